@@ -164,6 +164,26 @@ bool is_unicode_white_space(char32_t c) {
   return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0;
 }
 
+StrongDirection first_strong_direction(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const Utf8Char c = decode_utf8_at(text, at);
+    at += c.length;
+    if (!c.valid) continue;
+    // ASCII letters are the common answer and need no property lookup.
+    if (c.code_point < 0x80) {
+      if ((c.code_point | 0x20) >= 'a' && (c.code_point | 0x20) <= 'z') return StrongDirection::LeftToRight;
+      continue;
+    }
+    switch (u_charDirection(static_cast<UChar32>(c.code_point))) {
+      case U_LEFT_TO_RIGHT: return StrongDirection::LeftToRight;
+      case U_RIGHT_TO_LEFT:
+      case U_RIGHT_TO_LEFT_ARABIC: return StrongDirection::RightToLeft;
+      default: break;
+    }
+  }
+  return StrongDirection::None;
+}
+
 std::string_view trim_white_space(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size()) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,5 +65,9 @@ void append_utf8(std::string& out, char32_t code_point);
 
 // `text` without leading and trailing Unicode white space; ill-formed bytes are never white space.
 [[nodiscard]] std::string_view trim_white_space(std::string_view text);
+
+// The direction of the first strongly directional character of a text (Unicode bidi classes L, R and AL).
+enum class StrongDirection : std::uint8_t { None, LeftToRight, RightToLeft };
+[[nodiscard]] StrongDirection first_strong_direction(std::string_view text);
 
 }  // namespace morva::base

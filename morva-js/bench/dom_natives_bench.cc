@@ -8,6 +8,7 @@
 #include <string>
 
 #include "morva-js/dom_shim/dom_bridge.h"
+#include "morva-js/dom_shim/install_dom_shim.h"
 #include "morva-js/engine_runtime/script_engine.h"
 #include "morva-web/bench/heap_allocations.h"
 #include "morva-web/runtime/commit/document_commit.h"
@@ -32,8 +33,10 @@ std::string large_page() {
 
 // The page, laid out, with the bridge installed over it and the flush the runner would install: commit the
 // pending writes, then drop the rect cache so that reads fill it from the new layout.
+enum class WithShim : bool { No, Yes };
+
 struct BenchPage {
-  BenchPage() {
+  explicit BenchPage(WithShim shim = WithShim::No) {
     web::DocumentPipelineOutput built = web::process_top_level_document(large_page(), {}, kViewport, measurer);
     document = base::SharedCell<web::ViewDocument>::make(std::move(built.document));
     paint = base::SharedCell<web::PaintTable>::make(std::move(built.paint));
@@ -53,7 +56,18 @@ struct BenchPage {
       state.rect_cache.clear();
     });
     base::Result<ScriptEngine> made = create_script_engine(page_security_origin("https://bench.test/", false));
-    if (!made || !install_dom_bridge(made->realm(), records)) std::abort();
+    if (!made) std::abort();
+    if (shim == WithShim::Yes) {
+      const DomShimInputs inputs{
+          .viewport_width = kViewport.width, .viewport_height = kViewport.height, .page_url = "https://bench.test/"};
+      const auto installed = install_dom_shim(
+          made->realm(), inputs, [this](EngineRealm& realm, const DomShimInputs&, const DomBridgeStepHook& between) {
+            return install_dom_bridge(realm, records, {}, between);
+          });
+      if (!installed) std::abort();
+    } else if (!install_dom_bridge(made->realm(), records)) {
+      std::abort();
+    }
     engine = std::make_unique<ScriptEngine>(std::move(*made));
     const auto doc = document.borrow();
     target = std::to_string(doc->id_index.at("r1234"));
@@ -90,6 +104,12 @@ struct BenchPage {
 
 BenchPage& page() {
   static BenchPage shared;
+  return shared;
+}
+
+// The same page with the whole DOM shim: the page-visible `document` and element objects over the natives.
+BenchPage& shim_page() {
+  static BenchPage shared(WithShim::Yes);
   return shared;
 }
 
@@ -141,6 +161,27 @@ void BM_DocumentGetElementByIdWhileParsing(benchmark::State& state) {
   page().records.page_state.borrow_mut()->script_visible.clear();
 }
 BENCHMARK(BM_DocumentGetElementByIdWhileParsing);
+
+// document.getElementById and querySelector('#id') as page script calls them, on the ids of 2,500 elements in
+// turn, the document unchanged: the answers the document object keeps, and what deciding that they still hold
+// costs.
+void BM_DocumentObjectIdQueries(benchmark::State& state) {
+  shim_page().run(state,
+                  "const id = 'r' + (i % 2500); "
+                  "s += (i & 1 ? document.querySelector('#' + id) : document.getElementById(id)) !== null;",
+                  1'000);
+}
+BENCHMARK(BM_DocumentObjectIdQueries);
+
+// The same, with an id written between two queries: every query after a change asks the natives again.
+void BM_DocumentObjectIdQueriesAfterWrites(benchmark::State& state) {
+  shim_page().run(state,
+                  "if (i === 0) globalThis.moved = document.getElementById('r7'); "
+                  "moved.id = i & 1 ? 'r7' : 'moved'; "
+                  "s += document.getElementById('r' + (i % 2500)) !== null;",
+                  1'000);
+}
+BENCHMARK(BM_DocumentObjectIdQueriesAfterWrites);
 
 void BM_DocumentQuerySelectorAllDiv(benchmark::State& state) {
   page().run(state, "s += __morva_doc_querySelectorAll('div').length;", 20);

@@ -73,6 +73,21 @@ base::Result<ScriptValue> get_doctype(const H& handles, const NativeArgs&) {
       base::json::Json::array({doctype.name, doctype.public_id, doctype.system_id})));
 }
 
+// The id generation count (the last value drawn), in place, for the document object to watch between its id
+// lookups: while it has not moved, the answers it keeps still hold and the stamp need not be asked for. Handed
+// once per page, to the document object as it is made; null after that, so page script gets no view of it.
+base::Result<ScriptValue> id_lookup_count(const H& handles, const NativeArgs& args) {
+  if (!handles.page_state) return ScriptValue::null();
+  {
+    auto page = handles.page_state->borrow_mut();
+    if (page->id_lookup_count_handed) return ScriptValue::null();
+    page->id_lookup_count_handed = true;
+  }
+  // The script side only reads it; the count is written by native code alone.
+  auto& count = const_cast<std::atomic<std::uint64_t>&>(web::IdIndexGeneration::count());
+  return native_array_buffer_over(args, static_cast<void*>(&count), sizeof count);
+}
+
 base::Result<ScriptValue> css_supports(const H&, const NativeArgs& args) {
   const web::PropertyRegistry& registry = web::shared_property_registry();
   if (native_arg_f64(args, 2, 1) >= 2) {
@@ -148,6 +163,8 @@ BridgeTable<DocumentHandles> document_native_table() {
   table.push_back(BridgeNative<H>{.name = "__morva_doc_getCookie", .holds = H::kCookies, .body = get_cookie});
   table.push_back(BridgeNative<H>{.name = "__morva_doc_setCookie", .holds = H::kCookies, .body = set_cookie});
   table.push_back(BridgeNative<H>{.name = "__morva_css_supports", .holds = 0, .body = css_supports});
+  table.push_back(
+      BridgeNative<H>{.name = "__morva_doc_idLookupCount", .holds = H::kPageState, .body = id_lookup_count});
   table.push_back(BridgeNative<H>{.name = "__morva_doc_getDoctype", .holds = H::kDocument, .body = get_doctype});
   table.push_back(BridgeNative<H>{.name = "__morva_doc_getReadyState", .holds = H::kPageState, .body = get_ready_state});
   return table;

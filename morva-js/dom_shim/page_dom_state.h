@@ -19,6 +19,7 @@
 #include "morva-js/dom_shim/node_registry.h"
 #include "morva-js/dom_shim/shim_stylesheet.h"
 #include "morva-js/host_fns/observers.h"
+#include "morva-web/dom/id_index_generation.h"
 
 namespace morva::web {
 struct PropertyRegistry;
@@ -57,23 +58,24 @@ struct PendingMaterialisation {
 };
 
 // The elements a parser-blocking script may find by id: while not empty, only these. Every change takes a new
-// epoch, which the page-side cache of id lookups compares.
+// epoch, which the page-side cache of id lookups compares; epochs are drawn from the documents' id generation
+// count, so the page side sees them move that count too.
 class VisibleIds {
  public:
   VisibleIds() = default;
   VisibleIds& operator=(std::unordered_set<NodeId> ids) {
     ids_ = std::move(ids);
-    ++epoch_;
+    epoch_ = web::IdIndexGeneration::draw();
     return *this;
   }
   void insert(NodeId id) {
     ids_.insert(id);
-    ++epoch_;
+    epoch_ = web::IdIndexGeneration::draw();
   }
   void clear() {
     if (ids_.empty()) return;
     ids_.clear();
-    ++epoch_;
+    epoch_ = web::IdIndexGeneration::draw();
   }
   [[nodiscard]] bool empty() const { return ids_.empty(); }
   [[nodiscard]] std::size_t size() const { return ids_.size(); }
@@ -112,6 +114,8 @@ struct PageDomState {
   // While not empty, the document natives' id lookups find only these elements.
   VisibleIds script_visible;
   IdLookupStamp id_lookup_stamp;
+  // Whether the document object was handed its view of the id generation count (it is handed once per page).
+  bool id_lookup_count_handed = false;
   const web::PropertyRegistry* properties;
   double viewport_width = 0;
   double viewport_height = 0;

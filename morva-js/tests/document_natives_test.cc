@@ -176,6 +176,16 @@ TEST(DocumentNatives, KeptIdAnswersFollowIdWritesTreeChangesAndTheIdFilter) {
   EXPECT_EQ(lookups("a"), "a b|a b");
   page.records.page_state.borrow_mut()->script_visible.clear();
   EXPECT_EQ(lookups("m"), "n|n");
+
+  // Another document put in this one's place, made before the answers were kept: none of them holds after it.
+  web::BuiltDocument other = web::build_view_document("<html><body><p id=a class=other></p></body></html>", {});
+  EXPECT_EQ(lookups("m"), "n|n");
+  EXPECT_EQ(lookups("a"), "a b|a b");
+  *page.document.borrow_mut() = std::move(other.document);
+  EXPECT_EQ(lookups("m"), "none|none");
+  EXPECT_EQ(lookups("a"), "other|other");
+  // The document object's view of what it watches is its own: page script is not given one.
+  EXPECT_EQ(page.call("__morva_doc_idLookupCount()"), "null");
 }
 
 TEST(DocumentNatives, CreationMakesDetachedNodes) {

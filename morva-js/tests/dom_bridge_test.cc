@@ -102,7 +102,8 @@ TEST(DomBridgeInstall, EveryNativeOfTheFourFamiliesExists) {
       std::count_if(tables.document.begin(), tables.document.end(),
                     [](const auto& n) {
                       return n.name.starts_with("__morva_doc_") && !n.name.ends_with("Cookie") &&
-                             n.name != "__morva_doc_getReadyState" && n.name != "__morva_doc_getDoctype";
+                             n.name != "__morva_doc_getReadyState" && n.name != "__morva_doc_getDoctype" &&
+                             n.name != "__morva_doc_idLookupCount";
                     }),
       16);
   EXPECT_EQ(names_missing(page, tables.element, "globalThis"), "");

@@ -33,11 +33,11 @@ bool WebInput::edit_command(const WebInputFrame& frame, EditCommandKind kind, bo
       if (!page_runtime || !control) return false;
       const std::string text = selected_text_in_focused_control(input).value_or("");
       // A cut of nothing leaves the clipboard as it was: what the user copied before is not wiped. The text
-      // leaves the control only once the clipboard holds it, or it would be lost.
+      // leaves the control only once the clipboard holds it, or it would be lost, and only after the page's
+      // "cut" listeners ran without canceling it.
       const bool written = !text.empty() && write_clipboard(clipboard, text, "cut");
       host_.eval_in_page(page_clipboard_mirror_script(text));
-      queue_clipboard_event(input, "cut", target, text);
-      if (written) dispatch_form_key(input, *control, EditCommand::DeleteForward, false, false);
+      queue_cut_event(input, target, text, written ? control : std::nullopt);
       break;
     }
     case EditCommandKind::Copy: {

@@ -410,17 +410,19 @@ bool WebInput::handle_clipboard_shortcut(const WebInputFrame& frame, RunnerKey k
     return true;
   }
   const std::string text = control ? selected_text_in_focused_control(input).value_or("") : std::string();
-  queue_clipboard_event(input, "cut", target);
-  if (!control) return false;
   // With nothing selected the clipboard keeps what it holds: a cut of nothing must not wipe it. The text leaves
-  // the control only once the clipboard holds it, or it would be lost.
-  if (!text.empty()) {
-    if (const auto written = clipboard.write_text(text); !written) {
-      base::logger("web-input").warn("cut to the clipboard failed: {}", written.error().one_line());
+  // the control only once the clipboard holds it, or it would be lost, and only after the page's "cut" listeners
+  // ran without canceling it.
+  bool written = false;
+  if (control && !text.empty()) {
+    if (const auto wrote = clipboard.write_text(text); !wrote) {
+      base::logger("web-input").warn("cut to the clipboard failed: {}", wrote.error().one_line());
     } else {
-      dispatch_form_key(input, *control, EditCommand::DeleteForward, false, false);
+      written = true;
     }
   }
+  queue_cut_event(input, target, {}, written ? control : std::nullopt);
+  if (!control) return false;
   flush_web_input(frame, "clipboard-cut", std::nullopt);
   host_.reset_caret_blink();
   host_.request_frame();

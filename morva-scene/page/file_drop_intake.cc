@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 #include <thread>
 
@@ -41,10 +41,25 @@ std::optional<ExternalDragFile> read_dropped_file(const std::filesystem::path& p
     base::write_stderr_line("[web-dnd] Failed to read dropped file: " + path.string());
     return std::nullopt;
   }
+  // The size read above may be stale (the file grew since) or not the file's (a size of 0 for generated files),
+  // so at most one byte past the cap is read: enough to tell that the file passes it.
   ExternalDragFile file;
-  file.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad() || file.bytes.size() > cap) {
+  const std::uint64_t limit = cap == UINT64_MAX ? cap : cap + 1;
+  file.bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size, cap)));
+  constexpr std::size_t kChunk = 64 * 1024;
+  char chunk[kChunk];
+  while (file.bytes.size() < limit && in) {
+    const std::uint64_t want = std::min<std::uint64_t>(kChunk, limit - file.bytes.size());
+    in.read(chunk, static_cast<std::streamsize>(want));
+    file.bytes.insert(file.bytes.end(), chunk, chunk + in.gcount());
+  }
+  if (in.bad()) {
     base::write_stderr_line("[web-dnd] Failed to read dropped file: " + path.string());
+    return std::nullopt;
+  }
+  if (file.bytes.size() > cap) {
+    base::write_stderr_line("[web-dnd] dropped file left out: " + path.string() + " is larger than " +
+                            std::to_string(cap) + " bytes");
     return std::nullopt;
   }
   const std::string name = path.filename().string();

@@ -8,6 +8,7 @@
 #include "morva-base/json/codec.h"
 #include "morva-base/json/text.h"
 #include "morva-base/log.h"
+#include "morva-scene/page/keyboard.h"
 #include "morva-scene/page/page_input.h"
 #include "morva-web/paint/form_control_paint.h"
 #include "morva-web/util/numbers.h"
@@ -105,6 +106,23 @@ void queue_clipboard_event(PageInput& page, std::string_view type, std::string t
   js::DomEventRecord record = js::init_dom_event(type, std::move(target));
   record.data = std::move(data);
   page.events.push(std::move(record));
+}
+
+void queue_cut_event(PageInput& page, std::string target, std::string data, std::optional<std::string> delete_from) {
+  page.cut_defaults.push_back({target, std::move(delete_from)});
+  queue_clipboard_event(page, "cut", std::move(target), std::move(data));
+}
+
+void settle_cut_default(PageInput& page, std::string_view target, bool allowed) {
+  if (page.cut_defaults.empty()) return;
+  CutDefaultAction action = std::move(page.cut_defaults.front());
+  page.cut_defaults.pop_front();
+  if (action.target != target) {
+    base::logger(kFormLog).warn("discarding mismatched cut default action_target={} event_target={}", action.target,
+                                target);
+    return;
+  }
+  if (allowed && action.control) dispatch_form_key(page, *action.control, EditCommand::DeleteForward, false, false);
 }
 
 std::string page_clipboard_mirror_script(std::string_view text) {

@@ -40,6 +40,12 @@ bool dispatch_form_paste_text(PageInput& page, std::string_view id, std::string_
 // Queues "copy", "cut" or "paste" for the target, carrying the clipboard text; any other name queues nothing.
 void queue_clipboard_event(PageInput& page, std::string_view type, std::string target, std::string data = {});
 
+// Queues "cut" for the target, carrying the clipboard text; once the event was dispatched and not canceled, the
+// selection of `delete_from` (a text control's id) is deleted. Nothing is deleted before the page's listeners ran.
+void queue_cut_event(PageInput& page, std::string target, std::string data, std::optional<std::string> delete_from);
+// The default of the oldest queued cut, after its event: applied when `allowed`, dropped otherwise.
+void settle_cut_default(PageInput& page, std::string_view target, bool allowed);
+
 // The script that hands the clipboard text to the page's clipboard mirror (`__morva_clipboard.setText`), the text
 // passed as a JSON string; pages without the mirror are left alone.
 [[nodiscard]] std::string page_clipboard_mirror_script(std::string_view text);

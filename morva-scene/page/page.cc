@@ -91,7 +91,7 @@ std::unique_ptr<Page> Page::install(std::string url, PageLoadResult& result, web
     if (sheet.href) sheets.emplace_back(*sheet.href, sheet.css);
   }
   web::DocumentPipelineOutput built =
-      build_document(url, *result.html, std::move(result.parsed_html), sheets, viewport, measurer, images);
+      build_document(url, *result.html, result.parsed_html, sheets, viewport, measurer, images);
   char line[256];
   std::snprintf(line, sizeof line, "parsed %zu view nodes, 0 data entries, %zu scripts (0 fetched) in %.2fs for ",
                 built.document.nodes.size(), result.scripts.size(),

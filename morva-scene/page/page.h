@@ -52,7 +52,7 @@ class Page {
   // Builds the live document of a finished load (its HTML with the linked sheets) at `viewport` (CSS pixels),
   // measured with `measurer`; images that can be read at once (data and file sources) are sized before the first
   // frame through `images`. Writes the "[morva-web] parsed N view nodes ..." line. The result must hold HTML; the
-  // document is built from its parse tree when it carries one, which is taken from it and dropped once read.
+  // document is built from its parse tree when it carries one, which stays in `result` for the page's runtime.
   [[nodiscard]] static std::unique_ptr<Page> install(std::string url, PageLoadResult& result,
                                                      web::ViewportSize viewport, const web::TextMeasurer& measurer,
                                                      const std::shared_ptr<ImageSourceState>& images);

@@ -191,6 +191,7 @@ TickStats PageInput::tick(ListenerSide& side, DeliveryHooks* hooks) {
     const std::string& type = record.event_type;
     if (!result) {
       if (type == "keydown") dispatch_form_visual_selection(*this, record.target, false);
+      if (type == "cut") settle_cut_default(*this, record.target, false);
       if (!stats.first_error) stats.first_error = result.error().message();
       base::logger("morva_scene::web_page_runtime")
           .warn("[web-js] error dispatching DOM event type={} target={} error={}", type, record.target,
@@ -204,6 +205,8 @@ TickStats PageInput::tick(ListenerSide& side, DeliveryHooks* hooks) {
         events.push(js::new_submit_event(*record.submit_form_id));
       } else if (type == "keydown") {
         dispatch_form_visual_selection(*this, record.target, allowed);
+      } else if (type == "cut") {
+        settle_cut_default(*this, record.target, allowed);
       } else if (type == "wheel") {
         wheel_default = allowed ? WheelDefault::Allowed : WheelDefault::Prevented;
       } else if (type == "pointerdown" && !allowed) {

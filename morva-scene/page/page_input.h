@@ -87,6 +87,12 @@ struct KeyboardDefaultAction {
   friend bool operator==(const KeyboardDefaultAction&, const KeyboardDefaultAction&) = default;
 };
 
+// What a cut does after its "cut" event unless a listener canceled it: the selection of `control` is deleted.
+struct CutDefaultAction {
+  std::string target;                  // the event's target
+  std::optional<std::string> control;  // none when nothing is deleted (nothing selected, clipboard not written)
+};
+
 // A checkbox or radio activation whose click is still to be dispatched: what its click changed, so that a
 // prevented click can undo it and drop the records queued behind it.
 struct PendingActivation {
@@ -155,6 +161,9 @@ class PageInput {
 
   EventQueue events;
   std::deque<KeyboardDefaultAction> keyboard_defaults;
+  // The defaults of queued "cut" events, oldest first: the text control whose selection leaves it once the
+  // event was dispatched and not canceled (none when nothing is to be deleted).
+  std::deque<CutDefaultAction> cut_defaults;
   // The page's focus record, which its script runtime's DOM bridge shares.
   base::SharedCell<js::FocusState> focus{js::FocusState{}};
   PageNavigationState navigation;

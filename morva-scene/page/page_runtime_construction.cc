@@ -89,10 +89,12 @@ base::Result<void> test_report_native(ConstructionState& s) {
 }
 
 base::Result<void> script_policy(ConstructionState& s) {
-  if (s.inputs.page_html) {
-    s.parsed_html = web::ParsedHtml::parse(*s.inputs.page_html);
-    s.policy = meta_csp_script_policy(s.parsed_html->document());
+  if (s.inputs.parsed_html) {
+    s.parsed_html = s.inputs.parsed_html;
+  } else if (s.inputs.page_html) {
+    s.parsed_html = std::make_shared<const web::ParsedHtml>(web::ParsedHtml::parse(*s.inputs.page_html));
   }
+  if (s.parsed_html) s.policy = meta_csp_script_policy(s.parsed_html->document());
   if (!s.origin.scripts_allowed) s.policy.policies.push_back(ScriptSrcSources{.none = true});
   return {};
 }

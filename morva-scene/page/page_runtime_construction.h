@@ -33,6 +33,8 @@ struct PageRuntimeInputs {
   std::vector<std::string> stylesheet_texts;
   // The page's HTML; absent for view packages and headless runs.
   std::optional<std::string> page_html;
+  // The page's HTML as the loader parsed it; when given, construction reads it and leaves `page_html` unparsed.
+  std::shared_ptr<const web::ParsedHtml> parsed_html;
   // The page's external import maps as the page loader fetched them, by resolved URL.
   std::map<std::string, std::string> import_map_texts;
   std::optional<SharedDocuments> shared_documents;
@@ -65,7 +67,7 @@ struct ConstructionState {
   bool prepared_origin = false;
   std::optional<js::ScriptEngine> engine;
   // The page HTML parsed once, for the steps that read its elements.
-  std::optional<web::ParsedHtml> parsed_html;
+  std::shared_ptr<const web::ParsedHtml> parsed_html;
   ScriptSrcPolicy policy;
   ScriptIdsBefore script_ids_before;
   // The nodes the DOM natives find outside the live document; moved into the bridge's records by the DOM shim step.

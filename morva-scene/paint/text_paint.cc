@@ -110,10 +110,12 @@ void paint_fragments(zog::draw::Painter& painter, const css::ComputedStyle& styl
     const PositionedTextItem& item = items[inked->index];
     const float left = item.x + inked->start;
     const float right = left + inked->width;
-    if (!lines.empty() && std::fabs(item.y - lines.back().y) <= 0.5f && left + 0.5f >= lines.back().right) {
+    // Where the piece's line would start were the piece in the style's font alone: pieces of one line share it.
+    const float y = item.y + fallback_baseline_shift(provider, item.text, style, setup.scale);
+    if (!lines.empty() && std::fabs(y - lines.back().y) <= 0.5f && left + 0.5f >= lines.back().right) {
       lines.back().right = std::max(lines.back().right, right);
     } else {
-      lines.push_back({item.y, left, right});
+      lines.push_back({y, left, right});
     }
   }
   const zog::draw::PaintColor color = decoration_color(style, setup.color);

@@ -118,6 +118,15 @@ float line_baseline_offset(float top, float line_y, const css::ComputedStyle& st
   return h >= g ? start + std::floor((h - g) / 2.0f + a) : start + h * a / g;
 }
 
+float fallback_baseline_shift(const zog::draw::TextProvider& provider, std::string_view text,
+                              const css::ComputedStyle& style, float scale) {
+  if (style.line_height.kind != css::LineHeight::Kind::Normal || text.empty()) return 0.0f;
+  const ProviderTextMeasurer measurer(provider, scale);
+  const web::LineMetrics own = measurer.line_metrics(style);
+  const web::LineMetrics used = measurer.text_line_metrics(text, style);
+  return used == own ? 0.0f : used.ascent - own.ascent;
+}
+
 float align_offset(css::TextAlign align, bool right_to_left, float available_width, float text_width, float indent) {
   const float free = available_width - text_width;
   float share = 0.0f;
@@ -365,7 +374,8 @@ void paint_positioned_text_items(zog::draw::Painter& painter, const css::Compute
                                  std::span<const PositionedTextItem> items, const TextFill& fill,
                                  zog::draw::Vec2 offset, std::optional<float> right_edge) {
   for (const PositionedTextItem& item : items) {
-    const float baseline = line_baseline_offset(origin.y, item.y, style, metrics);
+    const float baseline = line_baseline_offset(origin.y, item.y, style, metrics) +
+                           fallback_baseline_shift(provider, item.text, style, run.scale);
     const zog::draw::Vec2 position{origin.x + item.x + offset.x, baseline + offset.y};
     if (!right_edge) {
       draw_spaced_text_run(painter, item.text, position, z, fill, run, provider);

@@ -68,6 +68,12 @@ struct TextFill {
 [[nodiscard]] float line_baseline_offset(float top, float line_y, const css::ComputedStyle& style,
                                          const FontLineMetrics& metrics);
 
+// How much lower than the style's font sets it a laid-out piece of text has its baseline: under line-height
+// normal a piece drawn partly with fallback fonts is taller above its baseline when those fonts reach higher
+// (the layout's text line metrics), so the piece's top lies that much higher above the baseline it shares.
+[[nodiscard]] float fallback_baseline_shift(const zog::draw::TextProvider& provider, std::string_view text,
+                                            const css::ComputedStyle& style, float scale);
+
 // The x offset of a line's text of `text_width` in `available_width`, `indent` included.
 [[nodiscard]] float align_offset(css::TextAlign align, bool right_to_left, float available_width, float text_width,
                                  float indent);

@@ -388,6 +388,25 @@ TEST(FileDropIntake, ThreeHoveredFilesDropOnceInHoverOrderWithinTheCaps) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(FileDropIntake, AFilesBytesCountAgainstTheCapWhateverItsSizeSaid) {
+  // Generated files report a size of 0: what is read of them counts, and no more than the cap is read.
+  const std::filesystem::path comm = "/proc/self/comm";
+  const std::optional<ExternalDragFile> small = read_dropped_file(comm, 64);
+  ASSERT_TRUE(small);
+  EXPECT_FALSE(small->bytes.empty());
+  EXPECT_EQ(small->name, "comm");
+  // Exactly at the cap is kept; one byte less is left out as too large, not as unreadable.
+  EXPECT_TRUE(read_dropped_file(comm, small->bytes.size()));
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(read_dropped_file(comm, small->bytes.size() - 1));
+  EXPECT_FALSE(read_dropped_file("/proc/self/maps", 16));
+  const std::string warnings = testing::internal::GetCapturedStderr();
+  EXPECT_NE(warnings.find("/proc/self/comm is larger than " + std::to_string(small->bytes.size() - 1) + " bytes"),
+            std::string::npos)
+      << warnings;
+  EXPECT_NE(warnings.find("/proc/self/maps is larger than 16 bytes"), std::string::npos) << warnings;
+}
+
 // ---- Clipboard ----
 
 class FakeClipboard final : public zog::text::Clipboard {

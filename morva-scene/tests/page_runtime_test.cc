@@ -71,6 +71,20 @@ TEST(PageRuntimeConstructionTest, APageWithAPolicyAndAnInlineImportMapReportsIts
             "function,function,undefined,undefined,undefined,undefined,object,function");
 }
 
+TEST(PageRuntimeConstructionTest, TheLoadersParseIsReadInPlaceOfTheMarkup) {
+  // The parse the loader made stands for the page: its policy and import map are read from it, and the markup
+  // given beside it (here a different page) is not parsed again.
+  PageRuntimeInputs inputs = page("https://app.test/index.html", "<p>other markup</p>");
+  inputs.parsed_html = std::make_shared<const web::ParsedHtml>(web::ParsedHtml::parse(
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'self' 'unsafe-inline'\">"
+      "<script type=importmap>{\"imports\": {\"lib\": \"./lib.js\"}}</script>"));
+  std::unique_ptr<WebPageRuntime> runtime = construct(inputs);
+  ASSERT_TRUE(runtime);
+  EXPECT_EQ(runtime->script_policy.policies.size(), 1u);
+  EXPECT_EQ(js::module_config(runtime->engine.realm()).borrow()->import_map.imports,
+            (std::map<std::string, std::string>{{"lib", "https://app.test/lib.js"}}));
+}
+
 TEST(PageRuntimeConstructionTest, EachConstructionTakesTheNextRuntimeId) {
   std::unique_ptr<WebPageRuntime> first = construct(page("https://app.test/"));
   std::unique_ptr<WebPageRuntime> second = construct(page("https://app.test/"));

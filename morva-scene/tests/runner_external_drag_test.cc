@@ -105,6 +105,35 @@ TEST(RunnerExternalDragTest, StepsFromOneElementToAnotherThenADropWithTheFilesRe
   EXPECT_EQ(eval(*runner, "__log.join(' ')"), "");
 }
 
+TEST(RunnerExternalDragTest, TwoDropsReadAtOnceEachAnswerTheirOwnSource) {
+  // The first drop's large file is read after the second drop's small one: the page still gets them in the order
+  // they were made, and each source hears its own drop's outcome (the first taken, the second, outside, refused).
+  base::testing::TempDir dir;
+  (void)dir.write("large.bin", std::string(std::size_t{48} << 20, 'x'));
+  (void)dir.write("small.txt", "1");
+  auto runner = runner_showing(kZones);
+  ASSERT_NE(runner->state->page_runtime, nullptr);
+  pointer_at(*runner, 300, 400);
+  RunnerDropTarget target(*runner->state);
+  platform::DragPayload large;
+  large.file_paths = {(dir.path() / "large.bin").string()};
+  platform::DragPayload small;
+  small.file_paths = {(dir.path() / "small.txt").string()};
+  ASSERT_EQ(target.drag_over(50, 150, large, true), platform::DropDecision::Copy);
+
+  std::optional<bool> first;
+  std::optional<bool> second;
+  target.dropped(50, 150, large, [&](bool taken) { first = taken; });
+  target.dropped(1000, 50, small, [&](bool taken) { second = taken; });
+  ASSERT_TRUE(poll_until(*runner, [&] {
+    target.deliver_ready_drops();
+    return first.has_value() && second.has_value();
+  }));
+  EXPECT_TRUE(*first);
+  EXPECT_FALSE(*second);
+  EXPECT_EQ(eval(*runner, "__names"), "large.bin=50331648");
+}
+
 SDL_Event drop_event(Uint32 type, const char* text) {
   SDL_Event event{};
   event.type = type;

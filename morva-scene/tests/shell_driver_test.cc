@@ -275,6 +275,18 @@ TEST_F(EditCommandTest, CutTakesTheSelectionOutOfTheControl) {
   EXPECT_EQ(eval("seen.join()"), "cut");
 }
 
+TEST_F(EditCommandTest, CutListenersRunBeforeTheSelectionLeavesAndACanceledCutDeletesNothing) {
+  (void)eval("var values = []; i.addEventListener('cut', e => { values.push(i.value); if (window.cancel) e.preventDefault(); })");
+  (void)eval("i.setSelectionRange(1, 3)");
+  edit(EditCommandKind::Cut);
+  EXPECT_EQ(eval("values.join()"), "hello");
+  EXPECT_EQ(eval("i.value"), "hlo");
+  (void)eval("window.cancel = true; i.setSelectionRange(0, 2)");
+  edit(EditCommandKind::Cut);
+  EXPECT_EQ(eval("values.join()"), "hello,hlo");
+  EXPECT_EQ(eval("i.value"), "hlo");
+}
+
 TEST_F(EditCommandTest, PasteInsertsTheClipboardAndAnEmptyClipboardDoesNothing) {
   (void)eval("i.setSelectionRange(5, 5)");
   clipboard_.text = "";

@@ -594,8 +594,9 @@ TEST_F(WebFrameWindowTest, APageOverHttpIsStyledWithTheWebFontItsSheetDeclares) 
 class AnswerAfterLoadTest : public WebFrameWindowTest {
  protected:
   // Runs the page whose load listener runs `start` until the answer is in its document; gives the frame records'
-  // counters summed over the frames written since the request was made (the last of them shows the answer), and
-  // "passes_while_waiting", the loop passes of the first 550 ms after the request.
+  // counters summed over the frames written since the request was made (the last of them shows the answer),
+  // "passes_while_waiting", the loop passes of the first 550 ms after the request, and "passes_after_answer", the
+  // loop passes from the answer's sending until it was in the document.
   std::map<std::string, std::int64_t> counters_while_waiting(const std::string& start) {
     const std::string page = "<!doctype html><body><p id=out>waiting</p><script>addEventListener('load', () => { " +
                              start + "; });</script></body>";
@@ -611,6 +612,7 @@ class AnswerAfterLoadTest : public WebFrameWindowTest {
     });
     std::optional<std::uint64_t> asked_us;
     std::int64_t passes_while_waiting = 0;
+    std::int64_t passes_after_answer = 0;
     bool answered = false;
     Clock::duration answer_delay{};
     const int code = run_window_at(
@@ -623,6 +625,7 @@ class AnswerAfterLoadTest : public WebFrameWindowTest {
                      state.page_runtime->eval_to_string("document.getElementById('out').textContent").value_or("") ==
                          "answered";
           if (answered) answer_delay = Clock::now().time_since_epoch() - Clock::duration(asked_at.load());
+          if (asked_us && waited >= 600ms && !answered) ++passes_after_answer;
           return !answered && since < 10s;
         },
         5s);
@@ -630,7 +633,8 @@ class AnswerAfterLoadTest : public WebFrameWindowTest {
     EXPECT_TRUE(answered) << "the answer never reached the document";
     // Delivered when it came, not when the loop's cap ran out.
     EXPECT_LT(answer_delay, 2s);
-    std::map<std::string, std::int64_t> sums{{"passes_while_waiting", passes_while_waiting}};
+    std::map<std::string, std::int64_t> sums{{"passes_while_waiting", passes_while_waiting},
+                                             {"passes_after_answer", passes_after_answer}};
     for (const nlohmann::json& frame : frame_records(trace())) {
       if (!asked_us || frame.value("t_us", std::uint64_t{0}) < *asked_us) continue;
       ++sums["frames"];
@@ -661,6 +665,8 @@ TEST_F(AnswerAfterLoadTest, AFetchAnswerArrivesWhileTheLoopSleepsBetweenPolls) {
   EXPECT_GE(waited["deadline_timer"], 1);
   EXPECT_GE(waited["passes_while_waiting"], 1);
   EXPECT_LE(waited["passes_while_waiting"], 100);
+  // The answer is taken in by the pass it wakes: the loop does not spin until the next frame's tick.
+  EXPECT_LE(waited["passes_after_answer"], 10);
 }
 
 }  // namespace

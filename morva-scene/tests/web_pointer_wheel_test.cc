@@ -291,6 +291,30 @@ TEST_F(PointerTest, CutWithNothingSelectedQueuesCutAndLeavesTheClipboardAlone) {
   EXPECT_EQ(page_->form_controls().borrow()->get(field)->value, "c");
 }
 
+TEST_F(PointerTest, ControlXDeletesOnlyAfterTheCutListenersAndNotWhenTheyCancel) {
+  load("<body style='margin:0'><input id=i value='abc' style='width:100px;height:20px'></body>");
+  input_->cursor_moved(frame(), 5, 5);
+  input_->mouse_input(frame(), true, WindowButton::Left);
+  input_->mouse_input(frame(), false, WindowButton::Left);
+  const web::NodeId field = testing::node_id(*page_, "i");
+  std::vector<std::string> seen;
+  bool cancel = false;
+  runner_->side.add("document", "cut", ListenerStore::Script, true, "cut", [&](testing::RecordingListenerSide& side) {
+    seen.push_back(page_->form_controls().borrow()->get(field)->value);
+    if (cancel) side.prevent();
+  });
+  const js::Modifiers ctrl{.ctrl = true};
+  page_->form_controls().borrow_mut()->set_selection(field, 0, 2, web::SelectionDirection::Forward);
+  input_->key_down(frame(), KeyInput{"KeyX", std::nullopt, ctrl});
+  EXPECT_EQ(seen, std::vector<std::string>{"abc"});
+  EXPECT_EQ(page_->form_controls().borrow()->get(field)->value, "c");
+  cancel = true;
+  page_->form_controls().borrow_mut()->set_selection(field, 0, 1, web::SelectionDirection::Forward);
+  input_->key_down(frame(), KeyInput{"KeyX", std::nullopt, ctrl});
+  EXPECT_EQ(seen, (std::vector<std::string>{"abc", "c"}));
+  EXPECT_EQ(page_->form_controls().borrow()->get(field)->value, "c");
+}
+
 TEST_F(PointerTest, ACutTheClipboardCannotTakeLeavesTheTextInTheControl) {
   load("<body style='margin:0'><input id=i value='abc' style='width:100px;height:20px'></body>");
   input_->cursor_moved(frame(), 5, 5);

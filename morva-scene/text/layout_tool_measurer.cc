@@ -26,6 +26,10 @@ class SystemTextMeasurer final : public morva::web::TextMeasurer {
   [[nodiscard]] morva::web::LineMetrics line_metrics(const morva::css::ComputedStyle& style) const override {
     return measurer_.line_metrics(style);
   }
+  [[nodiscard]] morva::web::LineMetrics text_line_metrics(std::string_view text,
+                                                          const morva::css::ComputedStyle& style) const override {
+    return measurer_.text_line_metrics(text, style);
+  }
   [[nodiscard]] morva::web::TextPrefixFit fit_text_prefix(std::string_view text,
                                                           const morva::css::ComputedStyle& style,
                                                           float max_width) const override {

@@ -166,6 +166,28 @@ LockedCache<TextWidthKey, float, TextWidthKeyHash, TextWidthKeyEqual>& measure_t
   return *cache;
 }
 
+// How far the fallback fonts of a text reach above and below the baseline, each with its line gap shared above
+// and below; none when the text takes no fallback font.
+struct FallbackReach {
+  float ascent = 0.0f;
+  float descent = 0.0f;
+  bool any = false;
+};
+
+LockedCache<TextWidthKey, FallbackReach, TextWidthKeyHash, TextWidthKeyEqual>& fallback_reach_cache() {
+  static auto* cache = new LockedCache<TextWidthKey, FallbackReach, TextWidthKeyHash, TextWidthKeyEqual>();
+  return *cache;
+}
+
+// Whether a font has every printable ASCII character, so that ASCII text takes no fallback font.
+LockedCache<FontMetricsKey, bool, FontMetricsKeyHash>& ascii_coverage_cache() {
+  static auto* cache = new LockedCache<FontMetricsKey, bool, FontMetricsKeyHash>();
+  return *cache;
+}
+
+// The leading `gap` adds above the font's ascent; the rest goes below its descent.
+float leading_above(float gap) { return std::floor(gap * 0.5f); }
+
 zog::draw::TextRunRequest run_request(std::string text, const TextRunStyle& style, float device_size) {
   zog::draw::TextRunRequest request;
   request.text = std::move(text);
@@ -486,6 +508,52 @@ float ProviderTextMeasurer::space_width(const css::ComputedStyle& style) const {
 web::LineMetrics ProviderTextMeasurer::line_metrics(const css::ComputedStyle& style) const {
   const FontLineMetrics metrics = measure_styled_text(provider_, style, scale_);
   return {metrics.ascent, metrics.descent, metrics.leading};
+}
+
+web::LineMetrics ProviderTextMeasurer::text_line_metrics(std::string_view text, const css::ComputedStyle& style) const {
+  const web::LineMetrics own = line_metrics(style);
+  if (text.empty()) return own;
+  const FontMetricsKey font = style_font_key(provider_, style, scale_);
+  const auto reach_of = [&](std::string_view piece) {
+    TextRunStyle run = text_style_from_computed(style);
+    run.scale = valid_scale(scale_);
+    FallbackReach reach;
+    const float device_size = std::max(run.size * run.scale, 1.0f);
+    for (const zog::draw::LineMetrics& face :
+         zog::draw::run_fallback_line_metrics(provider_, run_request(std::string(piece), run, device_size))) {
+      // Whole CSS pixels, as the style's own font metrics are.
+      const float gap = std::round(std::fabs(face.line_gap) / run.scale);
+      const float above = leading_above(gap);
+      reach.ascent = std::max(reach.ascent, std::round(std::fabs(face.ascent) / run.scale) + above);
+      reach.descent = std::max(reach.descent, std::round(std::fabs(face.descent) / run.scale) + gap - above);
+      reach.any = true;
+    }
+    return reach;
+  };
+  const bool ascii = std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) {
+    std::optional<bool> covered = ascii_coverage_cache().find(font);
+    if (!covered) {
+      std::string printable;
+      for (char c = 0x20; c < 0x7F; ++c) printable.push_back(c);
+      covered = !reach_of(printable).any;
+      ascii_coverage_cache().insert(font, *covered, kFontMetricsCacheLimit);
+    }
+    if (*covered) return own;
+  }
+  const TextWidthView key{font, text, 0, 0};
+  std::optional<FallbackReach> reach = fallback_reach_cache().find(key);
+  if (!reach) {
+    reach = reach_of(text);
+    fallback_reach_cache().insert(TextWidthKey{font, std::string(text), 0, 0}, *reach, kMeasureTextCacheLimit);
+  }
+  // The style's line gap stays as the line box adds it, half of it over the ascent and half under the descent
+  // where the text is drawn: the fallback fonts' reach counts from those edges, so that the line is as tall as
+  // the tallest font's ascent and descent, each with its own leading.
+  const float above = leading_above(own.line_gap);
+  const float below = own.line_gap - above;
+  if (!reach->any || (reach->ascent <= own.ascent + above && reach->descent <= own.descent + below)) return own;
+  return {std::max(own.ascent, reach->ascent - above), std::max(own.descent, reach->descent - below), own.line_gap};
 }
 
 web::TextPrefixFit ProviderTextMeasurer::fit_text_prefix(std::string_view text, const css::ComputedStyle& style,

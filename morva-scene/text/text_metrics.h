@@ -76,6 +76,8 @@ class ProviderTextMeasurer final : public web::TextMeasurer {
   [[nodiscard]] float measure_text_for_layout(std::string_view text, const css::ComputedStyle& style) const override;
   [[nodiscard]] float space_width(const css::ComputedStyle& style) const override;
   [[nodiscard]] web::LineMetrics line_metrics(const css::ComputedStyle& style) const override;
+  [[nodiscard]] web::LineMetrics text_line_metrics(std::string_view text,
+                                                   const css::ComputedStyle& style) const override;
   // The longest prefix of whole grapheme clusters that fits.
   [[nodiscard]] web::TextPrefixFit fit_text_prefix(std::string_view text, const css::ComputedStyle& style,
                                                    float max_width) const override;

@@ -99,11 +99,19 @@ void RunnerState::handle_about_to_wait() {
   deliver_http_callbacks();
 
   sync_shell_state();
-  const bool timer_due = [&] {
-    if (!page_runtime) return false;
-    const auto at = page_runtime->next_wakeup_deadline();
-    return at && *at <= now;
-  }();
+  // A runtime's wake-up is due against the clock read after it: a wake-up that is due "now" (a finished fetch,
+  // say) is later than the pass's start, and compared with that it would wait for the next frame while the loop
+  // spins on it. The page's inline frames tick with it, so theirs count too.
+  const auto due = [](const PageRuntimeDriver* runtime) {
+    if (runtime == nullptr) return false;
+    const auto at = runtime->next_wakeup_deadline();
+    return at && *at <= Clock::now();
+  };
+  bool timer_due = due(page_runtime.get());
+  for (const auto& frame : frame_runtimes) {
+    if (timer_due) break;
+    timer_due = !frame.gone && due(frame.runtime.get());
+  }
   if (frame_deadline_passed(refresh.mhz, last_tick, now) || timer_due) {
     tick_pending = false;
     about_to_wait_js_tick();

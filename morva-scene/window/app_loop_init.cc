@@ -352,16 +352,18 @@ Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& fa
   // The GPU comes up on a worker while the rest of start-up runs and the first page loads; frames wait for it.
   auto target = gpu_target((*window)->sdl_window());
   if (!target) return fail(std::move(target.error()));
-  // The environment is written here, before the worker reads it.
+  // The environment is written here, before the worker starts, and what the worker's own code needs of it is
+  // read here too: the main thread may change the environment while the worker runs.
   use_software_vulkan_when_unset();
   const bool report_adapter = morva::base::env_present("MORVA_SNAPSHOT_OUT");
+  const zog::draw::RendererSettings draw_settings = zog::draw::RendererSettings::from_environment();
   auto renderer = make_deferred_frame_renderer(
-      [target = *target, report_adapter]() -> Result<std::unique_ptr<FrameRenderer>> {
+      [target = *target, report_adapter, draw_settings]() -> Result<std::unique_ptr<FrameRenderer>> {
         auto gpu = bring_up_gpu(target);
         if (!gpu) return fail(std::move(gpu.error()));
         if (report_adapter) write_stderr_line("[snapshot] adapter " + adapter_report_json((*gpu)->adapter));
         publish_adapter_description(describe_adapter((*gpu)->adapter));
-        return make_web_frame_renderer(std::move(*gpu));
+        return make_web_frame_renderer(std::move(*gpu), draw_settings);
       },
       [] {
         if (const auto proxy = event_loop_proxy.get()) (void)proxy->send();

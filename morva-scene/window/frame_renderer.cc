@@ -75,9 +75,9 @@ uint64_t micros_since(Clock::time_point start) { return whole_micros(Clock::now(
 
 class WebFrameRenderer final : public FrameRenderer {
  public:
-  explicit WebFrameRenderer(std::unique_ptr<WindowGpu> gpu)
+  WebFrameRenderer(std::unique_ptr<WindowGpu> gpu, zog::draw::RendererSettings settings)
       : gpu_(std::move(gpu)),
-        renderer_(gpu_->device, gpu_->queue, gpu_->surface_config.format),
+        renderer_(gpu_->device, gpu_->queue, gpu_->surface_config.format, settings),
         shaper_(std::make_shared<GlyphRunShaper>()) {}
 
   std::expected<FrameSummary, FrameError> render_frame(const FrameRequest& request) override {
@@ -258,8 +258,9 @@ class WebFrameRenderer final : public FrameRenderer {
 
 }  // namespace
 
-std::unique_ptr<FrameRenderer> make_web_frame_renderer(std::unique_ptr<WindowGpu> gpu) {
-  return std::make_unique<WebFrameRenderer>(std::move(gpu));
+std::unique_ptr<FrameRenderer> make_web_frame_renderer(std::unique_ptr<WindowGpu> gpu,
+                                                       zog::draw::RendererSettings settings) {
+  return std::make_unique<WebFrameRenderer>(std::move(gpu), settings);
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include "morva-scene/window/frame_timing.h"
 #include "morva-scene/window/web_frame.h"
 #include "platform/webgpu/webgpu.h"
+#include "zog-draw/gpu/renderer_settings.h"
 #include "zog-draw/paint_color.h"
 
 namespace morva::scene {
@@ -93,8 +94,11 @@ class FrameRenderer {
   [[nodiscard]] virtual bool ready() { return true; }
 };
 
-// Records each frame with the web frame pass and draws it with the 2D renderer on the window's surface.
-[[nodiscard]] std::unique_ptr<FrameRenderer> make_web_frame_renderer(std::unique_ptr<WindowGpu> gpu);
+// Records each frame with the web frame pass and draws it with the 2D renderer on the window's surface. Made on
+// a worker, it is given the renderer settings the main thread read from the environment.
+[[nodiscard]] std::unique_ptr<FrameRenderer> make_web_frame_renderer(
+    std::unique_ptr<WindowGpu> gpu,
+    zog::draw::RendererSettings settings = zog::draw::RendererSettings::from_environment());
 
 // A renderer made on a worker thread by `make` (the GPU's instance, adapter, device and pipelines take a large part
 // of a window's start-up), so that the first page loads and runs its scripts meanwhile. Until it is made, `ready`

@@ -63,12 +63,15 @@ std::optional<MediaPlaybackState> parse_media_state_reply(std::string_view reply
 std::unordered_map<std::uint32_t, MediaPlaybackState> collect_media_control_states(const web::ViewDocument& document,
                                                                                   PageRuntimeDriver& runtime) {
   std::unordered_map<std::uint32_t, MediaPlaybackState> states;
-  for (const auto& [id, node] : document.nodes) {
-    if (node.tag != web::TagKind::Audio && node.tag != web::TagKind::Video) continue;
-    if (!node.attributes.contains("controls")) continue;
-    const std::optional<std::string> reply = runtime.eval_to_string(media_state_query(id));
-    if (!reply) continue;
-    if (std::optional<MediaPlaybackState> state = parse_media_state_reply(*reply)) states.emplace(id, *state);
+  // The document keeps its media elements as nodes come and go, so a frame's cost follows them, not the page.
+  for (const web::TagKind kind : {web::TagKind::Audio, web::TagKind::Video}) {
+    for (const web::NodeId id : document.live_elements(kind)) {
+      const web::ViewNode* node = document.node(id);
+      if (node == nullptr || !node->attributes.contains("controls")) continue;
+      const std::optional<std::string> reply = runtime.eval_to_string(media_state_query(id));
+      if (!reply) continue;
+      if (std::optional<MediaPlaybackState> state = parse_media_state_reply(*reply)) states.emplace(id, *state);
+    }
   }
   return states;
 }

@@ -158,7 +158,8 @@ void RunnerDropTarget::dropped(int x, int y, const platform::DragPayload& payloa
     return;
   }
   // The files are read on a worker, within the caps; the page gets the drop once they are in.
-  waiting_.push_back(std::move(done));
+  drop.source = ++next_source_;
+  waiting_.emplace(drop.source, std::move(done));
   std::vector<std::filesystem::path> paths(payload.file_paths.begin(), payload.file_paths.end());
   std::thread([paths = std::move(paths), drop = std::move(drop), sender = ready_.first]() mutable {
     drop.payload.files = read_drop_files(paths);
@@ -176,10 +177,14 @@ void RunnerDropTarget::deliver_ready_drops() {
     library_drop_at_.reset();
     (void)deliver(drop);
   }
-  while (std::optional<ReadDrop> drop = ready_.second.try_recv()) {
-    const bool delivered = deliver(*drop);
-    if (waiting_.empty()) continue;
-    std::function<void(bool)> done = std::move(waiting_.front());
+  while (std::optional<ReadDrop> drop = ready_.second.try_recv()) read_.emplace(drop->source, std::move(*drop));
+  // The page gets the drops in the order they were made, each source the outcome of its own.
+  while (!waiting_.empty()) {
+    const auto read = read_.find(waiting_.begin()->first);
+    if (read == read_.end()) break;
+    const bool delivered = deliver(read->second);
+    read_.erase(read);
+    std::function<void(bool)> done = std::move(waiting_.begin()->second);
     waiting_.erase(waiting_.begin());
     done(delivered);
   }

@@ -4,6 +4,9 @@
 // library's window-system events; when the XDND target cannot be installed the library's own drop events stay on.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -54,6 +57,8 @@ class RunnerDropTarget final : public platform::DropTargetHandler {
     int x = 0;
     int y = 0;
     ExternalDragPayload payload;
+    // Which of `waiting_` the drop answers: drops read at once can finish in any order.
+    std::uint64_t source = 0;
   };
   [[nodiscard]] ExternalDragPoint point_at(int x, int y) const;
   bool deliver(const ReadDrop& drop);
@@ -63,7 +68,11 @@ class RunnerDropTarget final : public platform::DropTargetHandler {
 
   RunnerState& state_;
   std::pair<base::Sender<ReadDrop>, base::Receiver<ReadDrop>> ready_;
-  std::vector<std::function<void(bool)>> waiting_;  // the completions of drops being read, oldest first
+  // The completions of drops being read, by drop: each answers its own source. Drops read out of turn wait in
+  // `read_` for those made before them.
+  std::map<std::uint64_t, std::function<void(bool)>> waiting_;
+  std::map<std::uint64_t, ReadDrop> read_;
+  std::uint64_t next_source_ = 0;
   // The window library's drop in progress: its files (read at the completion) and texts.
   FileDropIntake library_files_;
   std::vector<std::string> library_texts_;

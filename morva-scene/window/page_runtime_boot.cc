@@ -84,7 +84,12 @@ void RunnerState::boot_page_runtime(const std::string& url, const PageLoadResult
   inputs.viewport_height = viewport.height;
   inputs.page_url = url;
   inputs.stylesheet_texts = result.stylesheet_texts;
-  if (result.html) inputs.page_html = *result.html;
+  // The loader's parse serves the runtime too: the markup is neither copied nor parsed again.
+  if (result.parsed_html) {
+    inputs.parsed_html = result.parsed_html;
+  } else if (result.html) {
+    inputs.page_html = *result.html;
+  }
   inputs.import_map_texts = result.import_maps;
   inputs.shared_documents = documents;
   inputs.page_input = page->input_handle();

@@ -108,6 +108,10 @@ std::optional<std::size_t> tracked_slot(TagKind kind) {
       return 1;
     case TagKind::Iframe:
       return 2;
+    case TagKind::Audio:
+      return 3;
+    case TagKind::Video:
+      return 4;
     default:
       return std::nullopt;
   }
@@ -143,21 +147,26 @@ void ViewDocument::note_not_live(NodeId id, const NodeKind& kind, const ElementT
 
 namespace {
 
-std::uint64_t next_id_index_generation() {
-  static std::atomic<std::uint64_t> last{0};
-  return last.fetch_add(1, std::memory_order_relaxed) + 1;
-}
+// Script reads the count in place, as two 32-bit words: it must be a plain 64-bit value in memory.
+std::atomic<std::uint64_t> id_generations_drawn{0};
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free && sizeof(std::atomic<std::uint64_t>) == 8);
 
 }  // namespace
 
+std::uint64_t IdIndexGeneration::draw() {
+  return id_generations_drawn.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+const std::atomic<std::uint64_t>& IdIndexGeneration::count() { return id_generations_drawn; }
+
 void ViewDocument::index_element_id(const std::string& value, NodeId node) {
-  id_index_generation_ = next_id_index_generation();
+  id_index_generation_.advance();
   id_index.insert_or_assign(value, node);
   ++id_holders_[value];
 }
 
 void ViewDocument::unindex_element_id(const std::string& value, NodeId node) {
-  id_index_generation_ = next_id_index_generation();
+  id_index_generation_.advance();
   std::uint32_t remaining = 0;
   if (auto holders = id_holders_.find(value); holders != id_holders_.end()) {
     remaining = holders->second > 0 ? holders->second - 1 : 0;

@@ -16,6 +16,7 @@
 #include "morva-base/error.h"
 #include "morva-base/url.h"
 #include "morva-ir/keyframes.h"
+#include "morva-web/dom/id_index_generation.h"
 #include "morva-web/dom/mutation_record.h"
 #include "morva-web/dom/node_store.h"
 #include "morva-web/dom/paint_order_index.h"
@@ -119,9 +120,9 @@ class ViewDocument {
     const auto found = id_holders_.find(value);
     return found == id_holders_.end() ? 0 : found->second;
   }
-  // Takes a new value, drawn from one count for every document of the process, whenever the id index or the
-  // holder counts change: a cache of id lookups made at one value still holds while the value is unchanged.
-  [[nodiscard]] std::uint64_t id_index_generation() const { return id_index_generation_; }
+  // Takes a new value (see IdIndexGeneration) whenever the id index or the holder counts change: a cache of id
+  // lookups made at one value still holds while the value is unchanged.
+  [[nodiscard]] std::uint64_t id_index_generation() const { return id_index_generation_.value(); }
   std::vector<NodeId> adopted_stylesheets;
   ir::KeyframeAnimationMap animations;
   // The rules the commit's restyle compiled from the sheets, kept across commits until a full restyle or a
@@ -200,8 +201,9 @@ class ViewDocument {
   // not live.
   bool erase_live_node(NodeId id);
 
-  // The live `picture`, `select` and `iframe` elements, in ascending id order: the elements that the layout
-  // sequence visits after the passes, found without walking the node map. Kept by every operation above that
+  // The live `picture`, `select`, `iframe`, `audio` and `video` elements, in ascending id order: the elements
+  // that the layout sequence visits after the passes and that each frame asks about, found without walking the
+  // node map. Kept by every operation above that
   // adds a node to the node map or takes one out of it. Empty for any other kind.
   [[nodiscard]] std::span<const NodeId> live_elements(TagKind kind) const;
 
@@ -441,12 +443,12 @@ class ViewDocument {
   // A node entered or left the live node map.
   void note_live(NodeId id, const NodeKind& kind, const ElementTag& tag);
   void note_not_live(NodeId id, const NodeKind& kind, const ElementTag& tag);
-  // The lists behind `live_elements`: pictures, selects, iframes.
-  std::array<std::vector<NodeId>, 3> tracked_elements_;
+  // The lists behind `live_elements`: pictures, selects, iframes, audio and video elements.
+  std::array<std::vector<NodeId>, 5> tracked_elements_;
 
   // How many live elements carry each id value (duplicates included).
   std::unordered_map<std::string, std::uint32_t> id_holders_;
-  std::uint64_t id_index_generation_ = 0;
+  IdIndexGeneration id_index_generation_;
   // Each node listed in a detached node's children, to that detached node. Kept by every operation that
   // changes a detached children list, so finding a detached parent never scans the arena.
   std::unordered_map<NodeId, NodeId> detached_parents_;

@@ -37,6 +37,13 @@ class TextMeasurer {
   // The width of one space: "x x" less twice "x", not below 0, rounded up to a multiple of 1/64 px.
   [[nodiscard]] virtual float space_width(const css::ComputedStyle& style) const = 0;
   [[nodiscard]] virtual LineMetrics line_metrics(const css::ComputedStyle& style) const = 0;
+  // The metrics of the fonts `text` is drawn with, for a line height of normal: the style's font's metrics, or,
+  // when the text takes fallback fonts for characters the style's font lacks, the style's line gap with an
+  // ascent and a descent grown so that, with half the line gap above and half below, they reach as far as
+  // each fallback font's own ascent and descent with half its line gap. A measurer that knows no fallback
+  // fonts answers the style's font's metrics.
+  [[nodiscard]] virtual LineMetrics text_line_metrics(std::string_view text,
+                                                      const css::ComputedStyle& style) const = 0;
   // The longest prefix ending at a break opportunity whose width is at most `max_width`; the whole text when
   // it fits; 0 and 0 for an empty text or a width of 0 or less.
   [[nodiscard]] virtual TextPrefixFit fit_text_prefix(std::string_view text, const css::ComputedStyle& style,

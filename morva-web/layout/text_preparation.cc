@@ -122,6 +122,11 @@ LineMetrics used_line_metrics(const css::ComputedStyle& style, const TextMeasure
   return LineMetrics{ascent, line_height - ascent, 0.0f};
 }
 
+LineMetrics piece_line_metrics(const PreparedText& text, std::string_view piece, const TextMeasurer& measurer) {
+  if (!text.fallback_metrics) return LineMetrics{text.ascent, text.descent, text.line_gap};
+  return measurer.text_line_metrics(piece, *text.style);
+}
+
 PreparedText prepare_text_run(std::vector<NodeId> context_ids, NodeId node_id, std::string_view text,
                               const css::ComputedStyle& style, const TextMeasurer& measurer) {
   PreparedText prepared;
@@ -144,6 +149,9 @@ PreparedText prepare_text_run(std::vector<NodeId> context_ids, NodeId node_id, s
   prepared.preserve_spaces = preserves_spaces(style.text.white_space);
   prepared.no_wrap =
       style.text.white_space == css::WhiteSpace::Nowrap || style.text_wrap_mode == css::TextWrapMode::Nowrap;
+  if (style.line_height.kind == css::LineHeight::Kind::Normal && !prepared.all_whitespace) {
+    prepared.fallback_metrics = measurer.text_line_metrics(prepared.collapsed_text(), style) != metrics;
+  }
   prepared.node_id = node_id;
   return prepared;
 }

@@ -35,6 +35,9 @@ struct PreparedText {
   bool ends_with_whitespace = false;
   bool preserve_spaces = false;  // white-space pre, pre-wrap or break-spaces
   bool no_wrap = false;          // white-space nowrap, or text-wrap-mode nowrap
+  // Under line-height normal, whether some of the text is drawn with fallback fonts whose ascent or descent
+  // reach beyond the style's font: its pieces then take the metrics of their own fonts.
+  bool fallback_metrics = false;
   NodeId node_id = 0;
 };
 
@@ -62,6 +65,11 @@ struct PreparedText {
 // The line metrics of a style: the font's, or with a line height L other than normal, ascent
 // floor((L − (ascent + descent)) / 2 + ascent), descent L − ascent and no line gap.
 [[nodiscard]] LineMetrics used_line_metrics(const css::ComputedStyle& style, const TextMeasurer& measurer);
+
+// The line metrics of one piece of a prepared text: the text's own, or those of the fonts the piece is drawn
+// with when the text takes fallback fonts.
+[[nodiscard]] LineMetrics piece_line_metrics(const PreparedText& text, std::string_view piece,
+                                             const TextMeasurer& measurer);
 
 [[nodiscard]] PreparedText prepare_text_run(std::vector<NodeId> context_ids, NodeId node_id, std::string_view text,
                                             const css::ComputedStyle& style,

@@ -16,6 +16,10 @@ class FixedAdvanceTextMeasurer final : public TextMeasurer {
   [[nodiscard]] float measure_text_for_layout(std::string_view text, const css::ComputedStyle& style) const override;
   [[nodiscard]] float space_width(const css::ComputedStyle& style) const override;
   [[nodiscard]] LineMetrics line_metrics(const css::ComputedStyle& style) const override;
+  // No fallback fonts: the style's metrics.
+  [[nodiscard]] LineMetrics text_line_metrics(std::string_view, const css::ComputedStyle& style) const override {
+    return line_metrics(style);
+  }
   [[nodiscard]] TextPrefixFit fit_text_prefix(std::string_view text, const css::ComputedStyle& style,
                                               float max_width) const override;
   [[nodiscard]] float x_height(const css::ComputedStyle& style) const override;

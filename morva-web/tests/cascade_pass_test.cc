@@ -68,7 +68,8 @@ TEST(CascadePass, TheDirAttributeSetsTheDirectionBelowAuthorRules) {
     <p id="bad" dir="sideways">x</p>)html");
   EXPECT_EQ(page.style("r").direction, css::Direction::Rtl);
   EXPECT_EQ(page.style("inherits").direction, css::Direction::Rtl);
-  EXPECT_EQ(page.style("auto").direction, css::Direction::Rtl);
+  // auto takes the direction of the element's first strong character, whatever its parent's.
+  EXPECT_EQ(page.style("auto").direction, css::Direction::Ltr);
   EXPECT_EQ(page.style("back").direction, css::Direction::Ltr);
   // Siblings that match the same rules keep apart by their attribute.
   EXPECT_EQ(page.style("plain").direction, css::Direction::Ltr);
@@ -407,6 +408,39 @@ BuiltDocument expect_walks_agree(const std::string& html) {
         << id;
   }
   return live;
+}
+
+const ViewNode& node_with_id(const BuiltDocument& built, std::string_view element_id) {
+  for (const auto& [node_id, node] : built.document.nodes) {
+    if (node.attributes.get("id") == element_id) return node;
+  }
+  ADD_FAILURE() << "no element #" << element_id;
+  static const ViewNode kNone(0, NodeKind::element(), ElementTag(TagKind::Div));
+  return kNone;
+}
+
+// dir=auto is decided by the first character of a strong direction in the element's text, in tree order; the
+// text inside bdi, script, style and textarea elements and inside elements with a dir of their own does not
+// count, and an element without such a character is left-to-right. Both walks decide alike.
+TEST(CascadePass, DirAutoTakesTheDirectionOfTheFirstStrongCharacter) {
+  const BuiltDocument live = expect_walks_agree(R"html(<html><body>
+    <p id="hebrew" dir="auto">123, שלום world</p>
+    <p id="latin" dir="AUTO">(1) world שלום</p>
+    <p id="arabic" dir="auto"><b>  <i>مرحبا</i></b> hello</p>
+    <p id="skipped" dir="auto"><span dir="ltr">abc</span><bdi>xyz</bdi><script>var a;</script>שלום</p>
+    <div dir="rtl"><p id="neutral" dir="auto">123 !?</p><p id="empty" dir="auto"></p></div>
+    <p id="inner" dir="auto"><span dir="foo">abc</span> שלום</p>
+    <p id="author" dir="auto" style="direction:ltr">שלום</p>
+    </body></html>)html");
+  const struct {
+    std::string_view id;
+    css::Direction direction;
+  } cases[] = {
+      {"hebrew", css::Direction::Rtl},   {"latin", css::Direction::Ltr},   {"arabic", css::Direction::Rtl},
+      {"skipped", css::Direction::Rtl},  {"neutral", css::Direction::Ltr}, {"empty", css::Direction::Ltr},
+      {"inner", css::Direction::Ltr},    {"author", css::Direction::Ltr},
+  };
+  for (const auto& c : cases) EXPECT_EQ(node_with_id(live, c.id).computed_style->direction, c.direction) << c.id;
 }
 
 Color color_of(const BuiltDocument& built, std::string_view element_id) {

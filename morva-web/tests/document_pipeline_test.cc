@@ -138,9 +138,10 @@ TEST(DocumentPipeline, RestyleKeepsScrollAndRecascadesWhileRelayoutOnlyLaysOut) 
   EXPECT_EQ(restyled.viewport_width, 1024.0f);
 }
 
-TEST(DocumentPipeline, KeepsItsListsOfPicturesSelectsAndIframesAsNodesComeAndGo) {
-  DocumentPipelineOutput built =
-      build("<div id=box><iframe id=f></iframe><select id=s></select></div><picture id=p></picture>");
+TEST(DocumentPipeline, KeepsItsListsOfPicturesSelectsIframesAndMediaAsNodesComeAndGo) {
+  DocumentPipelineOutput built = build(
+      "<div id=box><iframe id=f></iframe><select id=s></select><video id=v controls></video></div>"
+      "<picture id=p></picture><audio id=a></audio><audio id=b></audio>");
   ViewDocument& document = built.document;
   const NodeId frame = document.id_index.at("f");
   const NodeId select = document.id_index.at("s");
@@ -149,16 +150,29 @@ TEST(DocumentPipeline, KeepsItsListsOfPicturesSelectsAndIframesAsNodesComeAndGo)
             std::vector<NodeId>{frame});
   EXPECT_EQ(document.live_elements(TagKind::Picture).size(), 1u);
   EXPECT_TRUE(document.live_elements(TagKind::Div).empty());
+  const auto ids = [&](TagKind kind) {
+    const std::span<const NodeId> live = document.live_elements(kind);
+    return std::vector<NodeId>(live.begin(), live.end());
+  };
+  const NodeId video = document.id_index.at("v");
+  const NodeId audio_a = document.id_index.at("a");
+  const NodeId audio_b = document.id_index.at("b");
+  EXPECT_EQ(ids(TagKind::Video), std::vector<NodeId>{video});
+  EXPECT_EQ(ids(TagKind::Audio), (std::vector<NodeId>{audio_a, audio_b}));
 
   const NodeId box = document.id_index.at("box");
   document.detach_child(box);
   EXPECT_TRUE(document.live_elements(TagKind::Iframe).empty());
   EXPECT_TRUE(document.live_elements(TagKind::Select).empty());
+  EXPECT_TRUE(document.live_elements(TagKind::Video).empty());
   document.attach_child(document.root, box);
   ASSERT_EQ(document.live_elements(TagKind::Select).size(), 1u);
   EXPECT_EQ(document.live_elements(TagKind::Select)[0], select);
+  EXPECT_EQ(ids(TagKind::Video), std::vector<NodeId>{video});
   EXPECT_TRUE(document.erase_live_node(frame));
   EXPECT_TRUE(document.live_elements(TagKind::Iframe).empty());
+  EXPECT_TRUE(document.erase_live_node(audio_a));
+  EXPECT_EQ(ids(TagKind::Audio), std::vector<NodeId>{audio_b});
 }
 
 // ---- Responsive images ----

@@ -87,6 +87,9 @@ class LeadingTextMeasurer final : public TextMeasurer {
     }
     return m;
   }
+  LineMetrics text_line_metrics(std::string_view, const css::ComputedStyle& style) const override {
+    return line_metrics(style);
+  }
   TextPrefixFit fit_text_prefix(std::string_view text, const css::ComputedStyle& style, float max) const override {
     return fixed_.fit_text_prefix(text, style, max);
   }

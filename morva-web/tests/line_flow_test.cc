@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "morva-web/layout/inline/bidi_reorder.h"
 #include "morva-web/layout/inline/inline_items.h"
 #include "morva-web/layout/inline/line_flow.h"
+#include "morva-web/layout/inline/text_lines.h"
 #include "morva-web/layout/intrinsic_widths.h"
 #include "morva-web/layout/size_pass.h"
 #include "morva-web/testing/fake_layout_host.h"
@@ -95,6 +97,69 @@ TEST(LineFlowTest, LinesNarrowBesideAFloat) {
   ASSERT_EQ(narrow.size(), 40u);
   EXPECT_EQ(narrow[1].x, 0.0f);
   EXPECT_EQ(narrow[1].y, 16.0f);
+}
+
+// The fixed measurer, with a fallback font for the characters from U+3000 up that reaches higher (ascent 18) and
+// lower (descent 6) than the style's font.
+class FallbackFontMeasurer final : public TextMeasurer {
+ public:
+  static constexpr LineMetrics kFallback{18.0f, 6.0f, 0.0f};
+
+  float measure_text_for_layout(std::string_view text, const css::ComputedStyle& style) const override {
+    return fixed_.measure_text_for_layout(text, style);
+  }
+  float space_width(const css::ComputedStyle& style) const override { return fixed_.space_width(style); }
+  LineMetrics line_metrics(const css::ComputedStyle& style) const override { return fixed_.line_metrics(style); }
+  LineMetrics text_line_metrics(std::string_view text, const css::ComputedStyle& style) const override {
+    const bool fallback = std::ranges::any_of(text, [](char c) { return static_cast<unsigned char>(c) >= 0xE3; });
+    return fallback ? kFallback : line_metrics(style);
+  }
+  TextPrefixFit fit_text_prefix(std::string_view text, const css::ComputedStyle& style,
+                                float max_width) const override {
+    return fixed_.fit_text_prefix(text, style, max_width);
+  }
+  float x_height(const css::ComputedStyle& style) const override { return fixed_.x_height(style); }
+
+ private:
+  FixedAdvanceTextMeasurer fixed_;
+};
+
+// Under line-height normal a line is as tall as the fonts its text is drawn with: a line holding text in a
+// fallback font grows to that font's ascent and descent, the lines without it keep the style's font's, and the
+// text of the style's font stands on the same baseline. A line height other than normal ignores the fallback.
+TEST(LineFlowTest, FallbackFontsOnALineMakeItTaller) {
+  const FallbackFontMeasurer measurer;
+  const auto lay_out = [&](css::LineHeight line_height, LayoutMaps& maps) {
+    css::ComputedStyle style = block_style();
+    style.line_height = line_height;
+    FakeLayoutHost host;
+    host.add(std::nullopt, style, "p");
+    // 60 px: "aaa bbb" (56 px) on the first line, "\u6F22\u5B57" and "ccc" on the second.
+    const NodeId text = host.add_text(0, "aaa bbb \u6F22\u5B57 ccc");
+    host.node(text).style.line_height = line_height;  // the text inherits the paragraph's line height
+    const float height = compute_node_size(host, 0, 0.0f, 0.0f, 60.0f, 800.0f, 600.0f, measurer, maps, std::nullopt);
+    return std::pair{height, text};
+  };
+  LayoutMaps maps;
+  const auto [height, text] = lay_out(css::LineHeight{}, maps);
+  EXPECT_EQ(height, 16.0f + 24.0f);
+  const std::vector<PositionedTextFragment>& runs = maps.text_fragments.at(text);
+  ASSERT_EQ(runs.size(), 3u);
+  const float top = maps.box_rects.at(text).y;
+  EXPECT_EQ(top + runs[0].y, 0.0f);
+  // The second line's baseline is 18 below its top: the fallback text starts at the top, the Latin 6 lower.
+  EXPECT_EQ(top + runs[1].y, 16.0f);
+  EXPECT_EQ(top + runs[2].y, 16.0f + 6.0f);
+
+  LayoutMaps fixed_maps;
+  EXPECT_EQ(lay_out(css::LineHeight::length(20.0f), fixed_maps).first, 40.0f);
+
+  // Flex and grid items break their text into lines alike.
+  const std::vector<TextLine> lines =
+      build_text_lines(1, "aaa bbb \u6F22\u5B57 ccc", block_style(), 60.0f, measurer);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].height, 16.0f);
+  EXPECT_EQ(lines[1].height, 24.0f);
 }
 
 TEST(LineFlowTest, StrutLineClampAndCursor) {

@@ -24,6 +24,9 @@ class CountingMeasurer final : public TextMeasurer {
   }
   float space_width(const css::ComputedStyle& style) const override { return inner.space_width(style); }
   LineMetrics line_metrics(const css::ComputedStyle& style) const override { return inner.line_metrics(style); }
+  LineMetrics text_line_metrics(std::string_view text, const css::ComputedStyle& style) const override {
+    return inner.text_line_metrics(text, style);
+  }
   TextPrefixFit fit_text_prefix(std::string_view text, const css::ComputedStyle& style, float max) const override {
     return inner.fit_text_prefix(text, style, max);
   }

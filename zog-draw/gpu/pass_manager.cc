@@ -314,7 +314,7 @@ TexturedFamily build_text_family(WGPUDevice device, WGPUTextureFormat format, bo
   return family;
 }
 
-TexturedFamily build_image_family(WGPUDevice device, WGPUTextureFormat format, bool gamma) {
+TexturedFamily build_image_family(WGPUDevice device, WGPUTextureFormat format, bool gamma, bool depth_tested) {
   TexturedFamily family;
   family.viewport_layout = uniform_layout(device, "image-vp-bgl", sizeof(ViewportUniform));
   family.z_layout = uniform_layout(device, "image-z-bgl", 4);
@@ -322,7 +322,7 @@ TexturedFamily build_image_family(WGPUDevice device, WGPUTextureFormat format, b
   const WGPUBindGroupLayoutEntry params = uniform_entry(0, 48, WGPUShaderStage_Fragment);
   family.params_layout = create_layout(device, "image-params-bgl", {&params, 1});
   family.sampler = create_sampler(device, "image-sampler", WGPUFilterMode_Linear);
-  family.depth_tested = !image_depth_disabled();
+  family.depth_tested = depth_tested;
   const GpuShaderModule module = create_shader(device, "image-shader", shader_source(ShaderProgram::Image, gamma));
   const WGPUBindGroupLayout layouts[] = {family.viewport_layout.get(), family.z_layout.get(),
                                         family.texture_layout.get(), family.params_layout.get()};
@@ -452,17 +452,19 @@ std::optional<ScissorRect> scissor_from_rect(float x, float y, float w, float h,
 }
 
 std::unique_ptr<PassManager> PassManager::create(WGPUDevice device, WGPUTextureFormat surface_format,
-                                                 WGPUTextureFormat offscreen_format, bool high_dynamic_range) {
+                                                 WGPUTextureFormat offscreen_format, bool high_dynamic_range,
+                                                 bool image_depth_tested) {
   // Compiling the pipelines one after another is most of the manager's making: they are compiled together first,
   // then made again from the library's cache.
   PipelineWarmup warmup(device);
-  (void)build(device, surface_format, offscreen_format, high_dynamic_range);
+  (void)build(device, surface_format, offscreen_format, high_dynamic_range, image_depth_tested);
   warmup.finish();
-  return build(device, surface_format, offscreen_format, high_dynamic_range);
+  return build(device, surface_format, offscreen_format, high_dynamic_range, image_depth_tested);
 }
 
 std::unique_ptr<PassManager> PassManager::build(WGPUDevice device, WGPUTextureFormat surface_format,
-                                                WGPUTextureFormat offscreen_format, bool high_dynamic_range) {
+                                                WGPUTextureFormat offscreen_format, bool high_dynamic_range,
+                                                bool image_depth_tested) {
   std::unique_ptr<PassManager> manager(new PassManager());
   manager->device_ = device;
   manager->surface_format_ = surface_format;
@@ -566,8 +568,8 @@ std::unique_ptr<PassManager> PassManager::build(WGPUDevice device, WGPUTextureFo
                       build_shadow_family(device, surface_format, flags.surface)};
   manager->text_ = {build_text_family(device, surface_format, flags.surface),
                     build_text_family(device, offscreen_format, flags.offscreen)};
-  manager->image_ = {build_image_family(device, surface_format, flags.surface),
-                     build_image_family(device, offscreen_format, flags.offscreen)};
+  manager->image_ = {build_image_family(device, surface_format, flags.surface, image_depth_tested),
+                     build_image_family(device, offscreen_format, flags.offscreen, image_depth_tested)};
 
   const WGPUBufferUsage uniform_usage = WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst;
   manager->viewport_uniform_ = create_buffer(device, "viewport-uniform", sizeof(ViewportUniform), uniform_usage);

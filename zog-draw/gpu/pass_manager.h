@@ -198,10 +198,12 @@ struct FrameOptions {
 
 class PassManager {
  public:
-  // Everything for a surface format and an offscreen format; publishes the offscreen gamma flag.
+  // Everything for a surface format and an offscreen format; publishes the offscreen gamma flag. The image
+  // pipelines test depth unless `image_depth_tested` is false (by default, unless ZOG_IMAGE_NO_DEPTH says so).
   [[nodiscard]] static std::unique_ptr<PassManager> create(WGPUDevice device, WGPUTextureFormat surface_format,
                                                            WGPUTextureFormat offscreen_format,
-                                                           bool high_dynamic_range);
+                                                           bool high_dynamic_range,
+                                                           bool image_depth_tested = !image_depth_disabled());
 
   [[nodiscard]] WGPUTextureFormat surface_format() const { return surface_format_; }
   [[nodiscard]] WGPUTextureFormat offscreen_format() const { return offscreen_format_; }
@@ -314,7 +316,8 @@ class PassManager {
  private:
   // The manager itself, its pipelines compiled one after another (or only started, under a warm-up).
   [[nodiscard]] static std::unique_ptr<PassManager> build(WGPUDevice device, WGPUTextureFormat surface_format,
-                                                          WGPUTextureFormat offscreen_format, bool high_dynamic_range);
+                                                          WGPUTextureFormat offscreen_format, bool high_dynamic_range,
+                                                          bool image_depth_tested);
   PassManager() = default;
   void ensure_depth_target(ResourcePool& pool, std::uint32_t width, std::uint32_t height);
   // One pass drawing a mesh with a screen pipeline; `stencil` (with its reference and whether the pass clears it)

@@ -115,15 +115,18 @@ void KeyedCaches::begin_frame() {
   });
 }
 
-Renderer::Renderer(WGPUDevice device, WGPUQueue queue, WGPUTextureFormat surface_format)
+RendererSettings RendererSettings::from_environment() { return {.image_depth_tested = !image_depth_disabled()}; }
+
+Renderer::Renderer(WGPUDevice device, WGPUQueue queue, WGPUTextureFormat surface_format, RendererSettings settings)
     : device_(device),
       queue_(queue),
       surface_format_(surface_format),
       pass_manager_(PassManager::create(device, surface_format, choose_offscreen_format(surface_format),
-                                        /*high_dynamic_range=*/false)),
+                                        /*high_dynamic_range=*/false, settings.image_depth_tested)),
       pool_(device),
       image_cache_(device),
-      svg_icons_(device) {}
+      svg_icons_(device),
+      settings_(settings) {}
 
 WGPUTexture Renderer::webview_texture(std::size_t index) const {
   const auto found = webview_textures_.find(index);
@@ -160,7 +163,7 @@ void Renderer::rebuild_pass_manager() {
   const WGPUTextureFormat offscreen =
       offscreen_format_active_ ? WGPUTextureFormat_RGBA16Float : choose_offscreen_format(surface_format_);
   std::unique_ptr<PassManager> rebuilt =
-      PassManager::create(device_, surface_format_, offscreen, hdr_offscreen_requested_);
+      PassManager::create(device_, surface_format_, offscreen, hdr_offscreen_requested_, settings_.image_depth_tested);
   const std::array<float, 2> offset = pass_manager_->scroll_offset();
   rebuilt->set_scroll_offset(offset[0], offset[1]);
   pass_manager_ = std::move(rebuilt);
@@ -171,7 +174,8 @@ void Renderer::rebuild_pass_manager() {
 PassManager& Renderer::hdr_group_passes() {
   if (!hdr_group_pass_manager_) {
     hdr_group_pass_manager_ = PassManager::create(device_, WGPUTextureFormat_RGBA16Float,
-                                                  WGPUTextureFormat_RGBA16Float, hdr_offscreen_requested_);
+                                                  WGPUTextureFormat_RGBA16Float, hdr_offscreen_requested_,
+                                                  settings_.image_depth_tested);
     // Creating it published its own offscreen flag; the frame's pass manager is the one glyphs are drawn for.
     publish_offscreen_gamma(pass_manager_->flags().offscreen);
   }

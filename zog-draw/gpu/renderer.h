@@ -17,6 +17,7 @@
 #include "zog-draw/gpu/asset_paths.h"
 #include "zog-draw/gpu/layers/retained_layers.h"
 #include "zog-draw/gpu/pass_manager.h"
+#include "zog-draw/gpu/renderer_settings.h"
 #include "zog-draw/gpu/resource_pool.h"
 #include "zog-draw/gpu/text_prep.h"
 #include "zog-draw/image/image_cache.h"
@@ -72,8 +73,10 @@ struct RendererMemory {
 
 class Renderer {
  public:
-  // A renderer for a surface of `surface_format`, with the offscreen format chosen for it.
-  Renderer(WGPUDevice device, WGPUQueue queue, WGPUTextureFormat surface_format);
+  // A renderer for a surface of `surface_format`, with the offscreen format chosen for it; every pass manager it
+  // makes follows `settings`.
+  Renderer(WGPUDevice device, WGPUQueue queue, WGPUTextureFormat surface_format,
+           RendererSettings settings = RendererSettings::from_environment());
 
   // Device pixels per logical pixel; a value that is not positive and finite stores 1.0. A real change (more than
   // 2^-23) drops the scale-dependent layer caches.
@@ -194,6 +197,7 @@ class Renderer {
   std::uint64_t next_unnamed_layer_id_ = RetainedLayers::kFirstUnnamedId;
   FrameRecord frame_record_;
   bool offscreen_format_active_ = false;
+  RendererSettings settings_;
   bool hdr_offscreen_requested_ = false;
   bool hdr_offscreen_required_ = false;
   std::unique_ptr<PassManager> hdr_group_pass_manager_;

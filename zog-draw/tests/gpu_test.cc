@@ -537,6 +537,21 @@ TEST_F(GpuTest, ImagePipelinesLoseTheirDepthOnlyWhenAsked) {
   publish_offscreen_gamma(renderer().pass_manager().flags().offscreen);
 }
 
+TEST_F(GpuTest, ARendererKeepsTheSettingsItWasGivenWhateverTheEnvironmentSaysLater) {
+  // Settings read before a worker makes the renderer hold for it and for every pass manager it makes after.
+  morva::base::env_set("ZOG_IMAGE_NO_DEPTH", "1");
+  const RendererSettings read = RendererSettings::from_environment();
+  morva::base::env_unset("ZOG_IMAGE_NO_DEPTH");
+  EXPECT_FALSE(read.image_depth_tested);
+  EXPECT_TRUE(RendererSettings::from_environment().image_depth_tested);
+  Renderer made(device(), context().queue(), WGPUTextureFormat_BGRA8Unorm, read);
+  EXPECT_FALSE(made.pass_manager().image_family(false).depth_tested);
+  made.set_hdr_offscreen(true);
+  EXPECT_FALSE(made.pass_manager().image_family(true).depth_tested);
+  EXPECT_FALSE(made.hdr_group_passes().image_family(true).depth_tested);
+  publish_offscreen_gamma(renderer().pass_manager().flags().offscreen);
+}
+
 TEST_F(GpuTest, UpkeepForgetsImagesOnceTheirLastHolderDropsThem) {
   PassManager& manager = renderer().pass_manager();
   const TextureRequest request{WGPUTextureFormat_RGBA8Unorm, 2, 2, WGPUTextureUsage_TextureBinding};

@@ -258,6 +258,31 @@ std::optional<RunInkBounds> SystemTextProvider::run_ink_bounds(const TextRunRequ
   return bounds;
 }
 
+std::vector<LineMetrics> SystemTextProvider::fallback_line_metrics(const TextRunRequest& request) const {
+  const FontFace primary = resolve_family(request);
+  std::vector<FontFace> seen;
+  std::vector<LineMetrics> out;
+  const std::string_view text = request.text;
+  for (const FontRun& piece : split_font_runs(request, primary)) {
+    // Symbols the primary face has but takes from a symbol face leave the line as the primary face sets it.
+    if (piece.face.same_face(primary) || face_covers_text(primary, text.substr(piece.start, piece.end - piece.start))) {
+      continue;
+    }
+    if (std::ranges::any_of(seen, [&](const FontFace& face) { return face.same_face(piece.face); })) continue;
+    const zog::text::ScaledMetrics m = piece.face.scaled_metrics(std::max(request.size, 1.0f));
+    out.push_back({m.ascent, m.descent, m.line_gap});
+    seen.push_back(piece.face);
+  }
+  return out;
+}
+
+std::vector<LineMetrics> run_fallback_line_metrics(const TextProvider& provider, const TextRunRequest& request) {
+  if (const auto* system = dynamic_cast<const SystemTextProvider*>(&provider)) {
+    return system->fallback_line_metrics(request);
+  }
+  return {};
+}
+
 std::optional<RunInkBounds> run_ink_bounds(const TextProvider& provider, const TextRunRequest& request) {
   // Glyph boxes need the faces a run is shaped with, which only the system provider exposes.
   if (const auto* system = dynamic_cast<const SystemTextProvider*>(&provider)) return system->run_ink_bounds(request);

@@ -99,6 +99,10 @@ class SystemTextProvider final : public TextProvider {
   // The run shaped as `measure_run` shapes it, at its device size; none when no glyph has ink.
   [[nodiscard]] std::optional<RunInkBounds> run_ink_bounds(const TextRunRequest& request) const;
 
+  // The metrics, at the run's device size, of each face other than the primary one that the run takes for
+  // characters the primary face lacks, once per face, in the order the run first takes them.
+  [[nodiscard]] std::vector<LineMetrics> fallback_line_metrics(const TextRunRequest& request) const;
+
   // The run's primary face.
   [[nodiscard]] zog::text::FontFace resolve_family(const TextRunRequest& request) const;
   [[nodiscard]] std::vector<FontRun> split_font_runs(const TextRunRequest& request,
@@ -162,6 +166,11 @@ class SystemTextProvider final : public TextProvider {
 
 // The ink of a run when the provider can shape to glyph boxes (the system provider); none otherwise.
 [[nodiscard]] std::optional<RunInkBounds> run_ink_bounds(const TextProvider& provider, const TextRunRequest& request);
+
+// The fallback faces' metrics of a run when the provider can tell its faces apart (the system provider); none
+// otherwise.
+[[nodiscard]] std::vector<LineMetrics> run_fallback_line_metrics(const TextProvider& provider,
+                                                                 const TextRunRequest& request);
 
 // The process's provider over the system font database.
 [[nodiscard]] morva::base::Result<std::shared_ptr<SystemTextProvider>> resolve_canvas_font_family();

@@ -70,11 +70,23 @@
   // index alone: their element objects (one per node, never replaced) are kept, by the text asked, while the
   // natives' stamp of the index and the id filter stays the same. Texts (a tree walk's answer) and the other
   // selectors' answers are asked for each time.
+  // The stamp is asked for only when the process's id generation count (which every change to an id index or an
+  // id filter moves, read here in place as two 32-bit words) has moved since it was last asked for.
   var idAnswers = new Map();
   var selectorAnswers = new Map();
   var answersStamp = -1;
   var kKeptAnswers = 4096;
+  var countView = typeof g.__morva_doc_idLookupCount === 'function' ? g.__morva_doc_idLookupCount() : null;
+  var countWords = countView ? new Uint32Array(countView) : new Uint32Array(2);
+  var watched = countView !== null;
+  var seenLow = 0;
+  var seenHigh = 0;
   function currentStamp() {
+    var low = countWords[0];
+    var high = countWords[1];
+    if (watched && answersStamp >= 0 && low === seenLow && high === seenHigh) return answersStamp;
+    seenLow = low;
+    seenHigh = high;
     var stampOf = g.__morva_doc_idLookupStamp;
     var stamp = typeof stampOf === 'function' ? stampOf() : -1;
     if (stamp !== answersStamp) {

@@ -76,6 +76,15 @@ base::Result<ScriptValue> native_array_buffer(const NativeArgs& args, std::vecto
   return value_from_v8(isolate, isolate->GetCurrentContext(), buffer);
 }
 
+base::Result<ScriptValue> native_array_buffer_over(const NativeArgs& args, void* data, std::size_t length) {
+  v8::Isolate* isolate = args.info().GetIsolate();
+  std::unique_ptr<v8::BackingStore> store =
+      v8::ArrayBuffer::NewBackingStore(data, length, v8::BackingStore::EmptyDeleter, nullptr);
+  if (!store) return base::fail("RangeError: Array buffer allocation failed");
+  v8::Local<v8::ArrayBuffer> buffer = v8::ArrayBuffer::New(isolate, std::move(store));
+  return value_from_v8(isolate, isolate->GetCurrentContext(), buffer);
+}
+
 ScriptValue native_arg(const NativeArgs& args, std::size_t index) {
   return value_from_v8(args.info().GetIsolate(), call_context(args), arg_local(args, index));
 }

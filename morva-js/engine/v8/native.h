@@ -68,6 +68,10 @@ class NativeArgs {
 // A new ArrayBuffer that takes over `bytes` without copying them ("RangeError: Array buffer allocation failed" when
 // the engine refuses).
 [[nodiscard]] base::Result<ScriptValue> native_array_buffer(const NativeArgs& args, std::vector<std::uint8_t> bytes);
+// A new ArrayBuffer over `length` bytes at `data`, in place: script reads what native code writes there, with no
+// call. The memory must last as long as the process; the engine never frees it.
+[[nodiscard]] base::Result<ScriptValue> native_array_buffer_over(const NativeArgs& args, void* data,
+                                                                 std::size_t length);
 
 // The script string whose WTF-8 form is `text`, lone surrogates and all (undefined when the engine refuses it).
 [[nodiscard]] ScriptValue native_wtf8_string(const NativeArgs& args, std::string_view text);

@@ -23,6 +23,10 @@ namespace {
 constexpr std::size_t kMaxPendingRejections = 1024;
 // What the heap may grow by while a script terminated for exhausting it unwinds.
 constexpr std::size_t kHeapUnwindHeadroom = std::size_t{64} << 20;
+// The young generation (its two semi-spaces and the young large objects): V8 lets it grow to 48 MiB under a page's
+// allocation bursts (building its document, a large innerHTML), and the pages it touches stay resident. At 3 MiB
+// a script-built document costs about 5 MB less at its peak, and the scavenges it adds cost no measurable time.
+constexpr std::size_t kYoungGenerationBytes = std::size_t{3} << 20;
 
 // One V8 platform per process, made on first use.
 void ensure_v8_platform() {
@@ -96,6 +100,7 @@ EngineRealm::EngineRealm(const RealmOptions& options) : state_(std::make_unique<
   v8::Isolate::CreateParams params;
   params.array_buffer_allocator = s.allocator.get();
   params.constraints.set_max_old_generation_size_in_bytes(options.heap_limit_bytes);
+  params.constraints.set_max_young_generation_size_in_bytes(kYoungGenerationBytes);
   s.isolate = v8::Isolate::New(params);
   if (s.isolate == nullptr) base::invariant_failed("V8 could not create an isolate");
   s.isolate->SetData(0, &s);

@@ -258,7 +258,7 @@ class LineFlow {
         if (!piece.empty()) {
           const float gap = first ? builder_.new_run_gap() : 0.0f;
           builder_.append_run(text_run(std::string(piece), gap, measurer_.measure_text_for_layout(piece, style),
-                                       text.node_id, text.context_ids, metrics));
+                                       text.node_id, text.context_ids, piece_line_metrics(text, piece, measurer_)));
           made_run = true;
         }
         first = false;
@@ -269,16 +269,16 @@ class LineFlow {
       return;
     }
     if (text.no_wrap) {
-      place_unwrapped(text, metrics);
+      place_unwrapped(text);
       return;
     }
-    place_wrapping(text, text.collapsed_text(), text.starts_with_whitespace, text.ends_with_whitespace, metrics);
+    place_wrapping(text, text.collapsed_text(), text.starts_with_whitespace, text.ends_with_whitespace);
   }
 
   // Text that never wraps inside itself. The spaces at its ends collapse with those of the texts around it, as
   // between wrapping texts, so that a space at an inline element's edge counts once and a space at the end of a
   // line hangs; a line may still end at a space before it that belongs to wrapping text.
-  void place_unwrapped(const PreparedText& text, const LineMetrics& metrics) {
+  void place_unwrapped(const PreparedText& text) {
     const bool may_break_before =
         builder_.line_has_runs() && builder_.gap_state == GapState::SpacePending && pending_space_breaks_;
     if (text.starts_with_whitespace) take_space(text, false);
@@ -293,7 +293,7 @@ class LineFlow {
         builder_.gap_state = GapState::LineStart;
       }
       LineRun run = text_run(std::string(body), builder_.new_run_gap(), width, text.node_id, text.context_ids,
-                             metrics);
+                             piece_line_metrics(text, body, measurer_));
       run.joins_previous = !text.starts_with_whitespace && joins_last_run(body) && builder_.line_has_runs();
       carry_space(run);
       builder_.append_run(std::move(run));
@@ -313,8 +313,7 @@ class LineFlow {
       if (!first) break_line_at_feed(text, metrics);
       const bool starts_with_space = !segment.empty() && is_layout_white_space(segment.front());
       const bool ends_with_space = !segment.empty() && is_layout_white_space(segment.back());
-      place_wrapping(text, collapse_whitespace(segment), first && starts_with_space, last && ends_with_space,
-                     metrics);
+      place_wrapping(text, collapse_whitespace(segment), first && starts_with_space, last && ends_with_space);
       if (last) return;
       rest.remove_prefix(feed + 1);
     }
@@ -328,7 +327,7 @@ class LineFlow {
 
   // Collapsed text broken at its spaces wherever the line runs out of room.
   void place_wrapping(const PreparedText& text, std::string_view collapsed, bool starts_with_whitespace,
-                      bool ends_with_whitespace, const LineMetrics& metrics) {
+                      bool ends_with_whitespace) {
     const css::ComputedStyle& style = *text.style;
     const float item_height = text.ascent + text.descent + text.line_gap;
     if (starts_with_whitespace) take_space(text);
@@ -353,11 +352,12 @@ class LineFlow {
         room = line_room(item_height);
       }
       if (!builder_.line_has_runs() && width > room + kFitTolerance && may_break_words) {
-        builder_.break_word_to_fit(segment->text, style, measurer_, room, text.node_id, text.context_ids, metrics);
+        builder_.break_word_to_fit(segment->text, style, measurer_, room, text.node_id, text.context_ids,
+                                   piece_line_metrics(text, segment->text, measurer_));
         continue;
       }
       LineRun run = text_run(std::string(segment->text), builder_.new_run_gap(), width, text.node_id,
-                             text.context_ids, metrics);
+                             text.context_ids, piece_line_metrics(text, segment->text, measurer_));
       run.joins_previous = joined && builder_.line_has_runs();
       carry_space(run);
       builder_.append_run(std::move(run));

@@ -239,7 +239,7 @@ void for_each_text_line(NodeId node_id, std::string_view text, const css::Comput
       const std::string_view piece = rest.substr(0, feed);
       if (!piece.empty()) {
         builder.append_run(text_run(std::string(piece), 0.0f, measurer.measure_text_for_layout(piece, style),
-                                    node_id, no_ids, metrics));
+                                    node_id, no_ids, piece_line_metrics(item, piece, measurer)));
       }
       if (feed == std::string_view::npos) break;
       // Each line feed ends a line, an empty one too; after the last one no line begins.
@@ -254,7 +254,7 @@ void for_each_text_line(NodeId node_id, std::string_view text, const css::Comput
     if (!item.collapsed_text().empty()) {
       builder.append_unwrapped_text(std::string(item.collapsed_text()),
                                     measurer.measure_text_for_layout(item.collapsed_text(), style), node_id, no_ids,
-                                    metrics);
+                                    piece_line_metrics(item, item.collapsed_text(), measurer));
     }
     builder.finish_line();
     return;
@@ -271,10 +271,12 @@ void for_each_text_line(NodeId node_id, std::string_view text, const css::Comput
       builder.gap_state = LineBuilder::GapState::LineStart;
     }
     if (!builder.line_has_runs() && width > effective + kFitTolerance && may_break_words) {
-      builder.break_word_to_fit(segment->text, style, measurer, effective, node_id, no_ids, metrics);
+      builder.break_word_to_fit(segment->text, style, measurer, effective, node_id, no_ids,
+                                piece_line_metrics(item, segment->text, measurer));
       continue;
     }
-    builder.append_run(text_run(std::string(segment->text), builder.new_run_gap(), width, node_id, no_ids, metrics));
+    builder.append_run(text_run(std::string(segment->text), builder.new_run_gap(), width, node_id, no_ids,
+                                piece_line_metrics(item, segment->text, measurer)));
     if (segment->ends_word && segments.has_next()) {
       builder.pending_gap = item.space_width;
       builder.gap_state = LineBuilder::GapState::SpacePending;

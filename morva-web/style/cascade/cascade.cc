@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "morva-base/text.h"
+#include "morva-base/utf8.h"
 #include "morva-web/dom/view_document.h"
+#include "morva-web/style/cascade/ua_defaults.h"
 
 namespace morva::web {
 
@@ -56,7 +58,91 @@ void add_lowered(AttributeMap& out, std::string_view name, std::string_view valu
   out.insert_or_assign(base::ascii_lowercase(name), std::string(value));
 }
 
+bool is_auto_dir(std::string_view value) { return base::equals_ignoring_ascii_case(value, "auto"); }
+
+// Whether a dir attribute value is one of its states (ltr, rtl, auto).
+bool is_valid_dir(std::string_view value) { return is_auto_dir(value) || dir_attribute_direction(value); }
+
+// Elements whose text never decides an ancestor's auto direction, with everything inside them.
+bool skipped_for_auto_direction(std::string_view local_name) {
+  return local_name == "bdi" || local_name == "script" || local_name == "style" || local_name == "textarea";
+}
+
+// The direction of the first strong character among the text below a node, in tree order, leaving out the
+// skipped elements and the elements that set a direction of their own.
+base::StrongDirection strong_direction_below(ParsedNode node) {
+  for (std::size_t i = 0; i < node.child_count(); ++i) {
+    const ParsedNode child = node.child(i);
+    if (child.kind() == ParsedNodeKind::Text) {
+      const base::StrongDirection found = base::first_strong_direction(child.text());
+      if (found != base::StrongDirection::None) return found;
+    } else if (child.kind() == ParsedNodeKind::Element) {
+      const std::optional<std::string_view> dir = child.find_attribute("dir");
+      if ((dir && is_valid_dir(*dir)) || skipped_for_auto_direction(child.local_name())) continue;
+      const base::StrongDirection found = strong_direction_below(child);
+      if (found != base::StrongDirection::None) return found;
+    }
+  }
+  return base::StrongDirection::None;
+}
+
+const std::string* dir_value(const ViewNode& node) {
+  for (const auto& [name, value] : node.attributes) {
+    if (base::equals_ignoring_ascii_case(name, "dir")) return &value;
+  }
+  return nullptr;
+}
+
+base::StrongDirection strong_direction_below(const ViewDocument& document, const ViewNode& node) {
+  for (const NodeId id : node.children) {
+    const ViewNode* child = document.node(id);
+    if (child == nullptr) continue;
+    if (child->kind.is_text()) {
+      const base::StrongDirection found = base::first_strong_direction(child->kind.text);
+      if (found != base::StrongDirection::None) return found;
+    } else if (child->kind.is_element()) {
+      const std::string* dir = dir_value(*child);
+      if ((dir != nullptr && is_valid_dir(*dir)) || skipped_for_auto_direction(child->tag.as_str())) continue;
+      const base::StrongDirection found = strong_direction_below(document, *child);
+      if (found != base::StrongDirection::None) return found;
+    }
+  }
+  return base::StrongDirection::None;
+}
+
+css::Direction direction_from(base::StrongDirection strong) {
+  return strong == base::StrongDirection::RightToLeft ? css::Direction::Rtl : css::Direction::Ltr;
+}
+
+// The map's dir attribute, when it says auto, replaced by the direction it resolves to.
+void resolve_auto_dir(AttributeMap& attributes, const std::optional<css::Direction>& direction) {
+  const std::string* dir = attributes.find("dir");
+  if (dir == nullptr || !is_auto_dir(*dir) || !direction) return;
+  attributes.insert_or_assign("dir", *direction == css::Direction::Rtl ? "rtl" : "ltr");
+}
+
 }  // namespace
+
+std::optional<css::Direction> dir_attribute_of(const DomElement& element) {
+  const ParsedNode node = element.inner.node;
+  for (std::size_t i = 0; i < node.attribute_count(); ++i) {
+    const ParsedAttribute attribute = node.attribute(i);
+    if (!base::equals_ignoring_ascii_case(attribute.name, "dir")) continue;
+    if (is_auto_dir(attribute.value)) return direction_from(strong_direction_below(node));
+    return dir_attribute_direction(attribute.value);
+  }
+  return std::nullopt;
+}
+
+std::optional<css::Direction> dir_attribute_of(const ViewDocElement& element) {
+  const ViewDocument& document = element.doc.get();
+  const ViewNode* node = document.node(element.node_id);
+  if (node == nullptr) return std::nullopt;
+  const std::string* dir = dir_value(*node);
+  if (dir == nullptr) return std::nullopt;
+  if (is_auto_dir(*dir)) return direction_from(strong_direction_below(document, *node));
+  return dir_attribute_direction(*dir);
+}
 
 AttributeMap element_attribute_map(const DomElement& element) {
   AttributeMap out;
@@ -65,6 +151,7 @@ AttributeMap element_attribute_map(const DomElement& element) {
     const ParsedAttribute attribute = node.attribute(i);
     add_lowered(out, attribute.name, attribute.value);
   }
+  resolve_auto_dir(out, dir_attribute_of(element));
   return out;
 }
 
@@ -73,6 +160,7 @@ AttributeMap element_attribute_map(const ViewDocElement& element) {
   AttributeMap out;
   if (node == nullptr) return out;
   for (const auto& [name, value] : node->attributes) add_lowered(out, name, value);
+  resolve_auto_dir(out, dir_attribute_of(element));
   return out;
 }
 

@@ -36,8 +36,15 @@ struct CascadedDeclarations {
 // the smaller for important ones; then the larger specificity; on a tie the later one.
 [[nodiscard]] CascadedDeclarations cascade(const std::vector<MatchedDeclaration>& matched);
 
-// The element's attributes with ASCII-lower-cased names, values as written; a later name replaces an
-// earlier one.
+// The direction the element's dir attribute sets: ltr or rtl as named, or for auto (HTML's rule) the direction
+// of the first strongly directional character of its text, ltr when it has none. The text of bdi, script,
+// style and textarea elements and of elements with a dir attribute of their own does not count. Nothing
+// without a dir attribute or with a value that is none of these.
+[[nodiscard]] std::optional<css::Direction> dir_attribute_of(const DomElement& element);
+[[nodiscard]] std::optional<css::Direction> dir_attribute_of(const ViewDocElement& element);
+
+// The element's attributes with ASCII-lower-cased names, values as written (a dir of auto as the direction it
+// resolves to); a later name replaces an earlier one.
 [[nodiscard]] AttributeMap element_attribute_map(const DomElement& element);
 [[nodiscard]] AttributeMap element_attribute_map(const ViewDocElement& element);
 

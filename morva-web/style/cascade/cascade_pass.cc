@@ -157,23 +157,10 @@ bool has_href(const DomElement& element) {
   return false;
 }
 
-// The direction the element's dir attribute names, which the user-agent defaults set.
-std::optional<css::Direction> direction_of(const ViewDocElement& element) {
-  const ViewNode* node = element.doc.get().node(element.node_id);
-  if (node == nullptr) return std::nullopt;
-  for (const auto& [name, value] : node->attributes) {
-    if (base::equals_ignoring_ascii_case(name, "dir")) return dir_attribute_direction(value);
-  }
-  return std::nullopt;
-}
-std::optional<css::Direction> direction_of(const DomElement& element) {
-  const ParsedNode node = element.inner.node;
-  for (std::size_t i = 0; i < node.attribute_count(); ++i) {
-    if (base::equals_ignoring_ascii_case(node.attribute(i).name, "dir")) {
-      return dir_attribute_direction(node.attribute(i).value);
-    }
-  }
-  return std::nullopt;
+// The direction the element's dir attribute sets, which the user-agent defaults apply.
+template <class Element>
+std::optional<css::Direction> direction_of(const Element& element) {
+  return dir_attribute_of(element);
 }
 
 // The differences a hovered ancestor brings, by its distance (the parent is level 1; a hovered ancestor's own
