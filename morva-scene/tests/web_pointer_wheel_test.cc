@@ -87,6 +87,14 @@ class PointerTest : public ::testing::Test {
     return f;
   }
   std::string id(const char* name) { return node_text(*page_, name); }
+  // A page with one text input holding "abc", clicked into so that it takes the keys; its node id.
+  web::NodeId click_into_field() {
+    load("<body style='margin:0'><input id=i value='abc' style='width:100px;height:20px'></body>");
+    input_->cursor_moved(frame(), 5, 5);
+    input_->mouse_input(frame(), true, WindowButton::Left);
+    input_->mouse_input(frame(), false, WindowButton::Left);
+    return testing::node_id(*page_, "i");
+  }
 
   std::unique_ptr<Page> page_;
   std::unique_ptr<FakeRunner> runner_;
@@ -292,11 +300,7 @@ TEST_F(PointerTest, CutWithNothingSelectedQueuesCutAndLeavesTheClipboardAlone) {
 }
 
 TEST_F(PointerTest, ControlXDeletesOnlyAfterTheCutListenersAndNotWhenTheyCancel) {
-  load("<body style='margin:0'><input id=i value='abc' style='width:100px;height:20px'></body>");
-  input_->cursor_moved(frame(), 5, 5);
-  input_->mouse_input(frame(), true, WindowButton::Left);
-  input_->mouse_input(frame(), false, WindowButton::Left);
-  const web::NodeId field = testing::node_id(*page_, "i");
+  const web::NodeId field = click_into_field();
   std::vector<std::string> seen;
   bool cancel = false;
   runner_->side.add("document", "cut", ListenerStore::Script, true, "cut", [&](testing::RecordingListenerSide& side) {
@@ -319,11 +323,7 @@ TEST_F(PointerTest, ControlXDeletesOnlyAfterTheCutListenersAndNotWhenTheyCancel)
 }
 
 TEST_F(PointerTest, ControlVInsertsOnlyAfterThePasteListenersAndNotWhenTheyCancel) {
-  load("<body style='margin:0'><input id=i value='abc' style='width:100px;height:20px'></body>");
-  input_->cursor_moved(frame(), 5, 5);
-  input_->mouse_input(frame(), true, WindowButton::Left);
-  input_->mouse_input(frame(), false, WindowButton::Left);
-  const web::NodeId field = testing::node_id(*page_, "i");
+  const web::NodeId field = click_into_field();
   std::vector<std::string> seen;
   bool cancel = true;
   runner_->side.add("document", "paste", ListenerStore::Script, true, "paste",
@@ -345,11 +345,7 @@ TEST_F(PointerTest, ControlVInsertsOnlyAfterThePasteListenersAndNotWhenTheyCance
 }
 
 TEST_F(PointerTest, ACutTheClipboardCannotTakeLeavesTheTextInTheControl) {
-  load("<body style='margin:0'><input id=i value='abc' style='width:100px;height:20px'></body>");
-  input_->cursor_moved(frame(), 5, 5);
-  input_->mouse_input(frame(), true, WindowButton::Left);
-  input_->mouse_input(frame(), false, WindowButton::Left);
-  const web::NodeId field = testing::node_id(*page_, "i");
+  const web::NodeId field = click_into_field();
   runner_->board.fail_writes = true;
   // The shortcut and the window's Edit command alike.
   const std::pair<const char*, std::function<void()>> cuts[] = {
