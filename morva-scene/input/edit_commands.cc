@@ -32,12 +32,10 @@ bool WebInput::edit_command(const WebInputFrame& frame, EditCommandKind kind, bo
     case EditCommandKind::Cut: {
       if (!page_runtime || !control) return false;
       const std::string text = selected_text_in_focused_control(input).value_or("");
-      // A cut of nothing leaves the clipboard as it was: what the user copied before is not wiped. The text
-      // leaves the control only once the clipboard holds it, or it would be lost, and only after the page's
-      // "cut" listeners ran without canceling it.
-      const bool written = !text.empty() && write_clipboard(clipboard, text, "cut");
+      // The clipboard takes the text, and the control loses it, only after the page's "cut" listeners ran
+      // without canceling the cut.
       host_.eval_in_page(page_clipboard_mirror_script(text));
-      queue_cut_event(input, target, text, written ? control : std::nullopt);
+      queue_cut_event(input, target, text, text, control, clipboard);
       break;
     }
     case EditCommandKind::Copy: {
@@ -58,8 +56,8 @@ bool WebInput::edit_command(const WebInputFrame& frame, EditCommandKind kind, bo
       const std::string text = zog::text::normalize_newlines(*read);
       if (text.empty()) return false;
       host_.eval_in_page(page_clipboard_mirror_script(text));
-      queue_clipboard_event(input, "paste", target, text);
-      dispatch_form_paste_text(input, *control, text);
+      // The text goes in only after the page's "paste" listeners ran without canceling the paste.
+      queue_paste_event(input, target, text, control, text);
       break;
     }
     case EditCommandKind::SelectAll:

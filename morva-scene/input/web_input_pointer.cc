@@ -402,26 +402,17 @@ bool WebInput::handle_clipboard_shortcut(const WebInputFrame& frame, RunnerKey k
   if (key == RunnerKey::KeyV) {
     const base::Result<std::string> read = clipboard.read_text();
     const std::string text = read ? zog::text::normalize_newlines(*read) : std::string();
-    queue_clipboard_event(input, "paste", target);
-    if (control && !text.empty()) dispatch_form_paste_text(input, *control, text);
+    // The text goes in only after the page's "paste" listeners ran without canceling the paste.
+    queue_paste_event(input, target, {}, control, text);
     flush_web_input(frame, "clipboard-paste", std::nullopt);
     if (control) host_.reset_caret_blink();
     host_.request_frame();
     return true;
   }
   const std::string text = control ? selected_text_in_focused_control(input).value_or("") : std::string();
-  // With nothing selected the clipboard keeps what it holds: a cut of nothing must not wipe it. The text leaves
-  // the control only once the clipboard holds it, or it would be lost, and only after the page's "cut" listeners
-  // ran without canceling it.
-  bool written = false;
-  if (control && !text.empty()) {
-    if (const auto wrote = clipboard.write_text(text); !wrote) {
-      base::logger("web-input").warn("cut to the clipboard failed: {}", wrote.error().one_line());
-    } else {
-      written = true;
-    }
-  }
-  queue_cut_event(input, target, {}, written ? control : std::nullopt);
+  // The clipboard takes the selection, and the control loses it, only after the page's "cut" listeners ran
+  // without canceling the cut; with nothing selected the clipboard keeps what it holds.
+  queue_cut_event(input, target, {}, text, control, clipboard);
   if (!control) return false;
   flush_web_input(frame, "clipboard-cut", std::nullopt);
   host_.reset_caret_blink();

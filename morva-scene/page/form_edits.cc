@@ -3,6 +3,7 @@
 #include <spdlog/logger.h>
 
 #include <algorithm>
+#include <deque>
 #include <utility>
 
 #include "morva-base/json/codec.h"
@@ -12,6 +13,7 @@
 #include "morva-scene/page/page_input.h"
 #include "morva-web/paint/form_control_paint.h"
 #include "morva-web/util/numbers.h"
+#include "zog-text/layout/text_layout.h"
 
 namespace morva::scene {
 
@@ -108,21 +110,63 @@ void queue_clipboard_event(PageInput& page, std::string_view type, std::string t
   page.events.push(std::move(record));
 }
 
-void queue_cut_event(PageInput& page, std::string target, std::string data, std::optional<std::string> delete_from) {
-  page.cut_defaults.push_back({target, std::move(delete_from)});
+void queue_cut_event(PageInput& page, std::string target, std::string data, std::string text,
+                     std::optional<std::string> delete_from, zog::text::Clipboard& clipboard) {
+  page.cut_defaults.push_back({target, std::move(text), std::move(delete_from), &clipboard});
   queue_clipboard_event(page, "cut", std::move(target), std::move(data));
 }
 
-void settle_cut_default(PageInput& page, std::string_view target, bool allowed) {
-  if (page.cut_defaults.empty()) return;
-  CutDefaultAction action = std::move(page.cut_defaults.front());
-  page.cut_defaults.pop_front();
+namespace {
+
+// The oldest queued default of `defaults`, when it belongs to the event just dispatched to `target`.
+template <typename Action>
+std::optional<Action> take_clipboard_default(std::deque<Action>& defaults, std::string_view type,
+                                             std::string_view target) {
+  if (defaults.empty()) return std::nullopt;
+  Action action = std::move(defaults.front());
+  defaults.pop_front();
   if (action.target != target) {
-    base::logger(kFormLog).warn("discarding mismatched cut default action_target={} event_target={}", action.target,
-                                target);
+    base::logger(kFormLog).warn("discarding mismatched {} default action_target={} event_target={}", type,
+                                action.target, target);
+    return std::nullopt;
+  }
+  return action;
+}
+
+}  // namespace
+
+void settle_cut_default(PageInput& page, std::string_view target, bool allowed) {
+  const std::optional<std::string> listener_text = std::exchange(page.cut_clipboard_text, std::nullopt);
+  const std::optional<CutDefaultAction> action = take_clipboard_default(page.cut_defaults, "cut", target);
+  if (!action || action->clipboard == nullptr) return;
+  if (!allowed) {
+    // A listener that canceled the cut may have put its own text on the event instead.
+    if (!listener_text) return;
+    if (const auto written = action->clipboard->write_text(*listener_text); !written) {
+      base::logger(kFormLog).warn("cut to the clipboard failed: {}", written.error().one_line());
+    }
     return;
   }
-  if (allowed && action.control) dispatch_form_key(page, *action.control, EditCommand::DeleteForward, false, false);
+  // A cut of nothing leaves the clipboard as it was: what the user copied before is not wiped.
+  if (action->text.empty()) return;
+  if (const auto written = action->clipboard->write_text(action->text); !written) {
+    // The text stays in the control, or it would be lost.
+    base::logger(kFormLog).warn("cut to the clipboard failed: {}", written.error().one_line());
+    return;
+  }
+  if (action->control) dispatch_form_key(page, *action->control, EditCommand::DeleteForward, false, false);
+}
+
+void queue_paste_event(PageInput& page, std::string target, std::string data, std::optional<std::string> insert_into,
+                       std::string text) {
+  page.paste_defaults.push_back({target, std::move(insert_into), std::move(text)});
+  queue_clipboard_event(page, "paste", std::move(target), std::move(data));
+}
+
+void settle_paste_default(PageInput& page, std::string_view target, bool allowed) {
+  const std::optional<PasteDefaultAction> action = take_clipboard_default(page.paste_defaults, "paste", target);
+  if (!action || !allowed || !action->control || action->text.empty()) return;
+  dispatch_form_paste_text(page, *action->control, action->text);
 }
 
 std::string page_clipboard_mirror_script(std::string_view text) {

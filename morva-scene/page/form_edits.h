@@ -12,6 +12,10 @@
 #include "morva-web/dom/form_controls/form_control_state.h"
 #include "morva-web/dom/node_id.h"
 
+namespace zog::text {
+class Clipboard;
+}
+
 namespace morva::scene {
 
 class PageInput;
@@ -40,11 +44,22 @@ bool dispatch_form_paste_text(PageInput& page, std::string_view id, std::string_
 // Queues "copy", "cut" or "paste" for the target, carrying the clipboard text; any other name queues nothing.
 void queue_clipboard_event(PageInput& page, std::string_view type, std::string target, std::string data = {});
 
-// Queues "cut" for the target, carrying the clipboard text; once the event was dispatched and not canceled, the
-// selection of `delete_from` (a text control's id) is deleted. Nothing is deleted before the page's listeners ran.
-void queue_cut_event(PageInput& page, std::string target, std::string data, std::optional<std::string> delete_from);
+// Queues "cut" for the target, carrying `data`. Only once the event was dispatched and not canceled does `text`
+// go to the clipboard (nothing when it is empty), and only once the clipboard holds it is the selection of
+// `delete_from` (a text control's id) deleted. A canceled cut leaves the control alone and writes only the text
+// its listeners put on the event's `clipboardData`, if any.
+void queue_cut_event(PageInput& page, std::string target, std::string data, std::string text,
+                     std::optional<std::string> delete_from, zog::text::Clipboard& clipboard);
 // The default of the oldest queued cut, after its event: applied when `allowed`, dropped otherwise.
 void settle_cut_default(PageInput& page, std::string_view target, bool allowed);
+
+// Queues "paste" for the target, carrying `data`; once the event was dispatched and not canceled, `text` is
+// pasted into `insert_into` (a text control's id) as `dispatch_form_paste_text` does. Nothing is inserted before
+// the page's listeners ran, nor when one canceled the paste.
+void queue_paste_event(PageInput& page, std::string target, std::string data, std::optional<std::string> insert_into,
+                       std::string text);
+// The default of the oldest queued paste, after its event: applied when `allowed`, dropped otherwise.
+void settle_paste_default(PageInput& page, std::string_view target, bool allowed);
 
 // The script that hands the clipboard text to the page's clipboard mirror (`__morva_clipboard.setText`), the text
 // passed as a JSON string; pages without the mirror are left alone.

@@ -68,6 +68,9 @@ class ListenerSide {
   [[nodiscard]] virtual bool immediate_propagation_stopped() = 0;
   // preventDefault was called on a cancelable event; unreadable counts as not prevented.
   [[nodiscard]] virtual bool default_prevented() = 0;
+  // The plain text the listeners put on a clipboard event's `clipboardData` with `setData`; none when they put
+  // none. Asked before `end_event`.
+  [[nodiscard]] virtual std::optional<std::string> clipboard_text_set() { return std::nullopt; }
   // The event could not be built when a listener was to hear it (a side that builds it late): the error text;
   // the walk stops there.
   [[nodiscard]] virtual std::optional<std::string> late_build_error() { return std::nullopt; }

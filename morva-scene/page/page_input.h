@@ -29,6 +29,10 @@
 #include "morva-web/paint/paint_table.h"
 #include "morva-web/runtime/runtime_mutations.h"
 
+namespace zog::text {
+class Clipboard;
+}
+
 namespace morva::scene {
 
 // The documents a page's input and its script runtime share, handed over together.
@@ -87,10 +91,22 @@ struct KeyboardDefaultAction {
   friend bool operator==(const KeyboardDefaultAction&, const KeyboardDefaultAction&) = default;
 };
 
-// What a cut does after its "cut" event unless a listener canceled it: the selection of `control` is deleted.
+// What a cut does after its "cut" event unless a listener canceled it: `text` goes to the clipboard and, once the
+// clipboard holds it, the selection of `control` is deleted. A canceled cut leaves the control as it was and
+// writes only what its listeners put on the event's `clipboardData`.
 struct CutDefaultAction {
   std::string target;                  // the event's target
-  std::optional<std::string> control;  // none when nothing is deleted (nothing selected, clipboard not written)
+  std::string text;                    // what goes to the clipboard; a cut of nothing writes nothing
+  std::optional<std::string> control;  // none when nothing is deleted
+  zog::text::Clipboard* clipboard = nullptr;
+};
+
+// What a paste does after its "paste" event unless a listener canceled it: `text` replaces the selection of
+// `control`.
+struct PasteDefaultAction {
+  std::string target;                  // the event's target
+  std::optional<std::string> control;  // none when nothing is inserted
+  std::string text;
 };
 
 // A checkbox or radio activation whose click is still to be dispatched: what its click changed, so that a
@@ -161,9 +177,13 @@ class PageInput {
 
   EventQueue events;
   std::deque<KeyboardDefaultAction> keyboard_defaults;
-  // The defaults of queued "cut" events, oldest first: the text control whose selection leaves it once the
-  // event was dispatched and not canceled (none when nothing is to be deleted).
+  // The defaults of queued "cut" events, oldest first: what goes to the clipboard and the text control whose
+  // selection leaves it once the event was dispatched and not canceled.
   std::deque<CutDefaultAction> cut_defaults;
+  // What the listeners of the "cut" event dispatched last put on its `clipboardData`: a canceled cut writes it.
+  std::optional<std::string> cut_clipboard_text;
+  // The defaults of queued "paste" events, oldest first, the same way.
+  std::deque<PasteDefaultAction> paste_defaults;
   // The page's focus record, which its script runtime's DOM bridge shares.
   base::SharedCell<js::FocusState> focus{js::FocusState{}};
   PageNavigationState navigation;

@@ -226,7 +226,8 @@ base::Result<ScriptDispatchFunctions*> script_dispatch_functions(WebPageRuntime&
   ScriptDispatchFunctions functions;
   const std::pair<js::ScriptValue*, const char*> members[] = {
       {&functions.begin, "begin"}, {&functions.listening, "listening"}, {&functions.state, "state"}, {&functions.plan, "plan"},
-      {&functions.current, "current"}, {&functions.invoke, "invoke"}, {&functions.end, "end"}};
+      {&functions.current, "current"}, {&functions.invoke, "invoke"}, {&functions.end, "end"},
+      {&functions.clipboard_plain_text, "clipboardPlainText"}};
   for (const auto& [member, name] : members) {
     MORVA_TRY_ASSIGN(*member, js::get_property(realm, helpers, name));
   }
@@ -443,6 +444,18 @@ bool ScriptListenerSide::propagation_stopped() { return (state_ & kStopped) != 0
 bool ScriptListenerSide::immediate_propagation_stopped() { return (state_ & kImmediateStopped) != 0; }
 
 bool ScriptListenerSide::default_prevented() { return (state_ & kPrevented) != 0; }
+
+std::optional<std::string> ScriptListenerSide::clipboard_text_set() {
+  // Only a listener that heard the event can have put text on it.
+  if (!built_ || !heard_) return std::nullopt;
+  js::ScriptValue arguments[] = {std::move(event_)};
+  const base::Result<js::ScriptValue> answer =
+      js::call_function(runtime_.engine.realm(), runtime_.dispatch_functions->clipboard_plain_text,
+                        js::ScriptValue::undefined(), arguments);
+  event_ = std::move(arguments[0]);
+  if (!answer || answer->kind() != js::ScriptValueKind::String) return std::nullopt;
+  return answer->string_value();
+}
 
 void ScriptListenerSide::end_event() {
   // An event no listener saw has no current target or phase to reset.

@@ -34,6 +34,7 @@ struct ScriptDispatchFunctions {
   js::ScriptValue current;
   js::ScriptValue invoke;
   js::ScriptValue end;
+  js::ScriptValue clipboard_plain_text;
   // The DOM shim's pointer functions, each answering JSON text or '' for nothing.
   js::ScriptValue expire_captures;
   js::ScriptValue last_pointer_up;
@@ -58,6 +59,7 @@ class ScriptListenerSide final : public ListenerSide {
   [[nodiscard]] bool propagation_stopped() override;
   [[nodiscard]] bool immediate_propagation_stopped() override;
   [[nodiscard]] bool default_prevented() override;
+  [[nodiscard]] std::optional<std::string> clipboard_text_set() override;
   [[nodiscard]] std::optional<std::string> late_build_error() override;
   void end_event() override;
 

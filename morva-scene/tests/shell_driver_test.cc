@@ -298,6 +298,49 @@ TEST_F(EditCommandTest, PasteInsertsTheClipboardAndAnEmptyClipboardDoesNothing) 
   EXPECT_EQ(eval("seen.join()"), "paste");
 }
 
+TEST_F(EditCommandTest, ACanceledCutLeavesTheClipboardAndPasteListenersRunBeforeTheTextGoesIn) {
+  (void)eval("var values = []; for (const t of ['cut', 'paste']) i.addEventListener(t, e => { "
+             "values.push(t + ':' + i.value); if (window.cancel) e.preventDefault(); })");
+  (void)eval("window.cancel = true; i.setSelectionRange(1, 3)");
+  edit(EditCommandKind::Cut);
+  EXPECT_EQ(clipboard_.text, "before");
+  EXPECT_EQ(eval("i.value"), "hello");
+
+  clipboard_.text = "!";
+  (void)eval("i.setSelectionRange(5, 5)");
+  edit(EditCommandKind::Paste);
+  EXPECT_EQ(eval("i.value"), "hello");
+  (void)eval("window.cancel = false");
+  edit(EditCommandKind::Paste);
+  EXPECT_EQ(eval("values.join()"), "cut:hello,paste:hello,paste:hello");
+  EXPECT_EQ(eval("i.value"), "hello!");
+  EXPECT_EQ(clipboard_.text, "!");
+}
+
+TEST_F(EditCommandTest, ACutListenerThatCancelsWritesTheTextItSet) {
+  (void)eval("i.addEventListener('cut', e => { e.clipboardData.setData(window.type || 'text/plain', 'mine'); "
+             "if (window.cancel) e.preventDefault(); })");
+  struct Case {
+    const char* setup;
+    const char* clipboard;
+    const char* value;
+  };
+  const Case cases[] = {
+      // Not canceled: the selection goes to the clipboard whatever the listener set.
+      {"window.cancel = false", "el", "hlo"},
+      {"window.cancel = true", "mine", "hlo"},
+      // Text of another type is not plain text: nothing is written.
+      {"window.type = 'text/html'", "before", "hlo"},
+  };
+  for (const Case& c : cases) {
+    clipboard_.text = "before";
+    (void)eval(std::string(c.setup) + "; i.setSelectionRange(1, 3)");
+    edit(EditCommandKind::Cut);
+    EXPECT_EQ(clipboard_.text, c.clipboard) << c.setup;
+    EXPECT_EQ(eval("i.value"), c.value) << c.setup;
+  }
+}
+
 TEST_F(EditCommandTest, SelectAllThenCopyPutsTheWholeValueOnTheClipboard) {
   edit(EditCommandKind::SelectAll);
   edit(EditCommandKind::Copy);

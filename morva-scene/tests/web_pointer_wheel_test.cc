@@ -87,6 +87,14 @@ class PointerTest : public ::testing::Test {
     return f;
   }
   std::string id(const char* name) { return node_text(*page_, name); }
+  // A page with one text input holding "abc", clicked into so that it takes the keys; its node id.
+  web::NodeId click_into_field() {
+    load("<body style='margin:0'><input id=i value='abc' style='width:100px;height:20px'></body>");
+    input_->cursor_moved(frame(), 5, 5);
+    input_->mouse_input(frame(), true, WindowButton::Left);
+    input_->mouse_input(frame(), false, WindowButton::Left);
+    return testing::node_id(*page_, "i");
+  }
 
   std::unique_ptr<Page> page_;
   std::unique_ptr<FakeRunner> runner_;
@@ -292,11 +300,7 @@ TEST_F(PointerTest, CutWithNothingSelectedQueuesCutAndLeavesTheClipboardAlone) {
 }
 
 TEST_F(PointerTest, ControlXDeletesOnlyAfterTheCutListenersAndNotWhenTheyCancel) {
-  load("<body style='margin:0'><input id=i value='abc' style='width:100px;height:20px'></body>");
-  input_->cursor_moved(frame(), 5, 5);
-  input_->mouse_input(frame(), true, WindowButton::Left);
-  input_->mouse_input(frame(), false, WindowButton::Left);
-  const web::NodeId field = testing::node_id(*page_, "i");
+  const web::NodeId field = click_into_field();
   std::vector<std::string> seen;
   bool cancel = false;
   runner_->side.add("document", "cut", ListenerStore::Script, true, "cut", [&](testing::RecordingListenerSide& side) {
@@ -313,14 +317,35 @@ TEST_F(PointerTest, ControlXDeletesOnlyAfterTheCutListenersAndNotWhenTheyCancel)
   input_->key_down(frame(), KeyInput{"KeyX", std::nullopt, ctrl});
   EXPECT_EQ(seen, (std::vector<std::string>{"abc", "c"}));
   EXPECT_EQ(page_->form_controls().borrow()->get(field)->value, "c");
+  // The canceled cut wrote nothing: the clipboard still holds the first cut's text.
+  EXPECT_EQ(runner_->board.text, "ab");
+  EXPECT_EQ(runner_->board.writes, 1);
+}
+
+TEST_F(PointerTest, ControlVInsertsOnlyAfterThePasteListenersAndNotWhenTheyCancel) {
+  const web::NodeId field = click_into_field();
+  std::vector<std::string> seen;
+  bool cancel = true;
+  runner_->side.add("document", "paste", ListenerStore::Script, true, "paste",
+                    [&](testing::RecordingListenerSide& side) {
+                      seen.push_back(page_->form_controls().borrow()->get(field)->value);
+                      if (cancel) side.prevent();
+                    });
+  runner_->board.text = "X";
+  const js::Modifiers ctrl{.ctrl = true};
+  page_->form_controls().borrow_mut()->set_selection(field, 1, 1, web::SelectionDirection::Forward);
+  input_->key_down(frame(), KeyInput{"KeyV", std::nullopt, ctrl});
+  EXPECT_EQ(page_->form_controls().borrow()->get(field)->value, "abc");
+  cancel = false;
+  input_->key_down(frame(), KeyInput{"KeyV", std::nullopt, ctrl});
+  EXPECT_EQ(seen, (std::vector<std::string>{"abc", "abc"}));
+  EXPECT_EQ(page_->form_controls().borrow()->get(field)->value, "aXbc");
+  // The canceled paste queued no "input" for this second flush to deliver.
+  EXPECT_EQ(std::ranges::count(runner_->side.types(), "input"), 0);
 }
 
 TEST_F(PointerTest, ACutTheClipboardCannotTakeLeavesTheTextInTheControl) {
-  load("<body style='margin:0'><input id=i value='abc' style='width:100px;height:20px'></body>");
-  input_->cursor_moved(frame(), 5, 5);
-  input_->mouse_input(frame(), true, WindowButton::Left);
-  input_->mouse_input(frame(), false, WindowButton::Left);
-  const web::NodeId field = testing::node_id(*page_, "i");
+  const web::NodeId field = click_into_field();
   runner_->board.fail_writes = true;
   // The shortcut and the window's Edit command alike.
   const std::pair<const char*, std::function<void()>> cuts[] = {

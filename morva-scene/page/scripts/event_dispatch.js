@@ -81,15 +81,29 @@
   function clipboardData() {
     var store = { 'text/plain': g.__morva_clipboard && typeof g.__morva_clipboard.getText === 'function'
       ? String(g.__morva_clipboard.getText()) : '' };
-    return {
+    // The plain text a listener put on the event (null while none did): a canceled cut or copy writes it.
+    var plain = null;
+    var isPlain = function (type) { return /^text(\/plain)?$/i.test(String(type)); };
+    var data = {
       getData: function (type) { return Object.prototype.hasOwnProperty.call(store, type) ? store[type] : ''; },
-      setData: function (type, value) { store[String(type)] = String(value); },
+      setData: function (type, value) {
+        store[String(type)] = String(value);
+        if (isPlain(type)) plain = String(value);
+      },
       clearData: function (type) {
         if (arguments.length === 0) store = {};
         else delete store[type];
+        if (arguments.length === 0 || isPlain(type)) plain = null;
       },
       get types() { return Object.keys(store); },
     };
+    Object.defineProperty(data, '__morvaPlainSet', { value: function () { return plain; } });
+    return data;
+  }
+  // What `clipboardPlainText` answers for the event: the text a listener set, else null.
+  function clipboardPlainText(e) {
+    var data = e && e.clipboardData;
+    return data && typeof data.__morvaPlainSet === 'function' ? data.__morvaPlainSet() : null;
   }
   function installMethods(e) {
     set(e, 'preventDefault', function () {
@@ -352,5 +366,5 @@
   };
 
   D.__dispatch = { begin: begin, listening: listening, state: state, plan: plan, current: current, invoke: invoke,
-    end: end, pointer: pointer };
+    end: end, clipboardPlainText: clipboardPlainText, pointer: pointer };
 })();
