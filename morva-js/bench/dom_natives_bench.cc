@@ -1,7 +1,8 @@
 // The DOM natives on a laid-out page of 5,000 elements, called from script as the DOM halves call them: a node
-// read (an attribute, the parent), a node write (an attribute set), an inline-style write, a document-wide and an element querySelectorAll('div'), and one write followed by a layout
-// read (the read's flush commits the write and lays the page out again). Each reports the heap allocations per
-// call beside its time.
+// read (an attribute, the parent, every ancestor), a node write (an attribute set), an inline-style write, a
+// document-wide and an element querySelectorAll('div'), an event dispatched through a deep tree, and one write
+// followed by a layout read (the read's flush commits the write and lays the page out again). Each reports the
+// heap allocations per call beside its time.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -125,6 +126,12 @@ void BM_NodeReadParent(benchmark::State& state) {
 }
 BENCHMARK(BM_NodeReadParent);
 
+// Every ancestor of one element in one call: the ids as text, nearest first.
+void BM_NodeReadAncestors(benchmark::State& state) {
+  page().run(state, "s += __morva_el_ancestorsOf('" + page().target + "').length;", 1'000);
+}
+BENCHMARK(BM_NodeReadAncestors);
+
 // setAttribute('data-n', ...) of one element: the attribute written through the mutation layer, one record.
 void BM_NodeWriteAttribute(benchmark::State& state) {
   page().run(state, "__morva_el_setAttribute('" + page().target + "', 'data-n', 'v' + (i % 50));", 1'000);
@@ -182,6 +189,20 @@ void BM_DocumentObjectIdQueriesAfterWrites(benchmark::State& state) {
                   1'000);
 }
 BENCHMARK(BM_DocumentObjectIdQueriesAfterWrites);
+
+// dispatchEvent of a bubbling event at the deepest of 20 nested elements with a listener on each level, as page
+// script dispatches it: the path, then capture, target and bubble over the element objects.
+void BM_EventDispatchDeepTree(benchmark::State& state) {
+  shim_page().run(state,
+                  "if (!globalThis.deepest) { let node = document.body.appendChild(document.createElement('div')); "
+                  "const listener = () => { globalThis.calls = (globalThis.calls | 0) + 1; }; "
+                  "for (let depth = 0; depth < 20; depth++) { node.addEventListener('ping', listener); "
+                  "if (depth < 19) node = node.appendChild(document.createElement('div')); } "
+                  "globalThis.deepest = node; } "
+                  "s += deepest.dispatchEvent(new Event('ping', {bubbles: true}));",
+                  1'000);
+}
+BENCHMARK(BM_EventDispatchDeepTree);
 
 void BM_DocumentQuerySelectorAllDiv(benchmark::State& state) {
   page().run(state, "s += __morva_doc_querySelectorAll('div').length;", 20);

@@ -100,6 +100,9 @@
     __morva_el_parentOf: function () {
       return typeof __morva_el_parentOf === 'function' ? __morva_el_parentOf : null;
     },
+    __morva_el_ancestorsOf: function () {
+      return typeof __morva_el_ancestorsOf === 'function' ? __morva_el_ancestorsOf : null;
+    },
     __morva_el_previousElementSiblingOf: function () {
       return typeof __morva_el_previousElementSiblingOf === 'function' ? __morva_el_previousElementSiblingOf : null;
     },
@@ -353,17 +356,41 @@
       return notPrevented(event);
     };
   }
+  // The target and its ancestors, nearest first, as parentNode reads them. The stretch the engine's tree holds
+  // comes in one native call; the parentNode walk goes on above it (the document above the root element, a
+  // script-side fragment, a node whose parent read is its own).
+  function nativeParentRead(node) {
+    return node !== null && typeof node === 'object' && node.__node_id !== undefined && !node.__morva_fragment_parent &&
+      node.__getParentNode === elementParentRead;
+  }
+  function ancestorPath(target) {
+    var path = [target];
+    var node = target;
+    if (nativeParentRead(node)) {
+      var ids = call('__morva_el_ancestorsOf', [node.__node_id], null);
+      var pieces = typeof ids === 'string' && ids !== '' ? ids.split(',') : [];
+      for (var i = 0; i < pieces.length; i++) {
+        var up = elementOf(pieces[i]);
+        if (!up) break;
+        path.push(up);
+        node = up;
+        if (!nativeParentRead(up)) break;
+      }
+    }
+    for (node = node ? node.parentNode : null; node; node = node.parentNode) {
+      if (path.indexOf(node) >= 0) break;
+      path.push(node);
+    }
+    return path;
+  }
+  D.ancestorPath = ancestorPath;
   // Dispatch along the tree: capture from the window down to the target's parent, the target (capture entries,
   // then the others), then, for a bubbling event, back up. Stopping propagation ends the dispatch after the node
   // whose listener stopped it; stopping it immediately ends it at once.
   if (typeof D.dispatchTreeEvent !== 'function') {
     D.dispatchTreeEvent = function (target, event) {
       if (!event || typeof event.type !== 'string') return true;
-      var path = [target];
-      for (var node = target ? target.parentNode : null; node; node = node.parentNode) {
-        if (path.indexOf(node) >= 0) break;
-        path.push(node);
-      }
+      var path = ancestorPath(target);
       // The document and the window are on the path of a node in the document only.
       var top = path[path.length - 1];
       var inDocument = top === g.document || top === g.window || (top && top.isConnected === true);
@@ -1005,6 +1032,8 @@
     },
   };
   methods.scroll = methods.scrollTo;
+  // Taken by the event path before the members move onto the prototypes.
+  var elementParentRead = methods.__getParentNode;
 
   // The offset parent's left or top edge; 0 without one.
   function offsetParentEdge(el, edge) {
