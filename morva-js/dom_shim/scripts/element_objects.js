@@ -269,6 +269,8 @@
   };
   function storeOf(node) {
     if (!node || (typeof node !== 'object' && typeof node !== 'function')) return null;
+    // The window's listeners are kept natively when the page has its listener natives.
+    if (node === g.window && typeof D.invokeWindowListeners === 'function') return null;
     var store = node.__listeners;
     if (!store || typeof store !== 'object') store = node.__morva_listeners;
     return store && typeof store === 'object' ? store : null;
@@ -363,18 +365,33 @@
     return node !== null && typeof node === 'object' && node.__node_id !== undefined && !node.__morva_fragment_parent &&
       node.__getParentNode === elementParentRead;
   }
+  // The element objects of the last chain asked for: an id always names the same object, so the same chain's
+  // text names the same objects, and repeated dispatches at one node make them once.
+  var lastChain = '';
+  var lastChainNodes = [];
+  function chainNodes(ids) {
+    if (typeof ids !== 'string' || ids === '') return [];
+    if (ids === lastChain) return lastChainNodes;
+    var pieces = ids.split(',');
+    var nodes = [];
+    for (var i = 0; i < pieces.length; i++) {
+      var up = elementOf(pieces[i]);
+      if (!up) return nodes;
+      nodes.push(up);
+    }
+    lastChain = ids;
+    lastChainNodes = nodes;
+    return nodes;
+  }
   function ancestorPath(target) {
     var path = [target];
     var node = target;
     if (nativeParentRead(node)) {
-      var ids = call('__morva_el_ancestorsOf', [node.__node_id], null);
-      var pieces = typeof ids === 'string' && ids !== '' ? ids.split(',') : [];
-      for (var i = 0; i < pieces.length; i++) {
-        var up = elementOf(pieces[i]);
-        if (!up) break;
-        path.push(up);
-        node = up;
-        if (!nativeParentRead(up)) break;
+      var ups = chainNodes(call('__morva_el_ancestorsOf', [node.__node_id], null));
+      for (var i = 0; i < ups.length; i++) {
+        node = ups[i];
+        path.push(node);
+        if (!nativeParentRead(node)) break;
       }
     }
     for (node = node ? node.parentNode : null; node; node = node.parentNode) {
