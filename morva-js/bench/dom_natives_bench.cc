@@ -37,8 +37,8 @@ std::string large_page() {
 enum class WithShim : bool { No, Yes };
 
 struct BenchPage {
-  explicit BenchPage(WithShim shim = WithShim::No) {
-    web::DocumentPipelineOutput built = web::process_top_level_document(large_page(), {}, kViewport, measurer);
+  explicit BenchPage(WithShim shim = WithShim::No, const std::string& html = large_page()) {
+    web::DocumentPipelineOutput built = web::process_top_level_document(html, {}, kViewport, measurer);
     document = base::SharedCell<web::ViewDocument>::make(std::move(built.document));
     paint = base::SharedCell<web::PaintTable>::make(std::move(built.paint));
     auto forms = base::SharedCell<web::FormControlStates>::make(std::move(built.form_controls));
@@ -71,7 +71,7 @@ struct BenchPage {
     }
     engine = std::make_unique<ScriptEngine>(std::move(*made));
     const auto doc = document.borrow();
-    target = std::to_string(doc->id_index.at("r1234"));
+    if (doc->id_index.contains("r1234")) target = std::to_string(doc->id_index.at("r1234"));
     body = std::to_string(doc->id_index.at("body"));
   }
 
@@ -111,6 +111,12 @@ BenchPage& page() {
 // The same page with the whole DOM shim: the page-visible `document` and element objects over the natives.
 BenchPage& shim_page() {
   static BenchPage shared(WithShim::Yes);
+  return shared;
+}
+
+// An empty page with the whole DOM shim, for work that brings its own content.
+BenchPage& empty_shim_page() {
+  static BenchPage shared(WithShim::Yes, "<html><body id=body><div id=host></div></body></html>");
   return shared;
 }
 
@@ -203,6 +209,20 @@ void BM_EventDispatchDeepTree(benchmark::State& state) {
                   1'000);
 }
 BENCHMARK(BM_EventDispatchDeepTree);
+
+// innerHTML of a 2,000-row table on an empty page, then offsetHeight (the parse, the old table freed, style and
+// layout of the new one) and querySelectorAll('tr') (an element object for every row).
+void BM_SetInnerHTMLTable(benchmark::State& state) {
+  empty_shim_page().run(
+      state,
+      "if (!globalThis.tableMarkup) { let rows = ''; for (let r = 0; r < 2000; r++) { rows += '<tr><td>' + r + "
+      "'</td><td class=\"name\">row ' + r + '</td><td>' + (r * 7 % 1000) + '</td><td><a href=\"#r' + r + "
+      "'\">open</a></td></tr>'; } globalThis.tableMarkup = '<table><tbody>' + rows + '</tbody></table>'; } "
+      "const host = document.getElementById('host'); host.innerHTML = tableMarkup; "
+      "s += host.offsetHeight + host.querySelectorAll('tr').length;",
+      1);
+}
+BENCHMARK(BM_SetInnerHTMLTable)->Unit(benchmark::kMillisecond);
 
 void BM_DocumentQuerySelectorAllDiv(benchmark::State& state) {
   page().run(state, "s += __morva_doc_querySelectorAll('div').length;", 20);
