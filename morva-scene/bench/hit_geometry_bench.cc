@@ -2,16 +2,21 @@
 // and 20,000 elements (each article a fixed-size card in a grid, the middle card the same on every page) at
 // 800 × 600 with the fixed-advance measurer: the middle card's first paragraph gets one of two texts, the
 // document commits it, and the geometry follows the commit (BM_HitGeometryFollowsCommit) or is built whole
-// (BM_HitGeometryWholeBuild). Only the geometry step is timed. Following should not grow with the page.
+// (BM_HitGeometryWholeBuild), or follows it and is handed to the page's pointer queries as the frame does
+// (BM_HitGeometryFollowsCommitAndHandsItOver); apart, the page's scrolling area is measured
+// (BM_DocumentScrollingArea). Only the geometry step is timed. Following should not grow with
+// the page.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "morva-base/shared_cell.h"
 #include "morva-scene/input/page_geometry.h"
+#include "morva-scene/page/document_geometry.h"
 #include "morva-web/runtime/commit/document_commit.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
 #include "morva-web/runtime/runtime_mutations.h"
@@ -65,7 +70,9 @@ std::optional<web::CommitOutcome> commit_next_text(CardPage& page, const web::Te
   return outcome;
 }
 
-void run(benchmark::State& state, bool follow) {
+enum class Step { Follow, WholeBuild, FollowAndHandOver };
+
+void run(benchmark::State& state, Step step) {
   const web::testing::FixedAdvanceTextMeasurer measurer;
   CardPage page = load_card_page(kPages[state.range(0)], measurer);
   if (page.paragraph == 0) {
@@ -85,10 +92,15 @@ void run(benchmark::State& state, bool follow) {
     {
       const auto document = page.document.borrow();
       const auto paint = page.paint.borrow();
-      if (follow) {
-        (void)geometry.update(*document, *paint, {}, outcome->node_sets, outcome->style_changes);
-      } else {
+      if (step == Step::WholeBuild) {
         geometry.rebuild(*document, *paint, {});
+      } else {
+        (void)geometry.update(*document, *paint, {}, outcome->node_sets, outcome->style_changes);
+      }
+      if (step == Step::FollowAndHandOver) {
+        // What the page's elementFromPoint gets after the frame: the geometry the commit left.
+        std::shared_ptr<const scene::WebHitGeometry> handed = geometry.shared_hit();
+        benchmark::DoNotOptimize(handed);
       }
     }
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
@@ -97,10 +109,25 @@ void run(benchmark::State& state, bool follow) {
   state.counters["whole_builds"] = static_cast<double>(geometry.whole_builds());
 }
 
-void BM_HitGeometryFollowsCommit(benchmark::State& state) { run(state, true); }
+void BM_HitGeometryFollowsCommit(benchmark::State& state) { run(state, Step::Follow); }
 BENCHMARK(BM_HitGeometryFollowsCommit)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-void BM_HitGeometryWholeBuild(benchmark::State& state) { run(state, false); }
+void BM_HitGeometryWholeBuild(benchmark::State& state) { run(state, Step::WholeBuild); }
 BENCHMARK(BM_HitGeometryWholeBuild)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_HitGeometryFollowsCommitAndHandsItOver(benchmark::State& state) { run(state, Step::FollowAndHandOver); }
+// The window's scrolling area, which the runner measures once per commit of the page.
+void BM_DocumentScrollingArea(benchmark::State& state) {
+  const web::testing::FixedAdvanceTextMeasurer measurer;
+  CardPage page = load_card_page(kPages[state.range(0)], measurer);
+  for (auto _ : state) benchmark::DoNotOptimize(scene::document_scrolling_area(*page.document.borrow()));
+  state.counters["nodes"] = static_cast<double>(page.document.borrow()->nodes.size());
+}
+BENCHMARK(BM_DocumentScrollingArea)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK(BM_HitGeometryFollowsCommitAndHandsItOver)
+    ->DenseRange(0, 2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

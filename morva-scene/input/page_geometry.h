@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -33,6 +34,12 @@ struct ChangedGeometry {
 class PageGeometry {
  public:
   PageGeometry();
+  // A copy has hit geometry of its own; a move takes the shared one along.
+  PageGeometry(const PageGeometry& other);
+  PageGeometry& operator=(const PageGeometry& other);
+  PageGeometry(PageGeometry&&) noexcept = default;
+  PageGeometry& operator=(PageGeometry&&) noexcept = default;
+  ~PageGeometry() = default;
 
   // Builds both again from the laid-out document; the containers' offsets are kept.
   void rebuild(const web::ViewDocument& document, const web::PaintTable& paint, zog::draw::Vec2 viewport_scroll);
@@ -46,7 +53,11 @@ class PageGeometry {
   // How many of those built everything again.
   [[nodiscard]] std::uint64_t whole_builds() const { return whole_builds_; }
 
-  [[nodiscard]] const WebHitGeometry& hit() const { return hit_; }
+  [[nodiscard]] const WebHitGeometry& hit() const { return *hit_; }
+  // The same hit geometry, shared and never copied: it is this object's own, which every build and update
+  // changes in place, so that a holder (the page's pointer queries) always reads the geometry of the last
+  // build or update. Kept alive by the holder after this object has gone.
+  [[nodiscard]] std::shared_ptr<const WebHitGeometry> shared_hit() const { return hit_; }
   [[nodiscard]] const WebScrollContext& scroll() const { return scroll_; }
   [[nodiscard]] const WebDocumentGeometry& document_geometry() const { return document_; }
 
@@ -66,7 +77,7 @@ class PageGeometry {
   std::vector<web::NodeId> record_container_offsets(const web::ViewDocument& document);
 
   web::ParentMap parents_;  // kept as the document changes between whole builds
-  WebHitGeometry hit_;
+  std::shared_ptr<WebHitGeometry> hit_ = std::make_shared<WebHitGeometry>();
   WebDocumentGeometry document_;
   js::LayoutReadState layout_;
   WebScrollContext scroll_;

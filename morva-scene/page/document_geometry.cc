@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <unordered_map>
 
 #include "morva-js/dom_shim/dom_helpers.h"
 #include "morva-web/layout/node_geometry.h"
 #include "morva-web/paint/hit_test.h"
+#include "morva-web/paint/paint_stream.h"
 #include "morva-web/style/apply/transform.h"
 #include "morva-web/style/values/lengths.h"
 
@@ -292,6 +294,13 @@ bool is_scroll_container(const web::ViewDocument& document, web::NodeId node) {
 float scroll_extent(float border, float padding, float overflow) {
   if (!(overflow > border + 0.01f)) return padding;
   return std::isnan(padding) ? overflow : std::max(overflow, padding);
+}
+
+std::pair<float, float> document_scrolling_area(const web::ViewDocument& document) {
+  std::pair<float, float> extent{0.0f, 0.0f};
+  if (!document.contains(document.root)) return extent;
+  web::accumulate_content_extent(document, document.root, std::nullopt, 0.0f, 0.0f, extent);
+  return extent;
 }
 
 std::string style_number_text(float value) {

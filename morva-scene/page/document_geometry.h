@@ -84,6 +84,12 @@ struct WebDocumentGeometry {
 // past the border box (and the padding size when that is larger), else the padding size.
 [[nodiscard]] float scroll_extent(float border, float padding, float overflow);
 
+// How far a laid-out document reaches: what its window may scroll over (CSSOM View, the viewport's scrolling
+// area: the document's scrollable overflow, the border boxes of its boxes whether they paint or not, each cut by
+// its clipping ancestors). Only clipping boxes have a scroll extent of their own in the layout, and a document's
+// root is none of them, so the boxes are walked. (0, 0) for an empty document.
+[[nodiscard]] std::pair<float, float> document_scrolling_area(const web::ViewDocument& document);
+
 // Refills the state's rect cache from the document's layout and empties its style cache; the viewport
 // translation (tx, ty) is minus the window's scroll position. The state is left flushed.
 [[nodiscard]] WebDocumentGeometry build_web_document_geometry(const web::ViewDocument& document,

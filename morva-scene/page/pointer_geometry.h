@@ -1,7 +1,8 @@
-// The hit geometry behind a page's `elementFromPoint` family: after every rendered frame the window publishes the
-// frame's hits into the page's cell, and `__morva_native.elementIdsFromPoint` (x, y) reads it: undefined before the
-// first frame, null for a point outside the viewport, else the ids of the nodes at the point, topmost first,
-// joined by "," (the document's background left out).
+// The hit geometry behind a page's `elementFromPoint` family: after every rendered frame the window publishes its
+// hits (which the commits after that frame keep current) into the page's cell, and
+// `__morva_native.elementIdsFromPoint` (x, y) reads it: undefined before the first frame, null for a point outside
+// the viewport, else the ids of the nodes at the point, topmost first, joined by "," (the document's background
+// left out).
 #pragma once
 
 #include <cstdint>

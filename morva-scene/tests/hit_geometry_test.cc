@@ -3,6 +3,8 @@
 // and style texts one layout leaves for scripts.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -70,6 +72,24 @@ TEST(HitGeometryTest, AScrolledContainerMovesItsChildrenWithoutARebuildAndFixedB
   scroll.extra = {0, 30};
   EXPECT_EQ(hit_node(geometry, {410, 160}, scroll), fixed);
   EXPECT_EQ(hit_node(geometry, {10, 30}, scroll), child);  // 30 + 30 + 100 = 160 in the document
+}
+
+// The shared hit geometry is the one builds change in place, and a copy of the whole has one of its own.
+TEST(HitGeometryTest, TheSharedHitsFollowEveryBuildAndACopyKeepsItsOwn) {
+  auto laid = lay_out(kScrolled);
+  auto other = lay_out("<body style='margin:0'><div id=only style='width:10px;height:10px'></div></body>");
+  PageGeometry& geometry = laid->geometry;
+  const std::shared_ptr<const WebHitGeometry> shared = geometry.shared_hit();
+  const std::size_t entries = shared->size();
+
+  PageGeometry copy = geometry;
+  copy.rebuild(*other->page->document().borrow(), *other->page->paint().borrow(), {});
+  EXPECT_EQ(geometry.hit().size(), entries) << "the copy's build reached the original";
+  EXPECT_NE(copy.hit().size(), entries);
+
+  geometry.rebuild(*other->page->document().borrow(), *other->page->paint().borrow(), {});
+  EXPECT_EQ(shared.get(), geometry.shared_hit().get());
+  EXPECT_EQ(shared->size(), copy.hit().size()) << "the holder reads the last build";
 }
 
 TEST(HitGeometryTest, ABoxWithoutPointerInputIsNeverHitAndEdgesCount) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -241,6 +242,52 @@ TEST(RunnerHitGeometryTest, ACommitInsideAContainerInputScrolledKeepsItsOffset) 
                           outcome->style_changes);
     expect_as_built_whole(geometry, *page->document().borrow(), *page->paint().borrow());
   }
+}
+
+// A script's scroll of a container moves input's geometry in place, as a wheel does: no whole build, and a point
+// over the container hits what the scroll brought there.
+TEST(RunnerHitGeometryTest, AScriptScrollOfAContainerMovesTheGeometryWithoutBuildingItAgain) {
+  auto runner = settled();
+  RunnerState& state = *runner->state;
+  const auto geometry = [&] { return state.page_hit_geometry(); };
+  ASSERT_NE(geometry(), nullptr);
+  const web::NodeId scroller = testing::node_id(*state.page, "scroller");
+  const web::NodeId inner = testing::node_id(*state.page, "inner");
+  state.frame_needed = true;
+  state.handle_redraw();
+  const std::uint64_t whole_builds = geometry()->whole_builds();
+  const auto node_at = [&](float x, float y) -> std::optional<web::NodeId> {
+    const std::optional<WebHit> hit = first_hit(geometry()->hit(), {x, y}, geometry()->scroll());
+    return hit ? std::optional<web::NodeId>(hit->rect.node_id) : std::nullopt;
+  };
+  // Under the sticky heading (20 px) lies the paragraph, until the container scrolls it out.
+  ASSERT_EQ(node_at(10, 25), inner);
+
+  (void)eval(*runner, "t('scroller').scrollTo(0, 60); 'ok'");
+  state.about_to_wait_js_tick();
+  state.frame_needed = true;
+  state.handle_redraw();
+
+  ASSERT_NE(geometry(), nullptr);
+  EXPECT_EQ(geometry()->whole_builds(), whole_builds) << "the scroll built the geometry whole";
+  EXPECT_EQ(geometry()->scroll().offset(scroller), (zog::draw::Vec2{0, 60}));
+  EXPECT_NE(node_at(10, 25), inner) << "the paragraph is scrolled out of the container";
+}
+
+// The page's pointer queries read the geometry input keeps, not a copy made at a frame: a commit that takes a
+// box away answers from its update at once.
+TEST(RunnerHitGeometryTest, PointerQueriesReadTheGeometryTheLastCommitLeft) {
+  auto runner = settled();
+  RunnerState& state = *runner->state;
+  state.frame_needed = true;
+  state.handle_redraw();  // publishes the geometry
+  const std::string scroller = std::to_string(testing::node_id(*state.page, "scroller"));
+  const auto ids_at = [&] { return eval(*runner, "String(__morva_native.elementIdsFromPoint(10, 25))"); };
+  ASSERT_NE(ids_at().find(scroller), std::string::npos) << ids_at();
+
+  (void)eval(*runner, "t('scroller').style.display = 'none'; 'ok'");
+  ASSERT_TRUE(state.commit_page_writes());
+  EXPECT_EQ(ids_at().find(scroller), std::string::npos) << ids_at();
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <string_view>
@@ -18,7 +21,9 @@
 #include "morva-scene/page/navigation/app_location.h"
 #include "morva-scene/page/navigation/shell_state.h"
 #include "morva-scene/tests/runner_page_fixture.h"
+#include "morva-scene/tests/sdl_events.h"
 #include "morva-scene/window/frame_timing.h"
+#include "morva-scene/window/web_frame.h"
 
 namespace morva::scene {
 namespace {
@@ -96,13 +101,58 @@ TEST(RunnerScriptCommitTest, ScrollIntoViewNearestOnAVisibleChildKeepsItsContain
   EXPECT_EQ(runner->state->page->scroll.y, 0);
 }
 
-TEST(RunnerScriptCommitTest, EachCommitWritesOneCommitRecordToThePerformanceTrace) {
-  base::testing::TempDir dir;
-  const std::string trace = (dir.path() / "trace.jsonl").string();
+// A page whose only tall box paints nothing (no background, no text at its bottom): what was painted ends at
+// the top, what was laid out 3000 px down.
+constexpr const char* kUnpaintedTallPage =
+    "<!doctype html><body style='margin:0'><p style='margin:0;height:20px'>top</p>"
+    "<div style='height:2980px'></div><script>window.ready = 1;</script></body>";
+
+TEST(RunnerScriptCommitTest, WheelFrameAndScriptScrollTheWholeLaidOutPageWhetherItPaintsOrNot) {
+  auto runner = runner_showing(kUnpaintedTallPage);
+  ASSERT_NE(runner->state->page_runtime, nullptr);
+  RunnerState& state = *runner->state;
+  runner->renderer->on_frame = [](const FrameRequest& request) {
+    if (request.state != nullptr && request.scroll != nullptr) {
+      (void)record_web_frame(*request.state, *request.scroll, request.web);
+    }
+  };
+  settle(*runner);
+  const float max_y = 3000 - state.zone_layout.viewport.height;
+  ASSERT_GT(max_y, 0);
+  const auto draw = [&] {
+    state.frame_needed = true;
+    state.handle_redraw();
+  };
+
+  // The wheel goes all the way down, and the next frame keeps the page there.
+  state.page_input_event(testing::motion_event(100, 100));
+  for (int i = 0; i < 40; ++i) state.page_input_event(testing::wheel_event(-1.0f));
+  EXPECT_FLOAT_EQ(state.content_scroll().target_y, max_y);
+  state.content_scroll().y = state.content_scroll().target_y;
+  state.content_scroll().animating = false;
+  draw();
+  EXPECT_FLOAT_EQ(state.content_scroll().y, max_y) << "the frame clamps to the painted extent";
+
+  // A script's scroll stops at the same end, and one past it is clamped there by the frame as well.
+  (void)eval(*runner, "scrollTo(0, 0)");
+  tick_twice(*runner);
+  ASSERT_FLOAT_EQ(state.content_scroll().y, 0);
+  (void)eval(*runner, "scrollTo(0, 100000)");
+  tick_twice(*runner);
+  EXPECT_FLOAT_EQ(state.content_scroll().y, max_y);
+  state.content_scroll().y = state.content_scroll().target_y = 100000;
+  draw();
+  EXPECT_FLOAT_EQ(state.content_scroll().y, max_y);
+}
+
+// One commit of a style write with the performance trace written to `trace`: what is wrong with the trace's
+// "commit" records, empty when nothing is.
+std::string commit_record_faults(const std::string& trace) {
   base::env_set("MORVA_PERF_TRACE_OUT", trace);
   auto runner = runner_showing(
       "<!doctype html><body style='margin:0'><div id=box></div><script>window.ready = 1;</script></body>");
-  ASSERT_NE(runner->state->page_runtime, nullptr);
+  if (runner->state->page_runtime == nullptr) return "the page has no runtime";
+  if (frame_timing_log() == nullptr) return "the performance trace is not open";
   const auto commits = [&] {
     frame_timing_log()->flush();
     std::vector<base::json::Json> found;
@@ -113,19 +163,41 @@ TEST(RunnerScriptCommitTest, EachCommitWritesOneCommitRecordToThePerformanceTrac
     }
     return found;
   };
-  ASSERT_NE(frame_timing_log(), nullptr);
+  std::string faults;
   const std::size_t before = commits().size();
   (void)eval(*runner, "document.getElementById('box').style.height = '12px';");
-  EXPECT_TRUE(runner->state->commit_page_writes());
-  EXPECT_FALSE(runner->state->commit_page_writes()) << "nothing left to commit";
+  if (!runner->state->commit_page_writes()) faults += "the write committed nothing; ";
+  if (runner->state->commit_page_writes()) faults += "a second commit found something left; ";
   const std::vector<base::json::Json> after = commits();
-  ASSERT_EQ(after.size(), before + 1);
+  if (after.size() != before + 1) return faults + "commit records: " + std::to_string(after.size() - before);
   std::vector<std::string> keys;
   for (const auto& [key, value] : after.back().items()) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"dur_us", "viewport_w", "viewport_h", "full_relayout", "partial_roots",
-                                            "paint_only", "did_relayout", "generation", "ev", "t_us"}));
-  EXPECT_EQ(after.back()["viewport_w"], 800);
-  EXPECT_EQ(after.back()["generation"], runner->state->document_generation);
+  const std::vector<std::string> expected{"dur_us",       "viewport_w", "viewport_h", "full_relayout", "partial_roots",
+                                          "paint_only",   "did_relayout", "generation", "ev",          "t_us"};
+  if (keys != expected) faults += "keys: " + after.back().dump() + "; ";
+  const base::json::Json& record = after.back();
+  if (record.value("viewport_w", 0.0) != 800.0) faults += "viewport_w: " + record.dump() + "; ";
+  if (record.value("generation", std::uint64_t{0}) != runner->state->document_generation) {
+    faults += "generation: " + record.dump() + "; ";
+  }
+  return faults;
+}
+
+// The trace is opened once per process, at its first use, from the variable as it is then: the records are
+// checked in a process of their own, whatever ran before in this one.
+TEST(RunnerScriptCommitTest, EachCommitWritesOneCommitRecordToThePerformanceTrace) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const std::string faults = [] {
+          base::testing::TempDir dir;
+          return commit_record_faults((dir.path() / "trace.jsonl").string());
+        }();
+        std::fprintf(stderr, "%s\n", faults.empty() ? "records as expected" : faults.c_str());
+        std::fflush(stderr);
+        std::_Exit(faults.empty() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "records as expected");
 }
 
 TEST(RunnerScriptCommitTest, APostRepeatedWhileItsAnswerLoadsIsSentOnce) {

@@ -8,6 +8,7 @@
 
 #include "morva-base/log.h"
 #include "morva-js/dom_shim/dom_helpers.h"
+#include "morva-scene/page/document_geometry.h"
 #include "morva-scene/page/frame_security.h"
 #include "morva-scene/page/initial_scripts.h"
 #include "morva-scene/page/layout_read_flush.h"
@@ -36,15 +37,6 @@ std::optional<base::Rect> shown_content_box(const web::ViewDocument& document, s
   const std::optional<base::Rect> rect = web::iframe_content_rect(document, id);
   if (!rect || !(rect->width > 0.0f) || !(rect->height > 0.0f)) return std::nullopt;
   return rect;
-}
-
-// How far the laid-out document reaches: what the frame's window scroll may cover (CSSOM View, the viewport's
-// scrolling area: the document's scrollable overflow, the border boxes of its boxes, painted or not). Only
-// clipping boxes have a scroll extent of their own in the layout, and a document's root is none of them.
-std::pair<float, float> document_extent(const web::ViewDocument& document) {
-  std::pair<float, float> extent{0.0f, 0.0f};
-  web::accumulate_content_extent(document, document.root, std::nullopt, 0.0f, 0.0f, extent);
-  return extent;
 }
 
 std::optional<std::string> attribute(const web::ViewNode& node, std::string_view name) {
@@ -433,7 +425,7 @@ void RunnerState::apply_frame_scroll_commands(FrameRuntime& frame) {
 
 void RunnerState::measure_frame_extent(FrameRuntime& frame) {
   if (!frame.documents) return;
-  std::tie(frame.content_width, frame.content_height) = document_extent(*frame.documents->document.borrow());
+  std::tie(frame.content_width, frame.content_height) = document_scrolling_area(*frame.documents->document.borrow());
   web_frame.registry.frame_document_extents[{frame.frame_id}] = {frame.content_width, frame.content_height};
 }
 

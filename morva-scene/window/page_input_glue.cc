@@ -56,15 +56,11 @@ class FrameHits final : public PointerHitSource {
 void RunnerWebInput::publish_pointer_geometry(PageRuntimeDriver& runtime) {
   const WebInputFrame current = frame();
   if (current.geometry == nullptr) return;
-  if (!published_hits_ || published_epoch_ != geometry_.epoch()) {
-    published_hits_ = std::make_shared<const WebHitGeometry>(geometry_.hit());
-    published_epoch_ = geometry_.epoch();
-  }
   WebScrollContext scroll = geometry_.scroll();
   scroll.sticky_now = nullptr;  // nothing the snapshot could keep pointing at
-  runtime.publish_pointer_geometry(PointerGeometry{std::make_shared<FrameHits>(published_hits_, std::move(scroll)),
-                                                   current.scroll.x, current.scroll.y, current.viewport.width,
-                                                   current.viewport.height});
+  auto hits = std::make_shared<FrameHits>(geometry_.shared_hit(), std::move(scroll));
+  runtime.publish_pointer_geometry(PointerGeometry{std::move(hits), current.scroll.x, current.scroll.y,
+                                                   current.viewport.width, current.viewport.height});
 }
 
 WebInputFrame RunnerWebInput::frame() {
@@ -82,7 +78,8 @@ WebInputFrame RunnerWebInput::frame() {
   frame.geometry = &geometry_;
   frame.paint_output = state_.page_paint_output();
   frame.viewport_scroll = &state_.content_scroll();
-  frame.content_size = {state_.web_frame.content_width, state_.web_frame.content_height};
+  const auto [area_width, area_height] = state_.page_scrolling_area();
+  frame.content_size = {area_width, area_height};
   frame.scroll_registry = &state_.web_frame.registry;
   return frame;
 }
@@ -120,6 +117,12 @@ void RunnerWebInput::update_geometry(const web::CommitNodeSets& sets, std::span<
   }
   (void)geometry_.update(*page->document().borrow(), *page->paint().borrow(), scroll, sets, style_changes);
   geometry_built(*page);
+}
+
+void RunnerWebInput::container_scrolled(web::NodeId node, zog::draw::Vec2 offset) {
+  // A build for another page starts afresh; any build for this one keeps the containers' offsets.
+  if (hit_page_ != state_.page.get()) return;
+  geometry_.set_container_offset(node, offset);
 }
 
 void RunnerWebInput::restamp_generation(std::uint64_t previous, std::uint64_t next, bool geometry_unchanged) {
@@ -349,6 +352,7 @@ TickStats RunnerState::tick_page_input() {
     const float vh = std::max(zone_layout.viewport.height, 0.0f);
     const ProviderTextMeasurer measurer(*text, sanitized_scale(scale_factor));
     if (web::document_commit(page->document(), page->paint(), page->dirty(), web::ViewportSize{vw, vh}, measurer)) {
+      note_page_laid_out();
       ++view_epoch;
       request_frame();
     }

@@ -61,6 +61,9 @@ class RunnerWebInput final : public WebInputHost {
   // The same after a commit that changed only what its node sets and style changes name: when the geometry was
   // built for the document just before the commit (the previous view epoch), only that is worked out again.
   void update_geometry(const web::CommitNodeSets& sets, std::span<const web::StyleChange> style_changes);
+  // A script scrolled a container of the page to `offset`: the geometry moves the container's boxes in place,
+  // and its next build or update keeps the offset.
+  void container_scrolled(web::NodeId node, zog::draw::Vec2 offset);
   // The document moved from generation `previous` to `next`. Geometry built for `previous` is carried to `next`
   // instead of being built again when it was built from the document as it is now (this view epoch), or, with
   // `geometry_unchanged`, when only the commit's own repaint came since (one view epoch back): its boxes still
@@ -70,7 +73,8 @@ class RunnerWebInput final : public WebInputHost {
   [[nodiscard]] std::uint64_t geometry_generation() const { return hit_generation_; }
 
   // Hands the hit geometry of the frame just rendered, with the page's scroll and viewport size, to the page's
-  // runtime (for `elementFromPoint`); the geometry is copied only when it was built again.
+  // runtime (for `elementFromPoint`): the geometry input keeps, shared, never copied; later commits' builds and
+  // updates reach the runtime with it.
   void publish_pointer_geometry(PageRuntimeDriver& runtime);
 
  private:
@@ -89,8 +93,6 @@ class RunnerWebInput final : public WebInputHost {
   std::uint64_t hit_generation_ = UINT64_MAX;
   const void* hit_page_ = nullptr;
   bool stale_ = true;
-  std::shared_ptr<const WebHitGeometry> published_hits_;
-  std::uint64_t published_epoch_ = UINT64_MAX;
 };
 
 }  // namespace morva::scene

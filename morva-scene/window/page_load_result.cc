@@ -84,6 +84,7 @@ void RunnerState::apply_page_load_result() {
     page_fonts_ = zog::draw::new_font_scope(text_provider_);
     const ProviderTextMeasurer measurer(*page_fonts_, sanitized_scale(scale_factor));
     page = Page::install(url, result, web::ViewportSize{vw, vh}, measurer, web_frame.images);
+    note_page_laid_out();
     // A new document: a generation of its own, painted whole.
     ++document_generation;
     commit_node_sets = web::CommitNodeSets::for_whole_document();
@@ -232,6 +233,7 @@ void RunnerState::relayout_page(float width, float height) {
   }
   const ProviderTextMeasurer measurer(*page_text(), sanitized_scale(scale_factor));
   page->rebuild(web::ViewportSize{width, height}, measurer, web_frame.images);
+  note_page_laid_out();
 }
 
 }  // namespace morva::scene

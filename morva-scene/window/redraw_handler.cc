@@ -112,6 +112,7 @@ void RunnerState::handle_redraw() {
                                      std::max(zone_layout.viewport.height, 0.0f)};
     animation_frame = page->animations.apply(page->document(), page->paint(), page->dirty(), viewport, measurer);
     if (animation_frame->rebuild) ++view_epoch;
+    if (animation_frame->committed) note_page_laid_out();  // animated layout values moved boxes
   }
   if (page && page_runtime) {
     media_control_states = collect_media_control_states(*page->document().borrow(), *page_runtime);
@@ -133,6 +134,7 @@ void RunnerState::handle_redraw() {
   request.web.theme_background = theme_colours.first;
   if (page) {
     request.web.page = page_paint_output(animation_frame ? &*animation_frame : nullptr);
+    request.web.page_scrolling_area = page_scrolling_area();
   }
   const uint64_t paint_build_us = whole_micros(std::chrono::duration_cast<std::chrono::nanoseconds>(
       Clock::now() - build_start));

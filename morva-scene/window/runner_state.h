@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "morva-base/channel.h"
@@ -410,6 +411,12 @@ class RunnerState final : public EventLoopHandler {
   void advance_document_generation(bool geometry_changed);
   // The hit geometry input uses (none before the page's first input, frame or commit), for the checks.
   [[nodiscard]] const PageGeometry* page_hit_geometry() const;
+  // How far the installed page's laid-out document reaches (its scrolling area, painted or not): what the
+  // window's wheel, keys, frame clamps and script scrolls all scroll over. Measured once per layout of the page
+  // (`note_page_laid_out`) or document generation; (0, 0) without a page.
+  [[nodiscard]] std::pair<float, float> page_scrolling_area();
+  // The installed page's document was laid out again: its scrolling area is measured again at its next use.
+  void note_page_laid_out() { scrolling_area_.reset(); }
   // A fresh layout-read flush hook on the runtime's layout-read record, for one script tick (the page's
   // documents, laid out in the content area at its scroll); none without a page.
   void install_layout_read_flush(PageRuntimeDriver& runtime);
@@ -650,6 +657,14 @@ class RunnerState final : public EventLoopHandler {
   friend class RunnerDropTarget;
   friend class RunnerBenchHost;
   std::unique_ptr<RunnerWebInput> web_input_;
+  // The page's scrolling area and what it was measured for (the page and document generation); none once the
+  // page was laid out again.
+  struct MeasuredScrollingArea {
+    const Page* page = nullptr;
+    uint64_t generation = 0;
+    std::pair<float, float> area;
+  };
+  std::optional<MeasuredScrollingArea> scrolling_area_;
   // What the current tick's layout-read flush hook shares; none without a hook.
   std::shared_ptr<LayoutFlushShared> layout_flush_;
   std::unique_ptr<NativeInput> native_input_;

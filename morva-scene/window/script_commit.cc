@@ -49,19 +49,6 @@ const char* block_name(js::ScrollAlignment block) {
   return "Start";
 }
 
-// The laid-out size of the page's root element: what the page's content extends to before a frame measured it.
-std::pair<float, float> laid_out_extent(const web::ViewDocument& document) {
-  if (!document.contains(document.root)) return {0, 0};
-  std::vector<web::NodeId> candidates{document.root};
-  for (const web::NodeId child : document.children(document.root)) candidates.push_back(child);
-  for (const web::NodeId node : candidates) {
-    if (document.tag_name(node) != "html") continue;
-    const web::NodeGeometry& box = web::geometry(document, node);
-    return {box.width, box.height};
-  }
-  return {0, 0};
-}
-
 }  // namespace
 
 bool outcome_changes_geometry(const web::CommitOutcome& outcome) {
@@ -94,6 +81,15 @@ void RunnerState::advance_document_generation(bool geometry_changed) {
 
 const PageGeometry* RunnerState::page_hit_geometry() const {
   return web_input_ ? &web_input_->geometry() : nullptr;
+}
+
+std::pair<float, float> RunnerState::page_scrolling_area() {
+  if (!page) return {0.0f, 0.0f};
+  if (!scrolling_area_ || scrolling_area_->page != page.get() || scrolling_area_->generation != document_generation) {
+    scrolling_area_ =
+        MeasuredScrollingArea{page.get(), document_generation, document_scrolling_area(*page->document().borrow())};
+  }
+  return scrolling_area_->area;
 }
 
 namespace {
@@ -175,6 +171,7 @@ bool RunnerState::commit_page_writes() {
   if (!outcome) return false;
   const web::CommitNodeSets& sets = outcome->node_sets;
   const bool did_relayout = sets.whole_document || !sets.changed.empty();
+  if (did_relayout || outcome->full_relayout || outcome->partial_roots > 0) note_page_laid_out();
   (void)refresh_image_natural_sizes(sets);
   // The paint output follows the document: the commit's nodes are painted again.
   const std::uint64_t painted_at = view_epoch++;
@@ -229,6 +226,7 @@ void RunnerState::take_layout_flush_results() {
   if (!layout_flush_) return;
   std::vector<LayoutFlushRecord> records = std::exchange(layout_flush_->records, {});
   if (std::exchange(layout_flush_->flushed, false) && page) {
+    note_page_laid_out();
     // The page was laid out again inside the tick: hit testing and the next frame follow that layout, both only
     // where the flushes changed it (everything when no record tells which).
     web::CommitNodeSets flushed = records.empty() ? web::CommitNodeSets::for_whole_document() : web::CommitNodeSets{};
@@ -269,15 +267,12 @@ void RunnerState::drain_scroll_commands(PageRuntimeDriver& runtime) {
       registry.pending_view_scrolls[key] = {x, y};
     }
     queue_scroll_event(page->input(), key);
-    ++view_epoch;
-    if (web_input_) web_input_->refresh_hit_geometry();
+    // Nothing is laid out again: input's geometry moves the container's boxes by the new offset, as for a wheel.
+    if (web_input_) web_input_->container_scrolled(node, {x, y});
     request_frame();
   };
-  // The page's extent as the last frame measured it, else as laid out.
-  const auto [content_width, content_height] = [&] {
-    const auto [w, h] = laid_out_extent(*page->document().borrow());
-    return std::pair{std::max(web_frame.content_width, w), std::max(web_frame.content_height, h)};
-  }();
+  // What the window scrolls over, as its wheel and the frame measure it.
+  const auto [content_width, content_height] = page_scrolling_area();
   const auto scroll_window = [&](float x, float y) {
     SmoothScroll& scroll = page->scroll;
     const float max_x = std::max(0.0f, content_width - zone_layout.viewport.width);
@@ -311,6 +306,7 @@ void RunnerState::drain_scroll_commands(PageRuntimeDriver& runtime) {
             [&](const js::ScrollIntoViewRequest& into) {
               logger.debug("element.scrollIntoView node={} block={}", into.node, block_name(into.block));
               js::flush_layout_for_read(*layout_read->borrow_mut());
+              note_page_laid_out();
               const SmoothScroll& scroll = page->scroll;
               const PageBlockScroll page_block{
                   scroll.y, zone_layout.viewport.height,

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <tuple>
 #include <utility>
 
 #include "morva-base/log.h"
@@ -119,8 +120,12 @@ RuntimeHost::Parts RunnerState::scene_host_parts() {
   const SmoothScroll& scroll = content_scroll();
   parts.viewport.scroll_x = scroll.x;
   parts.viewport.scroll_y = scroll.y;
-  parts.viewport.content_width = web_frame.content_width;
-  parts.viewport.content_height = web_frame.content_height;
+  if (page) {
+    std::tie(parts.viewport.content_width, parts.viewport.content_height) = page_scrolling_area();
+  } else {
+    parts.viewport.content_width = web_frame.content_width;
+    parts.viewport.content_height = web_frame.content_height;
+  }
   parts.document_key = shell_current_url();
   parts.scene.runner = this;
   if (page) {

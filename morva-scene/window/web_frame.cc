@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <tuple>
 
 #include "morva-base/log.h"
 #include "morva-scene/loader/subresources.h"
@@ -81,6 +82,10 @@ RecordedWebFrame record_web_frame(WebFrameState& state, ScrollPosition& scroll, 
     state.page_key = std::move(key);
     state.redraw_requested = true;
   }
+
+  // A page scrolls over its laid-out extent, painted or not; a view over what it painted (below).
+  const bool measured = inputs.page && inputs.page_scrolling_area;
+  if (measured) std::tie(state.content_width, state.content_height) = *inputs.page_scrolling_area;
 
   const float cw = zone.width;
   const float ch = zone.height;
@@ -160,8 +165,10 @@ RecordedWebFrame record_web_frame(WebFrameState& state, ScrollPosition& scroll, 
 
   paint_overlay(OverlayLayer::Picker);
 
-  state.content_width = grown(state.content_width, extent.x);
-  state.content_height = grown(state.content_height, extent.y);
+  if (!measured) {
+    state.content_width = grown(state.content_width, extent.x);
+    state.content_height = grown(state.content_height, extent.y);
+  }
   const float max_x = std::max(state.content_width - vw, 0.0f);
   const float max_y = std::max(state.content_height - ch, 0.0f);
   scroll.y = std::clamp(scroll.y, 0.0f, max_y);

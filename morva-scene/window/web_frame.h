@@ -1,6 +1,7 @@
 // One frame of the window recorded into a fresh painter: the content area's background, the web page painted
 // under the content clip and scroll translation (from its retained recording when only scrolling changed), the
-// page key that resets scrolling when another page is shown, the scroll range clamped to what was painted, and
+// page key that resets scrolling when another page is shown, the scroll range clamped to the page's scrolling
+// area (to what was painted for a view), and
 // the frame's hit index. The GPU side (surface, encode, present) is the frame renderer's.
 #pragma once
 
@@ -72,6 +73,9 @@ struct WebFrameInputs {
   bool committed_nodes_empty = true;
   // The fonts of the page's inline frames that run pages of their own, by document path.
   DocumentFonts frame_fonts;
+  // How far the web page's laid-out document reaches (its scrolling area): the range the page scrolls over. None:
+  // the range grows to what the frame painted (a view, or a page nobody measured).
+  std::optional<std::pair<float, float>> page_scrolling_area;
   // A box (logical pixels, page coordinates) to bring into view.
   std::optional<base::Rect> reveal;
   // The playback state of the page's media elements with native controls, by node id; none: not known.
