@@ -1,7 +1,8 @@
 // The DOM natives on a laid-out page of 5,000 elements, called from script as the DOM halves call them: a node
-// read (an attribute, the parent), a node write (an attribute set), an inline-style write, a document-wide and an element querySelectorAll('div'), and one write followed by a layout
-// read (the read's flush commits the write and lays the page out again). Each reports the heap allocations per
-// call beside its time.
+// read (an attribute, the parent, every ancestor), a node write (an attribute set), an inline-style write, a
+// document-wide and an element querySelectorAll('div'), an event dispatched through a deep tree, and one write
+// followed by a layout read (the read's flush commits the write and lays the page out again). Each reports the
+// heap allocations per call beside its time.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -36,8 +37,8 @@ std::string large_page() {
 enum class WithShim : bool { No, Yes };
 
 struct BenchPage {
-  explicit BenchPage(WithShim shim = WithShim::No) {
-    web::DocumentPipelineOutput built = web::process_top_level_document(large_page(), {}, kViewport, measurer);
+  explicit BenchPage(WithShim shim = WithShim::No, const std::string& html = large_page()) {
+    web::DocumentPipelineOutput built = web::process_top_level_document(html, {}, kViewport, measurer);
     document = base::SharedCell<web::ViewDocument>::make(std::move(built.document));
     paint = base::SharedCell<web::PaintTable>::make(std::move(built.paint));
     auto forms = base::SharedCell<web::FormControlStates>::make(std::move(built.form_controls));
@@ -70,7 +71,7 @@ struct BenchPage {
     }
     engine = std::make_unique<ScriptEngine>(std::move(*made));
     const auto doc = document.borrow();
-    target = std::to_string(doc->id_index.at("r1234"));
+    if (doc->id_index.contains("r1234")) target = std::to_string(doc->id_index.at("r1234"));
     body = std::to_string(doc->id_index.at("body"));
   }
 
@@ -113,6 +114,12 @@ BenchPage& shim_page() {
   return shared;
 }
 
+// An empty page with the whole DOM shim, for work that brings its own content.
+BenchPage& empty_shim_page() {
+  static BenchPage shared(WithShim::Yes, "<html><body id=body><div id=host></div></body></html>");
+  return shared;
+}
+
 // getAttribute('class') of one element: the id read, the attribute found, the value handed back as text.
 void BM_NodeReadAttribute(benchmark::State& state) {
   page().run(state, "s += __morva_el_getAttribute('" + page().target + "', 'class').length;", 1'000);
@@ -124,6 +131,12 @@ void BM_NodeReadParent(benchmark::State& state) {
   page().run(state, "s += __morva_el_parentOf('" + page().target + "').length;", 1'000);
 }
 BENCHMARK(BM_NodeReadParent);
+
+// Every ancestor of one element in one call: the ids as text, nearest first.
+void BM_NodeReadAncestors(benchmark::State& state) {
+  page().run(state, "s += __morva_el_ancestorsOf('" + page().target + "').length;", 1'000);
+}
+BENCHMARK(BM_NodeReadAncestors);
 
 // setAttribute('data-n', ...) of one element: the attribute written through the mutation layer, one record.
 void BM_NodeWriteAttribute(benchmark::State& state) {
@@ -182,6 +195,34 @@ void BM_DocumentObjectIdQueriesAfterWrites(benchmark::State& state) {
                   1'000);
 }
 BENCHMARK(BM_DocumentObjectIdQueriesAfterWrites);
+
+// dispatchEvent of a bubbling event at the deepest of 20 nested elements with a listener on each level, as page
+// script dispatches it: the path, then capture, target and bubble over the element objects.
+void BM_EventDispatchDeepTree(benchmark::State& state) {
+  shim_page().run(state,
+                  "if (!globalThis.deepest) { let node = document.body.appendChild(document.createElement('div')); "
+                  "const listener = () => { globalThis.calls = (globalThis.calls | 0) + 1; }; "
+                  "for (let depth = 0; depth < 20; depth++) { node.addEventListener('ping', listener); "
+                  "if (depth < 19) node = node.appendChild(document.createElement('div')); } "
+                  "globalThis.deepest = node; } "
+                  "s += deepest.dispatchEvent(new Event('ping', {bubbles: true}));",
+                  1'000);
+}
+BENCHMARK(BM_EventDispatchDeepTree);
+
+// innerHTML of a 2,000-row table on an empty page, then offsetHeight (the parse, the old table freed, style and
+// layout of the new one) and querySelectorAll('tr') (an element object for every row).
+void BM_SetInnerHTMLTable(benchmark::State& state) {
+  empty_shim_page().run(
+      state,
+      "if (!globalThis.tableMarkup) { let rows = ''; for (let r = 0; r < 2000; r++) { rows += '<tr><td>' + r + "
+      "'</td><td class=\"name\">row ' + r + '</td><td>' + (r * 7 % 1000) + '</td><td><a href=\"#r' + r + "
+      "'\">open</a></td></tr>'; } globalThis.tableMarkup = '<table><tbody>' + rows + '</tbody></table>'; } "
+      "const host = document.getElementById('host'); host.innerHTML = tableMarkup; "
+      "s += host.offsetHeight + host.querySelectorAll('tr').length;",
+      1);
+}
+BENCHMARK(BM_SetInnerHTMLTable)->Unit(benchmark::kMillisecond);
 
 void BM_DocumentQuerySelectorAllDiv(benchmark::State& state) {
   page().run(state, "s += __morva_doc_querySelectorAll('div').length;", 20);

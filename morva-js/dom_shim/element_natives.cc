@@ -51,6 +51,7 @@ constexpr NativeEntry kEntries[] = {
     {"__morva_el_blur", kPage},
     {"__morva_el_click", kPage | kDocument},
     {"__morva_el_parentOf", kDocument},
+    {"__morva_el_ancestorsOf", kDocument},
     {"__morva_el_childrenOf", kDocument},
     {"__morva_el_firstChildOf", kDocument},
     {"__morva_el_lastChildOf", kDocument},
@@ -74,7 +75,7 @@ constexpr NativeEntry kEntries[] = {
     {"__morva_el_setScroll", kLayout | kDocument},
     {"__morva_el_scrollIntoView", kLayout},
 };
-static_assert(std::size(kEntries) == 49);
+static_assert(std::size(kEntries) == 50);
 
 }  // namespace
 

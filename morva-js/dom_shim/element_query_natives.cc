@@ -83,6 +83,18 @@ MORVA_ONE_ID_NATIVE(next_element_sibling_of, "nextElementSiblingOf", (answer_of_
 MORVA_ONE_ID_NATIVE(previous_element_sibling_of, "previousElementSiblingOf", (answer_of_sibling<-1, true>))
 #undef MORVA_ONE_ID_NATIVE
 
+// Every ancestor through live and detached parents, nearest first: an event's path in one call, not one call
+// per level.
+base::Result<ScriptValue> ancestors_of(const H& h, const NativeArgs& args) {
+  const std::string id = native_arg_string(args, 0);
+  const std::optional<NodeId> node = parse_node_id(id);
+  if (!h.document || !node) return read_miss(EmptyResult::Text, "ancestorsOf", id);
+  const auto doc = h.document->borrow();
+  std::vector<NodeId> chain;
+  for (std::optional<NodeId> up = doc->parent_of_any(*node); up; up = doc->parent_of_any(*up)) chain.push_back(*up);
+  return ScriptValue::string(node_list_text(chain));
+}
+
 base::Result<ScriptValue> children_of(const H& h, const NativeArgs& args) {
   const std::string id = native_arg_string(args, 0);
   const std::optional<NodeId> node = parse_node_id(id);
@@ -198,6 +210,7 @@ base::Result<ScriptValue> query_selector_all(const H& h, const NativeArgs& args)
 
 void install_tree_read_bodies(BridgeTable<ElementHandles>& table) {
   table_entry(table, "__morva_el_parentOf").body = parent_of;
+  table_entry(table, "__morva_el_ancestorsOf").body = ancestors_of;
   table_entry(table, "__morva_el_childrenOf").body = children_of;
   table_entry(table, "__morva_el_firstChildOf").body = first_child_of;
   table_entry(table, "__morva_el_lastChildOf").body = last_child_of;

@@ -1,7 +1,8 @@
-// The element natives that read the tree: `__morva_el_parentOf`, `__morva_el_childrenOf`, the first, last and
-// sibling reads with their element variants, `__morva_el_contains`, `__morva_el_hasChildNodes`,
-// `__morva_el_isConnected`, `__morva_el_compareDocumentPosition`, `__morva_el_matches`,
-// `__morva_el_querySelector` and `__morva_el_querySelectorAll`.
+// The element natives that read the tree: `__morva_el_parentOf`, `__morva_el_ancestorsOf` (every ancestor,
+// nearest first), `__morva_el_childrenOf`, the first, last and sibling reads with their element variants,
+// `__morva_el_contains`, `__morva_el_hasChildNodes`, `__morva_el_isConnected`,
+// `__morva_el_compareDocumentPosition`, `__morva_el_matches`, `__morva_el_querySelector` and
+// `__morva_el_querySelectorAll`.
 //
 // Each takes one shared borrow of the document and walks only what it answers; live and detached nodes are read
 // alike. Without a document, or for a text that is not an id, the reads that answer ids warn and answer null or

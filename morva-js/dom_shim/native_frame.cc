@@ -1,7 +1,8 @@
 #include "morva-js/dom_shim/native_frame.h"
 
-#include <fmt/format.h>
 #include <spdlog/logger.h>
+
+#include <charconv>
 
 #include "morva-base/log.h"
 #include "morva-js/dom_shim/dom_helpers.h"
@@ -63,13 +64,15 @@ base::Result<ScriptValue> tree_write_dropped(std::string_view operation, std::st
 }
 
 std::string node_list_text(std::span<const NodeId> ids) {
-  std::string text;
-  // Ten digits and a comma at most per id.
-  text.reserve(ids.size() * 11);
+  // Ten digits and a comma at most per id, written in place: a list is made on every tree walk and event path.
+  std::string text(ids.size() * 11, '\0');
+  char* at = text.data();
+  char* const end = text.data() + text.size();
   for (const NodeId id : ids) {
-    if (!text.empty()) text.push_back(',');
-    fmt::format_to(std::back_inserter(text), "{}", id);
+    if (at != text.data()) *at++ = ',';
+    at = std::to_chars(at, end, id).ptr;
   }
+  text.resize(static_cast<std::size_t>(at - text.data()));
   return text;
 }
 

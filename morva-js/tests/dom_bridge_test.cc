@@ -95,8 +95,8 @@ std::string names_missing(Page& page, const BridgeTable<Handles>& table, std::st
 TEST(DomBridgeInstall, EveryNativeOfTheFourFamiliesExists) {
   Page page;
   const DomBridgeTables tables;
-  // The 49 element natives and the five inline-style natives.
-  EXPECT_EQ(tables.element.size(), 54u);
+  // The 50 element natives and the five inline-style natives.
+  EXPECT_EQ(tables.element.size(), 55u);
   EXPECT_EQ(tables.cssom.size(), 16u);
   EXPECT_EQ(
       std::count_if(tables.document.begin(), tables.document.end(),

@@ -347,6 +347,16 @@ TEST_F(DomShimTest, ListenersRegisterOnceAndEventsTravelTheTree) {
                "const ok = child.dispatchEvent(new Event('ping', {bubbles: true})); "
                "child.dispatchEvent(new Event('ping')); seen.join(', ') + ' | ' + ok"),
             "parent capture 1, child, parent bubble 3, window, parent capture 1, child | true");
+  // Up through the engine's tree into a script-side fragment: the fragment is on the path, the window is not.
+  EXPECT_EQ(js("(() => { const frag = document.createDocumentFragment(); "
+               "const outer = frag.appendChild(document.createElement('section')); "
+               "const mid = outer.appendChild(document.createElement('div')); "
+               "const leaf = mid.appendChild(document.createElement('i')); const log = []; "
+               "[frag, outer, mid, leaf].forEach((n, i) => n.addEventListener('trip', e => log.push(i + ':' + "
+               "e.eventPhase + ':' + e.composedPath().length))); "
+               "window.addEventListener('trip', () => log.push('window')); "
+               "leaf.dispatchEvent(new Event('trip', {bubbles: true})); return log.join(' '); })()"),
+            "3:2:4 2:3:4 1:3:4 0:3:4");
   // Stopping propagation ends the path after the target's own listeners; stopping it immediately ends it at once.
   EXPECT_EQ(
       js("const p = __fixture_tree(['div', ['i']], document.body); const c = p.firstChild; const log = []; "

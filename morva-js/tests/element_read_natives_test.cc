@@ -81,11 +81,32 @@ TEST(TreeReadNatives, NavigationSeesLiveAndDetachedNodes) {
       {"__morva_el_contains(" + page.q(page.holder) + ", " + page.q(page.text) + ")", "true"},
       // Ids that are not ids, and unknown nodes.
       {"__morva_el_parentOf('x')", "null"},
+      {"__morva_el_ancestorsOf('" + root + "')", ""},
+      {"__morva_el_ancestorsOf(" + page.q(page.text) + ")", std::to_string(page.holder)},
+      {"__morva_el_ancestorsOf('x')", ""},
       {"__morva_el_childrenOf(' 1')", ""},
       {"__morva_el_firstChildOf('987654')", "null"},
       {"__morva_el_isConnected('987654')", "false"},
   };
   for (const auto& c : cases) EXPECT_EQ(page.call(c.call), c.answer) << c.call;
+}
+
+// The chain in one call is the parent reads one by one, up to the root.
+TEST(TreeReadNatives, AncestorChainFollowsTheParentReads) {
+  TreePage page;
+  const std::string chain = page.call("__morva_el_ancestorsOf(" + page.arg("a") + ")");
+  std::vector<std::string> walked;
+  for (std::string at = page.call("__morva_el_parentOf(" + page.arg("a") + ")"); at != "null";
+       at = page.call("__morva_el_parentOf('" + at + "')")) {
+    walked.push_back(at);
+  }
+  ASSERT_GE(walked.size(), 3u);
+  EXPECT_EQ(walked[0], std::to_string(page.id("p")));
+  EXPECT_EQ(walked[1], std::to_string(page.id("body")));
+  EXPECT_EQ(walked.back(), std::to_string(page.document.borrow()->root));
+  std::string joined;
+  for (const std::string& id : walked) joined += (joined.empty() ? "" : ",") + id;
+  EXPECT_EQ(chain, joined);
 }
 
 TEST(TreeReadNatives, DocumentPositionsAreConsistentBothWays) {

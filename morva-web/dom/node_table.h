@@ -3,6 +3,7 @@
 // check, and an id never written reads as the empty record.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -28,8 +29,12 @@ class NodeTable {
   }
 
   void clear() { rows_.clear(); }
-  // Room for the ids below `ids`, so that writing them does not grow the table by doubling.
-  void reserve(std::size_t ids) { rows_.reserve(ids); }
+  // Room for the ids below `ids`, so that writing them does not grow the table step by step. Ids only grow, so
+  // the room grows at least twofold: a table asked for room after every few new nodes is not copied whole each
+  // time.
+  void reserve(std::size_t ids) {
+    if (ids > rows_.capacity()) rows_.reserve(std::max(ids, rows_.capacity() * 2));
+  }
   // One more than the largest id written so far.
   [[nodiscard]] std::size_t size() const { return rows_.size(); }
 

@@ -214,6 +214,16 @@ TEST(PaintTableTest, UnknownIdsReadEmptyAndOnlyRecordsMakeRows) {
   table.reset(100);
   EXPECT_EQ(table[7], 0);
   EXPECT_EQ(table.size(), 8u);
+  // Room asked for one more id at a time moves the rows only now and then, not on every request.
+  int moves = 0;
+  const int* first = &table.at(0);
+  for (std::size_t ids = 9; ids <= 4'096; ++ids) {
+    table.reserve(ids);
+    if (&table.at(0) != first) ++moves;
+    first = &table.at(0);
+  }
+  EXPECT_LE(moves, 12);
+  EXPECT_EQ(table.size(), 8u) << "room is not rows";
 }
 
 TEST(ReplacedPayloadTest, ObjectFitPlacesTheImageInItsContentBox) {

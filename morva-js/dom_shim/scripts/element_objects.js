@@ -100,6 +100,9 @@
     __morva_el_parentOf: function () {
       return typeof __morva_el_parentOf === 'function' ? __morva_el_parentOf : null;
     },
+    __morva_el_ancestorsOf: function () {
+      return typeof __morva_el_ancestorsOf === 'function' ? __morva_el_ancestorsOf : null;
+    },
     __morva_el_previousElementSiblingOf: function () {
       return typeof __morva_el_previousElementSiblingOf === 'function' ? __morva_el_previousElementSiblingOf : null;
     },
@@ -266,6 +269,8 @@
   };
   function storeOf(node) {
     if (!node || (typeof node !== 'object' && typeof node !== 'function')) return null;
+    // The window's listeners are kept natively when the page has its listener natives.
+    if (node === g.window && typeof D.invokeWindowListeners === 'function') return null;
     var store = node.__listeners;
     if (!store || typeof store !== 'object') store = node.__morva_listeners;
     return store && typeof store === 'object' ? store : null;
@@ -353,17 +358,56 @@
       return notPrevented(event);
     };
   }
+  // The target and its ancestors, nearest first, as parentNode reads them. The stretch the engine's tree holds
+  // comes in one native call; the parentNode walk goes on above it (the document above the root element, a
+  // script-side fragment, a node whose parent read is its own).
+  function nativeParentRead(node) {
+    return node !== null && typeof node === 'object' && node.__node_id !== undefined && !node.__morva_fragment_parent &&
+      node.__getParentNode === elementParentRead;
+  }
+  // The element objects of the last chain asked for: an id always names the same object, so the same chain's
+  // text names the same objects, and repeated dispatches at one node make them once.
+  var lastChain = '';
+  var lastChainNodes = [];
+  function chainNodes(ids) {
+    if (typeof ids !== 'string' || ids === '') return [];
+    if (ids === lastChain) return lastChainNodes;
+    var pieces = ids.split(',');
+    var nodes = [];
+    for (var i = 0; i < pieces.length; i++) {
+      var up = elementOf(pieces[i]);
+      if (!up) return nodes;
+      nodes.push(up);
+    }
+    lastChain = ids;
+    lastChainNodes = nodes;
+    return nodes;
+  }
+  function ancestorPath(target) {
+    var path = [target];
+    var node = target;
+    if (nativeParentRead(node)) {
+      var ups = chainNodes(call('__morva_el_ancestorsOf', [node.__node_id], null));
+      for (var i = 0; i < ups.length; i++) {
+        node = ups[i];
+        path.push(node);
+        if (!nativeParentRead(node)) break;
+      }
+    }
+    for (node = node ? node.parentNode : null; node; node = node.parentNode) {
+      if (path.indexOf(node) >= 0) break;
+      path.push(node);
+    }
+    return path;
+  }
+  D.ancestorPath = ancestorPath;
   // Dispatch along the tree: capture from the window down to the target's parent, the target (capture entries,
   // then the others), then, for a bubbling event, back up. Stopping propagation ends the dispatch after the node
   // whose listener stopped it; stopping it immediately ends it at once.
   if (typeof D.dispatchTreeEvent !== 'function') {
     D.dispatchTreeEvent = function (target, event) {
       if (!event || typeof event.type !== 'string') return true;
-      var path = [target];
-      for (var node = target ? target.parentNode : null; node; node = node.parentNode) {
-        if (path.indexOf(node) >= 0) break;
-        path.push(node);
-      }
+      var path = ancestorPath(target);
       // The document and the window are on the path of a node in the document only.
       var top = path[path.length - 1];
       var inDocument = top === g.document || top === g.window || (top && top.isConnected === true);
@@ -1005,6 +1049,8 @@
     },
   };
   methods.scroll = methods.scrollTo;
+  // Taken by the event path before the members move onto the prototypes.
+  var elementParentRead = methods.__getParentNode;
 
   // The offset parent's left or top edge; 0 without one.
   function offsetParentEdge(el, edge) {

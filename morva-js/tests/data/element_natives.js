@@ -150,6 +150,11 @@
     __morva_el_getClassName: function (id) { var n = node(id); return n ? n.attrs.get('class') || '' : ''; },
     __morva_el_setClassName: function (id, text) { var n = node(id); if (n) n.attrs.set('class', String(text)); },
     __morva_el_parentOf: function (id) { var n = node(id); return n && n.parent ? n.parent.id : null; },
+    __morva_el_ancestorsOf: function (id) {
+      var ids = [];
+      for (var n = node(id); n && n.parent; n = n.parent) ids.push(n.parent.id);
+      return ids.join(',');
+    },
     __morva_el_childrenOf: function (id) {
       var n = node(id);
       return n ? n.children.map(function (c) { return c.id; }).join(',') : '';
