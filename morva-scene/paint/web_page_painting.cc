@@ -141,16 +141,10 @@ ScrollContext registry_scroll_context(const WebScrollRegistry& registry, double 
   }
   // A scroll asked for before its container was painted shows from the first frame that paints it.
   for (const auto& [label, offset] : registry.pending_view_scrolls) {
-    ScrollContext::Entry& entry = context.offsets[ScrollTarget{{}, label}];
-    entry.x = offset.x;
-    entry.y = offset.y;
-    entry.fade = 1.0f;
+    context.offsets[ScrollTarget{{}, label}] = {offset.x, offset.y, 1.0f};
   }
   for (const auto& [target, offset] : registry.pending_frame_scrolls) {
-    ScrollContext::Entry& entry = context.offsets[target];
-    entry.x = offset.x;
-    entry.y = offset.y;
-    entry.fade = 1.0f;
+    context.offsets[target] = {offset.x, offset.y, 1.0f};
   }
   context.document_extents = registry.frame_document_extents;
   return context;
