@@ -235,7 +235,6 @@
   // ---- compareDocumentPosition with attributes ----
   // DOM, "compareDocumentPosition()": an attribute stands where its element does, after it and before its
   // children; two attributes of one element keep their order in its attribute list.
-  var comparePositions = function (other) { return nodeComparison.call(this, other); };
   var nodeComparison = (EP && EP.compareDocumentPosition) || (NP && NP.compareDocumentPosition);
   var disconnectedOrder = new WeakMap();
   var nextOrder = 1;
@@ -243,9 +242,9 @@
     if (!disconnectedOrder.has(node)) disconnectedOrder.set(node, nextOrder++);
     return disconnectedOrder.get(node);
   }
-  if (typeof comparePositions === 'function' && !comparePositions.__morva_attributes) {
+  if (typeof nodeComparison === 'function' && !nodeComparison.__morva_attributes) {
     var withAttributes = function (other) {
-      if (this.nodeType !== 2 && (!other || other.nodeType !== 2)) return comparePositions.call(this, other);
+      if (this.nodeType !== 2 && (!other || other.nodeType !== 2)) return nodeComparison.call(this, other);
       if (this === other) return 0;
       var node1 = other, node2 = this, attr1 = null, attr2 = null;
       if (node1.nodeType === 2) { attr1 = node1; node1 = attr1.ownerElement; }
@@ -264,7 +263,7 @@
         return 1 | 32 | (orderOf(other) < orderOf(this) ? 2 : 4);
       }
       if (node1 === node2) return attr2 ? 8 | 2 : 16 | 4;
-      var result = comparePositions.call(node2, node1);
+      var result = nodeComparison.call(node2, node1);
       if (result & 1) return result;
       if (attr1) result &= ~8;
       if (attr2) result &= ~16;
