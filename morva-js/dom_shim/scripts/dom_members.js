@@ -18,6 +18,13 @@
     Object.defineProperty(proto, name, descriptor);
   }
   function asciiLower(text) { return text.replace(/[A-Z]/g, function (c) { return c.toLowerCase(); }); }
+  // An attribute name may hold no whitespace, "/", ">", "=" or NUL, and may not be empty; answers the name.
+  function checkAttributeName(name) {
+    if (!/^[^\t\n\f\r \/>=\0]+$/.test(name)) {
+      throw domError('InvalidCharacterError', "'" + name + "' is not a valid attribute name.");
+    }
+    return name;
+  }
   function isHtmlElement(el) { return el.namespaceURI === 'http://www.w3.org/1999/xhtml'; }
   function inHtmlDocument(el) {
     var owner = el.ownerDocument || doc;
@@ -329,10 +336,7 @@
         if (arguments.length < 2) {
           throw new TypeError("Failed to execute 'setAttribute' on 'Element': 2 arguments required.");
         }
-        var raw = String(qualifiedName);
-        if (!/^[^\t\n\f\r \/>=\0]+$/.test(raw)) {
-          throw domError('InvalidCharacterError', "'" + raw + "' is not a valid attribute name.");
-        }
+        checkAttributeName(String(qualifiedName));
       }
       if (typeof qualifiedName === 'string' && /[A-Z]/.test(qualifiedName) && isHtmlElement(this) &&
           inHtmlDocument(this) && !exactName(this, qualifiedName)) {
@@ -345,10 +349,7 @@
     define(EP, name, lowered);
   });
   define(EP, 'toggleAttribute', function (qualifiedName, force) {
-    var name = String(qualifiedName);
-    if (!/^[^\t\n\f\r \/>=\0]+$/.test(name)) {
-      throw domError('InvalidCharacterError', "'" + name + "' is not a valid attribute name.");
-    }
+    var name = checkAttributeName(String(qualifiedName));
     if (isHtmlElement(this) && inHtmlDocument(this)) name = asciiLower(name);
     if (!this.hasAttribute(name)) {
       if (force === undefined || force) {
@@ -479,10 +480,7 @@
     if (!target) return;
     if (typeof target.createAttribute !== 'function') {
       define(target, 'createAttribute', function (localName) {
-        var name = String(localName);
-        if (!/^[^\t\n\f\r \/>=\0]+$/.test(name)) {
-          throw domError('InvalidCharacterError', "'" + name + "' is not a valid attribute name.");
-        }
+        var name = checkAttributeName(String(localName));
         if (this === doc || this.contentType === 'text/html') name = asciiLower(name);
         var attr = new g.Attr(name, '');
         if (attr.ownerDocument !== this) Object.defineProperty(attr, 'ownerDocument', { value: this, writable: true, configurable: true });
