@@ -792,7 +792,7 @@
     if (isNaN(max)) max = 100;
     if (max < min) max = min;
     var value = floatOf(text);
-    if (isNaN(value)) value = max < min ? min : min + (max - min) / 2;
+    if (isNaN(value)) value = min + (max - min) / 2;
     value = Math.min(Math.max(value, min), max);
     var stepText = asciiTrim(String(el.getAttribute('step') || '')).toLowerCase();
     if (stepText !== 'any') {
