@@ -1075,7 +1075,7 @@
         throw D.errorFromText('NotFoundError: The node to be removed is not a child of this node.');
       }
       D.treeVersion++;
-      if (watched() && hasId(child) && trueParent(child) === this) D.rangesBeforeRemove(child);
+      if (watched() && hasId(child)) D.rangesBeforeRemove(child);
       return base.removeChild.call(this, child);
     },
     __setTextContent: function (value) {
