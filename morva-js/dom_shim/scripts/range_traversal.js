@@ -250,8 +250,7 @@
         }
         it.__pointerBeforeReferenceNode = false;
       }
-      var previous = toBeRemoved.previousSibling;
-      it.__referenceNode = previous ? lastInclusiveDescendant(previous) : toBeRemoved.parentNode;
+      it.__referenceNode = precedingWithin(toBeRemoved, it.__root);
     }
   };
   if (typeof g.NodeIterator === 'undefined') {
