@@ -1038,9 +1038,9 @@
         throw hierarchyError('A document has one element child, after its doctype.');
       }
     } else if (type === 10) {
-      var hasDoctype = childrenOf(parent).some(function (c) { return c.nodeType === 10; });
-      var elementBefore = false;
       var list = childrenOf(parent);
+      var hasDoctype = list.some(function (c) { return c.nodeType === 10; });
+      var elementBefore = false;
       var at = child ? list.indexOf(child) : list.length;
       for (var i = 0; i < at; i++) if (list[i].nodeType === 1) elementBefore = true;
       if (hasDoctype || elementBefore || (!child && elementChildCount(parent) > 0)) {
