@@ -120,7 +120,7 @@ base::Result<ScriptValue> click(const H& h, const NativeArgs& args) {
     return ScriptValue::boolean(std::exchange(focus->user_input_dispatch_active, native_arg_bool(args, 2)));
   }
   if (h.document && !h.document->borrow()->contains(*node)) return ScriptValue::undefined();
-  if (native_arg_string(args, 1) == "defaults") {
+  if (mode == "defaults") {
     h.page_state->borrow_mut()->click_defaults_queue.push_back(*node);
   } else {
     h.page_state->borrow_mut()->click_queue.push_back(*node);

@@ -18,6 +18,13 @@
     Object.defineProperty(proto, name, descriptor);
   }
   function asciiLower(text) { return text.replace(/[A-Z]/g, function (c) { return c.toLowerCase(); }); }
+  // An attribute name may hold no whitespace, "/", ">", "=" or NUL, and may not be empty; answers the name.
+  function checkAttributeName(name) {
+    if (!/^[^\t\n\f\r \/>=\0]+$/.test(name)) {
+      throw domError('InvalidCharacterError', "'" + name + "' is not a valid attribute name.");
+    }
+    return name;
+  }
   function isHtmlElement(el) { return el.namespaceURI === 'http://www.w3.org/1999/xhtml'; }
   function inHtmlDocument(el) {
     var owner = el.ownerDocument || doc;
@@ -235,7 +242,6 @@
   // ---- compareDocumentPosition with attributes ----
   // DOM, "compareDocumentPosition()": an attribute stands where its element does, after it and before its
   // children; two attributes of one element keep their order in its attribute list.
-  var comparePositions = function (other) { return nodeComparison.call(this, other); };
   var nodeComparison = (EP && EP.compareDocumentPosition) || (NP && NP.compareDocumentPosition);
   var disconnectedOrder = new WeakMap();
   var nextOrder = 1;
@@ -243,9 +249,9 @@
     if (!disconnectedOrder.has(node)) disconnectedOrder.set(node, nextOrder++);
     return disconnectedOrder.get(node);
   }
-  if (typeof comparePositions === 'function' && !comparePositions.__morva_attributes) {
+  if (typeof nodeComparison === 'function' && !nodeComparison.__morva_attributes) {
     var withAttributes = function (other) {
-      if (this.nodeType !== 2 && (!other || other.nodeType !== 2)) return comparePositions.call(this, other);
+      if (this.nodeType !== 2 && (!other || other.nodeType !== 2)) return nodeComparison.call(this, other);
       if (this === other) return 0;
       var node1 = other, node2 = this, attr1 = null, attr2 = null;
       if (node1.nodeType === 2) { attr1 = node1; node1 = attr1.ownerElement; }
@@ -264,7 +270,7 @@
         return 1 | 32 | (orderOf(other) < orderOf(this) ? 2 : 4);
       }
       if (node1 === node2) return attr2 ? 8 | 2 : 16 | 4;
-      var result = comparePositions.call(node2, node1);
+      var result = nodeComparison.call(node2, node1);
       if (result & 1) return result;
       if (attr1) result &= ~8;
       if (attr2) result &= ~16;
@@ -330,10 +336,7 @@
         if (arguments.length < 2) {
           throw new TypeError("Failed to execute 'setAttribute' on 'Element': 2 arguments required.");
         }
-        var raw = String(qualifiedName);
-        if (!/^[^\t\n\f\r \/>=\0]+$/.test(raw)) {
-          throw domError('InvalidCharacterError', "'" + raw + "' is not a valid attribute name.");
-        }
+        checkAttributeName(String(qualifiedName));
       }
       if (typeof qualifiedName === 'string' && /[A-Z]/.test(qualifiedName) && isHtmlElement(this) &&
           inHtmlDocument(this) && !exactName(this, qualifiedName)) {
@@ -346,10 +349,7 @@
     define(EP, name, lowered);
   });
   define(EP, 'toggleAttribute', function (qualifiedName, force) {
-    var name = String(qualifiedName);
-    if (!/^[^\t\n\f\r \/>=\0]+$/.test(name)) {
-      throw domError('InvalidCharacterError', "'" + name + "' is not a valid attribute name.");
-    }
+    var name = checkAttributeName(String(qualifiedName));
     if (isHtmlElement(this) && inHtmlDocument(this)) name = asciiLower(name);
     if (!this.hasAttribute(name)) {
       if (force === undefined || force) {
@@ -480,10 +480,7 @@
     if (!target) return;
     if (typeof target.createAttribute !== 'function') {
       define(target, 'createAttribute', function (localName) {
-        var name = String(localName);
-        if (!/^[^\t\n\f\r \/>=\0]+$/.test(name)) {
-          throw domError('InvalidCharacterError', "'" + name + "' is not a valid attribute name.");
-        }
+        var name = checkAttributeName(String(localName));
         if (this === doc || this.contentType === 'text/html') name = asciiLower(name);
         var attr = new g.Attr(name, '');
         if (attr.ownerDocument !== this) Object.defineProperty(attr, 'ownerDocument', { value: this, writable: true, configurable: true });

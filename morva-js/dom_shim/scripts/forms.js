@@ -669,8 +669,8 @@
   // The named item: one element, a live RadioNodeList when more than one has the name, else null.
   // The RadioNodeList of a name stays one object while the form lives.
   var radioLists = new WeakMap();
-  function namedControl(form, items, name) {
-    var matches = items().filter(function (el) { return matchesName(el, name); });
+  function namedControl(form, name) {
+    var matches = formControls(form).filter(function (el) { return matchesName(el, name); });
     if (matches.length === 0) return null;
     if (matches.length === 1) return matches[0];
     var lists = radioLists.get(form);
@@ -686,7 +686,7 @@
     value: function (name) {
       var holder = collectionForms.get(this);
       if (!holder) throw new TypeError('Illegal invocation');
-      return namedControl(holder, function () { return formControls(holder); }, String(name));
+      return namedControl(holder, String(name));
     },
     writable: true, enumerable: true, configurable: true,
   });
@@ -695,7 +695,7 @@
     if (form.__morva_elements) return form.__morva_elements;
     var read = function () { return formControls(form); };
     var collection = liveList(HTMLFormControlsCollection.prototype, read, function (name) {
-      return name === '' ? null : namedControl(form, read, name);
+      return name === '' ? null : namedControl(form, name);
     });
     collectionForms.set(collection, form);
     Object.defineProperty(form, '__morva_elements', { value: collection, configurable: true });
@@ -792,7 +792,7 @@
     if (isNaN(max)) max = 100;
     if (max < min) max = min;
     var value = floatOf(text);
-    if (isNaN(value)) value = max < min ? min : min + (max - min) / 2;
+    if (isNaN(value)) value = min + (max - min) / 2;
     value = Math.min(Math.max(value, min), max);
     var stepText = asciiTrim(String(el.getAttribute('step') || '')).toLowerCase();
     if (stepText !== 'any') {

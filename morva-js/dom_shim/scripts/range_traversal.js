@@ -250,8 +250,7 @@
         }
         it.__pointerBeforeReferenceNode = false;
       }
-      var previous = toBeRemoved.previousSibling;
-      it.__referenceNode = previous ? lastInclusiveDescendant(previous) : toBeRemoved.parentNode;
+      it.__referenceNode = precedingWithin(toBeRemoved, it.__root);
     }
   };
   if (typeof g.NodeIterator === 'undefined') {
@@ -1039,9 +1038,9 @@
         throw hierarchyError('A document has one element child, after its doctype.');
       }
     } else if (type === 10) {
-      var hasDoctype = childrenOf(parent).some(function (c) { return c.nodeType === 10; });
-      var elementBefore = false;
       var list = childrenOf(parent);
+      var hasDoctype = list.some(function (c) { return c.nodeType === 10; });
+      var elementBefore = false;
       var at = child ? list.indexOf(child) : list.length;
       for (var i = 0; i < at; i++) if (list[i].nodeType === 1) elementBefore = true;
       if (hasDoctype || elementBefore || (!child && elementChildCount(parent) > 0)) {
@@ -1075,7 +1074,7 @@
         throw D.errorFromText('NotFoundError: The node to be removed is not a child of this node.');
       }
       D.treeVersion++;
-      if (watched() && hasId(child) && trueParent(child) === this) D.rangesBeforeRemove(child);
+      if (watched() && hasId(child)) D.rangesBeforeRemove(child);
       return base.removeChild.call(this, child);
     },
     __setTextContent: function (value) {
