@@ -9,13 +9,10 @@
 namespace morva::scene {
 namespace {
 
-// Whether the text is on the clipboard now.
-bool write_clipboard(zog::text::Clipboard& clipboard, const std::string& text, std::string_view what) {
+void write_clipboard(zog::text::Clipboard& clipboard, const std::string& text, std::string_view what) {
   if (const auto written = clipboard.write_text(text); !written) {
     base::logger("web-input").warn("{} to the clipboard failed: {}", what, written.error().one_line());
-    return false;
   }
-  return true;
 }
 
 }  // namespace

@@ -380,13 +380,18 @@ js::DenseNodeCache<js::ScrollOffset> carried_scroll_offsets(const web::ViewDocum
   return offsets;
 }
 
-// Empties the caches that described the layout that is gone.
-void restart_layout_reads(js::LayoutReadState& state, float tx, float ty) {
-  state.rect_cache.clear();
+// Empties the caches that described the layout that is gone, the rect cache apart, and takes the new scroll.
+void restart_layout_reads_keeping_rects(js::LayoutReadState& state, float tx, float ty) {
   state.computed_styles.clear();
   state.rect_source = nullptr;
   state.scroll_x = std::max(-tx, 0.0f);
   state.scroll_y = std::max(-ty, 0.0f);
+}
+
+// Empties the caches that described the layout that is gone.
+void restart_layout_reads(js::LayoutReadState& state, float tx, float ty) {
+  state.rect_cache.clear();
+  restart_layout_reads_keeping_rects(state, tx, ty);
 }
 
 void mark_layout_reads_flushed(js::LayoutReadState& state) {
@@ -564,10 +569,7 @@ bool update_web_document_geometry(WebDocumentGeometry& geometry, const web::View
     return !entry.sticky.ids.empty() && chains.transformed(entry.node_id);
   });
 
-  state.computed_styles.clear();
-  state.rect_source = nullptr;
-  state.scroll_x = std::max(-tx, 0.0f);
-  state.scroll_y = std::max(-ty, 0.0f);
+  restart_layout_reads_keeping_rects(state, tx, ty);
   mark_layout_reads_flushed(state);
   return true;
 }

@@ -133,6 +133,15 @@ std::optional<Action> take_clipboard_default(std::deque<Action>& defaults, std::
   return action;
 }
 
+// Whether the cut text is on the clipboard now.
+bool write_cut_text(zog::text::Clipboard& clipboard, const std::string& text) {
+  if (const auto written = clipboard.write_text(text); !written) {
+    base::logger(kFormLog).warn("cut to the clipboard failed: {}", written.error().one_line());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void settle_cut_default(PageInput& page, std::string_view target, bool allowed) {
@@ -141,19 +150,12 @@ void settle_cut_default(PageInput& page, std::string_view target, bool allowed) 
   if (!action || action->clipboard == nullptr) return;
   if (!allowed) {
     // A listener that canceled the cut may have put its own text on the event instead.
-    if (!listener_text) return;
-    if (const auto written = action->clipboard->write_text(*listener_text); !written) {
-      base::logger(kFormLog).warn("cut to the clipboard failed: {}", written.error().one_line());
-    }
+    if (listener_text) (void)write_cut_text(*action->clipboard, *listener_text);
     return;
   }
-  // A cut of nothing leaves the clipboard as it was: what the user copied before is not wiped.
-  if (action->text.empty()) return;
-  if (const auto written = action->clipboard->write_text(action->text); !written) {
-    // The text stays in the control, or it would be lost.
-    base::logger(kFormLog).warn("cut to the clipboard failed: {}", written.error().one_line());
-    return;
-  }
+  // A cut of nothing leaves the clipboard as it was: what the user copied before is not wiped. A failed write
+  // leaves the text in the control, or it would be lost.
+  if (action->text.empty() || !write_cut_text(*action->clipboard, action->text)) return;
   if (action->control) dispatch_form_key(page, *action->control, EditCommand::DeleteForward, false, false);
 }
 

@@ -1,6 +1,8 @@
 // The about-to-wait step of each loop pass, and the choice of how long the loop sleeps after it.
 #include <SDL.h>
 
+#include <algorithm>
+
 #include "morva-base/log.h"
 #include "morva-scene/page/keyboard.h"
 #include "morva-scene/window/frame_timing.h"
@@ -107,11 +109,9 @@ void RunnerState::handle_about_to_wait() {
     const auto at = runtime->next_wakeup_deadline();
     return at && *at <= Clock::now();
   };
-  bool timer_due = due(page_runtime.get());
-  for (const auto& frame : frame_runtimes) {
-    if (timer_due) break;
-    timer_due = !frame.gone && due(frame.runtime.get());
-  }
+  const bool timer_due = due(page_runtime.get()) || std::ranges::any_of(frame_runtimes, [&](const FrameRuntime& frame) {
+                           return !frame.gone && due(frame.runtime.get());
+                         });
   if (frame_deadline_passed(refresh.mhz, last_tick, now) || timer_due) {
     tick_pending = false;
     about_to_wait_js_tick();

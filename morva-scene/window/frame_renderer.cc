@@ -293,8 +293,7 @@ class DeferredFrameRenderer final : public FrameRenderer {
   }
 
   WGPUAdapter adapter() const override {
-    if (!made_) making_.wait();
-    return take().adapter();
+    return take().adapter();  // waits for the GPU when it is not up yet
   }
 
   bool ready() override {

@@ -507,14 +507,7 @@ bool RunnerState::apply_frame_font_batch(const WebFontBatch& batch) {
     };
     if (!register_web_fonts(*frame.fonts, batch, admit)) return true;
     // New faces measure differently: the frame's next tick lays its whole document out again with them.
-    {
-      const web::NodeId root = frame.documents->document.borrow()->root;
-      auto dirty = frame.documents->dirty.borrow_mut();
-      dirty->note_mutation(web::MutationNote{
-          .kind = {web::MutationKind::RelayoutDocument{}}, .node = root, .flags = web::mutation_flags::kDocument});
-      dirty->note_mutation(web::MutationNote{
-          .kind = {web::MutationKind::RelayoutDocument{}}, .node = root, .flags = web::mutation_flags::kRelayout});
-    }
+    note_whole_document_relayout(*frame.documents->dirty.borrow_mut(), frame.documents->document.borrow()->root);
     if (frame.layout_flush) frame.layout_flush->layout_clean = false;
     tick_pending = true;
     request_frame();

@@ -211,23 +211,22 @@ void RunnerState::apply_web_font_batches() {
   request_frame();
 }
 
+void note_whole_document_relayout(web::DirtySet& dirty, web::NodeId root) {
+  dirty.note_mutation(web::MutationNote{
+      .kind = {web::MutationKind::RelayoutDocument{}}, .node = root, .flags = web::mutation_flags::kDocument});
+  // A whole-document note keeps no node; the root's own note asks for the whole layout even where no style
+  // changed (a percentage width, a box sized by the viewport).
+  dirty.note_mutation(web::MutationNote{
+      .kind = {web::MutationKind::RelayoutDocument{}}, .node = root, .flags = web::mutation_flags::kRelayout});
+}
+
 void RunnerState::relayout_page(float width, float height) {
   if (!page || page_text() == nullptr) return;
   if (page_runtime) {
     // The live document holds what the page's scripts built, so it is never rebuilt from markup: the commit
     // restyles it whole (its @media rules meet the content area's new size) and lays it out whole again.
     const web::NodeId root = page->document().borrow()->root;
-    {
-      auto dirty = page->dirty().borrow_mut();
-      dirty->note_mutation(web::MutationNote{.kind = {web::MutationKind::RelayoutDocument{}},
-                                             .node = root,
-                                             .flags = web::mutation_flags::kDocument});
-      // A whole-document note keeps no node; the root's own note asks for the whole layout even where no style
-      // changed (a percentage width, a box sized by the viewport).
-      dirty->note_mutation(web::MutationNote{.kind = {web::MutationKind::RelayoutDocument{}},
-                                             .node = root,
-                                             .flags = web::mutation_flags::kRelayout});
-    }
+    note_whole_document_relayout(*page->dirty().borrow_mut(), root);
     commit_page_writes();
     return;
   }

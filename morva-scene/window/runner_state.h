@@ -123,6 +123,10 @@ enum class PageRuntimeNeed : std::uint8_t { None, RunScripts, WithoutScripts };
 // styles changed, or nodes were removed. A commit that only repainted keeps the hit geometry's boxes.
 [[nodiscard]] bool outcome_changes_geometry(const web::CommitOutcome& outcome);
 
+// Notes in `dirty` that the next commit restyles the document whole and lays it out whole again (new fonts, a new
+// content size): `root` is the document's root.
+void note_whole_document_relayout(web::DirtySet& dirty, web::NodeId root);
+
 // The pictures of the page's videos give the elements their natural size (and aspect ratio) when it differs from
 // the one they have: the number of elements changed, each of which needs a new layout.
 std::size_t apply_video_natural_sizes(web::ViewDocument& document,

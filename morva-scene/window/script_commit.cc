@@ -237,10 +237,12 @@ void RunnerState::take_layout_flush_results() {
     }
     const std::uint64_t painted_at = view_epoch++;
     page->note_changed_nodes(painted_at, view_epoch, flushed);
-    if (web_input_ && records.empty()) {
-      web_input_->refresh_hit_geometry();
-    } else if (web_input_) {
-      web_input_->update_geometry(flushed, changes);
+    if (web_input_) {
+      if (records.empty()) {
+        web_input_->refresh_hit_geometry();
+      } else {
+        web_input_->update_geometry(flushed, changes);
+      }
     }
     request_frame();
   }
