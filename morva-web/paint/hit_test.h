@@ -68,44 +68,6 @@ void update_parent_map(ParentMap& parents, const NodeMap& nodes, std::span<const
 // Drops the entries of nodes that are no longer live.
 void prune_parent_map(ParentMap& parents, const NodeMap& nodes);
 
-// Per-node values of one hit-test build that derive from the parent's value: dense by node id for a build over
-// the whole document, kept per node asked for when a build covers a few nodes (then only their ancestor chains
-// are walked).
-template <class Value>
-class HitMemo {
- public:
-  explicit HitMemo(std::size_t bound, bool dense) : dense_(dense ? bound : 0), limit_(bound), is_dense_(dense) {}
-
-  template <class Parent, class Compute>
-  const Value& get(NodeId id, Parent&& parent, Compute&& compute) {
-    if (is_dense_) return dense_.get(id, parent, compute);
-    if (const auto found = sparse_.find(id); found != sparse_.end()) return found->second;
-    chain_.clear();
-    std::optional<NodeId> current = id;
-    // A chain longer than the number of ids can only be a cycle; its top is treated as a root.
-    while (current && !sparse_.contains(*current) && chain_.size() <= limit_) {
-      chain_.push_back(*current);
-      current = parent(*current);
-    }
-    const Value* above = nullptr;
-    if (current) {
-      if (const auto found = sparse_.find(*current); found != sparse_.end()) above = &found->second;
-    }
-    for (auto it = chain_.rbegin(); it != chain_.rend(); ++it) {
-      Value value = compute(*it, above);
-      above = &sparse_.insert_or_assign(*it, std::move(value)).first->second;
-    }
-    return *above;
-  }
-
- private:
-  AncestorMemo<Value> dense_;
-  std::unordered_map<NodeId, Value> sparse_;
-  std::vector<NodeId> chain_;
-  std::size_t limit_;
-  bool is_dense_;
-};
-
 // The box a node is hit by: its layout fragment, else for an element of positive size a fragment whose every
 // rectangle is its stored box; nothing for text, comments and empty elements without a fragment.
 [[nodiscard]] std::optional<Fragment> hit_fragment(const ViewNode& node, const NodeGeometry& placed);
@@ -157,13 +119,13 @@ class HitGeometry {
   bool dense_;
   std::vector<const ViewNode*> nodes_;  // by id, found once rather than hashed on every query (dense only)
   std::vector<NodeId> parent_;  // kNoParent where the map has no entry (dense only)
-  HitMemo<StickyShift> sticky_;
-  HitMemo<Transform2D> transform_;
-  HitMemo<std::uint64_t> depth_;
-  HitMemo<std::shared_ptr<const std::vector<Rect>>> clips_;
-  HitMemo<std::int32_t> order_;
-  HitMemo<bool> fixed_chain_;   // the node or an ancestor is fixed
-  HitMemo<bool> select_chain_;  // the node or an ancestor is a select
+  AncestorMemo<StickyShift> sticky_;
+  AncestorMemo<Transform2D> transform_;
+  AncestorMemo<std::uint64_t> depth_;
+  AncestorMemo<std::shared_ptr<const std::vector<Rect>>> clips_;
+  AncestorMemo<std::int32_t> order_;
+  AncestorMemo<bool> fixed_chain_;   // the node or an ancestor is fixed
+  AncestorMemo<bool> select_chain_;  // the node or an ancestor is a select
   std::vector<std::optional<Rect>> overflow_clip_;  // the sticky-shifted padding box of clipping nodes (dense)
   std::unordered_map<NodeId, std::optional<Rect>> overflow_clip_of_;  // worked out when asked (sparse)
 };

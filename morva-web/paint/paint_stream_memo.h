@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <deque>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "morva-web/dom/view_document.h"
@@ -33,8 +33,8 @@ class AncestorMemo {
       : values_(bound), chain_limit_(std::max(bound, chain_limit)) {}
 
   // The value of `id`. `parent(id)` gives the next node up (std::optional<NodeId>); `compute(id, above)` gives a
-  // node's value from its parent's (`above` null at the top of the chain). Ids beyond the bound are computed
-  // without being kept.
+  // node's value from its parent's (`above` null at the top of the chain). Ids beyond the bound are kept by id
+  // (a memo with no bound walks only the chains it is asked about).
   template <class Parent, class Compute>
   const Value& get(NodeId id, Parent&& parent, Compute&& compute) {
     if (const Value* known = find(id)) return *known;
@@ -51,23 +51,25 @@ class AncestorMemo {
       if (*it < values_.size()) {
         above = &values_[*it].emplace(std::move(value));
       } else {
-        spill_.push_back(std::move(value));
-        above = &spill_.back();
+        above = &spill_.insert_or_assign(*it, std::move(value)).first->second;
       }
     }
     return *above;
   }
 
   [[nodiscard]] const Value* find(NodeId id) const {
-    return id < values_.size() && values_[id] ? &*values_[id] : nullptr;
+    if (id < values_.size()) return values_[id] ? &*values_[id] : nullptr;
+    if (spill_.empty()) return nullptr;
+    const auto found = spill_.find(id);
+    return found == spill_.end() ? nullptr : &found->second;
   }
 
  private:
   std::vector<std::optional<Value>> values_;
   std::size_t chain_limit_ = 0;
   std::vector<NodeId> chain_;
-  // Values of ids beyond the bound, kept only so references stay valid for the whole build.
-  std::deque<Value> spill_;
+  // Values of ids beyond the bound; a node's value stays put while others are added.
+  std::unordered_map<NodeId, Value> spill_;
 };
 
 }  // namespace morva::web

@@ -22,7 +22,6 @@ inline constexpr float kFitTolerance = 0.5f;
 // A line is never narrower than this.
 inline constexpr float kMinLineWidth = 1.0f;
 
-// One piece on a line: a text run, or an atomic inline box with its laid-out content.
 // The collapsible space before a run that belongs to other inline elements than the run's (the trailing space
 // of an element's text, or the leading space of an element after text with none): where it lies in the run's
 // gap, and the elements it belongs to.
@@ -32,6 +31,7 @@ struct CollapsedSpace {
   float width = 0.0f;
 };
 
+// One piece on a line: a text run, or an atomic inline box with its laid-out content.
 struct LineRun {
   std::vector<NodeId> inline_ids;  // the enclosing inline elements, outermost first
   std::string text;

@@ -60,10 +60,13 @@ bool has_checked_attribute(const ViewDocument& document, NodeId id) {
   return parts && parts->attributes.contains("checked");
 }
 
-bool is_radio(const ViewDocument& document, NodeId id) {
-  const std::optional<std::string> type = document.attribute(id, "type");
-  return type && base::ascii_lowercase(base::trim_white_space(*type)) == "radio";
+// The input's "type" attribute trimmed and lower-cased; live or detached.
+std::optional<std::string> control_type(const ViewDocument& document, NodeId id) {
+  return document.attribute(id, "type").transform(
+      [](const std::string& text) { return base::ascii_lowercase(base::trim_white_space(text)); });
 }
+
+bool is_radio(const ViewDocument& document, NodeId id) { return control_type(document, id) == "radio"; }
 
 CheckednessChange reset_checkedness_of(ViewDocument& document, FormControlStates& states, NodeId id) {
   FormControlState& state = states.get_mut(id);
@@ -285,8 +288,7 @@ ControlActivation reset_control(ViewDocument& document, FormControlStates& state
   } else if (tag == TagKind::Textarea) {
     changed = states.get_mut(id).reset_value();
   } else if (tag == TagKind::Input) {
-    const std::optional<std::string> type = document.attribute(id, "type").transform(
-        [](const std::string& text) { return base::ascii_lowercase(base::trim_white_space(text)); });
+    const std::optional<std::string> type = control_type(document, id);
     if (type == "checkbox" || type == "radio") {
       const CheckednessChange change = reset_checkedness_of(document, states, id);
       changed = change.state;

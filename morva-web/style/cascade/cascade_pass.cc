@@ -157,12 +157,6 @@ bool has_href(const DomElement& element) {
   return false;
 }
 
-// The direction the element's dir attribute sets, which the user-agent defaults apply.
-template <class Element>
-std::optional<css::Direction> direction_of(const Element& element) {
-  return dir_attribute_of(element);
-}
-
 // The differences a hovered ancestor brings, by its distance (the parent is level 1; a hovered ancestor's own
 // ancestors count as hovered too), `restyle` giving the difference in a state: one entry per run of levels
 // that give the same difference, holding the run's last level, with the levels above the last difference left
@@ -209,7 +203,7 @@ class ElementStyler {
     ++stats_.elements;
     const Clock::time_point base_start = Clock::now();
     const std::optional<std::string_view> style_text = style_attribute(element);
-    ResolveKey key{parent_style, parent_custom, tag, has_href(element), direction_of(element),
+    ResolveKey key{parent_style, parent_custom, tag, has_href(element), dir_attribute_of(element),
                    matching_rule_indices(sheet_, element, InteractionState{}, candidates, ancestors),
                    style_text ? std::optional<std::string>(*style_text) : std::nullopt, {}};
     const SharedResolved unhinted = memo_resolve(key, element, parent_custom_box);
