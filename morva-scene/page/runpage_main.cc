@@ -1,13 +1,12 @@
-// morva-runpage PAGE [--eval EXPR] [--ticks N] [--budget-ms MS] [--memory]: runs a page's scripts without a window and prints
-// what an expression gives afterwards. PAGE is a path or an http(s) URL; the page loads through the page loader as
-// the window loads it, its document is built at 800 x 600, the page's script runtime is constructed over it as the
-// window constructs it, and its scripts run as the window runs them: the parser-blocking ones at once, the
-// deferred, asynchronous and module ones in the runtime's first tick (the one a window runs after its first paint);
-// a script's layout read commits its writes and lays the document out again, as the window does. Then N ticks of
-// the runtime follow (a tick whose next timer or poll is due within a second first waits for it), the document's
-// lifecycle advancing as in the window: DOMContentLoaded in the first, load in the second. The script run
-// and each tick run under MS milliseconds (10 s by default). Finally JSON.stringify(EXPR) is written to standard
-// output.
+// morva-runpage PAGE [--eval EXPR] [--ticks N] [--budget-ms MS] [--memory]: runs a page's scripts without a window and
+// prints what an expression gives afterwards. PAGE is a path or an http(s) URL; the page loads through the page loader
+// as the window loads it, its document is built at 800 x 600, the page's script runtime is constructed over it as the
+// window constructs it, and its scripts run as the window runs them: the parser-blocking ones at once, the deferred,
+// asynchronous and module ones in the runtime's first tick (the one a window runs after its first paint); a script's
+// layout read commits its writes and lays the document out again, as the window does. Then N ticks of the runtime
+// follow (a tick whose next timer or poll is due within a second first waits for it), the document's lifecycle
+// advancing as in the window: DOMContentLoaded in the first, load in the second. The script run and each tick run under
+// MS milliseconds (10 s by default). Finally JSON.stringify(EXPR) is written to standard output.
 //
 // With --memory, after the ticks the script heap is collected in full and a line "memory: peak P settled S" goes
 // to standard error: the process's peak resident size and its resident size then, in bytes.
