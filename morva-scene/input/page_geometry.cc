@@ -42,23 +42,6 @@ std::optional<ChangedGeometry> changed_geometry(const web::ViewDocument& documen
 PageGeometry::PageGeometry()
     : layout_(base::SharedCell<js::PageLocation>(js::PageLocation{}), base::SharedCell<js::PageHistory>(js::PageHistory(js::HistoryEntry{}))) {}
 
-PageGeometry::PageGeometry(const PageGeometry& other)
-    : parents_(other.parents_),
-      hit_(std::make_shared<WebHitGeometry>(*other.hit_)),
-      document_(other.document_),
-      layout_(other.layout_),
-      scroll_(other.scroll_),
-      viewport_(other.viewport_),
-      placed_scroll_(other.placed_scroll_),
-      epoch_(other.epoch_),
-      whole_builds_(other.whole_builds_),
-      rects_stale_(other.rects_stale_) {}
-
-PageGeometry& PageGeometry::operator=(const PageGeometry& other) {
-  if (this != &other) *this = PageGeometry(other);
-  return *this;
-}
-
 std::vector<web::NodeId> PageGeometry::record_container_offsets(const web::ViewDocument& document) {
   std::vector<web::NodeId> scrolled;
   for (web::NodeId id = 0; id < scroll_.scroll_offsets.size(); ++id) {
@@ -74,7 +57,7 @@ std::vector<web::NodeId> PageGeometry::record_container_offsets(const web::ViewD
 
 void PageGeometry::rebuild(const web::ViewDocument& document, const web::PaintTable& paint, zog::draw::Vec2 scroll) {
   parents_ = web::collect_parent_map(document.nodes);
-  *hit_ = build_web_hit_geometry(document, paint, parents_);
+  *hit_.geometry = build_web_hit_geometry(document, paint, parents_);
   viewport_ = scroll;
   (void)record_container_offsets(document);
   document_ = build_web_document_geometry(document, parents_, layout_, -scroll.x, -scroll.y, epoch_);
@@ -107,7 +90,7 @@ bool PageGeometry::update(const web::ViewDocument& document, const web::PaintTab
   std::vector<web::NodeId> hit_nodes;
   hit_nodes.reserve(changed->subtrees.size() + changed->own_only.size());
   std::ranges::merge(changed->subtrees, changed->own_only, std::back_inserter(hit_nodes));
-  update_web_hit_geometry(*hit_, document, paint, parents_, hit_nodes);
+  update_web_hit_geometry(*hit_.geometry, document, paint, parents_, hit_nodes);
   viewport_ = scroll;
   ++epoch_;
   // Records the update kept were placed for the page scroll of their last placement.
