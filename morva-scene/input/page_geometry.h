@@ -64,7 +64,7 @@ class PageGeometry {
   // A scroll container's offset, or the page viewport's scroll, changed.
   void set_container_offset(web::NodeId id, zog::draw::Vec2 offset);
   void set_viewport_scroll(zog::draw::Vec2 scroll);
-  [[nodiscard]] zog::draw::Vec2 viewport_scroll() const { return viewport_; }
+  [[nodiscard]] zog::draw::Vec2 viewport_scroll() const { return scroll_.page_scroll; }
 
   // Every node's rectangle in viewport coordinates for the current scroll, each scroll container's record with
   // its current offset.
@@ -95,8 +95,7 @@ class PageGeometry {
   OwnHitGeometry hit_;
   WebDocumentGeometry document_;
   js::LayoutReadState layout_;
-  WebScrollContext scroll_;
-  zog::draw::Vec2 viewport_;
+  WebScrollContext scroll_;  // the page viewport's scroll too
   zog::draw::Vec2 placed_scroll_;  // the page scroll the records' positions were last worked out for
   std::uint64_t epoch_ = 0;
   std::uint64_t whole_builds_ = 0;
