@@ -112,6 +112,32 @@ TEST(ElementNames, CreateElementInOtherDocumentsKeepsTheNameAndTheDocumentsNames
   }
 }
 
+// An element or text made by script is the one object that tree reads give back, with its interface and names,
+// whatever the case of the name asked for.
+TEST(ElementNames, CreatedNodesAreTheObjectsTreeReadsFind) {
+  LiveDomPage page(kPage, WithShim::Yes);
+  const struct {
+    const char* make;
+    const char* names;
+  } cases[] = {
+      {"document.createElement('TD')", "1|td|TD|http://www.w3.org/1999/xhtml|HTMLTableCellElement"},
+      {"document.createElement('h2')", "1|h2|H2|http://www.w3.org/1999/xhtml|HTMLHeadingElement"},
+      {"document.createElement('x-card')", "1|x-card|X-CARD|http://www.w3.org/1999/xhtml|HTMLElement"},
+      {"document.createElement('svg')", "1|svg|svg|http://www.w3.org/2000/svg|SVGElement"},
+      {"document.createTextNode('t')", "3||#text||Text"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(page.call(std::string("(function (made) { var box = document.getElementById('box');"
+                                    " box.appendChild(made); var found = box.lastChild; box.removeChild(made);"
+                                    " return [found === made, made.parentNode === null, made.nodeType,"
+                                    " made.localName || '', made.nodeName, made.namespaceURI || '',"
+                                    " Object.getPrototypeOf(made).constructor.name].join('|'); })(") +
+                        c.make + ")"),
+              std::string("true|true|") + c.names)
+        << c.make;
+  }
+}
+
 // The document is the parent node of its document element, never its parent element; its doctype is the
 // markup's own.
 TEST(DocumentTree, TheRootElementsParentIsTheDocumentAndTheDoctypeIsTheMarkups) {

@@ -1167,7 +1167,15 @@
   // An element keeps its namespace, namespace prefix and local name (DOM, "Interface Element"); its qualified name
   // is the prefix and the local name, and its tagName and nodeName are that name, in ASCII upper case for an HTML
   // element whose node document is an HTML document.
-  function asciiUpper(value) { return value.replace(/[a-z]+/g, function (c) { return c.toUpperCase(); }); }
+  // Pages use few names, and a name's upper case is asked for each element made: each is worked out once.
+  var upperNames = new Map();
+  function asciiUpper(value) {
+    var known = upperNames.get(value);
+    if (known !== undefined) return known;
+    var upper = value.replace(/[a-z]+/g, function (c) { return c.toUpperCase(); });
+    if (upperNames.size < 4096) upperNames.set(value, upper);
+    return upper;
+  }
   function isHtmlDocument(doc) {
     return !doc || doc === g.document || doc.contentType === undefined || doc.contentType === 'text/html';
   }
