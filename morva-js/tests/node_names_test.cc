@@ -138,6 +138,20 @@ TEST(ElementNames, CreatedNodesAreTheObjectsTreeReadsFind) {
   }
 }
 
+// Insertion takes a node out of its old parent, into a fragment or an element, and refuses a node into its own
+// subtree.
+TEST(DocumentTree, InsertionMovesNodesAndRefusesCycles) {
+  LiveDomPage page(kPage, WithShim::Yes);
+  EXPECT_EQ(page.call("(function () { var box = document.getElementById('box'); var i = box.firstChild;"
+                      " var f = document.createDocumentFragment(); f.appendChild(i);"
+                      " var t = document.createTextNode('x'); var p = document.createElement('p'); p.appendChild(t);"
+                      " box.appendChild(t); var inner = box.appendChild(document.createElement('span'));"
+                      " var refused = ''; try { inner.appendChild(box); } catch (e) { refused = e.name; }"
+                      " return [i.parentNode === f, f.firstChild === i, box.firstChild.localName, p.firstChild,"
+                      " t.parentNode === box, refused, box.parentNode.localName].join('|'); })()"),
+            "true|true|b||true|HierarchyRequestError|body");
+}
+
 // The document is the parent node of its document element, never its parent element; its doctype is the
 // markup's own.
 TEST(DocumentTree, TheRootElementsParentIsTheDocumentAndTheDoctypeIsTheMarkups) {

@@ -592,8 +592,9 @@
   // The steps that follow an insertion (scripts that become connected run) wait until every node a fragment
   // held is in place, as DOM's "insert" takes a fragment's children in one go.
   var insertingFragment = 0;
-  function afterInsert(node) {
-    if (insertingFragment === 0 && typeof D.afterInsert === 'function') D.afterInsert(node);
+  // `parent`, where given, is the parent the node was put in just now.
+  function afterInsert(node, parent) {
+    if (insertingFragment === 0 && typeof D.afterInsert === 'function') D.afterInsert(node, parent);
   }
   function insertFragment(parent, fragment, refNode) {
     var moved = releaseFragmentChildren(fragment);
@@ -603,7 +604,7 @@
     } finally {
       insertingFragment--;
     }
-    if (!isFragment(parent)) moved.forEach(afterInsert);
+    if (!isFragment(parent)) moved.forEach(function (node) { afterInsert(node); });
   }
   function childIds(el) { return idsOf(call('__morva_el_childrenOf', [el.__node_id], '')); }
 
@@ -844,7 +845,7 @@
         child.__morva_fragment_parent = this;
       } else {
         call('__morva_el_appendChild', [this.__node_id, child.__node_id], undefined);
-        afterInsert(child);
+        afterInsert(child, this);
       }
       return child;
     },
@@ -864,7 +865,7 @@
       } else {
         call('__morva_el_insertBefore', [this.__node_id, newNode.__node_id, hasId(refNode) ? refNode.__node_id : ''],
           undefined);
-        afterInsert(newNode);
+        afterInsert(newNode, this);
       }
       return newNode;
     },
