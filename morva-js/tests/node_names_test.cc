@@ -138,6 +138,16 @@ TEST(ElementNames, CreatedNodesAreTheObjectsTreeReadsFind) {
   }
 }
 
+// The markup's nodes as script first meets them: an id may hold the separator of the node's description.
+TEST(ElementNames, MarkupNodesKeepTheirNamesAndIds) {
+  LiveDomPage page(R"(<html><body><p id="a|b|c">t<!--n--></p><svg id=s><g id="g|"></g></svg></body></html>)",
+                   WithShim::Yes);
+  EXPECT_EQ(page.call("(function () { var p = document.body.firstChild; var g = document.getElementById('s').firstChild;"
+                      " return [p.id, p.tagName, p.namespaceURI, p.firstChild.nodeType, p.lastChild.nodeType,"
+                      " g.id, g.tagName, g.namespaceURI].join(' '); })()"),
+            "a|b|c P http://www.w3.org/1999/xhtml 3 8 g| g http://www.w3.org/2000/svg");
+}
+
 // Insertion takes a node out of its old parent, into a fragment or an element, and refuses a node into its own
 // subtree.
 TEST(DocumentTree, InsertionMovesNodesAndRefusesCycles) {

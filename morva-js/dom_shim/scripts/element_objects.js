@@ -1253,17 +1253,15 @@
     var snapshot = call('__morva_el_getSnapshot', [id], '');
     snapshot = snapshot === null || snapshot === undefined ? '' : String(snapshot);
     if (snapshot === '') return D.createElementFromSnapshot(id, 'unknown', 1, '', '');
-    var parts = [];
-    var rest = snapshot;
-    for (var i = 0; i < 3; i++) {
-      var at = rest.indexOf('|');
-      if (at < 0) break;
-      parts.push(rest.slice(0, at));
-      rest = rest.slice(at + 1);
-    }
-    parts.push(rest);
-    var type = parseInt(parts[1], 10);
-    return D.createElementFromSnapshot(id, parts[0] || 'unknown', isNaN(type) ? 1 : type,
-      parts.length > 2 ? parts[2] : '', parts.length > 3 ? parts[3] : '');
+    // The three separators found in place; only the parts are cut out.
+    var first = snapshot.indexOf('|');
+    var second = first < 0 ? -1 : snapshot.indexOf('|', first + 1);
+    var third = second < 0 ? -1 : snapshot.indexOf('|', second + 1);
+    var tag = first < 0 ? snapshot : snapshot.slice(0, first);
+    var typeText = first < 0 ? '' : second < 0 ? snapshot.slice(first + 1) : snapshot.slice(first + 1, second);
+    var namespace = second < 0 ? '' : third < 0 ? snapshot.slice(second + 1) : snapshot.slice(second + 1, third);
+    var type = typeText === '1' ? 1 : parseInt(typeText, 10);
+    return D.createElementFromSnapshot(id, tag || 'unknown', isNaN(type) ? 1 : type, namespace,
+      third < 0 ? '' : snapshot.slice(third + 1));
   };
 })();
