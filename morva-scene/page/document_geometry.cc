@@ -401,8 +401,17 @@ void DocumentScrollingArea::follow(const web::ViewDocument& document) {
   };
   std::ranges::sort(subtrees);
   subtrees.erase(std::ranges::unique(subtrees).begin(), subtrees.end());
+  // A box under another noted one is walked with that one's subtree.
+  const auto under_noted = [&](web::NodeId id) {
+    std::size_t steps = 0;
+    for (std::optional<web::NodeId> up = document.parent(id); up && steps <= document.nodes.size();
+         up = document.parent(*up), ++steps) {
+      if (std::ranges::binary_search(subtrees, *up)) return true;
+    }
+    return false;
+  };
   for (const web::NodeId id : subtrees) {
-    if (document.contains(id)) walk_subtree(id);
+    if (document.contains(id) && !under_noted(id)) walk_subtree(id);
   }
   // An ancestor's own box alone, unless the clip it leaves its children moved: then its subtree too.
   for (const web::NodeId id : own) {
