@@ -508,8 +508,8 @@ js::ScrollOffset clamped_scroll_offset(const web::NodeGeometry& placed, const js
 js::DenseNodeCache<js::ScrollOffset> carried_scroll_offsets(const web::ViewDocument& document,
                                                             const web::GeometryTable& table,
                                                             const js::LayoutReadState& state) {
+  // Only scrolled nodes are stored: no room is made for the whole page on every flush.
   js::DenseNodeCache<js::ScrollOffset> offsets;
-  offsets.reserve(document.next_node_id);
   for (const auto& [id, record] : state.rect_cache) {
     if (record.scroll_left == 0 && record.scroll_top == 0) continue;
     if (document.node(id) == nullptr) continue;
