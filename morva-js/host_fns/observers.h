@@ -40,6 +40,11 @@ struct MutationRegistration {
   bool attributes = false;
   bool character_data = false;
   bool subtree = false;
+  bool attribute_old_value = false;
+  bool character_data_old_value = false;
+  // Made for a node removed from an observed subtree: it keeps that node's subtree observed until the next
+  // delivery, which drops it.
+  bool transient = false;
   std::uint32_t observer_id = 0;
 };
 
@@ -48,7 +53,10 @@ struct MutationRecordEntry {
   std::vector<std::string> added_nodes;       // childList only
   std::vector<std::string> removed_nodes;     // childList only
   std::optional<std::string> attribute_name;  // attributes only
-  // No builder records old values.
+  // The siblings around the added or removed nodes (childList only).
+  std::optional<std::string> previous_sibling;
+  std::optional<std::string> next_sibling;
+  // Only for a registration that asked for old values, and only where the value existed.
   std::optional<std::string> old_value;
   MutationRecordKind kind = MutationRecordKind::ChildList;
 
@@ -120,20 +128,30 @@ enum class ObserverFamily : std::uint8_t { Mutation, Resize, Intersection };
 //
 // `ancestors` are the target's ancestor ids, nearest first. A registration matches when its flag for the kind is
 // set and its target is the record's target, or it watches the subtree of one of the ancestors; an attribute
-// record must also pass the registration's filter. Each match queues one record for its observer, in
-// registration order.
+// record must also pass the registration's filter. An observer matched by several registrations gets one
+// record, with the old value when any of them asked for it. Observers get their records in registration order.
 
+struct ChildListSiblings {
+  std::optional<std::string> previous;
+  std::optional<std::string> next;
+};
+// Every removed node also gets a transient registration for each subtree registration that saw it leave.
 void queue_child_list_records(MutationObserverState& state, std::string_view target,
                               std::span<const std::string> ancestors, std::vector<std::string> added,
-                              std::vector<std::string> removed);
-// Any attribute: a class or id write reaches observers as a style write does.
+                              std::vector<std::string> removed, ChildListSiblings siblings = {});
+// Any attribute: a class or id write reaches observers as a style write does. `old_value` is none for an
+// attribute that was absent.
 void queue_attribute_records(MutationObserverState& state, std::string_view target,
-                             std::span<const std::string> ancestors, std::string_view attribute_name);
+                             std::span<const std::string> ancestors, std::string_view attribute_name,
+                             std::optional<std::string_view> old_value = std::nullopt);
 void queue_character_data_records(MutationObserverState& state, std::string_view target,
-                                  std::span<const std::string> ancestors);
+                                  std::span<const std::string> ancestors,
+                                  std::optional<std::string_view> old_value = std::nullopt);
+// At each delivery: the transient registrations end.
+void drop_transient_registrations(MutationObserverState& state);
 
-// The records as the page receives them: an array of {type, target, addedNodes, removedNodes, attributeName,
-// oldValue}, the last two null where a record has none.
+// The records as the page receives them: an array of {type, target, addedNodes, removedNodes, previousSibling,
+// nextSibling, attributeName, oldValue}, null where a record has none.
 [[nodiscard]] std::string mutation_records_json(std::span<const MutationRecordEntry> records);
 
 // The first of `targets` that names a live node of the document with a laid-out box, with the box's size.
