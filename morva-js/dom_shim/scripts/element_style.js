@@ -392,13 +392,21 @@
     });
     return out.join(' ');
   }
-  // Whether a style text has a declaration the block keeps apart from the text's own names: a shorthand, or a
-  // priority.
+  // Whether a write of `name` needs the block rather than the engine's own write of that one declaration: the
+  // text has a priority, or a declaration other than `name` that shares a longhand with it.
   function needsBlock(text, name) {
     if (text.indexOf('!') >= 0) return true;
-    var names = (covering[name] || []);
-    for (var i = 0; i < names.length; i++) if (text.indexOf(names[i]) >= 0) return true;
-    return false;
+    if (!isShorthand(name)) {
+      var names = covering[name] || [];
+      for (var i = 0; i < names.length; i++) if (text.indexOf(names[i]) >= 0) return true;
+      return false;
+    }
+    var own = SHORTHANDS[name][1];
+    return pieces(text).some(function (d) {
+      if (d[0] === name) return false;
+      if (own.indexOf(d[0]) >= 0) return true;
+      return isShorthand(d[0]) && SHORTHANDS[d[0]][1].some(function (longhand) { return own.indexOf(longhand) >= 0; });
+    });
   }
 
   function makeStyle(el) {
@@ -443,8 +451,9 @@
         }
         var wanted = lowerName(name);
         var raw = rawText();
-        if (!isShorthand(wanted) && important === '' && !needsBlock(raw, wanted)) {
-          // A longhand over a text of longhands only: the engine's own write, which applies it at once.
+        if (important === '' && !needsBlock(raw, wanted) && (!isShorthand(wanted) || expand(wanted, v))) {
+          // One declaration that shares no longhand with the others: the engine's own write, which applies it at
+          // once; a shorthand stays whole in the text and reads back through its longhands.
           D.callNative('__morva_style_set', [id(), String(name), v], undefined);
           return;
         }
@@ -463,7 +472,7 @@
         var wanted = lowerName(name);
         var old = style.getPropertyValue(wanted);
         var raw = rawText();
-        if (!isShorthand(wanted) && !needsBlock(raw, wanted)) {
+        if (!needsBlock(raw, wanted)) {
           D.callNative('__morva_style_remove', [id(), String(name)], undefined);
           return old;
         }

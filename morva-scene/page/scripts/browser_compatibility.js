@@ -115,8 +115,8 @@
       return out;
     };
     var isNode = function (target) {
-      return !!target && typeof target === 'object' && typeof target.nodeType === 'number' &&
-        (typeof g.Node !== 'function' || target instanceof g.Node || target.__node_id !== undefined);
+      if (!target || typeof target !== 'object') return false;
+      return target.__node_id !== undefined || (typeof g.Node === 'function' && target instanceof g.Node);
     };
     // DOM, "observe(target, options)": the options that imply their kind, then the refusals.
     var observeOptions = function (options) {
