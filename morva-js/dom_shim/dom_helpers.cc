@@ -46,9 +46,13 @@ constexpr std::string_view kTransformProperties[] = {"transform", "transform-ori
 std::vector<std::string> ancestor_texts(const web::ViewDocument* document, NodeId id) {
   std::vector<std::string> chain;
   if (document == nullptr) return chain;
+  NodeId top = id;
   for (auto up = document->parent_of_any(id); up; up = document->parent_of_any(*up)) {
     chain.push_back(std::to_string(*up));
+    top = *up;
   }
+  // A connected node has the document above its root element.
+  if (top == document->root && document->contains(top)) chain.emplace_back(kDocumentTarget);
   return chain;
 }
 

@@ -86,6 +86,13 @@ void after_attribute_write(const H& h, NodeId node, std::string_view name, const
   if (reflected_attribute_names(name)) note_layout_write(*page);
 }
 
+void queue_same_value_write(const H& h, NodeId node, std::string_view name, const std::optional<std::string>& old) {
+  if (!h.page_state || !h.mutation_layer) return;
+  auto page = h.page_state->borrow_mut();
+  const auto layer = h.mutation_layer->borrow();
+  queue_attribute_change(*page, &*layer->document.borrow(), node, name, old);
+}
+
 base::Result<ScriptValue> set_attribute(const H& h, const NativeArgs& args) {
   const std::string id = native_arg_string(args, 0);
   const std::string name = native_arg_string(args, 1);
@@ -93,7 +100,13 @@ base::Result<ScriptValue> set_attribute(const H& h, const NativeArgs& args) {
   const std::optional<NodeId> node = parse_node_id(id);
   if (!h.mutation_layer || !node) return write_dropped("__morva_el_setAttribute", id, name);
   const std::optional<std::string> old = value_before(h, *node, name);
-  if (h.mutation_layer->borrow_mut()->set_attribute(*node, name, value)) after_attribute_write(h, *node, name, old);
+  if (h.mutation_layer->borrow_mut()->set_attribute(*node, name, value)) {
+    after_attribute_write(h, *node, name, old);
+  } else if (old == value) {
+    // Setting the value an attribute has changes nothing, yet observers still hear of it (DOM "change an
+    // attribute").
+    queue_same_value_write(h, *node, name, old);
+  }
   return ScriptValue::undefined();
 }
 
@@ -115,6 +128,8 @@ base::Result<ScriptValue> set_class_name(const H& h, const NativeArgs& args) {
   const std::optional<std::string> old = value_before(h, *node, "class");
   if (h.mutation_layer->borrow_mut()->set_attribute(*node, "class", text)) {
     after_attribute_write(h, *node, "class", old);
+  } else if (old == text) {
+    queue_same_value_write(h, *node, "class", old);
   }
   return ScriptValue::undefined();
 }
@@ -181,7 +196,12 @@ base::Result<ScriptValue> set_text_content(const H& h, const NativeArgs& args) {
   }
   const bool changed = write.text_node.has_value();
   h.mutation_layer->borrow_mut()->record_mutations(std::move(write.records));
-  queue_content_records(h, *node, before, write.text_node != node ? write.text_node : std::nullopt);
+  std::optional<NodeId> added_text = write.text_node != node ? write.text_node : std::nullopt;
+  // The empty text leaves an element with no child at all (DOM "string replace all").
+  if (added_text && text.empty() && h.mutation_layer->borrow_mut()->remove_child(*node, *added_text)) {
+    added_text.reset();
+  }
+  queue_content_records(h, *node, before, added_text);
   if (changed) after_children_replaced(h, focus, style_target, live_target, text);
   return ScriptValue::undefined();
 }

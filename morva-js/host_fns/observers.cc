@@ -205,6 +205,16 @@ std::vector<NamedNative> mutation_natives(const base::SharedCell<MutationObserve
          state->pending.erase(id);
          return ScriptValue::undefined();
        }},
+      {"mutObBatch",
+       [mutation](const NativeArgs& args) -> base::Result<ScriptValue> {
+         auto state = mutation.borrow_mut();
+         if (native_arg_f64(args, 0, 0) != 0) {
+           open_child_list_batch(*state);
+         } else {
+           close_child_list_batch(*state);
+         }
+         return ScriptValue::undefined();
+       }},
       {"mutObTakeRecords",
        [mutation](const NativeArgs& args) -> base::Result<ScriptValue> {
          const std::uint32_t id = observer_id(args, 0);
@@ -336,6 +346,39 @@ void queue_character_data_records(MutationObserverState& state, std::string_view
 
 void drop_transient_registrations(MutationObserverState& state) {
   std::erase_if(state.registrations, [](const MutationRegistration& r) { return r.transient; });
+}
+
+void open_child_list_batch(MutationObserverState& state) {
+  if (state.batch_depth++ > 0) return;
+  state.batch_marks.clear();
+  for (const auto& [id, records] : state.pending) state.batch_marks[id] = records.size();
+}
+
+void close_child_list_batch(MutationObserverState& state) {
+  if (state.batch_depth == 0 || --state.batch_depth > 0) return;
+  for (auto& [id, records] : state.pending) {
+    const auto mark = state.batch_marks.find(id);
+    const std::size_t from = std::min(mark == state.batch_marks.end() ? 0 : mark->second, records.size());
+    std::size_t kept = from;
+    for (std::size_t i = from; i < records.size(); ++i) {
+      MutationRecordEntry& record = records[i];
+      if (kept > from) {
+        MutationRecordEntry& last = records[kept - 1];
+        if (last.kind == MutationRecordKind::ChildList && record.kind == MutationRecordKind::ChildList &&
+            last.target == record.target) {
+          last.added_nodes.insert(last.added_nodes.end(), record.added_nodes.begin(), record.added_nodes.end());
+          last.removed_nodes.insert(last.removed_nodes.end(), record.removed_nodes.begin(),
+                                    record.removed_nodes.end());
+          last.next_sibling = std::move(record.next_sibling);
+          continue;
+        }
+      }
+      if (kept != i) records[kept] = std::move(record);
+      ++kept;
+    }
+    records.resize(kept);
+  }
+  state.batch_marks.clear();
 }
 
 std::string mutation_records_json(std::span<const MutationRecordEntry> records) {

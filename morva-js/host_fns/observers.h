@@ -29,6 +29,10 @@ class EngineRealm;
 
 enum class MutationRecordKind : std::uint8_t { ChildList = 0, Attributes = 1, CharacterData = 2 };
 
+// The target text that names the page's document, which has no node id of its own: the last ancestor of every
+// node connected to the document.
+inline constexpr std::string_view kDocumentTarget = "document";
+
 // "childList", "attributes" or "characterData".
 [[nodiscard]] std::string_view mutation_record_type(MutationRecordKind kind);
 
@@ -68,6 +72,9 @@ struct MutationObserverState {
   std::map<std::uint32_t, std::vector<MutationRecordEntry>> pending;
   // The last id handed out; ids start at 1.
   std::uint32_t next_id = 0;
+  // An open batch of tree changes (nested opens count) and each observer's record count when it opened.
+  std::uint32_t batch_depth = 0;
+  std::map<std::uint32_t, std::size_t> batch_marks;
 };
 
 struct ResizeObservation {
@@ -116,8 +123,8 @@ enum class ObserverFamily : std::uint8_t { Mutation, Resize, Intersection };
 // "MutationObserver", "ResizeObserver" or "IntersectionObserver".
 [[nodiscard]] std::string_view observer_family_name(ObserverFamily family);
 
-// Sets the family's four natives on `__morva_native`, each holding the family's state: createMutationObserver,
-// mutObObserve, mutObDisconnect, mutObTakeRecords; createResizeObserver, resizeObObserve, resizeObUnobserve,
+// Sets the family's natives on `__morva_native`, each holding the family's state: createMutationObserver,
+// mutObObserve, mutObDisconnect, mutObTakeRecords, mutObBatch (1 opens a batch, 0 closes it); createResizeObserver, resizeObObserve, resizeObUnobserve,
 // resizeObDisconnect; createIntersectionObserver, intersectionObObserve, intersectionObUnobserve,
 // intersectionObDisconnect. Without a `__morva_native` (undefined or null) it fails with "__morva_native not
 // found; <family> natives not installed"; a failed read or property set gives that error's own text.
@@ -149,6 +156,13 @@ void queue_character_data_records(MutationObserverState& state, std::string_view
                                   std::optional<std::string_view> old_value = std::nullopt);
 // At each delivery: the transient registrations end.
 void drop_transient_registrations(MutationObserverState& state);
+
+// One DOM operation made of several tree changes (replaceChild, inserting a fragment's children, replaceChildren):
+// when the outermost batch closes, the consecutive childList records it queued on one target become one record
+// (the nodes in order, the first record's previous sibling and the last one's next sibling), as the DOM queues
+// a single record for such an operation.
+void open_child_list_batch(MutationObserverState& state);
+void close_child_list_batch(MutationObserverState& state);
 
 // The records as the page receives them: an array of {type, target, addedNodes, removedNodes, previousSibling,
 // nextSibling, attributeName, oldValue}, null where a record has none.

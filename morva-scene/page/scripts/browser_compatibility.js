@@ -56,10 +56,13 @@
     if (g.console && typeof g.console.error === 'function') g.console.error(prefix + ' ' + message);
   }
   function nodeIdOf(target) {
+    // The document has no node id; the observer natives name it "document".
+    if (doc && target === doc && (target.__node_id === undefined || target.__node_id === null)) return 'document';
     return target && target.__node_id !== undefined && target.__node_id !== null ? String(target.__node_id) : '';
   }
   function nodeObject(id) {
     if (id === undefined || id === null || id === '') return null;
+    if (id === 'document') return doc || null;
     return D && typeof D.getOrCreateElement === 'function' ? D.getOrCreateElement(String(id)) : null;
   }
   function nodeListOf(ids) {
@@ -116,7 +119,7 @@
     };
     var isNode = function (target) {
       if (!target || typeof target !== 'object') return false;
-      return target.__node_id !== undefined || (typeof g.Node === 'function' && target instanceof g.Node);
+      return target === doc || target.__node_id !== undefined || (typeof g.Node === 'function' && target instanceof g.Node);
     };
     // DOM, "observe(target, options)": the options that imply their kind, then the refusals.
     var observeOptions = function (options) {
