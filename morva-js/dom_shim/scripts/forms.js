@@ -716,6 +716,32 @@
   g.HTMLFormControlsCollection = HTMLFormControlsCollection;
   defineOn(FormProto, 'elements', { get: function () { return elementsOf(this); } });
   defineOn(FormProto, 'length', { get: function () { return controlsOf(this).length; } });
+  // HTML, the form's named properties: `form.someName` is its control of that name or id (a RadioNodeList for
+  // several), answered where a name is found nowhere else on the element; they sit in the prototype chain right
+  // above HTMLFormElement's prototype, as a named properties object does.
+  if (FormProto && typeof Proxy === 'function' && !FormProto.__morva_named_controls) {
+    var above = Object.getPrototypeOf(FormProto);
+    // Finding the controls reads members the element lacks; those reads go on up the chain.
+    var naming = false;
+    if (above) {
+      Object.setPrototypeOf(FormProto, new Proxy(above, {
+        get: function (target, key, receiver) {
+          if (!naming && typeof key === 'string' && key !== '' && key.indexOf('__') !== 0 && receiver !== FormProto &&
+              typeof receiver === 'object' && receiver !== null && receiver instanceof g.HTMLFormElement) {
+            naming = true;
+            try {
+              var found = namedControl(receiver, key);
+              if (found) return found;
+            } finally {
+              naming = false;
+            }
+          }
+          return Reflect.get(target, key, receiver);
+        },
+      }));
+    }
+    Object.defineProperty(FormProto, '__morva_named_controls', { value: true });
+  }
 
   // Resetting a form: a cancelable "reset" event, then every control it owns back to its defaults.
   var resetting = new WeakSet();
