@@ -596,11 +596,26 @@
   function afterInsert(node, parent) {
     if (insertingFragment === 0 && typeof D.afterInsert === 'function') D.afterInsert(node, parent);
   }
+  // Runs `steps` as one DOM operation for the mutation observers: the child list records it queues on one parent
+  // come out as one record.
+  function asOneTreeChange(steps) {
+    var native = g.__morva_native;
+    var batching = !!native && typeof native.mutObBatch === 'function';
+    if (batching) native.mutObBatch(1);
+    try {
+      return steps();
+    } finally {
+      if (batching) native.mutObBatch(0);
+    }
+  }
+  D.asOneTreeChange = asOneTreeChange;
   function insertFragment(parent, fragment, refNode) {
     var moved = releaseFragmentChildren(fragment);
     insertingFragment++;
     try {
-      for (var i = 0; i < moved.length; i++) parent.insertBefore(moved[i], refNode);
+      asOneTreeChange(function () {
+        for (var i = 0; i < moved.length; i++) parent.insertBefore(moved[i], refNode);
+      });
     } finally {
       insertingFragment--;
     }
@@ -880,8 +895,11 @@
     },
     replaceChild: function (newChild, oldChild) {
       if (!hasId(newChild) || !hasId(oldChild) || newChild === oldChild) return oldChild;
-      this.insertBefore(newChild, oldChild);
-      this.removeChild(oldChild);
+      var self = this;
+      asOneTreeChange(function () {
+        self.insertBefore(newChild, oldChild);
+        self.removeChild(oldChild);
+      });
       return oldChild;
     },
     contains: function (other) {

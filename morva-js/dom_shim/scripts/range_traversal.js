@@ -1196,8 +1196,12 @@
       var node = convertNodes(this, argumentList(arguments));
       if (typeof D.ensurePreInsertValidity === 'function') D.ensurePreInsertValidity(node, this, null);
       var self = this;
-      childNodes(this).forEach(function (child) { self.removeChild(child); });
-      this.appendChild(node);
+      var replace = function () {
+        childNodes(self).forEach(function (child) { self.removeChild(child); });
+        self.appendChild(node);
+      };
+      if (typeof D.asOneTreeChange === 'function') D.asOneTreeChange(replace);
+      else replace();
     },
   };
   parents.forEach(function (proto) {
