@@ -171,6 +171,9 @@ class WindowRuntime final : public RuntimeHost {
     return found;
   }
 
+  [[nodiscard]] std::optional<Rect> web_node_box(std::string_view id) const override {
+    return host_.web_node_box(id);
+  }
   [[nodiscard]] std::optional<ir::IrViewNode> web_node(std::string_view id) const override {
     return host_.web_node(id);
   }
@@ -405,22 +408,33 @@ void DevtoolsHost::paint_panel(zog::draw::Painter& painter, const FrameContext& 
 void DevtoolsHost::paint_picker(zog::draw::Painter& painter, const FrameContext& frame,
                                 const RuntimeHost& runtime) const {
   const SceneContext scene = runtime.scene_context();
-  painter.push_transform(
-      zog::draw::Transform2D{}.translated_by(frame.viewport_x - frame.scroll_x, frame.viewport_y - frame.scroll_y));
-  if (state_.hovered_id && scene.node_rects) {
-    if (const auto found = scene.node_rects->find(*state_.hovered_id); found != scene.node_rects->end()) {
-      const Rect& r = found->second;
-      fill(painter, r.x, r.y, r.width, r.height, devtools_color(0x3b82f6, 80), frame.z_base + 9001);
-      const std::optional<ir::ViewNodeKind> kind = node_kind(scene, *state_.hovered_id);
-      std::string label(kind ? picker_kind_name(*kind) : "?");
-      label.append("  #");
-      label.append(truncate_at_char_boundary(*state_.hovered_id, kPickerIdBytes));
-      // 12 px right of and 16 px below the pointer on screen.
-      const float box_x = frame.scroll_x + pointer_x_ - frame.viewport_x + 12;
-      const float box_y = frame.scroll_y + pointer_y_ - frame.viewport_y + 16;
-      fill(painter, box_x, box_y, after(16, label, 7), 22, devtools_color(0x1e293b, 230), frame.z_base + 9010);
-      text(painter, box_x + 8, box_y + 15.84f, label, 11, devtools_color(0xf8fafc), frame.z_base + 9011);
+  const float to_page_x = frame.viewport_x - frame.scroll_x;
+  const float to_page_y = frame.viewport_y - frame.scroll_y;
+  painter.push_transform(zog::draw::Transform2D{}.translated_by(to_page_x, to_page_y));
+  // A page node's box where the window shows it (inside a scrolled container, or fixed, it is not where its
+  // layout put it in the page); else the scene's rectangle in page coordinates.
+  std::optional<Rect> shown;
+  if (state_.hovered_id) {
+    if (const std::optional<Rect> box = runtime.web_node_box(*state_.hovered_id)) {
+      shown = Rect{box->x - to_page_x, box->y - to_page_y, box->width, box->height};
+    } else if (scene.node_rects) {
+      if (const auto found = scene.node_rects->find(*state_.hovered_id); found != scene.node_rects->end()) {
+        shown = found->second;
+      }
     }
+  }
+  if (shown) {
+    const Rect& r = *shown;
+    fill(painter, r.x, r.y, r.width, r.height, devtools_color(0x3b82f6, 80), frame.z_base + 9001);
+    const std::optional<ir::ViewNodeKind> kind = node_kind(scene, *state_.hovered_id);
+    std::string label(kind ? picker_kind_name(*kind) : "?");
+    label.append("  #");
+    label.append(truncate_at_char_boundary(*state_.hovered_id, kPickerIdBytes));
+    // 12 px right of and 16 px below the pointer on screen.
+    const float box_x = frame.scroll_x + pointer_x_ - frame.viewport_x + 12;
+    const float box_y = frame.scroll_y + pointer_y_ - frame.viewport_y + 16;
+    fill(painter, box_x, box_y, after(16, label, 7), 22, devtools_color(0x1e293b, 230), frame.z_base + 9010);
+    text(painter, box_x + 8, box_y + 15.84f, label, 11, devtools_color(0xf8fafc), frame.z_base + 9011);
   }
   painter.pop_transform();
 }

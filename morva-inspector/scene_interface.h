@@ -124,6 +124,10 @@ class RuntimeHost {
   [[nodiscard]] virtual SceneContext scene_context() const = 0;
   // The node under a window point: the web document's geometry first, then the shown scene's node rectangles.
   [[nodiscard]] virtual std::optional<WebHit> web_hit_test(float x, float y) const = 0;
+  // A node of the live web page, by the id its hit gave it: its box where the window shows it now, in window
+  // coordinates (a scrolled container's and a fixed box's placement applied, as the hit test has them); nothing
+  // without a page or such a box.
+  [[nodiscard]] virtual std::optional<Rect> web_node_box(std::string_view id) const = 0;
   // A node of the live web page, by the id its hit gave it, as a view-format record: what the copy shortcut
   // writes for a node the shown view document does not hold. Nothing without a page or such a node.
   [[nodiscard]] virtual std::optional<ir::IrViewNode> web_node(std::string_view id) const = 0;

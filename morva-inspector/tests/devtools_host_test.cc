@@ -283,6 +283,30 @@ TEST_F(HostTest, OverlaysPaintOnlyTheirOpenLayers) {
   EXPECT_EQ(picker.transforms.size(), 1u);
 }
 
+// A page node's box from the host (where the window shows it: a scrolled container's child, a fixed box) is the
+// one highlighted, not the node's rectangle in the page.
+TEST_F(HostTest, ThePickerHighlightsAPageNodeWhereTheWindowShowsIt) {
+  DevtoolsHost host = make(1000, 900);
+  const FrameContext frame{.viewport_x = 0, .viewport_y = 50, .scroll_x = 0, .scroll_y = 100, .z_base = 0};
+  host.state().picking = true;
+  runtime.rects["7"] = Rect{10, 400, 120, 30};
+  runtime.hit = WebHit{NodeRef{std::nullopt, 7}, ir::ViewNodeKind::Box, Rect{}};
+  (void)host.handle_event(PointerEvent{.x = 30, .y = 90}, runtime);
+  const auto highlight = [&] {
+    auto painter = testing::make_painter();
+    host.paint_layer(OverlayLayer::Picker, painter, frame, runtime);
+    const auto fills = testing::fills(painter);
+    EXPECT_EQ(painter.transforms.size(), 1u);
+    return fills.empty() ? std::optional<zog::draw::PaintRect>() : fills.front().rect;
+  };
+  EXPECT_EQ(highlight(), (zog::draw::PaintRect{10, 350, 120, 30})) << "no box from the host: page y 400 scrolled";
+  // The host's box is in window coordinates already: drawn where it says, whatever the page's scroll.
+  runtime.page_boxes["7"] = Rect{10, 80, 120, 30};
+  EXPECT_EQ(highlight(), (zog::draw::PaintRect{10, 80, 120, 30}));
+  runtime.rects.clear();
+  EXPECT_EQ(highlight(), (zog::draw::PaintRect{10, 80, 120, 30})) << "the host's box alone is enough";
+}
+
 // The runner's own forms: its keys are physical scancodes, its pointer events carry the last frame's hit region,
 // and its host gives the shown view's documents and boxes.
 TEST_F(HostTest, RunnerEventsAndHostReachThePanelAndThePicker) {

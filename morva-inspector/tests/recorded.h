@@ -107,14 +107,20 @@ class FakeRuntimeHost final : public RuntimeHost {
   std::unordered_map<std::string, Rect> rects;
   NodeBoxes boxes;
   std::optional<WebHit> hit;
-  // The live page's nodes by id.
+  // The live page's nodes by id, and their boxes where the window shows them.
   std::unordered_map<std::string, ir::IrViewNode> page_nodes;
+  std::unordered_map<std::string, Rect> page_boxes;
   mutable int hit_tests = 0;
 
   [[nodiscard]] SceneContext scene_context() const override { return {&view, &data, &rects, &boxes}; }
   [[nodiscard]] std::optional<WebHit> web_hit_test(float, float) const override {
     ++hit_tests;
     return hit;
+  }
+  [[nodiscard]] std::optional<Rect> web_node_box(std::string_view id) const override {
+    const auto found = page_boxes.find(std::string(id));
+    if (found == page_boxes.end()) return std::nullopt;
+    return found->second;
   }
   [[nodiscard]] std::optional<ir::IrViewNode> web_node(std::string_view id) const override {
     const auto found = page_nodes.find(std::string(id));

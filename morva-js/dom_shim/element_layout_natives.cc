@@ -88,16 +88,9 @@ base::Result<ScriptValue> get_bounding_client_rect(const H& h, const NativeArgs&
         site_text(site), target.text, target.shell, state->force_flush, with_record, state->layout_epoch,
         state->flush_count));
   }
-  if (target.shell && with_record) {
-    if (lines) {
-      base::write_stderr_line(fmt::format(
-          "[layout-read] caller={} bounding-client-rect provisional-shell node={} rects_dirty={} epoch={} "
-          "flush_count={}",
-          site_text(site), target.text, state->force_flush, state->layout_epoch, state->flush_count));
-    }
-  } else {
-    flush_layout_for_read(*state, site);
-  }
+  // The html and body elements are laid out like any other: after a write their boxes are the old layout's
+  // until a flush (the document's height read after appending to it would be the height before).
+  flush_layout_for_read(*state, site);
   const std::optional<LayoutRect> record = record_after_flush(h, *state, target);
   if (!record) return ScriptValue::string("0,0,0,0");
   const std::array<float, 4> box{record->x, record->y, record->width, record->height};
@@ -115,7 +108,7 @@ base::Result<ScriptValue> get_layout_metrics(const H& h, const NativeArgs& args)
   auto state = h.layout_read->borrow_mut();
   const bool with_record = has_record(h, *state, target);
   const bool metrics_dirty = state->rect_cache_stale;
-  if (!target.canvas && (target.shell || !with_record) && metrics_dirty) {
+  if (!target.canvas && !with_record && metrics_dirty) {
     if (read_lines_wanted()) {
       base::write_stderr_line(fmt::format(
           "[layout-read] caller={} layout-metrics provisional node={} shell={} metrics_dirty=true has_rect={} "

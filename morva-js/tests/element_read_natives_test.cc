@@ -170,30 +170,42 @@ struct LayoutPage : LiveDomPage {
 
 TEST(LayoutReadNatives, PendingWritesFlushOnlyWhereTheAnswerNeedsThem) {
   LayoutPage page;
+  // Each flush lays the page out again, and the body has grown by then.
+  install_layout_flush(*page.records.layout_read.borrow_mut(), [&page](LayoutReadState& state) {
+    ++page.flushes;
+    state.rect_cache[page.id("body")] = LayoutRect{.x = 1, .y = 2, .width = 800, .height = 40.0f + 10.0f * page.flushes};
+  });
+  flush_layout_for_read(*page.records.layout_read.borrow_mut());  // the page as first laid out
+  page.flushes = 0;
   page.cache("body", LayoutRect{.x = 1, .y = 2, .width = 800, .height = 40.5});
   page.cache("a", LayoutRect{.x = 12.5, .y = 0, .width = -3, .height = 7});
-  page.write_pending();
 
-  // The body answers its record as it stands.
+  // Without writes the body answers its record.
   EXPECT_EQ(page.call("__morva_el_getBoundingClientRect(" + page.arg("body") + ")"), "1,2,800,40.5");
   EXPECT_EQ(page.flushes, 0);
-  // The body's metrics and an unknown node's answer provisionally too while metrics are stale.
-  EXPECT_EQ(page.call("__morva_el_getLayoutMetrics(" + page.arg("body") + ")"),
-            "1,2,800,40.5,0,0,800,40.5,800,40.5,0,0");
+  // After a write the html and body elements are laid out like any other, not answered from the old layout.
+  page.write_pending();
+  EXPECT_EQ(page.call("__morva_el_getBoundingClientRect(" + page.arg("body") + ")"), "1,2,800,50");
+  EXPECT_EQ(page.flushes, 1);
+  page.write_pending();
+  EXPECT_EQ(page.call("__morva_el_getLayoutMetrics(" + page.arg("body") + ")"), "1,2,800,60,0,0,800,60,800,60,0,0");
+  EXPECT_EQ(page.flushes, 2);
+  // An unknown node's metrics answer provisionally while metrics are stale.
+  page.write_pending();
   EXPECT_EQ(page.call("__morva_el_getLayoutMetrics('987654')"), "0,0,0,0,0,0,0,0,0,0,0,0");
-  EXPECT_EQ(page.flushes, 0);
+  EXPECT_EQ(page.flushes, 2);
   // An unknown node's rectangle flushes once, and answers zeros.
   EXPECT_EQ(page.call("__morva_el_getBoundingClientRect('987654')"), "0,0,0,0");
-  EXPECT_EQ(page.flushes, 1);
+  EXPECT_EQ(page.flushes, 3);
   EXPECT_EQ(page.call("__morva_el_getBoundingClientRect(" + page.arg("a") + ")"), "12.5,0,-3,7");
-  EXPECT_EQ(page.flushes, 1);
+  EXPECT_EQ(page.flushes, 3);
 
   // A canvas's metrics flush whenever writes are pending.
   page.write_pending();
   (void)page.call("__morva_el_getLayoutMetrics(" + page.arg("c") + ")");
-  EXPECT_EQ(page.flushes, 2);
+  EXPECT_EQ(page.flushes, 4);
   (void)page.call("__morva_el_getLayoutMetrics(" + page.arg("c") + ")");
-  EXPECT_EQ(page.flushes, 2);
+  EXPECT_EQ(page.flushes, 4);
 }
 
 TEST(LayoutReadNatives, MetricsDeriveClientAndScrollSizes) {
@@ -280,8 +292,8 @@ TEST(LayoutReadNatives, TheTraceSwitchOffStillWritesReadAndProvisionalLines) {
   page.cache("body", LayoutRect{.width = 800});
   page.write_pending();
   ::testing::internal::CaptureStderr();
-  (void)page.call("__morva_el_getBoundingClientRect(" + page.arg("body") + ")");
   (void)page.call("__morva_el_getLayoutMetrics('987654')");
+  (void)page.call("__morva_el_getBoundingClientRect(" + page.arg("body") + ")");
   (void)page.call("__morva_el_getBoundingClientRect(" + page.arg("a") + ")");
   (void)page.call("__morva_el_getLayoutMetrics(" + page.arg("a") + ")");
   const std::string lines = ::testing::internal::GetCapturedStderr();
@@ -289,7 +301,7 @@ TEST(LayoutReadNatives, TheTraceSwitchOffStillWritesReadAndProvisionalLines) {
   EXPECT_NE(lines.find("bounding-client-rect read node=" + std::to_string(page.id("body")) + " shell=true"),
             std::string::npos)
       << lines;
-  EXPECT_NE(lines.find("bounding-client-rect provisional-shell"), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("provisional-shell"), std::string::npos) << "the body flushed like any other node\n" << lines;
   EXPECT_NE(lines.find("layout-metrics provisional node=987654"), std::string::npos) << lines;
   EXPECT_EQ(lines.find("layout-metrics flush"), std::string::npos) << lines;
   EXPECT_EQ(lines.find("layout-metrics cached"), std::string::npos) << lines;

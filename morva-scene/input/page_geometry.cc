@@ -42,23 +42,6 @@ std::optional<ChangedGeometry> changed_geometry(const web::ViewDocument& documen
 PageGeometry::PageGeometry()
     : layout_(base::SharedCell<js::PageLocation>(js::PageLocation{}), base::SharedCell<js::PageHistory>(js::PageHistory(js::HistoryEntry{}))) {}
 
-PageGeometry::PageGeometry(const PageGeometry& other)
-    : parents_(other.parents_),
-      hit_(std::make_shared<WebHitGeometry>(*other.hit_)),
-      document_(other.document_),
-      layout_(other.layout_),
-      scroll_(other.scroll_),
-      viewport_(other.viewport_),
-      placed_scroll_(other.placed_scroll_),
-      epoch_(other.epoch_),
-      whole_builds_(other.whole_builds_),
-      rects_stale_(other.rects_stale_) {}
-
-PageGeometry& PageGeometry::operator=(const PageGeometry& other) {
-  if (this != &other) *this = PageGeometry(other);
-  return *this;
-}
-
 std::vector<web::NodeId> PageGeometry::record_container_offsets(const web::ViewDocument& document) {
   std::vector<web::NodeId> scrolled;
   for (web::NodeId id = 0; id < scroll_.scroll_offsets.size(); ++id) {
@@ -74,8 +57,8 @@ std::vector<web::NodeId> PageGeometry::record_container_offsets(const web::ViewD
 
 void PageGeometry::rebuild(const web::ViewDocument& document, const web::PaintTable& paint, zog::draw::Vec2 scroll) {
   parents_ = web::collect_parent_map(document.nodes);
-  *hit_ = build_web_hit_geometry(document, paint, parents_);
-  viewport_ = scroll;
+  *hit_.geometry = build_web_hit_geometry(document, paint, parents_);
+  scroll_.page_scroll = scroll;
   (void)record_container_offsets(document);
   document_ = build_web_document_geometry(document, parents_, layout_, -scroll.x, -scroll.y, epoch_);
   ++epoch_;
@@ -107,8 +90,8 @@ bool PageGeometry::update(const web::ViewDocument& document, const web::PaintTab
   std::vector<web::NodeId> hit_nodes;
   hit_nodes.reserve(changed->subtrees.size() + changed->own_only.size());
   std::ranges::merge(changed->subtrees, changed->own_only, std::back_inserter(hit_nodes));
-  update_web_hit_geometry(*hit_, document, paint, parents_, hit_nodes);
-  viewport_ = scroll;
+  update_web_hit_geometry(*hit_.geometry, document, paint, parents_, hit_nodes);
+  scroll_.page_scroll = scroll;
   ++epoch_;
   // Records the update kept were placed for the page scroll of their last placement.
   rects_stale_ = rects_stale_ || placed_scroll_ != scroll;
@@ -127,8 +110,8 @@ void PageGeometry::set_container_offset(web::NodeId id, zog::draw::Vec2 offset) 
 }
 
 void PageGeometry::set_viewport_scroll(zog::draw::Vec2 scroll) {
-  if (scroll == viewport_) return;
-  viewport_ = scroll;
+  if (scroll == scroll_.page_scroll) return;
+  scroll_.page_scroll = scroll;
   rects_stale_ = true;
 }
 
@@ -139,9 +122,9 @@ const js::DenseNodeCache<js::LayoutRect>& PageGeometry::rects() {
 
 void PageGeometry::place_rects() {
   rects_stale_ = false;
-  placed_scroll_ = viewport_;
-  layout_.scroll_x = std::max(viewport_.x, 0.0f);
-  layout_.scroll_y = std::max(viewport_.y, 0.0f);
+  placed_scroll_ = scroll_.page_scroll;
+  layout_.scroll_x = std::max(scroll_.page_scroll.x, 0.0f);
+  layout_.scroll_y = std::max(scroll_.page_scroll.y, 0.0f);
   for (const WebNodeGeometry& node : document_.nodes) {
     js::LayoutRect* rect = layout_.rect_cache.get(node.node_id);
     if (rect == nullptr) continue;
@@ -152,8 +135,8 @@ void PageGeometry::place_rects() {
       ax += offset.x;
       ay += offset.y;
     }
-    rect->x = (node.fixed ? 0.0f : -viewport_.x) + node.doc_x - ax;
-    rect->y = (node.fixed ? 0.0f : -viewport_.y) + node.doc_y - ay;
+    rect->x = (node.fixed ? 0.0f : -scroll_.page_scroll.x) + node.doc_x - ax;
+    rect->y = (node.fixed ? 0.0f : -scroll_.page_scroll.y) + node.doc_y - ay;
   }
 }
 

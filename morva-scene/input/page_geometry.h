@@ -35,8 +35,8 @@ class PageGeometry {
  public:
   PageGeometry();
   // A copy has hit geometry of its own; a move takes the shared one along.
-  PageGeometry(const PageGeometry& other);
-  PageGeometry& operator=(const PageGeometry& other);
+  PageGeometry(const PageGeometry&) = default;
+  PageGeometry& operator=(const PageGeometry&) = default;
   PageGeometry(PageGeometry&&) noexcept = default;
   PageGeometry& operator=(PageGeometry&&) noexcept = default;
   ~PageGeometry() = default;
@@ -53,18 +53,18 @@ class PageGeometry {
   // How many of those built everything again.
   [[nodiscard]] std::uint64_t whole_builds() const { return whole_builds_; }
 
-  [[nodiscard]] const WebHitGeometry& hit() const { return *hit_; }
+  [[nodiscard]] const WebHitGeometry& hit() const { return *hit_.geometry; }
   // The same hit geometry, shared and never copied: it is this object's own, which every build and update
   // changes in place, so that a holder (the page's pointer queries) always reads the geometry of the last
   // build or update. Kept alive by the holder after this object has gone.
-  [[nodiscard]] std::shared_ptr<const WebHitGeometry> shared_hit() const { return hit_; }
+  [[nodiscard]] std::shared_ptr<const WebHitGeometry> shared_hit() const { return hit_.geometry; }
   [[nodiscard]] const WebScrollContext& scroll() const { return scroll_; }
   [[nodiscard]] const WebDocumentGeometry& document_geometry() const { return document_; }
 
   // A scroll container's offset, or the page viewport's scroll, changed.
   void set_container_offset(web::NodeId id, zog::draw::Vec2 offset);
   void set_viewport_scroll(zog::draw::Vec2 scroll);
-  [[nodiscard]] zog::draw::Vec2 viewport_scroll() const { return viewport_; }
+  [[nodiscard]] zog::draw::Vec2 viewport_scroll() const { return scroll_.page_scroll; }
 
   // Every node's rectangle in viewport coordinates for the current scroll, each scroll container's record with
   // its current offset.
@@ -76,12 +76,26 @@ class PageGeometry {
   // The live containers' offsets go into the records, so that a build carries them over (clamped); their ids.
   std::vector<web::NodeId> record_container_offsets(const web::ViewDocument& document);
 
+  // The hit geometry holders share; copying it makes one of its own, so that the rest of the object's copy is
+  // the compiler's and no member can be left out of it.
+  struct OwnHitGeometry {
+    std::shared_ptr<WebHitGeometry> geometry = std::make_shared<WebHitGeometry>();
+    OwnHitGeometry() = default;
+    OwnHitGeometry(const OwnHitGeometry& other) : geometry(std::make_shared<WebHitGeometry>(*other.geometry)) {}
+    OwnHitGeometry& operator=(const OwnHitGeometry& other) {
+      if (this != &other) geometry = std::make_shared<WebHitGeometry>(*other.geometry);
+      return *this;
+    }
+    OwnHitGeometry(OwnHitGeometry&&) noexcept = default;
+    OwnHitGeometry& operator=(OwnHitGeometry&&) noexcept = default;
+    ~OwnHitGeometry() = default;
+  };
+
   web::ParentMap parents_;  // kept as the document changes between whole builds
-  std::shared_ptr<WebHitGeometry> hit_ = std::make_shared<WebHitGeometry>();
+  OwnHitGeometry hit_;
   WebDocumentGeometry document_;
   js::LayoutReadState layout_;
-  WebScrollContext scroll_;
-  zog::draw::Vec2 viewport_;
+  WebScrollContext scroll_;  // the page viewport's scroll too
   zog::draw::Vec2 placed_scroll_;  // the page scroll the records' positions were last worked out for
   std::uint64_t epoch_ = 0;
   std::uint64_t whole_builds_ = 0;

@@ -46,7 +46,10 @@ Vec2 chain_delta(const ScrollAncestorList& ancestors, const StickyChain& sticky,
   }
   delta.x -= sticky_x - sticky.base_x;
   delta.y -= sticky_y - sticky.base_y;
-  if (!fixed) {
+  if (fixed) {
+    delta.x -= scroll.page_scroll.x;
+    delta.y -= scroll.page_scroll.y;
+  } else {
     delta.x += scroll.extra.x;
     delta.y += scroll.extra.y;
   }

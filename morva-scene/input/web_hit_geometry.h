@@ -48,12 +48,14 @@ struct WebHitGeometry {
 };
 
 // The scrolling a query reads: each container's current offset in a dense table by node id, each sticky node's
-// current translation, and an amount added to every entry that is not fixed ((0, 0) for the top-level window,
-// the frame's viewport scroll inside an inline frame).
+// current translation, an amount added to every entry that is not fixed, and the document's own scroll. Queries
+// take document points (the viewport point plus the document's scroll); a fixed entry stays where the viewport
+// holds it, so the document's scroll is taken back off a point for it.
 struct WebScrollContext {
   std::vector<zog::draw::Vec2> scroll_offsets;
   const web::NodeOffsetMap* sticky_now = nullptr;
   zog::draw::Vec2 extra;
+  zog::draw::Vec2 page_scroll;
 
   [[nodiscard]] zog::draw::Vec2 offset(web::NodeId id) const {
     return id < scroll_offsets.size() ? scroll_offsets[id] : zog::draw::Vec2{};

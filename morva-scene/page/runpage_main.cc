@@ -1,13 +1,15 @@
-// morva-runpage PAGE [--eval EXPR] [--ticks N] [--budget-ms MS]: runs a page's scripts without a window and prints
-// what an expression gives afterwards. PAGE is a path or an http(s) URL; the page loads through the page loader as
-// the window loads it, its document is built at 800 x 600, the page's script runtime is constructed over it as the
-// window constructs it, and its scripts run as the window runs them: the parser-blocking ones at once, the
-// deferred, asynchronous and module ones in the runtime's first tick (the one a window runs after its first paint);
-// a script's layout read commits its writes and lays the document out again, as the window does. Then N ticks of
-// the runtime follow (a tick whose next timer or poll is due within a second first waits for it), the document's
-// lifecycle advancing as in the window: DOMContentLoaded in the first, load in the second. The script run
-// and each tick run under MS milliseconds (10 s by default). Finally JSON.stringify(EXPR) is written to standard
-// output.
+// morva-runpage PAGE [--eval EXPR] [--ticks N] [--budget-ms MS] [--memory]: runs a page's scripts without a window and
+// prints what an expression gives afterwards. PAGE is a path or an http(s) URL; the page loads through the page loader
+// as the window loads it, its document is built at 800 x 600, the page's script runtime is constructed over it as the
+// window constructs it, and its scripts run as the window runs them: the parser-blocking ones at once, the deferred,
+// asynchronous and module ones in the runtime's first tick (the one a window runs after its first paint); a script's
+// layout read commits its writes and lays the document out again, as the window does. Then N ticks of the runtime
+// follow (a tick whose next timer or poll is due within a second first waits for it), the document's lifecycle
+// advancing as in the window: DOMContentLoaded in the first, load in the second. The script run and each tick run under
+// MS milliseconds (10 s by default). Finally JSON.stringify(EXPR) is written to standard output.
+//
+// With --memory, after the ticks the script heap is collected in full and a line "memory: peak P settled S" goes
+// to standard error: the process's peak resident size and its resident size then, in bytes.
 //
 // The script run reports itself with its "[web-js]" lines; errors of later ticks and an expression that throws are
 // "JsError: " lines on standard error. Exit 0, or 1 when the page cannot be loaded or EXPR throws, 2 on bad
@@ -19,6 +21,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <fstream>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -65,6 +68,26 @@ base::Result<std::string> page_url_of(const std::string& page) {
   return url.href();
 }
 
+// A line of /proc/self/status ("VmRSS", "VmHWM") in bytes, or 0 where the system has none.
+std::size_t status_bytes(std::string_view key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.size() > key.size() && line.starts_with(key) && line[key.size()] == ':') {
+      return static_cast<std::size_t>(std::stoull(line.substr(key.size() + 1))) * 1024;  // given in kB
+    }
+  }
+  return 0;
+}
+
+// What the page keeps once its script garbage is gone, beside the run's peak.
+// The peak is read first: the collection's own work may raise it.
+void report_memory(js::ScriptEngine& engine) {
+  const std::size_t peak = status_bytes("VmHWM");
+  js::collect_all_garbage(engine.realm());
+  base::write_stderr_line("memory: peak " + std::to_string(peak) + " settled " + std::to_string(status_bytes("VmRSS")));
+}
+
 // An error the page recorded without a handler to take it (a timer callback that threw, say).
 void report_recorded_error(js::ScriptEngine& engine) {
   base::Result<js::ScriptValue> error =
@@ -107,11 +130,13 @@ int main(int argc, char** argv) {
   std::string expression;
   int ticks = 0;
   int budget_ms = 10'000;
+  bool memory = false;
   app.add_option("PAGE", page, "the page: a path or an http(s) URL")->required();
   app.add_option("--eval", expression, "the expression whose JSON.stringify is printed after the turns");
   app.add_option("--ticks", ticks, "turns of the page's event loop after its scripts")->check(CLI::Range(0, 100'000));
   app.add_option("--budget-ms", budget_ms, "the script budget of the script run and of each turn, in ms")
       ->check(CLI::Range(1, 3'600'000));
+  app.add_flag("--memory", memory, "report the peak and the settled resident size on standard error");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -183,6 +208,7 @@ int main(int argc, char** argv) {
     report_recorded_error(engine);
     report_unhandled_rejections(engine);
   }
+  if (memory) report_memory(engine);
   if (expression.empty()) return 0;
 
   js::ScriptBudget scope(engine.realm(), std::chrono::steady_clock::now() + budget);

@@ -72,6 +72,13 @@ TEST(HitGeometryTest, AScrolledContainerMovesItsChildrenWithoutARebuildAndFixedB
   scroll.extra = {0, 30};
   EXPECT_EQ(hit_node(geometry, {410, 160}, scroll), fixed);
   EXPECT_EQ(hit_node(geometry, {10, 30}, scroll), child);  // 30 + 30 + 100 = 160 in the document
+
+  // The page scrolled by 300: queries take document points, and the fixed box is where the viewport holds it.
+  geometry.set_viewport_scroll({0, 300});
+  EXPECT_EQ(hit_node(geometry, {410, 160 + 300}, geometry.scroll()), fixed);
+  EXPECT_NE(hit_node(geometry, {410, 160}, geometry.scroll()), fixed);
+  EXPECT_FLOAT_EQ(node_hit(geometry.hit(), fixed, geometry.scroll())->rect.rect.y, 150 + 300);
+  EXPECT_EQ(hit_node(geometry, {10, 60}, geometry.scroll()), child) << "the container's child does not follow";
 }
 
 // The shared hit geometry is the one builds change in place, and a copy of the whole has one of its own.

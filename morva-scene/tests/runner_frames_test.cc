@@ -462,6 +462,24 @@ TEST(RunnerFramesTest, FramePassPaintsTheFramesLiveDocumentWithItsScriptsChanges
   EXPECT_NE(painted.texts.back().find("rewritten"), std::string::npos) << painted.texts.back();
 }
 
+// The frame's root box after its scripts' writes, read at once and after the frame's commit: its document's
+// height as laid out then (400 px, two paragraphs of 18 px and their margins, 500), never the height before.
+TEST(RunnerFramesTest, TheFramesRootReadsTheLayoutAfterItsScriptsWrites) {
+  auto runner = testing::runner_showing(kScriptedFrame);
+  RunnerState& state = *runner->state;
+  state.create_frame_runtimes();
+  ASSERT_EQ(state.frame_runtimes.size(), 1u);
+  const auto in_frame = [&](const std::string& script) {
+    return state.frame_runtimes[0].runtime->eval_to_string(script).value_or("threw");
+  };
+  state.tick_all_frame_runtimes();
+  state.handle_redraw();
+  EXPECT_EQ(in_frame("document.querySelectorAll('p').length + ' ' + document.documentElement.offsetHeight"), "2 500");
+  EXPECT_EQ(in_frame("var q = document.createElement('p'); q.textContent = 'more'; document.body.appendChild(q);"
+                     "document.documentElement.offsetHeight"),
+            "534");
+}
+
 TEST(RunnerFramesTest, FrameWindowScrollMovesWhatTheFramePassPaints) {
   auto runner = testing::runner_showing(kScriptedFrame);
   RunnerState& state = *runner->state;
@@ -562,3 +580,4 @@ TEST(RunnerFramesTest, WheelOverAFrameScrollsTheFramePageWhichSeesItsOwnPosition
 
 }  // namespace
 }  // namespace morva::scene
+

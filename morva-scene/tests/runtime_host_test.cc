@@ -1,11 +1,14 @@
 // The runtime host a scene handler reaches the window through: document edits and hit tests, and a live web page's
 // hit geometry and nodes behind it.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "morva-scene/input/page_geometry.h"
 #include "morva-scene/page/navigation/runtime_host.h"
 #include "morva-scene/window/scene_page_host.h"
 #include "page_input_fixture.h"
+#include "morva-scene/tests/runner_page_fixture.h"
+#include "morva-scene/window/runner_state.h"
 
 namespace morva::scene {
 namespace {
@@ -156,6 +159,57 @@ TEST(RuntimeHostTest, APagesHitGeometryAnswersWithItsNodeAndTheNodesRecord) {
     EXPECT_FALSE(host.web_node(id).has_value()) << id;
   }
   EXPECT_FALSE(RuntimeHost(RuntimeHost::Parts{}).web_node(inner->id).has_value()) << "no page";
+}
+
+// A page node's box as the picker highlights it: where the window shows it, as the page's own layout reads see
+// it (getBoundingClientRect is in viewport coordinates), with the page scrolled, a container inside it scrolled
+// and a fixed box that stays put; the layout's box of the scrolled one is elsewhere.
+TEST(RuntimeHostTest, APageNodesBoxIsWhereTheWindowShowsIt) {
+  auto runner = testing::runner_showing(
+      "<body style='margin:0'>"
+      "<div id=bar style='position:fixed;left:300px;top:20px;width:100px;height:30px'></div>"
+      "<div style='height:100px'></div>"
+      "<div id=box style='width:200px;height:100px;overflow:auto'>"
+      "<div style='height:150px'></div><div id=inner style='height:40px'></div><div style='height:300px'></div>"
+      "</div><div style='height:2000px'></div>"
+      "<script>window.box_of = (id) => { const r = document.getElementById(id).getBoundingClientRect();"
+      " return [r.x, r.y, r.width, r.height].join(' '); };</script></body>");
+  RunnerState& state = *runner->state;
+  const auto settle = [&] {
+    for (int i = 0; i < 3; ++i) {
+      state.about_to_wait_js_tick();
+      state.frame_needed = true;
+      state.handle_redraw();
+    }
+  };
+  settle();
+  ASSERT_NE(testing::eval(*runner, "document.getElementById('box').scrollTo(0, 120); scrollTo(0, 60); 'ok'"),
+            "threw");
+  settle();
+  ASSERT_EQ(testing::eval(*runner, "String(scrollY)"), "60");
+  // The page's own hit test finds the fixed bar where it shows, over the block scrolled under it.
+  EXPECT_EQ(testing::eval(*runner, "document.elementFromPoint(310, 30).id"), "bar");
+
+  RuntimeHost host(state.scene_host_parts());
+  const HostRect viewport = host.viewport().rect;
+  for (const std::string id : {"inner", "bar", "box"}) {
+    SCOPED_TRACE(id);
+    const std::optional<HostRect> box = host.web_node_box(testing::node_text(*state.page, id));
+    ASSERT_TRUE(box.has_value());
+    // Back in viewport coordinates, to compare with the page's own reading.
+    std::string shown = testing::eval(*runner, "box_of('" + id + "')");
+    const HostRect in_viewport{box->x - viewport.x, box->y - viewport.y, box->width, box->height};
+    EXPECT_EQ(fmt::format("{} {} {} {}", in_viewport.x, in_viewport.y, in_viewport.width, in_viewport.height),
+              shown);
+  }
+  // Inside the container scrolled by 120 and the page scrolled by 60: 100 + 150 - 120 - 60 down the viewport,
+  // not where its layout put it in the page.
+  const std::string inner = testing::node_text(*state.page, "inner");
+  EXPECT_FLOAT_EQ(host.web_node_box(inner)->y - viewport.y, 70);
+  for (const std::string_view id : {"", "inner", "999999", "01"}) {
+    EXPECT_FALSE(host.web_node_box(id).has_value()) << id;
+  }
+  EXPECT_FALSE(RuntimeHost(RuntimeHost::Parts{}).web_node_box(inner).has_value()) << "no page";
 }
 
 // The page's element snapshot: the element tree without text, each element's view kind and its node's own style

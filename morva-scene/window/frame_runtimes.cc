@@ -22,6 +22,8 @@
 #include "morva-scene/paint/scroll_containers.h"
 #include "morva-scene/text/text_metrics.h"
 #include "morva-scene/window/runner_state.h"
+#include "morva-web/dom/build.h"
+#include "morva-web/html/parsed_html.h"
 #include "morva-web/paint/paint_output.h"
 #include "morva-web/paint/paint_stream.h"
 #include "morva-web/runtime/commit/document_commit.h"
@@ -62,7 +64,11 @@ base::Result<std::unique_ptr<PageRuntimeDriver>> construct_frame_runtime(const F
   inputs.viewport_height = request.viewport_height;
   inputs.page_url = request.source.url;
   for (const auto& [href, text] : request.source.stylesheets) inputs.stylesheet_texts.push_back(text);
-  inputs.page_html = request.source.html;
+  if (request.parsed_html) {
+    inputs.parsed_html = request.parsed_html;
+  } else {
+    inputs.page_html = request.source.html;
+  }
   inputs.shared_documents = request.documents;
   inputs.page_input = request.input;
   inputs.security_origin = request.security;
@@ -144,8 +150,14 @@ void RunnerState::create_frame_runtimes() {
     request.scale_factor = scale;
     web::FetchedTexts fetched;
     for (const auto& [href, text] : candidate.source.stylesheets) fetched.sheets.emplace(href, text);
-    web::DocumentPipelineOutput built = web::process_top_level_document(
-        candidate.source.html, fetched, {candidate.box.width, candidate.box.height}, measurer);
+    // One parse of the markup serves the frame's documents and its runtime: the markup moves into it, and is
+    // neither copied nor parsed again.
+    request.parsed_html = std::make_shared<const web::ParsedHtml>(
+        web::ParsedHtml::parse(std::make_shared<const std::string>(std::move(candidate.source.html))));
+    candidate.source.html.clear();
+    web::DocumentPipelineOutput built = web::process_built_document(
+        web::build_view_document(*request.parsed_html, fetched), {candidate.box.width, candidate.box.height},
+        measurer);
     request.documents = SharedDocuments{base::SharedCell(std::move(built.document)),
                                         base::SharedCell(std::move(built.form_controls)),
                                         base::SharedCell(std::move(built.paint)), base::SharedCell(web::DirtySet{})};

@@ -15,12 +15,19 @@
 #include "morva-scene/page/frame_sources.h"
 #include "morva-scene/page/page_runtime.h"
 
+namespace morva::web {
+class ParsedHtml;
+}
+
 namespace morva::scene {
 
 // What a frame runtime is made from.
 struct FrameRuntimeRequest {
   std::uint32_t frame_id = 0;
   FrameSource source;
+  // The parse of the source's markup the frame's documents were built from, for the runtime to read in place of
+  // `source.html` (which the window's requests leave empty: the markup moved into the parse).
+  std::shared_ptr<const web::ParsedHtml> parsed_html;
   js::PageSecurityOrigin security;
   // The frame's own documents and input, built from the source at the frame viewport.
   std::optional<SharedDocuments> documents;

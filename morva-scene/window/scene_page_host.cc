@@ -18,9 +18,29 @@ std::optional<PageHit> page_hit_at(const WebHitGeometry& geometry, const WebScro
   return PageHit{std::to_string(node), node, hit->rect.rect};
 }
 
-std::optional<ir::IrViewNode> page_node_record(const web::ViewDocument& document, std::string_view id) {
+namespace {
+
+// The node a hit's decimal id names: only the text a hit gives, not another spelling of its number.
+std::optional<web::NodeId> hit_node_id(std::string_view id) {
   const std::optional<web::NodeId> node_id = web::parse_u32(id);
   if (!node_id || std::to_string(*node_id) != id) return std::nullopt;
+  return node_id;
+}
+
+}  // namespace
+
+std::optional<HostRect> page_node_box_at(const WebHitGeometry& geometry, const WebScrollContext& scroll,
+                                         std::string_view id) {
+  const std::optional<web::NodeId> node_id = hit_node_id(id);
+  if (!node_id) return std::nullopt;
+  const std::optional<WebHit> hit = node_hit(geometry, *node_id, scroll);
+  if (!hit) return std::nullopt;
+  return hit->rect.rect;
+}
+
+std::optional<ir::IrViewNode> page_node_record(const web::ViewDocument& document, std::string_view id) {
+  const std::optional<web::NodeId> node_id = hit_node_id(id);
+  if (!node_id) return std::nullopt;
   const web::ViewNode* node = document.node(*node_id);
   if (node == nullptr) return std::nullopt;
   web::DynamicExportContext context;

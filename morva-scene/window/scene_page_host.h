@@ -19,6 +19,11 @@ namespace morva::scene {
 [[nodiscard]] std::optional<PageHit> page_hit_at(const WebHitGeometry& geometry, const WebScrollContext& scroll,
                                                  float x, float y);
 
+// The box of the node named by a hit's decimal id where scrolling has moved it, in the same coordinates: its first
+// entry's, whether or not it takes pointer input; nothing for another text or a node with no entry.
+[[nodiscard]] std::optional<HostRect> page_node_box_at(const WebHitGeometry& geometry, const WebScrollContext& scroll,
+                                                       std::string_view id);
+
 // The node named by a hit's decimal id, with its computed style; nothing for another text or a node the document
 // does not hold.
 [[nodiscard]] std::optional<ir::IrViewNode> page_node_record(const web::ViewDocument& document, std::string_view id);

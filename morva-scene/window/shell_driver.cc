@@ -137,6 +137,13 @@ RuntimeHost::Parts RunnerState::scene_host_parts() {
       if (frame.geometry == nullptr) return std::nullopt;
       return page_hit_at(frame.geometry->hit(), frame.geometry->scroll(), x, y);
     };
+    parts.page_node_box = [this](std::string_view id) -> std::optional<HostRect> {
+      if (!page) return std::nullopt;
+      if (!web_input_) web_input_ = std::make_unique<RunnerWebInput>(*this);
+      const WebInputFrame frame = web_input_->frame();
+      if (frame.geometry == nullptr) return std::nullopt;
+      return page_node_box_at(frame.geometry->hit(), frame.geometry->scroll(), id);
+    };
     parts.page_node = [this](std::string_view id) -> std::optional<ir::IrViewNode> {
       if (!page) return std::nullopt;
       return page_node_record(*page->document().borrow(), id);

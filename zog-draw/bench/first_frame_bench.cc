@@ -116,7 +116,8 @@ void BM_PassManagerOfAFreshDevice(benchmark::State& state) {
     }
     state.ResumeTiming();
     auto manager = PassManager::create(device.device.get(), WGPUTextureFormat_BGRA8Unorm,
-                                       choose_offscreen_format(WGPUTextureFormat_BGRA8Unorm), false);
+                                       choose_offscreen_format(WGPUTextureFormat_BGRA8Unorm), false,
+                                       /*image_depth_tested=*/true);
     benchmark::DoNotOptimize(manager.get());
     state.PauseTiming();
     manager.reset();

@@ -199,11 +199,11 @@ struct FrameOptions {
 class PassManager {
  public:
   // Everything for a surface format and an offscreen format; publishes the offscreen gamma flag. The image
-  // pipelines test depth unless `image_depth_tested` is false (by default, unless ZOG_IMAGE_NO_DEPTH says so).
+  // pipelines test depth unless `image_depth_tested` is false. It is the maker's to give (from its
+  // `RendererSettings`), never read here: a manager is often made on a worker, where the environment is not read.
   [[nodiscard]] static std::unique_ptr<PassManager> create(WGPUDevice device, WGPUTextureFormat surface_format,
                                                            WGPUTextureFormat offscreen_format,
-                                                           bool high_dynamic_range,
-                                                           bool image_depth_tested = !image_depth_disabled());
+                                                           bool high_dynamic_range, bool image_depth_tested);
 
   [[nodiscard]] WGPUTextureFormat surface_format() const { return surface_format_; }
   [[nodiscard]] WGPUTextureFormat offscreen_format() const { return offscreen_format_; }

@@ -9,12 +9,13 @@ namespace zog::draw {
 using morva::base::fail;
 using morva::base::Result;
 
-Result<std::unique_ptr<HeadlessRenderer>> HeadlessRenderer::create() {
+Result<std::unique_ptr<HeadlessRenderer>> HeadlessRenderer::create(RendererSettings settings) {
   MORVA_TRY_ASSIGN(GpuContext context, GpuContext::create());
   std::unique_ptr<HeadlessRenderer> renderer(new HeadlessRenderer(std::move(context)));
   const WGPUDevice device = renderer->context_.device();
   renderer->pass_manager_ =
-      PassManager::create(device, kTargetFormat, choose_offscreen_format(kTargetFormat), /*high_dynamic_range=*/false);
+      PassManager::create(device, kTargetFormat, choose_offscreen_format(kTargetFormat), /*high_dynamic_range=*/false,
+                          settings.image_depth_tested);
   renderer->pool_ = std::make_unique<ResourcePool>(device);
   renderer->image_cache_ = std::make_unique<ImageCache>(device);
   renderer->svg_icons_ = std::make_unique<SvgIconCache>(device);

@@ -10,6 +10,7 @@
 #include "zog-draw/gpu/gpu_context.h"
 #include "zog-draw/gpu/pass_manager.h"
 #include "zog-draw/gpu/readback.h"
+#include "zog-draw/gpu/renderer_settings.h"
 #include "zog-draw/gpu/resource_pool.h"
 #include "zog-draw/image/image_cache.h"
 #include "zog-draw/image/svg_icons.h"
@@ -23,7 +24,9 @@ class HeadlessRenderer {
   // The format of the target it draws into.
   static constexpr WGPUTextureFormat kTargetFormat = WGPUTextureFormat_RGBA8Unorm;
 
-  [[nodiscard]] static morva::base::Result<std::unique_ptr<HeadlessRenderer>> create();
+  // Every pass manager it makes follows `settings`, read by the caller (by default on the thread that calls).
+  [[nodiscard]] static morva::base::Result<std::unique_ptr<HeadlessRenderer>> create(
+      RendererSettings settings = RendererSettings::from_environment());
 
   // Records the list at `scale` device pixels per logical pixel into a width x height target and submits it;
   // the target stays readable until the next call. Images the list names are decoded as they are first drawn;
@@ -54,7 +57,7 @@ class HeadlessRenderer {
 };
 
 // Renders the list offscreen at width x height device pixels and returns its pixels. The device is created on first
-// use and kept for the process; call from one thread.
+// use and kept for the process, with the renderer settings read then; call from one thread.
 [[nodiscard]] morva::base::Result<RgbaImage> render_offscreen(const DrawList& commands, std::uint32_t width,
                                                               std::uint32_t height, float scale);
 

@@ -492,7 +492,7 @@ TEST_F(GpuTest, PreludeLeadsEveryComposedProgram) {
 TEST_F(GpuTest, PassManagersPublishTheirOffscreenFlag) {
   // Bgra8Unorm: offscreen Rgba8Unorm, both flags true.
   const auto linear = PassManager::create(device(), WGPUTextureFormat_BGRA8Unorm,
-                                          choose_offscreen_format(WGPUTextureFormat_BGRA8Unorm), false);
+                                          choose_offscreen_format(WGPUTextureFormat_BGRA8Unorm), false, true);
   EXPECT_EQ(linear->offscreen_format(), WGPUTextureFormat_RGBA8Unorm);
   EXPECT_EQ(linear->flags(), (GammaFlags{true, true}));
   EXPECT_TRUE(offscreen_gamma());
@@ -506,10 +506,10 @@ TEST_F(GpuTest, PassManagersPublishTheirOffscreenFlag) {
       **provider, [](const TextProvider&, const TextRunRequest&) { return RasterRun{}; }, seed);
   ASSERT_GE(TextRunCache::size(), 1u);
   const auto same = PassManager::create(device(), WGPUTextureFormat_BGRA8Unorm,
-                                        choose_offscreen_format(WGPUTextureFormat_BGRA8Unorm), false);
+                                        choose_offscreen_format(WGPUTextureFormat_BGRA8Unorm), false, true);
   EXPECT_GE(TextRunCache::size(), 1u);
   const auto srgb = PassManager::create(device(), WGPUTextureFormat_BGRA8UnormSrgb,
-                                        choose_offscreen_format(WGPUTextureFormat_BGRA8UnormSrgb), false);
+                                        choose_offscreen_format(WGPUTextureFormat_BGRA8UnormSrgb), false, true);
   EXPECT_EQ(TextRunCache::size(), 0u);
   EXPECT_EQ(srgb->offscreen_format(), WGPUTextureFormat_RGBA8UnormSrgb);
   EXPECT_EQ(srgb->flags(), (GammaFlags{false, false}));
@@ -518,16 +518,18 @@ TEST_F(GpuTest, PassManagersPublishTheirOffscreenFlag) {
   EXPECT_FALSE(publish_offscreen_gamma(true));
   // High dynamic range on an sRGB surface.
   const auto hdr = PassManager::create(device(), WGPUTextureFormat_BGRA8UnormSrgb, WGPUTextureFormat_RGBA16Float,
-                                       true);
+                                       true, true);
   EXPECT_EQ(hdr->flags(), (GammaFlags{false, true}));
 }
 
 TEST_F(GpuTest, ImagePipelinesLoseTheirDepthOnlyWhenAsked) {
-  morva::base::env_set("ZOG_IMAGE_NO_DEPTH", "TRUE");
-  const auto without = PassManager::create(device(), WGPUTextureFormat_RGBA8Unorm, WGPUTextureFormat_RGBA8Unorm, false);
-  morva::base::env_set("ZOG_IMAGE_NO_DEPTH", "yes");
-  const auto with = PassManager::create(device(), WGPUTextureFormat_RGBA8Unorm, WGPUTextureFormat_RGBA8Unorm, false);
+  // The manager follows what it is given, not the environment it is made in.
+  morva::base::env_set("ZOG_IMAGE_NO_DEPTH", "1");
+  const auto with = PassManager::create(device(), WGPUTextureFormat_RGBA8Unorm, WGPUTextureFormat_RGBA8Unorm, false,
+                                        /*image_depth_tested=*/true);
   morva::base::env_unset("ZOG_IMAGE_NO_DEPTH");
+  const auto without = PassManager::create(device(), WGPUTextureFormat_RGBA8Unorm, WGPUTextureFormat_RGBA8Unorm, false,
+                                           /*image_depth_tested=*/false);
   for (const bool offscreen : {false, true}) {
     EXPECT_FALSE(without->image_family(offscreen).depth_tested);
     EXPECT_TRUE(with->image_family(offscreen).depth_tested);
@@ -549,6 +551,11 @@ TEST_F(GpuTest, ARendererKeepsTheSettingsItWasGivenWhateverTheEnvironmentSaysLat
   made.set_hdr_offscreen(true);
   EXPECT_FALSE(made.pass_manager().image_family(true).depth_tested);
   EXPECT_FALSE(made.hdr_group_passes().image_family(true).depth_tested);
+  // A headless renderer, too, keeps what its maker read.
+  auto headless = HeadlessRenderer::create(read);
+  ASSERT_TRUE(headless) << headless.error().message();
+  EXPECT_FALSE((*headless)->pass_manager().image_family(false).depth_tested);
+  EXPECT_FALSE((*headless)->pass_manager().image_family(true).depth_tested);
   publish_offscreen_gamma(renderer().pass_manager().flags().offscreen);
 }
 

@@ -565,4 +565,6 @@ std::size_t used_heap_bytes(EngineRealm& realm) {
   return statistics.used_heap_size();
 }
 
+void collect_all_garbage(EngineRealm& realm) { realm.state().isolate->LowMemoryNotification(); }
+
 }  // namespace morva::js

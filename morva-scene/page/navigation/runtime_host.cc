@@ -20,19 +20,29 @@ base::Result<void> RuntimeHost::apply_document_edit(std::string_view document_ke
   return {};
 }
 
+namespace {
+
+// A box in the hit test's document coordinates, moved to the window.
+HostRect to_window(const HostViewport& viewport, HostRect box) {
+  box.x += viewport.rect.x - viewport.scroll_x;
+  box.y += viewport.rect.y - viewport.scroll_y;
+  return box;
+}
+
+}  // namespace
+
 std::optional<PageHit> RuntimeHost::web_hit_test(float x, float y) const {
   const HostViewport& v = parts_.viewport;
   const HostRect& host = v.rect;
   if (x < host.x || y < host.y || x >= host.x + host.width || y >= host.y + host.height) return std::nullopt;
   const float dx = x - host.x + v.scroll_x;
   const float dy = y - host.y + v.scroll_y;
-  const auto to_window = [&](PageHit hit) {
-    hit.rect.x += host.x - v.scroll_x;
-    hit.rect.y += host.y - v.scroll_y;
+  const auto to_window_hit = [&](PageHit hit) {
+    hit.rect = to_window(v, hit.rect);
     return hit;
   };
   if (parts_.page_hit_test) {
-    if (auto hit = parts_.page_hit_test(dx, dy)) return to_window(std::move(*hit));
+    if (auto hit = parts_.page_hit_test(dx, dy)) return to_window_hit(std::move(*hit));
   }
   if (parts_.element_rects == nullptr) return std::nullopt;
   const std::pair<const std::string, ElementRect>* best = nullptr;
@@ -46,7 +56,14 @@ std::optional<PageHit> RuntimeHost::web_hit_test(float x, float y) const {
   }
   if (best == nullptr) return std::nullopt;
   const ElementRect& r = best->second;
-  return to_window(PageHit{best->first, best->first, HostRect{r.x, r.y, r.width, r.height}});
+  return to_window_hit(PageHit{best->first, best->first, HostRect{r.x, r.y, r.width, r.height}});
+}
+
+std::optional<HostRect> RuntimeHost::web_node_box(std::string_view id) const {
+  if (!parts_.page_node_box) return std::nullopt;
+  const std::optional<HostRect> box = parts_.page_node_box(id);
+  if (!box) return std::nullopt;
+  return to_window(parts_.viewport, *box);
 }
 
 }  // namespace morva::scene

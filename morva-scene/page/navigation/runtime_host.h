@@ -52,6 +52,11 @@ using PageHitTest = std::function<std::optional<PageHit>(float x, float y)>;
 // does not hold.
 using PageNodeRecord = std::function<std::optional<ir::IrViewNode>(std::string_view id)>;
 
+// A node of the live web page, by the id a hit gave it: its box where it is shown now, in the hit test's document
+// coordinates (its scroll containers' offsets applied, a fixed box where the viewport holds it); nothing for an id
+// the page does not hold or a node that paints no box.
+using PageNodeBox = std::function<std::optional<HostRect>(std::string_view id)>;
+
 // The runner's scene state a handler reads and writes.
 struct SceneContext {
   RunnerState* runner = nullptr;
@@ -74,6 +79,7 @@ class RuntimeHost {
     // Changes whenever the table is built again (from another layout or another view).
     std::uint64_t element_rects_generation = 0;
     PageNodeRecord page_node;
+    PageNodeBox page_node_box;
     // The live page's elements as of its last layout; null unless the scene handler asked for them.
     const PageSnapshot* page_snapshot = nullptr;
     SceneContext scene;
@@ -109,6 +115,9 @@ class RuntimeHost {
   // A window point against the page: outside the host rectangle nothing; else the page's hit, or the topmost
   // rectangle-table entry holding the point; the box comes back in window coordinates.
   [[nodiscard]] std::optional<PageHit> web_hit_test(float x, float y) const;
+  // The live web page's node of a hit's id: its box where the window shows it now (window coordinates), as a hit
+  // of it would give; nothing without a page or such a box.
+  [[nodiscard]] std::optional<HostRect> web_node_box(std::string_view id) const;
   // The live web page's node of a hit's id as a view-format record; nothing without a page or such a node.
   [[nodiscard]] std::optional<ir::IrViewNode> web_node(std::string_view id) const {
     return parts_.page_node ? parts_.page_node(id) : std::nullopt;

@@ -206,15 +206,9 @@ class LineFlow {
     const bool joined = joins_last_run(kObjectReplacement);
     builder_.gap_state = GapState::LineStart;
     const float piece = box.left_offset + box.width + box.right_offset;
-    if (builder_.line_has_runs() &&
-        builder_.line_width() + gap + piece > line_room(box.height) + kFitTolerance) {
-      const std::size_t tail = joined ? builder_.joined_tail() : 0;
-      if (!joined) {
-        finish_line();
-        gap = 0.0f;
-      } else if (tail < builder_.line_runs()) {
-        finish_line_before_last(tail);
-      }
+    if (builder_.line_has_runs() && builder_.line_width() + gap + piece > line_room(box.height) + kFitTolerance &&
+        break_before_piece(joined)) {
+      gap = 0.0f;
     }
     LineRun run;
     run.inline_ids = std::move(box.inline_ids);
@@ -342,13 +336,7 @@ class LineFlow {
       first = false;
       float room = line_room(item_height);
       if (builder_.line_has_runs() && !fits(width, room)) {
-        const std::size_t tail = joined ? builder_.joined_tail() : 0;
-        if (!joined) {
-          finish_line();
-          builder_.gap_state = GapState::LineStart;
-        } else if (tail < builder_.line_runs()) {
-          finish_line_before_last(tail);
-        }
+        (void)break_before_piece(joined);
         room = line_room(item_height);
       }
       if (!builder_.line_has_runs() && width > room + kFitTolerance && may_break_words) {
@@ -379,6 +367,20 @@ class LineFlow {
     const LineRun* last = builder_.last_run();
     if (last == nullptr || last->blank || builder_.gap_state == GapState::SpacePending) return false;
     return !break_opportunity_between(last->atomic ? kObjectReplacement : std::string_view(last->text), piece);
+  }
+
+  // Ends the line before a piece that does not fit on it. A piece joined to the line's last runs takes them
+  // along to the next line, unless they are the whole line (which then keeps them and the piece). True when the
+  // line ended right before the piece, which then opens the next line with no gap before it.
+  bool break_before_piece(bool joined) {
+    if (!joined) {
+      finish_line();
+      builder_.gap_state = GapState::LineStart;
+      return true;
+    }
+    const std::size_t tail = builder_.joined_tail();
+    if (tail < builder_.line_runs()) finish_line_before_last(tail);
+    return false;
   }
 
   // Finishes the line before its joined last runs, which open the next line; the floats that found no room on
