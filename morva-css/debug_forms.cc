@@ -159,6 +159,10 @@ void write_debug(DebugWriter& out, const LineHeight& value) {
 }
 
 void write_debug(DebugWriter& out, const VerticalAlign& value) {
+  if (value.kind == VerticalAlign::Kind::Percentage) {
+    DebugTuple(out, "Percentage").value(value.percentage).finish();
+    return;
+  }
   if (value.kind != VerticalAlign::Kind::Length) {
     write_debug(out, value.kind);
     return;

@@ -266,6 +266,7 @@ class StyleSampler {
     v = VerticalAlign{};
     v.kind = keyword<VerticalAlign::Kind>();
     if (v.kind == VerticalAlign::Kind::Length) fill(v.length);
+    if (v.kind == VerticalAlign::Kind::Percentage) fill(v.percentage);
   }
   void fill(GridTrackSize& v) {
     v = GridTrackSize{};

@@ -339,9 +339,11 @@ TEST(TextValues, LineHeightVerticalAlignAndShadows) {
       {R"({"length": 2147483648})", "invalid value: integer `2147483648`, expected i32"},
       {R"("text-top")",
        "unknown variant `text-top`, expected one of `baseline`, `sub`, `super`, `top`, `middle`, `bottom`, "
-       "`text_top`, `text_bottom`, `length`"},
+       "`text_top`, `text_bottom`, `length`, `percentage`"},
   });
   EXPECT_EQ(written(VerticalAlign{VerticalAlign::Kind::Length, -4}), R"({"length":-4})");
+  EXPECT_EQ(read_ok<VerticalAlign>(R"({"percentage": -12.5})"), VerticalAlign::percent(-12.5f));
+  EXPECT_NE(VerticalAlign::percent(10.0f), VerticalAlign::percent(20.0f));
   // Building the fixed-point shift: truncation toward zero, saturation, NaN as 0.
   EXPECT_EQ(VerticalAlign::length_px(2.5f).length, 2500);
   EXPECT_EQ(VerticalAlign::length_px(-0.0017f).length, -1);

@@ -273,7 +273,8 @@ constexpr auto describe(std::type_identity<LineHeight>) {
 
 constexpr auto describe(std::type_identity<VerticalAlign>) {
   using V = VerticalAlign;
-  return tagged(&V::kind, base::when(V::Kind::Length, base::newtype(&V::length)));
+  return tagged(&V::kind, base::when(V::Kind::Length, base::newtype(&V::length)),
+                base::when(V::Kind::Percentage, base::newtype(&V::percentage)));
 }
 
 constexpr auto describe(std::type_identity<GridTrackSize>) {

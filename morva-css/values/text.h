@@ -72,13 +72,16 @@ struct LineHeight {
 
 #define MORVA_CSS_VERTICAL_ALIGN_KIND(KW)                                                       \
   KW(Baseline, "baseline") KW(Sub, "sub") KW(Super, "super") KW(Top, "top") KW(Middle, "middle") \
-  KW(Bottom, "bottom") KW(TextTop, "text_top") KW(TextBottom, "text_bottom") KW(Length, "length")
+  KW(Bottom, "bottom") KW(TextTop, "text_top") KW(TextBottom, "text_bottom") KW(Length, "length")  \
+  KW(Percentage, "percentage")
 
 struct VerticalAlign {
   MORVA_CSS_VARIANT_KIND(MORVA_CSS_VERTICAL_ALIGN_KIND)
 
   Kind kind = Kind::Baseline;
   std::int32_t length = 0;  // Length: the shift in thousandths of a CSS pixel (2500 is 2.5 px)
+  // Percentage: the shift as a percentage of the element's own used line height, which only layout knows.
+  float percentage = 0.0f;
 
   // The fixed-point shift of `px` CSS pixels: the product by 1000 truncated toward zero, saturated
   // at the ends of the 32-bit range, and 0 for a product that is not a number.
@@ -96,10 +99,13 @@ struct VerticalAlign {
     }
     return VerticalAlign{Kind::Length, fixed};
   }
+  [[nodiscard]] static constexpr VerticalAlign percent(float p) { return {Kind::Percentage, 0, p}; }
   [[nodiscard]] float px() const { return static_cast<float>(length) / 1000.0f; }
 
   friend constexpr bool operator==(const VerticalAlign& a, const VerticalAlign& b) {
-    return a.kind == b.kind && (a.kind != Kind::Length || a.length == b.length);
+    if (a.kind != b.kind) return false;
+    if (a.kind == Kind::Length) return a.length == b.length;
+    return a.kind != Kind::Percentage || a.percentage == b.percentage;
   }
 };
 

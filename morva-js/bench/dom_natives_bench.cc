@@ -224,6 +224,74 @@ void BM_SetInnerHTMLTable(benchmark::State& state) {
 }
 BENCHMARK(BM_SetInnerHTMLTable)->Unit(benchmark::kMillisecond);
 
+// A script's build of a page of about 5,000 elements: createElement, setAttribute, textContent, createTextNode
+// and appendChild, each subtree put together detached and then connected, as page scripts and frameworks do;
+// then the host is emptied and the page laid out again (not timed). Through the element objects as page script calls them, and
+// through the natives alone, which the element objects' own cost is the difference from.
+constexpr const char* kTreeScript = R"(
+globalThis.tree = [];
+for (let s = 0; s < 33; s++) {
+  const rows = [];
+  for (let r = 0; r < 25; r++) {
+    rows.push(['tr', {}, [['td', {valign: 'top'}, ['cell ' + r]], ['td', {valign: 'top', class: 'n'}, [String(r * s)]],
+      ['td', {}, ['value ' + (r * 7 % 100)]], ['td', {}, [['a', {href: '#r' + r}, ['open']]]]]]);
+  }
+  tree.push(['section', {class: 'part', id: 's' + s}, [['h2', {}, ['Section ' + s]],
+    ['p', {}, ['Some text before ', ['a', {href: '/s/' + s}, ['a link']], ' and after it.']],
+    ['table', {border: '0'}, [['tbody', {}, rows]]]]]);
+}
+)";
+
+void run_tree_build(benchmark::State& state, BenchPage& bench, const std::string& build) {
+  if (!eval_script(bench.engine->realm(), kTreeScript)) std::abort();
+  const std::string once = "(() => { " + build + " })()";
+  for (auto _ : state) {
+    base::Result<ScriptValue> result = eval_script(bench.engine->realm(), once);
+    if (!result) state.SkipWithError(result.error().one_line().c_str());
+    state.PauseTiming();
+    // The layout read commits the emptied host, so that no iteration's writes wait in the next one's.
+    if (!eval_script(bench.engine->realm(),
+                     "{ const host = document.getElementById('host'); host.textContent = ''; void host.offsetHeight; }")) {
+      std::abort();
+    }
+    state.ResumeTiming();
+  }
+}
+
+void BM_BuildTreeThroughElementObjects(benchmark::State& state) {
+  run_tree_build(state, empty_shim_page(),
+                 "function build(parent, node) {"
+                 "  if (typeof node === 'string') { parent.appendChild(document.createTextNode(node)); return; }"
+                 "  const element = document.createElement(node[0]);"
+                 "  for (const name in node[1]) element.setAttribute(name, node[1][name]);"
+                 "  const children = node[2];"
+                 "  if (children.length === 1 && typeof children[0] === 'string') element.textContent = children[0];"
+                 "  else for (const child of children) build(element, child);"
+                 "  parent.appendChild(element);"
+                 "}"
+                 "const host = document.getElementById('host');"
+                 "for (const node of tree) build(host, node);");
+}
+BENCHMARK(BM_BuildTreeThroughElementObjects)->Unit(benchmark::kMillisecond);
+
+void BM_BuildTreeThroughNatives(benchmark::State& state) {
+  run_tree_build(state, empty_shim_page(),
+                 "function build(parent, node) {"
+                 "  if (typeof node === 'string') {"
+                 "    __morva_el_appendChild(parent, __morva_doc_createTextNode(node)); return; }"
+                 "  const element = __morva_doc_createElement(node[0]);"
+                 "  for (const name in node[1]) __morva_el_setAttribute(element, name, node[1][name]);"
+                 "  const children = node[2];"
+                 "  if (children.length === 1 && typeof children[0] === 'string') {"
+                 "    __morva_el_setTextContent(element, children[0]);"
+                 "  } else for (const child of children) build(element, child);"
+                 "  __morva_el_appendChild(parent, element);"
+                 "}"
+                 "const host = document.getElementById('host').__node_id;"
+                 "for (const node of tree) build(host, node);");
+}
+BENCHMARK(BM_BuildTreeThroughNatives)->Unit(benchmark::kMillisecond);
+
 void BM_DocumentQuerySelectorAllDiv(benchmark::State& state) {
   page().run(state, "s += __morva_doc_querySelectorAll('div').length;", 20);
 }

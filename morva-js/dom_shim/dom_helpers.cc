@@ -46,9 +46,13 @@ constexpr std::string_view kTransformProperties[] = {"transform", "transform-ori
 std::vector<std::string> ancestor_texts(const web::ViewDocument* document, NodeId id) {
   std::vector<std::string> chain;
   if (document == nullptr) return chain;
+  NodeId top = id;
   for (auto up = document->parent_of_any(id); up; up = document->parent_of_any(*up)) {
     chain.push_back(std::to_string(*up));
+    top = *up;
   }
+  // A connected node has the document above its root element.
+  if (top == document->root && document->contains(top)) chain.emplace_back(kDocumentTarget);
   return chain;
 }
 
@@ -162,26 +166,49 @@ bool observers_registered(const PageDomState& page) {
 }
 
 void queue_child_list(PageDomState& page, const web::ViewDocument* document, NodeId target,
-                      std::span<const NodeId> added, std::span<const NodeId> removed) {
+                      std::span<const NodeId> added, std::span<const NodeId> removed, ChildListSiblings siblings) {
   // Nothing is built (no texts, no ancestor chain) while no observer is registered.
   if (!observers_registered(page)) return;
   const std::vector<std::string> ancestors = ancestor_texts(document, target);
   queue_child_list_records(*page.mutation_observers->borrow_mut(), std::to_string(target), ancestors, id_texts(added),
-                           id_texts(removed));
+                           id_texts(removed), std::move(siblings));
+}
+
+ChildListSiblings siblings_in(const web::ViewDocument* document, NodeId parent, NodeId child) {
+  ChildListSiblings siblings;
+  if (document == nullptr) return siblings;
+  const std::optional<web::ViewDocument::NodeParts> parts = document->node_parts(parent);
+  if (!parts) return siblings;
+  const std::vector<NodeId>& children = parts->children;
+  const auto at = std::find(children.begin(), children.end(), child);
+  if (at == children.end()) return siblings;
+  if (at != children.begin()) siblings.previous = std::to_string(*(at - 1));
+  if (at + 1 != children.end()) siblings.next = std::to_string(*(at + 1));
+  return siblings;
 }
 
 void queue_move_records(PageDomState& page, const web::ViewDocument* document, std::optional<NodeId> old_parent,
-                        NodeId new_parent, NodeId child) {
+                        NodeId new_parent, NodeId child, ChildListSiblings old_siblings) {
+  if (!observers_registered(page)) return;
   const NodeId moved[] = {child};
-  if (old_parent) queue_child_list(page, document, *old_parent, {}, moved);
-  queue_child_list(page, document, new_parent, moved, {});
+  if (old_parent) queue_child_list(page, document, *old_parent, {}, moved, std::move(old_siblings));
+  queue_child_list(page, document, new_parent, moved, {}, siblings_in(document, new_parent, child));
 }
 
 void queue_attribute_change(PageDomState& page, const web::ViewDocument* document, NodeId target,
-                            std::string_view attribute_name) {
+                            std::string_view attribute_name, std::optional<std::string_view> old_value) {
   if (!observers_registered(page)) return;
   const std::vector<std::string> ancestors = ancestor_texts(document, target);
-  queue_attribute_records(*page.mutation_observers->borrow_mut(), std::to_string(target), ancestors, attribute_name);
+  queue_attribute_records(*page.mutation_observers->borrow_mut(), std::to_string(target), ancestors, attribute_name,
+                          old_value);
+}
+
+void queue_character_data_change(PageDomState& page, const web::ViewDocument* document, NodeId target,
+                                 std::string_view old_value) {
+  if (!observers_registered(page)) return;
+  const std::vector<std::string> ancestors = ancestor_texts(document, target);
+  queue_character_data_records(*page.mutation_observers->borrow_mut(), std::to_string(target), ancestors,
+                               old_value);
 }
 
 std::string hierarchy_error_text(std::string_view operation, std::string_view parent, std::string_view child) {

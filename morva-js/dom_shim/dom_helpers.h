@@ -18,6 +18,7 @@
 
 #include "morva-base/error.h"
 #include "morva-js/dom_shim/layout_read_state.h"
+#include "morva-js/host_fns/observers.h"
 
 namespace morva::web {
 class FormControlStates;
@@ -65,15 +66,20 @@ void clear_focus_after_removal(PageDomState& page, web::FormControlStates* form_
 // Queues a childList record on `target` for the page's mutation observers (ancestors through live and detached
 // parents).
 void queue_child_list(PageDomState& page, const web::ViewDocument* document, NodeId target,
-                      std::span<const NodeId> added, std::span<const NodeId> removed);
+                      std::span<const NodeId> added, std::span<const NodeId> removed, ChildListSiblings siblings = {});
+// The siblings of `child` under `parent` as they stand, for a record; none where the child is not found there.
+[[nodiscard]] ChildListSiblings siblings_in(const web::ViewDocument* document, NodeId parent, NodeId child);
 // The records of a move (appendChild, insertBefore, remove): as the DOM queues them, a removal record on the old
-// parent, then an addition record on the new one, also when both are the same parent; only the addition when
-// the child had no parent.
+// parent (with `old_siblings`, the child's siblings there before the move), then an addition record on the new
+// one with its siblings now, also when both are the same parent; only the addition when the child had no parent.
 void queue_move_records(PageDomState& page, const web::ViewDocument* document, std::optional<NodeId> old_parent,
-                        NodeId new_parent, NodeId child);
-// An attribute write, of any name, for the page's mutation observers.
+                        NodeId new_parent, NodeId child, ChildListSiblings old_siblings = {});
+// An attribute write, of any name, for the page's mutation observers; `old_value` none when it was absent.
 void queue_attribute_change(PageDomState& page, const web::ViewDocument* document, NodeId target,
-                            std::string_view attribute_name);
+                            std::string_view attribute_name, std::optional<std::string_view> old_value = std::nullopt);
+// A write to a text or comment node's data, with the data it had.
+void queue_character_data_change(PageDomState& page, const web::ViewDocument* document, NodeId target,
+                                 std::string_view old_value);
 
 // "HierarchyRequestError: <operation> failed for parent=<parent> child=<child>".
 [[nodiscard]] std::string hierarchy_error_text(std::string_view operation, std::string_view parent,

@@ -67,16 +67,30 @@ base::Result<ScriptValue> get_text_content(const H& h, const NativeArgs& args) {
   return ScriptValue::string(h.document->borrow()->text_content(*node).value_or(std::string()));
 }
 
+// The attribute's value before a write, for the observers' records; read only while observers listen.
+std::optional<std::string> value_before(const H& h, NodeId node, std::string_view name) {
+  if (!h.page_state || !h.mutation_layer || !observers_registered(*h.page_state->borrow())) return std::nullopt;
+  return h.mutation_layer->borrow()->document.borrow()->attribute(node, name);
+}
+
 // After an attribute write that changed the node: the observers' record and, for a name that can change
 // layout, a new layout epoch.
-void after_attribute_write(const H& h, NodeId node, std::string_view name) {
+void after_attribute_write(const H& h, NodeId node, std::string_view name, const std::optional<std::string>& old) {
   if (!h.page_state) return;
   auto page = h.page_state->borrow_mut();
   if (h.mutation_layer) {
     const auto layer = h.mutation_layer->borrow();
-    queue_attribute_change(*page, &*layer->document.borrow(), node, name);
+    queue_attribute_change(*page, &*layer->document.borrow(), node, name,
+                           old ? std::optional<std::string_view>(*old) : std::nullopt);
   }
   if (reflected_attribute_names(name)) note_layout_write(*page);
+}
+
+void queue_same_value_write(const H& h, NodeId node, std::string_view name, const std::optional<std::string>& old) {
+  if (!h.page_state || !h.mutation_layer) return;
+  auto page = h.page_state->borrow_mut();
+  const auto layer = h.mutation_layer->borrow();
+  queue_attribute_change(*page, &*layer->document.borrow(), node, name, old);
 }
 
 base::Result<ScriptValue> set_attribute(const H& h, const NativeArgs& args) {
@@ -85,7 +99,14 @@ base::Result<ScriptValue> set_attribute(const H& h, const NativeArgs& args) {
   const std::string value = native_arg_string(args, 2);
   const std::optional<NodeId> node = parse_node_id(id);
   if (!h.mutation_layer || !node) return write_dropped("__morva_el_setAttribute", id, name);
-  if (h.mutation_layer->borrow_mut()->set_attribute(*node, name, value)) after_attribute_write(h, *node, name);
+  const std::optional<std::string> old = value_before(h, *node, name);
+  if (h.mutation_layer->borrow_mut()->set_attribute(*node, name, value)) {
+    after_attribute_write(h, *node, name, old);
+  } else if (old == value) {
+    // Setting the value an attribute has changes nothing, yet observers still hear of it (DOM "change an
+    // attribute").
+    queue_same_value_write(h, *node, name, old);
+  }
   return ScriptValue::undefined();
 }
 
@@ -94,7 +115,8 @@ base::Result<ScriptValue> remove_attribute(const H& h, const NativeArgs& args) {
   const std::string name = native_arg_string(args, 1);
   const std::optional<NodeId> node = parse_node_id(id);
   if (!h.mutation_layer || !node) return write_dropped("__morva_el_removeAttribute", id, name);
-  if (h.mutation_layer->borrow_mut()->remove_attribute(*node, name)) after_attribute_write(h, *node, name);
+  const std::optional<std::string> old = value_before(h, *node, name);
+  if (h.mutation_layer->borrow_mut()->remove_attribute(*node, name)) after_attribute_write(h, *node, name, old);
   return ScriptValue::undefined();
 }
 
@@ -103,8 +125,55 @@ base::Result<ScriptValue> set_class_name(const H& h, const NativeArgs& args) {
   const std::string text = native_arg_string(args, 1);
   const std::optional<NodeId> node = parse_node_id(id);
   if (!h.mutation_layer || !node) return write_dropped("__morva_el_setClassName", id);
-  if (h.mutation_layer->borrow_mut()->set_attribute(*node, "class", text)) after_attribute_write(h, *node, "class");
+  const std::optional<std::string> old = value_before(h, *node, "class");
+  if (h.mutation_layer->borrow_mut()->set_attribute(*node, "class", text)) {
+    after_attribute_write(h, *node, "class", old);
+  } else if (old == text) {
+    queue_same_value_write(h, *node, "class", old);
+  }
   return ScriptValue::undefined();
+}
+
+// What a textContent write replaces, for the observers' records: a text or comment node's data, or an element's
+// children. Read only while observers listen.
+struct ContentBefore {
+  bool observed = false;
+  bool character_data = false;
+  std::string data;
+  std::vector<NodeId> children;
+};
+
+ContentBefore content_before(const H& h, NodeId node) {
+  ContentBefore before;
+  if (!h.page_state || !h.mutation_layer || !observers_registered(*h.page_state->borrow())) return before;
+  const auto layer = h.mutation_layer->borrow();
+  const auto doc = layer->document.borrow();
+  const std::optional<web::ViewDocument::NodeParts> parts = doc->node_parts(node);
+  if (!parts) return before;
+  before.observed = true;
+  before.character_data = parts->kind.is_text() || parts->kind.is_comment();
+  if (before.character_data) {
+    before.data = parts->kind.text;
+  } else {
+    before.children = parts->children;
+  }
+  return before;
+}
+
+void queue_content_records(const H& h, NodeId node, const ContentBefore& before,
+                           std::optional<NodeId> added_text) {
+  if (!before.observed || !h.page_state || !h.mutation_layer) return;
+  auto page = h.page_state->borrow_mut();
+  const auto layer = h.mutation_layer->borrow();
+  const auto doc = layer->document.borrow();
+  if (before.character_data) {
+    queue_character_data_change(*page, &*doc, node, before.data);
+    return;
+  }
+  std::vector<NodeId> added;
+  if (added_text) added.push_back(*added_text);
+  if (added.empty() && before.children.empty()) return;
+  queue_child_list(*page, &*doc, node, added, before.children);
 }
 
 base::Result<ScriptValue> set_text_content(const H& h, const NativeArgs& args) {
@@ -113,6 +182,7 @@ base::Result<ScriptValue> set_text_content(const H& h, const NativeArgs& args) {
   const std::optional<NodeId> node = parse_node_id(id);
   if (!h.mutation_layer || !node) return write_dropped("__morva_el_setTextContent", id);
   const FocusInSubtree focus = focus_below(h, *node);
+  const ContentBefore before = content_before(h, *node);
   web::TextContentWrite write;
   bool style_target = false;
   bool live_target = false;
@@ -126,6 +196,12 @@ base::Result<ScriptValue> set_text_content(const H& h, const NativeArgs& args) {
   }
   const bool changed = write.text_node.has_value();
   h.mutation_layer->borrow_mut()->record_mutations(std::move(write.records));
+  std::optional<NodeId> added_text = write.text_node != node ? write.text_node : std::nullopt;
+  // The empty text leaves an element with no child at all (DOM "string replace all").
+  if (added_text && text.empty() && h.mutation_layer->borrow_mut()->remove_child(*node, *added_text)) {
+    added_text.reset();
+  }
+  queue_content_records(h, *node, before, added_text);
   if (changed) after_children_replaced(h, focus, style_target, live_target, text);
   return ScriptValue::undefined();
 }

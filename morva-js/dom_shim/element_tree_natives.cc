@@ -27,6 +27,13 @@ std::optional<NodeId> parent_before(const H& h, NodeId child) {
   return doc ? (*doc)->parent_of_any(child) : std::nullopt;
 }
 
+// The child's siblings before it leaves `parent`, for the removal record; built only while observers listen.
+ChildListSiblings siblings_before(const H& h, std::optional<NodeId> parent, NodeId child) {
+  if (!parent || !h.page_state || !observers_registered(*h.page_state->borrow())) return {};
+  const std::optional<DocumentRef> doc = borrow_document(h.document);
+  return siblings_in(document_of(doc), *parent, child);
+}
+
 // Whether removing `removed` takes the focus (or the control being edited) with it; asked before the change.
 FocusInSubtree focus_test(const H& h, NodeId removed) {
   if (!h.page_state) return {};
@@ -38,7 +45,8 @@ FocusInSubtree focus_test(const H& h, NodeId removed) {
 
 // What a removal leaves behind: the focus cleared when it went with the subtree, one observer record on the
 // parent it left, and a new layout epoch.
-void after_removal(const H& h, const FocusInSubtree& focus, std::optional<NodeId> old_parent, NodeId child) {
+void after_removal(const H& h, const FocusInSubtree& focus, std::optional<NodeId> old_parent, NodeId child,
+                   ChildListSiblings siblings) {
   if (!h.page_state) return;
   auto page = h.page_state->borrow_mut();
   if (focus.inside) {
@@ -49,7 +57,7 @@ void after_removal(const H& h, const FocusInSubtree& focus, std::optional<NodeId
   if (old_parent) {
     const std::optional<DocumentRef> doc = borrow_document(h.document);
     const NodeId removed[] = {child};
-    queue_child_list(*page, document_of(doc), *old_parent, {}, removed);
+    queue_child_list(*page, document_of(doc), *old_parent, {}, removed, std::move(siblings));
   }
   note_layout_write(*page);
 }
@@ -62,6 +70,7 @@ base::Result<ScriptValue> move_child(const H& h, std::string_view operation, con
   const std::optional<NodeId> child = parse_node_id(child_text);
   if (!h.mutation_layer || !parent || !child) return tree_write_dropped(operation, parent_text, child_text);
   const std::optional<NodeId> old_parent = parent_before(h, *child);
+  ChildListSiblings old_siblings = siblings_before(h, old_parent, *child);
   bool moved = false;
   {
     auto layer = h.mutation_layer->borrow_mut();
@@ -71,7 +80,7 @@ base::Result<ScriptValue> move_child(const H& h, std::string_view operation, con
   if (h.page_state) {
     auto page = h.page_state->borrow_mut();
     const std::optional<DocumentRef> doc = borrow_document(h.document);
-    queue_move_records(*page, document_of(doc), old_parent, *parent, *child);
+    queue_move_records(*page, document_of(doc), old_parent, *parent, *child, std::move(old_siblings));
     note_layout_write(*page);
   }
   return ScriptValue::string(std::move(child_text));
@@ -101,10 +110,11 @@ base::Result<ScriptValue> remove_child(const H& h, const NativeArgs& args) {
   const std::optional<NodeId> child = parse_node_id(child_text);
   if (!h.mutation_layer || !parent || !child) return tree_write_dropped("removeChild", parent_text, child_text);
   const FocusInSubtree focus = focus_test(h, *child);
+  ChildListSiblings siblings = siblings_before(h, parent, *child);
   if (!h.mutation_layer->borrow_mut()->remove_child(*parent, *child)) {
     return refused_move("removeChild", parent_text, child_text);
   }
-  after_removal(h, focus, parent, *child);
+  after_removal(h, focus, parent, *child, std::move(siblings));
   return ScriptValue::string(std::move(child_text));
 }
 
@@ -117,8 +127,9 @@ base::Result<ScriptValue> remove_self(const H& h, const NativeArgs& args) {
   }
   const std::optional<NodeId> old_parent = parent_before(h, *node);
   const FocusInSubtree focus = focus_test(h, *node);
+  ChildListSiblings siblings = siblings_before(h, old_parent, *node);
   if (!h.mutation_layer->borrow_mut()->remove_from_parent(*node)) return ScriptValue::undefined();
-  after_removal(h, focus, old_parent, *node);
+  after_removal(h, focus, old_parent, *node, std::move(siblings));
   return ScriptValue::undefined();
 }
 

@@ -1,9 +1,11 @@
 // The layout records of one page by node id, held densely: node ids are handed out from 0 and never reused, so a
 // record is found by indexing, and a build that fills every node keeps the room of the last one. Node ids become
 // decimal text only where a script asks. The map-like surface (find and end, emplace, at, iteration over the
-// present records in id order) lets readers treat it as any keyed store.
+// present records in id order) lets readers treat it as any keyed store. Iteration and clearing cover only the
+// span of ids set since the last clear, so a cache that holds a few records of a large page costs those few.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -46,7 +48,9 @@ class DenseNodeCache {
 
    private:
     void skip() {
-      while (owner_ != nullptr && at_ < owner_->slots_.size() && !owner_->slots_[at_]) ++at_;
+      if (owner_ == nullptr) return;
+      while (at_ < owner_->high_ && !owner_->slots_[at_]) ++at_;
+      if (at_ >= owner_->high_) at_ = owner_->slots_.size();
     }
     Owner* owner_ = nullptr;
     std::size_t at_ = 0;
@@ -54,9 +58,9 @@ class DenseNodeCache {
   using iterator = Iterator<false>;
   using const_iterator = Iterator<true>;
 
-  [[nodiscard]] iterator begin() { return iterator(this, 0); }
+  [[nodiscard]] iterator begin() { return iterator(this, low_); }
   [[nodiscard]] iterator end() { return iterator(this, slots_.size()); }
-  [[nodiscard]] const_iterator begin() const { return const_iterator(this, 0); }
+  [[nodiscard]] const_iterator begin() const { return const_iterator(this, low_); }
   [[nodiscard]] const_iterator end() const { return const_iterator(this, slots_.size()); }
 
   [[nodiscard]] iterator find(NodeId id) { return contains(id) ? iterator(this, id) : end(); }
@@ -78,6 +82,13 @@ class DenseNodeCache {
   // Stores or replaces the record of `id`.
   Record& set(NodeId id, Record record) {
     if (id >= slots_.size()) slots_.resize(std::size_t{id} + 1);
+    if (low_ == high_) {
+      low_ = id;
+      high_ = std::size_t{id} + 1;
+    } else {
+      low_ = std::min<std::size_t>(low_, id);
+      high_ = std::max<std::size_t>(high_, std::size_t{id} + 1);
+    }
     if (!slots_[id]) ++count_;
     slots_[id] = std::move(record);
     return *slots_[id];
@@ -90,13 +101,14 @@ class DenseNodeCache {
   bool erase(NodeId id) {
     if (!contains(id)) return false;
     slots_[id].reset();
-    --count_;
+    if (--count_ == 0) low_ = high_ = 0;
     return true;
   }
   // Every record goes; the room stays for the next build.
   void clear() {
-    for (std::optional<Record>& slot : slots_) slot.reset();
+    for (std::size_t at = low_; at < high_; ++at) slots_[at].reset();
     count_ = 0;
+    low_ = high_ = 0;
   }
   void reserve(std::size_t ids) { slots_.reserve(ids); }
   [[nodiscard]] std::size_t size() const { return count_; }
@@ -107,6 +119,9 @@ class DenseNodeCache {
  private:
   std::vector<std::optional<Record>> slots_;
   std::size_t count_ = 0;
+  // The span [low_, high_) of slots set since the last clear; every present record lies in it.
+  std::size_t low_ = 0;
+  std::size_t high_ = 0;
 };
 
 }  // namespace morva::js

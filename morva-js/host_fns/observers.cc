@@ -37,6 +37,8 @@ MutationRegistration registration_from_options(std::uint32_t id, std::string tar
   registration.attributes = flag("attributes");
   registration.character_data = flag("characterData");
   registration.subtree = flag("subtree");
+  registration.attribute_old_value = flag("attributeOldValue");
+  registration.character_data_old_value = flag("characterDataOldValue");
   if (const auto filter = parsed->find("attributeFilter"); filter != parsed->end() && filter->is_array()) {
     std::vector<std::string> names;
     for (const Json& name : *filter) {
@@ -70,20 +72,63 @@ bool watches_kind(const MutationRegistration& registration, MutationRecordKind k
   return false;
 }
 
+bool wants_old_value(const MutationRegistration& registration, MutationRecordKind kind) {
+  if (kind == MutationRecordKind::Attributes) return registration.attribute_old_value;
+  if (kind == MutationRecordKind::CharacterData) return registration.character_data_old_value;
+  return false;
+}
+
+bool sees(const MutationRegistration& registration, std::string_view target, std::span<const std::string> ancestors) {
+  if (registration.target == target) return true;
+  return registration.subtree && std::find(ancestors.begin(), ancestors.end(), registration.target) != ancestors.end();
+}
+
 void queue_record(MutationObserverState& state, const MutationRecordEntry& record,
-                  std::span<const std::string> ancestors) {
+                  std::span<const std::string> ancestors, std::optional<std::string_view> old_value = std::nullopt) {
+  // Each interested observer once, in the order of its first registration, and whether any of its matching
+  // registrations asked for the old value.
+  std::vector<std::pair<std::uint32_t, bool>> interested;
   for (const MutationRegistration& registration : state.registrations) {
     if (!watches_kind(registration, record.kind)) continue;
-    const bool on_target = registration.target == record.target;
-    const bool in_subtree =
-        registration.subtree && std::find(ancestors.begin(), ancestors.end(), registration.target) != ancestors.end();
-    if (!on_target && !in_subtree) continue;
+    if (!sees(registration, record.target, ancestors)) continue;
     if (record.kind == MutationRecordKind::Attributes && registration.attribute_filter) {
       const auto& filter = *registration.attribute_filter;
       if (std::find(filter.begin(), filter.end(), record.attribute_name.value_or("")) == filter.end()) continue;
     }
-    state.pending[registration.observer_id].push_back(record);
+    const bool old = wants_old_value(registration, record.kind);
+    const auto at = std::find_if(interested.begin(), interested.end(),
+                                 [&](const auto& entry) { return entry.first == registration.observer_id; });
+    if (at == interested.end()) {
+      interested.emplace_back(registration.observer_id, old);
+    } else {
+      at->second = at->second || old;
+    }
   }
+  for (const auto& [id, old] : interested) {
+    MutationRecordEntry& queued = state.pending[id].emplace_back(record);
+    if (old && old_value) queued.old_value = std::string(*old_value);
+  }
+}
+
+// DOM, "remove": each subtree registration on the old parent or above keeps watching the removed node.
+void add_transient_registrations(MutationObserverState& state, std::string_view parent,
+                                 std::span<const std::string> ancestors, std::span<const std::string> removed) {
+  if (removed.empty()) return;
+  std::vector<MutationRegistration> transients;
+  for (const MutationRegistration& registration : state.registrations) {
+    if (!registration.subtree) continue;
+    if (registration.target != parent &&
+        std::find(ancestors.begin(), ancestors.end(), registration.target) == ancestors.end()) {
+      continue;
+    }
+    for (const std::string& node : removed) {
+      MutationRegistration transient = registration;
+      transient.target = node;
+      transient.transient = true;
+      transients.push_back(std::move(transient));
+    }
+  }
+  for (MutationRegistration& transient : transients) state.registrations.push_back(std::move(transient));
 }
 
 template <class State>
@@ -158,6 +203,16 @@ std::vector<NamedNative> mutation_natives(const base::SharedCell<MutationObserve
          auto state = mutation.borrow_mut();
          std::erase_if(state->registrations, [&](const MutationRegistration& r) { return r.observer_id == id; });
          state->pending.erase(id);
+         return ScriptValue::undefined();
+       }},
+      {"mutObBatch",
+       [mutation](const NativeArgs& args) -> base::Result<ScriptValue> {
+         auto state = mutation.borrow_mut();
+         if (native_arg_f64(args, 0, 0) != 0) {
+           open_child_list_batch(*state);
+         } else {
+           close_child_list_batch(*state);
+         }
          return ScriptValue::undefined();
        }},
       {"mutObTakeRecords",
@@ -263,26 +318,67 @@ base::Result<void> install_observer_natives(EngineRealm& realm, ObserverFamily f
 
 void queue_child_list_records(MutationObserverState& state, std::string_view target,
                               std::span<const std::string> ancestors, std::vector<std::string> added,
-                              std::vector<std::string> removed) {
+                              std::vector<std::string> removed, ChildListSiblings siblings) {
   const MutationRecordEntry record{.target = std::string(target),
                                    .added_nodes = std::move(added),
                                    .removed_nodes = std::move(removed),
+                                   .previous_sibling = std::move(siblings.previous),
+                                   .next_sibling = std::move(siblings.next),
                                    .kind = MutationRecordKind::ChildList};
   queue_record(state, record, ancestors);
+  add_transient_registrations(state, target, ancestors, record.removed_nodes);
 }
 
 void queue_attribute_records(MutationObserverState& state, std::string_view target,
-                             std::span<const std::string> ancestors, std::string_view attribute_name) {
+                             std::span<const std::string> ancestors, std::string_view attribute_name,
+                             std::optional<std::string_view> old_value) {
   const MutationRecordEntry record{.target = std::string(target),
                                    .attribute_name = std::string(attribute_name),
                                    .kind = MutationRecordKind::Attributes};
-  queue_record(state, record, ancestors);
+  queue_record(state, record, ancestors, old_value);
 }
 
 void queue_character_data_records(MutationObserverState& state, std::string_view target,
-                                  std::span<const std::string> ancestors) {
+                                  std::span<const std::string> ancestors, std::optional<std::string_view> old_value) {
   const MutationRecordEntry record{.target = std::string(target), .kind = MutationRecordKind::CharacterData};
-  queue_record(state, record, ancestors);
+  queue_record(state, record, ancestors, old_value);
+}
+
+void drop_transient_registrations(MutationObserverState& state) {
+  std::erase_if(state.registrations, [](const MutationRegistration& r) { return r.transient; });
+}
+
+void open_child_list_batch(MutationObserverState& state) {
+  if (state.batch_depth++ > 0) return;
+  state.batch_marks.clear();
+  for (const auto& [id, records] : state.pending) state.batch_marks[id] = records.size();
+}
+
+void close_child_list_batch(MutationObserverState& state) {
+  if (state.batch_depth == 0 || --state.batch_depth > 0) return;
+  for (auto& [id, records] : state.pending) {
+    const auto mark = state.batch_marks.find(id);
+    const std::size_t from = std::min(mark == state.batch_marks.end() ? 0 : mark->second, records.size());
+    std::size_t kept = from;
+    for (std::size_t i = from; i < records.size(); ++i) {
+      MutationRecordEntry& record = records[i];
+      if (kept > from) {
+        MutationRecordEntry& last = records[kept - 1];
+        if (last.kind == MutationRecordKind::ChildList && record.kind == MutationRecordKind::ChildList &&
+            last.target == record.target) {
+          last.added_nodes.insert(last.added_nodes.end(), record.added_nodes.begin(), record.added_nodes.end());
+          last.removed_nodes.insert(last.removed_nodes.end(), record.removed_nodes.begin(),
+                                    record.removed_nodes.end());
+          last.next_sibling = std::move(record.next_sibling);
+          continue;
+        }
+      }
+      if (kept != i) records[kept] = std::move(record);
+      ++kept;
+    }
+    records.resize(kept);
+  }
+  state.batch_marks.clear();
 }
 
 std::string mutation_records_json(std::span<const MutationRecordEntry> records) {
@@ -293,6 +389,8 @@ std::string mutation_records_json(std::span<const MutationRecordEntry> records) 
     entry["target"] = record.target;
     entry["addedNodes"] = record.added_nodes;
     entry["removedNodes"] = record.removed_nodes;
+    entry["previousSibling"] = record.previous_sibling ? Json(*record.previous_sibling) : Json(nullptr);
+    entry["nextSibling"] = record.next_sibling ? Json(*record.next_sibling) : Json(nullptr);
     entry["attributeName"] = record.attribute_name ? Json(*record.attribute_name) : Json(nullptr);
     entry["oldValue"] = record.old_value ? Json(*record.old_value) : Json(nullptr);
     list.push_back(std::move(entry));

@@ -29,6 +29,10 @@ class EngineRealm;
 
 enum class MutationRecordKind : std::uint8_t { ChildList = 0, Attributes = 1, CharacterData = 2 };
 
+// The target text that names the page's document, which has no node id of its own: the last ancestor of every
+// node connected to the document.
+inline constexpr std::string_view kDocumentTarget = "document";
+
 // "childList", "attributes" or "characterData".
 [[nodiscard]] std::string_view mutation_record_type(MutationRecordKind kind);
 
@@ -40,6 +44,11 @@ struct MutationRegistration {
   bool attributes = false;
   bool character_data = false;
   bool subtree = false;
+  bool attribute_old_value = false;
+  bool character_data_old_value = false;
+  // Made for a node removed from an observed subtree: it keeps that node's subtree observed until the next
+  // delivery, which drops it.
+  bool transient = false;
   std::uint32_t observer_id = 0;
 };
 
@@ -48,7 +57,10 @@ struct MutationRecordEntry {
   std::vector<std::string> added_nodes;       // childList only
   std::vector<std::string> removed_nodes;     // childList only
   std::optional<std::string> attribute_name;  // attributes only
-  // No builder records old values.
+  // The siblings around the added or removed nodes (childList only).
+  std::optional<std::string> previous_sibling;
+  std::optional<std::string> next_sibling;
+  // Only for a registration that asked for old values, and only where the value existed.
   std::optional<std::string> old_value;
   MutationRecordKind kind = MutationRecordKind::ChildList;
 
@@ -60,6 +72,9 @@ struct MutationObserverState {
   std::map<std::uint32_t, std::vector<MutationRecordEntry>> pending;
   // The last id handed out; ids start at 1.
   std::uint32_t next_id = 0;
+  // An open batch of tree changes (nested opens count) and each observer's record count when it opened.
+  std::uint32_t batch_depth = 0;
+  std::map<std::uint32_t, std::size_t> batch_marks;
 };
 
 struct ResizeObservation {
@@ -108,8 +123,8 @@ enum class ObserverFamily : std::uint8_t { Mutation, Resize, Intersection };
 // "MutationObserver", "ResizeObserver" or "IntersectionObserver".
 [[nodiscard]] std::string_view observer_family_name(ObserverFamily family);
 
-// Sets the family's four natives on `__morva_native`, each holding the family's state: createMutationObserver,
-// mutObObserve, mutObDisconnect, mutObTakeRecords; createResizeObserver, resizeObObserve, resizeObUnobserve,
+// Sets the family's natives on `__morva_native`, each holding the family's state: createMutationObserver,
+// mutObObserve, mutObDisconnect, mutObTakeRecords, mutObBatch (1 opens a batch, 0 closes it); createResizeObserver, resizeObObserve, resizeObUnobserve,
 // resizeObDisconnect; createIntersectionObserver, intersectionObObserve, intersectionObUnobserve,
 // intersectionObDisconnect. Without a `__morva_native` (undefined or null) it fails with "__morva_native not
 // found; <family> natives not installed"; a failed read or property set gives that error's own text.
@@ -120,20 +135,37 @@ enum class ObserverFamily : std::uint8_t { Mutation, Resize, Intersection };
 //
 // `ancestors` are the target's ancestor ids, nearest first. A registration matches when its flag for the kind is
 // set and its target is the record's target, or it watches the subtree of one of the ancestors; an attribute
-// record must also pass the registration's filter. Each match queues one record for its observer, in
-// registration order.
+// record must also pass the registration's filter. An observer matched by several registrations gets one
+// record, with the old value when any of them asked for it. Observers get their records in registration order.
 
+struct ChildListSiblings {
+  std::optional<std::string> previous;
+  std::optional<std::string> next;
+};
+// Every removed node also gets a transient registration for each subtree registration that saw it leave.
 void queue_child_list_records(MutationObserverState& state, std::string_view target,
                               std::span<const std::string> ancestors, std::vector<std::string> added,
-                              std::vector<std::string> removed);
-// Any attribute: a class or id write reaches observers as a style write does.
+                              std::vector<std::string> removed, ChildListSiblings siblings = {});
+// Any attribute: a class or id write reaches observers as a style write does. `old_value` is none for an
+// attribute that was absent.
 void queue_attribute_records(MutationObserverState& state, std::string_view target,
-                             std::span<const std::string> ancestors, std::string_view attribute_name);
+                             std::span<const std::string> ancestors, std::string_view attribute_name,
+                             std::optional<std::string_view> old_value = std::nullopt);
 void queue_character_data_records(MutationObserverState& state, std::string_view target,
-                                  std::span<const std::string> ancestors);
+                                  std::span<const std::string> ancestors,
+                                  std::optional<std::string_view> old_value = std::nullopt);
+// At each delivery: the transient registrations end.
+void drop_transient_registrations(MutationObserverState& state);
 
-// The records as the page receives them: an array of {type, target, addedNodes, removedNodes, attributeName,
-// oldValue}, the last two null where a record has none.
+// One DOM operation made of several tree changes (replaceChild, inserting a fragment's children, replaceChildren):
+// when the outermost batch closes, the consecutive childList records it queued on one target become one record
+// (the nodes in order, the first record's previous sibling and the last one's next sibling), as the DOM queues
+// a single record for such an operation.
+void open_child_list_batch(MutationObserverState& state);
+void close_child_list_batch(MutationObserverState& state);
+
+// The records as the page receives them: an array of {type, target, addedNodes, removedNodes, previousSibling,
+// nextSibling, attributeName, oldValue}, null where a record has none.
 [[nodiscard]] std::string mutation_records_json(std::span<const MutationRecordEntry> records);
 
 // The first of `targets` that names a live node of the document with a laid-out box, with the box's size.

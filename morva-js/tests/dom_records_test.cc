@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "morva-js/dom_shim/layout_read_state.h"
 #include "morva-js/dom_shim/media_query_registry.h"
@@ -46,6 +48,39 @@ TEST(NodeRegistry, InsertReplacesInPlaceAndLinksGiveAncestors) {
 LayoutReadState fresh_state() {
   return LayoutReadState(base::SharedCell<PageLocation>::make(),
                          base::SharedCell<PageHistory>::make(HistoryEntry{.url = "about:blank"}));
+}
+
+// Records set anywhere in a large id range, then cleared and set again elsewhere: iteration shows exactly the
+// present records in id order, and erasing or clearing leaves nothing behind to show up later.
+TEST(DenseNodeCache, IterationAndClearingFollowTheRecordsSet) {
+  DenseNodeCache<int> cache;
+  const auto listed = [&cache] {
+    std::vector<std::pair<NodeId, int>> out;
+    for (const auto& [id, value] : cache) out.emplace_back(id, value);
+    return out;
+  };
+  cache.set(9000, 1);
+  cache.set(40, 2);
+  cache.set(7000, 3);
+  EXPECT_EQ(listed(), (std::vector<std::pair<NodeId, int>>{{40, 2}, {7000, 3}, {9000, 1}}));
+  EXPECT_TRUE(cache.erase(40));
+  EXPECT_EQ(cache.find(40), cache.end());
+  EXPECT_EQ(listed(), (std::vector<std::pair<NodeId, int>>{{7000, 3}, {9000, 1}}));
+  cache.clear();
+  EXPECT_TRUE(cache.empty());
+  EXPECT_EQ(cache.begin(), cache.end());
+  EXPECT_FALSE(cache.contains(9000));
+  // After a clear the room stays: records set below and above the old ones are found, the old ones are not.
+  cache.set(5, 4);
+  cache[12000] = 5;
+  EXPECT_EQ(listed(), (std::vector<std::pair<NodeId, int>>{{5, 4}, {12000, 5}}));
+  EXPECT_FALSE(cache.contains(7000));
+  EXPECT_TRUE(cache.erase(5));
+  EXPECT_TRUE(cache.erase(12000));
+  EXPECT_EQ(cache.begin(), cache.end());
+  cache.set(300, 6);
+  EXPECT_EQ(listed(), (std::vector<std::pair<NodeId, int>>{{300, 6}}));
+  EXPECT_EQ(cache.size(), 1u);
 }
 
 TEST(LayoutReadState, FlushesOncePerLayoutChange) {

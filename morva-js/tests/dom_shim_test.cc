@@ -174,16 +174,21 @@ TEST_F(DomShimTest, ClassListDatasetAndInlineStyle) {
       js("const d = document.createElement('div'); d.dataset.fooBar = 1; "
          "[d.getAttribute('data-foo-bar'), d.dataset.fooBar, 'fooBar' in d.dataset, d.dataset.missing].join('|')"),
       "1|1|true|");
-  // The style natives are the bridge's; recorded here to see what the style object asks of them.
+  // The style natives are the bridge's; recorded here to see what the style object asks of them: a declaration
+  // that shares no longhand goes through the engine's own write, a longhand under a shorthand or a priority
+  // rewrites the whole text.
   EXPECT_EQ(
-      js("globalThis.styleCalls = []; "
-         "__morva_style_get = (id, name) => { styleCalls.push('get ' + name); return name === 'color' ? 'red' : ''; }; "
+      js("globalThis.styleCalls = []; globalThis.styleText = 'color: red;'; "
+         "__morva_style_getCssText = () => styleText; "
          "__morva_style_set = (id, name, value) => styleCalls.push('set ' + name + '=' + value); "
          "__morva_style_remove = (id, name) => styleCalls.push('remove ' + name); "
+         "__morva_style_setCssText = (id, text) => { styleCalls.push('text ' + text); styleText = text; }; "
          "const s = document.createElement('div').style; s.zIndex = ''; s.backgroundColor = 'blue'; "
-         "s.webkitTransform; const old = s.removeProperty('color'); styleCalls.join(', ') + ' | ' + old"),
-      "get z-index, remove z-index, set background-color=blue, get webkit-transform, get color, remove color | "
-      "red");
+         "s.webkitTransform; const old = s.removeProperty('color'); "
+         "styleText = 'margin: 1px;'; s.marginTop = '2px'; s.setProperty('width', '3px', 'important'); "
+         "styleCalls.join(', ') + ' | ' + old"),
+      "remove z-index, set background-color=blue, remove color, text margin: 2px 1px 1px;, "
+      "text margin: 2px 1px 1px; width: 3px !important; | red");
 }
 
 TEST_F(DomShimTest, InputAndButtonTypesAreEnumeratedInAsciiCase) {

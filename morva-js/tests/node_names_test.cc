@@ -112,6 +112,56 @@ TEST(ElementNames, CreateElementInOtherDocumentsKeepsTheNameAndTheDocumentsNames
   }
 }
 
+// An element or text made by script is the one object that tree reads give back, with its interface and names,
+// whatever the case of the name asked for.
+TEST(ElementNames, CreatedNodesAreTheObjectsTreeReadsFind) {
+  LiveDomPage page(kPage, WithShim::Yes);
+  const struct {
+    const char* make;
+    const char* names;
+  } cases[] = {
+      {"document.createElement('TD')", "1|td|TD|http://www.w3.org/1999/xhtml|HTMLTableCellElement"},
+      {"document.createElement('h2')", "1|h2|H2|http://www.w3.org/1999/xhtml|HTMLHeadingElement"},
+      {"document.createElement('x-card')", "1|x-card|X-CARD|http://www.w3.org/1999/xhtml|HTMLElement"},
+      {"document.createElement('svg')", "1|svg|svg|http://www.w3.org/2000/svg|SVGElement"},
+      {"document.createTextNode('t')", "3||#text||Text"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(page.call(std::string("(function (made) { var box = document.getElementById('box');"
+                                    " box.appendChild(made); var found = box.lastChild; box.removeChild(made);"
+                                    " return [found === made, made.parentNode === null, made.nodeType,"
+                                    " made.localName || '', made.nodeName, made.namespaceURI || '',"
+                                    " Object.getPrototypeOf(made).constructor.name].join('|'); })(") +
+                        c.make + ")"),
+              std::string("true|true|") + c.names)
+        << c.make;
+  }
+}
+
+// The markup's nodes as script first meets them: an id may hold the separator of the node's description.
+TEST(ElementNames, MarkupNodesKeepTheirNamesAndIds) {
+  LiveDomPage page(R"(<html><body><p id="a|b|c">t<!--n--></p><svg id=s><g id="g|"></g></svg></body></html>)",
+                   WithShim::Yes);
+  EXPECT_EQ(page.call("(function () { var p = document.body.firstChild; var g = document.getElementById('s').firstChild;"
+                      " return [p.id, p.tagName, p.namespaceURI, p.firstChild.nodeType, p.lastChild.nodeType,"
+                      " g.id, g.tagName, g.namespaceURI].join(' '); })()"),
+            "a|b|c P http://www.w3.org/1999/xhtml 3 8 g| g http://www.w3.org/2000/svg");
+}
+
+// Insertion takes a node out of its old parent, into a fragment or an element, and refuses a node into its own
+// subtree.
+TEST(DocumentTree, InsertionMovesNodesAndRefusesCycles) {
+  LiveDomPage page(kPage, WithShim::Yes);
+  EXPECT_EQ(page.call("(function () { var box = document.getElementById('box'); var i = box.firstChild;"
+                      " var f = document.createDocumentFragment(); f.appendChild(i);"
+                      " var t = document.createTextNode('x'); var p = document.createElement('p'); p.appendChild(t);"
+                      " box.appendChild(t); var inner = box.appendChild(document.createElement('span'));"
+                      " var refused = ''; try { inner.appendChild(box); } catch (e) { refused = e.name; }"
+                      " return [i.parentNode === f, f.firstChild === i, box.firstChild.localName, p.firstChild,"
+                      " t.parentNode === box, refused, box.parentNode.localName].join('|'); })()"),
+            "true|true|b||true|HierarchyRequestError|body");
+}
+
 // The document is the parent node of its document element, never its parent element; its doctype is the
 // markup's own.
 TEST(DocumentTree, TheRootElementsParentIsTheDocumentAndTheDoctypeIsTheMarkups) {

@@ -74,6 +74,39 @@ TEST_F(ObserverNatives, ObservingAgainReplacesAndDisconnectDropsRecords) {
   EXPECT_FALSE(states_.mutation.borrow()->pending.contains(1));
 }
 
+TEST_F(ObserverNatives, AnObserverMatchedTwiceGetsOneRecordWithTheOldValueEitherAskedFor) {
+  js("__morva_native.mutObObserve(1, '5', JSON.stringify({attributes: true}));"
+     "__morva_native.mutObObserve(1, '4', JSON.stringify({attributes: true, attributeOldValue: true, subtree: true}));"
+     "__morva_native.mutObObserve(2, '5', JSON.stringify({attributes: true}));");
+  const std::string ancestors[] = {"4"};
+  queue_attribute_records(*states_.mutation.borrow_mut(), "5", ancestors, "class", "a");
+  queue_attribute_records(*states_.mutation.borrow_mut(), "5", ancestors, "title", std::nullopt);
+  const auto state = states_.mutation.borrow();
+  ASSERT_EQ(state->pending.at(1).size(), 2u);
+  EXPECT_EQ(state->pending.at(1)[0].old_value, "a");
+  EXPECT_EQ(state->pending.at(1)[1].old_value, std::nullopt) << "the attribute was absent";
+  ASSERT_EQ(state->pending.at(2).size(), 2u);
+  EXPECT_EQ(state->pending.at(2)[0].old_value, std::nullopt) << "observer 2 asked for no old values";
+}
+
+TEST_F(ObserverNatives, ARemovedNodeStaysObservedUntilTheNextDelivery) {
+  js("__morva_native.mutObObserve(1, '4', JSON.stringify({characterData: true, subtree: true}));"
+     "__morva_native.mutObObserve(2, '4', JSON.stringify({characterData: true}));");
+  const std::string parent_chain[] = {"3"};
+  queue_child_list_records(*states_.mutation.borrow_mut(), "4", parent_chain, {}, {"5"},
+                           ChildListSiblings{.previous = "6", .next = std::nullopt});
+  // Detached now: the text below the removed node has only the removed node above it.
+  const std::string detached_chain[] = {"5"};
+  queue_character_data_records(*states_.mutation.borrow_mut(), "7", detached_chain, "old");
+  EXPECT_EQ(states_.mutation.borrow()->pending.at(1).size(), 1u) << "the subtree registration follows the node";
+  EXPECT_FALSE(states_.mutation.borrow()->pending.contains(2)) << "a registration without subtree does not";
+
+  drop_transient_registrations(*states_.mutation.borrow_mut());
+  queue_character_data_records(*states_.mutation.borrow_mut(), "7", detached_chain, "again");
+  EXPECT_EQ(states_.mutation.borrow()->pending.at(1).size(), 1u) << "no record once the transient one ended";
+  EXPECT_EQ(states_.mutation.borrow()->registrations.size(), 2u);
+}
+
 TEST_F(ObserverNatives, TakeRecordsDeliversEveryFieldOnce) {
   js("__morva_native.mutObObserve(1, '5', JSON.stringify({attributes: true, childList: true}))");
   style_write("5");
@@ -82,7 +115,8 @@ TEST_F(ObserverNatives, TakeRecordsDeliversEveryFieldOnce) {
   const auto records = nlohmann::json::parse(js("__morva_native.mutObTakeRecords(1)"));
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[0], nlohmann::json::parse(R"({"type":"attributes","target":"5","addedNodes":[],)"
-                                              R"("removedNodes":[],"attributeName":"style","oldValue":null})"));
+                                              R"("removedNodes":[],"previousSibling":null,"nextSibling":null,)"
+                                              R"("attributeName":"style","oldValue":null})"));
   EXPECT_EQ(records[1]["type"], "attributes");
   EXPECT_EQ(records[2]["type"], "childList");
   EXPECT_EQ(records[2]["addedNodes"], nlohmann::json::array({"6"}));

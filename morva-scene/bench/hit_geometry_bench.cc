@@ -3,8 +3,9 @@
 // 800 × 600 with the fixed-advance measurer: the middle card's first paragraph gets one of two texts, the
 // document commits it, and the geometry follows the commit (BM_HitGeometryFollowsCommit) or is built whole
 // (BM_HitGeometryWholeBuild), or follows it and is handed to the page's pointer queries as the frame does
-// (BM_HitGeometryFollowsCommitAndHandsItOver); apart, the page's scrolling area is measured
-// (BM_DocumentScrollingArea). Only the geometry step is timed. Following should not grow with
+// (BM_HitGeometryFollowsCommitAndHandsItOver); apart, the page's scrolling area is measured whole
+// (BM_DocumentScrollingArea) or follows the commit (BM_DocumentScrollingAreaFollowsCommit). Only the geometry
+// step is timed. Following should not grow with
 // the page.
 #include <benchmark/benchmark.h>
 
@@ -70,6 +71,24 @@ std::optional<web::CommitOutcome> commit_next_text(CardPage& page, const web::Te
   return outcome;
 }
 
+// Commits the paragraph's next text once per iteration and times `step` with each outcome alone.
+template <class TimedStep>
+void time_after_each_commit(benchmark::State& state, CardPage& page, const web::TextMeasurer& measurer,
+                            TimedStep&& step) {
+  std::size_t turn = 0;
+  for (auto _ : state) {
+    const std::optional<web::CommitOutcome> outcome = commit_next_text(page, measurer, turn++);
+    if (!outcome) {
+      state.SkipWithError("the write committed nothing");
+      return;
+    }
+    const auto started = std::chrono::steady_clock::now();
+    step(*outcome);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+  }
+  state.counters["nodes"] = static_cast<double>(page.document.borrow()->nodes.size());
+}
+
 enum class Step { Follow, WholeBuild, FollowAndHandOver };
 
 void run(benchmark::State& state, Step step) {
@@ -81,31 +100,20 @@ void run(benchmark::State& state, Step step) {
   }
   scene::PageGeometry geometry;
   geometry.rebuild(*page.document.borrow(), *page.paint.borrow(), {});
-  std::size_t turn = 0;
-  for (auto _ : state) {
-    const std::optional<web::CommitOutcome> outcome = commit_next_text(page, measurer, turn++);
-    if (!outcome) {
-      state.SkipWithError("the write committed nothing");
-      return;
+  time_after_each_commit(state, page, measurer, [&](const web::CommitOutcome& outcome) {
+    const auto document = page.document.borrow();
+    const auto paint = page.paint.borrow();
+    if (step == Step::WholeBuild) {
+      geometry.rebuild(*document, *paint, {});
+    } else {
+      (void)geometry.update(*document, *paint, {}, outcome.node_sets, outcome.style_changes);
     }
-    const auto started = std::chrono::steady_clock::now();
-    {
-      const auto document = page.document.borrow();
-      const auto paint = page.paint.borrow();
-      if (step == Step::WholeBuild) {
-        geometry.rebuild(*document, *paint, {});
-      } else {
-        (void)geometry.update(*document, *paint, {}, outcome->node_sets, outcome->style_changes);
-      }
-      if (step == Step::FollowAndHandOver) {
-        // What the page's elementFromPoint gets after the frame: the geometry the commit left.
-        std::shared_ptr<const scene::WebHitGeometry> handed = geometry.shared_hit();
-        benchmark::DoNotOptimize(handed);
-      }
+    if (step == Step::FollowAndHandOver) {
+      // What the page's elementFromPoint gets after the frame: the geometry the commit left.
+      std::shared_ptr<const scene::WebHitGeometry> handed = geometry.shared_hit();
+      benchmark::DoNotOptimize(handed);
     }
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-  }
-  state.counters["nodes"] = static_cast<double>(page.document.borrow()->nodes.size());
+  });
   state.counters["whole_builds"] = static_cast<double>(geometry.whole_builds());
 }
 
@@ -124,6 +132,21 @@ void BM_DocumentScrollingArea(benchmark::State& state) {
   state.counters["nodes"] = static_cast<double>(page.document.borrow()->nodes.size());
 }
 BENCHMARK(BM_DocumentScrollingArea)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+// The same area kept across the commits of the paragraph's texts: only the step that brings it up to date with
+// the commit's node sets is timed.
+void BM_DocumentScrollingAreaFollowsCommit(benchmark::State& state) {
+  const web::testing::FixedAdvanceTextMeasurer measurer;
+  CardPage page = load_card_page(kPages[state.range(0)], measurer);
+  scene::DocumentScrollingArea area;
+  (void)area.area(*page.document.borrow());
+  time_after_each_commit(state, page, measurer, [&](const web::CommitOutcome& outcome) {
+    area.note_changes(outcome.node_sets, outcome.style_changes);
+    benchmark::DoNotOptimize(area.area(*page.document.borrow()));
+  });
+  state.counters["whole_measures"] = static_cast<double>(area.whole_measures());
+}
+BENCHMARK(BM_DocumentScrollingAreaFollowsCommit)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_HitGeometryFollowsCommitAndHandsItOver)
     ->DenseRange(0, 2)

@@ -112,10 +112,22 @@ std::vector<FontFaceRule> collect_font_face_rules(std::unordered_set<std::uint64
   return parse_font_faces(kept, page_url);
 }
 
+bool WebFontRequests::sheets_may_have_changed(const web::ViewDocument& document) {
+  const std::shared_ptr<const web::RestyleRuleSet>& rules = document.restyle_rules;
+  // The same rules (the very object, which the weak pointer keeps from being mistaken for a new one at its
+  // address): no sheet changed since they were compiled. Without compiled rules nothing can be told.
+  const bool same = scanned_ && rules && !scanned_rules_.owner_before(rules) && !rules.owner_before(scanned_rules_);
+  scanned_ = true;
+  scanned_rules_ = rules;
+  return !same;
+}
+
 void WebFontRequests::reset(std::vector<FontFaceRule> rules, const web::ViewDocument* document) {
   page_font_faces = std::move(rules);
   requested_font_keys.clear();
   seen_sheet_hashes.clear();
+  scanned_ = false;
+  scanned_rules_.reset();
   if (document == nullptr) return;
   for_each_sheet_text(*document, [&](const std::string& text, const std::optional<std::string>&) {
     seen_sheet_hashes.insert(base::siphash13(text));

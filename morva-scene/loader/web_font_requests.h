@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@ struct ComputedStyle;
 }
 namespace morva::web {
 class ViewDocument;
+struct RestyleRuleSet;
 }
 
 namespace morva::scene {
@@ -55,6 +57,14 @@ struct WebFontRequests {
   // scheduled for async fetch: URL"). With none to start, the first dispatch of a page reports why nothing was
   // scheduled; later ones stay silent.
   void dispatch(const std::string& page_url, const FontUsageSource& usage, const WebFontWorkerSpawn& spawn);
+  // Whether the document's sheets may have changed since the last call (true at the first): the cascade
+  // compiles its rules anew from the sheets whenever one of them changes, so unchanged rules mean unchanged
+  // sheets, and a commit that changed none is not scanned.
+  [[nodiscard]] bool sheets_may_have_changed(const web::ViewDocument& document);
+
+ private:
+  std::weak_ptr<const web::RestyleRuleSet> scanned_rules_;  // the rules of the last scan's document
+  bool scanned_ = false;
 };
 
 }  // namespace morva::scene

@@ -303,6 +303,144 @@ std::pair<float, float> document_scrolling_area(const web::ViewDocument& documen
   return extent;
 }
 
+std::pair<float, float> DocumentScrollingArea::area(const web::ViewDocument& document) {
+  if (!measured_ || whole_ || sticky_) {
+    measure_whole(document);
+  } else if (!subtrees_.empty() || !own_.empty()) {
+    follow(document);
+  }
+  return {right_.max, bottom_.max};
+}
+
+void DocumentScrollingArea::note_changes(const web::CommitNodeSets& sets,
+                                         std::span<const web::StyleChange> style_changes) {
+  if (!measured_) return;
+  // A removed subtree leaves reaches under ids no walk meets again.
+  if (sets.whole_document || !sets.removed.empty()) {
+    whole_ = true;
+    return;
+  }
+  sets.changed.for_each([&](web::NodeId id) { subtrees_.push_back(id); });
+  for (const web::StyleChange& change : style_changes) subtrees_.push_back(change.node);
+  sets.ancestors.for_each([&](web::NodeId id) { own_.push_back(id); });
+  // Past a quarter of the boxes known, one walk of the document costs less.
+  if (subtrees_.size() + own_.size() > reach_.size() / 4 + 64) whole_ = true;
+}
+
+void DocumentScrollingArea::measure_whole(const web::ViewDocument& document) {
+  ++whole_measures_;
+  measured_ = true;
+  whole_ = false;
+  sticky_ = false;
+  subtrees_.clear();
+  own_.clear();
+  clips_.clear();
+  reach_.assign(document.next_node_id, {0.0f, 0.0f});
+  right_ = {};
+  bottom_ = {};
+  if (!document.contains(document.root)) return;
+  web::visit_content_extent(
+      document, document.root, std::nullopt, 0.0f, 0.0f,
+      [&](web::NodeId id, float right, float bottom) { set_reach(id, right, bottom); },
+      [&](web::NodeId id, const std::optional<web::Rect>& inner) { clips_.insert_or_assign(id, inner); });
+  const web::GeometryTable& table = web::geometry_table(document);
+  for (web::NodeId id = 0; id < reach_.size() && !sticky_; ++id) {
+    sticky_ = document.contains(id) && table[id].sticky;
+  }
+}
+
+void DocumentScrollingArea::move_reach(Axis& axis, float before, float after) {
+  if (after > axis.max) {
+    axis.max = after;
+    axis.holders = 1;
+    return;
+  }
+  const bool held = before == axis.max && axis.holders > 0;
+  if (held && after != axis.max) --axis.holders;
+  if (!held && after == axis.max) ++axis.holders;
+}
+
+void DocumentScrollingArea::set_reach(web::NodeId id, float right, float bottom) {
+  if (id >= reach_.size()) reach_.resize(static_cast<std::size_t>(id) + 1, {0.0f, 0.0f});
+  auto& [old_right, old_bottom] = reach_[id];
+  move_reach(right_, old_right, right);
+  move_reach(bottom_, old_bottom, bottom);
+  reach_[id] = {right, bottom};
+}
+
+void DocumentScrollingArea::rescan(Axis& axis, bool bottom) {
+  axis = {};
+  for (const auto& [right, down] : reach_) {
+    const float value = bottom ? down : right;
+    if (value > axis.max) {
+      axis.max = value;
+      axis.holders = 1;
+    } else if (value == axis.max) {
+      ++axis.holders;
+    }
+  }
+}
+
+void DocumentScrollingArea::follow(const web::ViewDocument& document) {
+  std::vector<web::NodeId> subtrees = std::exchange(subtrees_, {});
+  std::vector<web::NodeId> own = std::exchange(own_, {});
+  const web::GeometryTable& table = web::geometry_table(document);
+  const auto walk_subtree = [&](web::NodeId root) {
+    // Every box under the root loses its reach first: a box the walk no longer meets reaches nothing.
+    document.visit_live_subtree(root, false, [&](web::NodeId id, const web::ViewNode&) {
+      set_reach(id, 0.0f, 0.0f);
+      clips_.erase(id);
+      if (table[id].sticky) sticky_ = true;
+    });
+    std::optional<web::Rect> clip;
+    if (!web::content_extent_clip_into(document, root, clip)) return;
+    web::visit_content_extent(
+        document, root, clip, 0.0f, 0.0f,
+        [&](web::NodeId id, float right, float bottom) { set_reach(id, right, bottom); },
+        [&](web::NodeId id, const std::optional<web::Rect>& inner) { clips_.insert_or_assign(id, inner); });
+  };
+  std::ranges::sort(subtrees);
+  subtrees.erase(std::ranges::unique(subtrees).begin(), subtrees.end());
+  // A box under another noted one is walked with that one's subtree.
+  const auto under_noted = [&](web::NodeId id) {
+    std::size_t steps = 0;
+    for (std::optional<web::NodeId> up = document.parent(id); up && steps <= document.nodes.size();
+         up = document.parent(*up), ++steps) {
+      if (std::ranges::binary_search(subtrees, *up)) return true;
+    }
+    return false;
+  };
+  for (const web::NodeId id : subtrees) {
+    if (document.contains(id) && !under_noted(id)) walk_subtree(id);
+  }
+  // An ancestor's own box alone, unless the clip it leaves its children moved: then its subtree too.
+  for (const web::NodeId id : own) {
+    if (!document.contains(id) || std::ranges::binary_search(subtrees, id)) continue;
+    if (table[id].sticky) sticky_ = true;
+    std::optional<web::Rect> clip;
+    web::ContentReachOf box;
+    if (!web::content_extent_clip_into(document, id, clip) ||
+        !web::content_reach_of(document, id, clip, 0.0f, 0.0f, box)) {
+      walk_subtree(id);
+      continue;
+    }
+    const auto kept = clips_.find(id);
+    const bool same_clip = box.clips ? kept != clips_.end() && kept->second == box.inner : kept == clips_.end();
+    if (!same_clip) {
+      walk_subtree(id);
+      continue;
+    }
+    set_reach(id, box.right, box.bottom);
+  }
+  if (sticky_) {
+    measure_whole(document);
+    return;
+  }
+  // Only when the last box at the maximum shrank are the reaches scanned for the new one.
+  if (right_.holders == 0) rescan(right_, false);
+  if (bottom_.holders == 0) rescan(bottom_, true);
+}
+
 std::string style_number_text(float value) {
   if (!std::isfinite(value)) return value > 0 ? "Infinity" : (value < 0 ? "-Infinity" : "NaN");
   if (std::fabs(value) < kZeroTolerance) return "0";
@@ -370,8 +508,8 @@ js::ScrollOffset clamped_scroll_offset(const web::NodeGeometry& placed, const js
 js::DenseNodeCache<js::ScrollOffset> carried_scroll_offsets(const web::ViewDocument& document,
                                                             const web::GeometryTable& table,
                                                             const js::LayoutReadState& state) {
+  // Only scrolled nodes are stored: no room is made for the whole page on every flush.
   js::DenseNodeCache<js::ScrollOffset> offsets;
-  offsets.reserve(document.next_node_id);
   for (const auto& [id, record] : state.rect_cache) {
     if (record.scroll_left == 0 && record.scroll_top == 0) continue;
     if (document.node(id) == nullptr) continue;

@@ -19,6 +19,8 @@
 #include "morva-js/dom_shim/layout_read_state.h"
 #include "morva-web/dom/view_document.h"
 #include "morva-web/paint/hit_test.h"
+#include "morva-web/runtime/commit/commit_node_sets.h"
+#include "morva-web/runtime/commit/style_change.h"
 
 namespace morva::scene {
 
@@ -89,6 +91,45 @@ struct WebDocumentGeometry {
 // its clipping ancestors). Only clipping boxes have a scroll extent of their own in the layout, and a document's
 // root is none of them, so the boxes are walked. (0, 0) for an empty document.
 [[nodiscard]] std::pair<float, float> document_scrolling_area(const web::ViewDocument& document);
+
+// A document's scrolling area kept across its commits: measured whole once, then brought up to date from what
+// each commit changed, so that a change of a few boxes costs work for those boxes alone. Every box's reach is
+// kept by node id; the area is the largest, and the boxes are scanned again only when the one that held it
+// shrank. Always what `document_scrolling_area` gives for the document as it stands.
+class DocumentScrollingArea {
+ public:
+  // The area of `document`, which may have changed since the last call only as noted.
+  [[nodiscard]] std::pair<float, float> area(const web::ViewDocument& document);
+  // A commit changed the boxes of these sets (and those whose styles changed).
+  void note_changes(const web::CommitNodeSets& sets, std::span<const web::StyleChange> style_changes);
+  // The document changed in ways no sets name: the next call measures it whole.
+  void forget() { measured_ = false; }
+  // How often the document was walked whole.
+  [[nodiscard]] std::uint64_t whole_measures() const { return whole_measures_; }
+
+ private:
+  struct Axis {
+    float max = 0;
+    std::size_t holders = 0;  // boxes whose reach is the maximum
+  };
+  void measure_whole(const web::ViewDocument& document);
+  void follow(const web::ViewDocument& document);
+  void set_reach(web::NodeId id, float right, float bottom);
+  static void move_reach(Axis& axis, float before, float after);
+  void rescan(Axis& axis, bool bottom);
+
+  std::vector<std::pair<float, float>> reach_;  // by node id: how far the box reaches right and down
+  // The clip each clipping box leaves its children (none: nothing of them shows).
+  std::unordered_map<web::NodeId, std::optional<web::Rect>> clips_;
+  Axis right_;
+  Axis bottom_;
+  std::vector<web::NodeId> subtrees_;  // noted boxes whose subtrees are walked again
+  std::vector<web::NodeId> own_;       // noted boxes whose own reach is worked out again
+  std::uint64_t whole_measures_ = 0;
+  bool measured_ = false;
+  bool whole_ = false;   // a noted change reaches further than the sets tell
+  bool sticky_ = false;  // some box is sticky: its reach moves with scrolling, which no commit tells
+};
 
 // Refills the state's rect cache from the document's layout and empties its style cache; the viewport
 // translation (tx, ty) is minus the window's scroll position. The state is left flushed.

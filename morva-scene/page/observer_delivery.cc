@@ -1,6 +1,5 @@
 #include "morva-scene/page/observer_delivery.h"
 
-#include <nlohmann/json.hpp>
 #include <spdlog/logger.h>
 
 #include <algorithm>
@@ -10,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "morva-base/json/json.h"
 #include "morva-base/log.h"
 #include "morva-js/dom_shim/bridge_helpers.h"
 #include "morva-js/dom_shim/layout_read_state.h"
@@ -119,31 +117,22 @@ std::uint32_t deliver_mutation_records(WebPageRuntime& runtime) {
   std::map<std::uint32_t, std::vector<js::MutationRecordEntry>> pending;
   {
     auto state = runtime.dom_bridge->observers.mutation.borrow_mut();
+    js::drop_transient_registrations(*state);
     const bool any = std::any_of(state->pending.begin(), state->pending.end(),
                                  [](const auto& entry) { return !entry.second.empty(); });
     if (!any) return 0;
     pending = std::exchange(state->pending, {});
   }
-  base::json::Json batch = base::json::Json::array();
+  std::string batch = "[";
   std::uint32_t observers = 0;
   for (const auto& [id, records] : pending) {
     if (records.empty()) continue;
-    base::json::Json list = base::json::Json::array();
-    for (const js::MutationRecordEntry& record : records) {
-      base::json::Json entry = base::json::Json::object();
-      entry["type"] = std::string(js::mutation_record_type(record.kind));
-      entry["target"] = record.target;
-      entry["addedNodes"] = record.added_nodes;
-      entry["removedNodes"] = record.removed_nodes;
-      entry["attributeName"] = record.attribute_name ? base::json::Json(*record.attribute_name) : nullptr;
-      entry["oldValue"] = record.old_value ? base::json::Json(*record.old_value) : nullptr;
-      list.push_back(std::move(entry));
-    }
-    batch.push_back(base::json::Json{{"id", id}, {"records", std::move(list)}});
+    if (observers > 0) batch += ',';
+    batch += "{\"id\":" + std::to_string(id) + ",\"records\":" + js::mutation_records_json(records) + "}";
     ++observers;
   }
-  call_page(runtime, "fireMutationObservers", base::json::to_text(batch),
-            "[web-js] error firing MutationObserver callbacks");
+  batch += ']';
+  call_page(runtime, "fireMutationObservers", batch, "[web-js] error firing MutationObserver callbacks");
   return observers;
 }
 

@@ -12,7 +12,9 @@
 #include "morva-scene/input/hit_target.h"
 #include "morva-scene/input/page_geometry.h"
 #include "morva-scene/page/document_geometry.h"
+#include "morva-web/layout/node_geometry.h"
 #include "morva-web/paint/paint_stream.h"
+#include "morva-web/runtime/commit/commit_node_sets.h"
 #include "page_input_fixture.h"
 
 namespace morva::scene {
@@ -328,6 +330,74 @@ TEST(DocumentGeometryTest, RecordsWorkedOutAtTheirFirstReadMatchTheWholeDocument
   (void)build_web_document_geometry(*laid->page->document().borrow(), state, 0, -30, 2);
   EXPECT_FALSE(state.rect_source);
   EXPECT_EQ(state.rect_cache.at(in), whole.at(in));
+}
+
+// A box given a new border-box size where it stands, as a relayout of it alone would leave it.
+void resize_box(web::ViewDocument& document, web::NodeId id, float width, float height) {
+  web::NodeGeometry& placed = web::geometry_table(document).at(id);
+  placed.width = width;
+  placed.height = height;
+  if (placed.layout_fragment) {
+    placed.layout_fragment->border_rect.width = width;
+    placed.layout_fragment->border_rect.height = height;
+    placed.layout_fragment->padding_rect.width = width;
+    placed.layout_fragment->padding_rect.height = height;
+  }
+}
+
+web::CommitNodeSets changed_sets(const web::ViewDocument& document, std::initializer_list<web::NodeId> ids) {
+  web::CommitNodeSets sets;
+  for (const web::NodeId id : ids) sets.changed.insert(id);
+  sets.ancestors = web::collect_ancestor_ids(sets.changed, document);
+  return sets;
+}
+
+TEST(DocumentGeometryTest, AScrollingAreaFollowedThroughChangesIsTheOneAWholeWalkGives) {
+  auto page = testing::page_from_html(
+      "<body style='margin:0;height:100px'><div id=a style='width:1200px;height:10px'></div>"
+      "<div id=b style='width:1200px;height:10px'></div>"
+      "<div id=clip style='width:300px;height:50px;overflow:hidden'>"
+      "<div id=in style='width:900px;height:900px'></div></div>"
+      "<div id=last style='width:10px;height:700px'></div></body>");
+  const web::NodeId a = node_id(*page, "a");
+  const web::NodeId b = node_id(*page, "b");
+  const web::NodeId clip = node_id(*page, "clip");
+  const web::NodeId in = node_id(*page, "in");
+  const web::NodeId last = node_id(*page, "last");
+  DocumentScrollingArea area;
+  auto document = page->document().borrow_mut();
+  ASSERT_EQ(area.area(*document), document_scrolling_area(*document));
+  struct Step {
+    const char* name;
+    web::NodeId node;
+    float width;
+    float height;
+    bool ancestor_only;  // noted as an ancestor of a changed node, its own box alone
+    bool moves;          // the step moves the area
+  };
+  const Step steps[] = {
+      {"one of two boxes at the furthest right shrinks", a, 500, 10, false, false},
+      {"the other one shrinks: the next furthest takes over", b, 400, 10, false, true},
+      {"a box grows past the furthest right", b, 2500, 10, false, true},
+      {"the box furthest down shrinks", last, 10, 5, false, true},
+      {"a clipping box grows, noted as an ancestor: what it clips shows further", clip, 300, 600, true, true},
+      {"a clipped box shrinks inside the box, which still reaches as far", in, 200, 100, false, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    resize_box(*document, step.node, step.width, step.height);
+    web::CommitNodeSets sets = changed_sets(*document, {step.node});
+    if (step.ancestor_only) {
+      sets.changed = {};
+      sets.ancestors.insert(step.node);
+    }
+    const std::pair<float, float> before = area.area(*document);
+    area.note_changes(sets, {});
+    const std::pair<float, float> after = area.area(*document);
+    EXPECT_EQ(after, document_scrolling_area(*document));
+    EXPECT_EQ(after != before, step.moves);
+    EXPECT_EQ(area.whole_measures(), 1u) << "followed the change";
+  }
 }
 
 }  // namespace

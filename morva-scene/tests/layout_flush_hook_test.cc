@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "morva-scene/page/layout_read_flush.h"
 #include "morva-scene/page/scroll_into_view.h"
@@ -129,6 +130,55 @@ TEST(LayoutFlushHookTest, ACommitMadeOutsideTheHookIsNotTakenForACleanLayout) {
   const std::string log = captured([&] { flush(state); });
   EXPECT_NE(log.find("full flush complete"), std::string::npos) << log;
   EXPECT_EQ(js::cached_layout_rect(state, a).value().height, 64);
+}
+
+// A class that narrows a list's padding and colours it, toggled on and off with a read after each write: the
+// list's text wraps onto other lines and what follows it in its fixed-size card moves. After every flush each
+// element reads the rect a fresh layout of the same markup gives, the lists read before included.
+TEST(LayoutFlushHookTest, ClassTogglesReadWhatAFreshLayoutGives) {
+  const auto page = [](bool hot) {
+    return "<style>article{width:190px;height:400px;overflow:hidden}.hot{color:#c00;padding-left:4px}</style>"
+           "<body style='margin:0'><article id=card><p id=p1>a paragraph before the list</p>"
+           "<ul id=list" + std::string(hot ? " class=hot" : "") +
+           "><li id=l1>a list item with enough words to wrap</li><li id=l2><a id=l2a href=#>a link</a> and words"
+           "</li></ul><p id=p2>a paragraph after the list that moves</p><div id=d1><span id=s1>text</span></div>"
+           "</article><div id=after>after the card</div></body>";
+  };
+  const char* const ids[] = {"card", "p1", "list", "l1", "l2", "l2a", "p2", "d1", "s1", "after"};
+  const auto rects = [&](const SharedDocuments& documents, js::LayoutReadState& state) {
+    std::vector<js::LayoutRect> out;
+    for (const char* id : ids) {
+      out.push_back(js::cached_layout_rect(state, id_of(documents, id)).value_or(js::LayoutRect{}));
+    }
+    return out;
+  };
+  const auto fresh = [&](bool hot) {
+    const SharedDocuments documents = laid_out_documents(page(hot));
+    js::LayoutReadState state = read_state();
+    LayoutReadFlush flush = flush_over(documents, false);
+    flush(state);
+    return rects(documents, state);
+  };
+  const std::vector<js::LayoutRect> cold_rects = fresh(false);
+  const std::vector<js::LayoutRect> hot_rects = fresh(true);
+  ASSERT_NE(cold_rects[6].y, hot_rects[6].y) << "the paragraph after the list moves with the class";
+
+  const SharedDocuments documents = laid_out_documents(page(false));
+  const web::NodeId list = id_of(documents, "list");
+  auto layer = mutation_layer(documents);
+  js::LayoutReadState state = read_state();
+  LayoutReadFlush flush = flush_over(documents, false);
+  flush(state);
+  for (int turn = 1; turn <= 4; ++turn) {
+    const bool hot = turn % 2 == 1;
+    ASSERT_TRUE(layer.borrow_mut()->set_attribute(list, "class", hot ? "hot" : ""));
+    flush(state);
+    const std::vector<js::LayoutRect> read = rects(documents, state);
+    const std::vector<js::LayoutRect>& expected = hot ? hot_rects : cold_rects;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+      EXPECT_EQ(read[i], expected[i]) << "turn " << turn << ", #" << ids[i];
+    }
+  }
 }
 
 TEST(ScrollIntoViewTest, BlockOffsets) {

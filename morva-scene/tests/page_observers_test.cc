@@ -52,10 +52,11 @@ TEST(MutationObserverDeliveryTest, RecordsCarryTheirKeysInOrderAndNoObserverMean
   (void)page.runtime->tick();
   EXPECT_EQ(page.js("batches.join('|')"),
             "[{\"id\":3,\"records\":[{\"type\":\"childList\",\"target\":\"5\",\"addedNodes\":[\"6\"],"
-            "\"removedNodes\":[],\"attributeName\":null,\"oldValue\":null},{\"type\":\"attributes\",\"target\":\"5\","
-            "\"addedNodes\":[],\"removedNodes\":[],\"attributeName\":\"class\",\"oldValue\":null}]},"
+            "\"removedNodes\":[],\"previousSibling\":null,\"nextSibling\":null,\"attributeName\":null,\"oldValue\":null},"
+            "{\"type\":\"attributes\",\"target\":\"5\",\"addedNodes\":[],\"removedNodes\":[],\"previousSibling\":null,"
+            "\"nextSibling\":null,\"attributeName\":\"class\",\"oldValue\":null}]},"
             "{\"id\":4,\"records\":[{\"type\":\"characterData\",\"target\":\"7\",\"addedNodes\":[],"
-            "\"removedNodes\":[],\"attributeName\":null,\"oldValue\":null}]}]");
+            "\"removedNodes\":[],\"previousSibling\":null,\"nextSibling\":null,\"attributeName\":null,\"oldValue\":null}]}]");
   EXPECT_EQ(page.runtime->last_tick_stats().mutation_observer_batches, 2u);
   EXPECT_TRUE(page.runtime->dom_bridge->observers.mutation.borrow()->pending.empty());
   (void)page.runtime->tick();

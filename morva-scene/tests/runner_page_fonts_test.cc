@@ -162,6 +162,15 @@ TEST(RunnerPageFontsTest, UsedFacesGoToOneWorkerEachAndAFailedStartOnlyLeavesThe
   printed = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(started.size(), 2u) << printed;
   EXPECT_NE(printed.find("[web-fonts] 1 of 4 fonts scheduled for async fetch"), std::string::npos) << printed;
+
+  // The same sheet's text rewritten in place with another used face: one more worker.
+  (void)runner.state->page_runtime->eval_to_string(
+      "s.textContent = \"@font-face { font-family: Later; src: url(later.woff2); } .late { font-family: Later }\"");
+  ::testing::internal::CaptureStderr();
+  runner.state->about_to_wait_js_tick();
+  printed = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(started.size(), 3u) << printed;
+  EXPECT_NE(printed.find("[web-fonts] 1 of 5 fonts scheduled for async fetch"), std::string::npos) << printed;
 }
 
 // A page and the inline frame in it each show eight i's in the family the frame's own @font-face declares.

@@ -150,8 +150,12 @@ void RunnerState::dispatch_web_font_loads(const std::string& page_url) {
 void RunnerState::scan_web_fonts_after_commit() {
   if (!page) return;
   const std::string url = page->url();
-  std::vector<FontFaceRule> added =
-      collect_font_face_rules(web_font_requests.seen_sheet_hashes, *page->document().borrow(), url);
+  std::vector<FontFaceRule> added;
+  {
+    const auto document = page->document().borrow();
+    if (!web_font_requests.sheets_may_have_changed(*document)) return;
+    added = collect_font_face_rules(web_font_requests.seen_sheet_hashes, *document, url);
+  }
   if (added.empty()) return;
   web_font_requests.page_font_faces.insert(web_font_requests.page_font_faces.end(),
                                            std::make_move_iterator(added.begin()),

@@ -417,10 +417,17 @@ class RunnerState final : public EventLoopHandler {
   [[nodiscard]] const PageGeometry* page_hit_geometry() const;
   // How far the installed page's laid-out document reaches (its scrolling area, painted or not): what the
   // window's wheel, keys, frame clamps and script scrolls all scroll over. Measured once per layout of the page
-  // (`note_page_laid_out`) or document generation; (0, 0) without a page.
+  // (`note_page_laid_out`) or document generation, or followed from the node sets of the commits between;
+  // (0, 0) without a page.
   [[nodiscard]] std::pair<float, float> page_scrolling_area();
   // The installed page's document was laid out again: its scrolling area is measured again at its next use.
   void note_page_laid_out() { scrolling_area_.reset(); }
+  // A commit changed the boxes of `sets`: the scrolling area follows them at its next use.
+  void note_page_laid_out(const web::CommitNodeSets& sets, std::span<const web::StyleChange> style_changes);
+  // How often the page's scrolling area was measured whole, for the checks.
+  [[nodiscard]] std::uint64_t page_scrolling_area_measures() const {
+    return scrolling_area_ ? scrolling_area_->area.whole_measures() : 0;
+  }
   // A fresh layout-read flush hook on the runtime's layout-read record, for one script tick (the page's
   // documents, laid out in the content area at its scroll); none without a page.
   void install_layout_read_flush(PageRuntimeDriver& runtime);
@@ -666,7 +673,7 @@ class RunnerState final : public EventLoopHandler {
   struct MeasuredScrollingArea {
     const Page* page = nullptr;
     uint64_t generation = 0;
-    std::pair<float, float> area;
+    DocumentScrollingArea area;
   };
   std::optional<MeasuredScrollingArea> scrolling_area_;
   // What the current tick's layout-read flush hook shares; none without a hook.

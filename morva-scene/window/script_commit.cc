@@ -77,6 +77,8 @@ void RunnerState::rebuild_web_hit_geometry(const web::CommitNodeSets& sets,
 void RunnerState::advance_document_generation(bool geometry_changed) {
   const uint64_t previous = document_generation++;
   if (web_input_) web_input_->restamp_generation(previous, document_generation, !geometry_changed);
+  // The commit that moved the generation noted its node sets, which the scrolling area follows.
+  if (scrolling_area_ && scrolling_area_->generation == previous) scrolling_area_->generation = document_generation;
 }
 
 const PageGeometry* RunnerState::page_hit_geometry() const {
@@ -86,10 +88,14 @@ const PageGeometry* RunnerState::page_hit_geometry() const {
 std::pair<float, float> RunnerState::page_scrolling_area() {
   if (!page) return {0.0f, 0.0f};
   if (!scrolling_area_ || scrolling_area_->page != page.get() || scrolling_area_->generation != document_generation) {
-    scrolling_area_ =
-        MeasuredScrollingArea{page.get(), document_generation, document_scrolling_area(*page->document().borrow())};
+    scrolling_area_.emplace(MeasuredScrollingArea{page.get(), document_generation, {}});
   }
-  return scrolling_area_->area;
+  return scrolling_area_->area.area(*page->document().borrow());
+}
+
+void RunnerState::note_page_laid_out(const web::CommitNodeSets& sets,
+                                     std::span<const web::StyleChange> style_changes) {
+  if (scrolling_area_) scrolling_area_->area.note_changes(sets, style_changes);
 }
 
 namespace {
@@ -171,7 +177,7 @@ bool RunnerState::commit_page_writes() {
   if (!outcome) return false;
   const web::CommitNodeSets& sets = outcome->node_sets;
   const bool did_relayout = sets.whole_document || !sets.changed.empty();
-  if (did_relayout || outcome->full_relayout || outcome->partial_roots > 0) note_page_laid_out();
+  note_page_laid_out(sets, outcome->style_changes);
   (void)refresh_image_natural_sizes(sets);
   // The paint output follows the document: the commit's nodes are painted again.
   const std::uint64_t painted_at = view_epoch++;
@@ -226,15 +232,15 @@ void RunnerState::take_layout_flush_results() {
   if (!layout_flush_) return;
   std::vector<LayoutFlushRecord> records = std::exchange(layout_flush_->records, {});
   if (std::exchange(layout_flush_->flushed, false) && page) {
-    note_page_laid_out();
-    // The page was laid out again inside the tick: hit testing and the next frame follow that layout, both only
-    // where the flushes changed it (everything when no record tells which).
+    // The page was laid out again inside the tick: hit testing, the scrolling area and the next frame follow
+    // that layout, all only where the flushes changed it (everything when no record tells which).
     web::CommitNodeSets flushed = records.empty() ? web::CommitNodeSets::for_whole_document() : web::CommitNodeSets{};
     std::vector<web::StyleChange> changes;
     for (const LayoutFlushRecord& record : records) {
       flushed.merge(record.node_sets);
       changes.insert(changes.end(), record.style_changes.begin(), record.style_changes.end());
     }
+    note_page_laid_out(flushed, changes);
     const std::uint64_t painted_at = view_epoch++;
     page->note_changed_nodes(painted_at, view_epoch, flushed);
     if (web_input_) {

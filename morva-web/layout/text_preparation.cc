@@ -122,6 +122,17 @@ LineMetrics used_line_metrics(const css::ComputedStyle& style, const TextMeasure
   return LineMetrics{ascent, line_height - ascent, 0.0f};
 }
 
+std::optional<float> vertical_align_shift(const css::ComputedStyle& style, const TextMeasurer& measurer) {
+  switch (style.vertical_align.kind) {
+    case css::VerticalAlign::Kind::Length: return style.vertical_align.px();
+    case css::VerticalAlign::Kind::Percentage: {
+      const LineMetrics own = used_line_metrics(style, measurer);
+      return (own.ascent + own.descent + own.line_gap) * style.vertical_align.percentage / 100.0f;
+    }
+    default: return std::nullopt;
+  }
+}
+
 LineMetrics piece_line_metrics(const PreparedText& text, std::string_view piece, const TextMeasurer& measurer) {
   if (!text.fallback_metrics) return LineMetrics{text.ascent, text.descent, text.line_gap};
   return measurer.text_line_metrics(piece, *text.style);

@@ -66,6 +66,10 @@ struct PreparedText {
 // floor((L − (ascent + descent)) / 2 + ascent), descent L − ascent and no line gap.
 [[nodiscard]] LineMetrics used_line_metrics(const css::ComputedStyle& style, const TextMeasurer& measurer);
 
+// How far `vertical-align` raises the element's baseline when given as a length, or as a percentage of the
+// element's own used line height (CSS 2, "vertical-align"); none for a keyword.
+[[nodiscard]] std::optional<float> vertical_align_shift(const css::ComputedStyle& style, const TextMeasurer& measurer);
+
 // The line metrics of one piece of a prepared text: the text's own, or those of the fonts the piece is drawn
 // with when the text takes fallback fonts.
 [[nodiscard]] LineMetrics piece_line_metrics(const PreparedText& text, std::string_view piece,

@@ -388,34 +388,89 @@ std::optional<TransformItem> build_transform_ops(const ViewNode& node, const Rec
   return item;
 }
 
-void accumulate_content_extent(const ViewDocument& document, NodeId id, std::optional<Rect> clip, float origin_x,
-                               float origin_y, std::pair<float, float>& extent) {
+bool content_reach_of(const ViewDocument& document, NodeId id, const std::optional<Rect>& clip, float origin_x,
+                      float origin_y, ContentReachOf& out) {
+  const ViewNode* node = document.node(id);
+  if (node == nullptr || is_skipped_for_extent(*node)) return false;
+  const NodeGeometry& placed = geometry(document, id);
+  const StickyShift own{placed.sticky_translate_x, placed.sticky_translate_y};
+  out.right = 0.0f;
+  out.bottom = 0.0f;
+  if (const std::optional<Rect> box = intersect_clip(shifted(node_box(placed), own), clip); box && has_area(*box)) {
+    out.right = std::max(0.0f, box->x + box->width - origin_x);
+    out.bottom = std::max(0.0f, box->y + box->height - origin_y);
+  }
+  out.clips = placed.overflow_x != css::OverflowKind::Visible || placed.overflow_y != css::OverflowKind::Visible;
+  out.inner = clip;
+  if (out.clips) {
+    const Rect padding = placed.layout_fragment ? placed.layout_fragment->padding_rect
+                                                : Rect{placed.x, placed.y, placed.width, placed.height};
+    out.inner = intersect_clip(shifted(padding, own), clip);
+  }
+  return true;
+}
+
+namespace {
+
+template <class Reach, class Clips>
+void walk_content_extent(const ViewDocument& document, NodeId id, std::optional<Rect> clip, float origin_x,
+                         float origin_y, Reach&& reach, Clips&& clips) {
   struct Entry {
     NodeId id;
     std::optional<Rect> clip;
   };
   std::vector<Entry> work{{id, clip}};
+  ContentReachOf box;
   while (!work.empty()) {
     Entry entry = std::move(work.back());
     work.pop_back();
-    const ViewNode* node = document.node(entry.id);
-    if (node == nullptr || is_skipped_for_extent(*node)) continue;
-    const NodeGeometry& placed = geometry(document, entry.id);
-    const StickyShift own{placed.sticky_translate_x, placed.sticky_translate_y};
-    if (const std::optional<Rect> box = intersect_clip(shifted(node_box(placed), own), entry.clip);
-        box && has_area(*box)) {
-      extent.first = std::max(extent.first, std::max(0.0f, box->x + box->width - origin_x));
-      extent.second = std::max(extent.second, std::max(0.0f, box->y + box->height - origin_y));
+    if (!content_reach_of(document, entry.id, entry.clip, origin_x, origin_y, box)) continue;
+    reach(entry.id, box.right, box.bottom);
+    if (box.clips) {
+      clips(entry.id, box.inner);
+      if (!box.inner) continue;  // nothing of the subtree shows
     }
-    std::optional<Rect> inner = entry.clip;
-    if (placed.overflow_x != css::OverflowKind::Visible || placed.overflow_y != css::OverflowKind::Visible) {
-      const Rect padding = placed.layout_fragment ? placed.layout_fragment->padding_rect
-                                                  : Rect{placed.x, placed.y, placed.width, placed.height};
-      inner = intersect_clip(shifted(padding, own), entry.clip);
-      if (!inner) continue;  // nothing of the subtree shows
-    }
-    for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) work.push_back({*it, inner});
+    const ViewNode& node = *document.node(entry.id);
+    for (auto it = node.children.rbegin(); it != node.children.rend(); ++it) work.push_back({*it, box.inner});
   }
+}
+
+}  // namespace
+
+void accumulate_content_extent(const ViewDocument& document, NodeId id, std::optional<Rect> clip, float origin_x,
+                               float origin_y, std::pair<float, float>& extent) {
+  walk_content_extent(
+      document, id, clip, origin_x, origin_y,
+      [&](NodeId, float right, float bottom) {
+        extent.first = std::max(extent.first, right);
+        extent.second = std::max(extent.second, bottom);
+      },
+      [](NodeId, const std::optional<Rect>&) {});
+}
+
+void visit_content_extent(const ViewDocument& document, NodeId id, std::optional<Rect> clip, float origin_x,
+                          float origin_y, const ContentReach& reach, const ContentClip& clips) {
+  walk_content_extent(document, id, clip, origin_x, origin_y, reach, [&](NodeId at, const std::optional<Rect>& inner) {
+    if (clips) clips(at, inner);
+  });
+}
+
+bool content_extent_clip_into(const ViewDocument& document, NodeId id, std::optional<Rect>& clip) {
+  std::vector<NodeId> above;
+  std::optional<NodeId> at = document.parent(id);
+  for (std::size_t steps = 0; at && steps <= document.nodes.size(); at = document.parent(*at), ++steps) {
+    above.push_back(*at);
+  }
+  if (!document.contains(id) || (id != document.root && (above.empty() || above.back() != document.root))) {
+    return false;
+  }
+  clip.reset();
+  ContentReachOf box;
+  for (auto it = above.rbegin(); it != above.rend(); ++it) {
+    if (!content_reach_of(document, *it, clip, 0.0f, 0.0f, box) || (box.clips && !box.inner)) return false;
+    clip = box.inner;
+  }
+  return true;
 }
 
 }  // namespace morva::web

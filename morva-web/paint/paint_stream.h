@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -79,5 +80,30 @@ struct PaintStream {
 // boxes of the subtree at `id`, each cut by `clip` and by its clipping ancestors' padding boxes.
 void accumulate_content_extent(const ViewDocument& document, NodeId id, std::optional<Rect> clip, float origin_x,
                                float origin_y, std::pair<float, float>& extent);
+
+// The same walk, telling `reach` each box it meets (rendered or not) how far right and down past the origin it
+// reaches once cut (0 and 0 for a box cut away or without area), and telling `clips` the clip each clipping box
+// leaves its children (none when nothing of them shows). Boxes the walk passes over (and their subtrees) are
+// not told.
+using ContentReach = std::function<void(NodeId id, float right, float bottom)>;
+using ContentClip = std::function<void(NodeId id, const std::optional<Rect>& inner)>;
+void visit_content_extent(const ViewDocument& document, NodeId id, std::optional<Rect> clip, float origin_x,
+                          float origin_y, const ContentReach& reach, const ContentClip& clips = {});
+
+// One box as that walk meets it: how far it reaches once cut by `clip`, whether it clips its children and the
+// clip it leaves them (none when nothing of them shows). False for a box the walk passes over with its subtree.
+struct ContentReachOf {
+  float right = 0;
+  float bottom = 0;
+  bool clips = false;
+  std::optional<Rect> inner;
+};
+[[nodiscard]] bool content_reach_of(const ViewDocument& document, NodeId id, const std::optional<Rect>& clip,
+                                    float origin_x, float origin_y, ContentReachOf& out);
+
+// What the walk from the document's root carries into `id`: the clip its clipping ancestors leave it (none when
+// unclipped). False where the walk never reaches it (a node out of the tree, under a box it passes over, or under
+// a clip that leaves nothing).
+[[nodiscard]] bool content_extent_clip_into(const ViewDocument& document, NodeId id, std::optional<Rect>& clip);
 
 }  // namespace morva::web

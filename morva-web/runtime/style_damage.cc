@@ -154,7 +154,11 @@ bool paint_differs(const ComputedStyle& a, const ComputedStyle& b) {
 }  // namespace
 
 bool keeps_its_place(const css::ComputedStyle& old_style, const css::ComputedStyle& new_style) {
-  if ((diff_styles(old_style, new_style) & damage::kOwnBox) == 0) return true;
+  return keeps_its_place(old_style, new_style, diff_styles(old_style, new_style));
+}
+
+bool keeps_its_place(const css::ComputedStyle& old_style, const css::ComputedStyle& new_style, std::uint32_t bits) {
+  if ((bits & damage::kOwnBox) == 0) return true;
   css::ComputedStyle restored = new_style;
   restored.padding.left = old_style.padding.left;
   restored.padding.right = old_style.padding.right;
@@ -168,7 +172,8 @@ bool is_out_of_flow(const css::ComputedStyle& style) {
 }
 
 std::uint32_t diff_styles(const css::ComputedStyle& old_style, const css::ComputedStyle& new_style) {
-  if (compare_computed_styles(old_style, new_style)) return 0;
+  // The groups and the ungrouped fields together compare every field once: equal records give 0 without a
+  // whole-record comparison first, which every changed record would pay on top.
   std::uint32_t bits = flow_damage(old_style, new_style);
   if (contents_differ(old_style, new_style)) bits |= damage::kContents;
   if (own_box_differs(old_style, new_style)) bits |= damage::kOwnBox;

@@ -37,5 +37,8 @@ struct LayoutDamage {
 // container gives it: nothing that places or sizes the box changed but its left and right paddings and border
 // widths, which only its content (and a set width) reads.
 [[nodiscard]] bool keeps_its_place(const css::ComputedStyle& old_style, const css::ComputedStyle& new_style);
+// The same, given `bits`, the `diff_styles` of the two records.
+[[nodiscard]] bool keeps_its_place(const css::ComputedStyle& old_style, const css::ComputedStyle& new_style,
+                                   std::uint32_t bits);
 
 }  // namespace morva::web

@@ -530,6 +530,34 @@ TEST(BlockFlowPageTest, AFloatIsLaidOutByItsOwnDisplay) {
   EXPECT_EQ(page.box("cell"), (Rect{545, 0, 55, 30}));
 }
 
+TEST(BlockFlowPageTest, ABoxThatFormsAFormattingContextKeepsClearOfFloats) {
+  const LaidOutPage page(
+      R"(<body style="margin:0;width:400px"><style>.f{float:left;width:100px;height:50px}</style>)"
+      R"(<div class=f></div><div id=beside style="overflow:hidden;height:20px"></div>)"
+      R"(<div id=wide style="overflow:hidden;width:350px;height:10px"></div>)"
+      R"(<div class=f style="clear:left"></div><div id=margin style="overflow:hidden;margin-left:20px;height:10px">)"
+      R"(</div><div id=far style="display:flow-root;margin-left:120px;height:10px"></div>)"
+      R"(<div style="clear:left"><div class=f style="height:20px"></div><div class=f style="clear:left;width:200px">)"
+      R"(</div><div id=tall style="display:flex;height:40px"></div></div>)"
+      R"(<div style="clear:left"><div class=f style="width:150px"></div>)"
+      R"(<table id=columns style="border-spacing:0"><tr><td style="padding:0">)"
+      R"(<div style="width:300px;height:5px"></div></td></tr></table></div>)"
+      R"(<div style="clear:left"><div class=f style="width:150px"></div>)"
+      R"(<div id=centred style="overflow:hidden;width:100px;margin:0 auto;height:10px"></div></div></body>)");
+  // Beside the float, as narrow as the room; too wide for the room, below it.
+  EXPECT_EQ(page.box("beside"), (Rect{100, 0, 300, 20}));
+  EXPECT_EQ(page.box("wide"), (Rect{0, 50, 350, 10}));
+  // A margin counts from the container's edge: one narrower than the float changes nothing.
+  EXPECT_EQ(page.box("margin"), (Rect{100, 60, 300, 10}));
+  EXPECT_EQ(page.box("far"), (Rect{120, 70, 280, 10}));
+  // The room over the box's whole height counts: the wider float below its top pushes it right.
+  EXPECT_EQ(page.box("tall"), (Rect{200, 110, 200, 40}));
+  // Laid out, a table wider than the room goes below the float.
+  EXPECT_EQ(page.box("columns"), (Rect{0, 230, 300, 5}));
+  // Auto margins centre it in the room beside the float.
+  EXPECT_EQ(page.box("centred"), (Rect{225, 235, 100, 10}));
+}
+
 TEST(BlockFlowPageTest, EveryBoxThatFormsAFormattingContextHoldsItsFloats) {
   const LaidOutPage page(
       R"(<body style="margin:0;width:600px"><style>.f{float:left;width:80px;height:60px}</style>)"

@@ -284,6 +284,9 @@ TEST(LineFlowTest, VerticalAlignMovesInlineElementsOffTheBaseline) {
       {"super", {Kind::Super, 0}, std::nullopt, 12.0f, 16.0f / 3.0f + 1.0f},
       {"sub", {Kind::Sub, 0}, std::nullopt, 12.0f, -(16.0f / 5.0f + 1.0f)},
       {"length", css::VerticalAlign::length_px(3.0f), std::nullopt, 12.0f, 3.0f},
+      // A percentage of the element's own line height: 25% of 24 px, and -50% of the font's own 16 px.
+      {"percentage", css::VerticalAlign::percent(25.0f), 24.0f, 16.0f, 6.0f},
+      {"negative percentage", css::VerticalAlign::percent(-50.0f), std::nullopt, 12.0f, -8.0f},
       // 21 px: 14 above the baseline and 7 below, so its middle is 3.5 above; half the x-height is 4.
       {"middle", {Kind::Middle, 0}, 21.0f, 14.0f, 0.5f},
       {"text-top", {Kind::TextTop, 0}, 24.0f, 16.0f, 12.0f - 16.0f},
@@ -550,6 +553,7 @@ TEST(AtomicInlineTest, IntrinsicBoxesFollowVerticalAlign) {
   };
   for (const Case& c : {Case{{css::VerticalAlign::Kind::Sub, 0}, 80, 20},
                         Case{css::VerticalAlign::length_px(-5.0f), 95, 5},
+                        Case{css::VerticalAlign::percent(-25.0f), 96, 4},
                         Case{css::VerticalAlign{}, 100, 0},
                         Case{{css::VerticalAlign::Kind::Middle, 0}, 54, 46}}) {
     css::ComputedStyle image = inline_block(50, 100);

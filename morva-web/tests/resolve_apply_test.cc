@@ -377,6 +377,8 @@ TEST(ApplyDeclaration, PropertiesReadFromTheirText) {
   EXPECT_EQ(apply("vertical-align", declared("2.5px")).vertical_align.length, 2500);
   EXPECT_EQ(apply("vertical-align", keyword("text-top")).vertical_align.kind, css::VerticalAlign::Kind::TextTop);
   EXPECT_EQ(apply("vertical-align", keyword("length")).vertical_align.kind, css::VerticalAlign::Kind::Baseline);
+  EXPECT_EQ(apply("vertical-align", declared("-12.5%")).vertical_align, css::VerticalAlign::percent(-12.5f));
+  EXPECT_EQ(apply("vertical-align", keyword("percentage")).vertical_align.kind, css::VerticalAlign::Kind::Baseline);
   EXPECT_EQ(apply("outline-style", keyword("hidden")).outline_style, css::BorderStyle::None);
   EXPECT_EQ(apply("outline-width", declared("2em")).outline_width, 20);
   EXPECT_EQ(apply("outline-width", keyword("thick")).outline_width, 0);

@@ -496,6 +496,29 @@ TEST(TablePageTest, AFixedWidthBlockInACellGivesItsWidthNotItsContents) {
   EXPECT_EQ(page.box("auto").width, 80.0f);
 }
 
+TEST(TablePageTest, ColumnElementWidthsSizeTheirColumnsBeforeTheCells) {
+  const LaidOutPage page(
+      R"(<body style="margin:0"><style>table{border-spacing:0}td{padding:0}</style>)"
+      R"(<table style="width:400px;table-layout:fixed"><colgroup style="width:50px"><col style="width:100px"><col>)"
+      R"(</colgroup><col style="width:25%"><col><tr><td id=a style="width:200px">x</td><td id=b>x</td>)"
+      R"(<td id=c style="width:10px">x</td><td id=d>x</td></tr></table>)"
+      R"(<table id=auto><col style="width:120px"><tr><td id=e>x</td><td id=f>x</td></tr></table>)"
+      R"(<table id=spans><colgroup span=2 style="width:70px"></colgroup><tr><td>x</td><td id=g>x</td><td>x</td>)"
+      R"(</tr></table></body>)");
+  // In fixed layout the col's width wins over the first row's cell, a percentage is of the table's width, and the
+  // columns nothing sizes share what is left: the width of a colgroup holding cols sizes none of them.
+  EXPECT_EQ(page.box("a"), (Rect{0, 0, 100, 16}));
+  EXPECT_EQ(page.box("b"), (Rect{100, 0, 100, 16}));
+  EXPECT_EQ(page.box("c"), (Rect{200, 0, 100, 16}));
+  EXPECT_EQ(page.box("d"), (Rect{300, 0, 100, 16}));
+  // In automatic layout the col's width is its column's specified width; a colgroup without cols gives its width
+  // to every column it spans.
+  EXPECT_EQ(page.box("e").width, 120.0f);
+  EXPECT_EQ(page.box("auto").width, 128.0f);
+  EXPECT_EQ(page.box("g").x, 70.0f);
+  EXPECT_EQ(page.box("spans").width, 148.0f);
+}
+
 TEST(TablePageTest, ChildrenThatAreNoTablePartsShareAnAnonymousCell) {
   const LaidOutPage page(
       R"(<body style="margin:0"><div id=t style="display:table"><div id=a style="width:120px;height:20px"></div>)"

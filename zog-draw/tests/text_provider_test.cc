@@ -183,6 +183,33 @@ TEST_F(TextProviderTest, CjkFallsBackToTheInstalledCjkFace) {
   }
 }
 
+// With the scripts' own Noto faces installed too, fontconfig still ranks the preferred sans-serif face, DejaVu
+// Sans, which has Arabic and Hebrew, ahead of them: the fallback follows it, as the system's other programs do.
+TEST(TextProviderFallback, ArabicAndHebrewTakeTheFaceFontconfigRanksFirst) {
+  TestFonts fonts(true, {"/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf",
+                         "/usr/share/fonts/truetype/noto/NotoSansHebrew-Regular.ttf"});
+  auto created = SystemTextProvider::create(fonts.database());
+  ASSERT_TRUE(created) << created.error().message();
+  const std::shared_ptr<SystemTextProvider> provider = *created;
+  const auto file_of = [&](const FontFace& face) -> std::string {
+    for (const auto& info : fonts.database()->faces()) {
+      auto data = fonts.database()->face_data(info);
+      if (data && *data == face.data()) return std::filesystem::path(info.path).filename().string();
+    }
+    return "none";
+  };
+  // The second letter of each script comes after the first has found its face.
+  for (const char32_t c : {U'\u0645', U'\u0631', U'\u05E9', U'\u05DC'}) {
+    const std::optional<FontFace> face = provider->fallback_face_for_char(c, 400, false);
+    ASSERT_TRUE(face) << static_cast<std::uint32_t>(c);
+    EXPECT_EQ(file_of(*face), "DejaVuSans.ttf") << static_cast<std::uint32_t>(c);
+  }
+  // A letter DejaVu Sans lacks goes on to the script's own face.
+  const std::optional<FontFace> rare = provider->fallback_face_for_char(U'\u0608', 400, false);
+  ASSERT_TRUE(rare);
+  EXPECT_EQ(file_of(*rare), "NotoSansArabic-Regular.ttf");
+}
+
 TEST_F(TextProviderTest, SymbolsGoToTheSymbolFontAndMeasureAtLeastOneEm) {
   const std::string arrow = "\u2192";
   const FontFace primary = provider_->resolve_family(request(arrow));

@@ -41,9 +41,7 @@ struct FallbackRow {
 // The CJK face a Debian desktop installs when it has no Noto CJK: last in each CJK row.
 constexpr const char* kLinuxCjk = "WenQuanYi Micro Hei";
 
-const std::vector<std::string>& fallback_families(char32_t c) {
-  static const std::vector<std::string> kSymbols = {"Apple Symbols", "Segoe UI Symbol", "Arial Unicode MS",
-                                                    "Noto Sans Symbols", "Noto Sans Symbols 2", "DejaVu Sans"};
+const std::vector<FallbackRow>& fallback_rows() {
   static const std::vector<FallbackRow> kRows = {
       {0x0900, 0x097F, {"Noto Sans Devanagari", "Devanagari Sangam MN", "Kohinoor Devanagari", "Nirmala UI", "Mangal"}},
       {0x0980, 0x09FF, {"Noto Sans Bengali", "Bangla Sangam MN", "Kohinoor Bangla", "Nirmala UI", "Vrinda"}},
@@ -61,6 +59,23 @@ const std::vector<std::string>& fallback_families(char32_t c) {
        {"Noto Sans CJK JP", "Hiragino Sans", "Hiragino Kaku Gothic ProN", "Yu Gothic", "Meiryo", kLinuxCjk}},
       {0xAC00, 0xD7AF, {"Noto Sans CJK KR", "Apple SD Gothic Neo", "Malgun Gothic", "NanumGothic", kLinuxCjk}},
   };
+  return kRows;
+}
+
+// The script row a character falls in, numbered past the last code point so that it can share the fallback
+// cache's keys with characters; none outside every row.
+std::optional<char32_t> row_number(char32_t c) {
+  const std::vector<FallbackRow>& rows = fallback_rows();
+  for (std::size_t index = 0; index < rows.size(); ++index) {
+    if (c >= rows[index].first && c <= rows[index].last) return 0x110000 + static_cast<char32_t>(index);
+  }
+  return std::nullopt;
+}
+
+const std::vector<std::string>& fallback_families(char32_t c) {
+  static const std::vector<std::string> kSymbols = {"Apple Symbols", "Segoe UI Symbol", "Arial Unicode MS",
+                                                    "Noto Sans Symbols", "Noto Sans Symbols 2", "DejaVu Sans"};
+  const std::vector<FallbackRow>& kRows = fallback_rows();
   static const std::vector<std::string> kDefault = {"Arial Unicode MS", "Noto Sans", "DejaVu Sans", "Segoe UI",
                                                     "Arial"};
   if (is_symbol(c)) return kSymbols;
@@ -131,22 +146,44 @@ std::optional<FontFace> SystemTextProvider::fallback_face_for_char(char32_t c, s
   }
   std::optional<FontFace> result;
   const zog::text::FontStyle style = italic ? zog::text::FontStyle::Italic : zog::text::FontStyle::Normal;
-  for (const std::string& family : fallback_families(c)) {
-    const std::vector<zog::text::QueryFamily> single = {family};
-    std::optional<FontFace> face = query_face(single, weight, style, nullptr);
-    if (face && face_covers_char(*face, c)) {
-      result = std::move(face);
-      break;
-    }
-  }
-  // Characters none of the listed families has (symbols, pictographs, emoji) take the face fontconfig itself
-  // picks for them, as the system's other applications draw them.
-  if (!result) {
+  const auto system_choice = [&]() -> std::optional<FontFace> {
     if (const std::optional<zog::text::FaceInfo> info = database_->face_for_char(c, weight, style)) {
       std::optional<FontFace> face = load_face(*info);
-      if (face && face_covers_char(*face, c)) result = std::move(face);
+      if (face && face_covers_char(*face, c)) return face;
+    }
+    return std::nullopt;
+  };
+  // Where fontconfig ranks the faces, its choice comes first, as the system's other applications draw the
+  // character: its sans-serif preference can put a broad face (DejaVu Sans for Arabic and Hebrew) ahead of a
+  // script's own. Symbols keep their own list. Ranking every face takes a while, so the face fontconfig gave for
+  // one character of a row serves the row's other characters it covers.
+  if (!is_symbol(c)) {
+    const std::optional<char32_t> row = row_number(c);
+    if (row) {
+      std::lock_guard lock(fallback_mutex_);
+      const auto it = fallback_cache_.find({*row, weight, italic});
+      if (it != fallback_cache_.end() && it->second && face_covers_char(*it->second, c)) result = it->second;
+    }
+    if (!result) {
+      result = system_choice();
+      if (result && row) {
+        std::lock_guard lock(fallback_mutex_);
+        fallback_cache_[{*row, weight, italic}] = result;
+      }
     }
   }
+  if (!result) {
+    for (const std::string& family : fallback_families(c)) {
+      const std::vector<zog::text::QueryFamily> single = {family};
+      std::optional<FontFace> face = query_face(single, weight, style, nullptr);
+      if (face && face_covers_char(*face, c)) {
+        result = std::move(face);
+        break;
+      }
+    }
+  }
+  // Characters none of the listed families has (pictographs) take fontconfig's face all the same.
+  if (!result && is_symbol(c)) result = system_choice();
   std::lock_guard lock(fallback_mutex_);
   fallback_cache_[{c, weight, italic}] = result;
   return result;

@@ -163,7 +163,21 @@
     };
   });
 
-  doc.createElement = function (tag) { return element(g.__morva_doc_createElement(String(tag))); };
+  // A name of ASCII letters and digits needs no snapshot: the native makes an element of its lower case, in the
+  // HTML namespace, with no id (an svg element takes its own namespace, so it goes through the snapshot).
+  var plainTag = /^[A-Za-z][A-Za-z0-9]*$/;
+  function newNode(id, name, type) {
+    var d = dom();
+    if (!id || typeof d.createElementFromSnapshot !== 'function') return element(id);
+    return d.elementCache[id] || d.createElementFromSnapshot(id, name, type, type === 1 ? XHTML : '', '');
+  }
+  doc.createElement = function (tag) {
+    var name = String(tag);
+    var id = g.__morva_doc_createElement(name);
+    if (!plainTag.test(name)) return element(id);
+    name = name.toLowerCase();
+    return name === 'svg' ? element(id) : newNode(id, name, 1);
+  };
   var XML_NS = 'http://www.w3.org/XML/1998/namespace';
   var XMLNS_NS = 'http://www.w3.org/2000/xmlns/';
   // XML's QName: an optional prefix and a local name, each a Name without ":".
@@ -205,7 +219,7 @@
     return d.createElementFromSnapshot(String(id), parts.localName, 1, parts.namespace, '', parts.prefix);
   };
   doc.createTextNode = function (text) {
-    return element(g.__morva_doc_createTextNode(text === null || text === undefined ? '' : String(text)));
+    return newNode(g.__morva_doc_createTextNode(text === null || text === undefined ? '' : String(text)), '#text', 3);
   };
   doc.createComment = function (text) {
     return element(g.__morva_doc_createComment(text === null || text === undefined ? '' : String(text)));

@@ -93,9 +93,7 @@
       D.treeVersion++;
     });
   }
-  function itemsOf(list) {
-    var state = listState.get(list);
-    if (!state) return [];
+  function stateItems(state) {
     if (!state.live) return state.items();
     if (state.version !== D.treeVersion) {
       state.cached = state.items();
@@ -104,6 +102,16 @@
     }
     return state.cached;
   }
+  function itemsOf(list) {
+    var state = listState.get(list);
+    return state ? stateItems(state) : [];
+  }
+  // `read` kept as the live lists keep their items, for the lists made apart from these (form controls, options):
+  // the array it answers is shared until the tree changes, so callers must not change it.
+  D.cachedRead = function (read) {
+    var state = { items: read, live: true, version: -1, cached: null };
+    return function () { return stateItems(state); };
+  };
   function isIndex(key) {
     if (typeof key !== 'string') return false;
     var n = Number(key);
@@ -230,7 +238,10 @@
     return makeList(NodeList.prototype, nodeListHandler, function () { return fixed; });
   }
   D.liveNodeList = function (items) { return makeList(NodeList.prototype, nodeListHandler, items, true); };
-  D.liveCollection = function (items) { return makeList(HTMLCollection.prototype, collectionHandler, items, true); };
+  // `everyRead`: the items follow state other than the tree (an option's selectedness), so every read walks again.
+  D.liveCollection = function (items, everyRead) {
+    return makeList(HTMLCollection.prototype, collectionHandler, items, !everyRead);
+  };
   // A list's items as an array the caller may change.
   D.listItems = function (list) {
     var state = listState.get(list);

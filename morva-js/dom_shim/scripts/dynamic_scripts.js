@@ -18,7 +18,8 @@
   var nextCallback = 0;
 
   function isScript(node) {
-    return !!node && typeof node.tagName === 'string' && node.tagName.toLowerCase() === 'script';
+    var tag = node ? node.tagName : undefined;
+    return typeof tag === 'string' && tag.length === 6 && (tag === 'SCRIPT' || tag.toLowerCase() === 'script');
   }
   function isClassic(el) {
     var type = el.getAttribute('type');
@@ -130,10 +131,10 @@
   }
 
   // Called with every node the element objects connect: the scripts of an inserted subtree are prepared in tree
-  // order, after the script the node went into, whose children changed.
-  D.afterInsert = function (node) {
+  // order, after the script the node went into, whose children changed. The caller may name that parent.
+  D.afterInsert = function (node, knownParent) {
     if (!node || typeof node !== 'object') return;
-    var parent = node.parentNode;
+    var parent = knownParent === undefined ? node.parentNode : knownParent;
     if (isScript(parent)) prepare(parent);
     if (isScript(node)) {
       prepare(node);

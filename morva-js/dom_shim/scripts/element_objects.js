@@ -592,18 +592,34 @@
   // The steps that follow an insertion (scripts that become connected run) wait until every node a fragment
   // held is in place, as DOM's "insert" takes a fragment's children in one go.
   var insertingFragment = 0;
-  function afterInsert(node) {
-    if (insertingFragment === 0 && typeof D.afterInsert === 'function') D.afterInsert(node);
+  // `parent`, where given, is the parent the node was put in just now.
+  function afterInsert(node, parent) {
+    if (insertingFragment === 0 && typeof D.afterInsert === 'function') D.afterInsert(node, parent);
   }
+  // Runs `steps` as one DOM operation for the mutation observers: the child list records it queues on one parent
+  // come out as one record.
+  function asOneTreeChange(steps) {
+    var native = g.__morva_native;
+    var batching = !!native && typeof native.mutObBatch === 'function';
+    if (batching) native.mutObBatch(1);
+    try {
+      return steps();
+    } finally {
+      if (batching) native.mutObBatch(0);
+    }
+  }
+  D.asOneTreeChange = asOneTreeChange;
   function insertFragment(parent, fragment, refNode) {
     var moved = releaseFragmentChildren(fragment);
     insertingFragment++;
     try {
-      for (var i = 0; i < moved.length; i++) parent.insertBefore(moved[i], refNode);
+      asOneTreeChange(function () {
+        for (var i = 0; i < moved.length; i++) parent.insertBefore(moved[i], refNode);
+      });
     } finally {
       insertingFragment--;
     }
-    if (!isFragment(parent)) moved.forEach(afterInsert);
+    if (!isFragment(parent)) moved.forEach(function (node) { afterInsert(node); });
   }
   function childIds(el) { return idsOf(call('__morva_el_childrenOf', [el.__node_id], '')); }
 
@@ -844,7 +860,7 @@
         child.__morva_fragment_parent = this;
       } else {
         call('__morva_el_appendChild', [this.__node_id, child.__node_id], undefined);
-        afterInsert(child);
+        afterInsert(child, this);
       }
       return child;
     },
@@ -864,7 +880,7 @@
       } else {
         call('__morva_el_insertBefore', [this.__node_id, newNode.__node_id, hasId(refNode) ? refNode.__node_id : ''],
           undefined);
-        afterInsert(newNode);
+        afterInsert(newNode, this);
       }
       return newNode;
     },
@@ -879,8 +895,11 @@
     },
     replaceChild: function (newChild, oldChild) {
       if (!hasId(newChild) || !hasId(oldChild) || newChild === oldChild) return oldChild;
-      this.insertBefore(newChild, oldChild);
-      this.removeChild(oldChild);
+      var self = this;
+      asOneTreeChange(function () {
+        self.insertBefore(newChild, oldChild);
+        self.removeChild(oldChild);
+      });
       return oldChild;
     },
     contains: function (other) {
@@ -1167,7 +1186,15 @@
   // An element keeps its namespace, namespace prefix and local name (DOM, "Interface Element"); its qualified name
   // is the prefix and the local name, and its tagName and nodeName are that name, in ASCII upper case for an HTML
   // element whose node document is an HTML document.
-  function asciiUpper(value) { return value.replace(/[a-z]+/g, function (c) { return c.toUpperCase(); }); }
+  // Pages use few names, and a name's upper case is asked for each element made: each is worked out once.
+  var upperNames = new Map();
+  function asciiUpper(value) {
+    var known = upperNames.get(value);
+    if (known !== undefined) return known;
+    var upper = value.replace(/[a-z]+/g, function (c) { return c.toUpperCase(); });
+    if (upperNames.size < 4096) upperNames.set(value, upper);
+    return upper;
+  }
   function isHtmlDocument(doc) {
     return !doc || doc === g.document || doc.contentType === undefined || doc.contentType === 'text/html';
   }
@@ -1244,17 +1271,15 @@
     var snapshot = call('__morva_el_getSnapshot', [id], '');
     snapshot = snapshot === null || snapshot === undefined ? '' : String(snapshot);
     if (snapshot === '') return D.createElementFromSnapshot(id, 'unknown', 1, '', '');
-    var parts = [];
-    var rest = snapshot;
-    for (var i = 0; i < 3; i++) {
-      var at = rest.indexOf('|');
-      if (at < 0) break;
-      parts.push(rest.slice(0, at));
-      rest = rest.slice(at + 1);
-    }
-    parts.push(rest);
-    var type = parseInt(parts[1], 10);
-    return D.createElementFromSnapshot(id, parts[0] || 'unknown', isNaN(type) ? 1 : type,
-      parts.length > 2 ? parts[2] : '', parts.length > 3 ? parts[3] : '');
+    // The three separators found in place; only the parts are cut out.
+    var first = snapshot.indexOf('|');
+    var second = first < 0 ? -1 : snapshot.indexOf('|', first + 1);
+    var third = second < 0 ? -1 : snapshot.indexOf('|', second + 1);
+    var tag = first < 0 ? snapshot : snapshot.slice(0, first);
+    var typeText = first < 0 ? '' : second < 0 ? snapshot.slice(first + 1) : snapshot.slice(first + 1, second);
+    var namespace = second < 0 ? '' : third < 0 ? snapshot.slice(second + 1) : snapshot.slice(second + 1, third);
+    var type = typeText === '1' ? 1 : parseInt(typeText, 10);
+    return D.createElementFromSnapshot(id, tag || 'unknown', isNaN(type) ? 1 : type, namespace,
+      third < 0 ? '' : snapshot.slice(third + 1));
   };
 })();

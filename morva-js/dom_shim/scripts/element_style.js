@@ -45,21 +45,395 @@
   }
   function isIndex(key) { return typeof D.isArrayIndex === 'function' ? D.isArrayIndex(key) : /^\d+$/.test(key); }
 
+  // ---- Shorthands ----
+  // CSSOM keeps a declaration block of longhands: a shorthand written through setProperty, cssText or the style
+  // attribute sets each of its longhands (those it leaves out take their initial values), and reads back from
+  // them when every one is there with one priority, in the shortest form. Each component is checked with the
+  // engine's own value parsers (CSS.supports).
+  var WIDE = { initial: true, inherit: true, unset: true, revert: true, 'revert-layer': true };
+  var SIDES = ['top', 'right', 'bottom', 'left'];
+  function sided(prefix, suffix) { return SIDES.map(function (side) { return prefix + side + suffix; }); }
+  // Longhands whose words a shorthand must tell apart more closely than the value parsers do.
+  var IMAGE = /^(none|url\(|(repeating-)?(linear|radial|conic)-gradient\()/i;
+  var WORD_FORMS = {
+    'list-style-image': IMAGE,
+    'background-image': IMAGE,
+    'font-style': /^(normal|italic|oblique)$/i,
+    'font-variant': /^(normal|small-caps)$/i,
+    'font-weight': /^(normal|bold|bolder|lighter|\d+)$/i,
+    'font-stretch': /^(normal|(ultra-|extra-|semi-)?(condensed|expanded)|\d+(\.\d+)?%)$/i,
+    'background-repeat': /^(repeat|repeat-x|repeat-y|no-repeat|space|round)$/i,
+    'background-attachment': /^(scroll|fixed|local)$/i,
+  };
+  function accepts(name, value) {
+    var form = WORD_FORMS[name];
+    if (form && !form.test(value) && !WIDE[value.toLowerCase()]) return false;
+    var css = g.CSS;
+    return !css || typeof css.supports !== 'function' || css.supports(name, value);
+  }
+  // The value's top-level words: white space inside parentheses or quotes does not split.
+  function words(value) {
+    var out = [];
+    var current = '';
+    var depth = 0;
+    var quote = '';
+    for (var i = 0; i < value.length; i++) {
+      var c = value.charAt(i);
+      if (quote) {
+        if (c === quote) quote = '';
+      } else if (c === '"' || c === "'") {
+        quote = c;
+      } else if (c === '(') {
+        depth++;
+      } else if (c === ')') {
+        depth = Math.max(0, depth - 1);
+      } else if (depth === 0 && /\s/.test(c)) {
+        if (current !== '') out.push(current);
+        current = '';
+        continue;
+      }
+      current += c;
+    }
+    if (current !== '') out.push(current);
+    return out;
+  }
+  // top, right, bottom, left from one to four words.
+  var boxKind = {
+    parse: function (longhands, parts) {
+      if (parts.length < 1 || parts.length > 4) return null;
+      var four = [parts[0], parts[1] || parts[0], parts[2] || parts[0], parts[3] || parts[1] || parts[0]];
+      for (var i = 0; i < 4; i++) if (!accepts(longhands[i], four[i])) return null;
+      return four;
+    },
+    serialize: function (values) {
+      var t = values[0], r = values[1], b = values[2], l = values[3];
+      if (l !== r) return [t, r, b, l].join(' ');
+      if (b !== t) return [t, r, b].join(' ');
+      return r !== t ? t + ' ' + r : t;
+    },
+  };
+  var pairKind = {
+    parse: function (longhands, parts) {
+      if (parts.length < 1 || parts.length > 2) return null;
+      var two = [parts[0], parts[1] || parts[0]];
+      return accepts(longhands[0], two[0]) && accepts(longhands[1], two[1]) ? two : null;
+    },
+    serialize: function (values) { return values[0] === values[1] ? values[0] : values.join(' '); },
+  };
+  // Components in any order, each word going to the first longhand not yet given that takes it.
+  function anyOrderKind(initials) {
+    return {
+      parse: function (longhands, parts) {
+        if (parts.length < 1 || parts.length > longhands.length) return null;
+        var values = longhands.map(function () { return null; });
+        for (var i = 0; i < parts.length; i++) {
+          var placed = false;
+          for (var j = 0; j < longhands.length && !placed; j++) {
+            if (values[j] === null && accepts(longhands[j], parts[i])) {
+              values[j] = parts[i];
+              placed = true;
+            }
+          }
+          if (!placed) return null;
+        }
+        return values.map(function (v, k) { return v === null ? initials[k] : v; });
+      },
+      serialize: function (values) {
+        var given = values.filter(function (v, k) { return v !== initials[k]; });
+        return given.length === 0 ? values[0] : given.join(' ');
+      },
+    };
+  }
+  var borderSide = anyOrderKind(['medium', 'none', 'currentcolor']);
+  var flexKind = {
+    parse: function (longhands, parts) {
+      if (parts.length === 1 && parts[0].toLowerCase() === 'none') return ['0', '0', 'auto'];
+      if (parts.length === 1 && parts[0].toLowerCase() === 'auto') return ['1', '1', 'auto'];
+      if (parts.length < 1 || parts.length > 3) return null;
+      var numbers = [];
+      var basis = null;
+      for (var i = 0; i < parts.length; i++) {
+        var number = /^[+]?(\d+\.?\d*|\.\d+)(e[+-]?\d+)?$/i.test(parts[i]);
+        if (number && basis === null && numbers.length < 2) numbers.push(String(Number(parts[i])));
+        else if (number && basis !== null && numbers.length === 1 && parts[i] !== '0') return null;
+        else if (basis === null && accepts('flex-basis', parts[i])) basis = parts[i];
+        else if (number && numbers.length < 2) numbers.push(String(Number(parts[i])));
+        else return null;
+      }
+      if (numbers.length === 0) numbers.push('1');
+      return [numbers[0], numbers.length > 1 ? numbers[1] : '1', basis === null ? '0%' : basis];
+    },
+    serialize: function (values) { return values.join(' '); },
+  };
+  // [ style || variant || weight || stretch ]? size [ / line-height ]? family
+  var fontInitials = ['normal', 'normal', 'normal', 'normal', null, 'normal', null];
+  var fontKind = {
+    parse: function (longhands, parts, value) {
+      var values = fontInitials.slice();
+      var i = 0;
+      for (; i < parts.length && i < 4; i++) {
+        var word = parts[i];
+        if (word.toLowerCase() === 'normal') continue;
+        var slot = -1;
+        for (var j = 0; j < 4 && slot < 0; j++) {
+          if (values[j] === 'normal' && accepts(longhands[j], word) && !accepts('font-size', word)) slot = j;
+        }
+        if (slot < 0) break;
+        values[slot] = word;
+      }
+      if (i >= parts.length) return null;
+      var size = parts[i];
+      var slash = size.indexOf('/');
+      var height = null;
+      if (slash >= 0) {
+        height = size.slice(slash + 1);
+        size = size.slice(0, slash);
+      }
+      if (!accepts('font-size', size)) return null;
+      i++;
+      if (height === '' || (height === null && parts[i] && parts[i].charAt(0) === '/')) {
+        height = parts[i].slice(1);
+        i++;
+        if (height === '') height = parts[i++];
+      }
+      if (height !== null && !(height && accepts('line-height', height))) return null;
+      var family = parts.slice(i).join(' ');
+      if (family === '' || !accepts('font-family', family)) return null;
+      values[4] = size;
+      values[5] = height === null ? 'normal' : height;
+      values[6] = family;
+      return values;
+    },
+    serialize: function (values) {
+      var lead = values.slice(0, 4).filter(function (v) { return v !== 'normal'; });
+      var size = values[5] === 'normal' ? values[4] : values[4] + '/' + values[5];
+      return lead.concat([size, values[6]]).join(' ');
+    },
+  };
+  var backgroundKind = {
+    parse: function (longhands, parts) {
+      var values = [null, null, null, null, null];
+      var rest = [];
+      parts.forEach(function (word) {
+        for (var j = 0; j < 4; j++) {
+          if (values[j] === null && accepts(longhands[j], word)) {
+            values[j] = word;
+            return;
+          }
+        }
+        rest.push(word);
+      });
+      if (rest.length > 0) {
+        var position = rest.join(' ');
+        if (!accepts('background-position', position)) return null;
+        values[4] = position;
+      }
+      var initials = ['transparent', 'none', 'repeat', 'scroll', '0% 0%'];
+      return values.map(function (v, k) { return v === null ? initials[k] : v; });
+    },
+    serialize: anyOrderKind(['transparent', 'none', 'repeat', 'scroll', '0% 0%']).serialize,
+  };
+  var SHORTHANDS = {
+    margin: [boxKind, sided('margin-', '')],
+    padding: [boxKind, sided('padding-', '')],
+    inset: [boxKind, SIDES],
+    'border-width': [boxKind, sided('border-', '-width')],
+    'border-style': [boxKind, sided('border-', '-style')],
+    'border-color': [boxKind, sided('border-', '-color')],
+    'border-radius': [boxKind, ['border-top-left-radius', 'border-top-right-radius', 'border-bottom-right-radius',
+      'border-bottom-left-radius']],
+    gap: [pairKind, ['row-gap', 'column-gap']],
+    overflow: [pairKind, ['overflow-x', 'overflow-y']],
+    flex: [flexKind, ['flex-grow', 'flex-shrink', 'flex-basis']],
+    'list-style': [anyOrderKind(['outside', 'none', 'disc']),
+      ['list-style-position', 'list-style-image', 'list-style-type']],
+    font: [fontKind, ['font-style', 'font-variant', 'font-weight', 'font-stretch', 'font-size', 'line-height',
+      'font-family']],
+    background: [backgroundKind, ['background-color', 'background-image', 'background-repeat',
+      'background-attachment', 'background-position']],
+  };
+  SIDES.forEach(function (side) {
+    SHORTHANDS['border-' + side] = [borderSide, ['width', 'style', 'color'].map(function (part) {
+      return 'border-' + side + '-' + part;
+    })];
+  });
+  var borderLonghands = [].concat(SHORTHANDS['border-width'][1], SHORTHANDS['border-style'][1],
+    SHORTHANDS['border-color'][1]);
+  // border: one side's value for all four.
+  SHORTHANDS.border = [{
+    parse: function (longhands, parts) {
+      var side = borderSide.parse(['border-top-width', 'border-top-style', 'border-top-color'], parts);
+      if (!side) return null;
+      return longhands.map(function (name) { return side[['width', 'style', 'color'].indexOf(name.split('-')[2])]; });
+    },
+    serialize: function (values, longhands) {
+      var text = null;
+      for (var i = 0; i < 4; i++) {
+        var side = SIDES[i];
+        var own = ['width', 'style', 'color'].map(function (part) {
+          return values[longhands.indexOf('border-' + side + '-' + part)];
+        });
+        var serialized = borderSide.serialize(own);
+        if (text !== null && serialized !== text) return '';
+        text = serialized;
+      }
+      return text;
+    },
+  }, borderLonghands];
+  // Which shorthands a longhand reads back through, the widest first.
+  var PREFERENCE = ['border', 'border-top', 'border-right', 'border-bottom', 'border-left', 'border-width',
+    'border-style', 'border-color'].concat(Object.keys(SHORTHANDS).filter(function (name) {
+    return name.indexOf('border') !== 0;
+  })).concat(['border-radius']);
+  var covering = {};
+  PREFERENCE.forEach(function (name) {
+    SHORTHANDS[name][1].forEach(function (longhand) { (covering[longhand] = covering[longhand] || []).push(name); });
+  });
+  function isShorthand(name) { return Object.prototype.hasOwnProperty.call(SHORTHANDS, name); }
+  var SUBSTITUTED = /\b(var|env)\(/i;
+  // The longhand values of `value` for the shorthand; RAW for a value the engine takes that is kept whole (one
+  // with var(), or a form the split here does not know); null for a value that is no value of the shorthand.
+  var RAW = 'raw';
+  function expand(name, value) {
+    var entry = SHORTHANDS[name];
+    var parts = words(value);
+    if (parts.length === 1 && WIDE[parts[0].toLowerCase()]) {
+      return entry[1].map(function () { return parts[0].toLowerCase(); });
+    }
+    if (SUBSTITUTED.test(value)) return RAW;
+    if (parts.length === 0 || value.indexOf('!') >= 0) return null;
+    var values = entry[0].parse(entry[1], parts, value);
+    if (values) return values;
+    return accepts(name, value) ? RAW : null;
+  }
+  function acceptsLonghand(name, value) {
+    return name.indexOf('--') === 0 || SUBSTITUTED.test(value) || accepts(name, value);
+  }
+  // Writes a shorthand's value into a block: its longhands, or the shorthand whole in place of them.
+  function putShorthand(block, name, values, important) {
+    var longhands = SHORTHANDS[name][1];
+    if (values === RAW) return false;
+    for (var i = block.length - 1; i >= 0; i--) if (block[i][0] === name) block.splice(i, 1);
+    longhands.forEach(function (longhand, i) { put(block, longhand, values[i], important); });
+    return true;
+  }
+  function putRaw(block, name, value, important) {
+    var longhands = SHORTHANDS[name][1];
+    for (var i = block.length - 1; i >= 0; i--) if (longhands.indexOf(block[i][0]) >= 0) block.splice(i, 1);
+    put(block, name, value, important);
+  }
+  function lowerName(name) {
+    var trimmed = String(name).trim();
+    return trimmed.indexOf('--') === 0 ? trimmed : trimmed.toLowerCase();
+  }
+  // Sets one declaration of a block ([name, value, important] in order): in place when the name is there.
+  function put(block, name, value, important) {
+    for (var i = 0; i < block.length; i++) {
+      if (block[i][0] === name) {
+        block[i] = [name, value, important];
+        return;
+      }
+    }
+    block.push([name, value, important]);
+  }
+  // The declaration block of a style text: shorthands expanded, those with values they do not take dropped.
+  function blockOf(text) {
+    var block = [];
+    pieces(text).forEach(function (d) {
+      if (!isShorthand(d[0])) {
+        put(block, d[0], d[1], d[2]);
+        return;
+      }
+      var values = expand(d[0], d[1]);
+      if (!values) return;
+      if (!putShorthand(block, d[0], values, d[2])) putRaw(block, d[0], d[1], d[2]);
+    });
+    return block;
+  }
+  function find(block, name) {
+    for (var i = 0; i < block.length; i++) if (block[i][0] === name) return block[i];
+    return null;
+  }
+  // A shorthand's value from the block: empty unless every longhand is there with one priority.
+  function shorthandValue(block, name) {
+    var entry = SHORTHANDS[name];
+    var kept = find(block, name);
+    if (kept) return { value: kept[1], important: kept[2] };
+    var values = [];
+    var important = null;
+    for (var i = 0; i < entry[1].length; i++) {
+      var d = find(block, entry[1][i]);
+      if (!d || (important !== null && important !== d[2])) return null;
+      important = d[2];
+      values.push(d[1]);
+    }
+    var wide = values.filter(function (v) { return WIDE[v]; }).length;
+    if (wide > 0) return wide === values.length && values.every(function (v) { return v === values[0]; })
+      ? { value: values[0], important: important } : null;
+    var value = entry[0].serialize(values, entry[1]);
+    return value ? { value: value, important: important } : null;
+  }
+  // CSSOM, "serialize a CSS declaration block": longhands a shorthand covers whole go out as that shorthand.
+  function blockText(block) {
+    var done = {};
+    var out = [];
+    block.forEach(function (d) {
+      if (done[d[0]]) return;
+      var candidates = covering[d[0]] || [];
+      for (var i = 0; i < candidates.length; i++) {
+        var whole = shorthandValue(block, candidates[i]);
+        if (!whole) continue;
+        SHORTHANDS[candidates[i]][1].forEach(function (longhand) { done[longhand] = true; });
+        out.push(candidates[i] + ': ' + whole.value + (whole.important ? ' !important' : '') + ';');
+        return;
+      }
+      done[d[0]] = true;
+      out.push(d[0] + ': ' + d[1] + (d[2] ? ' !important' : '') + ';');
+    });
+    return out.join(' ');
+  }
+  // Whether a write of `name` needs the block rather than the engine's own write of that one declaration: the
+  // text has a priority, or a declaration other than `name` that shares a longhand with it.
+  function needsBlock(text, name) {
+    if (text.indexOf('!') >= 0) return true;
+    if (!isShorthand(name)) {
+      var names = covering[name] || [];
+      for (var i = 0; i < names.length; i++) if (text.indexOf(names[i]) >= 0) return true;
+      return false;
+    }
+    var own = SHORTHANDS[name][1];
+    return pieces(text).some(function (d) {
+      if (d[0] === name) return false;
+      if (own.indexOf(d[0]) >= 0) return true;
+      return isShorthand(d[0]) && SHORTHANDS[d[0]][1].some(function (longhand) { return own.indexOf(longhand) >= 0; });
+    });
+  }
+
   function makeStyle(el) {
     var id = function () { return el.__node_id; };
     var style = Object.create(Declaration.prototype);
-    function declared() { return pieces(style.cssText); }
-    function found(name) {
-      var wanted = String(name).indexOf('--') === 0 ? String(name) : String(name).toLowerCase();
-      return declared().find(function (d) { return d[0] === wanted; }) || null;
-    }
+    function rawText() { return text(D.callNative('__morva_style_getCssText', [id()], '')); }
+    function declared() { return blockOf(rawText()); }
+    function writeBlock(block) { D.callNative('__morva_style_setCssText', [id(), blockText(block)], undefined); }
     Object.assign(style, {
       getPropertyValue: function (name) {
-        var value = D.callNative('__morva_style_get', [id(), String(name)], '');
-        return value === null || value === undefined ? '' : String(value);
+        var wanted = lowerName(name);
+        var block = declared();
+        if (isShorthand(wanted)) {
+          var whole = shorthandValue(block, wanted);
+          return whole ? whole.value : '';
+        }
+        var declaration = find(block, wanted);
+        return declaration ? declaration[1] : '';
       },
       getPropertyPriority: function (name) {
-        var declaration = found(name);
+        var wanted = lowerName(name);
+        var block = declared();
+        if (isShorthand(wanted)) {
+          var whole = shorthandValue(block, wanted);
+          return whole && whole.important ? 'important' : '';
+        }
+        var declaration = find(block, wanted);
         return declaration && declaration[2] ? 'important' : '';
       },
       item: function (index) {
@@ -68,19 +442,44 @@
       },
       // A priority other than "" or "important" (in any case) leaves the declaration as it was.
       setProperty: function (name, value, priority) {
-        var v = text(value);
+        var v = text(value).trim();
         var important = text(priority).toLowerCase();
         if (important !== '' && important !== 'important') return;
         if (v === '') {
           style.removeProperty(name);
           return;
         }
-        // The inline store keeps values without their priority.
-        D.callNative('__morva_style_set', [id(), String(name), v], undefined);
+        var wanted = lowerName(name);
+        var raw = rawText();
+        if (important === '' && !needsBlock(raw, wanted) && (!isShorthand(wanted) || expand(wanted, v))) {
+          // One declaration that shares no longhand with the others: the engine's own write, which applies it at
+          // once; a shorthand stays whole in the text and reads back through its longhands.
+          D.callNative('__morva_style_set', [id(), String(name), v], undefined);
+          return;
+        }
+        var block = blockOf(raw);
+        if (isShorthand(wanted)) {
+          var values = expand(wanted, v);
+          if (!values) return;
+          if (!putShorthand(block, wanted, values, !!important)) putRaw(block, wanted, v, !!important);
+        } else {
+          if (!acceptsLonghand(wanted, v)) return;
+          put(block, wanted, v, !!important);
+        }
+        writeBlock(block);
       },
       removeProperty: function (name) {
-        var old = style.getPropertyValue(name);
-        D.callNative('__morva_style_remove', [id(), String(name)], undefined);
+        var wanted = lowerName(name);
+        var old = style.getPropertyValue(wanted);
+        var raw = rawText();
+        if (!needsBlock(raw, wanted)) {
+          D.callNative('__morva_style_remove', [id(), String(name)], undefined);
+          return old;
+        }
+        var gone = isShorthand(wanted) ? SHORTHANDS[wanted][1].concat([wanted]) : [wanted];
+        var block = blockOf(raw);
+        var kept = block.filter(function (d) { return gone.indexOf(d[0]) < 0; });
+        if (kept.length !== block.length) writeBlock(kept);
         return old;
       },
       toString: function () { return style.cssText; },
@@ -92,8 +491,8 @@
       enumerable: true,
     });
     Object.defineProperty(style, 'cssText', {
-      get: function () { return text(D.callNative('__morva_style_getCssText', [id()], '')); },
-      set: function (value) { D.callNative('__morva_style_setCssText', [id(), text(value)], undefined); },
+      get: function () { return blockText(declared()); },
+      set: function (value) { writeBlock(blockOf(text(value))); },
       enumerable: true,
     });
     names.forEach(function (name) {

@@ -581,6 +581,7 @@
     return read();
   }
   function isIndex(key) { return typeof D.isArrayIndex === 'function' ? D.isArrayIndex(key) : /^\d+$/.test(key); }
+  function cached(read) { return typeof D.cachedRead === 'function' ? D.cachedRead(read) : read; }
   // A live list over `read`, with indexed access and, for a collection, named access through `named`.
   function liveList(proto, read, named) {
     var target = Object.create(proto);
@@ -669,16 +670,26 @@
   // The named item: one element, a live RadioNodeList when more than one has the name, else null.
   // The RadioNodeList of a name stays one object while the form lives.
   var radioLists = new WeakMap();
+  // A form's listed controls, read again only after the tree or an attribute changed.
+  var controlReads = new WeakMap();
+  function controlsOf(form) {
+    var read = controlReads.get(form);
+    if (!read) {
+      read = cached(function () { return formControls(form); });
+      controlReads.set(form, read);
+    }
+    return read();
+  }
   function namedControl(form, name) {
-    var matches = formControls(form).filter(function (el) { return matchesName(el, name); });
+    var matches = controlsOf(form).filter(function (el) { return matchesName(el, name); });
     if (matches.length === 0) return null;
     if (matches.length === 1) return matches[0];
     var lists = radioLists.get(form);
     if (!lists) radioLists.set(form, lists = new Map());
     if (!lists.has(name)) {
-      lists.set(name, liveList(RadioNodeList.prototype, function () {
-        return formControls(form).filter(function (el) { return matchesName(el, name); });
-      }, null));
+      lists.set(name, liveList(RadioNodeList.prototype, cached(function () {
+        return controlsOf(form).filter(function (el) { return matchesName(el, name); });
+      }), null));
     }
     return lists.get(name);
   }
@@ -693,7 +704,7 @@
   var collectionForms = new WeakMap();
   function elementsOf(form) {
     if (form.__morva_elements) return form.__morva_elements;
-    var read = function () { return formControls(form); };
+    var read = function () { return controlsOf(form); };
     var collection = liveList(HTMLFormControlsCollection.prototype, read, function (name) {
       return name === '' ? null : namedControl(form, name);
     });
@@ -704,7 +715,33 @@
   g.RadioNodeList = RadioNodeList;
   g.HTMLFormControlsCollection = HTMLFormControlsCollection;
   defineOn(FormProto, 'elements', { get: function () { return elementsOf(this); } });
-  defineOn(FormProto, 'length', { get: function () { return formControls(this).length; } });
+  defineOn(FormProto, 'length', { get: function () { return controlsOf(this).length; } });
+  // HTML, the form's named properties: `form.someName` is its control of that name or id (a RadioNodeList for
+  // several), answered where a name is found nowhere else on the element; they sit in the prototype chain right
+  // above HTMLFormElement's prototype, as a named properties object does.
+  if (FormProto && typeof Proxy === 'function' && !FormProto.__morva_named_controls) {
+    var above = Object.getPrototypeOf(FormProto);
+    // Finding the controls reads members the element lacks; those reads go on up the chain.
+    var naming = false;
+    if (above) {
+      Object.setPrototypeOf(FormProto, new Proxy(above, {
+        get: function (target, key, receiver) {
+          if (!naming && typeof key === 'string' && key !== '' && key.indexOf('__') !== 0 && receiver !== FormProto &&
+              typeof receiver === 'object' && receiver !== null && receiver instanceof g.HTMLFormElement) {
+            naming = true;
+            try {
+              var found = namedControl(receiver, key);
+              if (found) return found;
+            } finally {
+              naming = false;
+            }
+          }
+          return Reflect.get(target, key, receiver);
+        },
+      }));
+    }
+    Object.defineProperty(FormProto, '__morva_named_controls', { value: true });
+  }
 
   // Resetting a form: a cancelable "reset" event, then every control it owns back to its defaults.
   var resetting = new WeakSet();

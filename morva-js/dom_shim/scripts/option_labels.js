@@ -182,10 +182,22 @@
     if (name === '') return null;
     return options.find(function (o) { return o.id === name || o.getAttribute('name') === name; }) || null;
   }
+  // A select's options, read again only after the tree or an attribute changed (a collection's indexed reads
+  // in a loop stay linear).
+  var optionReads = new WeakMap();
+  function cachedOptions(select) {
+    var read = optionReads.get(select);
+    if (!read) {
+      var walk = function () { return F.optionsOf(select); };
+      read = typeof D.cachedRead === 'function' ? D.cachedRead(walk) : walk;
+      optionReads.set(select, read);
+    }
+    return read();
+  }
   function optionsCollection(select) {
     if (select.__morva_options) return select.__morva_options;
     var target = Object.create(HTMLOptionsCollection.prototype);
-    var read = function () { return F.optionsOf(select); };
+    var read = function () { return cachedOptions(select); };
     var proxy = new Proxy(target, {
       get: function (t, key, receiver) {
         if (optionIndex(key)) return read()[Number(key)];
@@ -224,11 +236,11 @@
   }
   var collectionMembers = {
     length: {
-      get: function () { return F.optionsOf(ownerSelect(this)).length; },
+      get: function () { return cachedOptions(ownerSelect(this)).length; },
       set: function (value) { setLength(ownerSelect(this), value); },
     },
-    item: { value: function (index) { return F.optionsOf(ownerSelect(this))[Number(index) >>> 0] || null; } },
-    namedItem: { value: function (name) { return namedOption(F.optionsOf(ownerSelect(this)), String(name)); } },
+    item: { value: function (index) { return cachedOptions(ownerSelect(this))[Number(index) >>> 0] || null; } },
+    namedItem: { value: function (name) { return namedOption(cachedOptions(ownerSelect(this)), String(name)); } },
     add: { value: function (element, before) { return ownerSelect(this).add(element, before); } },
     remove: { value: function (index) { removeAt(ownerSelect(this), index); } },
     selectedIndex: {
@@ -275,11 +287,11 @@
       var select = this;
       if (select.__morva_selectedOptions) return select.__morva_selectedOptions;
       var list = D.liveCollection(function () {
-        var options = F.optionsOf(select);
+        var options = cachedOptions(select);
         if (select.getAttribute('multiple') !== null) return options.filter(function (o) { return o.selected; });
         var index = selectedIndexOf(select);
         return index < 0 ? [] : [options[index]];
-      });
+      }, true);
       Object.defineProperty(select, '__morva_selectedOptions', { value: list, configurable: true });
       return list;
     },

@@ -336,7 +336,8 @@
   }
   function trueParent(node) {
     var parent = parentOf(node);
-    if (!parent && doc && node === doc.documentElement) return doc;
+    // Only an element can be the document element.
+    if (!parent && doc && node.nodeType === 1 && node === doc.documentElement) return doc;
     return parent;
   }
   function childIndex(node) {
@@ -1009,7 +1010,9 @@
     if (child !== null && child !== undefined && !isNode(child)) throw new TypeError("parameter 2 is not of type 'Node'.");
     var parentType = parent.nodeType;
     if (parentType !== 1 && parentType !== 9 && parentType !== 11) throw hierarchyError('The parent cannot have children.');
-    if (node === parent || (node.nodeType !== 2 && typeof node.contains === 'function' && node.contains(parent))) {
+    // Only an element or a fragment holds other nodes.
+    var holder = node.nodeType === 1 || node.nodeType === 11;
+    if (node === parent || (holder && typeof node.contains === 'function' && node.contains(parent))) {
       throw hierarchyError('The new child contains the parent.');
     }
     if (child && trueParent(child) !== parent) {
@@ -1056,11 +1059,12 @@
       // Script-side fragments change without a native.
       D.treeVersion++;
       var moving = watched() && hasId(node) && node.nodeType !== 11;
-      var oldParent = hasId(node) && node.nodeType !== 11 ? trueParent(node) : null;
+      var intoFragment = this.nodeType === 11 && Array.isArray(this.__morva_fragment_children);
+      // The old parent is asked for only where it is needed: live ranges, or a move into a script-side fragment.
+      var oldParent = (moving || intoFragment) && hasId(node) && node.nodeType !== 11 ? trueParent(node) : null;
       if (moving && oldParent) D.rangesBeforeRemove(node);
       // A node moved into a script-side fragment leaves its parent in the tree first, as any insertion takes it.
-      if (oldParent && oldParent !== doc && !node.__morva_fragment_parent && this.nodeType === 11 &&
-          Array.isArray(this.__morva_fragment_children)) {
+      if (intoFragment && oldParent && oldParent !== doc && !node.__morva_fragment_parent) {
         base.removeChild.call(oldParent, node);
       }
       var result = child === null || child === undefined ? base.appendChild.call(this, node)
@@ -1192,8 +1196,12 @@
       var node = convertNodes(this, argumentList(arguments));
       if (typeof D.ensurePreInsertValidity === 'function') D.ensurePreInsertValidity(node, this, null);
       var self = this;
-      childNodes(this).forEach(function (child) { self.removeChild(child); });
-      this.appendChild(node);
+      var replace = function () {
+        childNodes(self).forEach(function (child) { self.removeChild(child); });
+        self.appendChild(node);
+      };
+      if (typeof D.asOneTreeChange === 'function') D.asOneTreeChange(replace);
+      else replace();
     },
   };
   parents.forEach(function (proto) {

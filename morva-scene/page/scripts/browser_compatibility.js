@@ -56,10 +56,13 @@
     if (g.console && typeof g.console.error === 'function') g.console.error(prefix + ' ' + message);
   }
   function nodeIdOf(target) {
+    // The document has no node id; the observer natives name it "document".
+    if (doc && target === doc && (target.__node_id === undefined || target.__node_id === null)) return 'document';
     return target && target.__node_id !== undefined && target.__node_id !== null ? String(target.__node_id) : '';
   }
   function nodeObject(id) {
     if (id === undefined || id === null || id === '') return null;
+    if (id === 'document') return doc || null;
     return D && typeof D.getOrCreateElement === 'function' ? D.getOrCreateElement(String(id)) : null;
   }
   function nodeListOf(ids) {
@@ -94,31 +97,72 @@
   if (typeof native !== 'undefined') {
     // 5. Observers over the observer natives (installed on `__morva_native` just after this script).
     var mutations = observerFamily();
+    // DOM, "MutationRecord": made only by the observers.
+    var MutationRecord = function MutationRecord() { throw new TypeError('Illegal constructor'); };
+    var staticNodes = function (ids) {
+      var nodes = (Array.isArray(ids) ? ids : []).map(nodeObject).filter(function (n) { return n !== null; });
+      return D && typeof D.nodeList === 'function' ? D.nodeList(nodes) : nodeListOf(ids);
+    };
     var convertRecord = function (record) {
       record = record || {};
+      var out = Object.create(MutationRecord.prototype);
+      out.type = record.type === undefined || record.type === null ? '' : String(record.type);
+      out.target = nodeObject(record.target);
+      out.addedNodes = staticNodes(record.addedNodes);
+      out.removedNodes = staticNodes(record.removedNodes);
+      out.previousSibling = nodeObject(record.previousSibling);
+      out.nextSibling = nodeObject(record.nextSibling);
+      out.attributeName = record.attributeName === undefined ? null : record.attributeName;
+      out.attributeNamespace = null;
+      out.oldValue = record.oldValue === undefined || record.oldValue === null ? null : String(record.oldValue);
+      return out;
+    };
+    var isNode = function (target) {
+      if (!target || typeof target !== 'object') return false;
+      return target === doc || target.__node_id !== undefined || (typeof g.Node === 'function' && target instanceof g.Node);
+    };
+    // DOM, "observe(target, options)": the options that imply their kind, then the refusals.
+    var observeOptions = function (options) {
+      var o = options === undefined || options === null ? {} : options;
+      var filter = o.attributeFilter === undefined ? null : Array.prototype.map.call(o.attributeFilter, String);
+      var attributes = o.attributes === undefined ? undefined : !!o.attributes;
+      var characterData = o.characterData === undefined ? undefined : !!o.characterData;
+      if ((o.attributeOldValue !== undefined || filter !== null) && attributes === undefined) attributes = true;
+      if (o.characterDataOldValue !== undefined && characterData === undefined) characterData = true;
+      var fail = function (why) {
+        throw new TypeError("Failed to execute 'observe' on 'MutationObserver': " + why);
+      };
+      if (!o.childList && !attributes && !characterData) {
+        fail("The options object must set at least one of 'attributes', 'characterData', or 'childList' to true.");
+      }
+      if (o.attributeOldValue && !attributes) fail("'attributeOldValue' needs 'attributes' to be true.");
+      if (filter !== null && !attributes) fail("'attributeFilter' needs 'attributes' to be true.");
+      if (o.characterDataOldValue && !characterData) fail("'characterDataOldValue' needs 'characterData' to be true.");
       return {
-        type: record.type === undefined || record.type === null ? '' : String(record.type),
-        target: nodeObject(record.target),
-        addedNodes: nodeListOf(record.addedNodes),
-        removedNodes: nodeListOf(record.removedNodes),
-        previousSibling: null,
-        nextSibling: null,
-        attributeName: record.attributeName === undefined ? null : record.attributeName,
-        attributeNamespace: null,
-        oldValue: record.oldValue === undefined || record.oldValue === null ? null : String(record.oldValue),
+        childList: !!o.childList, attributes: !!attributes, characterData: !!characterData, subtree: !!o.subtree,
+        attributeOldValue: !!o.attributeOldValue, characterDataOldValue: !!o.characterDataOldValue,
+        attributeFilter: filter,
       };
     };
     g.MutationObserver = function MutationObserver(callback) {
+      if (!(this instanceof MutationObserver)) {
+        throw new TypeError("Failed to construct 'MutationObserver': Please use the 'new' operator.");
+      }
+      if (typeof callback !== 'function') {
+        throw new TypeError("Failed to construct 'MutationObserver': The callback provided as parameter 1 is not a function.");
+      }
       this._callback = callback;
       this._id = g.__morva_native.createMutationObserver();
       mutations.add(this);
     };
     g.MutationObserver.prototype.observe = function (target, options) {
-      var o = options || {};
-      g.__morva_native.mutObObserve(this._id, nodeIdOf(target), JSON.stringify({
-        childList: !!o.childList, attributes: !!o.attributes, characterData: !!o.characterData, subtree: !!o.subtree,
-        attributeFilter: o.attributeFilter === undefined ? null : o.attributeFilter,
-      }));
+      if (!isNode(target)) {
+        throw new TypeError("Failed to execute 'observe' on 'MutationObserver': parameter 1 is not of type 'Node'.");
+      }
+      var checked = observeOptions(options);
+      // A disconnected observer that observes again is delivered to again.
+      mutations.add(this);
+      g.__morva_native.mutObObserve(this._id, nodeIdOf(target), JSON.stringify(checked));
     };
     g.MutationObserver.prototype.disconnect = function () {
       g.__morva_native.mutObDisconnect(this._id);
@@ -132,6 +176,7 @@
         return [];
       }
     };
+    g.MutationRecord = MutationRecord;
     R.fireMutationObservers = function (entries) {
       entriesOf(entries).forEach(function (entry) {
         var observer = entry ? mutations.get(entry.id) : undefined;

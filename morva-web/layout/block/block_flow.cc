@@ -607,8 +607,13 @@ class BlockFlow final : public InlineFloatPlacer {
     child.top = clear_floats(style, flow_top);
     const bool cleared = child.top > flow_top;
     resolve_width(child);
-    narrow_beside_floats(child);
-    const float content = lay_out_content(child);
+    float content = 0.0f;
+    if (avoids_floats(child)) {
+      content = lay_out_clear_of_floats(child);
+    } else {
+      narrow_beside_floats(child);
+      content = lay_out_content(child);
+    }
     const float border_height = used_height(child, content);
     Rect border_box{x_ + child.offset_x, y_ + child.top, child.width + child.metrics.horizontal_frame(),
                     border_height};
@@ -672,19 +677,107 @@ class BlockFlow final : public InlineFloatPlacer {
     child.offset_x = m.margin.left;
   }
 
-  // A box that does not clip and is no flex container starts after the floats beside its top and fits in the
+  // A box that shares the container's formatting context starts after the floats beside its top and fits in the
   // room between them.
   void narrow_beside_floats(BlockChild& child) const {
     const BoxMetrics& m = child.metrics;
-    const bool visible = child.style.overflow.x == css::OverflowKind::Visible &&
-                         child.style.overflow.y == css::OverflowKind::Visible;
-    if (child.style.display == Display::Flex || !visible || floats_.empty()) return;
+    if (floats_.empty()) return;
     const FloatLimits limits = float_limits(floats_, child.top, child.top + 1.0f, available_width_);
     const float space = limits.right - limits.left;
     if (limits.left > kLayoutEpsilon || space < available_width_) {
       child.offset_x = limits.left + m.margin.left;
       child.width = min_length(child.width, max_length(space - m.margin.horizontal() - m.horizontal_frame(), 0.0f));
     }
+  }
+
+  // A box that forms a formatting context of its own: a flex, grid or table box, or a block that holds its floats.
+  [[nodiscard]] static bool avoids_floats(const BlockChild& child) {
+    const Display display = child.style.display;
+    return display == Display::Flex || display == Display::Grid || display == Display::Table ||
+           forms_formatting_context(child.style);
+  }
+
+  // Such a box keeps its border box clear of the floats' margin boxes (CSS 2, "Floats"): beside them, an automatic
+  // width narrowed to the room they leave, its margins measured from the container's edges; below the floats
+  // where it does not fit. Its height decides which floats it passes, so it is laid out again when the room over
+  // its whole height is narrower than the room at its top.
+  float lay_out_clear_of_floats(BlockChild& child) {
+    if (floats_.empty()) return lay_out_content(child);
+    const BoxMetrics metrics = child.metrics;
+    const float fixed_width = child.width;
+    const bool fills = !child.intrinsic && is_auto_size(child.style.width);
+    const float frame = metrics.horizontal_frame();
+    float top = child.top;
+    float band_height = 0.0f;
+    float content = 0.0f;
+    // Each pass either moves below a float or narrows the room to what a taller band leaves, so the passes end.
+    for (std::size_t pass = 0; pass <= 2 * floats_.size() + 1; ++pass) {
+      const float band_bottom = top + max_length(band_height, 1.0f);
+      const FloatLimits limits = float_limits(floats_, top, band_bottom, available_width_);
+      const float left = max_length(limits.left, metrics.margin.left);
+      const float right = min_length(limits.right, available_width_ - metrics.margin.right);
+      const bool beside = limits.left > kLayoutEpsilon || limits.right < available_width_;
+      const float width =
+          beside && fills ? clamp_width(child.style, available_width_, frame, max_length(right - left - frame, 0.0f))
+                          : fixed_width;
+      if (beside && width + frame > right - left + 0.01f) {
+        const std::optional<float> below = next_float_bottom(top, band_bottom);
+        if (!below) break;
+        top = *below;
+        band_height = 0.0f;
+        continue;
+      }
+      child.metrics = metrics;
+      child.top = top;
+      child.width = width;
+      child.offset_x = beside ? beside_floats_x(child.style, limits, left, right, width + frame) : metrics.margin.left;
+      content = lay_out_content(child);
+      if (beside && child.width + frame > right - left + 0.01f) {
+        // Laid out, it is wider than the room (a table's columns, a minimum width): it goes below the floats.
+        const std::optional<float> below = next_float_bottom(top, band_bottom);
+        if (!below) break;
+        top = *below;
+        band_height = 0.0f;
+        continue;
+      }
+      const float height = used_height(child, content);
+      if (height <= band_height + 0.01f || !beside) return content;
+      const FloatLimits whole = float_limits(floats_, top, top + max_length(height, 1.0f), available_width_);
+      if (whole.left == limits.left && whole.right == limits.right) return content;
+      band_height = height;
+    }
+    // No float is left to pass: the box goes where the floats no longer reach, or stays where it was laid out.
+    if (top != child.top) {
+      child.metrics = metrics;
+      child.top = top;
+      child.width = fixed_width;
+      child.offset_x = metrics.margin.left;
+      content = lay_out_content(child);
+    }
+    return content;
+  }
+
+  // Where a box `outer` wide (its border box) starts in the room [left, right) beside floats: auto margins share
+  // out the room between the floats themselves.
+  [[nodiscard]] static float beside_floats_x(const css::ComputedStyle& style, const FloatLimits& limits, float left,
+                                             float right, float outer) {
+    const bool left_auto = style.margin.left.kind == css::LengthPercentageAuto::Kind::Auto;
+    const bool right_auto = style.margin.right.kind == css::LengthPercentageAuto::Kind::Auto;
+    const float free_space = max_length(limits.right - limits.left - outer, 0.0f);
+    if (left_auto && right_auto) return limits.left + free_space * 0.5f;
+    if (left_auto) return max_length(right - outer, left);
+    return left;
+  }
+
+  // The nearest bottom below `top` of the floats overlapping the band [top, bottom), if any.
+  [[nodiscard]] std::optional<float> next_float_bottom(float top, float bottom) const {
+    std::optional<float> next;
+    for (const PlacedFloat& f : floats_) {
+      const float f_bottom = f.y + f.height;
+      if (!(f.y < bottom && top < f_bottom) || !(f_bottom > top)) continue;
+      next = next ? min_length(*next, f_bottom) : f_bottom;
+    }
+    return next;
   }
 
   // Lays out the child's content at its place; returns the content height (0 for a box sized by itself).

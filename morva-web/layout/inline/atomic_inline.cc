@@ -66,8 +66,8 @@ Baseline centred_line(float h, const LineMetrics& m) {
 
 Baseline content_baseline(const css::ComputedStyle& style, float h, bool has_children,
                           const TextMeasurer& measurer) {
-  if (style.vertical_align.kind == css::VerticalAlign::Kind::Length) {
-    const float v = style.vertical_align.px();
+  if (const std::optional<float> shift = vertical_align_shift(style, measurer)) {
+    const float v = *shift;
     Baseline b{h + v, 0.0f, 0.0f};
     if (v < 0.0f) {
       if (h + v <= 0.0f) b.above = 0.0f;
@@ -89,8 +89,9 @@ Baseline intrinsic_baseline(ElementKind kind, const css::ComputedStyle& style, f
         const float x = max_length(measurer.x_height(style), 0.0f);
         return {h * 0.5f + x * 0.5f, max_length(h * 0.5f - x * 0.5f, 0.0f), 0.0f};
       }
-      case css::VerticalAlign::Kind::Length: {
-        const float v = style.vertical_align.px();
+      case css::VerticalAlign::Kind::Length:
+      case css::VerticalAlign::Kind::Percentage: {
+        const float v = vertical_align_shift(style, measurer).value_or(0.0f);
         if (v < 0.0f) return {max_length(h + v, 0.0f), -v, 0.0f};
         return {h + v, 0.0f, 0.0f};
       }

@@ -52,10 +52,10 @@ void raise(Metrics& metrics, float shift) {
 float inline_baseline_shift(const css::ComputedStyle& style, const css::ComputedStyle& parent,
                             const TextMeasurer& measurer) {
   using Kind = css::VerticalAlign::Kind;
+  if (const std::optional<float> shift = vertical_align_shift(style, measurer)) return *shift;
   switch (style.vertical_align.kind) {
     case Kind::Sub: return -(parent.font.size / 5.0f + 1.0f);
     case Kind::Super: return parent.font.size / 3.0f + 1.0f;
-    case Kind::Length: return style.vertical_align.px();
     case Kind::Middle: {
       const LineMetrics own = used_line_metrics(style, measurer);
       const float middle_above_baseline = (own.ascent - own.descent - own.line_gap) * 0.5f;

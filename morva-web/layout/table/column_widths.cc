@@ -15,6 +15,12 @@ namespace {
 
 using Kind = css::LengthPercentageAuto::Kind;
 
+// The column element that sizes `column`, when there is one.
+const css::ComputedStyle* column_sizer(const TableColumnInput& input, std::size_t column) {
+  if (column >= input.column_sizers.size() || !input.column_sizers[column]) return nullptr;
+  return &input.host.computed_style(*input.column_sizers[column]);
+}
+
 std::uint32_t span_of(const LayoutHost& host, NodeId cell) { return std::max<std::uint32_t>(host.colspan(cell), 1); }
 
 // The columns [start, end) a span starting at `start` covers, cut at the column count.
@@ -100,13 +106,13 @@ class AutoColumns {
   explicit AutoColumns(const TableColumnInput& input) : input_(input), columns_(input.column_count) {}
 
   std::vector<float> run() {
-    measure_cells();
+    measure_columns();
     apply_specified_widths();
     return share_available_width();
   }
 
   ColumnWidthSums sums() {
-    measure_cells();
+    measure_columns();
     apply_specified_widths();
     ColumnWidthSums sums;
     for (const Column& column : columns_) {
@@ -117,6 +123,17 @@ class AutoColumns {
   }
 
  private:
+  void measure_columns() {
+    for (std::size_t c = 0; c < columns_.size(); ++c) {
+      if (const css::ComputedStyle* sizer = column_sizer(input_, c)) {
+        if (const std::optional<float> width = specified_cell_width(*sizer, input_.available_width, 0.0f)) {
+          columns_[c].specify(*width);
+        }
+      }
+    }
+    measure_cells();
+  }
+
   void measure_cells() {
     for (std::size_t r = 0; r < input_.rows.size(); ++r) {
       const std::vector<NodeId>& row = input_.rows[r];
@@ -223,7 +240,17 @@ std::vector<float> fixed_column_widths(const TableColumnInput& input) {
   std::vector<float> widths(input.column_count, 0.0f);
   if (input.rows.empty()) return widths;
   std::vector<bool> auto_column(widths.size(), false);
+  std::vector<bool> sized(widths.size(), false);
   float given = 0.0f;
+  for (std::size_t column = 0; column < widths.size(); ++column) {
+    const css::ComputedStyle* sizer = column_sizer(input, column);
+    if (sizer == nullptr) continue;
+    if (const std::optional<float> width = fixed_cell_width(*sizer, input.available_width)) {
+      widths[column] = *width;
+      given += *width;
+      sized[column] = true;
+    }
+  }
   std::uint64_t index = 0;
   for (NodeId cell : input.rows.front()) {
     const std::uint32_t span = span_of(input.host, cell);
@@ -231,11 +258,12 @@ std::vector<float> fixed_column_widths(const TableColumnInput& input) {
     if (const std::optional<float> width = fixed_cell_width(input.host.computed_style(cell), input.available_width)) {
       const float share = *width / static_cast<float>(span);
       for (std::uint64_t column = index; column < end; ++column) {
+        if (sized[column]) continue;
         widths[column] = share;
         given += share;
       }
     } else {
-      for (std::uint64_t column = index; column < end; ++column) auto_column[column] = true;
+      for (std::uint64_t column = index; column < end; ++column) auto_column[column] = !sized[column];
     }
     index += span;
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -45,16 +46,21 @@ struct TableColumnInput {
   // them, each row's cells follow one another from column 0.
   std::span<const std::vector<std::uint64_t>> starts = {};
   const AnonymousCells* anonymous = nullptr;  // the cells that stand for runs of children, when there are any
+  // Per column, the col (or the colgroup without cols) whose width is not auto, which sizes the column before
+  // any cell does; none where no column element gives a width.
+  std::span<const std::optional<NodeId>> column_sizers = {};
 };
 
 // A row's children whose display is table-cell, in order.
 [[nodiscard]] std::vector<NodeId> row_cell_children(const LayoutHost& host, NodeId row);
 
-// From the first row: a cell with a width shares it (without its frame) equally over its columns; the columns
-// of cells without one share what is left. Columns no cell of the first row reaches stay 0.
+// A column element's width sets its column's; otherwise, from the first row, a cell with a width shares it
+// (without its frame) equally over its columns; the columns of cells without one share what is left. Columns
+// that neither a column element nor a cell of the first row sizes stay 0.
 [[nodiscard]] std::vector<float> fixed_column_widths(const TableColumnInput& input);
 
-// From every cell's minimum and maximum width (frame included) and specified width.
+// From every cell's minimum and maximum width (frame included) and specified width; a column element's width
+// counts as a specified width of its column.
 [[nodiscard]] std::vector<float> auto_column_widths(const TableColumnInput& input);
 
 // The sums of the columns' minimum and of their maximum widths as the automatic pass measures them, before any

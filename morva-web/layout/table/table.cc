@@ -57,6 +57,25 @@ struct SlotGrid {
   std::uint64_t columns = 1;
 };
 
+// Per column, the col whose width is not auto, or a colgroup without col children whose width is not auto: the
+// width of a colgroup that holds cols sizes none of them.
+std::vector<std::optional<NodeId>> column_sizers(const LayoutHost& host,
+                                                 const std::vector<TableColumnElement>& elements) {
+  std::vector<std::optional<NodeId>> sizers;
+  sizers.reserve(elements.size());
+  const auto sized = [&](std::optional<NodeId> id) { return id && !is_auto_size(host.computed_style(*id).width); };
+  for (const TableColumnElement& element : elements) {
+    if (sized(element.column)) {
+      sizers.push_back(element.column);
+    } else if (!element.column && sized(element.group)) {
+      sizers.push_back(element.group);
+    } else {
+      sizers.emplace_back();
+    }
+  }
+  return sizers;
+}
+
 SlotGrid place_on_slot_grid(const LayoutHost& host, const std::vector<TableRow>& rows) {
   SlotGrid grid;
   grid.starts.reserve(rows.size());
@@ -336,6 +355,8 @@ class TableLayout {
     std::vector<std::vector<NodeId>> cells;
     cells.reserve(rows_.size());
     for (const TableRow& row : rows_) cells.push_back(row.cells);
+    column_elements_ = table_column_elements(host_, table_, columns_);
+    const std::vector<std::optional<NodeId>> sizers = column_sizers(host_, column_elements_);
     const TableColumnInput input{host_,
                                  cells,
                                  columns_,
@@ -344,7 +365,8 @@ class TableLayout {
                                  &context_.maps,
                                  is_auto_size(style_.width),
                                  slots_.starts,
-                                 &anonymous_};
+                                 &anonymous_,
+                                 sizers};
     widths_ = style_.table_layout == css::TableLayout::Fixed ? fixed_column_widths(input) : auto_column_widths(input);
     widths_.resize(columns_, 0.0f);
     collapse_columns();
@@ -355,7 +377,6 @@ class TableLayout {
   // A collapsed column leaves the table with the spacing beside it: its cells keep no width (CSS 2, "Dynamic row
   // and column effects").
   void collapse_columns() {
-    column_elements_ = table_column_elements(host_, table_, columns_);
     shown_before_.assign(widths_.size() + 1, 0);
     for (std::size_t i = 0; i < widths_.size(); ++i) {
       const bool collapsed = i < column_elements_.size() && column_elements_[i].collapsed;
@@ -762,7 +783,9 @@ TableContentWidths table_content_widths(const LayoutHost& host, NodeId table, co
   for (const TableRow& row : rows) cells.push_back(row.cells);
   const SlotGrid slots = place_on_slot_grid(host, rows);
   const auto columns = static_cast<std::uint32_t>(slots.columns);
-  const TableColumnInput input{host, cells, columns, 0.0f, &measurer, memo, true, slots.starts, &structure.anonymous};
+  const std::vector<std::optional<NodeId>> sizers = column_sizers(host, table_column_elements(host, table, columns));
+  const TableColumnInput input{host,    cells, columns, 0.0f, &measurer, memo, true, slots.starts, &structure.anonymous,
+                               sizers};
   const ColumnWidthSums sums = auto_column_width_sums(input);
   const css::ComputedStyle& style = host.computed_style(table);
   const float spacing = style.border_collapse == css::BorderCollapse::Collapse ? 0.0f : style.border_spacing[0];

@@ -215,19 +215,24 @@ DerivedDamage commit_derive(std::span<const StyleChange> all_changes, const Sort
   }
   const std::span<const StyleChange> changes =
       derived.moves.empty() ? all_changes : std::span<const StyleChange>(laid_out);
+  // Each change's style difference, worked out once for the damage, the repaints and the resized boxes.
+  const std::vector<std::uint32_t> all_bits = style_change_damage(all_changes);
+  const std::vector<std::uint32_t> laid_out_bits =
+      derived.moves.empty() ? std::vector<std::uint32_t>{} : style_change_damage(laid_out);
+  const std::span<const std::uint32_t> bits = derived.moves.empty() ? all_bits : laid_out_bits;
   derived.damage =
-      compute_style_damage(changes, sorted.structural, sorted.measure_hints, sorted.layout_hints, document);
+      compute_style_damage(changes, bits, sorted.structural, sorted.measure_hints, sorted.layout_hints, document);
   derived.paint_candidates = sorted.repaint;
   derived.paint_candidates.insert(derived.paint_candidates.end(), sorted.style_roots.begin(),
                                   sorted.style_roots.end());
-  const std::vector<NodeId> repainted = paint_candidates(all_changes);
+  const std::vector<NodeId> repainted = paint_candidates(all_changes, all_bits);
   derived.paint_candidates.insert(derived.paint_candidates.end(), repainted.begin(), repainted.end());
   // A node's own box counts as changed when its style resized it or a note other than a text change did. A box
   // that keeps its place can be laid out again where it stands, and tells by its new size what else changes.
   NodeIdSet resized;
   for (const NodeId id : sorted.resized) resized.insert(id);
-  for (const StyleChange& change : changes) {
-    if (!keeps_its_place(*change.old_style, *change.new_style)) resized.insert(change.node);
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    if (!keeps_its_place(*changes[i].old_style, *changes[i].new_style, bits[i])) resized.insert(changes[i].node);
   }
   for (const LayoutDamage& entry : derived.damage) {
     if ((entry.bits & (damage::kOwnBox | damage::kContents | damage::kText)) == 0) continue;

@@ -158,14 +158,30 @@ CommitNodeSets build_commit_node_sets(const NodeIdSet& relaid, const StructuralM
   return sets;
 }
 
+std::vector<std::uint32_t> style_change_damage(std::span<const StyleChange> changes) {
+  std::vector<std::uint32_t> bits;
+  bits.reserve(changes.size());
+  for (const StyleChange& change : changes) bits.push_back(diff_styles(*change.old_style, *change.new_style));
+  return bits;
+}
+
 std::vector<LayoutDamage> compute_style_damage(std::span<const StyleChange> changes, const StructuralMap& structural,
                                                std::span<const NodeId> measure_hints,
                                                std::span<const LayoutHint> layout_hints,
                                                const ViewDocument& document) {
+  return compute_style_damage(changes, style_change_damage(changes), structural, measure_hints, layout_hints,
+                              document);
+}
+
+std::vector<LayoutDamage> compute_style_damage(std::span<const StyleChange> changes,
+                                               std::span<const std::uint32_t> bits, const StructuralMap& structural,
+                                               std::span<const NodeId> measure_hints,
+                                               std::span<const LayoutHint> layout_hints,
+                                               const ViewDocument& document) {
   DamageMap damage;
-  for (const StyleChange& change : changes) {
-    const std::uint32_t bits = diff_styles(*change.old_style, *change.new_style) & (damage::kOwnBox | damage::kContents);
-    if (bits != 0) damage.add(change.node, bits);
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    const std::uint32_t layout_bits = bits[i] & (damage::kOwnBox | damage::kContents);
+    if (layout_bits != 0) damage.add(changes[i].node, layout_bits);
   }
   for (const LayoutHint& hint : layout_hints) damage.add(hint.node, hint.bits);
   const bool has_nodes = !document.nodes.empty();
@@ -190,9 +206,13 @@ std::vector<LayoutDamage> compute_style_damage(std::span<const StyleChange> chan
 }
 
 std::vector<NodeId> paint_candidates(std::span<const StyleChange> changes) {
+  return paint_candidates(changes, style_change_damage(changes));
+}
+
+std::vector<NodeId> paint_candidates(std::span<const StyleChange> changes, std::span<const std::uint32_t> bits) {
   std::vector<NodeId> nodes;
-  for (const StyleChange& change : changes) {
-    if (diff_styles(*change.old_style, *change.new_style) >= damage::kRepaint) nodes.push_back(change.node);
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    if (bits[i] >= damage::kRepaint) nodes.push_back(changes[i].node);
   }
   return nodes;
 }

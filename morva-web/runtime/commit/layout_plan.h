@@ -27,9 +27,22 @@ namespace morva::web {
                                                              std::span<const NodeId> measure_hints,
                                                              std::span<const LayoutHint> layout_hints,
                                                              const ViewDocument& document);
+// The same, given `bits`, the `diff_styles` of each change in order.
+[[nodiscard]] std::vector<LayoutDamage> compute_style_damage(std::span<const StyleChange> changes,
+                                                             std::span<const std::uint32_t> bits,
+                                                             const StructuralMap& structural,
+                                                             std::span<const NodeId> measure_hints,
+                                                             std::span<const LayoutHint> layout_hints,
+                                                             const ViewDocument& document);
 
 // The nodes of `changes`, in order, whose style difference needs a repaint.
 [[nodiscard]] std::vector<NodeId> paint_candidates(std::span<const StyleChange> changes);
+// The same, given `bits`, the `diff_styles` of each change in order.
+[[nodiscard]] std::vector<NodeId> paint_candidates(std::span<const StyleChange> changes,
+                                                   std::span<const std::uint32_t> bits);
+
+// The `diff_styles` of each change, in order.
+[[nodiscard]] std::vector<std::uint32_t> style_change_damage(std::span<const StyleChange> changes);
 
 // A relatively positioned box whose insets alone changed: it keeps its size and its place in the flow, so it and
 // its subtree move by the change of its offset (dx, dy) and nothing around it is laid out.

@@ -129,13 +129,17 @@ void direction(Application& a) { keyword_or(a, a.style.direction, css::Direction
 void writing_mode(Application& a) { keyword_or(a, a.style.writing_mode, css::WritingMode::HorizontalTb); }
 void unicode_bidi(Application& a) { keyword_or(a, a.style.unicode_bidi, css::UnicodeBidi::Normal); }
 
+// A percentage refers to the element's own used line height (CSS 2, "vertical-align"), which a line-height of
+// normal leaves to the font: layout resolves it.
 void vertical_align(Application& a) {
   using V = css::VerticalAlign;
   if (const auto* length = a.value.get_if<css::Length>()) {
     a.style.vertical_align = V::length_px(css::resolve_px(*length, a.font_size));
+  } else if (const auto* percentage = a.value.get_if<property_value::Percentage>()) {
+    a.style.vertical_align = V::percent(percentage->value);
   } else if (const std::string* text = a.keyword()) {
     const auto kind = css_keyword<V::Kind>(*text);
-    if (kind && *kind != V::Kind::Length) a.style.vertical_align = V{*kind, 0};
+    if (kind && *kind != V::Kind::Length && *kind != V::Kind::Percentage) a.style.vertical_align = V{*kind, 0};
   }
 }
 
