@@ -2,7 +2,8 @@
 //
 // It decides compound and complex selectors with the descendant, child, next-sibling and subsequent-sibling
 // combinators, :is(), :where(), :not(), :has(), the :nth-child() family with "of S", the other
-// tree-structural pseudo-classes and attribute selectors, in no-quirks mode: ids and classes compare
+// tree-structural pseudo-classes, :lang() and :dir() (from the "lang" and "dir" attributes) and attribute
+// selectors, in no-quirks mode: ids and classes compare
 // exactly, type and attribute names ignore ASCII case, every element is an HTML element, namespaces are
 // ignored, all links are unvisited. The engine's own pseudo-classes and pseudo-elements are handed to the
 // element to decide. No element is a slot, shadow host or part: :host and ::part() never match, and
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -238,6 +240,48 @@ class SelectorMatcher {
   bool matches(const HostSelector&, const E&) { return false; }
   bool matches(const PartSelector&, const E&) { return false; }
   bool matches(const SlottedSelector& selector, const E& element) { return list_matches(selector.compound, element); }
+
+  // :lang(): the element's language is the "lang" attribute of the element or of its nearest ancestor that has
+  // one; the range matches it as the standard's extended filtering does for the ranges pages write: "en"
+  // matches "en" and "en-US" ignoring case, "*" any non-empty language, "*-CH" any language with that subtag
+  // after its first. An element with no language matches no range.
+  static bool matches(const LangSelector& selector, const E& element) {
+    std::optional<E> at = element;
+    while (at && !at->attribute_matches(attribute_test("lang", AttributeOperator::Exists, {}))) at = at->parent_element();
+    if (!at) return false;
+    const auto test = [&](AttributeOperator op, std::string_view value) {
+      return at->attribute_matches(attribute_test("lang", op, value));
+    };
+    const std::string_view range = selector.range;
+    if (range == "*") return !test(AttributeOperator::Equals, "");
+    if (range.size() > 2 && range.starts_with("*-")) {
+      const std::string inner = std::string(range.substr(1)) + "-";
+      return test(AttributeOperator::Suffix, range.substr(1)) || test(AttributeOperator::Substring, inner);
+    }
+    return test(AttributeOperator::DashMatch, range);
+  }
+
+  // :dir(): the directionality of the nearest element (the element itself first) whose "dir" attribute is "ltr",
+  // "rtl" or "auto"; "auto" counts as left to right (the engine does not look at the text), and so does an
+  // element with no such ancestor.
+  static bool matches(const DirSelector& selector, const E& element) {
+    std::string_view direction = "ltr";
+    for (std::optional<E> at = element; at; at = at->parent_element()) {
+      if (at->attribute_matches(attribute_test("dir", AttributeOperator::Equals, "rtl"))) {
+        direction = "rtl";
+        break;
+      }
+      if (at->attribute_matches(attribute_test("dir", AttributeOperator::Equals, "ltr")) ||
+          at->attribute_matches(attribute_test("dir", AttributeOperator::Equals, "auto"))) {
+        break;
+      }
+    }
+    return selector.direction == direction;
+  }
+
+  static AttributeSelector attribute_test(std::string_view name, AttributeOperator op, std::string_view value) {
+    return AttributeSelector{std::nullopt, std::string(name), op, std::string(value), AttributeCase::Insensitive};
+  }
 
   bool matches(const TreePseudoClass& pseudo, const E& element) {
     switch (pseudo) {

@@ -352,7 +352,9 @@ class SelectorParser {
       // them there.
       std::optional<PseudoClass> pseudo_class;
       if (!functional) pseudo_class = pseudo_class_from_name(name);
-      if (!pseudo_class) return fail_with("only user-action pseudo-classes may follow a pseudo-element");
+      if (!pseudo_class || !allowed_after_pseudo_element(*pseudo_class)) {
+        return fail_with("only user-action pseudo-classes may follow a pseudo-element");
+      }
       compound.parts.emplace_back(*pseudo_class);
       return true;
     }
@@ -400,6 +402,23 @@ class SelectorParser {
       auto argument = s_.parse_nested_block([&](TokenStream&) { return compound_argument(); });
       if (!argument) return fail_with("invalid :host() argument");
       compound.parts.emplace_back(HostSelector{std::move(*argument)});
+      return true;
+    }
+    // :lang() and :dir() take one identifier each (the list and string forms of :lang() are not read, as
+    // browsers do not read them).
+    const bool lang = base::equals_ignoring_ascii_case(name, "lang");
+    if (lang || base::equals_ignoring_ascii_case(name, "dir")) {
+      auto argument = s_.parse_nested_block([&](TokenStream&) -> std::optional<std::string> {
+        const Token ident = s_.next();
+        if (!ident.is(TokenKind::Ident) || !s_.next().is(TokenKind::EndOfInput)) return std::nullopt;
+        return std::string(ident.value);
+      });
+      if (!argument) return fail_with(lang ? "invalid :lang() argument" : "invalid :dir() argument");
+      if (lang) {
+        compound.parts.emplace_back(LangSelector{std::move(*argument)});
+      } else {
+        compound.parts.emplace_back(DirSelector{base::ascii_lowercase(*argument)});
+      }
       return true;
     }
     return fail_with("unknown functional pseudo-class");

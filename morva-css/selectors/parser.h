@@ -6,11 +6,11 @@
 // selectors with their operators and "i"/"s" flags; :is() and :where() (forgiving: an invalid selector in
 // them is dropped), :not(), :has() (relative selectors, no :has() inside), the :nth-child() family with
 // "of S", :first-child, :last-child, :only-child, the -of-type family, :empty, :root, :scope, :host and
-// :host(), ::slotted(), ::part(), and the legacy one-colon forms :before, :after, :first-line and
-// :first-letter. Pseudo-class and pseudo-element names ignore ASCII case.
+// :host(), :lang(), :dir(), ::slotted(), ::part(), and the legacy one-colon forms :before, :after,
+// :first-line and :first-letter. Pseudo-class and pseudo-element names ignore ASCII case.
 //
-// A pseudo-element ends its selector: only the engine's pseudo-classes may follow it in its compound, and
-// no combinator. Pseudo-elements are not allowed inside functional pseudo-classes.
+// A pseudo-element ends its selector: only the user-action pseudo-classes and :root may follow it in its
+// compound, and no combinator. Pseudo-elements are not allowed inside functional pseudo-classes.
 //
 // Nesting deeper than the tokenizer's block limit (kMaxNesting) fails; in a forgiving list that selector
 // is dropped like any other invalid one, so text nested too deep never reaches the tree.

@@ -111,6 +111,16 @@ struct SimpleWriter {
     }
     out.push_back(')');
   }
+  void operator()(const LangSelector& lang) const {
+    out += ":lang(";
+    serialize_identifier(out, lang.range);
+    out.push_back(')');
+  }
+  void operator()(const DirSelector& dir) const {
+    out += ":dir(";
+    serialize_identifier(out, dir.direction);
+    out.push_back(')');
+  }
 };
 
 void write_selector(std::string& out, const ComplexSelector& selector) {

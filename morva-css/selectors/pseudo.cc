@@ -22,6 +22,8 @@ constexpr std::string_view kSerializedPseudoElements[] = {
 #undef MORVA_CSS_ROW
 };
 
+constexpr std::string_view kWebkitPrefix = "-webkit-";
+
 }  // namespace
 
 std::optional<PseudoClass> pseudo_class_from_name(std::string_view name) {
@@ -34,6 +36,9 @@ std::optional<PseudoClass> pseudo_class_from_name(std::string_view name) {
 std::optional<PseudoElement> pseudo_element_from_name(std::string_view name) {
   for (const PseudoElementName& row : kPseudoElementNames) {
     if (base::equals_ignoring_ascii_case(name, row.name)) return row.element;
+  }
+  if (name.size() > kWebkitPrefix.size() && base::starts_with_ignoring_ascii_case(name, kWebkitPrefix)) {
+    return PseudoElement::Backdrop;
   }
   return std::nullopt;
 }

@@ -104,9 +104,21 @@ struct PartSelector {
   friend bool operator==(const PartSelector&, const PartSelector&) = default;
 };
 
+// :lang(range): the language range as written, one identifier ("en", "de-CH", or with an escaped wildcard
+// "*-CH").
+struct LangSelector {
+  std::string range;
+  friend bool operator==(const LangSelector&, const LangSelector&) = default;
+};
+// :dir(ltr) and :dir(rtl); any other identifier is valid and matches nothing. Kept as written, lower-cased.
+struct DirSelector {
+  std::string direction;
+  friend bool operator==(const DirSelector&, const DirSelector&) = default;
+};
+
 using SimpleSelector = std::variant<TypeSelector, UniversalSelector, IdSelector, ClassSelector, AttributeSelector,
                                     TreePseudoClass, NthSelector, LogicalSelector, HostSelector, PseudoClass,
-                                    PseudoElement, SlottedSelector, PartSelector>;
+                                    PseudoElement, SlottedSelector, PartSelector, LangSelector, DirSelector>;
 
 // Simple selectors with no combinator between them, in written order: a type or universal selector first
 // when there is one, and pseudo-elements (with the pseudo-classes that follow them) last.

@@ -33,6 +33,8 @@ struct SimpleSpecificity {
     return Specificity{0, 0, 1} + max_specificity(slotted.compound);
   }
   Specificity operator()(const PartSelector&) const { return {0, 0, 1}; }
+  Specificity operator()(const LangSelector&) const { return {0, 1, 0}; }
+  Specificity operator()(const DirSelector&) const { return {0, 1, 0}; }
 };
 
 }  // namespace

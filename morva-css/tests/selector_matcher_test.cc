@@ -290,5 +290,39 @@ TEST(MatcherBounds, DeepTreesAndLongSelectorsNeitherRecurseNorBacktrackWithoutEn
   EXPECT_FALSE(matches(flat, last, siblings + " + b"));
 }
 
+// :lang() takes the language of the nearest element with a "lang" attribute; :dir() the nearest "dir" that
+// says ltr, rtl or auto.
+TEST(MatcherLanguageAndDirection, ReadTheNearestAttribute) {
+  Tree t;
+  const int root = t.add(-1, "html", {{"lang", "en-GB"}, {"dir", "rtl"}});
+  const int swiss = t.add(root, "p", {{"lang", "de-CH-1996"}, {"dir", "bogus"}});
+  const int inner = t.add(swiss, "span", {{"dir", "LTR"}});
+  const int unknown = t.add(root, "p", {{"lang", ""}, {"dir", "auto"}});
+  const int plain = t.add(-1, "div");
+  const Case cases[] = {
+      {":lang(en)", root, true},
+      {":lang(EN-gb)", root, true},
+      {":lang(en-US)", root, false},
+      {":lang(e)", root, false},
+      {":lang(de)", inner, true},
+      {":lang(de-CH)", inner, true},
+      {":lang(en)", inner, false},
+      {":lang(\\*-CH)", swiss, true},
+      {":lang(\\*-CH)", root, false},
+      {":lang(\\*)", swiss, true},
+      {":lang(\\*)", unknown, false},
+      {":lang(en)", unknown, false},
+      {":lang(en)", plain, false},
+      {":dir(rtl)", root, true},
+      {":dir(rtl)", swiss, true},  // an invalid value passes the question up
+      {":dir(ltr)", inner, true},
+      {":dir(ltr)", unknown, true},
+      {":dir(ltr)", plain, true},
+      {":dir(sideways)", plain, false},
+      {":not(:dir(rtl)) span", inner, false},
+  };
+  expect_all(t, cases);
+}
+
 }  // namespace
 }  // namespace morva::css

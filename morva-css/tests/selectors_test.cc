@@ -76,6 +76,16 @@ TEST(SelectorPrinter, PrintsTheSerialisedFormAndReadsBackTheSameTree) {
       {"li:nth-last-of-type(5)", "li:nth-last-of-type(5)"},
       {"li:nth-child(2n+1 of .important, #x)", "li:nth-child(2n+1 of .important, #x)"},
       {"a/**/b", "error"},
+      {"INPUT:Required:placeholder-shown, :read-write, :read-only, :optional",
+       "INPUT:required:placeholder-shown, :read-write, :read-only, :optional"},
+      {":valid:invalid:in-range:out-of-range", ":valid:invalid:in-range:out-of-range"},
+      {":default:indeterminate:open", ":default:indeterminate:open"},
+      {":any-link:target:defined:user-invalid:popover-open", ":any-link:target:defined:user-invalid:popover-open"},
+      {":lang( en-US )", ":lang(en-US)"},
+      {":lang(\\*-CH)", ":lang(\\*-CH)"},
+      {":dir(RTL):dir(sideways)", ":dir(rtl):dir(sideways)"},
+      {"p::-webkit-scrollbar", "p::backdrop"},
+      {"input::file-selector-button", "input::backdrop"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text));
@@ -101,7 +111,12 @@ TEST(SelectorParser, RejectsMalformedSelectorsAndUnknownPseudoNames) {
       "::before:first-child", ":not(::before)", ":has(:has(a))", ":has()", ":not()", "[a=]", "[a b]", "[a=b c]",
       "[]", "[1]", "a||b", "a{", "a}", "a;", "&", "& .b", ":nth-child(2n+)", ":nth-child(2.5n)", ":nth-child(+ n)",
       ":nth-child(2n + +1)", ":nth-child(n of)", ":nth-of-type(n of p)", ":nth-child()", ":host(a b)",
-      "::slotted(a > b)", "::part()", "ns|", "*|", "a|*|b"};
+      "::slotted(a > b)", "::part()", "ns|", "*|", "a|*|b",
+      // The state pseudo-classes may not follow a pseudo-element; :lang() and :dir() need their arguments.
+      "::before:checked", "p::after:valid", ":lang()", ":lang(en,)", ":lang(1)", ":lang(en fr)", ":lang(en, fr)",
+      ":lang('en')", ":lang(*-CH)", ":playing", ":dir()",
+      ":dir(ltr rtl)", ":dir('ltr')", ":required()", ":placeholder-shown()", "::-webkit-", ":-webkit-bogus",
+      ":nth-child(n-+1)", ":nth-child(n+-1)", ":nth-child(-+n)"};
   for (const std::string_view text : invalid) {
     EXPECT_FALSE(parse_selector_list(text).has_value()) << "accepted " << text;
   }
@@ -178,6 +193,8 @@ TEST(SelectorSpecificity, CountsAndPacksAsSelectorsLevel4) {
       {":host(.dark)", {0, 2, 0}},
       {"::slotted(p)", {0, 0, 2}},
       {"*|* > |p", {0, 0, 1}},
+      {"p:lang(en):dir(rtl)", {0, 2, 1}},
+      {"input:required:invalid", {0, 2, 1}},
   };
   for (const Case& c : cases) {
     const auto list = parse_selector_list(c.text);

@@ -9,11 +9,11 @@
 
 #include "morva-base/log.h"
 #include "morva-base/text.h"
-#include "morva-css/selectors/parser.h"
 #include "morva-js/dom_shim/dom_helpers.h"
 #include "morva-js/dom_shim/native_borrows.h"
 #include "morva-js/dom_shim/native_frame.h"
 #include "morva-js/dom_shim/page_dom_state.h"
+#include "morva-js/dom_shim/selector_query.h"
 #include "morva-web/runtime/dom_api/read.h"
 #include "morva-web/runtime/runtime_mutations.h"
 
@@ -327,12 +327,14 @@ base::Result<ScriptValue> document_query(const H& h, std::string_view operation,
       return ScriptValue::string(found ? std::to_string(*found) : std::string());
     }
   }
+  const base::Result<css::SelectorList> list = parse_script_selector(operation, selector);
+  if (!list) return base::fail(list.error());
   if (id && !id_passes_filter(h, *doc, *id)) return empty_result(none);
-  const base::Result<css::SelectorList> list = css::parse_selector_list(selector);
-  if (!list) return empty_result(none);
-  if (!all) return id_or_null(web::query_selector(*doc, doc->root, *list));
+  const web::QueryState state =
+      h.page_state ? selector_query_state(&*h.page_state->borrow(), std::nullopt) : web::QueryState{};
+  if (!all) return id_or_null(web::query_selector(*doc, doc->root, *list, state));
   std::vector<NodeId> found;
-  web::query_selector_all(*doc, doc->root, *list, found);
+  web::query_selector_all(*doc, doc->root, *list, found, state);
   return ScriptValue::string(node_list_text(found));
 }
 

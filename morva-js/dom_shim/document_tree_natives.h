@@ -1,7 +1,8 @@
 // The sixteen `__morva_doc_*` natives of the page's document: the title, head, body, documentElement and
-// activeElement, node creation, the document-wide queries and the stamp of the id answers. None throws: without
-// a document the queries warn and answer null or "", and the properties answer from the page's node registry;
-// without a mutation layer the writes warn and change nothing.
+// activeElement, node creation, the document-wide queries and the stamp of the id answers. Only the queries throw,
+// a "SyntaxError" for a selector that does not parse: without a document they warn and answer null or "", and
+// the properties answer from the page's node registry; without a mutation layer the writes warn and change
+// nothing.
 // - head and body are found children first: a head or body that is a child of the root wins over a deeper one.
 //   Without a head, getHead makes one detached head on first use and answers it every time after.
 // - setTitle writes the first title element's text, else appends a new title to the first head, else to the

@@ -9,6 +9,8 @@
 #include "morva-base/log.h"
 #include "morva-base/utf8.h"
 #include "morva-js/dom_shim/bridge_helpers.h"
+#include "morva-js/dom_shim/native_frame.h"
+#include "morva-js/dom_shim/page_dom_state.h"
 #include "morva-web/paint/form_control_paint.h"
 #include "morva-web/runtime/attribute_writes.h"
 #include "morva-web/runtime/form_controls/activation.h"
@@ -76,7 +78,14 @@ base::Result<ScriptValue> set_value(const H& h, const NativeArgs& args) {
       state.selection_direction = web::SelectionDirection::None;
     }
   }
+  // The value's pseudo-classes (:placeholder-shown, :invalid) restyle the control when they may have changed.
+  bool restyle = false;
+  if (h.document) restyle = web::reflect_control_value(*h.document->borrow_mut(), *h.form_controls->borrow(), *node);
   repaint(h, *node);
+  if (restyle && h.mutation_layer) {
+    h.mutation_layer->borrow_mut()->record_mutations({web::control_state_mutation_record(*node)});
+    if (h.page_state) note_layout_write(*h.page_state->borrow());
+  }
   return ScriptValue::undefined();
 }
 
@@ -140,7 +149,10 @@ void apply_control_change(const H& h, NodeId node, Change change) {
                                                                                                     : "checked"));
     }
   }
-  if (!records.empty()) h.mutation_layer->borrow_mut()->record_mutations(std::move(records));
+  if (records.empty()) return;
+  h.mutation_layer->borrow_mut()->record_mutations(std::move(records));
+  // A computed style read after the change sees the restyle.
+  if (h.page_state) note_layout_write(*h.page_state->borrow());
 }
 
 // An input's checkedness (not its "checked" attribute, the default); false without a store or an id.

@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "morva-css/selectors/parser.h"
 #include "morva-js/dom_shim/native_borrows.h"
 #include "morva-js/dom_shim/native_frame.h"
+#include "morva-js/dom_shim/page_dom_state.h"
+#include "morva-js/dom_shim/selector_query.h"
 #include "morva-web/runtime/dom_api/read.h"
 
 namespace morva::js {
@@ -171,14 +172,21 @@ base::Result<ScriptValue> compare_document_position(const H& h, const NativeArgs
   return ScriptValue::number(document_position(*h.document->borrow(), *node, *other));
 }
 
+// The query state of a call on `node`: the element is :scope, under the page's focus.
+web::QueryState query_state(const H& h, NodeId node) {
+  if (!h.page_state) return selector_query_state(nullptr, node);
+  return selector_query_state(&*h.page_state->borrow(), node);
+}
+
 base::Result<ScriptValue> matches(const H& h, const NativeArgs& args) {
   const std::string id = native_arg_string(args, 0);
   const std::string selector = native_arg_string(args, 1);
   const std::optional<NodeId> node = parse_node_id(id);
   if (!h.document || !node) return read_miss(EmptyResult::False, "matches", id, NamedArg{"selector", selector});
-  const base::Result<css::SelectorList> list = css::parse_selector_list(selector);
-  if (!list) return ScriptValue::boolean(false);
-  return ScriptValue::boolean(web::element_matches(*h.document->borrow(), *node, *list));
+  const base::Result<css::SelectorList> list = parse_script_selector("matches", selector);
+  if (!list) return base::fail(list.error());
+  return ScriptValue::boolean(
+      web::element_matches(*h.document->borrow(), *node, *list, query_state(h, *node)));
 }
 
 base::Result<ScriptValue> query_selector(const H& h, const NativeArgs& args) {
@@ -186,9 +194,10 @@ base::Result<ScriptValue> query_selector(const H& h, const NativeArgs& args) {
   const std::string selector = native_arg_string(args, 1);
   const std::optional<NodeId> node = parse_node_id(id);
   if (!h.document || !node) return read_miss(EmptyResult::Null, "querySelector", id, NamedArg{"selector", selector});
-  const base::Result<css::SelectorList> list = css::parse_selector_list(selector);
-  if (!list) return ScriptValue::null();
-  const std::optional<NodeId> found = web::query_descendant(*h.document->borrow(), *node, *list);
+  const base::Result<css::SelectorList> list = parse_script_selector("querySelector", selector);
+  if (!list) return base::fail(list.error());
+  const std::optional<NodeId> found =
+      web::query_descendant(*h.document->borrow(), *node, *list, query_state(h, *node));
   return found ? ScriptValue::string(std::to_string(*found)) : ScriptValue::null();
 }
 
@@ -199,10 +208,10 @@ base::Result<ScriptValue> query_selector_all(const H& h, const NativeArgs& args)
   if (!h.document || !node) {
     return read_miss(EmptyResult::Text, "querySelectorAll", id, NamedArg{"selector", selector});
   }
-  const base::Result<css::SelectorList> list = css::parse_selector_list(selector);
-  if (!list) return ScriptValue::string({});
+  const base::Result<css::SelectorList> list = parse_script_selector("querySelectorAll", selector);
+  if (!list) return base::fail(list.error());
   std::vector<NodeId> found;
-  web::query_descendants(*h.document->borrow(), *node, *list, found);
+  web::query_descendants(*h.document->borrow(), *node, *list, found, query_state(h, *node));
   return ScriptValue::string(node_list_text(found));
 }
 

@@ -7,8 +7,9 @@
 // Each takes one shared borrow of the document and walks only what it answers; live and detached nodes are read
 // alike. Without a document, or for a text that is not an id, the reads that answer ids warn and answer null or
 // "" (the others answer false, or 33 for compareDocumentPosition). The parent, child and sibling reads answer
-// their id as a number. A selector is parsed once per call; one that
-// does not parse finds nothing and throws nothing. The queries search the node's descendants, never the node.
+// their id as a number. A selector is parsed once per call; one that does not parse fails the call with a
+// "SyntaxError". The queries search the node's descendants, never the node, with the node as :scope and the
+// page's focus for :focus and :focus-within.
 //
 // compareDocumentPosition answers the DOM's bits: 0 for the node itself, 20 for a descendant, 10 for an ancestor,
 // 2 or 4 for a node before or after it in one tree, and for nodes of different trees (the live tree, a detached

@@ -39,6 +39,7 @@ constexpr ShimScript kForms{"morva:forms", &kFormsScript};
 constexpr ShimScript kDynamicScripts{"morva:dynamic-scripts", &kDynamicScriptsScript};
 constexpr ShimScript kMedia{"morva:media", &kMediaScript};
 constexpr ShimScript kUnavailableElements{"morva:unavailable-elements", &kUnavailableElementsScript};
+constexpr ShimScript kDocumentNode{"morva:document-node", &kDocumentNodeScript};
 
 // Evaluates a shim script; its value is dropped.
 template <const ShimScript* Script>
@@ -178,6 +179,7 @@ constexpr std::array kSteps{
     DomShimStep{"canvas and media elements without their hosts", evaluate<&kUnavailableElements>},
     DomShimStep{"app menus"},
     DomShimStep{"permission object", open_permission_object},
+    DomShimStep{"the page's document as a Node", evaluate<&kDocumentNode>},
 };
 
 }  // namespace

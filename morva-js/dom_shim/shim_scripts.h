@@ -21,5 +21,6 @@ extern const std::string_view kFormsScript;
 extern const std::string_view kDynamicScriptsScript;
 extern const std::string_view kMediaScript;
 extern const std::string_view kUnavailableElementsScript;
+extern const std::string_view kDocumentNodeScript;
 
 }  // namespace morva::js

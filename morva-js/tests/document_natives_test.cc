@@ -87,7 +87,11 @@ TEST(DocumentNatives, ClassQueriesMatchEveryNameOfTheClassList) {
   EXPECT_EQ(page.call("__morva_doc_getElementsByTagName('SPAN')"), ids({"x"}));
   EXPECT_EQ(page.call("__morva_doc_querySelectorAll('.a.c, span')"), ids({"c", "x"}));
   EXPECT_EQ(page.call("__morva_doc_querySelector('p')"), ids({"b1"}));
-  EXPECT_EQ(page.call("__morva_doc_querySelector('[')"), "null");
+  // A selector that does not parse is the page's SyntaxError, from either query.
+  EXPECT_EQ(page.call("__morva_doc_querySelector('[')"),
+            "threw SyntaxError: Failed to execute 'querySelector': '[' is not a valid selector.");
+  EXPECT_EQ(page.call("__morva_doc_querySelectorAll('p:bogus')"),
+            "threw SyntaxError: Failed to execute 'querySelectorAll': 'p:bogus' is not a valid selector.");
 }
 
 TEST(DocumentNatives, TheIdFilterTestsTheSelectorsOwnIdOnly) {
@@ -126,9 +130,11 @@ TEST(DocumentNatives, IdQueriesAnswerTheFirstHolderInTreeOrder) {
   const std::string loose = page.call("__morva_doc_createElement('p')");
   (void)page.call("__morva_el_setAttribute('" + loose + "', 'id', 'loose')");
   EXPECT_EQ(page.call("[__morva_doc_getElementById('loose'), __morva_doc_querySelector('#loose')].join()"), ",");
-  EXPECT_EQ(page.call("[__morva_doc_querySelector('#1a'), __morva_doc_querySelector('#d.x'), "
-                      "__morva_doc_querySelector('#d, #c'), __morva_doc_getElementById('')].join(' ')"),
-            " " + x + " " + std::to_string(page.id("c")) + " ");
+  EXPECT_EQ(page.call("[__morva_doc_querySelector('#d.x'), __morva_doc_querySelector('#d, #c'), "
+                      "__morva_doc_getElementById('')].join(' ')"),
+            x + " " + std::to_string(page.id("c")) + " ");
+  // An id may not start with a digit in a selector: that one is not an id query but a SyntaxError.
+  EXPECT_EQ(page.call("__morva_doc_querySelector('#1a')").rfind("threw SyntaxError: ", 0), 0u);
 }
 
 // The page side keeps the id answers it was given as numbers; every change that can alter one must reach it.

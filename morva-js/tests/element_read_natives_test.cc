@@ -132,7 +132,7 @@ TEST(TreeReadNatives, DocumentPositionsAreConsistentBothWays) {
   EXPECT_EQ(position(page.arg("a"), "'987654'"), "33");
 }
 
-TEST(TreeReadNatives, QueriesSearchTheDescendantsAndNeverThrow) {
+TEST(TreeReadNatives, QueriesSearchTheDescendantsAndRefuseInvalidSelectors) {
   TreePage page;
   const std::string a = std::to_string(page.id("a"));
   const std::string b = std::to_string(page.id("b"));
@@ -145,11 +145,17 @@ TEST(TreeReadNatives, QueriesSearchTheDescendantsAndNeverThrow) {
       {"__morva_el_querySelectorAll(" + page.arg("body") + ", 'b, i')", a + "," + b},
       {"__morva_el_querySelectorAll(" + page.arg("body") + ", 'div > *')", a + "," + b},
       {"__morva_el_querySelectorAll(" + page.arg("a") + ", '*')", ""},
-      {"__morva_el_querySelector(" + page.arg("p") + ", '[')", "null"},
-      {"__morva_el_querySelectorAll(" + page.arg("p") + ", '[')", ""},
+      {"__morva_el_querySelector(" + page.arg("p") + ", '[')",
+       "threw SyntaxError: Failed to execute 'querySelector': '[' is not a valid selector."},
+      {"__morva_el_querySelectorAll(" + page.arg("p") + ", '[')",
+       "threw SyntaxError: Failed to execute 'querySelectorAll': '[' is not a valid selector."},
+      // The element is :scope.
+      {"__morva_el_querySelectorAll(" + page.arg("body") + ", ':scope > div > *')", a + "," + b},
+      {"__morva_el_querySelector(" + page.arg("body") + ", ':scope > b')", "null"},
       {"__morva_el_matches(" + page.arg("a") + ", 'div > i:first-child')", "true"},
       {"__morva_el_matches(" + page.arg("a") + ", 'b')", "false"},
-      {"__morva_el_matches(" + page.arg("a") + ", ')')", "false"},
+      {"__morva_el_matches(" + page.arg("a") + ", ')')",
+       "threw SyntaxError: Failed to execute 'matches': ')' is not a valid selector."},
       // A detached tree is searched as a live one.
       {"__morva_el_querySelector(" + page.q(page.holder) + ", 'section > span')", std::to_string(page.span)},
       {"__morva_el_matches(" + page.q(page.span) + ", 'section span')", "true"},

@@ -47,12 +47,19 @@ void note_textarea_relayout(PageInput& page, web::NodeId id) {
 
 void refresh_form_control(PageInput& page, web::NodeId id) {
   if (!page.documents) return;
+  bool restyle = false;
   {
     auto document = page.documents->document.borrow_mut();
-    web::build_form_control_paint(*document, *page.documents->paint.borrow_mut(),
-                                  *page.documents->form_controls.borrow_mut(), id);
+    auto forms = page.documents->form_controls.borrow_mut();
+    restyle = web::reflect_control_value(*document, *forms, id);
+    web::build_form_control_paint(*document, *page.documents->paint.borrow_mut(), *forms, id);
   }
   mark_form_control_dirty(page.documents->dirty, id);
+  // What the user typed may change the control's value pseudo-classes (:placeholder-shown, :invalid).
+  if (restyle) {
+    page.documents->dirty.borrow_mut()->note_mutation(web::MutationNote{
+        .kind = {web::MutationKind::Labelled{"value", 1}}, .node = id, .flags = web::mutation_flags::kInheritedStyle});
+  }
 }
 
 bool form_control_has_composition(const web::FormControlStates& states, web::NodeId id) {

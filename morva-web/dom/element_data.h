@@ -70,6 +70,9 @@ struct ElementData {
   OptionalString value;
   OptionalString placeholder;
   OptionalString name;
+  // A control's live value once a user or a script changed it (the value attribute is only its default), for
+  // the selectors that read it (:placeholder-shown, :valid); kept by `ViewDocument::reflect_live_value`.
+  OptionalString live_value;
   bool disabled = false;
   bool checked = false;
   bool readonly = false;

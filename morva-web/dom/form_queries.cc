@@ -155,6 +155,17 @@ bool ViewDocument::reflect_checked(NodeId id, bool checked) {
   return true;
 }
 
+bool ViewDocument::reflect_live_value(NodeId id, std::optional<std::string_view> value) {
+  ViewNode* live = node(id);
+  DetachedViewNode* held = live == nullptr ? detached_node(id) : nullptr;
+  css::SharedBox<ElementData>* data = live != nullptr ? &live->element_data
+                                      : held != nullptr ? &held->element_data
+                                                        : nullptr;
+  if (data == nullptr || !*data || (*data)->live_value.view() == value) return false;
+  data->make_mut().live_value = value ? OptionalString(std::string(*value)) : OptionalString();
+  return true;
+}
+
 bool ViewDocument::set_option_selected(NodeId option, bool selected) {
   return reflect_flag(node(option), "selected", selected);
 }

@@ -71,7 +71,11 @@ std::optional<AttributeTarget> attribute_target(ViewDocument& document, NodeId i
 }
 
 void rebuild_element_data(const AttributeTarget& target) {
-  if (target.kind->is_element()) *target.element_data = element_data_from_attributes(*target.tag, *target.attributes);
+  if (!target.kind->is_element()) return;
+  // A control's live value is not the attributes': it stays.
+  OptionalString live = *target.element_data ? (*target.element_data)->live_value : OptionalString();
+  *target.element_data = element_data_from_attributes(*target.tag, *target.attributes);
+  if (live) target.element_data->make_mut().live_value = std::move(live);
 }
 
 // Whether `name` with its ASCII letters lower-cased is byte-equal to `lower`.

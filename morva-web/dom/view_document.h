@@ -410,6 +410,9 @@ class ViewDocument {
   bool reflect_checked(NodeId id, bool checked);
   // The same for an option's selectedness and its "selected" attribute.
   bool set_option_selected(NodeId option, bool selected);
+  // Writes a control's live value into the element data for the selectors that read it, with no mutation
+  // record; none when the value follows its default. True when it changed.
+  bool reflect_live_value(NodeId id, std::optional<std::string_view> value);
 
   // ---- Dynamic subtree export (dynamic_export.h) ----
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "morva-base/error.h"
+#include "morva-base/text.h"
 #include "morva-base/utf8.h"
 #include "morva-web/dom/element_kind.h"
 #include "morva-web/dom/form_controls/classification.h"
@@ -324,8 +325,45 @@ bool paint_form_control(const ViewDocument& document, PaintTable& paint, const F
   return true;
 }
 
+namespace {
+
+// Whether the value the selectors read of the control is empty (the live one, else the default from markup).
+bool state_value_empty(const ViewDocument& document, NodeId id) {
+  const ViewNode* live = document.node(id);
+  if (live == nullptr) return true;
+  if (live->element_data && live->element_data->live_value) return live->element_data->live_value->empty();
+  if (live->tag == TagKind::Textarea) {
+    return std::ranges::none_of(live->children, [&](NodeId child) {
+      const ViewNode* text = document.node(child);
+      return text != nullptr && text->kind.is_text() && !text->kind.text.empty();
+    });
+  }
+  const std::optional<std::string_view> value = live->attributes.get("value");
+  return !value || value->empty();
+}
+
+}  // namespace
+
+bool reflect_control_value(ViewDocument& document, const FormControlStates& form_controls, NodeId id) {
+  const FormControlState* state = form_controls.get(id);
+  const bool dirty = state != nullptr && state->text_control && state->value_dirty;
+  const ViewNode* live = document.node(id);
+  const bool was_empty = state_value_empty(document, id);
+  if (!document.reflect_live_value(id, dirty ? std::optional<std::string_view>(state->value) : std::nullopt)) {
+    return false;
+  }
+  if (was_empty != state_value_empty(document, id)) return true;
+  // A value that stays (non-)empty changes only the constraint pseudo-classes (:valid, :in-range).
+  if (live == nullptr) return false;
+  const AttributeMap& attributes = live->attributes;
+  if (attributes.contains("min") || attributes.contains("max")) return true;
+  const std::optional<std::string_view> type = attributes.get("type");
+  return type && (base::equals_ignoring_ascii_case(*type, "email") || base::equals_ignoring_ascii_case(*type, "url"));
+}
+
 bool build_form_control_paint(ViewDocument& document, PaintTable& paint, FormControlStates& form_controls,
                               NodeId id) {
+  (void)reflect_control_value(document, form_controls, id);
   if (form_controls.paint_builder) return form_controls.paint_builder(document, paint, form_controls, id);
   return paint_form_control(document, paint, form_controls, id);
 }

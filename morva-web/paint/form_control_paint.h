@@ -110,8 +110,13 @@ struct ControlRecords {
 bool paint_form_control(const ViewDocument& document, PaintTable& paint, const FormControlStates& form_controls,
                         NodeId id);
 
-// Rebuilds the paint records of control `id` through the store's paint builder, else the dispatcher; false
-// when the node is not an input, textarea, select or button element.
+// Writes the control's live value (once a user or a script changed it) into its element data, where the
+// selectors that read a value find it; true when the change may change what they answer (the value became or
+// stopped being empty, or the control has a range or a typed value to check), so that the control restyles.
+bool reflect_control_value(ViewDocument& document, const FormControlStates& form_controls, NodeId id);
+
+// Rebuilds the paint records of control `id` through the store's paint builder, else the dispatcher (the live
+// value reflected first); false when the node is not an input, textarea, select or button element.
 bool build_form_control_paint(ViewDocument& document, PaintTable& paint, FormControlStates& form_controls, NodeId id);
 
 // Rebuilds the form-control paint of every input, textarea, select and button in a live subtree.

@@ -102,6 +102,10 @@ MutationRecord attribute_mutation_record(NodeId id, std::string_view name) {
                         .flags = kind.flags};
 }
 
+MutationRecord control_state_mutation_record(NodeId id) {
+  return MutationRecord{.kind = {MutationKind::Labelled{"value", 1}}, .target = id, .flags = kRestyle};
+}
+
 MutationRecord canvas_repaint_record(NodeId id) {
   return MutationRecord{.kind = {MutationKind::Repaint{}}, .target = id, .flags = mutation_flags::kRepaint};
 }

@@ -13,6 +13,8 @@ namespace morva::web {
 // only for a repaint. "open" (any case) is recorded as a write of the display property instead, since it
 // shows or hides a details element's content.
 [[nodiscard]] MutationRecord attribute_mutation_record(NodeId id, std::string_view name);
+// A restyle of control `id` whose live state (a value, checkedness) changed what its pseudo-classes answer.
+[[nodiscard]] MutationRecord control_state_mutation_record(NodeId id);
 
 // The record that tells the commit a canvas's backing must be repainted at its new size.
 [[nodiscard]] MutationRecord canvas_repaint_record(NodeId id);

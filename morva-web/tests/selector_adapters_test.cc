@@ -125,7 +125,7 @@ TEST(SelectorAdapters, BothAdaptersAgreeOnATableOfSelectors) {
       {":visited", {}},
       {"option:checked", {"o1"}},
       {":disabled", {"i2"}},
-      {":enabled", {"i1", "sel"}},
+      {":enabled", {"i1", "sel", "o1"}},  // options are enabled too; a div's disabled attribute means nothing
       {"p::before", {}},
       {"p::selection", {}},
       {"::slotted(p#p2)", {"p2"}},

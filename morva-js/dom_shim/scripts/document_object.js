@@ -105,13 +105,22 @@
     }
     return el;
   }
+  // A document query; a selector that does not parse comes back from the native as its SyntaxError.
+  function query(native, text) {
+    try {
+      return native(text);
+    } catch (e) {
+      var d = dom();
+      throw typeof d.nativeError === 'function' ? d.nativeError(e) : e;
+    }
+  }
   doc.querySelector = function (selector) {
     var text = String(selector);
-    if (text.charCodeAt(0) !== 35) return element(g.__morva_doc_querySelector(text));
+    if (text.charCodeAt(0) !== 35) return element(query(g.__morva_doc_querySelector, text));
     var stamp = currentStamp();
     var kept = selectorAnswers.get(text);
     if (kept !== undefined) return kept;
-    var found = g.__morva_doc_querySelector(text);
+    var found = query(g.__morva_doc_querySelector, text);
     // A null here may be the selector parser's answer, which the id index does not decide.
     return found === null ? null : answer(selectorAnswers, text, found, stamp);
   };
@@ -122,7 +131,9 @@
     if (kept !== undefined) return kept;
     return answer(idAnswers, key, g.__morva_doc_getElementById(key), stamp);
   };
-  doc.querySelectorAll = function (selector) { return elementsOf(g.__morva_doc_querySelectorAll(String(selector))); };
+  doc.querySelectorAll = function (selector) {
+    return elementsOf(query(g.__morva_doc_querySelectorAll, String(selector)));
+  };
   doc.getElementsByTagName = function (tag) { return elementsOf(g.__morva_doc_getElementsByTagName(String(tag))); };
   doc.getElementsByTagNameNS = function (namespace, localName) {
     var root = doc.documentElement;

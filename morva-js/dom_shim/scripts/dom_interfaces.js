@@ -634,13 +634,15 @@
     });
   }
 
-  // The page's document's children: its doctype and its document element.
+  // The page's document's children: its doctype, its document element and the comments after it.
+  var pageExtras = [];
+  var pageChildren = null;
   if (page && !('childNodes' in page)) {
-    var pageChildren = function () {
+    pageChildren = function () {
       var out = [];
       if (page.doctype) out.push(page.doctype);
       if (page.documentElement) out.push(page.documentElement);
-      return out;
+      return pageExtras.length ? out.concat(pageExtras) : out;
     };
     var pageChildList = D.liveNodeList(pageChildren);
     var pageElementList = D.liveCollection(function () {
@@ -656,6 +658,130 @@
       childElementCount: { get: function () { return page.documentElement ? 1 : 0; }, configurable: true },
     });
     if (typeof page.hasChildNodes !== 'function') page.hasChildNodes = function () { return !!page.documentElement; };
+  }
+
+  // The page's document as a Node: an HTMLDocument, Document, Node and EventTarget by its prototype chain, with
+  // the Node members that read its own place (it has no parent and no siblings) and the child-list methods under
+  // the DOM's rule for a document's children: one doctype and one element at most, no text. The tree keeps no
+  // node for the doctype or for comments beside the document element: those live here.
+  if (page && pageChildren && Object.getPrototypeOf(page) === Object.prototype) {
+    var hierarchyError = function (what) {
+      return D.errorFromText('HierarchyRequestError: ' + what + ' may not be a child of the document.');
+    };
+    var fragmentElements = function (node) {
+      var kids = D.listItems(node.childNodes);
+      if (kids.some(function (k) { return k.nodeType === 3 || k.nodeType === 4; })) throw hierarchyError('Text');
+      return kids.filter(function (k) { return k.nodeType === 1; }).length;
+    };
+    // DOM, "ensure pre-insertion validity" for the document as the parent; `replacing` leaves the count.
+    var checkDocumentChild = function (node, replacing) {
+      if (node === null || typeof node !== 'object' || typeof node.nodeType !== 'number') {
+        throw new TypeError("Failed to execute on 'Node': parameter 1 is not of type 'Node'.");
+      }
+      var hasElement = !!page.documentElement && page.documentElement !== replacing;
+      switch (node.nodeType) {
+        case 1:
+          if (hasElement) throw hierarchyError('Only one element');
+          return;
+        case 11: {
+          var elements = fragmentElements(node);
+          if (elements > 1 || (elements === 1 && hasElement)) throw hierarchyError('Only one element');
+          return;
+        }
+        case 10:
+          if (page.doctype && page.doctype !== replacing) throw hierarchyError('Only one doctype');
+          return;
+        case 7: case 8:
+          return;
+        default:
+          throw hierarchyError(node.nodeType === 9 ? 'A document' : 'Text');
+      }
+    };
+    var placeExtra = function (node, before) {
+      var old = pageExtras.indexOf(node);
+      if (old >= 0) pageExtras.splice(old, 1);
+      else if (node.parentNode && typeof node.parentNode.removeChild === 'function') node.parentNode.removeChild(node);
+      var at = before ? pageExtras.indexOf(before) : -1;
+      if (at < 0) pageExtras.push(node);
+      else pageExtras.splice(at, 0, node);
+      Object.defineProperty(node, 'parentNode', { value: page, configurable: true, writable: true });
+      D.treeVersion++;
+    };
+    var dropExtra = function (node) {
+      var at = pageExtras.indexOf(node);
+      if (at < 0) return false;
+      pageExtras.splice(at, 1);
+      delete node.parentNode;
+      D.treeVersion++;
+      return true;
+    };
+    var refuseRootMove = function () {
+      return D.errorFromText('NotSupportedError: The document element of the page cannot be moved.');
+    };
+    var pageInsert = function (node, before) {
+      checkDocumentChild(node, null);
+      if (node.nodeType === 7 || node.nodeType === 8) {
+        placeExtra(node, before);
+        return node;
+      }
+      if (node.nodeType === 11 && fragmentElements(node) === 0) {
+        D.listItems(node.childNodes).forEach(function (child) { pageInsert(child, before); });
+        return node;
+      }
+      // A doctype or an element where the page has none: the page keeps exactly one of each.
+      throw refuseRootMove();
+    };
+    // The prototype itself is set by the last shim script (document_node.js), once every script has given the
+    // page's document its own members: a script that asks whether the document has one must not find the
+    // prototype's, which forwards to the document's own.
+    D.pageDocumentIsNode = true;
+    var readOnly = function (name, value) {
+      Object.defineProperty(page, name, { get: function () { return value; }, configurable: true });
+    };
+    ['parentNode', 'parentElement', 'nextSibling', 'previousSibling', 'ownerDocument', 'nodeValue',
+      'textContent'].forEach(function (name) {
+      if (!Object.prototype.hasOwnProperty.call(page, name)) readOnly(name, null);
+    });
+    ['nodeValue', 'textContent'].forEach(function (name) {
+      Object.defineProperty(page, name, { get: function () { return null; }, set: function () {}, configurable: true });
+    });
+    readOnly('isConnected', true);
+    page.appendChild = function (node) { return pageInsert(node, null); };
+    page.insertBefore = function (node, child) {
+      if (child !== null && child !== undefined && pageChildren().indexOf(child) < 0) {
+        throw D.errorFromText('NotFoundError: The node before which to insert is not a child of the document.');
+      }
+      checkDocumentChild(node, null);
+      return pageInsert(node, child === page.documentElement || child === page.doctype ? null : child);
+    };
+    page.removeChild = function (child) {
+      if (dropExtra(child)) return child;
+      if (child && child === page.doctype) {
+        child.__morva_fragment_parent = null;
+        return child;
+      }
+      if (pageChildren().indexOf(child) < 0) {
+        throw D.errorFromText('NotFoundError: The node to be removed is not a child of the document.');
+      }
+      throw refuseRootMove();
+    };
+    page.replaceChild = function (node, child) {
+      if (pageChildren().indexOf(child) < 0) {
+        throw D.errorFromText('NotFoundError: The node to be replaced is not a child of the document.');
+      }
+      checkDocumentChild(node, child);
+      if (pageExtras.indexOf(child) >= 0 && (node.nodeType === 7 || node.nodeType === 8)) {
+        placeExtra(node, child);
+        dropExtra(child);
+        return child;
+      }
+      throw refuseRootMove();
+    };
+    page.compareDocumentPosition = function (other) {
+      if (other === page) return 0;
+      if (other && typeof page.contains === 'function' && page.contains(other)) return 20;
+      return 37;
+    };
   }
 
   // DOM, "equals".

@@ -1,7 +1,5 @@
 #include "morva-web/runtime/dom_api/detached_matching.h"
 
-#include <algorithm>
-#include <array>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -11,6 +9,7 @@
 #include "morva-css/selectors/matcher.h"
 #include "morva-web/dom/view_document.h"
 #include "morva-web/style/cascade/element_adapters.h"
+#include "morva-web/style/cascade/state_pseudo_classes.h"
 
 namespace morva::web {
 namespace {
@@ -51,7 +50,9 @@ struct DetachedElement {
     return base::equals_ignoring_ascii_case(node().tag.as_str(), other.node().tag.as_str());
   }
   [[nodiscard]] bool is_link() const {
-    return base::equals_ignoring_ascii_case(node().tag.as_str(), "a") && node().attributes.contains("href");
+    return (base::equals_ignoring_ascii_case(node().tag.as_str(), "a") ||
+            base::equals_ignoring_ascii_case(node().tag.as_str(), "area")) &&
+           node().attributes.contains("href");
   }
   [[nodiscard]] bool local_name_is(std::string_view name) const {
     return base::equals_ignoring_ascii_case(node().tag.as_str(), name);
@@ -73,21 +74,27 @@ struct DetachedElement {
   [[nodiscard]] bool is_empty() const { return node().children.empty(); }
   [[nodiscard]] bool is_root() const { return false; }
   [[nodiscard]] bool matches_pseudo_class(PseudoClass pseudo) const {
-    static constexpr std::array<std::string_view, 5> kFormElements = {"input", "button", "select", "textarea",
-                                                                      "fieldset"};
+    // No interaction state and no root: the link and form pseudo-classes alone can match.
+    return state_pseudo::matches(*this, pseudo).value_or(false);
+  }
+  [[nodiscard]] std::string_view tag_name() const { return node().tag.as_str(); }
+  [[nodiscard]] std::optional<std::string_view> attribute(std::string_view name) const {
+    return node().attributes.get(name);
+  }
+  [[nodiscard]] std::optional<std::string_view> live_value() const {
+    return node().element_data ? node().element_data->live_value.view() : std::nullopt;
+  }
+  [[nodiscard]] std::optional<bool> live_checked() const {
     const DetachedViewNode& n = node();
-    switch (pseudo) {
-      case PseudoClass::Link:
-        return is_link();
-      case PseudoClass::Checked:
-        return n.attributes.contains("checked") || n.attributes.contains("selected");
-      case PseudoClass::Disabled:
-      case PseudoClass::Enabled:
-        if (std::ranges::find(kFormElements, n.tag.as_str()) == kFormElements.end()) return false;
-        return n.attributes.contains("disabled") == (pseudo == PseudoClass::Disabled);
-      default:
-        return false;
+    if (!n.element_data || (n.tag != TagKind::Input && n.tag != TagKind::Option)) return std::nullopt;
+    return n.element_data->checked;
+  }
+  [[nodiscard]] bool text_children_empty() const {
+    for (const NodeId child : node().children) {
+      const DetachedViewNode* c = doc.get().detached_node(child);
+      if (c != nullptr && c->kind.is_text() && !c->kind.text.empty()) return false;
     }
+    return true;
   }
   [[nodiscard]] bool matches_pseudo_element(css::PseudoElement) const { return false; }
   [[nodiscard]] std::uint64_t identity() const { return node_id; }
@@ -97,10 +104,12 @@ static_assert(css::SelectorElement<DetachedElement>);
 
 }  // namespace
 
-bool detached_element_matches(const ViewDocument& document, NodeId id, const css::SelectorList& list) {
+bool detached_element_matches(const ViewDocument& document, NodeId id, const css::SelectorList& list,
+                              std::optional<NodeId> scope) {
   const DetachedViewNode* held = document.detached_node(id);
   if (held == nullptr || !held->kind.is_element()) return false;
-  return css::selector_list_matches(list, DetachedElement{document, id});
+  css::SelectorMatcher<DetachedElement> matcher(scope ? std::optional<std::uint64_t>(*scope) : std::nullopt);
+  return matcher.list_matches(list, DetachedElement{document, id});
 }
 
 }  // namespace morva::web

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace morva::css {
 struct SelectorList;
@@ -15,7 +16,8 @@ namespace morva::web {
 using NodeId = std::uint32_t;
 class ViewDocument;
 
-// Whether `id` is a detached element that the list matches.
-[[nodiscard]] bool detached_element_matches(const ViewDocument& document, NodeId id, const css::SelectorList& list);
+// Whether `id` is a detached element that the list matches; :scope names `scope` (nothing without one).
+[[nodiscard]] bool detached_element_matches(const ViewDocument& document, NodeId id, const css::SelectorList& list,
+                                            std::optional<NodeId> scope = std::nullopt);
 
 }  // namespace morva::web

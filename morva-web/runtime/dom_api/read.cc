@@ -4,6 +4,8 @@
 
 #include <variant>
 
+#include "morva-css/selectors/matcher.h"
+
 #include "morva-css/selectors/parser.h"
 #include "morva-web/dom/view_document.h"
 #include "morva-web/runtime/dom_api/detached_matching.h"
@@ -12,11 +14,20 @@
 
 namespace morva::web {
 
-bool element_matches(const ViewDocument& document, NodeId id, const css::SelectorList& selectors) {
+bool element_matches(const ViewDocument& document, NodeId id, const css::SelectorList& selectors,
+                     const QueryState& state) {
   const ViewNode* live = document.node(id);
-  if (live == nullptr) return detached_element_matches(document, id, selectors);
+  if (live == nullptr) return detached_element_matches(document, id, selectors, state.scope);
   if (!live->kind.is_element()) return false;
-  return selector_list_matches(selectors, ViewDocElement::at_rest(document, id));
+  ViewDocElement element = ViewDocElement::at_rest(document, id);
+  if (state.focused && document.node(*state.focused) != nullptr) {
+    element.state_node_id = *state.focused;
+    element.state.focused = true;
+    element.state.focus_visible = state.focus_visible;
+    element.state.focus_anchor = *state.focused;
+  }
+  css::SelectorMatcher<ViewDocElement> matcher(state.scope);
+  return matcher.list_matches(selectors, element);
 }
 
 namespace {
@@ -25,11 +36,11 @@ namespace {
 // detached children, that the list matches, until it returns false.
 template <class Found>
 void for_each_match(const ViewDocument& document, std::vector<NodeId> work, const css::SelectorList& list,
-                    Found&& found) {
+                    const QueryState& state, Found&& found) {
   while (!work.empty()) {
     const NodeId current = work.back();
     work.pop_back();
-    if (element_matches(document, current, list) && !found(current)) return;
+    if (element_matches(document, current, list, state) && !found(current)) return;
     if (const std::optional<ViewDocument::NodeParts> parts = document.node_parts(current)) {
       work.insert(work.end(), parts->children.rbegin(), parts->children.rend());
     }
@@ -46,9 +57,9 @@ std::vector<NodeId> children_to_walk(const ViewDocument& document, NodeId scope)
 }
 
 std::optional<NodeId> first_match(const ViewDocument& document, std::vector<NodeId> work,
-                                  const css::SelectorList& selectors) {
+                                  const css::SelectorList& selectors, const QueryState& state) {
   std::optional<NodeId> first;
-  for_each_match(document, std::move(work), selectors, [&](NodeId id) {
+  for_each_match(document, std::move(work), selectors, state, [&](NodeId id) {
     first = id;
     return false;
   });
@@ -56,8 +67,8 @@ std::optional<NodeId> first_match(const ViewDocument& document, std::vector<Node
 }
 
 void all_matches(const ViewDocument& document, std::vector<NodeId> work, const css::SelectorList& selectors,
-                 std::vector<NodeId>& out) {
-  for_each_match(document, std::move(work), selectors, [&](NodeId id) {
+                 const QueryState& state, std::vector<NodeId>& out) {
+  for_each_match(document, std::move(work), selectors, state, [&](NodeId id) {
     out.push_back(id);
     return true;
   });
@@ -79,7 +90,7 @@ enum class Scope : bool { WithStart, BelowStart };
 // of a walk (the subtree of a live node is live). False, leaving `found` alone, when the walk is needed: a
 // detached start, no subject id, or an id that several elements carry.
 bool answer_by_id(const ViewDocument& document, NodeId start, Scope scope, const css::SelectorList& selectors,
-                  std::optional<NodeId>& found) {
+                  const QueryState& state, std::optional<NodeId>& found) {
   const std::string* id = subject_id(selectors);
   if (id == nullptr || document.node(start) == nullptr) return false;
   const std::uint32_t holders = document.id_holder_count(*id);
@@ -93,40 +104,44 @@ bool answer_by_id(const ViewDocument& document, NodeId start, Scope scope, const
     if (in_scope) break;
     if (ancestor == start) in_scope = true;
   }
-  if (in_scope && element_matches(document, candidate, selectors)) found = candidate;
+  if (in_scope && element_matches(document, candidate, selectors, state)) found = candidate;
   return true;
 }
 
 }  // namespace
 
-std::optional<NodeId> query_selector(const ViewDocument& document, NodeId start, const css::SelectorList& selectors) {
+std::optional<NodeId> query_selector(const ViewDocument& document, NodeId start, const css::SelectorList& selectors,
+                                     const QueryState& state) {
   std::optional<NodeId> found;
-  if (answer_by_id(document, start, Scope::WithStart, selectors, found)) return found;
-  return first_match(document, {start}, selectors);
+  if (answer_by_id(document, start, Scope::WithStart, selectors, state, found)) return found;
+  return first_match(document, {start}, selectors, state);
 }
 
 void query_selector_all(const ViewDocument& document, NodeId start, const css::SelectorList& selectors,
-                        std::vector<NodeId>& out) {
-  if (std::optional<NodeId> found; answer_by_id(document, start, Scope::WithStart, selectors, found)) {
+                        std::vector<NodeId>& out, const QueryState& state) {
+  if (std::optional<NodeId> found; answer_by_id(document, start, Scope::WithStart, selectors, state, found)) {
     if (found) out.push_back(*found);
     return;
   }
-  all_matches(document, {start}, selectors, out);
+  all_matches(document, {start}, selectors, state, out);
 }
 
-std::optional<NodeId> query_descendant(const ViewDocument& document, NodeId scope, const css::SelectorList& selectors) {
+std::optional<NodeId> query_descendant(const ViewDocument& document, NodeId scope, const css::SelectorList& selectors,
+                                       QueryState state) {
+  if (!state.scope) state.scope = scope;
   std::optional<NodeId> found;
-  if (answer_by_id(document, scope, Scope::BelowStart, selectors, found)) return found;
-  return first_match(document, children_to_walk(document, scope), selectors);
+  if (answer_by_id(document, scope, Scope::BelowStart, selectors, state, found)) return found;
+  return first_match(document, children_to_walk(document, scope), selectors, state);
 }
 
 void query_descendants(const ViewDocument& document, NodeId scope, const css::SelectorList& selectors,
-                       std::vector<NodeId>& out) {
-  if (std::optional<NodeId> found; answer_by_id(document, scope, Scope::BelowStart, selectors, found)) {
+                       std::vector<NodeId>& out, QueryState state) {
+  if (!state.scope) state.scope = scope;
+  if (std::optional<NodeId> found; answer_by_id(document, scope, Scope::BelowStart, selectors, state, found)) {
     if (found) out.push_back(*found);
     return;
   }
-  all_matches(document, children_to_walk(document, scope), selectors, out);
+  all_matches(document, children_to_walk(document, scope), selectors, state, out);
 }
 
 std::optional<NodeId> query_selector(const ViewDocument& document, NodeId start, std::string_view selectors) {

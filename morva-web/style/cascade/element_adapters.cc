@@ -9,19 +9,17 @@
 #include "morva-base/utf8.h"
 #include "morva-web/dom/parsed_tree_walk.h"
 #include "morva-web/dom/view_document.h"
+#include "morva-web/style/cascade/state_pseudo_classes.h"
 
 namespace morva::web {
 namespace {
 
 using css::PseudoClass;
 
-constexpr std::array<std::string_view, 5> kFormElements = {"input", "button", "select", "textarea", "fieldset"};
-
-bool is_form_element(std::string_view tag_name) {
-  return std::ranges::find(kFormElements, tag_name) != kFormElements.end();
+// HTML's links for :link: `a` and `area` elements with an "href".
+bool is_link_name(std::string_view tag_name) {
+  return base::equals_ignoring_ascii_case(tag_name, "a") || base::equals_ignoring_ascii_case(tag_name, "area");
 }
-
-bool is_link_name(std::string_view tag_name) { return base::equals_ignoring_ascii_case(tag_name, "a"); }
 
 // Reads one attribute through `lookup` (exact name to value) for the selector's lowered name.
 template <class Lookup>
@@ -138,10 +136,13 @@ bool ViewDocElement::is_empty() const { return node().children.empty(); }
 
 bool ViewDocElement::is_root() const { return node_id == doc.get().root; }
 
-bool ViewDocElement::matches_hover_anchor() const {
-  if (!state.hover_anchor) return false;
-  // The anchor and each of its ancestors count as hovered; a missing node ends the chain quietly.
-  std::optional<NodeId> at = *state.hover_anchor;
+bool ViewDocElement::matches_hover_anchor() const { return is_anchor_or_ancestor(state.hover_anchor); }
+bool ViewDocElement::matches_focus_anchor() const { return is_anchor_or_ancestor(state.focus_anchor); }
+
+bool ViewDocElement::is_anchor_or_ancestor(std::optional<NodeId> anchor) const {
+  if (!anchor) return false;
+  // The anchor and each of its ancestors count; a missing node ends the chain quietly.
+  std::optional<NodeId> at = *anchor;
   while (at) {
     if (*at == node_id) return true;
     const ViewNode* n = doc.get().node(*at);
@@ -161,29 +162,43 @@ bool ViewDocElement::matches_pseudo_class(PseudoClass pseudo) const {
     case PseudoClass::Focus:
       return own && state.focused;
     case PseudoClass::FocusWithin:
-      return own && state.focus_within;
+      return (own && state.focus_within) || matches_focus_anchor();
     case PseudoClass::FocusVisible:
       return own && state.focus_visible;
     case PseudoClass::Active:
       return own && state.active;
     case PseudoClass::Visited:
       return false;
-    case PseudoClass::Link:
-      return is_link();
-    case PseudoClass::Checked: {
-      const ViewNode& n = node();
-      // An input's checkedness lives in its element data; its "checked" attribute is only the default.
-      if (n.tag == TagKind::Input && n.element_data) return n.element_data->checked;
-      return n.attributes.contains("checked") || n.attributes.contains("selected");
-    }
-    case PseudoClass::Disabled:
-    case PseudoClass::Enabled: {
-      const ViewNode& n = node();
-      if (!is_form_element(n.tag.as_str())) return false;
-      return n.attributes.contains("disabled") == (pseudo == PseudoClass::Disabled);
-    }
+    default:
+      return state_pseudo::matches(*this, pseudo).value_or(false);
   }
-  return false;
+}
+
+std::string_view ViewDocElement::tag_name() const { return node().tag.as_str(); }
+
+std::optional<std::string_view> ViewDocElement::attribute(std::string_view name) const {
+  return node().attributes.get(name);
+}
+
+std::optional<std::string_view> ViewDocElement::live_value() const {
+  const ViewNode& n = node();
+  if (!n.element_data) return std::nullopt;
+  return n.element_data->live_value.view();
+}
+
+std::optional<bool> ViewDocElement::live_checked() const {
+  const ViewNode& n = node();
+  // An input's checkedness and an option's selectedness live in the element data; the attributes are defaults.
+  if (!n.element_data || (n.tag != TagKind::Input && n.tag != TagKind::Option)) return std::nullopt;
+  return n.element_data->checked;
+}
+
+bool ViewDocElement::text_children_empty() const {
+  for (const NodeId child : node().children) {
+    const ViewNode& c = present_node(doc.get(), child);
+    if (c.kind.is_text() && !c.kind.text.empty()) return false;
+  }
+  return true;
 }
 
 // ---- DomElement ----
@@ -279,16 +294,17 @@ bool DomElement::matches_pseudo_class(PseudoClass pseudo) const {
       return state.active;
     case PseudoClass::Visited:
       return false;
-    case PseudoClass::Link:
-      return is_link();
-    case PseudoClass::Checked:
-      return inner.node.find_attribute("checked") || inner.node.find_attribute("selected");
-    case PseudoClass::Disabled:
-    case PseudoClass::Enabled:
-      if (!is_form_element(base::ascii_lowercase(inner.node.local_name()))) return false;
-      return inner.node.find_attribute("disabled").has_value() == (pseudo == PseudoClass::Disabled);
+    default:
+      return state_pseudo::matches(*this, pseudo).value_or(false);
   }
-  return false;
+}
+
+bool DomElement::text_children_empty() const {
+  for (std::size_t i = 0; i < inner.node.child_count(); ++i) {
+    const ParsedNode child = inner.node.child(i);
+    if (child.kind() == ParsedNodeKind::Text && !child.text().empty()) return false;
+  }
+  return true;
 }
 
 // ---- Matching entry points ----

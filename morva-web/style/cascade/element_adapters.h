@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -74,12 +75,21 @@ struct ViewDocElement {
   [[nodiscard]] bool matches_pseudo_element(css::PseudoElement) const { return false; }
   [[nodiscard]] std::uint64_t identity() const { return node_id; }
 
+  // What the link and form pseudo-classes read (state_pseudo_classes.h).
+  [[nodiscard]] std::string_view tag_name() const;
+  [[nodiscard]] std::optional<std::string_view> attribute(std::string_view name) const;
+  [[nodiscard]] std::optional<std::string_view> live_value() const;
+  [[nodiscard]] std::optional<bool> live_checked() const;
+  [[nodiscard]] bool text_children_empty() const;
+
  private:
   [[nodiscard]] const ViewNode& node() const;
   [[nodiscard]] std::optional<ViewDocElement> with_node(NodeId id) const;
   [[nodiscard]] std::optional<ViewDocElement> sibling_element(bool forward) const;
   [[nodiscard]] bool is_state_node() const { return state_node_id == node_id; }
   [[nodiscard]] bool matches_hover_anchor() const;
+  [[nodiscard]] bool matches_focus_anchor() const;
+  [[nodiscard]] bool is_anchor_or_ancestor(std::optional<NodeId> anchor) const;
 };
 
 // A parsed document with the node ids that building its live document gives each node, so that the tree's
@@ -129,6 +139,15 @@ struct DomElement {
   [[nodiscard]] bool matches_pseudo_class(css::PseudoClass pseudo) const;
   [[nodiscard]] bool matches_pseudo_element(css::PseudoElement) const { return false; }
   [[nodiscard]] std::uint64_t identity() const { return inner.id; }
+
+  // What the link and form pseudo-classes read (state_pseudo_classes.h); a parse tree has no live state.
+  [[nodiscard]] std::string tag_name() const { return inner.node.local_name(); }
+  [[nodiscard]] std::optional<std::string_view> attribute(std::string_view name) const {
+    return inner.node.find_attribute(name);
+  }
+  [[nodiscard]] std::optional<std::string_view> live_value() const { return std::nullopt; }
+  [[nodiscard]] std::optional<bool> live_checked() const { return std::nullopt; }
+  [[nodiscard]] bool text_children_empty() const;
 
  private:
   // The handle of another element of the same tree; nothing for a node the numbering did not reach.

@@ -18,6 +18,9 @@ struct InteractionState {
   bool disabled = false;
   // An element that counts as hovered together with all its ancestors.
   std::optional<NodeId> hover_anchor;
+  // An element that counts as focused-within together with all its ancestors (a script's selector query
+  // under the page's focus).
+  std::optional<NodeId> focus_anchor;
 
   friend bool operator==(const InteractionState&, const InteractionState&) = default;
 };
