@@ -42,6 +42,22 @@ void refill_layout_read_caches(const web::ViewDocument& document, js::LayoutRead
   (void)build_web_document_geometry(document, state, tx, ty, 0);
 }
 
+void LayoutFlushRecord::merge(LayoutFlushRecord later) {
+  if (change_index.empty()) {
+    for (std::size_t i = 0; i < style_changes.size(); ++i) change_index.try_emplace(style_changes[i].node, i);
+  }
+  for (web::StyleChange& change : later.style_changes) {
+    const auto [at, fresh] = change_index.try_emplace(change.node, style_changes.size());
+    if (fresh) {
+      style_changes.push_back(std::move(change));
+    } else {
+      style_changes[at->second].new_style = std::move(change.new_style);
+    }
+  }
+  removed_nodes.insert(removed_nodes.end(), later.removed_nodes.begin(), later.removed_nodes.end());
+  node_sets.merge(std::move(later.node_sets));
+}
+
 bool layout_flush_trace_enabled() { return std::getenv("MORVA_FLUSH_TRACE") != nullptr; }
 
 LayoutReadFlush::LayoutReadFlush(SharedDocuments documents, LayoutFlushViewSource view,
@@ -144,7 +160,11 @@ bool LayoutReadFlush::commit_batch(web::MutationBatch batch, web::ViewportSize v
     record.node_sets = std::move(laid.node_sets);
   });
   const std::size_t restyled = record.style_changes.size();
-  shared_->records.push_back(std::move(record));
+  if (shared_->records.empty()) {
+    shared_->records.push_back(std::move(record));
+  } else {
+    shared_->records.back().merge(std::move(record));
+  }
   if (trace_) {
     base::write_stderr_line(fmt::format(
         "[flush-trace] committed dirty_ops={} full_restyle={} style_roots={} structural={} measure_hints={} "

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,12 @@ struct LayoutFlushRecord {
   std::vector<web::StyleChange> style_changes;
   std::vector<web::NodeId> removed_nodes;
   web::CommitNodeSets node_sets;  // the nodes the flush changed, which hit geometry and painting follow
+  std::unordered_map<web::NodeId, std::size_t> change_index;  // where each node's change is in `style_changes`
+
+  // Adds a later flush's record to this one: a node's change runs from its first old style to its last new
+  // style, the removals and node sets are joined. A script that writes and reads a thousand times in one tick
+  // holds one change per node, not every style it passed through.
+  void merge(LayoutFlushRecord later);
 };
 
 // Where the flush lays the page out: the viewport (CSS pixels) and the content's translation (minus the page's
@@ -51,7 +58,7 @@ struct LayoutFlushShared {
   bool layout_clean = false;  // set by every flush that ran; a clean state with no pending write skips
   bool flushed = false;       // set by every call, skipped or not
   std::uint64_t batches_at_flush = 0;  // the dirty set's batch count when the layout was last read clean
-  std::vector<LayoutFlushRecord> records;
+  std::vector<LayoutFlushRecord> records;  // at most one: the flushes of a tick merge into it
 };
 
 // The durations of one committed batch, milliseconds.

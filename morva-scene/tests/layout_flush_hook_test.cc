@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "morva-scene/page/layout_read_flush.h"
@@ -99,6 +100,83 @@ TEST(LayoutFlushHookTest, AWriteIsCommittedWithItsStyleChanges) {
   EXPECT_EQ(record.style_changes[0].node, a);
   EXPECT_TRUE(record.removed_nodes.empty()) << "a style write removes nothing";
   EXPECT_TRUE(documents.dirty.borrow()->pending().empty());
+}
+
+// The flushes of one tick leave one record: a node written three times keeps one change, from the style it had
+// before the first write to the one after the last; a later removal, laid out with the whole document, makes
+// the record's node sets whole.
+TEST(LayoutFlushHookTest, TheFlushesOfATickMergeIntoOneRecord) {
+  const SharedDocuments documents = laid_out_documents(kPage);
+  const web::NodeId a = id_of(documents, "a");
+  auto layer = mutation_layer(documents);
+  js::LayoutReadState state = read_state();
+  LayoutReadFlush flush = flush_over(documents, false);
+  flush(state);
+  for (const char* red : {"1", "2", "3"}) {
+    ASSERT_TRUE(layer.borrow_mut()->set_attribute(a, "style", std::string("width:50px;height:20px;color:rgb(") +
+                                                                  red + ",0,0)"));
+    flush(state);
+  }
+  ASSERT_EQ(flush.shared()->records.size(), 1u);
+  {
+    const LayoutFlushRecord& record = flush.shared()->records[0];
+    ASSERT_EQ(std::ranges::count(record.style_changes, a, &web::StyleChange::node), 1);
+    const web::StyleChange& change = *std::ranges::find(record.style_changes, a, &web::StyleChange::node);
+    EXPECT_EQ(change.old_style->color.r, 0);
+    EXPECT_EQ(change.new_style->color.r, 3);
+    EXPECT_EQ(change.new_style, documents.document.borrow()->node(a)->computed_style);
+    EXPECT_TRUE(record.node_sets.changed.contains(a));
+  }
+  ASSERT_TRUE(layer.borrow_mut()->remove_from_parent(id_of(documents, "low")).has_value());
+  flush(state);
+  ASSERT_EQ(flush.shared()->records.size(), 1u);
+  EXPECT_EQ(std::ranges::count(flush.shared()->records[0].style_changes, a, &web::StyleChange::node), 1);
+  EXPECT_TRUE(flush.shared()->records[0].node_sets.whole_document);
+
+  // The tick takes the record; the next flush starts a fresh one.
+  (void)std::exchange(flush.shared()->records, {});
+  ASSERT_TRUE(layer.borrow_mut()->set_attribute(a, "style", "width:50px;height:20px;color:rgb(4,0,0)"));
+  flush(state);
+  ASSERT_EQ(flush.shared()->records.size(), 1u);
+  ASSERT_EQ(flush.shared()->records[0].style_changes.size(), 1u);
+  EXPECT_EQ(flush.shared()->records[0].style_changes[0].old_style->color.r, 3);
+}
+
+// Merging keeps each node's first old style and last new style, appends the nodes met first later, and joins
+// the removals and node sets.
+TEST(LayoutFlushHookTest, MergedRecordsJoinRemovalsAndNodeSets) {
+  const auto coloured = [](std::uint8_t red) {
+    css::ComputedStyle style;
+    style.color = css::Color{red, 0, 0, 255};
+    return css::SharedStyle(std::move(style));
+  };
+  LayoutFlushRecord first;
+  first.style_changes = {{coloured(0), coloured(1), 5}, {coloured(0), coloured(1), 6}};
+  first.node_sets.changed.insert(5);
+  first.node_sets.changed.insert(6);
+  LayoutFlushRecord second;
+  second.style_changes = {{coloured(1), coloured(2), 5}, {coloured(0), coloured(7), 9}};
+  second.removed_nodes = {8};
+  second.node_sets.changed.insert(9);
+  second.node_sets.removed.insert(8);
+  first.merge(std::move(second));
+  ASSERT_EQ(first.style_changes.size(), 3u);
+  EXPECT_EQ(first.style_changes[0].node, 5u);
+  EXPECT_EQ(first.style_changes[0].old_style->color.r, 0);
+  EXPECT_EQ(first.style_changes[0].new_style->color.r, 2);
+  EXPECT_EQ(first.style_changes[2].node, 9u);
+  EXPECT_EQ(first.style_changes[2].new_style->color.r, 7);
+  EXPECT_EQ(first.removed_nodes, std::vector<web::NodeId>{8});
+  EXPECT_TRUE(first.node_sets.changed.contains(6));
+  EXPECT_TRUE(first.node_sets.changed.contains(9));
+  EXPECT_TRUE(first.node_sets.removed.contains(8));
+
+  LayoutFlushRecord third;
+  third.style_changes = {{coloured(2), coloured(3), 9}};
+  first.merge(std::move(third));
+  ASSERT_EQ(first.style_changes.size(), 3u);
+  EXPECT_EQ(first.style_changes[2].old_style->color.r, 0);
+  EXPECT_EQ(first.style_changes[2].new_style->color.r, 3);
 }
 
 TEST(LayoutFlushHookTest, AWholeDocumentBatchCompilesNoRulesOfItsOwn) {

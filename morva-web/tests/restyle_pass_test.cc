@@ -161,6 +161,40 @@ TEST(RestylePass, RecordsOnlyTheNodesWhoseStyleChangedWithSharedRecords) {
   EXPECT_TRUE(changes.front().new_style.shares_record_with(document.node(d)->computed_style));
 }
 
+// A class toggled off and on again gives the element, its child and their text the very records they had with
+// it, and still lists their changes; rules compiled anew (here for a new viewport) resolve afresh.
+TEST(RestylePass, AStyleComingBackTakesTheRecordItHadUntilTheRulesAreCompiledAgain) {
+  ViewDocument document =
+      styled("<style>.on{color:red;font-size:2vw}</style><div id=d><span id=s style='padding:1px'>a</span></div>");
+  const NodeId d = by_id(document, "d");
+  const NodeId s = by_id(document, "s");
+  const NodeId text = document.node(s)->children.front();
+  const auto records = [&] {
+    std::vector<css::SharedStyle> out;
+    for (const NodeId id : {d, s, text}) out.push_back(document.node(id)->computed_style);
+    return out;
+  };
+  set_class(document, d, "on");
+  (void)restyle(document, {d});
+  const std::vector<css::SharedStyle> on = records();
+  set_class(document, d, "");
+  (void)restyle(document, {d});
+  const std::vector<css::SharedStyle> off = records();
+  set_class(document, d, "on");
+  EXPECT_EQ(changed_ids(restyle(document, {d})), (std::vector<NodeId>{d, s, text}));
+  const std::vector<css::SharedStyle> again = records();
+  for (std::size_t i = 0; i < again.size(); ++i) {
+    EXPECT_TRUE(again[i].shares_record_with(on[i])) << "#" << i;
+    EXPECT_FALSE(again[i].shares_record_with(off[i])) << "#" << i;
+  }
+  EXPECT_EQ(again[2]->color, kRed);
+  EXPECT_EQ(again[2]->font.size, 16.0f);
+
+  (void)restyle(document, {d}, false, Viewport{400.0f, 300.0f});
+  EXPECT_EQ(style(document, "d").font.size, 8.0f);
+  EXPECT_EQ(document.node(text)->computed_style->font.size, 8.0f);
+}
+
 TEST(RestylePass, ReachesEachNodeOnceWhenRootsNest) {
   ViewDocument document = styled("<style>.on *{color:red}</style><div id=d><p id=p>x</p></div>");
   const NodeId d = by_id(document, "d");

@@ -175,7 +175,7 @@ std::vector<StyleChange> restyle_document(ViewDocument& document, PaintTable& pa
   }
   std::vector<StyleChange> changes;
   CascadeStats stats;
-  LiveTreeStyler styler(document, rules->sheet, rules->viewport, stats);
+  LiveTreeStyler styler(document, rules->sheet, rules->viewport, stats, rules->memo.get());
   RestyleContext context{document, paint, *rules, styler, record.visited, changes, record.generated, {}};
   for (const NodeId root : roots) restyle_pass(root, context, propagated_decoration(document, root));
   return changes;

@@ -513,9 +513,13 @@ class SubtreePass {
       check_render_payloads(document_, paint_, nullptr);
       return;
     }
-    // Ancestors first, as a walk from the document root would meet them.
+    // Ancestors first, as a walk from the document root would meet them. A root in flow that changed size
+    // leaves them to what must follow: the carry of its height change or a larger layout, each of which
+    // rebuilds them from the ancestors' new boxes.
     std::vector<NodeId> scope;
-    for (std::optional<NodeId> up = document_.parent(root_); up; up = document_.parent(*up)) {
+    const ViewNode* top = document_.node(root_);
+    const bool ancestors_follow = root_size_changed_ && top != nullptr && !is_absolutely_positioned(style_of(*top));
+    for (std::optional<NodeId> up = document_.parent(root_); up && !ancestors_follow; up = document_.parent(*up)) {
       if (in_subtree(*up) || scope.size() > document_.nodes.size()) break;  // parent links in a cycle
       scope.push_back(*up);
     }

@@ -23,7 +23,9 @@ struct SubtreeLayoutOutcome {
 
 // Which nodes get their render payloads and relative offsets rebuilt once the geometry is written. Only the
 // subtree and the root's ancestors can see a change (an ancestor paragraph's flow holds the subtree's text), so
-// that is the default; the whole document gives the same records at the cost of every node.
+// that is the default; the whole document gives the same records at the cost of every node. The ancestors are
+// left out when the root is in flow and changed size: its caller then carries the height change or lays out a
+// larger box, which rebuilds them from their new boxes.
 enum class PayloadScope : std::uint8_t { SubtreeAndAncestors, WholeDocument };
 
 // `given` holds the root's previous position and the width and height the relayout chose for it; `results` is

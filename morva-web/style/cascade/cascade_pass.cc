@@ -185,10 +185,18 @@ std::vector<std::pair<std::uint16_t, StyleDiff>> ancestor_hover_entries(const Vi
 // The per-element work of both walks.
 class ElementStyler {
  public:
+  struct Memo;
+
   // `memoise` only where parent styles stay at one address for the whole run (the live tree's nodes).
+  // `kept`, a memo kept from earlier runs over the same sheet and viewport, replaces the run's own.
   ElementStyler(ViewDocument& document, const StyleSheet& sheet, Viewport viewport, CascadeStats& stats,
-                bool memoise)
-      : document_(document), sheet_(sheet), viewport_(viewport), stats_(stats), memoise_(memoise) {}
+                bool memoise, Memo* kept = nullptr)
+      : document_(document), sheet_(sheet), viewport_(viewport), stats_(stats), memoise_(memoise),
+        own_memo_(kept != nullptr ? nullptr : std::make_unique<Memo>()),
+        memo_(kept != nullptr ? *kept : *own_memo_), kept_memo_(kept != nullptr) {}
+
+  // The record of the parent of the element styled next, which the memo holds beside what it resolves.
+  void hold_parent(css::SharedStyle parent) { parent_record_ = std::move(parent); }
 
   // Styles one element and stores its products on the live node `id` (when the document holds it); returns
   // the final style and custom properties its children inherit.
@@ -284,7 +292,7 @@ class ElementStyler {
 
   // The style of text under a parent holding `parent` that receives `carry`, one record per pair in the run.
   const css::SharedStyle& text_style_for(const css::SharedStyle& parent, DecorationCarry carry) {
-    auto [entry, fresh] = text_styles_.try_emplace({&*parent, carry});
+    auto [entry, fresh] = memo_.text_styles.try_emplace({&*parent, carry});
     if (fresh) {
       entry->second.parent = parent;
       entry->second.text = text_style(*parent, carry);
@@ -303,13 +311,13 @@ class ElementStyler {
   // (cells of one column, images of one size), and the base record itself when the hints change nothing.
   css::SharedStyle hinted_style(const css::SharedStyle& base, PresentationalHintInputs inputs) {
     HintKey key{&*base, std::move(inputs)};
-    const auto found = hinted_.find(key);
-    if (found != hinted_.end()) return found->second.hinted;
+    const auto found = memo_.hinted.find(key);
+    if (found != memo_.hinted.end()) return found->second.hinted;
     css::ComputedStyle hinted = *base;
     apply_presentational_hints(key.inputs, hinted);
     HintEntry entry{base, hinted == *base ? base : css::SharedStyle(std::move(hinted))};
     css::SharedStyle out = entry.hinted;
-    hinted_.emplace(std::move(key), std::move(entry));
+    memo_.hinted.emplace(std::move(key), std::move(entry));
     return out;
   }
 
@@ -317,7 +325,7 @@ class ElementStyler {
   template <class Element>
   SharedResolved memo_resolve(const ResolveKey& key, const Element& element,
                               const css::SharedBox<CustomPropertyMap>* parent_custom_box) {
-    if (const auto found = memo_.find(key); found != memo_.end()) return found->second;
+    if (const auto found = memo_.resolved.find(key); found != memo_.resolved.end()) return found->second.resolved;
     const std::vector<MatchedDeclaration> matched =
         declarations_of_rules(sheet_, key.rules, key.style_attribute, key.later_rules);
     const AttributeMap attributes = element_attribute_map(element);
@@ -330,7 +338,14 @@ class ElementStyler {
     } else {
       shared.custom_properties = std::move(resolved.custom_properties);
     }
-    if (memoise_) memo_.emplace(key, shared);
+    // A kept memo outlives the run's parent records: an entry holds the parent's, so that no address in a
+    // key is freed and reused while the entry lasts.
+    const bool parent_held = key.parent == nullptr || parent_record_.pointer().get() == key.parent;
+    if (memoise_ && (parent_held || !kept_memo_)) {
+      memo_.resolved.emplace(key, ResolveEntry{shared, parent_held ? parent_record_ : css::SharedStyle(),
+                                               parent_custom_box != nullptr ? *parent_custom_box
+                                                                            : css::SharedBox<CustomPropertyMap>()});
+    }
     return shared;
   }
 
@@ -440,7 +455,6 @@ class ElementStyler {
   Viewport viewport_;
   CascadeStats& stats_;
   bool memoise_;
-  std::unordered_map<ResolveKey, SharedResolved, ResolveKeyHash> memo_;
 
   struct HintKey {
     const css::ComputedStyle* base = nullptr;
@@ -458,7 +472,6 @@ class ElementStyler {
     css::SharedStyle base;
     css::SharedStyle hinted;
   };
-  std::unordered_map<HintKey, HintEntry, HintKeyHash> hinted_;
   struct DiffEntry {
     css::SharedStyle base;
     css::SharedStyle state;
@@ -482,9 +495,42 @@ class ElementStyler {
       return std::hash<const void*>{}(key.first) ^ (std::hash<DecorationCarry>{}(key.second) * 0x9e3779b97f4a7c15ULL);
     }
   };
-  std::unordered_map<std::pair<const css::ComputedStyle*, DecorationCarry>, TextStyleEntry, TextStyleKeyHash>
-      text_styles_;
+  struct ResolveEntry {
+    SharedResolved resolved;
+    css::SharedStyle parent;
+    css::SharedBox<CustomPropertyMap> parent_custom;
+  };
+
+ public:
+  // What the run resolves, by its inputs: elements, hinted records and text styles. A memo kept across runs
+  // gives an element styled again to a style it had before the very record it had, with its text's.
+  struct Memo {
+    std::unordered_map<ResolveKey, ResolveEntry, ResolveKeyHash> resolved;
+    std::unordered_map<HintKey, HintEntry, HintKeyHash> hinted;
+    std::unordered_map<std::pair<const css::ComputedStyle*, DecorationCarry>, TextStyleEntry, TextStyleKeyHash>
+        text_styles;
+
+    [[nodiscard]] std::size_t size() const { return resolved.size() + hinted.size() + text_styles.size(); }
+    void clear() {
+      resolved.clear();
+      hinted.clear();
+      text_styles.clear();
+    }
+  };
+
+ private:
+  std::unique_ptr<Memo> own_memo_;
+  Memo& memo_;
+  bool kept_memo_;
+  css::SharedStyle parent_record_;
 };
+
+class StyleMemo {
+ public:
+  ElementStyler::Memo memo;
+};
+
+std::shared_ptr<StyleMemo> new_style_memo() { return std::make_shared<StyleMemo>(); }
 
 namespace {
 
@@ -566,8 +612,15 @@ void AncestorPath::enter(const ViewDocument& document, std::optional<NodeId> par
 }
 
 LiveTreeStyler::LiveTreeStyler(ViewDocument& document, const StyleSheet& sheet, Viewport viewport,
-                               CascadeStats& stats)
-    : document_(document), styler_(std::make_unique<ElementStyler>(document, sheet, viewport, stats, true)) {}
+                               CascadeStats& stats, StyleMemo* kept)
+    : document_(document) {
+  // A kept memo is bounded: past a few thousand entries (a page whose scripts keep writing new styles) it
+  // starts again.
+  constexpr std::size_t kKeptEntries = 4096;
+  if (kept != nullptr && kept->memo.size() > kKeptEntries) kept->memo.clear();
+  styler_ = std::make_unique<ElementStyler>(document, sheet, viewport, stats, true,
+                                            kept != nullptr ? &kept->memo : nullptr);
+}
 
 LiveTreeStyler::~LiveTreeStyler() = default;
 
@@ -582,6 +635,7 @@ DecorationCarry LiveTreeStyler::style_element(NodeId id, DecorationCarry carry) 
   const css::SharedBox<CustomPropertyMap> parent_custom =
       parent_is_element ? style_table(std::as_const(document_)).custom_properties(*node->parent)
                         : css::SharedBox<CustomPropertyMap>();
+  styler_->hold_parent(parent_is_element ? parent->computed_style : css::SharedStyle());
   const SharedResolved resolved = styler_->style(
       ViewDocElement::at_rest(document_, id), id, tag, parent_is_element ? &parent->tag : nullptr,
       parent_is_element ? &*parent->computed_style : nullptr, parent_is_element ? &parent_custom : nullptr,

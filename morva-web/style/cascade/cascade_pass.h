@@ -85,12 +85,19 @@ class AncestorPath {
 
 class ElementStyler;
 
+// What the styling of a live tree keeps from one walk to the next over one sheet and viewport (a commit's
+// restyles): the resolutions by their inputs, so that an element styled again to a style it had before gets
+// the very record it had, and its text the text style it had. Kept with the compiled rules.
+class StyleMemo;
+[[nodiscard]] std::shared_ptr<StyleMemo> new_style_memo();
+
 // The cascade's per-node work on the live tree, for walks over all of it or over parts of it (a commit's
 // restyle). Each call reads the node's live parent, so a walk styles parents before their children; one
 // styler serves one walk over an unchanging sheet.
 class LiveTreeStyler {
  public:
-  LiveTreeStyler(ViewDocument& document, const StyleSheet& sheet, Viewport viewport, CascadeStats& stats);
+  LiveTreeStyler(ViewDocument& document, const StyleSheet& sheet, Viewport viewport, CascadeStats& stats,
+                 StyleMemo* kept = nullptr);
   ~LiveTreeStyler();
   LiveTreeStyler(const LiveTreeStyler&) = delete;
   LiveTreeStyler& operator=(const LiveTreeStyler&) = delete;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "morva-css/selectors/selector.h"
+#include "morva-web/style/cascade/cascade_pass.h"
 #include "morva-web/dom/view_document.h"
 
 namespace morva::web {
@@ -70,6 +71,7 @@ std::shared_ptr<const RestyleRuleSet> collect_restyle_rules(const ViewDocument& 
   for (const CssRule& rule : rules->sheet.rules) scan(rule.parsed_selectors, reach);
   rules->sibling_dependent = reach.siblings;
   rules->relational = reach.relational;
+  rules->memo = new_style_memo();
   return rules;
 }
 

@@ -16,6 +16,7 @@
 namespace morva::web {
 
 class ViewDocument;
+class StyleMemo;
 
 // One compiled style rule per selector of a written rule, `::before` and `::after` rules among them, each
 // with its parsed selectors, longhand declarations, specificity, layer and interaction flags.
@@ -29,6 +30,8 @@ struct RestyleRuleSet {
   bool sibling_dependent = false;
   // Some selector uses :has(): a change can restyle any ancestor, and anything matched through one.
   bool relational = false;
+  // What the restyles over these rules resolved, for the next restyle to draw from.
+  std::shared_ptr<StyleMemo> memo;
 };
 
 // Compiles the document's sheets for the viewport.
