@@ -218,7 +218,7 @@ class IntrinsicWidths {
     }
     if (has_kind(style.width, Kind::Length)) return resolved_length(*style.width, style);
     if (const std::optional<std::string_view> text = host_.node_text(id)) {
-      const PreparedText item = prepare_text_run({}, id, *text, style, measurer_);
+      const PreparedText item = prepare_text_widths(id, *text, style, measurer_);
       return measurer_.measure_text_for_layout(item.preserve_spaces ? item.transformed_text() : item.collapsed_text(),
                                                style);
     }
@@ -269,7 +269,7 @@ class IntrinsicWidths {
     const std::optional<std::string_view> text = host_.node_text(id);
     if (!text || text->empty()) return;
     const css::ComputedStyle& style = host_.computed_style(id);
-    const PreparedText item = prepare_text_run({}, id, *text, style, measurer_);
+    const PreparedText item = prepare_text_widths(id, *text, style, measurer_);
     std::string_view shown = item.preserve_spaces ? item.transformed_text() : item.collapsed_text();
     LayoutScratch<std::vector<std::string_view>> scratch;
     std::vector<std::string_view>& segments = *scratch;
@@ -339,7 +339,7 @@ class IntrinsicWidths {
           const std::optional<std::string_view> text = host_.node_text(entry.node_id);
           if (!text || text->empty()) break;
           const css::ComputedStyle& style = host_.computed_style(entry.node_id);
-          const PreparedText item = prepare_text_run({}, entry.node_id, *text, style, measurer_);
+          const PreparedText item = prepare_text_widths(entry.node_id, *text, style, measurer_);
           if (item.preserve_spaces) {
             add(measurer_.measure_text_for_layout(item.transformed_text(), style));
             if (item.ends_with_whitespace && has_content) pending_space = item.space_width;
@@ -411,7 +411,7 @@ float text_min_content_width(const LayoutHost& host, NodeId id, float available_
   if (has_kind(style.width, Kind::Length)) return resolved_length(*style.width, style);
   const std::optional<std::string_view> text = host.node_text(id);
   if (!text) return 0.0f;
-  const PreparedText item = prepare_text_run({}, id, *text, style, measurer);
+  const PreparedText item = prepare_text_widths(id, *text, style, measurer);
   const std::string_view shown = item.preserve_spaces ? item.transformed_text() : item.collapsed_text();
   if (item.no_wrap) return measurer.measure_text_for_layout(shown, style);
   return widest_word_segment(shown, style, measurer);

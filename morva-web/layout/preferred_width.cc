@@ -56,7 +56,7 @@ float inline_run_width(const LayoutHost& host, const FlowItem& run, float cb_wid
     float width = 0.0f;
     if (entry.kind == InlineKind::Text) {
       const PreparedText text =
-          prepare_text_run({}, entry.node_id, host.node_text(entry.node_id).value_or(""), style, measurer);
+          prepare_text_widths(entry.node_id, host.node_text(entry.node_id).value_or(""), style, measurer);
       if (text.all_whitespace && !text.preserve_spaces) {
         if (added_before && pending_space < 0.0f) pending_space = text.space_width;
         continue;
@@ -91,7 +91,7 @@ float preferred_width(const LayoutHost& host, NodeId id, float cb_width, const T
   }
   if (const std::optional<float> width = specified_width(style, metrics)) return *width;
   if (const std::optional<std::string_view> text = host.node_text(id)) {
-    const PreparedText prepared = prepare_text_run({}, id, *text, style, measurer);
+    const PreparedText prepared = prepare_text_widths(id, *text, style, measurer);
     return measurer.measure_text_for_layout(
         prepared.preserve_spaces ? prepared.transformed_text() : prepared.collapsed_text(), style);
   }

@@ -138,20 +138,15 @@ LineMetrics piece_line_metrics(const PreparedText& text, std::string_view piece,
   return measurer.text_line_metrics(piece, *text.style);
 }
 
-PreparedText prepare_text_run(std::vector<NodeId> context_ids, NodeId node_id, std::string_view text,
-                              const css::ComputedStyle& style, const TextMeasurer& measurer) {
+PreparedText prepare_text_widths(NodeId node_id, std::string_view text, const css::ComputedStyle& style,
+                                 const TextMeasurer& measurer) {
   PreparedText prepared;
-  prepared.context_ids = std::move(context_ids);
   prepared.source_text = text;
   if (style.text.transform != css::TextTransform::None) {
     prepared.transformed = apply_text_transform(text, style.text.transform);
   }
   if (collapses(prepared.transformed_text())) prepared.collapsed = collapse_whitespace(prepared.transformed_text());
   prepared.style = &style;
-  const LineMetrics metrics = used_line_metrics(style, measurer);
-  prepared.ascent = metrics.ascent;
-  prepared.descent = metrics.descent;
-  prepared.line_gap = metrics.line_gap;
   prepared.space_width = measurer.space_width(style);
   prepared.all_whitespace = !text.empty();
   for (char c : text) prepared.all_whitespace = prepared.all_whitespace && is_layout_white_space(c);
@@ -160,10 +155,21 @@ PreparedText prepare_text_run(std::vector<NodeId> context_ids, NodeId node_id, s
   prepared.preserve_spaces = preserves_spaces(style.text.white_space);
   prepared.no_wrap =
       style.text.white_space == css::WhiteSpace::Nowrap || style.text_wrap_mode == css::TextWrapMode::Nowrap;
+  prepared.node_id = node_id;
+  return prepared;
+}
+
+PreparedText prepare_text_run(std::vector<NodeId> context_ids, NodeId node_id, std::string_view text,
+                              const css::ComputedStyle& style, const TextMeasurer& measurer) {
+  PreparedText prepared = prepare_text_widths(node_id, text, style, measurer);
+  prepared.context_ids = std::move(context_ids);
+  const LineMetrics metrics = used_line_metrics(style, measurer);
+  prepared.ascent = metrics.ascent;
+  prepared.descent = metrics.descent;
+  prepared.line_gap = metrics.line_gap;
   if (style.line_height.kind == css::LineHeight::Kind::Normal && !prepared.all_whitespace) {
     prepared.fallback_metrics = measurer.text_line_metrics(prepared.collapsed_text(), style) != metrics;
   }
-  prepared.node_id = node_id;
   return prepared;
 }
 

@@ -78,5 +78,9 @@ struct PreparedText {
 [[nodiscard]] PreparedText prepare_text_run(std::vector<NodeId> context_ids, NodeId node_id, std::string_view text,
                                             const css::ComputedStyle& style,
                                             const TextMeasurer& measurer);
+// The same without the line metrics (ascent, descent, line gap and fallback_metrics stay 0 and false): what
+// measuring widths needs, which never sets a line.
+[[nodiscard]] PreparedText prepare_text_widths(NodeId node_id, std::string_view text, const css::ComputedStyle& style,
+                                               const TextMeasurer& measurer);
 
 }  // namespace morva::web
