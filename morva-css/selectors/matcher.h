@@ -246,8 +246,9 @@ class SelectorMatcher {
   // matches "en" and "en-US" ignoring case, "*" any non-empty language, "*-CH" any language with that subtag
   // after its first. An element with no language matches no range.
   static bool matches(const LangSelector& selector, const E& element) {
+    const auto has_lang = attribute_test("lang", AttributeOperator::Exists, {});
     std::optional<E> at = element;
-    while (at && !at->attribute_matches(attribute_test("lang", AttributeOperator::Exists, {}))) at = at->parent_element();
+    while (at && !at->attribute_matches(has_lang)) at = at->parent_element();
     if (!at) return false;
     const auto test = [&](AttributeOperator op, std::string_view value) {
       return at->attribute_matches(attribute_test("lang", op, value));
@@ -265,16 +266,16 @@ class SelectorMatcher {
   // "rtl" or "auto"; "auto" counts as left to right (the engine does not look at the text), and so does an
   // element with no such ancestor.
   static bool matches(const DirSelector& selector, const E& element) {
+    const auto rtl = attribute_test("dir", AttributeOperator::Equals, "rtl");
+    const auto ltr = attribute_test("dir", AttributeOperator::Equals, "ltr");
+    const auto automatic = attribute_test("dir", AttributeOperator::Equals, "auto");
     std::string_view direction = "ltr";
     for (std::optional<E> at = element; at; at = at->parent_element()) {
-      if (at->attribute_matches(attribute_test("dir", AttributeOperator::Equals, "rtl"))) {
+      if (at->attribute_matches(rtl)) {
         direction = "rtl";
         break;
       }
-      if (at->attribute_matches(attribute_test("dir", AttributeOperator::Equals, "ltr")) ||
-          at->attribute_matches(attribute_test("dir", AttributeOperator::Equals, "auto"))) {
-        break;
-      }
+      if (at->attribute_matches(ltr) || at->attribute_matches(automatic)) break;
     }
     return selector.direction == direction;
   }

@@ -124,7 +124,7 @@ float fallback_baseline_shift(const zog::draw::TextProvider& provider, std::stri
   const ProviderTextMeasurer measurer(provider, scale);
   const web::LineMetrics own = measurer.line_metrics(style);
   const web::LineMetrics used = measurer.text_line_metrics(text, style);
-  return used == own ? 0.0f : used.ascent - own.ascent;
+  return used.ascent - own.ascent;
 }
 
 float align_offset(css::TextAlign align, bool right_to_left, float available_width, float text_width, float indent) {

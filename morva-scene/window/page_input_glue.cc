@@ -351,8 +351,9 @@ TickStats RunnerState::tick_page_input() {
     const float vw = std::max(zone_layout.viewport.width, 0.0f);
     const float vh = std::max(zone_layout.viewport.height, 0.0f);
     const ProviderTextMeasurer measurer(*text, sanitized_scale(scale_factor));
-    if (web::document_commit(page->document(), page->paint(), page->dirty(), web::ViewportSize{vw, vh}, measurer)) {
-      note_page_laid_out();
+    if (const auto outcome =
+            web::document_commit(page->document(), page->paint(), page->dirty(), web::ViewportSize{vw, vh}, measurer)) {
+      note_page_laid_out(outcome->node_sets, outcome->style_changes);
       ++view_epoch;
       request_frame();
     }

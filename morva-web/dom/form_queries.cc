@@ -144,23 +144,26 @@ std::string ViewDocument::option_text(NodeId id) const {
   }
 }
 
+namespace {
+
+// The element data of a node in the tree or held detached, or null.
+css::SharedBox<ElementData>* element_data_of(ViewDocument& document, NodeId id) {
+  if (ViewNode* live = document.node(id)) return &live->element_data;
+  if (DetachedViewNode* held = document.detached_node(id)) return &held->element_data;
+  return nullptr;
+}
+
+}  // namespace
+
 bool ViewDocument::reflect_checked(NodeId id, bool checked) {
-  ViewNode* live = node(id);
-  DetachedViewNode* held = live == nullptr ? detached_node(id) : nullptr;
-  css::SharedBox<ElementData>* data = live != nullptr ? &live->element_data
-                                      : held != nullptr ? &held->element_data
-                                                        : nullptr;
+  css::SharedBox<ElementData>* data = element_data_of(*this, id);
   if (data == nullptr || !*data || (*data)->checked == checked) return false;
   data->make_mut().checked = checked;
   return true;
 }
 
 bool ViewDocument::reflect_live_value(NodeId id, std::optional<std::string_view> value) {
-  ViewNode* live = node(id);
-  DetachedViewNode* held = live == nullptr ? detached_node(id) : nullptr;
-  css::SharedBox<ElementData>* data = live != nullptr ? &live->element_data
-                                      : held != nullptr ? &held->element_data
-                                                        : nullptr;
+  css::SharedBox<ElementData>* data = element_data_of(*this, id);
   if (data == nullptr || !*data || (*data)->live_value.view() == value) return false;
   data->make_mut().live_value = value ? OptionalString(std::string(*value)) : OptionalString();
   return true;

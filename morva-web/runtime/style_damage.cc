@@ -153,10 +153,6 @@ bool paint_differs(const ComputedStyle& a, const ComputedStyle& b) {
 
 }  // namespace
 
-bool keeps_its_place(const css::ComputedStyle& old_style, const css::ComputedStyle& new_style) {
-  return keeps_its_place(old_style, new_style, diff_styles(old_style, new_style));
-}
-
 bool keeps_its_place(const css::ComputedStyle& old_style, const css::ComputedStyle& new_style, std::uint32_t bits) {
   if ((bits & damage::kOwnBox) == 0) return true;
   css::ComputedStyle restored = new_style;

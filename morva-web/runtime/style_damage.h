@@ -35,9 +35,7 @@ struct LayoutDamage {
 
 // Whether a box restyled from `old_style` to `new_style` keeps where its border box starts and the width its
 // container gives it: nothing that places or sizes the box changed but its left and right paddings and border
-// widths, which only its content (and a set width) reads.
-[[nodiscard]] bool keeps_its_place(const css::ComputedStyle& old_style, const css::ComputedStyle& new_style);
-// The same, given `bits`, the `diff_styles` of the two records.
+// widths, which only its content (and a set width) reads. `bits` is the `diff_styles` of the two records.
 [[nodiscard]] bool keeps_its_place(const css::ComputedStyle& old_style, const css::ComputedStyle& new_style,
                                    std::uint32_t bits);
 

@@ -81,7 +81,7 @@
   function clipboardData() {
     var store = { 'text/plain': g.__morva_clipboard && typeof g.__morva_clipboard.getText === 'function'
       ? String(g.__morva_clipboard.getText()) : '' };
-    // The plain text a listener put on the event (null while none did): a canceled cut or copy writes it.
+    // The plain text a listener put on the event (null while none did): a canceled cut writes it.
     var plain = null;
     var isPlain = function (type) { return /^text(\/plain)?$/i.test(String(type)); };
     var data = {

@@ -202,23 +202,26 @@ std::vector<StyleChange> commit_restyle(ViewDocument& document, PaintTable& pain
 DerivedDamage commit_derive(std::span<const StyleChange> all_changes, const SortedMutations& sorted,
                             const ViewDocument& document) {
   DerivedDamage derived;
+  // Each change's style difference, worked out once for the damage, the repaints and the resized boxes.
+  const std::vector<std::uint32_t> all_bits = style_change_damage(all_changes);
   // Boxes that only moved by their insets are laid out where they now are; the rest of the changes give damage.
-  // The other changes are copied only once a move is found, those before it included.
+  // The other changes (and their differences) are copied only once a move is found, those before it included.
   std::vector<StyleChange> laid_out;
+  std::vector<std::uint32_t> laid_out_bits;
   for (std::size_t i = 0; i < all_changes.size(); ++i) {
     if (std::optional<RelativeMove> move = relative_move(document, all_changes[i])) {
-      if (derived.moves.empty()) laid_out.assign(all_changes.begin(), all_changes.begin() + i);
+      if (derived.moves.empty()) {
+        laid_out.assign(all_changes.begin(), all_changes.begin() + i);
+        laid_out_bits.assign(all_bits.begin(), all_bits.begin() + i);
+      }
       derived.moves.push_back(*move);
     } else if (!derived.moves.empty()) {
       laid_out.push_back(all_changes[i]);
+      laid_out_bits.push_back(all_bits[i]);
     }
   }
   const std::span<const StyleChange> changes =
       derived.moves.empty() ? all_changes : std::span<const StyleChange>(laid_out);
-  // Each change's style difference, worked out once for the damage, the repaints and the resized boxes.
-  const std::vector<std::uint32_t> all_bits = style_change_damage(all_changes);
-  const std::vector<std::uint32_t> laid_out_bits =
-      derived.moves.empty() ? std::vector<std::uint32_t>{} : style_change_damage(laid_out);
   const std::span<const std::uint32_t> bits = derived.moves.empty() ? all_bits : laid_out_bits;
   derived.damage =
       compute_style_damage(changes, bits, sorted.structural, sorted.measure_hints, sorted.layout_hints, document);
