@@ -726,6 +726,8 @@
     if (above) {
       Object.setPrototypeOf(FormProto, new Proxy(above, {
         get: function (target, key, receiver) {
+          // A member the chain above has (getAttribute, addEventListener ...) is never a named control.
+          if (Reflect.has(target, key)) return Reflect.get(target, key, receiver);
           if (!naming && typeof key === 'string' && key !== '' && key.indexOf('__') !== 0 && receiver !== FormProto &&
               typeof receiver === 'object' && receiver !== null && receiver instanceof g.HTMLFormElement) {
             naming = true;
