@@ -12,12 +12,7 @@ std::optional<ChangedGeometry> changed_geometry(const web::ViewDocument& documen
   for (const web::StyleChange& change : style_changes) seeds.insert(change.node);
   // A seed under another seed is walked with that one's subtree.
   const auto under_seed = [&](web::NodeId id) {
-    std::size_t steps = 0;
-    for (std::optional<web::NodeId> up = document.parent(id); up && steps <= document.nodes.size();
-         up = document.parent(*up), ++steps) {
-      if (seeds.contains(*up)) return true;
-    }
-    return false;
+    return std::ranges::any_of(document.ancestors(id), [&](web::NodeId up) { return seeds.contains(up); });
   };
   // Past half the document, a whole build is no dearer than following the change.
   const std::size_t limit = document.nodes.size() / 2;

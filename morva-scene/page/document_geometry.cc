@@ -403,12 +403,8 @@ void DocumentScrollingArea::follow(const web::ViewDocument& document) {
   subtrees.erase(std::ranges::unique(subtrees).begin(), subtrees.end());
   // A box under another noted one is walked with that one's subtree.
   const auto under_noted = [&](web::NodeId id) {
-    std::size_t steps = 0;
-    for (std::optional<web::NodeId> up = document.parent(id); up && steps <= document.nodes.size();
-         up = document.parent(*up), ++steps) {
-      if (std::ranges::binary_search(subtrees, *up)) return true;
-    }
-    return false;
+    return std::ranges::any_of(document.ancestors(id),
+                               [&](web::NodeId up) { return std::ranges::binary_search(subtrees, up); });
   };
   for (const web::NodeId id : subtrees) {
     if (document.contains(id) && !under_noted(id)) walk_subtree(id);

@@ -552,11 +552,10 @@
 
   // ---- A form's controls: `elements` (HTMLFormControlsCollection), RadioNodeList, `length` and `reset` (HTML,
   // "the form element" and "common idioms": listed elements, image buttons left out) ----
-  var listed = { BUTTON: true, FIELDSET: true, INPUT: true, OBJECT: true, OUTPUT: true, SELECT: true, TEXTAREA: true };
   // The form's listed elements in tree order, whichever tree they are in.
   function formControls(form) {
     return inSameTree(form, 'button, fieldset, input, object, output, select, textarea').filter(function (el) {
-      return listed[tagOf(el)] && !(tagOf(el) === 'INPUT' && inputType(el) === 'image') && formOwner(el) === form;
+      return controls[tagOf(el)] && !(tagOf(el) === 'INPUT' && inputType(el) === 'image') && formOwner(el) === form;
     });
   }
   function matchesName(el, name) { return name !== '' && (el.id === name || el.getAttribute('name') === name); }
