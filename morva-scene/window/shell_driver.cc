@@ -130,19 +130,20 @@ RuntimeHost::Parts RunnerState::scene_host_parts() {
   parts.scene.runner = this;
   if (page) {
     // The page's hit geometry is built only when a scene asks (the picker), from the layout input uses.
-    parts.page_hit_test = [this](float x, float y) -> std::optional<PageHit> {
-      if (!page) return std::nullopt;
+    const auto page_geometry = [this]() -> const PageGeometry* {
+      if (!page) return nullptr;
       if (!web_input_) web_input_ = std::make_unique<RunnerWebInput>(*this);
-      const WebInputFrame frame = web_input_->frame();
-      if (frame.geometry == nullptr) return std::nullopt;
-      return page_hit_at(frame.geometry->hit(), frame.geometry->scroll(), x, y);
+      return web_input_->frame().geometry;
     };
-    parts.page_node_box = [this](std::string_view id) -> std::optional<HostRect> {
-      if (!page) return std::nullopt;
-      if (!web_input_) web_input_ = std::make_unique<RunnerWebInput>(*this);
-      const WebInputFrame frame = web_input_->frame();
-      if (frame.geometry == nullptr) return std::nullopt;
-      return page_node_box_at(frame.geometry->hit(), frame.geometry->scroll(), id);
+    parts.page_hit_test = [page_geometry](float x, float y) -> std::optional<PageHit> {
+      const PageGeometry* geometry = page_geometry();
+      if (geometry == nullptr) return std::nullopt;
+      return page_hit_at(geometry->hit(), geometry->scroll(), x, y);
+    };
+    parts.page_node_box = [page_geometry](std::string_view id) -> std::optional<HostRect> {
+      const PageGeometry* geometry = page_geometry();
+      if (geometry == nullptr) return std::nullopt;
+      return page_node_box_at(geometry->hit(), geometry->scroll(), id);
     };
     parts.page_node = [this](std::string_view id) -> std::optional<ir::IrViewNode> {
       if (!page) return std::nullopt;
