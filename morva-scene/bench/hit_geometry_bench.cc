@@ -152,8 +152,9 @@ void BM_DocumentScrollingAreaFollowsCommit(benchmark::State& state) {
 }
 BENCHMARK(BM_DocumentScrollingAreaFollowsCommit)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// The middle card's paragraph leaves its card and comes back, one commit each, in turn; only the area's step is
-// timed.
+// The middle card's paragraph leaves its card and comes back, in turn, with the node sets a commit of each gives
+// (the card changed, the paragraph removed or changed, the card's ancestors); no layout runs between, so only
+// the area's own step is measured.
 void BM_DocumentScrollingAreaFollowsRemoval(benchmark::State& state) {
   const web::testing::FixedAdvanceTextMeasurer measurer;
   CardPage page = load_card_page(kPages[state.range(0)], measurer);
@@ -161,34 +162,31 @@ void BM_DocumentScrollingAreaFollowsRemoval(benchmark::State& state) {
     state.SkipWithError("the page has no paragraph in an article");
     return;
   }
-  const web::NodeId card = *page.document.borrow()->parent(page.paragraph);
+  auto document = page.document.borrow_mut();
+  const web::NodeId card = *document->parent(page.paragraph);
   scene::DocumentScrollingArea area;
-  (void)area.area(*page.document.borrow());
+  (void)area.area(*document);
   bool inside = true;
   for (auto _ : state) {
-    auto [done, records] = inside ? page.document.borrow_mut()->remove_child_records(card, page.paragraph)
-                                  : page.document.borrow_mut()->insert_child_records(card, page.paragraph);
+    web::CommitNodeSets sets;
+    sets.changed.insert(card);
+    if (inside) {
+      (void)web::remove_node(*document, card, page.paragraph);
+      sets.removed.insert(page.paragraph);
+    } else {
+      (void)document->reparent_child(card, page.paragraph);
+      sets.changed.insert(page.paragraph);
+    }
     inside = !inside;
-    {
-      auto dirty = page.dirty.borrow_mut();
-      for (web::MutationRecord& record : records) {
-        dirty->note_mutation({.kind = std::move(record.kind), .stamp = 1, .node = record.target, .flags = record.flags});
-      }
-    }
-    const std::optional<web::CommitOutcome> outcome =
-        web::document_commit(page.document, page.paint, page.dirty, kViewport, measurer);
-    page.dirty.borrow_mut()->clear();
-    if (!done || !outcome) {
-      state.SkipWithError("the move committed nothing");
-      return;
-    }
+    sets.ancestors = web::collect_ancestor_ids(sets.changed, *document);
     const auto started = std::chrono::steady_clock::now();
-    area.note_changes(outcome->node_sets, outcome->style_changes);
-    benchmark::DoNotOptimize(area.area(*page.document.borrow()));
+    area.note_changes(sets, {});
+    benchmark::DoNotOptimize(area.area(*document));
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
   }
-  state.counters["nodes"] = static_cast<double>(page.document.borrow()->nodes.size());
+  state.counters["nodes"] = static_cast<double>(document->nodes.size());
   state.counters["whole_measures"] = static_cast<double>(area.whole_measures());
+  state.counters["rescans"] = static_cast<double>(area.rescans());
 }
 BENCHMARK(BM_DocumentScrollingAreaFollowsRemoval)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
