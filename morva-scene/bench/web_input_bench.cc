@@ -102,8 +102,9 @@ struct Bench {
   const web::PaintOutput* paint = nullptr;
 };
 
-void BM_PointerMoveSameTarget(benchmark::State& state) {
-  Bench bench;
+// Moves that keep their target, over the 5,000-element page (`size` -1) or a card page.
+void pointer_moves_same_target(benchmark::State& state, int size) {
+  Bench bench(size);
   bench.input->cursor_moved(bench.frame(), 10, 10);
   float x = 10;
   for (auto _ : state) {
@@ -114,26 +115,10 @@ void BM_PointerMoveSameTarget(benchmark::State& state) {
   }
   state.counters["nodes"] = static_cast<double>(bench.elements);
 }
-BENCHMARK(BM_PointerMoveSameTarget)->Unit(benchmark::kMicrosecond);
 
-#ifdef MORVA_COMMIT_PAGE_1K
-// The same moves over the probe at the top of the card pages of about 1,000, 5,000 and 20,000 elements: a move
-// should cost the same on each.
-void BM_PointerMoveSameTargetByPageSize(benchmark::State& state) {
-  Bench bench(static_cast<int>(state.range(0)));
-  bench.input->cursor_moved(bench.frame(), 10, 10);
-  float x = 10;
-  for (auto _ : state) {
-    x = x == 10 ? 20 : 10;
-    bench.input->cursor_moved(bench.frame(), x, 10);
-    benchmark::DoNotOptimize(bench.host->run_tick().events);
-  }
-  state.counters["nodes"] = static_cast<double>(bench.elements);
-}
-BENCHMARK(BM_PointerMoveSameTargetByPageSize)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
-
-void BM_PointerMoveHoverRestyleByPageSize(benchmark::State& state) {
-  Bench bench(static_cast<int>(state.range(0)));
+// Moves from one :hover box to the other, over the same pages.
+void pointer_moves_hover_restyle(benchmark::State& state, int size) {
+  Bench bench(size);
   float y = 10;
   for (auto _ : state) {
     y = y == 10 ? 50 : 10;
@@ -142,20 +127,26 @@ void BM_PointerMoveHoverRestyleByPageSize(benchmark::State& state) {
   }
   state.counters["nodes"] = static_cast<double>(bench.elements);
 }
+
+void BM_PointerMoveSameTarget(benchmark::State& state) { pointer_moves_same_target(state, -1); }
+BENCHMARK(BM_PointerMoveSameTarget)->Unit(benchmark::kMicrosecond);
+
+void BM_PointerMoveHoverRestyle(benchmark::State& state) { pointer_moves_hover_restyle(state, -1); }
+BENCHMARK(BM_PointerMoveHoverRestyle)->Unit(benchmark::kMicrosecond);
+
+#ifdef MORVA_COMMIT_PAGE_1K
+// The same moves over the probe at the top of the card pages of about 1,000, 5,000 and 20,000 elements: a move
+// should cost the same on each.
+void BM_PointerMoveSameTargetByPageSize(benchmark::State& state) {
+  pointer_moves_same_target(state, static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_PointerMoveSameTargetByPageSize)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+void BM_PointerMoveHoverRestyleByPageSize(benchmark::State& state) {
+  pointer_moves_hover_restyle(state, static_cast<int>(state.range(0)));
+}
 BENCHMARK(BM_PointerMoveHoverRestyleByPageSize)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 #endif
-
-void BM_PointerMoveHoverRestyle(benchmark::State& state) {
-  Bench bench;
-  float y = 10;
-  for (auto _ : state) {
-    y = y == 10 ? 50 : 10;  // from one :hover box to the other
-    bench.input->cursor_moved(bench.frame(), 10, y);
-    benchmark::DoNotOptimize(bench.page->hover_set.size());
-  }
-  state.counters["nodes"] = static_cast<double>(bench.elements);
-}
-BENCHMARK(BM_PointerMoveHoverRestyle)->Unit(benchmark::kMicrosecond);
 
 void BM_WheelStep(benchmark::State& state) {
   Bench bench;

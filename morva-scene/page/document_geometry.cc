@@ -411,6 +411,7 @@ void DocumentScrollingArea::rescan(const web::ViewDocument& document, Axis& axis
     }
   }
   axis.compacted = axis.holders.size();
+  std::erase_if(clips_, [&](const auto& entry) { return !document.contains(entry.first); });
 }
 
 void DocumentScrollingArea::settle(const web::ViewDocument& document) {

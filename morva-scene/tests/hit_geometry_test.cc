@@ -354,6 +354,17 @@ web::CommitNodeSets changed_sets(const web::ViewDocument& document, std::initial
   return sets;
 }
 
+// Notes a change's sets: the area then is the one a walk of the whole document gives, moved from `before` or not
+// as `moves` says, and the change was followed, the document walked whole once only, at the start.
+void expect_followed(DocumentScrollingArea& area, const web::ViewDocument& document, const web::CommitNodeSets& sets,
+                     std::pair<float, float> before, bool moves) {
+  area.note_changes(sets, {});
+  const std::pair<float, float> after = area.area(document);
+  EXPECT_EQ(after, document_scrolling_area(document));
+  EXPECT_EQ(after != before, moves);
+  EXPECT_EQ(area.whole_measures(), 1u) << "followed the change";
+}
+
 TEST(DocumentGeometryTest, AScrollingAreaFollowedThroughChangesIsTheOneAWholeWalkGives) {
   auto page = testing::page_from_html(
       "<body style='margin:0;height:100px'><div id=a style='width:1200px;height:10px'></div>"
@@ -393,12 +404,7 @@ TEST(DocumentGeometryTest, AScrollingAreaFollowedThroughChangesIsTheOneAWholeWal
       sets.changed = {};
       sets.ancestors.insert(step.node);
     }
-    const std::pair<float, float> before = area.area(*document);
-    area.note_changes(sets, {});
-    const std::pair<float, float> after = area.area(*document);
-    EXPECT_EQ(after, document_scrolling_area(*document));
-    EXPECT_EQ(after != before, step.moves);
-    EXPECT_EQ(area.whole_measures(), 1u) << "followed the change";
+    expect_followed(area, *document, sets, area.area(*document), step.moves);
   }
 }
 
@@ -451,11 +457,7 @@ TEST(DocumentGeometryTest, AScrollingAreaFollowedThroughScrollsOfStickyBoxesAndR
     const std::pair<float, float> before = area.area(*document);
     web::CommitNodeSets sets;
     step.change(*document, sets);
-    area.note_changes(sets, {});
-    const std::pair<float, float> after = area.area(*document);
-    EXPECT_EQ(after, document_scrolling_area(*document));
-    EXPECT_EQ(after != before, step.moves);
-    EXPECT_EQ(area.whole_measures(), 1u) << "followed the change";
+    expect_followed(area, *document, sets, before, step.moves);
   }
   // Asked again with nothing changed, the area is neither walked nor scanned.
   const std::uint64_t rescans = area.rescans();
