@@ -1172,8 +1172,8 @@
   // local name.
   var interfaceOfType = { 3: 'Text', 4: 'CDATASection', 7: 'ProcessingInstruction', 8: 'Comment',
     10: 'DocumentType', 11: 'DocumentFragment' };
+  function pick(name) { return typeof g[name] === 'function' ? g[name].prototype : null; }
   function prototypeFor(tag, nodeType, namespace) {
-    var pick = function (name) { return typeof g[name] === 'function' ? g[name].prototype : null; };
     if (interfaceOfType[nodeType] && pick(interfaceOfType[nodeType])) return pick(interfaceOfType[nodeType]);
     if (namespace === SVG && pick('SVGElement')) return pick('SVGElement');
     if (namespace !== XHTML && pick('Element')) return pick('Element');
@@ -1195,6 +1195,16 @@
     if (upperNames.size < 4096) upperNames.set(value, upper);
     return upper;
   }
+  // String.prototype.toUpperCase of a tag name, for the element hooks that look for a few names: worked out once
+  // per name.
+  var upperCases = new Map();
+  D.upperCaseOf = function (value) {
+    var known = upperCases.get(value);
+    if (known !== undefined) return known;
+    var upper = String(value).toUpperCase();
+    if (upperCases.size < 4096) upperCases.set(value, upper);
+    return upper;
+  };
   function isHtmlDocument(doc) {
     return !doc || doc === g.document || doc.contentType === undefined || doc.contentType === 'text/html';
   }
