@@ -398,11 +398,13 @@
   }
 
   D.getStyleSheetForNode = function (id) { return sheetFor(id); };
+  // A tag name in upper case, through the element objects' memo where they are installed.
+  function upperCase(text) { return D && D.upperCaseOf ? D.upperCaseOf(text) : text.toUpperCase(); }
   var previous = D.defineElementProps;
   if (!(previous && previous.__morva_style_sheet)) {
     var withSheet = function (el) {
       if (typeof previous === 'function') previous.apply(this, arguments);
-      var tag = el ? String(el.tagName || el.nodeName || '').toUpperCase() : '';
+      var tag = el ? upperCase(String(el.tagName || el.nodeName || '')) : '';
       if ((tag === 'STYLE' || tag === 'LINK') && !Object.prototype.hasOwnProperty.call(el, 'sheet')) {
         // A link has a sheet only while it carries one (a loaded style sheet link); a style element always does.
         Object.defineProperty(el, 'sheet', {
