@@ -492,6 +492,62 @@
     defineOn(proto, 'minLength', lengthLimit('minlength'));
   });
 
+  // ---- Labels (HTML, "the label element"): a label's control is the labelable element its "for" names in its
+  // tree, else its first labelable descendant; a control's labels are the labels of its tree whose control it is,
+  // in tree order. ----
+  var labelable = { BUTTON: true, INPUT: true, METER: true, OUTPUT: true, PROGRESS: true, SELECT: true,
+    TEXTAREA: true };
+  function isLabelable(el) {
+    return !!el && el.nodeType === 1 && labelable[tagOf(el)] === true &&
+      !(tagOf(el) === 'INPUT' && inputType(el) === 'hidden');
+  }
+  function treeRoot(el) {
+    var root = el;
+    while (root.parentNode) root = root.parentNode;
+    return root;
+  }
+  function labelControl(label) {
+    var id = label.getAttribute('for');
+    if (id !== null) {
+      var root = treeRoot(label);
+      if (id === '' || typeof root.querySelectorAll !== 'function') return null;
+      var all = root.querySelectorAll('[id]');
+      for (var i = 0; i < all.length; i++) if (all[i].id === id) return isLabelable(all[i]) ? all[i] : null;
+      return null;
+    }
+    var inside = label.querySelectorAll('button, input, meter, output, progress, select, textarea');
+    for (var j = 0; j < inside.length; j++) if (isLabelable(inside[j])) return inside[j];
+    return null;
+  }
+  var LabelProto = g.HTMLLabelElement && g.HTMLLabelElement.prototype;
+  defineOn(LabelProto, 'control', { get: function () { return labelControl(this); } });
+  defineOn(LabelProto, 'form', {
+    get: function () {
+      var control = labelControl(this);
+      return control && 'form' in control ? control.form : null;
+    },
+  });
+  ['HTMLInputElement', 'HTMLButtonElement', 'HTMLMeterElement', 'HTMLOutputElement', 'HTMLProgressElement',
+    'HTMLSelectElement', 'HTMLTextAreaElement'].forEach(function (name) {
+    defineOn(g[name] && g[name].prototype, 'labels', {
+      get: function () {
+        if (!isLabelable(this)) return null;
+        var el = this;
+        if (!el.__morva_labels) {
+          var list = D.liveNodeList(function () {
+            var root = treeRoot(el);
+            if (typeof root.querySelectorAll !== 'function') return [];
+            return Array.prototype.filter.call(root.querySelectorAll('label'), function (label) {
+              return labelControl(label) === el;
+            });
+          });
+          Object.defineProperty(el, '__morva_labels', { value: list, configurable: true });
+        }
+        return el.__morva_labels;
+      },
+    });
+  });
+
   // ---- Constraint validation (HTML, "the constraint validation API") ----
   var FLAGS = ['valueMissing', 'typeMismatch', 'patternMismatch', 'tooLong', 'tooShort', 'rangeUnderflow',
     'rangeOverflow', 'stepMismatch', 'badInput', 'customError'];
@@ -1144,6 +1200,7 @@
     };
   }
   // An unsigned long: a valid non-negative integer in range, else `fallback` (a value of 0 too when `positive`).
+  // `positive` "fallback": zero is written as the default rather than refused.
   function unsignedReflection(attribute, fallback, positive) {
     return {
       get: function () {
@@ -1154,6 +1211,7 @@
       },
       set: function (value) {
         var n = Number(value) >>> 0;
+        if (positive === 'fallback' && n === 0) n = fallback;
         if (positive && n === 0) {
           throw D.errorFromText('IndexSizeError: The value provided is 0, which is not a positive number.');
         }
@@ -1208,12 +1266,12 @@
     }, submitterAttributes()),
     HTMLTextAreaElement: {
       autocomplete: stringReflection('autocomplete'),
-      cols: unsignedReflection('cols', 20, true),
+      cols: unsignedReflection('cols', 20, 'fallback'),
       dirName: stringReflection('dirname'),
       placeholder: stringReflection('placeholder'),
       readOnly: booleanReflection('readonly'),
       required: booleanReflection('required'),
-      rows: unsignedReflection('rows', 2, true),
+      rows: unsignedReflection('rows', 2, 'fallback'),
       wrap: stringReflection('wrap'),
     },
     HTMLSelectElement: {
