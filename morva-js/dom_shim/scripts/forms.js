@@ -484,6 +484,17 @@
       if (reference === element) return;
       var parent = reference ? reference.parentNode : this;
       parent.insertBefore(element, reference);
+      // An option inserted selected becomes the one selected option of a single select.
+      if (this.getAttribute('multiple') === null) {
+        var added = tag === 'OPTION' ? [element] : Array.prototype.slice.call(element.getElementsByTagName('option'));
+        for (var i = added.length - 1; i >= 0; i--) {
+          var own = added[i].__morva_selected;
+          if (own === true || (own === undefined && added[i].hasAttribute('selected'))) {
+            if (D.formControlProps) D.formControlProps.syncSelectValueFromOption(added[i]);
+            break;
+          }
+        }
+      }
     },
     writable: true,
   });
@@ -1119,6 +1130,27 @@
       if (found) return found;
     }
     return null;
+  }
+  // A checkbox's indeterminate flag is the script's alone; activating the checkbox clears it (restored when the
+  // click is cancelled).
+  var indeterminates = new WeakMap();
+  defineOn(InputProto, 'indeterminate', {
+    get: function () { return indeterminates.get(this) === true; },
+    set: function (value) { indeterminates.set(this, !!value); },
+  });
+  var elementClick = InputProto && inherited(InputProto, 'click');
+  if (elementClick && typeof elementClick.value === 'function') {
+    defineOn(InputProto, 'click', {
+      value: function () {
+        if (inputType(this) !== 'checkbox' || disabledControl(this)) return elementClick.value.call(this);
+        var before = indeterminates.get(this);
+        var checked = this.checked;
+        indeterminates.set(this, false);
+        elementClick.value.call(this);
+        if (this.checked === checked) indeterminates.set(this, before);
+      },
+      writable: true,
+    });
   }
   var elementType = InputProto && inherited(InputProto, 'type');
   if (elementType && elementType.get && elementType.set && previousValue && previousValue.set) {
