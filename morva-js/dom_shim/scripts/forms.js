@@ -197,14 +197,15 @@
     var ms = t[4] === undefined ? 0 : Number((t[4] + '00').slice(0, 3));
     return ((Number(t[1]) * 60 + Number(t[2])) * 60 + Number(t[3] || 0)) * 1000 + ms;
   }
-  // The shortest time string for milliseconds after midnight: seconds and fraction only where they are not zero.
-  function timeText(ms) {
+  // The time string for milliseconds after midnight: seconds and fraction only where they are not zero, the
+  // fraction in three digits (`shortest`: without its trailing zeros, as a normalized date and time has it).
+  function timeText(ms, shortest) {
     ms = ((Math.round(ms) % DAY) + DAY) % DAY;
     var text = pad(Math.floor(ms / 3600000), 2) + ':' + pad(Math.floor(ms / 60000) % 60, 2);
     var seconds = Math.floor(ms / 1000) % 60;
     var fraction = ms % 1000;
     if (seconds !== 0 || fraction !== 0) text += ':' + pad(seconds, 2);
-    if (fraction !== 0) text += '.' + pad(fraction, 3).replace(/0+$/, '');
+    if (fraction !== 0) text += '.' + (shortest ? pad(fraction, 3).replace(/0+$/, '') : pad(fraction, 3));
     return text;
   }
   function weeksIn(year) {
@@ -244,7 +245,7 @@
     return dateValue(m[1]) + timeValue(m[2]);
   }
   function dateTimeText(time) {
-    return dateText(time) + 'T' + timeText(((time % DAY) + DAY) % DAY);
+    return dateText(time) + 'T' + timeText(((time % DAY) + DAY) % DAY, true);
   }
   // A valid floating-point number (no leading "+", no surrounding space, no "Infinity" or hex), else NaN.
   function floatValue(text) {
@@ -259,7 +260,7 @@
     date: { parse: dateValue, text: dateText, step: 1, scale: DAY, base: 0, date: true },
     month: { parse: monthValue, text: monthText, step: 1, scale: 1, base: 0, date: true },
     week: { parse: weekValue, text: weekText, step: 1, scale: 7 * DAY, base: -259200000, date: true },
-    time: { parse: timeValue, text: timeText, step: 60, scale: 1000, base: 0, date: true },
+    time: { parse: timeValue, text: function (ms) { return timeText(ms, false); }, step: 60, scale: 1000, base: 0, date: true },
     'datetime-local': { parse: dateTimeValue, text: dateTimeText, step: 60, scale: 1000, base: 0 },
   };
   function kindOf(input) { return numericKinds[String(input.type)] || null; }
@@ -359,6 +360,11 @@
     var size = allowedStep(input, kind);
     if (isNaN(size)) throw invalidState('This form element does not have an allowed value step.');
     var range = limits(input, kind);
+    if (input.type === 'time') {
+      // A time steps within one day.
+      if (isNaN(range.min)) range.min = 0;
+      if (isNaN(range.max)) range.max = DAY - 1;
+    }
     if (range.min > range.max) return;
     var base = stepBase(input, kind);
     if (!isNaN(range.min)) {
@@ -366,14 +372,16 @@
       if (!isNaN(range.max) && firstOnStep > range.max) return;
     }
     var value = kind.parse(input.value);
-    if (isNaN(value)) value = 0;
+    // An empty value steps from 0 and may land anywhere within the limits.
     var before = value;
-    if (!onStep(base, size, value)) {
+    if (isNaN(value)) value = 0;
+    if (!onStep(base, size, value) && count !== 0) {
+      // A value off the steps moves to the nearest step in the direction asked, which counts as one step.
       var steps = stepsFrom(base, size, value);
       value = base + (up ? Math.ceil(steps) : Math.floor(steps)) * size;
-    } else {
-      value += size * count * (up ? 1 : -1);
+      count--;
     }
+    value += size * count * (up ? 1 : -1);
     if (!isNaN(range.min) && value < range.min) {
       value = base + Math.ceil(tidy(stepsFrom(base, size, range.min))) * size;
     }
@@ -381,7 +389,7 @@
       value = base + Math.floor(tidy(stepsFrom(base, size, range.max))) * size;
     }
     value = tidy(value);
-    if (up ? before > value : before < value) return;
+    if (!isNaN(before) && (up ? before > value : before < value)) return;
     input.value = kind.text(value);
   }
   function stepCount(n) {
