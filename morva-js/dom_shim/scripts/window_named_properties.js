@@ -8,7 +8,13 @@
   var g = globalThis;
   var doc = g.document;
   if (!doc || typeof doc.getElementById !== 'function' || typeof Proxy !== 'function') return;
+  // Window.prototype, then the named properties, then EventTarget.prototype, as the window's chain runs; a page
+  // whose prototype has members of its own (none but `constructor` in this engine) keeps them below.
   var above = Object.getPrototypeOf(g);
+  var eventTarget = typeof g.EventTarget === 'function' ? g.EventTarget.prototype : null;
+  if (eventTarget && above && Object.getOwnPropertyNames(above).every(function (n) { return n === 'constructor'; })) {
+    above = eventTarget;
+  }
   var NAMED = { EMBED: true, FORM: true, IMG: true, OBJECT: true };
 
   function namedElements(name) {
@@ -52,7 +58,15 @@
     deleteProperty: function () { return false; },
     setPrototypeOf: function () { return false; },
   });
+  var WindowProto = Object.create(named);
+  if (typeof g.Window !== 'function') {
+    var Window = function Window() { throw new TypeError('Illegal constructor'); };
+    Window.prototype = WindowProto;
+    Object.defineProperty(WindowProto, 'constructor', { value: Window, writable: true, configurable: true });
+    Object.defineProperty(WindowProto, Symbol.toStringTag, { value: 'Window', configurable: true });
+    Object.defineProperty(g, 'Window', { value: Window, writable: true, configurable: true });
+  }
   try {
-    Object.setPrototypeOf(g, named);
+    Object.setPrototypeOf(g, WindowProto);
   } catch (e) { /* a global whose prototype is fixed keeps no named properties */ }
 })();
