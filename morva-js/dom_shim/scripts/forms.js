@@ -567,6 +567,134 @@
     });
   });
 
+  // A datalist's options: the option elements below it.
+  defineOn(g.HTMLDataListElement && g.HTMLDataListElement.prototype, 'options', {
+    get: function () {
+      var el = this;
+      if (!el.__morva_options_list) {
+        var list = D.liveCollection(function () { return Array.from(el.getElementsByTagName('option')); });
+        Object.defineProperty(el, '__morva_options_list', { value: list, configurable: true });
+      }
+      return el.__morva_options_list;
+    },
+  });
+  // A fieldset's elements: the listed elements below it, in tree order.
+  defineOn(g.HTMLFieldSetElement && g.HTMLFieldSetElement.prototype, 'elements', {
+    get: function () {
+      var el = this;
+      if (!el.__morva_elements_list) {
+        var list = D.liveCollection(function () {
+          return Array.from(el.querySelectorAll('button, fieldset, input, object, output, select, textarea'));
+        });
+        Object.defineProperty(el, '__morva_elements_list', { value: list, configurable: true });
+      }
+      return el.__morva_elements_list;
+    },
+  });
+
+  // ---- Text selection of inputs and text areas (HTML, "APIs for the text control selections"): only the text
+  // types of input have one; elsewhere the selection members read null and throw InvalidStateError, and select()
+  // does nothing. ----
+  var selectionTypes = { text: true, search: true, url: true, tel: true, password: true };
+  function hasSelection(el) { return tagOf(el) === 'TEXTAREA' || selectionTypes[inputType(el)] === true; }
+  var directions = new WeakMap();
+  function noSelection() { return invalidState('The input element\'s type does not support selection.'); }
+  [InputProto, TextAreaProto].forEach(function (proto) {
+    if (!proto) return;
+    var start = inherited(proto, 'selectionStart');
+    var end = inherited(proto, 'selectionEnd');
+    var range = inherited(proto, 'setSelectionRange');
+    if (!start || !end || !range || typeof range.value !== 'function') return;
+    var setRange = function (el, from, to, direction) {
+      // The end within the text, the start no later than the end.
+      var length = String(el.value).length;
+      to = Math.min(Number(to) >>> 0, length);
+      from = Math.min(Number(from) >>> 0, to);
+      range.value.call(el, from, to, direction);
+      directions.set(el, direction === 'forward' || direction === 'backward' ? direction : 'none');
+    };
+    var replace = function (name, descriptor) {
+      descriptor.enumerable = true;
+      descriptor.configurable = true;
+      Object.defineProperty(proto, name, descriptor);
+    };
+    replace('selectionStart', {
+      get: function () { return hasSelection(this) ? start.get.call(this) : null; },
+      set: function (value) { if (!hasSelection(this)) throw noSelection(); start.set.call(this, value); },
+    });
+    replace('selectionEnd', {
+      get: function () { return hasSelection(this) ? end.get.call(this) : null; },
+      set: function (value) { if (!hasSelection(this)) throw noSelection(); end.set.call(this, value); },
+    });
+    replace('selectionDirection', {
+      get: function () { return hasSelection(this) ? directions.get(this) || 'none' : null; },
+      set: function (value) {
+        if (!hasSelection(this)) throw noSelection();
+        setRange(this, start.get.call(this), end.get.call(this), String(value));
+      },
+    });
+    replace('setSelectionRange', {
+      writable: true,
+      value: function (from, to, direction) {
+        if (!hasSelection(this)) throw noSelection();
+        setRange(this, from, to, direction === undefined ? 'none' : String(direction));
+      },
+    });
+    replace('select', {
+      writable: true,
+      value: function () {
+        if (!hasSelection(this)) return;
+        setRange(this, 0, String(this.value).length, 'none');
+        var el = this;
+        setTimeout(function () { el.dispatchEvent(new g.Event('select', { bubbles: true })); }, 0);
+      },
+    });
+    // setRangeText(replacement[, start, end[, selectionMode]]): the text between start and end (the selection
+    // when not given) is replaced, and the selection is placed by the mode.
+    replace('setRangeText', {
+      writable: true,
+      value: function (replacement) {
+        if (!hasSelection(this)) throw noSelection();
+        if (arguments.length === 0) throw new TypeError('setRangeText needs a replacement text.');
+        var text = String(replacement);
+        var value = String(this.value);
+        var selStart = start.get.call(this);
+        var selEnd = end.get.call(this);
+        var from = selStart;
+        var to = selEnd;
+        var mode = 'preserve';
+        if (arguments.length >= 3) {
+          from = Number(arguments[1]) >>> 0;
+          to = Number(arguments[2]) >>> 0;
+          if (from > to) throw D.errorFromText('IndexSizeError: The start is after the end.');
+          if (arguments[3] !== undefined) mode = String(arguments[3]);
+          if (['select', 'start', 'end', 'preserve'].indexOf(mode) < 0) {
+            throw new TypeError("The selection mode '" + mode + "' is not one of select, start, end, preserve.");
+          }
+        }
+        from = Math.min(from, value.length);
+        to = Math.min(to, value.length);
+        this.value = value.slice(0, from) + text + value.slice(to);
+        var newEnd = from + text.length;
+        if (mode === 'select') {
+          selStart = from;
+          selEnd = newEnd;
+        } else if (mode === 'start') {
+          selStart = selEnd = from;
+        } else if (mode === 'end') {
+          selStart = selEnd = newEnd;
+        } else {
+          var delta = text.length - (to - from);
+          if (selStart > to) selStart += delta;
+          else if (selStart > from) selStart = from;
+          if (selEnd > to) selEnd += delta;
+          else if (selEnd > from) selEnd = newEnd;
+        }
+        setRange(this, selStart, selEnd, directions.get(this) || 'none');
+      },
+    });
+  });
+
   // ---- Constraint validation (HTML, "the constraint validation API") ----
   var FLAGS = ['valueMissing', 'typeMismatch', 'patternMismatch', 'tooLong', 'tooShort', 'rangeUnderflow',
     'rangeOverflow', 'stepMismatch', 'badInput', 'customError'];
