@@ -611,7 +611,8 @@
       to = Math.min(Number(to) >>> 0, length);
       from = Math.min(Number(from) >>> 0, to);
       range.value.call(el, from, to, direction);
-      directions.set(el, direction === 'forward' || direction === 'backward' ? direction : 'none');
+      // As on platforms without a direction of "none": anything but backward is forward.
+      directions.set(el, direction === 'backward' ? 'backward' : 'forward');
     };
     var replace = function (name, descriptor) {
       descriptor.enumerable = true;
@@ -627,7 +628,7 @@
       set: function (value) { if (!hasSelection(this)) throw noSelection(); end.set.call(this, value); },
     });
     replace('selectionDirection', {
-      get: function () { return hasSelection(this) ? directions.get(this) || 'none' : null; },
+      get: function () { return hasSelection(this) ? directions.get(this) || 'forward' : null; },
       set: function (value) {
         if (!hasSelection(this)) throw noSelection();
         setRange(this, start.get.call(this), end.get.call(this), String(value));
@@ -690,7 +691,7 @@
           if (selEnd > to) selEnd += delta;
           else if (selEnd > from) selEnd = newEnd;
         }
-        setRange(this, selStart, selEnd, directions.get(this) || 'none');
+        setRange(this, selStart, selEnd, directions.get(this) || 'forward');
       },
     });
   });
