@@ -567,30 +567,25 @@
     });
   });
 
-  // A datalist's options: the option elements below it.
-  defineOn(g.HTMLDataListElement && g.HTMLDataListElement.prototype, 'options', {
-    get: function () {
-      var el = this;
-      if (!el.__morva_options_list) {
-        var list = D.liveCollection(function () { return Array.from(el.getElementsByTagName('option')); });
-        Object.defineProperty(el, '__morva_options_list', { value: list, configurable: true });
-      }
-      return el.__morva_options_list;
-    },
-  });
-  // A fieldset's elements: the listed elements below it, in tree order.
-  defineOn(g.HTMLFieldSetElement && g.HTMLFieldSetElement.prototype, 'elements', {
-    get: function () {
-      var el = this;
-      if (!el.__morva_elements_list) {
-        var list = D.liveCollection(function () {
-          return Array.from(el.querySelectorAll('button, fieldset, input, object, output, select, textarea'));
-        });
-        Object.defineProperty(el, '__morva_elements_list', { value: list, configurable: true });
-      }
-      return el.__morva_elements_list;
-    },
-  });
+  // A live collection kept on the element under `key`, of the elements `items` finds below it.
+  function ownCollection(proto, member, key, items) {
+    defineOn(proto, member, {
+      get: function () {
+        var el = this;
+        if (!el[key]) {
+          Object.defineProperty(el, key, { value: D.liveCollection(function () { return items(el); }), configurable: true });
+        }
+        return el[key];
+      },
+    });
+  }
+  // A datalist's options: the option elements below it; a fieldset's elements: the listed elements below it.
+  ownCollection(g.HTMLDataListElement && g.HTMLDataListElement.prototype, 'options', '__morva_options_list',
+    function (el) { return Array.from(el.getElementsByTagName('option')); });
+  ownCollection(g.HTMLFieldSetElement && g.HTMLFieldSetElement.prototype, 'elements', '__morva_elements_list',
+    function (el) {
+      return Array.from(el.querySelectorAll('button, fieldset, input, object, output, select, textarea'));
+    });
 
   // ---- Text selection of inputs and text areas (HTML, "APIs for the text control selections"): only the text
   // types of input have one; elsewhere the selection members read null and throw InvalidStateError, and select()

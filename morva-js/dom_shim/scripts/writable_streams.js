@@ -8,14 +8,8 @@
   var g = globalThis;
   if (typeof g.ReadableStream !== 'function') return;
 
-  function settlers() {
-    var out = {};
-    out.promise = new Promise(function (resolve, reject) {
-      out.resolve = resolve;
-      out.reject = reject;
-    });
-    return out;
-  }
+  var settlers = g.__morva_dom && g.__morva_dom.promiseSettlers;
+  if (typeof settlers !== 'function') return;
   function quietly(promise) {
     promise.catch(function () {});
     return promise;
@@ -24,6 +18,12 @@
     var state = map.get(object);
     if (!state) throw new TypeError('Illegal invocation');
     return state;
+  }
+  // An interface object that only the scripts construct.
+  function internalInterface(name) {
+    var ctor = function () { throw new TypeError('Illegal constructor'); };
+    Object.defineProperty(ctor, 'name', { value: name, configurable: true });
+    return ctor;
   }
   function highWaterMark(strategy, fallback) {
     var mark = strategy === undefined || strategy === null || strategy.highWaterMark === undefined ? fallback
@@ -127,9 +127,7 @@
       });
     };
 
-    var WritableStreamDefaultController = function WritableStreamDefaultController() {
-      throw new TypeError('Illegal constructor');
-    };
+    var WritableStreamDefaultController = internalInterface('WritableStreamDefaultController');
     var WritableStream = function WritableStream() {
       if (!new.target) throw new TypeError("Constructor WritableStream requires 'new'");
       var sink = arguments[0] === undefined || arguments[0] === null ? {} : arguments[0];
@@ -312,9 +310,7 @@
 
   if (typeof g.TransformStream !== 'function') {
     var transforms = new WeakMap();
-    var TransformStreamDefaultController = function TransformStreamDefaultController() {
-      throw new TypeError('Illegal constructor');
-    };
+    var TransformStreamDefaultController = internalInterface('TransformStreamDefaultController');
     // A transform stream: what its writable side takes goes through `transform` (or as it stands) to its
     // readable side; closing the writable side flushes and closes the readable one; an error on either side
     // errors both.
