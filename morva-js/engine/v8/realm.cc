@@ -12,6 +12,7 @@
 #include <tuple>
 #include <utility>
 
+#include "morva-js/engine/v8/engine_platform.h"
 #include "morva-js/engine/v8/module_internal.h"
 #include "morva-js/engine/v8/realm_state.h"
 
@@ -34,7 +35,7 @@ void ensure_v8_platform() {
   static std::unique_ptr<v8::Platform> platform;
   std::call_once(once, [] {
     v8::V8::InitializeICUDefaultLocation("");
-    platform = v8::platform::NewDefaultPlatform();
+    platform = std::make_unique<EnginePlatform>(v8::platform::NewDefaultPlatform());
     v8::V8::InitializePlatform(platform.get());
     v8::V8::Initialize();
   });
