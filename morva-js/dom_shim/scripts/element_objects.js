@@ -1166,6 +1166,17 @@
   });
   D.shareMembers(['Element'], ownHandlers);
 
+  // What most node objects hold, given once on their prototypes; an object whose value differs keeps its own.
+  function defaultValue(proto, name, value) {
+    if (proto && !Object.prototype.hasOwnProperty.call(proto, name)) {
+      Object.defineProperty(proto, name, { value: value, writable: true, configurable: true });
+    }
+  }
+  var nodeInterface = D.interfaceObject('Node');
+  defaultValue(nodeInterface && nodeInterface.prototype, '__morva_fragment_parent', null);
+  defaultValue(elementPrototype, 'namespaceURI', XHTML);
+  defaultValue(elementPrototype, 'prefix', null);
+
   function noNamespace(namespace) { return namespace === null || namespace === undefined || namespace === ''; }
 
   // The prototype of a node's object: its node interface, an element's by its namespace and, for HTML, by its
@@ -1242,16 +1253,19 @@
     if (type === 1 && !('id' in el)) el.id = htmlId === undefined || htmlId === null ? '' : String(htmlId);
     el.nodeType = type;
     el.ownerDocument = g.document || null;
+    // A value the prototype already gives (see the defaults below) is not kept on each object: past four own
+    // properties an object needs a second block for them.
     if (type === 1) {
-      el.namespaceURI = namespace;
-      el.prefix = prefix === undefined || prefix === '' ? null : prefix;
+      if (el.namespaceURI !== namespace) el.namespaceURI = namespace;
+      var ownPrefix = prefix === undefined || prefix === '' ? null : prefix;
+      if (el.prefix !== ownPrefix) el.prefix = ownPrefix;
       el.localName = local;
       refreshTagName(el);
     } else {
       el.nodeName = nodeNameOfType[type] || local;
       el.namespaceURI = null;
     }
-    el.__morva_fragment_parent = null;
+    if (el.__morva_fragment_parent !== null) el.__morva_fragment_parent = null;
     if (type === 11) el.__morva_fragment_children = [];
     for (var h = 0; h < buildHooks.length; h++) {
       if (typeof D[buildHooks[h]] === 'function') D[buildHooks[h]](el);
