@@ -1239,6 +1239,20 @@
   };
   var nodeNameOfType = { 3: '#text', 4: '#cdata-section', 8: '#comment', 11: '#document-fragment' };
 
+  // Node objects are made as `new` makes them, by one constructor per prototype: V8 then sizes each prototype's
+  // objects to hold the properties its first objects were given in the object itself, where Object.create gives
+  // room for four and puts the rest in a second block.
+  var makers = new Map();
+  function nodeObjectMaker(proto) {
+    var Make = makers.get(proto);
+    if (Make === undefined) {
+      Make = function (id) { this.__node_id = id; };
+      Make.prototype = proto;
+      makers.set(proto, Make);
+    }
+    return Make;
+  }
+
   var buildHooks = ['defineElementProps', 'upgradeMediaElement', 'upgradeCanvasElement', 'upgradeImageElement'];
   // The element object of a node, with its name parts: a parser's or engine's element has no prefix, its local
   // name is its tag; `prefix` and `localName` name one made by createElementNS.
@@ -1247,8 +1261,8 @@
     if (!isFinite(type) || type === 0) type = 1;
     var local = String(tagName === undefined || tagName === null || tagName === '' ? 'unknown' : tagName);
     var namespace = nsUri === null || nsUri === undefined ? null : String(nsUri) === '' ? XHTML : String(nsUri);
-    var el = Object.create(prototypeFor(local, type, namespace));
-    el.__node_id = String(nodeId);
+    var Make = nodeObjectMaker(prototypeFor(local, type, namespace));
+    var el = new Make(String(nodeId));
     // The shared `id` accessor reads an element's attribute; without it the id is kept as it came.
     if (type === 1 && !('id' in el)) el.id = htmlId === undefined || htmlId === null ? '' : String(htmlId);
     el.nodeType = type;
