@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -37,11 +38,13 @@ class ZonePool {
   void free(void* segment) {
     if (segment == nullptr) return;
     auto* bytes = static_cast<char*>(segment);
-    if (base_ == nullptr || bytes < base_ || bytes >= base_ + kReservedSlots * kZoneSlotBytes) {
+    // Read without the lock: a large segment may be freed while another thread reserves the range.
+    char* const base = base_.load(std::memory_order_acquire);
+    if (base == nullptr || bytes < base || bytes >= base + kReservedSlots * kZoneSlotBytes) {
       std::free(segment);
       return;
     }
-    const auto index = static_cast<std::uint32_t>(static_cast<std::size_t>(bytes - base_) / kZoneSlotBytes);
+    const auto index = static_cast<std::uint32_t>(static_cast<std::size_t>(bytes - base) / kZoneSlotBytes);
     std::lock_guard lock(mutex_);
     if (reserve_count_ < kZoneReserveSlots) {
       reserve_[reserve_count_++] = index;
@@ -73,25 +76,29 @@ class ZonePool {
     return std::malloc(bytes);
   }
 
-  [[nodiscard]] void* slot(std::uint32_t index) const { return base_ + std::size_t{index} * kZoneSlotBytes; }
+  [[nodiscard]] void* slot(std::uint32_t index) const {
+    return base_.load(std::memory_order_relaxed) + std::size_t{index} * kZoneSlotBytes;
+  }
 
   // A slot never used before; false once the reserved range is used up (or could not be reserved).
   bool grow(std::uint32_t& index) {
-    if (base_ == nullptr && !reserve_failed_) {
+    char* base = base_.load(std::memory_order_relaxed);
+    if (base == nullptr && !reserve_failed_) {
       void* range = mmap(nullptr, kReservedSlots * kZoneSlotBytes, PROT_NONE,
                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
       if (range == MAP_FAILED) {
         reserve_failed_ = true;
         return false;
       }
-      base_ = static_cast<char*>(range);
+      base = static_cast<char*>(range);
       // Huge pages would make a whole 2 MiB resident for the first touch of one slot.
-      madvise(base_, kReservedSlots * kZoneSlotBytes, MADV_NOHUGEPAGE);
+      madvise(base, kReservedSlots * kZoneSlotBytes, MADV_NOHUGEPAGE);
+      base_.store(base, std::memory_order_release);
     }
-    if (base_ == nullptr || made_ == kReservedSlots) return false;
+    if (base == nullptr || made_ == kReservedSlots) return false;
     if (made_ == committed_) {
       const std::size_t step = std::min(kCommitSlots, kReservedSlots - committed_);
-      if (mprotect(base_ + committed_ * kZoneSlotBytes, step * kZoneSlotBytes, PROT_READ | PROT_WRITE) != 0) {
+      if (mprotect(base + committed_ * kZoneSlotBytes, step * kZoneSlotBytes, PROT_READ | PROT_WRITE) != 0) {
         return false;
       }
       committed_ += step;
@@ -101,7 +108,7 @@ class ZonePool {
   }
 
   std::mutex mutex_;
-  char* base_ = nullptr;
+  std::atomic<char*> base_{nullptr};
   bool reserve_failed_ = false;
   std::size_t made_ = 0;
   std::size_t committed_ = 0;
