@@ -45,13 +45,17 @@ class ZonePool {
       return;
     }
     const auto index = static_cast<std::uint32_t>(static_cast<std::size_t>(bytes - base) / kZoneSlotBytes);
-    std::lock_guard lock(mutex_);
-    if (reserve_count_ < kZoneReserveSlots) {
-      reserve_[reserve_count_++] = index;
-      return;
+    {
+      std::lock_guard lock(mutex_);
+      if (reserve_count_ < kZoneReserveSlots) {
+        reserve_[reserve_count_++] = index;
+        return;
+      }
     }
-    // The pages stay usable: their next touch maps fresh zeroed ones.
+    // Outside the lock, so that other threads' segments do not wait on the system call; the slot is nobody's until
+    // it is on the stack. The pages stay usable: their next touch maps fresh zeroed ones.
     madvise(bytes, kZoneSlotBytes, MADV_DONTNEED);
+    std::lock_guard lock(mutex_);
     released_[released_count_++] = index;
   }
 
