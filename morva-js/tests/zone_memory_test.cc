@@ -1,5 +1,6 @@
 // The zone segment pool: slots reused across allocations, freed slots past the reserve given back to the system
-// (their pages no longer resident), large segments from malloc, and V8's compiles taking their zones from it.
+// (their pages no longer resident), large segments from malloc, and V8's worker compiles taking their zones from
+// it.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -83,12 +84,16 @@ TEST(ZoneMemoryTest, SegmentsLargerThanASlotComeFromMallocAndAreFreedThere) {
   EXPECT_EQ(zone_memory_stats().slots_in_use, before.slots_in_use);
 }
 
-// V8 compiles, optimises and parses in zones; they must come from the pool and go back to it, or each worker
-// thread's malloc arena keeps the largest compile it ran.
-TEST(ZoneMemoryTest, ScriptCompilesTakeTheirZonesFromThePoolAndGiveThemBack) {
+// V8 compiles, optimises and parses in zones. Those of its worker threads must come from the pool and go back to
+// it, or each worker's malloc arena keeps the largest compile it ran; the realm's own thread keeps malloc's.
+TEST(ZoneMemoryTest, WorkerCompilesTakeTheirZonesFromThePoolAndGiveThemBack) {
   const ZoneMemoryStats before = zone_memory_stats();
   {
     EngineRealm realm{RealmOptions{}};
+    const ZoneMemoryStats made = zone_memory_stats();
+    void* own = allocate_zone_segment(kZoneSlotBytes);
+    EXPECT_EQ(zone_memory_stats().malloc_segments, made.malloc_segments + 1);
+    free_zone_segment(own);
     // Hot enough to be optimised on a worker thread.
     auto result = eval_script(realm,
                               "function step(a, i) { return (a * 31 + i * 7) % 1000003; }"
@@ -101,7 +106,6 @@ TEST(ZoneMemoryTest, ScriptCompilesTakeTheirZonesFromThePoolAndGiveThemBack) {
   }
   const ZoneMemoryStats after = zone_memory_stats();
   EXPECT_GT(after.slot_segments, before.slot_segments + 10);
-  EXPECT_LT(after.malloc_segments - before.malloc_segments, after.slot_segments - before.slot_segments);
   // The realm is gone and its compiles have ended; none of their slots is still taken and no more than the reserve
   // stays resident.
   EXPECT_LE(after.slots_in_use, before.slots_in_use + 1);

@@ -15,6 +15,7 @@
 #include "morva-js/engine/v8/engine_platform.h"
 #include "morva-js/engine/v8/module_internal.h"
 #include "morva-js/engine/v8/realm_state.h"
+#include "morva-js/engine/v8/zone_memory.h"
 
 namespace morva::js {
 
@@ -94,6 +95,7 @@ std::string timeout_or_heap_text(const EngineRealm::State& state) {
 
 EngineRealm::EngineRealm(const RealmOptions& options) : state_(std::make_unique<State>()) {
   ensure_v8_platform();
+  take_zones_from_malloc_on_this_thread();
   State& s = *state_;
   s.owner = this;
   s.options = options;

@@ -20,10 +20,13 @@ namespace {
 constexpr std::size_t kReservedSlots = 32768;  // 1 GiB of address space
 constexpr std::size_t kCommitSlots = 32;
 
+// Set on the threads that run a realm's scripts (see zone_memory.h).
+thread_local bool zones_from_malloc = false;
+
 class ZonePool {
  public:
   void* allocate(std::size_t bytes) {
-    if (bytes > kZoneSlotBytes) return from_malloc(bytes);
+    if (bytes > kZoneSlotBytes || zones_from_malloc) return from_malloc(bytes);
     {
       std::lock_guard lock(mutex_);
       ++slot_segments_;
@@ -131,6 +134,8 @@ constinit ZonePool the_pool;
 ZonePool& pool() { return the_pool; }
 
 }  // namespace
+
+void take_zones_from_malloc_on_this_thread() { zones_from_malloc = true; }
 
 void* allocate_zone_segment(std::size_t bytes) { return pool().allocate(bytes); }
 

@@ -17,6 +17,11 @@ inline constexpr std::size_t kZoneSlotBytes = std::size_t{32} << 10;
 // Freed slots kept resident for the next segment; freed slots past these are given back to the system.
 inline constexpr std::size_t kZoneReserveSlots = 16;
 
+// The thread that runs a realm's scripts keeps its zones in its malloc arena: there they reuse the memory the page's
+// own work freed, warm, where fresh pool pages would fault in on the thread the page waits for. Only V8's worker
+// threads, each with an arena of its own, need the pool.
+void take_zones_from_malloc_on_this_thread();
+
 void* allocate_zone_segment(std::size_t bytes);
 // Takes segments from allocate_zone_segment only (or null).
 void free_zone_segment(void* segment);
