@@ -1,5 +1,5 @@
 // The process's V8 platform: libplatform's default one, with zone memory from the shared segment pool
-// (zone_memory.h) in place of each thread's malloc arena.
+// (zone_memory.h) in place of each worker thread's malloc arena.
 #pragma once
 
 #include <v8-platform.h>

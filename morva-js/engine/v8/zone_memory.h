@@ -3,8 +3,8 @@
 //
 // With plain malloc each of V8's worker threads frees a finished compile's segments into its own malloc arena,
 // which keeps them: every worker arena grows to the largest compile it ever ran, and the process holds the sum of
-// those high marks. Here the segments come from one pool shared by every thread, so a freed segment serves the next
-// compile on any thread, and freed segments beyond a small reserve go back to the system at once: what stays
+// those high marks. Here the workers' segments come from one pool they share, so a freed segment serves the next
+// compile on any worker, and freed segments beyond a small reserve go back to the system at once: what stays
 // resident is the most that compiles used at one time, plus the reserve.
 #pragma once
 
