@@ -84,6 +84,53 @@ void for_each_line_rect(const web::TextRunItem& item, Visit&& visit) {
   }
 }
 
+// How far past its rectangle a box decoration may paint, with a pixel of anti-aliasing to spare: a shadow by its
+// offset, blur and spread, an outline by its width and offset, a collapsed border by its widest side (drawn across
+// the cell's edge).
+constexpr float kInkSlack = 2.0f;
+
+float shadow_reach(const std::vector<css::BoxShadow>& shadows) {
+  float reach = 0.0f;
+  for (const css::BoxShadow& shadow : shadows) {
+    const float offset = std::fmax(std::fabs(shadow.offset_x), std::fabs(shadow.offset_y));
+    reach = std::fmax(reach, offset + 2.0f * std::fmax(shadow.blur, 0.0f) + std::fmax(shadow.spread, 0.0f));
+  }
+  return reach;
+}
+
+web::Rect inflated(const web::Rect& r, float by) {
+  return {r.x - by, r.y - by, r.width + 2 * by, r.height + 2 * by};
+}
+
+// Everything a box decoration can paint, for leaving it out of a recording whose band it cannot reach; none for
+// the kinds that are always replayed (scopes, text, which is tested line by line, and whatever can reach further
+// or records more than pixels: images, canvases, frames, controls, paths, backdrop filters).
+std::optional<web::Rect> decoration_ink_bounds(const web::WebPaintCommand& command) {
+  return std::visit(
+      [](const auto& kind) -> std::optional<web::Rect> {
+        using K = std::decay_t<decltype(kind)>;
+        if constexpr (std::is_same_v<K, pc::BackgroundColor> || std::is_same_v<K, pc::BoxBorder> ||
+                      std::is_same_v<K, pc::ListItemMarker>) {
+          return inflated(kind.get().rect, kInkSlack);
+        } else if constexpr (std::is_same_v<K, pc::BackgroundImageLayer>) {
+          return inflated(kind.get().painting_rect, kInkSlack);
+        } else if constexpr (std::is_same_v<K, pc::BoxShadows>) {
+          return inflated(kind.get().rect, shadow_reach(kind.get().shadows) + kInkSlack);
+        } else if constexpr (std::is_same_v<K, pc::Outline>) {
+          const web::OutlineItem& item = kind.get();
+          return inflated(item.rect, 2.0f * std::fabs(item.width) + std::fabs(item.offset) + kInkSlack);
+        } else if constexpr (std::is_same_v<K, pc::CollapsedCellBorder>) {
+          const web::CollapsedCellBorderItem& item = kind.get();
+          const float widest = std::fmax(std::fmax(item.top.width, item.bottom.width),
+                                         std::fmax(item.left.width, item.right.width));
+          return inflated(item.rect, std::fmax(widest, 0.0f) + kInkSlack);
+        } else {
+          return std::nullopt;
+        }
+      },
+      command.kind);
+}
+
 // One replay call: the walk over one document's command list.
 class Replay {
  public:
@@ -126,6 +173,12 @@ class Replay {
   }
 
   void execute(const web::WebPaintCommand& command) {
+    if (in_.band) {
+      if (const std::optional<web::Rect> ink = decoration_ink_bounds(command);
+          ink && left_out_of_band(ink->y, ink->y + ink->height)) {
+        return;
+      }
+    }
     const web::NodeId node = command.node_id;
     std::visit(
         [&](const auto& kind) {
@@ -327,9 +380,9 @@ class Replay {
       return;
     }
     // The line height only serves the band test.
-    const float line_height = in_.text_band ? std::max(line_height_px(*item.style), 0.0f) : 0.0f;
+    const float line_height = in_.band ? std::max(line_height_px(*item.style), 0.0f) : 0.0f;
     for (const web::PositionedTextFragment& run : item.runs) {
-      if (!left_out_of_band(run, line_height)) {
+      if (!left_out_of_band(run.y, run.y + line_height)) {
         selection_highlight(item, run);
         if (!run.text.empty()) {
           const PaintRect box{item.origin_x, item.origin_y, item.box_width, item.box_height};
@@ -345,15 +398,16 @@ class Replay {
     }
   }
 
-  // Whether the line lies wholly outside the band the recording is made for, drawn straight into the page.
-  bool left_out_of_band(const web::PositionedTextFragment& run, float line_height) const {
-    if (!in_.text_band || painter_.scroll_depth != band_scroll_depth_ ||
+  // Whether what spans `top` to `bottom` lies wholly outside the band the recording is made for, drawn straight
+  // into the page.
+  bool left_out_of_band(float top, float bottom) const {
+    if (!in_.band || painter_.scroll_depth != band_scroll_depth_ ||
         !(painter_.current_transform() == band_transform_)) {
       return false;
     }
-    const PaintRect& band = *in_.text_band;
-    if (!(run.y + line_height < band.y || run.y > band.y + band.height)) return false;
-    if (in_.text_left_out != nullptr) *in_.text_left_out = true;
+    const PaintRect& band = *in_.band;
+    if (!(bottom < band.y || top > band.y + band.height)) return false;
+    if (in_.left_out != nullptr) *in_.left_out = true;
     return true;
   }
 
@@ -464,7 +518,7 @@ class Replay {
     painter_.begin_scroll_layer("web/" + child_doc + "/viewport", "web/" + child_doc + "/viewport-offset",
                                 {scroll.x, scroll.y}, {-1.0f, -1.0f});
     ReplayInputs child = in_;
-    child.text_band.reset();
+    child.band.reset();
     child.base_z = z();
     child.fixed_offset = {scroll.x, scroll.y};
     child.selection.reset();

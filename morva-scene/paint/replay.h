@@ -71,12 +71,14 @@ struct ReplayInputs {
   const DocumentFonts* document_fonts = nullptr;
   const web::NodeOffsetMap* paint_sticky = nullptr;
   const web::NodeOffsetMap* live_sticky = nullptr;
-  // The part of the page, in its coordinates, that the recording is made for: the lines of text that lie wholly
-  // above or below it get no drawing commands, so a long text costs a frame what its shown lines cost. Only text
-  // drawn straight into the page is left out (not inside a scroll layer, a transform or a nested document,
-  // which can move it into view without a new recording). Set to true when a line was left out.
-  std::optional<zog::draw::PaintRect> text_band;
-  bool* text_left_out = nullptr;
+  // The part of the page, in its coordinates, that the recording is made for: the lines of text and the box
+  // decorations (backgrounds, borders, shadows, outlines, list markers) that lie wholly above or below it, with
+  // all they can paint outside their box, get no drawing commands, so a long page costs a frame what its shown
+  // part costs. Only what is drawn straight into the page is left out (not inside a scroll layer, a transform, a
+  // fixed or sticky box or a nested document, which can move it into view without a new recording). Set to true
+  // when something was left out.
+  std::optional<zog::draw::PaintRect> band;
+  bool* left_out = nullptr;
 };
 
 // The rectangle a command paints into, for the extent; none for scopes and for kinds without one.

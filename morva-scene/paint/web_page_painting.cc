@@ -81,13 +81,13 @@ bool same_linear_part(const zog::draw::Transform2D& a, const zog::draw::Transfor
   return a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d;
 }
 
-// Whether the view lies inside the band of page whose text the recording holds (any view does when it left out
-// no text).
-bool view_inside_text_band(const RetainedWebLayer& layer, const Painter& painter) {
-  if (!layer.text_band) return true;
+// Whether the view lies inside the band of page the recording holds in full (any view does when it left out
+// nothing).
+bool view_inside_band(const RetainedWebLayer& layer, const Painter& painter) {
+  if (!layer.band) return true;
   const std::optional<zog::draw::PaintRect> view = painter.local_clip_rect();
   if (!view) return false;
-  const zog::draw::PaintRect& band = *layer.text_band;
+  const zog::draw::PaintRect& band = *layer.band;
   return view->y >= band.y && view->y + view->height <= band.y + band.height;
 }
 
@@ -102,7 +102,7 @@ bool can_reuse(const WebFrameCache& cache, const Painter& painter, const WebPage
   if (!(layer.scale == painter.scale_factor)) return false;
   if (!same_linear_part(layer.scene->base_transform, painter.current_transform())) return false;
   if (layer.text_provider != painter.text_provider) return false;
-  if (!view_inside_text_band(layer, painter)) return false;
+  if (!view_inside_band(layer, painter)) return false;
   if (frame.selection.has_value() != cache.selection.has_value()) return false;
   if (frame.selection && (frame.selection->anchor != cache.selection->anchor ||
                           frame.selection->focus != cache.selection->focus)) {
@@ -163,7 +163,7 @@ bool scrollbars_fading(const WebScrollRegistry& registry, double now) {
   return !registry.pending_view_scrolls.empty() || !registry.pending_frame_scrolls.empty();
 }
 
-std::optional<zog::draw::PaintRect> text_band_for_view(const Painter& painter) {
+std::optional<zog::draw::PaintRect> band_for_view(const Painter& painter) {
   const std::optional<zog::draw::PaintRect> view = painter.local_clip_rect();
   if (!view || !std::isfinite(view->y) || !std::isfinite(view->height)) return std::nullopt;
   const float margin = std::max(view->height, 0.0f);
@@ -265,9 +265,9 @@ Vec2 paint_web_page(Painter& painter, WebFrameCache& cache, WebScrollRegistry& r
   } else {
     bool made = false;
     ReplayInputs inputs = replay_inputs(frame);
-    inputs.text_band = text_band_for_view(painter);
-    bool text_left_out = false;
-    inputs.text_left_out = &text_left_out;
+    inputs.band = band_for_view(painter);
+    bool left_out = false;
+    inputs.left_out = &left_out;
     if (direct) {
       extent = replay_web_paint_commands(painter, frame.page->stream, inputs, containers);
     } else {
@@ -292,7 +292,7 @@ Vec2 paint_web_page(Painter& painter, WebFrameCache& cache, WebScrollRegistry& r
         painter.draw_retained_scene(scene, {});
         cache.retained = RetainedWebLayer{std::move(scene), recorded_count, painter.text_provider,
                                           painter.scale_factor,
-                                          text_left_out ? inputs.text_band : std::nullopt};
+                                          left_out ? inputs.band : std::nullopt};
         made = true;
       }
     }
