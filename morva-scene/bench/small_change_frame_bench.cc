@@ -142,6 +142,10 @@ void BM_FrameAfterOneColourChange(benchmark::State& state) {
   state.counters["web_commands"] = static_cast<double>(built.paint.stream.commands->size());
   state.counters["gpu_commands"] = static_cast<double>(draw_commands);
   frames->report(state);
+  const zog::draw::LayerCacheStats& layers = frames->renderer().frame_record().layers;
+  state.counters["layer_misses"] = static_cast<double>(layers.misses);
+  state.counters["layer_bypassed"] = static_cast<double>(layers.bypassed);
+  state.counters["layer_evictions"] = static_cast<double>(layers.evictions);
 }
 BENCHMARK(BM_FrameAfterOneColourChange)
     ->ArgNames({"rows", "far"})

@@ -254,15 +254,17 @@ Vec2 paint_web_page(Painter& painter, WebFrameCache& cache, WebScrollRegistry& r
 
   const std::map<ScrollTarget, float> fades = frame_fades(frame.scroll);
   const zog::draw::ScrollOffsets offsets = offsets_by_key(frame);
-  const bool direct = frame.page->stream.commands && has_backdrop_filter(*frame.page->stream.commands);
   Vec2 extent{};
 
-  if (!direct && can_reuse(cache, painter, frame, fades)) {
+  // A page with a backdrop filter is never retained, and a retained recording is only reused while nothing was
+  // committed: reuse needs no look through the page's commands for one.
+  if (can_reuse(cache, painter, frame, fades)) {
     cache.paint_replay_reused = true;
     painter.draw_retained_scene(cache.retained->scene, offsets);
     containers.insert(containers.end(), cache.cached_scroll_containers.begin(), cache.cached_scroll_containers.end());
     extent = cache.content_extent;
   } else {
+    const bool direct = frame.page->stream.commands && has_backdrop_filter(*frame.page->stream.commands);
     bool made = false;
     ReplayInputs inputs = replay_inputs(frame);
     inputs.band = band_for_view(painter);
