@@ -4,7 +4,8 @@
 // draws it through a window's renderer into an offscreen target. The steps are reported per frame in
 // milliseconds: the replay into the frame's painter, the hit index, the composition of the retained recording
 // for the GPU, the text runs shaped for it, the renderer's CPU side (scroll tiles, plan, tessellation, upload,
-// encoding) and the wait for the GPU. The changed row lies inside the view (arg 1 = 0) or far below it (1).
+// encoding) and the wait for the GPU. The changed row lies inside the view (where:0) or far below it (where:1);
+// with where:2 the rows fill a scroll container of the view's size and the change lies inside its view.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -27,13 +28,14 @@ using Clock = std::chrono::steady_clock;
 constexpr float kWidth = 800.0f;
 constexpr float kHeight = 600.0f;
 
-std::string rows_page(int rows) {
+std::string rows_page(int rows, bool in_container) {
   std::string html = "<body style=\"margin:0\">";
+  if (in_container) html += "<div style=\"height:600px; overflow:auto\">";
   for (int i = 0; i < rows; ++i) {
     html += "<div style=\"height:18px; margin:2px; border:1px solid #888; background:rgb(" + std::to_string(i % 256) +
             ",200,220)\">Row " + std::to_string(i) + " of the generated page</div>";
   }
-  return html + "</body>";
+  return html + (in_container ? "</div></body>" : "</body>");
 }
 
 // The paint output with the background colour of the `index`-th painted background changed.
@@ -65,9 +67,10 @@ void BM_FrameAfterOneColourChange(benchmark::State& state) {
   auto frames = zog::draw::bench::OffscreenFrames::create(state);
   if (!frames) return;
   const int rows = static_cast<int>(state.range(0));
-  const bool far_below = state.range(1) != 0;
+  const bool far_below = state.range(1) == 1;
+  const bool in_container = state.range(1) == 2;
   const std::shared_ptr<zog::draw::SystemTextProvider> provider = bench::bench_fonts().provider;
-  const PageFiles files{"rows.html", rows_page(rows), {}};
+  const PageFiles files{"rows.html", rows_page(rows, in_container), {}};
   const BuiltPage built = build_page(files, kWidth, kHeight, *provider, 1.0f);
   // The body's background is not painted; the rows' are, in document order.
   const std::size_t changed = far_below ? static_cast<std::size_t>(rows) - 5 : 3;
@@ -148,11 +151,13 @@ void BM_FrameAfterOneColourChange(benchmark::State& state) {
   state.counters["layer_evictions"] = static_cast<double>(layers.evictions);
 }
 BENCHMARK(BM_FrameAfterOneColourChange)
-    ->ArgNames({"rows", "far"})
+    ->ArgNames({"rows", "where"})
     ->Args({1000, 0})
     ->Args({5000, 0})
     ->Args({20000, 0})
     ->Args({20000, 1})
+    ->Args({1000, 2})
+    ->Args({20000, 2})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

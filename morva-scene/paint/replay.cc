@@ -135,8 +135,8 @@ std::optional<web::Rect> decoration_ink_bounds(const web::WebPaintCommand& comma
 class Replay {
  public:
   Replay(Painter& painter, const ReplayInputs& inputs, std::vector<ScrollContainerRecord>& scroll_containers)
-      : painter_(painter), in_(inputs), scroll_containers_(scroll_containers), doc_(to_string(inputs.document)),
-        band_scroll_depth_(painter.scroll_depth), band_transform_(painter.current_transform()) {
+      : painter_(painter), in_(inputs), scroll_containers_(scroll_containers), doc_(to_string(inputs.document)) {
+    bands_.push_back({inputs.band, painter.scroll_depth, painter.current_transform()});
     state_.z_stack.push_back(inputs.base_z);
     state_.first_command = painter.commands.size();
   }
@@ -244,7 +244,9 @@ class Replay {
                           paint_rect(item.rect), z());
           } else if constexpr (std::is_same_v<K, pc::BeginScrollContainer>) {
             begin_scroll_container(state_, painter_, in_, node, kind.get(), scroll_containers_);
+            open_container_band(kind.get());
           } else if constexpr (std::is_same_v<K, pc::EndScrollContainer>) {
+            close_container_band();
             end_scroll_container(state_, painter_);
           } else if constexpr (std::is_same_v<K, pc::Unsupported>) {
             unsupported(node, kind.get());
@@ -399,16 +401,42 @@ class Replay {
   }
 
   // Whether what spans `top` to `bottom` lies wholly outside the band the recording is made for, drawn straight
-  // into the page.
-  bool left_out_of_band(float top, float bottom) const {
-    if (!in_.band || painter_.scroll_depth != band_scroll_depth_ ||
-        !(painter_.current_transform() == band_transform_)) {
+  // into the page or into the innermost scroll container.
+  bool left_out_of_band(float top, float bottom) {
+    Band& band = bands_.back();
+    if (!band.rect || painter_.scroll_depth != band.depth || !(painter_.current_transform() == band.transform)) {
       return false;
     }
-    const PaintRect& band = *in_.band;
-    if (!(bottom < band.y || top > band.y + band.height)) return false;
-    if (in_.left_out != nullptr) *in_.left_out = true;
+    if (!(bottom < band.rect->y || top > band.rect->y + band.rect->height)) return false;
+    if (bands_.size() == 1 && in_.left_out != nullptr) *in_.left_out = true;
+    band.left_out = true;
     return true;
+  }
+
+  // A scroll container's content is recorded for a band around the container's view at its offset now, reaching at
+  // least as far as the page's own band; a recording that left some out holds only while the offset stays inside.
+  void open_container_band(const web::ScrollContainerItem& item) {
+    std::optional<PaintRect> rect;
+    if (bands_.front().rect && in_.container_bands != nullptr && !scroll_containers_.empty()) {
+      const Vec2 offset = state_.scroll_stack.back().offset;
+      const web::Rect& view = item.viewport_rect;
+      const float margin = std::fmax(std::fmax(view.height, 0.0f), bands_.front().rect->height);
+      if (std::isfinite(offset.y) && std::isfinite(view.y) && std::isfinite(margin)) {
+        rect = PaintRect{view.x + offset.x, view.y + offset.y - margin, view.width, view.height + 2 * margin};
+        open_containers_.push_back(ContainerBand{scroll_containers_.back().target, offset.y, margin});
+      }
+    }
+    bands_.push_back({rect, painter_.scroll_depth, painter_.current_transform()});
+  }
+
+  void close_container_band() {
+    if (state_.scroll_stack.empty() || bands_.size() < 2) return;
+    const Band closed = bands_.back();
+    bands_.pop_back();
+    if (!closed.rect) return;
+    ContainerBand band = std::move(open_containers_.back());
+    open_containers_.pop_back();
+    if (closed.left_out) in_.container_bands->push_back(std::move(band));
   }
 
   // The selected part of this run, filled behind its glyphs.
@@ -664,9 +692,16 @@ class Replay {
   const ReplayInputs& in_;
   std::vector<ScrollContainerRecord>& scroll_containers_;
   const std::string doc_;
-  // Where the page is drawn straight into: the scroll depth and transform when the call began.
-  const std::uint64_t band_scroll_depth_;
-  const Transform2D band_transform_;
+  // The band of the page, then of each open scroll container, with the scroll depth and transform of what is
+  // drawn straight into it.
+  struct Band {
+    std::optional<PaintRect> rect;
+    std::uint64_t depth = 0;
+    Transform2D transform;
+    bool left_out = false;
+  };
+  std::vector<Band> bands_;
+  std::vector<ContainerBand> open_containers_;  // those of `bands_` with a rectangle, innermost last
   ReplayState state_;
 };
 

@@ -91,6 +91,16 @@ bool view_inside_band(const RetainedWebLayer& layer, const Painter& painter) {
   return view->y >= band.y && view->y + view->height <= band.y + band.height;
 }
 
+// Whether every scroll container recorded for a band is still scrolled to a view inside it.
+bool containers_inside_bands(const RetainedWebLayer& layer, const ScrollContext& scroll) {
+  for (const ContainerBand& band : layer.container_bands) {
+    const auto found = scroll.offsets.find(band.target);
+    const float y = found != scroll.offsets.end() ? found->second.y : 0.0f;
+    if (!(std::fabs(y - band.offset_y) <= band.margin)) return false;
+  }
+  return true;
+}
+
 bool can_reuse(const WebFrameCache& cache, const Painter& painter, const WebPageFrame& frame,
                const std::map<ScrollTarget, float>& fades) {
   if (!cache.reuse_allowed || !frame.committed_nodes_empty) return false;
@@ -102,7 +112,7 @@ bool can_reuse(const WebFrameCache& cache, const Painter& painter, const WebPage
   if (!(layer.scale == painter.scale_factor)) return false;
   if (!same_linear_part(layer.scene->base_transform, painter.current_transform())) return false;
   if (layer.text_provider != painter.text_provider) return false;
-  if (!view_inside_band(layer, painter)) return false;
+  if (!view_inside_band(layer, painter) || !containers_inside_bands(layer, frame.scroll)) return false;
   if (frame.selection.has_value() != cache.selection.has_value()) return false;
   if (frame.selection && (frame.selection->anchor != cache.selection->anchor ||
                           frame.selection->focus != cache.selection->focus)) {
@@ -270,6 +280,8 @@ Vec2 paint_web_page(Painter& painter, WebFrameCache& cache, WebScrollRegistry& r
     inputs.band = band_for_view(painter);
     bool left_out = false;
     inputs.left_out = &left_out;
+    std::vector<ContainerBand> container_bands;
+    inputs.container_bands = &container_bands;
     if (direct) {
       extent = replay_web_paint_commands(painter, frame.page->stream, inputs, containers);
     } else {
@@ -294,7 +306,7 @@ Vec2 paint_web_page(Painter& painter, WebFrameCache& cache, WebScrollRegistry& r
         painter.draw_retained_scene(scene, {});
         cache.retained = RetainedWebLayer{std::move(scene), recorded_count, painter.text_provider,
                                           painter.scale_factor,
-                                          left_out ? inputs.band : std::nullopt};
+                                          left_out ? inputs.band : std::nullopt, std::move(container_bands)};
         made = true;
       }
     }

@@ -31,6 +31,9 @@ struct RetainedWebLayer {
   std::shared_ptr<zog::draw::TextProvider> text_provider;  // may be absent
   float scale = 1.0f;
   std::optional<zog::draw::PaintRect> band;
+  // The scroll containers whose content it holds only for a band around their view: it is drawn again only while
+  // each one's offset stays inside.
+  std::vector<ContainerBand> container_bands;
 };
 
 // The last hit index with the command signature it was built from and the painter size.

@@ -70,10 +70,12 @@ web::PaintOutput recoloured_at(const web::PaintOutput& page, float y) {
 
 class PageBandFramesTest : public testing::SwiftShaderTextTest {
  protected:
+  virtual std::string page_html() const { return long_page(); }
+
   void SetUp() override {
     testing::SwiftShaderTextTest::SetUp();
     if (HasFatalFailure()) return;
-    const PageFiles files{"long.html", long_page(), {}};
+    const PageFiles files{"long.html", page_html(), {}};
     page_ = build_page(files, kWidth, kHeight, *provider_, 1.0f).paint;
     const zog::draw::GpuContext& context = renderer_->context();
     for (Target& t : targets_) {
@@ -111,6 +113,7 @@ class PageBandFramesTest : public testing::SwiftShaderTextTest {
     web.view_height = kHeight;
     web.scroll_y = scroll_y;
     web.committed_nodes_empty = scroll_only;
+    web.scroll = scroll_;
     WebScrollRegistry registry;
     std::vector<ScrollContainerRecord> containers;
     (void)paint_web_page(painter, cache, registry, web, containers);
@@ -146,6 +149,7 @@ class PageBandFramesTest : public testing::SwiftShaderTextTest {
   }
 
   web::PaintOutput page_;
+  ScrollContext scroll_;  // the scroll containers' offsets
   WebFrameCache cache_;
   bool reused_ = false;
   Target targets_[2];
@@ -177,6 +181,49 @@ TEST_F(PageBandFramesTest, FramesRecordedForTheViewsBandEqualFramesRecordedWhole
   const web::PaintOutput near = recoloured_at(far, kChangedRow + 60);
   expect_same_as_whole(near, kChangedRow - 100, false);
   EXPECT_NE(frame(near, kChangedRow - 100, true).pixels, frame(far, kChangedRow - 100, true).pixels);
+}
+
+// A short page whose scroll container holds a long list: the container's content is recorded for a band around
+// its own view, drawn again while the container scrolls inside that band and recorded anew past it.
+class ScrollContainerBandFramesTest : public PageBandFramesTest {
+ protected:
+  std::string page_html() const override {
+    std::string html =
+        "<body style=\"margin:0; font: 14px 'Liberation Sans'\"><div style=\"height:40px\">title</div>"
+        "<div style=\"height:200px; overflow:auto; border:2px solid #000\">";
+    for (int i = 0; i < 150; ++i) {
+      html += "<div style=\"height:16px; margin:4px; background:rgb(" + std::to_string(i % 200) +
+              ",150,230); box-shadow:0 0 4px 1px rgba(0,0,0,0.4)\">Item " + std::to_string(i) + "</div>";
+    }
+    return html + "</div></body>";
+  }
+
+  void scroll_container_to(float y) {
+    for (const web::WebPaintCommand& command : *page_.stream.commands) {
+      if (web::command_as<web::paint_command::BeginScrollContainer>(command)) {
+        scroll_.offsets[ScrollTarget{{}, std::to_string(command.node_id)}] = {0.0f, y, 0.0f};
+        return;
+      }
+    }
+    ADD_FAILURE() << "the page has no scroll container";
+  }
+};
+
+TEST_F(ScrollContainerBandFramesTest, AContainerRecordedForItsBandDrawsAsIfRecordedWhole) {
+  scroll_container_to(0);
+  expect_same_as_whole(page_, 0, false);
+  ASSERT_TRUE(cache_.retained.has_value());
+  ASSERT_EQ(cache_.retained->container_bands.size(), 1u) << "the list's far part was recorded";
+
+  scroll_container_to(300);
+  expect_same_as_whole(page_, 0, true);
+  EXPECT_TRUE(reused_);
+  scroll_container_to(1800);
+  expect_same_as_whole(page_, 0, true);
+  EXPECT_FALSE(reused_) << "a view past the band records the list again";
+  scroll_container_to(1700);
+  expect_same_as_whole(page_, 0, true);
+  EXPECT_TRUE(reused_);
 }
 
 }  // namespace

@@ -220,6 +220,44 @@ TEST(PaintReplay, TheBandLeavesOutOnlyDecorationsThatCannotReachIt) {
   }
 }
 
+// Inside a scroll container the band is the container's own view at its offset, reaching as far as the page's band
+// at least; what it leaves out is reported with the offset it was recorded at.
+TEST(PaintReplay, AScrollContainersContentIsLeftOutOnlyFarFromItsOwnView) {
+  const web::ScrollContainerItem box{.rect = {0, 0, 100, 50}, .viewport_rect = {0, 0, 100, 50},
+                                     .viewport_width = 100, .viewport_height = 50, .content_width = 100,
+                                     .content_height = 1000, .overflow_y = css::OverflowKind::Auto,
+                                     .scrollbar_width = css::ScrollbarWidth::None};
+  const std::vector<web::WebPaintCommand> commands{cmd<pc::BeginScrollContainer>(box, 5), background({0, 120, 10, 10}),
+                                                   background({0, 400, 10, 10}),
+                                                   closing<pc::EndScrollContainer>(5)};
+  const auto painted_rows = [](const Painter& painter) {
+    std::vector<float> rows;
+    for (const FillRect* fill : all_of<FillRect>(painter.commands)) rows.push_back(fill->rect.y);
+    return rows;
+  };
+  const ScrollTarget target{{}, "5"};
+  for (const float offset : {0.0f, 300.0f}) {
+    SCOPED_TRACE(offset);
+    ScrollContext scroll;
+    scroll.offsets[target] = {0, offset, 0};
+    std::vector<ContainerBand> bands;
+    Painter painter(1, 100, 100);
+    // The band reaches 100 px (the page's band) past the container's view.
+    replay(painter, commands,
+           {.scroll = &scroll, .band = PaintRect{0, 0, 100, 100}, .container_bands = &bands});
+    EXPECT_EQ(painted_rows(painter), std::vector<float>{offset == 0 ? 120.0f : 400.0f});
+    ASSERT_EQ(bands.size(), 1u);
+    EXPECT_EQ(bands[0].target, target);
+    EXPECT_EQ(bands[0].offset_y, offset);
+    EXPECT_EQ(bands[0].margin, 100.0f);
+
+    // Without the list to report to, the container's content is recorded whole.
+    Painter whole(1, 100, 100);
+    replay(whole, commands, {.scroll = &scroll, .band = PaintRect{0, 0, 100, 100}});
+    EXPECT_EQ(painted_rows(whole), (std::vector<float>{120.0f, 400.0f}));
+  }
+}
+
 TEST(PaintReplay, VideoFramesAreFittedIntoTheReplacedBox) {
   struct Case {
     web::ReplacedFitMode fit;
