@@ -1166,6 +1166,17 @@
   });
   D.shareMembers(['Element'], ownHandlers);
 
+  // What most node objects hold, given once on their prototypes; an object whose value differs keeps its own.
+  function defaultValue(proto, name, value) {
+    if (proto && !Object.prototype.hasOwnProperty.call(proto, name)) {
+      Object.defineProperty(proto, name, { value: value, writable: true, configurable: true });
+    }
+  }
+  var nodeInterface = D.interfaceObject('Node');
+  defaultValue(nodeInterface && nodeInterface.prototype, '__morva_fragment_parent', null);
+  defaultValue(elementPrototype, 'namespaceURI', XHTML);
+  defaultValue(elementPrototype, 'prefix', null);
+
   function noNamespace(namespace) { return namespace === null || namespace === undefined || namespace === ''; }
 
   // The prototype of a node's object: its node interface, an element's by its namespace and, for HTML, by its
@@ -1241,6 +1252,20 @@
   };
   var nodeNameOfType = { 3: '#text', 4: '#cdata-section', 8: '#comment', 11: '#document-fragment' };
 
+  // Node objects are made as `new` makes them, by one constructor per prototype: V8 then sizes each prototype's
+  // objects to hold the properties its first objects were given in the object itself, where Object.create gives
+  // room for four and puts the rest in a second block.
+  var makers = new Map();
+  function nodeObjectMaker(proto) {
+    var Make = makers.get(proto);
+    if (Make === undefined) {
+      Make = function (id) { this.__node_id = id; };
+      Make.prototype = proto;
+      makers.set(proto, Make);
+    }
+    return Make;
+  }
+
   // The element object of a node, with its name parts: a parser's or engine's element has no prefix, its local
   // name is its tag; `prefix` and `localName` name one made by createElementNS.
   D.createElementFromSnapshot = function (nodeId, tagName, nodeType, nsUri, htmlId, prefix) {
@@ -1248,22 +1273,25 @@
     if (!isFinite(type) || type === 0) type = 1;
     var local = String(tagName === undefined || tagName === null || tagName === '' ? 'unknown' : tagName);
     var namespace = nsUri === null || nsUri === undefined ? null : String(nsUri) === '' ? XHTML : String(nsUri);
-    var el = Object.create(prototypeFor(local, type, namespace));
-    el.__node_id = String(nodeId);
+    var Make = nodeObjectMaker(prototypeFor(local, type, namespace));
+    var el = new Make(String(nodeId));
     // The shared `id` accessor reads an element's attribute; without it the id is kept as it came.
     if (type === 1 && !('id' in el)) el.id = htmlId === undefined || htmlId === null ? '' : String(htmlId);
     el.nodeType = type;
     el.ownerDocument = g.document || null;
+    // A value the prototype already gives (see the defaults below) is not kept on each object: past four own
+    // properties an object needs a second block for them.
     if (type === 1) {
-      el.namespaceURI = namespace;
-      el.prefix = prefix === undefined || prefix === '' ? null : prefix;
+      if (el.namespaceURI !== namespace) el.namespaceURI = namespace;
+      var ownPrefix = prefix === undefined || prefix === '' ? null : prefix;
+      if (el.prefix !== ownPrefix) el.prefix = ownPrefix;
       el.localName = local;
       refreshTagName(el);
     } else {
       el.nodeName = nodeNameOfType[type] || local;
       el.namespaceURI = null;
     }
-    el.__morva_fragment_parent = null;
+    if (el.__morva_fragment_parent !== null) el.__morva_fragment_parent = null;
     if (type === 11) el.__morva_fragment_children = [];
     // The hooks later scripts install, in this order, each read by its own name (no computed lookups per node).
     if (typeof D.defineElementProps === 'function') D.defineElementProps(el);
