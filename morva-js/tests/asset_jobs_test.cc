@@ -146,8 +146,10 @@ TEST(AssetJobs, LoadsBeyondTheHostsPlacesWaitInOrderWhileFetchesAreStillRefused)
   // Three held fetches leave the other kinds one place: the image loads can only start one after another.
   for (const char* name : {"h1", "h2", "h3"}) start(engine, name, hold);
   run(engine, "globalThis.stop = new AbortController()");
+  // The last one is a media element's load, which waits the same way.
   for (int i = 1; i <= 6; ++i) {
-    const std::string request = "{kind: 'image', url: '" + server.url("/img?" + std::to_string(i)) + "', mode: 'no-cors'}";
+    const std::string request = std::string("{kind: '") + (i == 6 ? "media-source" : "image") + "', url: '" +
+                                server.url("/img?" + std::to_string(i)) + "', mode: 'no-cors'}";
     if (i == 5) {
       run(engine, "__morva_asset_job(" + request + ", undefined, stop.signal).then(v => out.i5 = 'ok', "
                   "e => out.i5 = e.name)");
@@ -170,10 +172,11 @@ TEST(AssetJobs, LoadsBeyondTheHostsPlacesWaitInOrderWhileFetchesAreStillRefused)
 
   // With the fetches done the loads go on one after another.
   holding.release("/fill");
-  for (const char* name : {"i1", "i2", "i3", "i4", "i6"}) {
+  for (const char* name : {"i1", "i2", "i3", "i4"}) {
     const std::string outcome = settle(engine, name);
     EXPECT_TRUE(outcome.starts_with("ok ") && outcome.find("\"width\":1") != std::string::npos) << name << " " << outcome;
   }
+  EXPECT_TRUE(settle(engine, "i6").starts_with("ok {\"mediaToken\":"));
   holding.release("/hold");
   pump_until_idle(engine);
   const std::string held = settle(engine, "h1");
