@@ -272,7 +272,8 @@ TEST(ApplyDeclaration, FontsAndText) {
           {"font-size", declared("150%"), size, "30"},
           {"font-size", declared("clamp(12px, 2vw, 18px)"), size, "18"},
           {"font-size", declared("calc(10px - 2em)"), size, "0"},  // negative calc() clamps to 0
-          {"font-size", keyword("larger"), size, "10"},
+          {"font-size", keyword("larger"), size, "24"},  // a step of 1.2 from the parent's 20 px
+          {"font-size", keyword("smaller"), size, "16.6667"},
           {"font-weight", PropertyValue::Number{700}, weight, "700"},
           {"font-weight", PropertyValue::Inherit{}, weight, "300"},
           {"font-family", keyword("'A B', serif"), family, "'A B', serif"},
