@@ -435,5 +435,17 @@ TEST(FlexPageTest, ItemsAreLaidOutAndPaintedInTheirOrderPropertysOrder) {
   EXPECT_LT(rank("b"), rank("a"));
 }
 
+TEST(FlexPageTest, AContentBasisSizesTheItemByItsContentNotItsWidth) {
+  // "abcd" is 32 px wide; the row item's width and the column item's height are passed over.
+  const LaidOutPage page(
+      R"(<body style="margin:0"><div style="display:flex;width:400px"><div id=row style="flex-basis:content;)"
+      R"(width:300px">abcd</div><div id=auto style="flex:0 0 auto;width:50px">ab</div></div>)"
+      R"(<div style="display:flex;flex-direction:column;height:200px"><div id=column style="flex:0 0 content;)"
+      R"(height:100px">abcd</div></div></body>)");
+  EXPECT_EQ(page.box("row").width, 32.0f);
+  EXPECT_EQ(page.box("auto"), (Rect{32, 0, 50, 16}));
+  EXPECT_EQ(page.box("column").height, 16.0f);
+}
+
 }  // namespace
 }  // namespace morva::web
