@@ -493,6 +493,17 @@ TEST(BlockFlowPageTest, MarginsAdjoinThroughEmptyBoxes) {
   EXPECT_EQ(page.box("e").y, page.box("p3").y + 4.0f);
 }
 
+TEST(BlockFlowPageTest, AnAbsoluteBoxAfterLinesStandsBelowThemNotBelowTheBlocksAfter) {
+  const LaidOutPage page(
+      R"(<body style="margin:0"><div style="position:relative">aa)"
+      R"(<div id=after_lines style="position:absolute;width:5px;height:5px"></div>)"
+      R"(<div style="height:30px"></div>bb<div id=at_end style="position:absolute;width:5px;height:5px"></div>)"
+      R"(</div></body>)");
+  EXPECT_EQ(page.box("after_lines").y, 16.0f);
+  // At the end of the content it stands below the last line.
+  EXPECT_EQ(page.box("at_end").y, 16.0f + 30.0f + 16.0f);
+}
+
 TEST(BlockFlowPageTest, BoxesSizedByTheirContentNeverGoBelowTheirWidestWord) {
   const LaidOutPage page(
       R"(<body style="margin:0"><div style="position:relative;width:10px">)"

@@ -136,7 +136,7 @@ struct FlowCollector {
     }
     if (is_out_of_flow(style) && !kind.is_text()) {
       // Between blocks the box keeps its place in the flow, which gives its static position; met inside inline
-      // content, it waits until the end.
+      // content, it waits until that content ends (the next block, or the end), so the lines are not split.
       (inside_inline_content() ? out_of_flow : items).push_back({FlowItem::Kind::OutOfFlow, id, {}});
       return;
     }
@@ -150,6 +150,7 @@ struct FlowCollector {
                         holds_block_content(host, id) && (!span || !holds_visible_text(host, id)));
     if (block) {
       has_block = true;
+      flush_out_of_flow();
       items.push_back({FlowItem::Kind::Block, id, {}});
       return;
     }
@@ -158,6 +159,11 @@ struct FlowCollector {
 
   void add_children(NodeId id) {
     for (NodeId child : host.layout_children(id)) add(child);
+  }
+
+  void flush_out_of_flow() {
+    items.insert(items.end(), out_of_flow.begin(), out_of_flow.end());
+    out_of_flow.clear();
   }
 
   // Whether the items so far end in inline content that makes lines (floats aside).
