@@ -447,5 +447,21 @@ TEST(FlexPageTest, AContentBasisSizesTheItemByItsContentNotItsWidth) {
   EXPECT_EQ(page.box("column").height, 16.0f);
 }
 
+TEST(FlexPageTest, AColumnFlexBoxGrowsItsItemsIntoAPercentageMinHeight) {
+  // The sticky footer: the column box is at least as tall as its container, and its middle item takes the rest.
+  const LaidOutPage page(
+      R"(<body style="margin:0"><div style="height:300px"><div id=app style="display:flex;flex-direction:column;)"
+      R"(min-height:100%"><div style="height:40px"></div><div id=main style="flex:1">a</div>)"
+      R"(<div id=foot style="height:30px"></div></div></div>)"
+      // Content taller than the minimum keeps its own height.
+      R"(<div style="height:50px"><div id=tall style="display:flex;flex-direction:column;min-height:50%">)"
+      R"(<div style="height:40px"></div><div id=grow style="flex:1">b</div></div></div></body>)");
+  EXPECT_EQ(page.box("app").height, 300.0f);
+  EXPECT_EQ(page.box("main"), (Rect{0, 40, 800, 230}));
+  EXPECT_EQ(page.box("foot").y, 270.0f);
+  EXPECT_EQ(page.box("tall").height, 56.0f);
+  EXPECT_EQ(page.box("grow").height, 16.0f);
+}
+
 }  // namespace
 }  // namespace morva::web

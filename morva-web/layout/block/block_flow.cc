@@ -797,9 +797,20 @@ class BlockFlow final : public InlineFloatPlacer {
     const float content_x = child.offset_x + m.border.left + m.padding.left;
     const float content_y = child.top + m.border.top + m.padding.top;
     if (lays_out_by_own_display(child.style.display)) {
-      return lay_out_box_content(host_, child.id, x_ + content_x, y_ + content_y, child.width, viewport_width_,
-                                 viewport_height_, measurer_, maps_, basis, ChildMargins::CollapseThrough,
-                                 available_width_);
+      const auto lay_out_at = [&](std::optional<float> height) {
+        return lay_out_box_content(host_, child.id, x_ + content_x, y_ + content_y, child.width, viewport_width_,
+                                   viewport_height_, measurer_, maps_, height, ChildMargins::CollapseThrough,
+                                   available_width_);
+      };
+      const float content = lay_out_at(basis);
+      // A column flex box whose minimum height is a share of this container's is as tall as that minimum when
+      // its content is shorter, and its items flex into that height: it is laid out again at it.
+      if (!basis) {
+        if (const std::optional<float> minimum = percentage_min_height(child); minimum && *minimum > content) {
+          return lay_out_at(*minimum);
+        }
+      }
+      return content;
     }
     BlockFlow flow(host_, child.id, x_ + content_x, y_ + content_y, child.width, viewport_width_, viewport_height_,
                    measurer_, maps_, basis, ChildMargins::CollapseThrough, available_width_);
@@ -812,6 +823,22 @@ class BlockFlow final : public InlineFloatPlacer {
       floats_.push_back(placed);
     }
     return content;
+  }
+
+  // The content height a column flex child's percentage (or calc) min-height asks for against this container's
+  // definite height; none for any other child. A min-height in px the flex layout applies itself.
+  [[nodiscard]] std::optional<float> percentage_min_height(const BlockChild& child) const {
+    const css::ComputedStyle& style = child.style;
+    const bool column = style.flex_direction == css::FlexDirection::Column ||
+                        style.flex_direction == css::FlexDirection::ColumnReverse;
+    if (!definite_height_ || (style.display != Display::Flex && style.display != Display::InlineFlex) || !column) {
+      return std::nullopt;
+    }
+    const ResolvedLength minimum = min_height_length(style);
+    if (minimum.kind != ResolvedLength::Kind::Percent && minimum.kind != ResolvedLength::Kind::Calc) return std::nullopt;
+    float height = minimum.resolve(*definite_height_);
+    if (style.box_sizing == css::BoxSizing::BorderBox) height -= child.metrics.vertical_frame();
+    return max_length(height, 0.0f);
   }
 
   // A table's width and height measure the box its box-sizing names, as any block's do, and an automatic table
