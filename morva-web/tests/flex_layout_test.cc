@@ -463,5 +463,17 @@ TEST(FlexPageTest, AColumnFlexBoxGrowsItsItemsIntoAPercentageMinHeight) {
   EXPECT_EQ(page.box("grow").height, 16.0f);
 }
 
+TEST(FlexPageTest, TextFieldsAndSelectsStretchAcrossAColumn) {
+  const LaidOutPage page(
+      R"(<body style="margin:0"><form style="display:flex;flex-direction:column;width:300px">)"
+      R"(<input id=field><select id=select><option>a</option></select><textarea id=area></textarea>)"
+      R"(<input id=sized style="width:50px"><input id=box type=checkbox>)"
+      R"(<input id=centred style="align-self:center"></form></body>)");
+  for (const char* id : {"field", "select", "area"}) EXPECT_EQ(page.box(id).width, 300.0f) << id;
+  EXPECT_LT(page.box("sized").width, 300.0f);
+  EXPECT_LT(page.box("box").width, 300.0f);
+  EXPECT_LT(page.box("centred").width, 300.0f);
+}
+
 }  // namespace
 }  // namespace morva::web

@@ -330,8 +330,8 @@ class FlexLayoutPass {
     if (style.width && style.width->kind == Kind::FitContent) {
       cross = flex_item_intrinsic_widths(host_, s.node, width_, measurer_, maps_).max_content;
       s.cross_definite = true;
-    } else if (s.metrics.width && (replaced || !is_auto_size(style.width) || has_aspect_ratio(style) ||
-                                   stretches(s))) {
+    } else if (s.metrics.width && !stretches_as_field(item) &&
+               (replaced || !is_auto_size(style.width) || has_aspect_ratio(style) || stretches(s))) {
       // The item's own width; a width that only max-width or min-width made definite binds just a stretched
       // item, while any other shrinks to its content within those limits below.
       cross = *s.metrics.width + s.cross_frame;
@@ -432,6 +432,14 @@ class FlexLayoutPass {
   }
 
   // An item stretches across its line unless its cross size is its own or an auto margin takes up the room.
+  // A text field, text area or select of an automatic width is no replaced element: stretched in a column, it
+  // is as wide as the column, not as its built-in width.
+  bool stretches_as_field(const FlexItemState& item) const {
+    const ElementKind kind = host_.element_kind(item.sizing.node);
+    const bool field = kind.is_input(ControlKind::Text) || kind.is(TagKind::Textarea) || kind.is(TagKind::Select);
+    return field && is_auto_size(item.style->width) && stretches(item.sizing);
+  }
+
   static bool stretches(const FlexItemSizing& s) {
     return s.align == css::AlignItems::Stretch && !s.cross_definite && !s.cross_start_auto && !s.cross_end_auto;
   }
