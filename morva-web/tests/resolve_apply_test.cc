@@ -230,7 +230,8 @@ TEST(ApplyDeclaration, FlexItemsAndAlignment) {
           {"flex-direction", keyword("column-reverse"), enum_of(&ComputedStyle::flex_direction), "column_reverse"},
           {"flex-wrap", keyword("wrap-reverse"), enum_of(&ComputedStyle::flex_wrap), "wrap_reverse"},
           {"flex-grow", PropertyValue::Number{2}, number_of(&ComputedStyle::flex_grow), "2"},
-          {"flex-basis", keyword("content"), length_of(&ComputedStyle::flex_basis), "unset"},
+          // content sizes the item by its content: its max-content size, whatever its width.
+          {"flex-basis", keyword("content"), length_of(&ComputedStyle::flex_basis), "max-content"},
           {"row-gap", declared("calc(50% + 10px)"), number_of(&ComputedStyle::row_gap), "0"},
           {"gap", declared("1em"), number_of(&ComputedStyle::column_gap), "10"},
           {"justify-content", keyword("end"), enum_of(&ComputedStyle::justify_content), "flex_end"},
