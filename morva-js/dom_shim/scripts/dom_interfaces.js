@@ -148,7 +148,14 @@
       get: function () {
         if (this === g.document || this === g.window) return true;
         if (!hasId(this)) return false;
-        return D.callNative('__morva_el_isConnected', [this.__node_id], false) === true;
+        // The native by its own name (a global lookup the engine keeps a cell for), not by a computed one: every
+        // node inserted asks.
+        if (typeof __morva_el_isConnected !== 'function') return false;
+        try {
+          return __morva_el_isConnected(this.__node_id) === true;
+        } catch (e) {
+          throw D.nativeError(e);
+        }
       },
       configurable: true,
     });
@@ -168,7 +175,13 @@
       Object.defineProperty(this, 'message', { value: text, writable: true, configurable: true });
       Object.defineProperty(this, 'name', { value: kind, writable: true, configurable: true });
       Object.defineProperty(this, 'code', { value: codes[kind] || 0, writable: true, configurable: true });
-      Object.defineProperty(this, 'stack', { value: new Error(text).stack, writable: true, configurable: true });
+      // The engine's own capture writes the trace only when a script reads it: most exceptions are caught and
+      // dropped unread, and formatting every one costs more than making it.
+      if (typeof Error.captureStackTrace === 'function') {
+        Error.captureStackTrace(this, DOMException);
+      } else {
+        Object.defineProperty(this, 'stack', { value: new Error(text).stack, writable: true, configurable: true });
+      }
     };
     DOMException.prototype = Object.create(Error.prototype, {
       constructor: { value: DOMException, writable: true, configurable: true },
