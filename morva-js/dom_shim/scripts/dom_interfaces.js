@@ -9,7 +9,8 @@
   function iface(name, parent) {
     var ctor = g[name];
     if (typeof ctor !== 'function') {
-      ctor = function () {};
+      // WebIDL: an interface without a constructor refuses to be called.
+      ctor = function () { throw new TypeError('Illegal constructor'); };
       Object.defineProperty(ctor, 'name', { value: name });
       ctor.prototype = Object.create(parent ? parent.prototype : Object.prototype, {
         constructor: { value: ctor, writable: true, configurable: true },
@@ -105,15 +106,18 @@
   }
 
   var nodeTypes = { ELEMENT_NODE: 1, ATTRIBUTE_NODE: 2, TEXT_NODE: 3, CDATA_SECTION_NODE: 4,
-    PROCESSING_INSTRUCTION_NODE: 7, COMMENT_NODE: 8, DOCUMENT_NODE: 9, DOCUMENT_TYPE_NODE: 10,
-    DOCUMENT_FRAGMENT_NODE: 11 };
+    ENTITY_REFERENCE_NODE: 5, ENTITY_NODE: 6, PROCESSING_INSTRUCTION_NODE: 7, COMMENT_NODE: 8, DOCUMENT_NODE: 9,
+    DOCUMENT_TYPE_NODE: 10, DOCUMENT_FRAGMENT_NODE: 11, NOTATION_NODE: 12 };
   var positions = { DOCUMENT_POSITION_DISCONNECTED: 1, DOCUMENT_POSITION_PRECEDING: 2, DOCUMENT_POSITION_FOLLOWING: 4,
     DOCUMENT_POSITION_CONTAINS: 8, DOCUMENT_POSITION_CONTAINED_BY: 16, DOCUMENT_POSITION_IMPLEMENTATION_SPECIFIC: 32 };
   Object.keys(nodeTypes).forEach(function (name) {
     Node[name] = nodeTypes[name];
     Node.prototype[name] = nodeTypes[name];
   });
-  Object.keys(positions).forEach(function (name) { Node[name] = positions[name]; });
+  Object.keys(positions).forEach(function (name) {
+    Node[name] = positions[name];
+    Node.prototype[name] = positions[name];
+  });
 
   function hasId(node) { return !!node && typeof node.__node_id === 'string' && node.__node_id !== ''; }
   function defineProto(name, value) {
@@ -557,7 +561,7 @@
     made.inputEncoding = 'UTF-8';
     made.contentType = contentType;
     made.origin = page && page.location ? String(page.location.origin || 'null') : 'null';
-    made.title = '';
+    made.defaultView = null;
     delete made.cloneNode;
     return made;
   }
@@ -596,7 +600,6 @@
         var titleElement = made.createElement('title');
         titleElement.appendChild(made.createTextNode(String(title)));
         head.appendChild(titleElement);
-        made.title = String(title);
       }
       html.appendChild(made.createElement('body'));
       made.appendChild(html);

@@ -802,8 +802,7 @@
       return value === null || value === undefined || value === '__null__' ? null : String(value);
     },
     setAttribute: function (name, value) {
-      call('__morva_el_setAttribute', [this.__node_id, String(name),
-        value === null || value === undefined ? '' : String(value)], undefined);
+      call('__morva_el_setAttribute', [this.__node_id, String(name), String(value)], undefined);
     },
     removeAttribute: function (name) {
       var own = this.__morva_attr_ns;

@@ -1,0 +1,128 @@
+// Node members the other shim scripts leave out: base URLs, attribute nodes as nodes, the facts of the page's
+// document, getElementById on fragments.
+(function () {
+  'use strict';
+  var g = globalThis;
+  var D = g.__morva_dom = g.__morva_dom || {};
+  var doc = g.document;
+  var NP = g.Node && g.Node.prototype;
+  if (!NP) return;
+
+  function define(proto, name, descriptor) {
+    if (!proto) return;
+    if (typeof descriptor === 'function') {
+      descriptor = { value: descriptor, writable: true, enumerable: true, configurable: true };
+    } else {
+      descriptor.configurable = true;
+      if (descriptor.enumerable === undefined) descriptor.enumerable = true;
+    }
+    Object.defineProperty(proto, name, descriptor);
+  }
+  function pageURL() { return g.location ? String(g.location.href) : 'about:blank'; }
+
+  // ---- The page's document ----
+  // The page is decoded as UTF-8 and served as HTML; without a doctype it is in quirks mode.
+  if (doc) {
+    var facts = {
+      characterSet: function () { return 'UTF-8'; },
+      charset: function () { return 'UTF-8'; },
+      inputEncoding: function () { return 'UTF-8'; },
+      contentType: function () { return 'text/html'; },
+      compatMode: function () { return doc.doctype ? 'CSS1Compat' : 'BackCompat'; },
+      URL: pageURL,
+      documentURI: pageURL,
+    };
+    Object.keys(facts).forEach(function (name) {
+      if (!(name in doc)) Object.defineProperty(doc, name, { get: facts[name], enumerable: true, configurable: true });
+    });
+  }
+
+  // ---- Base URLs ----
+  // HTML, "document base URL": the first base element with an href, resolved against the document's URL; else
+  // the document's URL. A node's is its node document's.
+  function documentOf(node) { return node.nodeType === 9 ? node : node.ownerDocument || doc; }
+  function documentBase(document) {
+    var url = document === doc ? pageURL() : String(document.URL || 'about:blank');
+    var base = typeof document.querySelector === 'function' ? document.querySelector('base[href]') : null;
+    if (!base) return url;
+    try {
+      return new g.URL(base.getAttribute('href'), url).href;
+    } catch (e) {
+      return url;
+    }
+  }
+  define(NP, 'baseURI', { get: function () { return documentBase(documentOf(this)); } });
+
+  // ---- Attribute nodes ----
+  // An Attr is a Node without children: its tree members answer nothing, and its clone keeps its names and value.
+  var Attr = g.Attr;
+  var AP = Attr && Attr.prototype;
+  if (AP && Object.getPrototypeOf(AP) !== NP) {
+    Object.setPrototypeOf(AP, NP);
+    var none = { get: function () { return null; } };
+    ['parentNode', 'parentElement', 'firstChild', 'lastChild', 'previousSibling', 'nextSibling']
+      .forEach(function (name) { define(AP, name, none); });
+    define(AP, 'childNodes', { get: function () { return D.nodeList([]); } });
+    define(AP, 'hasChildNodes', function () { return false; });
+    define(AP, 'isConnected', { get: function () { return false; } });
+    define(AP, 'getRootNode', function () { return this; });
+    define(AP, 'cloneNode', function () {
+      var owner = this.ownerDocument || doc;
+      var copy = this.namespaceURI ? owner.createAttributeNS(this.namespaceURI, this.name)
+        : owner.createAttribute(this.localName);
+      copy.value = this.value;
+      return copy;
+    });
+    Object.defineProperty(AP, Symbol.toStringTag, { value: 'Attr', configurable: true });
+  }
+
+  // ---- Fragments ----
+  // DOM, "NonElementParentNode": the first element of the fragment, in tree order, with the id.
+  var FP = g.DocumentFragment && g.DocumentFragment.prototype;
+  if (FP && typeof FP.getElementById !== 'function') {
+    define(FP, 'getElementById', function (id) {
+      id = String(id);
+      if (id === '') return null;
+      var pending = D.listItems(this.childNodes).reverse();
+      while (pending.length > 0) {
+        var node = pending.pop();
+        if (node.nodeType !== 1) continue;
+        if (node.getAttribute('id') === id) return node;
+        var kids = D.listItems(node.childNodes);
+        for (var i = kids.length - 1; i >= 0; i--) pending.push(kids[i]);
+      }
+      return null;
+    });
+  }
+
+  // ---- Titles of documents made by script ----
+  // HTML, "document.title": the first title element's text with ASCII whitespace stripped and collapsed; set, it
+  // replaces that element's children, adding one to the head of an HTML document that has none.
+  var DP = g.Document && g.Document.prototype;
+  var XHTML = 'http://www.w3.org/1999/xhtml';
+  function titleElement(document) {
+    var root = document.documentElement;
+    if (!root) return null;
+    if (root.localName === 'title' && root.namespaceURI === XHTML) return root;
+    var found = root.getElementsByTagNameNS(XHTML, 'title');
+    return found.length ? found[0] : null;
+  }
+  if (DP && !Object.getOwnPropertyDescriptor(DP, 'title')) {
+    define(DP, 'title', {
+      get: function () {
+        var el = titleElement(this);
+        return el ? String(el.textContent).replace(/[\t\n\f\r ]+/g, ' ').replace(/^ | $/g, '') : '';
+      },
+      set: function (value) {
+        if (this.contentType !== 'text/html' && this.contentType !== 'application/xhtml+xml') return;
+        var el = titleElement(this);
+        if (!el) {
+          var head = this.head;
+          if (!head) return;
+          el = head.appendChild(this.createElement('title'));
+        }
+        el.textContent = String(value);
+      },
+    });
+  }
+})();
