@@ -317,14 +317,30 @@
   // Calls the entries of `store` for the event's type whose capture flag passes `accepts`, in registration order,
   // each only while it is still registered; a `once` entry goes after its call. Ends early when a listener stops
   // the event immediately.
+  // HTML: `window.event` is the event whose listeners run, while they run.
+  D.currentEvent = undefined;
   function invokeListeners(node, store, event, accepts) {
+    var outer = D.currentEvent;
     // The window's listeners are kept natively when the page has its listener natives.
     if (node === g.window && typeof D.invokeWindowListeners === 'function') {
-      D.invokeWindowListeners(event, accepts);
+      D.currentEvent = event;
+      try {
+        D.invokeWindowListeners(event, accepts);
+      } finally {
+        D.currentEvent = outer;
+      }
       return;
     }
     var live = store && store[event.type];
     if (!Array.isArray(live) || live.length === 0) return;
+    D.currentEvent = event;
+    try {
+      invokeEntries(node, live, event, accepts);
+    } finally {
+      D.currentEvent = outer;
+    }
+  }
+  function invokeEntries(node, live, event, accepts) {
     var entries = live.slice();
     for (var i = 0; i < entries.length; i++) {
       var entry = entries[i];
@@ -1061,6 +1077,7 @@
         throw new TypeError("Failed to execute 'dispatchEvent' on 'EventTarget': parameter 1 is not of type 'Event'.");
       }
       if (event._dispatching) throw D.errorFromText('InvalidStateError: The event is already being dispatched.');
+      if (event.__morva_uninitialized) throw D.errorFromText('InvalidStateError: The event is not initialized.');
       // An event a script dispatches is not trusted, whoever made it (DOM, "dispatchEvent()").
       g.__morva_mark_trusted(event, false);
       return D.dispatchTreeEvent(this, event);

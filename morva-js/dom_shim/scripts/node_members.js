@@ -95,6 +95,62 @@
     });
   }
 
+
+  // A fragment made by script holds its children itself, apart from the engine's tree: its text and its selector
+  // queries go through them.
+  function scriptFragment(node) { return Array.isArray(node.__morva_fragment_children); }
+  if (FP) {
+    var nodeText = Object.getOwnPropertyDescriptor(NP, 'textContent');
+    define(FP, 'textContent', {
+      get: function () {
+        if (!scriptFragment(this)) return nodeText.get.call(this);
+        var out = '';
+        this.__morva_fragment_children.forEach(function (child) {
+          if (child.nodeType === 1 || child.nodeType === 3 || child.nodeType === 4) out += child.textContent;
+        });
+        return out;
+      },
+      set: function (value) {
+        if (!scriptFragment(this)) return nodeText.set.call(this, value);
+        var text = value === null || value === undefined ? '' : String(value);
+        while (this.firstChild) this.removeChild(this.firstChild);
+        if (text !== '') this.appendChild((this.ownerDocument || doc).createTextNode(text));
+      },
+    });
+    var selectOne = FP.querySelector;
+    var selectAll = FP.querySelectorAll;
+    if (typeof selectOne === 'function' && typeof selectAll === 'function') {
+      var matchesIn = function (fragment, selectors, all) {
+        // An invalid selector throws even where the fragment has no element to test it on.
+        if (doc.documentElement) doc.documentElement.matches(selectors);
+        var found = [];
+        var children = fragment.__morva_fragment_children;
+        for (var i = 0; i < children.length; i++) {
+          var child = children[i];
+          if (child.nodeType !== 1) continue;
+          if (child.matches(selectors)) {
+            found.push(child);
+            if (!all) return found;
+          }
+          if (all) found = found.concat(D.listItems(child.querySelectorAll(selectors)));
+          else {
+            var inner = child.querySelector(selectors);
+            if (inner) return [inner];
+          }
+        }
+        return found;
+      };
+      define(FP, 'querySelector', function (selectors) {
+        if (!scriptFragment(this)) return selectOne.call(this, selectors);
+        return matchesIn(this, String(selectors), false)[0] || null;
+      });
+      define(FP, 'querySelectorAll', function (selectors) {
+        if (!scriptFragment(this)) return selectAll.call(this, selectors);
+        return D.nodeList(matchesIn(this, String(selectors), true));
+      });
+    }
+  }
+
   // ---- Titles of documents made by script ----
   // HTML, "document.title": the first title element's text with ASCII whitespace stripped and collapsed; set, it
   // replaces that element's children, adding one to the head of an HTML document that has none.
@@ -125,4 +181,21 @@
       },
     });
   }
+
+  // ---- window.event ----
+  // [Replaceable]: a script that assigns it keeps its own value.
+  [g, g.window].forEach(function (target) {
+    if (!target || typeof target !== 'object') return;
+    var own = Object.getOwnPropertyDescriptor(target, 'event');
+    if (own && (own.get || own.value !== undefined || !own.configurable)) return;
+    Object.defineProperty(target, 'event', {
+      get: function () { return D.currentEvent; },
+      set: function (value) {
+        // A copy of the window's members onto itself changes nothing.
+        if (value === D.currentEvent) return;
+        Object.defineProperty(target, 'event', { value: value, writable: true, enumerable: true, configurable: true });
+      },
+      enumerable: true, configurable: true,
+    });
+  });
 })();

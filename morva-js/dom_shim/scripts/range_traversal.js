@@ -1056,6 +1056,9 @@
     insertBefore: function (node, child) {
       if (arguments.length < 2) throw new TypeError("Failed to execute 'insertBefore' on 'Node': 2 arguments required.");
       D.ensurePreInsertValidity(node, this, child === undefined ? null : child);
+      // DOM, "insert" adopts the node into the parent's node document first.
+      var into = this.nodeType === 9 ? this : this.ownerDocument;
+      if (into && node.ownerDocument !== into) D.setNodeDocument(node, into);
       // Script-side fragments change without a native.
       D.treeVersion++;
       var moving = watched() && hasId(node) && node.nodeType !== 11;
