@@ -198,4 +198,10 @@
       enumerable: true, configurable: true,
     });
   });
+
+  // ---- Abort signals ----
+  // Made before the DOM's EventTarget was, they take its prototype now.
+  if (g.AbortSignal && g.EventTarget && !(g.AbortSignal.prototype instanceof g.EventTarget)) {
+    Object.setPrototypeOf(g.AbortSignal.prototype, g.EventTarget.prototype);
+  }
 })();
