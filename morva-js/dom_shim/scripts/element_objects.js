@@ -954,8 +954,22 @@
       return nodeList(idsOf(call('__morva_el_querySelectorAll', [this.__node_id, String(selector)], '')).map(elementOf)
         .filter(Boolean));
     },
+    // The markup is parsed as the children of an element like the context (the element, or its parent for the
+    // outer positions; a body for the document element's parent), then put in place as one fragment.
     insertAdjacentHTML: function (position, html) {
-      call('__morva_el_insertAdjacentHTML', [this.__node_id, String(position), String(html)], undefined);
+      var where = String(position).toLowerCase();
+      var outer = where === 'beforebegin' || where === 'afterend';
+      var context = outer ? this.parentNode : this;
+      var doc = this.ownerDocument || g.document;
+      var holder = doc.createElement(context && context.nodeType === 1 && context.localName !== 'html' &&
+        context.namespaceURI === XHTML ? context.localName : 'body');
+      holder.innerHTML = String(html);
+      var fragment = doc.createDocumentFragment();
+      while (holder.firstChild) fragment.appendChild(holder.firstChild);
+      if (where === 'beforebegin') context.insertBefore(fragment, this);
+      else if (where === 'afterbegin') this.insertBefore(fragment, this.firstChild);
+      else if (where === 'beforeend') this.appendChild(fragment);
+      else if (where === 'afterend') context.insertBefore(fragment, this.nextSibling);
     },
     insertAdjacentElement: function (position, element) {
       if (!hasId(element)) return null;

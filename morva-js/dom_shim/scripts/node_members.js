@@ -37,6 +37,16 @@
     });
   }
 
+  // The ParentNode methods insert into the document itself, under the rules for a document's children.
+  var EP = g.Element && g.Element.prototype;
+  if (doc && EP) {
+    ['append', 'prepend', 'replaceChildren'].forEach(function (name) {
+      if (typeof EP[name] === 'function') {
+        Object.defineProperty(doc, name, { value: EP[name], writable: true, enumerable: true, configurable: true });
+      }
+    });
+  }
+
   // ---- Base URLs ----
   // HTML, "document base URL": the first base element with an href, resolved against the document's URL; else
   // the document's URL. A node's is its node document's.

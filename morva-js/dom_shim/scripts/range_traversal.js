@@ -851,17 +851,29 @@
       },
       has: function (target, key) {
         if (isIndex(key)) return Number(key) < target.length;
+        if (typeof key === 'string' && !(key in target) && target.getNamedItem(key)) return true;
         return Reflect.has(target, key);
       },
+      // The indexes, then the attributes' qualified names (DOM, "supported property names": for an HTML element
+      // of an HTML document, those without ASCII upper case).
       ownKeys: function (target) {
         var keys = [];
         for (var i = 0; i < target.length; i++) keys.push(String(i));
+        var el = target.__element;
+        var lowerOnly = el.namespaceURI === 'http://www.w3.org/1999/xhtml' && D.isHtmlDocument(el.ownerDocument);
+        el.getAttributeNames().forEach(function (name) {
+          if (keys.indexOf(name) < 0 && !(lowerOnly && /[A-Z]/.test(name)) && !(name in target)) keys.push(name);
+        });
         return keys.concat(Reflect.ownKeys(target));
       },
       getOwnPropertyDescriptor: function (target, key) {
         if (isIndex(key)) {
           var item = target.item(Number(key));
           return item ? { value: item, writable: false, enumerable: true, configurable: true } : undefined;
+        }
+        if (typeof key === 'string' && !(key in target)) {
+          var named = target.getNamedItem(key);
+          if (named) return { value: named, writable: false, enumerable: false, configurable: true };
         }
         return Reflect.getOwnPropertyDescriptor(target, key);
       },
