@@ -483,6 +483,8 @@
       if (made && typeof made === 'object' && 'ownerDocument' in made) {
         try { D.setNodeDocument(made, this); } catch (e) { /* a read-only owner stays */ }
       }
+      // A new range starts collapsed at the start of the document that made it.
+      if (name === 'createRange' && made && typeof made.setStart === 'function') made.setStart(this, 0);
       return made;
     };
   });
@@ -562,6 +564,7 @@
     made.contentType = contentType;
     made.origin = page && page.location ? String(page.location.origin || 'null') : 'null';
     made.defaultView = null;
+    made.location = null;
     delete made.cloneNode;
     return made;
   }

@@ -909,9 +909,17 @@
       return child;
     },
     replaceChild: function (newChild, oldChild) {
+      if (typeof D.ensureReplaceValidity === 'function') D.ensureReplaceValidity(newChild, oldChild, this);
       if (!hasId(newChild) || !hasId(oldChild) || newChild === oldChild) return oldChild;
       var self = this;
       asOneTreeChange(function () {
+        // A document's child goes first, as the document may hold one element only.
+        if (self.nodeType === 9) {
+          var reference = oldChild.nextSibling === newChild ? newChild.nextSibling : oldChild.nextSibling;
+          self.removeChild(oldChild);
+          self.insertBefore(newChild, reference);
+          return;
+        }
         self.insertBefore(newChild, oldChild);
         self.removeChild(oldChild);
       });

@@ -214,4 +214,37 @@
   if (g.AbortSignal && g.EventTarget && !(g.AbortSignal.prototype instanceof g.EventTarget)) {
     Object.setPrototypeOf(g.AbortSignal.prototype, g.EventTarget.prototype);
   }
+
+  // ---- Documents made by script ----
+  // Their doctype is held by the document object beside the tree's children: it leads their child list.
+  if (DP && typeof NP.__getChildren === 'function') {
+    var treeChildren = NP.__getChildren;
+    var treeFirst = NP.__getFirstChild;
+    var doctypeOf = function (document) {
+      var held = document.__morva_fragment_children;
+      return held && held[0] && held[0].nodeType === 10 ? held[0] : null;
+    };
+    define(DP, '__getChildren', function (elementsOnly) {
+      var list = treeChildren.call(this, elementsOnly);
+      var doctype = elementsOnly ? null : doctypeOf(this);
+      return doctype ? D.nodeList([doctype].concat(D.listItems(list))) : list;
+    });
+    define(DP, '__getFirstChild', function () { return doctypeOf(this) || treeFirst.call(this); });
+    define(DP, 'hasChildNodes', function () { return !!doctypeOf(this) || D.listItems(this.childNodes).length > 0; });
+    var DTP = g.DocumentType && g.DocumentType.prototype;
+    if (DTP) {
+      var sibling = function (node, step) {
+        var parent = node.parentNode;
+        if (!parent || parent === doc || parent.nodeType !== 9) return Object.getOwnPropertyDescriptor(DTP, step < 0 ?
+          '__morva_previous' : '__morva_next').get.call(node);
+        var children = D.listItems(parent.childNodes);
+        var at = children.indexOf(node);
+        return at < 0 ? null : children[at + step] || null;
+      };
+      Object.defineProperty(DTP, '__morva_next', Object.getOwnPropertyDescriptor(DTP, 'nextSibling'));
+      Object.defineProperty(DTP, '__morva_previous', Object.getOwnPropertyDescriptor(DTP, 'previousSibling'));
+      define(DTP, 'nextSibling', { get: function () { return sibling(this, 1); } });
+      define(DTP, 'previousSibling', { get: function () { return sibling(this, -1); } });
+    }
+  }
 })();

@@ -1063,6 +1063,47 @@
       }
     }
   };
+  // DOM, "replace a child" steps 1-6: the checks before `child` of `parent` gives way to `node`.
+  D.ensureReplaceValidity = function (node, child, parent) {
+    if (!isNode(node)) throw new TypeError("parameter 1 is not of type 'Node'.");
+    if (!isNode(child)) throw new TypeError("parameter 2 is not of type 'Node'.");
+    var parentType = parent.nodeType;
+    if (parentType !== 1 && parentType !== 9 && parentType !== 11) throw hierarchyError('The parent cannot have children.');
+    var holder = node.nodeType === 1 || node.nodeType === 11;
+    if (node === parent || (holder && typeof node.contains === 'function' && node.contains(parent))) {
+      throw hierarchyError('The new child contains the parent.');
+    }
+    if (trueParent(child) !== parent) {
+      throw D.errorFromText('NotFoundError: The node to be replaced is not a child of this node.');
+    }
+    var type = node.nodeType;
+    if (!(type === 1 || type === 3 || type === 4 || type === 7 || type === 8 || type === 10 || type === 11)) {
+      throw hierarchyError('Nodes of this type cannot be inserted.');
+    }
+    var toDocument = isDocumentNode(parent);
+    if ((type === 3 && toDocument) || (type === 10 && !toDocument)) throw hierarchyError('The node cannot go there.');
+    if (!toDocument) return;
+    var list = childrenOf(parent);
+    var at = list.indexOf(child);
+    var otherElement = list.some(function (c) { return c.nodeType === 1 && c !== child; });
+    var doctypeAfter = list.slice(at + 1).some(function (c) { return c.nodeType === 10; });
+    if (type === 11) {
+      var kids = childNodes(node);
+      var elements = kids.filter(function (c) { return c.nodeType === 1; }).length;
+      if (elements > 1 || kids.some(function (c) { return c.nodeType === 3; })) {
+        throw hierarchyError('A document has one element child and no text.');
+      }
+      if (elements === 1 && (otherElement || doctypeAfter)) {
+        throw hierarchyError('A document has one element child, after its doctype.');
+      }
+    } else if (type === 1) {
+      if (otherElement || doctypeAfter) throw hierarchyError('A document has one element child, after its doctype.');
+    } else if (type === 10) {
+      var otherDoctype = list.some(function (c) { return c.nodeType === 10 && c !== child; });
+      var elementBefore = list.slice(0, at).some(function (c) { return c.nodeType === 1; });
+      if (otherDoctype || elementBefore) throw hierarchyError('A document has one doctype, before its element.');
+    }
+  };
   var mutations = {
     appendChild: function (node) { return mutations.insertBefore.call(this, node, null); },
     insertBefore: function (node, child) {
