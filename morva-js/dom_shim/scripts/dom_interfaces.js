@@ -19,7 +19,14 @@
     } else if (parent && ctor.prototype && !(ctor.prototype instanceof parent) && ctor.prototype !== parent.prototype) {
       Object.setPrototypeOf(ctor.prototype, parent.prototype);
     }
+    tagged(ctor.prototype, name);
     return ctor;
+  }
+  // WebIDL: an interface's prototype names the interface for Object.prototype.toString.
+  function tagged(proto, name) {
+    if (proto && !Object.prototype.hasOwnProperty.call(proto, Symbol.toStringTag)) {
+      Object.defineProperty(proto, Symbol.toStringTag, { value: name, configurable: true });
+    }
   }
 
   // ---- EventTarget ----
@@ -125,12 +132,40 @@
       Object.defineProperty(Node.prototype, name, { value: value, writable: true, configurable: true });
     }
   }
+  // DOM, "compareDocumentPosition()" over the parentNode chains, for nodes the engine's tree does not hold both of
+  // (documents, doctypes, nodes of documents made by script). Disconnected nodes are ordered by a stable pick.
+  var disconnectedOrder = new WeakMap();
+  var nextOrder = 0;
+  function orderOf(node) {
+    if (!disconnectedOrder.has(node)) disconnectedOrder.set(node, ++nextOrder);
+    return disconnectedOrder.get(node);
+  }
+  function chainOf(node) {
+    var chain = [node];
+    for (var up = node.parentNode; up && chain.indexOf(up) < 0; up = up.parentNode) chain.unshift(up);
+    return chain;
+  }
+  D.treePosition = function (node, other) {
+    if (other === node) return 0;
+    var mine = chainOf(node);
+    var theirs = chainOf(other);
+    if (mine[0] !== theirs[0]) return 1 | 32 | (orderOf(other) < orderOf(node) ? 2 : 4);
+    var depth = 0;
+    while (depth < mine.length && depth < theirs.length && mine[depth] === theirs[depth]) depth++;
+    if (depth === mine.length) return 16 | 4;
+    if (depth === theirs.length) return 8 | 2;
+    var siblings = D.listItems(mine[depth - 1].childNodes);
+    return siblings.indexOf(theirs[depth]) < siblings.indexOf(mine[depth]) ? 2 : 4;
+  };
   defineProto('compareDocumentPosition', function (other) {
+    if (other === null || typeof other !== 'object' || typeof other.nodeType !== 'number') {
+      throw new TypeError("Failed to execute 'compareDocumentPosition' on 'Node': parameter 1 is not of type 'Node'.");
+    }
     if (other === this) return 0;
-    if (hasId(this) && hasId(other)) {
+    if (hasId(this) && hasId(other) && this.nodeType !== 9 && other.nodeType !== 9) {
       return Number(D.callNative('__morva_el_compareDocumentPosition', [this.__node_id, other.__node_id], 33)) || 0;
     }
-    return 33;
+    return D.treePosition(this, other);
   });
   defineProto('isEqualNode', function (other) {
     if (!other) return false;
@@ -149,10 +184,12 @@
   defineProto('isDefaultNamespace', function () { return true; });
   if (!Object.prototype.hasOwnProperty.call(Node.prototype, 'isConnected')) {
     Object.defineProperty(Node.prototype, 'isConnected', {
+      // A node is connected when its root is a document: the page's, or one made by script.
       get: function () {
-        if (this === g.document || this === g.window) return true;
-        if (!hasId(this)) return false;
-        return D.callNative('__morva_el_isConnected', [this.__node_id], false) === true;
+        if (this === g.document || this === g.window || this.nodeType === 9) return true;
+        if (hasId(this) && D.callNative('__morva_el_isConnected', [this.__node_id], false) === true) return true;
+        var root = this.getRootNode();
+        return !!root && root.nodeType === 9;
       },
       configurable: true,
     });
@@ -430,6 +467,7 @@
   Document.prototype = Object.create(Node.prototype, {
     constructor: { value: Document, writable: true, configurable: true },
   });
+  tagged(Document.prototype, 'Document');
   var XMLDocument = function XMLDocument() { throw new TypeError('Illegal constructor'); };
   XMLDocument.prototype = Object.create(Document.prototype, {
     constructor: { value: XMLDocument, writable: true, configurable: true },
@@ -438,6 +476,8 @@
   HTMLDocument.prototype = Object.create(Document.prototype, {
     constructor: { value: HTMLDocument, writable: true, configurable: true },
   });
+  tagged(XMLDocument.prototype, 'XMLDocument');
+  tagged(HTMLDocument.prototype, 'HTMLDocument');
   Object.defineProperty(XMLDocument, Symbol.hasInstance, {
     value: function (value) { return XMLDocument.prototype.isPrototypeOf(value); },
   });
@@ -786,7 +826,7 @@
     page.compareDocumentPosition = function (other) {
       if (other === page) return 0;
       if (other && typeof page.contains === 'function' && page.contains(other)) return 20;
-      return 37;
+      return D.treePosition(page, other);
     };
   }
 

@@ -426,7 +426,8 @@
       var path = ancestorPath(target);
       // The document and the window are on the path of a node in the document only.
       var top = path[path.length - 1];
-      var inDocument = top === g.document || top === g.window || (top && top.isConnected === true);
+      var inDocument = top === g.document || top === g.window ||
+        (top && top.nodeType !== 9 && top.isConnected === true && top.getRootNode() === g.document);
       if (inDocument && g.document && path.indexOf(g.document) < 0) path.push(g.document);
       if (inDocument && g.window && path.indexOf(g.window) < 0) path.push(g.window);
       setMember(event, 'target', target);

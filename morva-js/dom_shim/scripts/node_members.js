@@ -47,6 +47,9 @@
     });
   }
 
+  // Elements have no shadow root: no shadow tree is ever attached.
+  if (EP && !('shadowRoot' in EP)) define(EP, 'shadowRoot', { get: function () { return null; } });
+
   // ---- Base URLs ----
   // HTML, "document base URL": the first base element with an href, resolved against the document's URL; else
   // the document's URL. A node's is its node document's.
@@ -246,5 +249,90 @@
       define(DTP, 'nextSibling', { get: function () { return sibling(this, 1); } });
       define(DTP, 'previousSibling', { get: function () { return sibling(this, -1); } });
     }
+  }
+
+  // ---- Documents made by script: element queries and doctypes ----
+  if (DP) {
+    var elementChildren = function (document) {
+      return D.listItems(document.childNodes).filter(function (child) { return child.nodeType === 1; });
+    };
+    if (!Object.getOwnPropertyDescriptor(DP, 'children')) {
+      define(DP, 'children', {
+        get: function () {
+          var self = this;
+          if (!this.__morva_children) {
+            Object.defineProperty(this, '__morva_children', {
+              value: D.liveCollection(function () { return elementChildren(self); }), configurable: true,
+            });
+          }
+          return this.__morva_children;
+        },
+      });
+      define(DP, 'firstElementChild', { get: function () { return elementChildren(this)[0] || null; } });
+      define(DP, 'lastElementChild', { get: function () { return elementChildren(this).pop() || null; } });
+      define(DP, 'childElementCount', { get: function () { return elementChildren(this).length; } });
+    }
+    if (typeof DP.getElementsByTagName !== 'function') {
+      define(DP, 'getElementsByTagName', function (name) { return D.elementsByQualifiedName(this, String(name)); });
+      define(DP, 'getElementsByTagNameNS', function (namespace, localName) {
+        return D.elementsByNamespaceAndLocalName(this, namespace, String(localName));
+      });
+    }
+    if (typeof DP.getElementsByClassName !== 'function' && EP && typeof EP.getElementsByClassName === 'function') {
+      define(DP, 'getElementsByClassName', EP.getElementsByClassName);
+    }
+    // The doctype is held by the document object: inserting one puts it first (before the document element, as
+    // the insertion checks demand), removing it takes it off.
+    var heldDoctype = function (document) {
+      var held = document.__morva_fragment_children;
+      return held && held[0] && held[0].nodeType === 10 ? held[0] : null;
+    };
+    var placeDoctype = function (document, doctype) {
+      if (doctype.parentNode && doctype.parentNode !== document) doctype.parentNode.removeChild(doctype);
+      D.setNodeDocument(doctype, document);
+      document.__morva_fragment_children = [doctype];
+      doctype.__morva_fragment_parent = document;
+      D.treeVersion++;
+    };
+    // Node's own methods are read at each call: the live-range steps take their place on first use.
+    define(DP, 'insertBefore', function (node, child) {
+      if (this === doc || !node || node.nodeType !== 10) return NP.insertBefore.apply(this, arguments);
+      if (arguments.length < 2) throw new TypeError("Failed to execute 'insertBefore' on 'Node': 2 arguments required.");
+      D.ensurePreInsertValidity(node, this, child === undefined ? null : child);
+      placeDoctype(this, node);
+      return node;
+    });
+    define(DP, 'appendChild', function (node) {
+      if (this === doc || !node || node.nodeType !== 10) return NP.appendChild.apply(this, arguments);
+      return this.insertBefore(node, null);
+    });
+    define(DP, 'removeChild', function (child) {
+      if (this === doc || !child || child.nodeType !== 10) return NP.removeChild.apply(this, arguments);
+      if (heldDoctype(this) !== child) {
+        throw D.errorFromText('NotFoundError: The node to be removed is not a child of this node.');
+      }
+      this.__morva_fragment_children = [];
+      child.__morva_fragment_parent = null;
+      D.treeVersion++;
+      return child;
+    });
+  }
+  // A doctype is a child of its document: the document contains it.
+  if (doc && typeof doc.contains === 'function') {
+    var pageContains = doc.contains;
+    doc.contains = function (other) {
+      if (other && other.nodeType === 10) return other.parentNode === doc;
+      return pageContains.call(this, other);
+    };
+  }
+  var treeContains = NP.contains;
+  if (typeof treeContains === 'function') {
+    define(NP, 'contains', function (other) {
+      if (other && (other.nodeType === 10 || this.nodeType === 9) && this !== doc) {
+        for (var up = other; up; up = up.parentNode) if (up === this) return true;
+        return false;
+      }
+      return treeContains.call(this, other);
+    });
   }
 })();
