@@ -216,6 +216,69 @@
   });
 
 
+  // The other event interfaces a page may make: each takes its own dictionary members.
+  function stringOr(value, fallback) { return value === undefined ? fallback : String(value); }
+  defineIfMissing('HashChangeEvent', function () {
+    return derive('HashChangeEvent', function (opts) {
+      this.oldURL = stringOr(opts.oldURL, '');
+      this.newURL = stringOr(opts.newURL, '');
+    });
+  });
+  defineIfMissing('PageTransitionEvent', function () {
+    return derive('PageTransitionEvent', function (opts) { this.persisted = !!opts.persisted; });
+  });
+  defineIfMissing('BeforeUnloadEvent', function () {
+    var ctor = function BeforeUnloadEvent() { throw new TypeError('Illegal constructor'); };
+    ctor.prototype = Object.create(Base.prototype, {
+      constructor: { value: ctor, writable: true, configurable: true },
+    });
+    return ctor;
+  });
+  defineIfMissing('MessageEvent', function () {
+    return derive('MessageEvent', function (opts) {
+      this.data = opts.data === undefined ? null : opts.data;
+      this.origin = stringOr(opts.origin, '');
+      this.lastEventId = stringOr(opts.lastEventId, '');
+      this.source = opts.source === undefined ? null : opts.source;
+      this.ports = opts.ports === undefined ? [] : Array.from(opts.ports);
+    });
+  });
+  defineIfMissing('SubmitEvent', function () {
+    return derive('SubmitEvent', function (opts) {
+      this.submitter = opts.submitter === undefined ? null : opts.submitter;
+    });
+  });
+  defineIfMissing('FormDataEvent', function () {
+    return derive('FormDataEvent', function (opts) {
+      if (opts.formData === undefined) {
+        throw new TypeError("Failed to construct 'FormDataEvent': required member formData is undefined.");
+      }
+      this.formData = opts.formData;
+    });
+  });
+  ['TransitionEvent', 'AnimationEvent'].forEach(function (name) {
+    defineIfMissing(name, function () {
+      return derive(name, function (opts) {
+        if (name === 'TransitionEvent') this.propertyName = stringOr(opts.propertyName, '');
+        else this.animationName = stringOr(opts.animationName, '');
+        this.elapsedTime = num(opts.elapsedTime);
+        this.pseudoElement = stringOr(opts.pseudoElement, '');
+      });
+    });
+  });
+  ['DeviceMotionEvent', 'DeviceOrientationEvent'].forEach(function (name) {
+    defineIfMissing(name, function () {
+      return derive(name, function (opts) {
+        var fields = name === 'DeviceMotionEvent' ? ['acceleration', 'accelerationIncludingGravity', 'rotationRate']
+          : ['alpha', 'beta', 'gamma'];
+        var self = this;
+        fields.forEach(function (field) { self[field] = opts[field] === undefined ? null : opts[field]; });
+        if (name === 'DeviceMotionEvent') this.interval = num(opts.interval);
+        else this.absolute = !!opts.absolute;
+      });
+    });
+  });
+
   var D = g.__morva_dom = g.__morva_dom || {};
   var doc = g.document;
 
@@ -228,6 +291,12 @@
     errorevent: 'ErrorEvent', hashchangeevent: 'HashChangeEvent', messageevent: 'MessageEvent',
     storageevent: 'StorageEvent', beforeunloadevent: 'BeforeUnloadEvent', devicemotionevent: 'DeviceMotionEvent',
     deviceorientationevent: 'DeviceOrientationEvent' };
+  function beforeUnloadEvent() {
+    var event = new Base('');
+    Object.setPrototypeOf(event, g.BeforeUnloadEvent.prototype);
+    Object.defineProperty(event, 'returnValue', { value: '', writable: true, enumerable: true, configurable: true });
+    return event;
+  }
   if (doc && typeof doc === 'object') {
     doc.createEvent = function (name) {
       if (arguments.length === 0) {
@@ -238,7 +307,7 @@
       if (typeof ctor !== 'function') {
         throw D.errorFromText("NotSupportedError: The provided event type ('" + name + "') is invalid.");
       }
-      var event = new ctor('');
+      var event = ctor === g.BeforeUnloadEvent ? beforeUnloadEvent() : new ctor('');
       // Not dispatchable until an init method names its type.
       event.__morva_uninitialized = true;
       event.timeStamp = typeof g.performance !== 'undefined' ? g.performance.now() : Date.now();

@@ -335,4 +335,23 @@
       return treeContains.call(this, other);
     });
   }
+
+  // ---- DOMImplementation ----
+  var implementation = doc && doc.implementation;
+  if (implementation && typeof g.DOMImplementation !== 'function') {
+    var DOMImplementation = function DOMImplementation() { throw new TypeError('Illegal constructor'); };
+    DOMImplementation.prototype = Object.create(Object.prototype, {
+      constructor: { value: DOMImplementation, writable: true, configurable: true },
+    });
+    Object.defineProperty(DOMImplementation.prototype, Symbol.toStringTag, {
+      value: 'DOMImplementation', configurable: true,
+    });
+    ['createDocumentType', 'createDocument', 'createHTMLDocument', 'hasFeature'].forEach(function (name) {
+      if (typeof implementation[name] !== 'function') return;
+      define(DOMImplementation.prototype, name, implementation[name]);
+      delete implementation[name];
+    });
+    Object.setPrototypeOf(implementation, DOMImplementation.prototype);
+    g.DOMImplementation = DOMImplementation;
+  }
 })();
