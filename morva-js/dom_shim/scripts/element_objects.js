@@ -939,9 +939,11 @@
       return childIds(this).length > 0;
     },
     matches: function (selector) {
+      if (arguments.length === 0) throw new TypeError("Failed to execute 'matches' on 'Element': 1 argument required.");
       return truthy(call('__morva_el_matches', [this.__node_id, String(selector)], false));
     },
     closest: function (selector) {
+      if (arguments.length === 0) throw new TypeError("Failed to execute 'closest' on 'Element': 1 argument required.");
       for (var node = this; node; node = node.parentElement) {
         if (typeof node.matches === 'function' && node.matches(selector)) return node;
       }
