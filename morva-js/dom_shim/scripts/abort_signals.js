@@ -47,7 +47,7 @@
     var state = own(signal);
     var algorithms = state.algorithms.splice(0);
     algorithms.forEach(function (step) { step(); });
-    var event = new g.Event('abort');
+    var event = typeof g.Event === 'function' ? new g.Event('abort') : { type: 'abort' };
     if (typeof g.__morva_mark_trusted === 'function') g.__morva_mark_trusted(event, true);
     signal.dispatchEvent(event);
   }
@@ -85,9 +85,15 @@
     }
   };
   StandInTarget.prototype.dispatchEvent = function (event) {
+    var self = this;
+    try {
+      event.target = self;
+      event.currentTarget = self;
+    } catch (e) {
+      // A frozen event keeps its own members.
+    }
     var list = this.__listeners[String(event.type)];
     if (!list) return true;
-    var self = this;
     list.slice().forEach(function (entry) {
       if (list.indexOf(entry) < 0) return;
       if (entry.once) list.splice(list.indexOf(entry), 1);
