@@ -138,6 +138,13 @@ void BM_NodeReadAncestors(benchmark::State& state) {
 }
 BENCHMARK(BM_NodeReadAncestors);
 
+// body.contains(one element deep in the page), as every appendChild's hierarchy check asks it: a walk up from
+// the element, as long as the tree is deep, not as large as the body's subtree.
+void BM_NodeReadContains(benchmark::State& state) {
+  page().run(state, "s += __morva_el_contains('" + page().body + "', '" + page().target + "') ? 1 : 0;", 1'000);
+}
+BENCHMARK(BM_NodeReadContains);
+
 // setAttribute('data-n', ...) of one element: the attribute written through the mutation layer, one record.
 void BM_NodeWriteAttribute(benchmark::State& state) {
   page().run(state, "__morva_el_setAttribute('" + page().target + "', 'data-n', 'v' + (i % 50));", 1'000);

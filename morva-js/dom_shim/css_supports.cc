@@ -5,6 +5,7 @@
 
 #include "morva-base/text.h"
 #include "morva-base/utf8.h"
+#include "morva-css/selectors/parser.h"
 #include "morva-web/style/values/expansion.h"
 #include "morva-web/style/values/registry.h"
 
@@ -115,7 +116,8 @@ class ConditionReader {
     return css_supports_declaration(registry_, trimmed.substr(0, colon), trimmed.substr(colon + 1));
   }
 
-  // A function such as selector(...) parses as something this reader does not support.
+  // selector(S) holds when S is one complex selector the engine parses; any other function parses as something
+  // this reader does not support.
   std::optional<bool> function_or_nothing() {
     std::size_t end = pos_;
     while (end < text_.size() && (base::is_ascii_alphanumeric(text_[end]) || text_[end] == '-' || text_[end] == '_')) {
@@ -124,8 +126,12 @@ class ConditionReader {
     if (end == pos_ || end >= text_.size() || text_[end] != '(') return std::nullopt;
     const std::size_t close = closing_paren(end);
     if (close == std::string_view::npos) return std::nullopt;
+    const std::string_view name = text_.substr(pos_, end - pos_);
+    const std::string_view inner = text_.substr(end + 1, close - end - 1);
     pos_ = close + 1;
-    return false;
+    if (!base::equals_ignoring_ascii_case(name, "selector")) return false;
+    const base::Result<css::SelectorList> parsed = css::parse_selector_list(inner);
+    return parsed.has_value() && parsed->selectors.size() == 1;
   }
 
   const web::PropertyRegistry& registry_;

@@ -119,7 +119,10 @@ base::Result<ScriptValue> replace_sync(const H& h, const NativeArgs& args) {
     if (!doc->is_constructed_sheet(node)) {
       return base::fail(node_text("Node ", node, " is not a constructed stylesheet"));
     }
-    MORVA_TRY(doc->replace_style_sheet_rules(node, web::parse_stylesheet_rules(text)));
+    // A constructed sheet takes no @import: replaceSync drops those rules and keeps the rest.
+    std::vector<web::StyleSheetRule> rules = web::parse_stylesheet_rules(text);
+    std::erase_if(rules, [](const web::StyleSheetRule& rule) { return rule.type_name == "import"; });
+    MORVA_TRY(doc->replace_style_sheet_rules(node, std::move(rules)));
   }
   record_sheet_change(h, node);
   return ScriptValue::undefined();

@@ -2,6 +2,8 @@
 
 #include <optional>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "morva-base/text.h"
 #include "morva-js/dom_shim/element_content_writes.h"
@@ -195,6 +197,14 @@ base::Result<ScriptValue> set_text_content(const H& h, const NativeArgs& args) {
     if (write.text_node) web::refresh_enclosing_inline_svg(*doc, *node);
   }
   const bool changed = write.text_node.has_value();
+  // Outside the document the text and child changes leave nothing to restyle or lay out (the node's insertion
+  // covers its whole subtree); a style sheet's own records still count.
+  if (!live_target) {
+    std::erase_if(write.records, [](const web::MutationRecord& record) {
+      return std::holds_alternative<web::MutationKind::TextChange>(record.kind.value) ||
+             record.kind.child_list() != nullptr;
+    });
+  }
   h.mutation_layer->borrow_mut()->record_mutations(std::move(write.records));
   std::optional<NodeId> added_text = write.text_node != node ? write.text_node : std::nullopt;
   // The empty text leaves an element with no child at all (DOM "string replace all").

@@ -41,6 +41,8 @@ constexpr ShimScript kDynamicScripts{"morva:dynamic-scripts", &kDynamicScriptsSc
 constexpr ShimScript kMedia{"morva:media", &kMediaScript};
 constexpr ShimScript kUnavailableElements{"morva:unavailable-elements", &kUnavailableElementsScript};
 constexpr ShimScript kDocumentNode{"morva:document-node", &kDocumentNodeScript};
+constexpr ShimScript kWindowNamedProperties{"morva:window-named-properties", &kWindowNamedPropertiesScript};
+constexpr ShimScript kElementReflection{"morva:element-reflection", &kElementReflectionScript};
 
 // Evaluates a shim script; its value is dropped.
 template <const ShimScript* Script>
@@ -182,6 +184,8 @@ constexpr std::array kSteps{
     DomShimStep{"app menus"},
     DomShimStep{"permission object", open_permission_object},
     DomShimStep{"the page's document as a Node", evaluate<&kDocumentNode>},
+    DomShimStep{"the window's named properties", evaluate<&kWindowNamedProperties>},
+    DomShimStep{"reflected attributes of the HTML elements", evaluate<&kElementReflection>},
 };
 
 }  // namespace

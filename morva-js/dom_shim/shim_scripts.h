@@ -23,5 +23,7 @@ extern const std::string_view kDynamicScriptsScript;
 extern const std::string_view kMediaScript;
 extern const std::string_view kUnavailableElementsScript;
 extern const std::string_view kDocumentNodeScript;
+extern const std::string_view kWindowNamedPropertiesScript;
+extern const std::string_view kElementReflectionScript;
 
 }  // namespace morva::js

@@ -230,6 +230,10 @@ class PieceDecoder {
         case TextEncoding::Iso8859_16:
           iso8859_16(bytes);
           break;
+        case TextEncoding::Windows874:
+        case TextEncoding::Windows1253:
+          single_byte_with_holes(bytes);
+          break;
         default:
           icu(bytes);
           break;
@@ -352,6 +356,23 @@ class PieceDecoder {
     if (reason > UCNV_IRREGULAR) return;
     *status = U_ZERO_ERROR;
     ucnv_cbToUWriteUChars(args, reinterpret_cast<const UChar*>(&kReplacement), 1, 0, status);
+  }
+
+  // The bytes of windows-874 and windows-1253 that the Encoding Standard's index leaves unmapped are errors;
+  // ICU's tables give them characters of their own.
+  static bool unmapped(TextEncoding encoding, std::uint8_t byte) {
+    if (encoding == TextEncoding::Windows874) return (byte >= 0xDB && byte <= 0xDE) || byte >= 0xFC;
+    return byte == 0xAA || byte == 0xD2 || byte == 0xFF;
+  }
+  void single_byte_with_holes(std::span<const std::uint8_t> bytes) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (!unmapped(state_.encoding, bytes[i])) continue;
+      if (i > start) icu(bytes.subspan(start, i - start));
+      error();
+      start = i + 1;
+    }
+    icu(bytes.subspan(start));
   }
 
   void icu(std::span<const std::uint8_t> bytes) {

@@ -25,6 +25,7 @@ constexpr DataScript kDomMatrix{"morva:dom-matrix", &kDomMatrixScript};
 constexpr DataScript kVisualViewport{"morva:visual-viewport", &kVisualViewportScript};
 constexpr DataScript kConsole{"morva:console", &kConsoleScript};
 constexpr DataScript kStreams{"morva:streams", &kStreamsScript};
+constexpr DataScript kWritableStreams{"morva:writable-streams", &kWritableStreamsScript};
 constexpr DataScript kFormData{"morva:form-data", &kFormDataScript};
 constexpr DataScript kFetchObjects{"morva:fetch-objects", &kFetchObjectsScript};
 constexpr DataScript kFetch{"morva:fetch", &kFetchScript};
@@ -92,6 +93,9 @@ base::Result<void> run_step(EngineRealm& realm, WebDataStep step) {
       MORVA_TRY(ensure_natives(realm, "__morva_text_decode", register_text_codec_natives));
       MORVA_TRY(evaluate(realm, kDataHelpers));
       MORVA_TRY(evaluate(realm, kTextCodecs));
+      // The encoding streams stand on the codecs and on the readable streams.
+      MORVA_TRY(evaluate(realm, kStreams));
+      MORVA_TRY(evaluate(realm, kWritableStreams));
       MORVA_TRY(evaluate(realm, kImageData));
       MORVA_TRY(evaluate(realm, kImages));
       MORVA_TRY(evaluate(realm, kDragData));

@@ -10,6 +10,7 @@ extern const std::string_view kDomMatrixScript;
 extern const std::string_view kVisualViewportScript;
 extern const std::string_view kConsoleScript;
 extern const std::string_view kStreamsScript;
+extern const std::string_view kWritableStreamsScript;
 extern const std::string_view kFormDataScript;
 extern const std::string_view kFetchObjectsScript;
 extern const std::string_view kFetchScript;

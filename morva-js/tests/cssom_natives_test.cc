@@ -84,7 +84,7 @@ TEST(CssomRuleNatives, InsertAndDeleteCheckTheirPlaceAndTheRule) {
   EXPECT_EQ(insert("q{}", "3", ""), "3");
   EXPECT_EQ(insert("i{z:1}", "1", "2"), "1");
   EXPECT_EQ(page.text("s"),
-            "p { margin: 0; }\na { color: red; }\n@media (min-width:1px) {\nb { x: y; }\ni { z: 1; }\n}"
+            "p { margin: 0; }\na { color: red; }\n@media (min-width:1px) {\n  b { x: y; }\n  i { z: 1; }\n}"
             "\nq { }");
   EXPECT_EQ(page.call("__morva_cssom_deleteRule('" + s + "', 9, '')"), "threw Index 9 out of bounds for 4 rules");
   EXPECT_EQ(page.call("__morva_cssom_deleteRule('" + s + "', 2.9, '')"), "undefined");

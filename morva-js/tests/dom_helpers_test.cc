@@ -318,7 +318,11 @@ TEST(CssSupports, ConditionsWithNotAndOr) {
       {"(display: bogus) or (color: red)", true},
       {"(display: grid) and (color: red) or (width: 1px)", false},  // and/or mixed without parentheses
       {"((display: grid) or (display: bogus)) and (not (color: 1px))", true},
-      {"selector(a > b)", false},
+      {"selector(a > b)", true},
+      {"(display: grid) and selector(.a:hover)", true},
+      {"selector(a, b)", false},  // one complex selector, not a list
+      {"selector(:bogus)", false},
+      {"other(a)", false},
       {"(display: grid", false},
       {"(display: grid) and", false},
       {"", false},

@@ -222,7 +222,7 @@ TEST_F(DomShimTest, InputValueFormsStepsAndLengthLimits) {
                "const d = document.createElement('input'); d.type = 'date'; d.value = '2024-02-29'; "
                "return [up, n.value, d.valueAsDate.toISOString(), (d.value = '2023-02-29', d.valueAsDate)].join(); "
                "})()"),
-            "5,7,2024-02-29T00:00:00.000Z,");
+            "4,6,2024-02-29T00:00:00.000Z,");
   // length limit attribute -> maxLength; assigning -1 throws, a non-number writes 0.
   EXPECT_EQ(js("(() => { const a = document.createElement('textarea'); const seen = [a.maxLength]; "
                "for (const v of [' +12x', '-3', 'ten']) { a.setAttribute('maxlength', v); seen.push(a.maxLength); } "

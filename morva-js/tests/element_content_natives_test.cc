@@ -192,6 +192,14 @@ TEST(AttributeNatives, TextWritesReplaceChildrenAndFeedStyleSheets) {
   (void)page.call("__morva_el_setTextContent(" + page.arg("s") + ", 'i { color: blue }')");
   EXPECT_EQ(page.document.borrow()->style_sheet_text(page.id("s")), "i { color: blue }");
   EXPECT_EQ(page.records.page_state.borrow()->style_sheet_texts.back(), "i { color: blue }");
+
+  // An element outside the document takes its text, twice over, without a note for the commit.
+  const std::size_t noted = page.notes().size();
+  const std::string made = page.call("__morva_doc_createElement('p')");
+  (void)page.call("__morva_el_setTextContent('" + made + "', 'one')");
+  (void)page.call("__morva_el_setTextContent('" + made + "', 'two')");
+  EXPECT_EQ(page.call("__morva_el_getTextContent('" + made + "')"), "two");
+  EXPECT_EQ(page.notes().size(), noted);
 }
 
 TEST(AttributeNatives, WritesWithoutALayerAreDropped) {

@@ -65,13 +65,26 @@ TEST_F(TaskPumpTest, ChainedTimersAreClampedFromTheSixthLevel) {
   EXPECT_EQ(run(engine, "fired.join()"), "1,2,3,4,5,6");
 }
 
-TEST_F(TaskPumpTest, AHugeDelayNeverFiresAndTheWakeUpIsTheClocksMaximum) {
+// A timeout is a WebIDL long: a huge one wraps to 32 bits (1e20 to 1661992960 ms, 2^32 + 5 to 5 ms), and one that
+// wraps below zero is 0.
+TEST_F(TaskPumpTest, AHugeDelayWrapsTo32Bits) {
   ASSERT_EQ(run(engine, "globalThis.late = false; setTimeout(() => late = true, 1e20); 0"), "0");
-  EXPECT_EQ(next_wakeup_deadline(engine), MonotonicInstant::max());
-  clock.now += std::chrono::hours(24 * 365 * 100);
-  EXPECT_FALSE(has_pending_work(engine));
+  EXPECT_EQ(next_wakeup_deadline(engine), clock.now + 1661992960ms);
+  clock.now += 1661992959ms;
   (void)pump_step_with_frame(engine);
   EXPECT_EQ(run(engine, "late"), "false");
+  clock.now += 1ms;
+  (void)pump_step_with_frame(engine);
+  EXPECT_EQ(run(engine, "late"), "true");
+
+  ASSERT_EQ(run(engine, "globalThis.order = []; setTimeout(() => order.push('wrapped'), 2 ** 32 + 5); "
+                        "setTimeout(() => order.push('negative'), 2 ** 31 + 1000); 0"),
+            "0");
+  (void)pump_step_with_frame(engine);
+  EXPECT_EQ(run(engine, "order.join()"), "negative");
+  clock.now += 5ms;
+  (void)pump_step_with_frame(engine);
+  EXPECT_EQ(run(engine, "order.join()"), "negative,wrapped");
 }
 
 TEST_F(TaskPumpTest, AClearedTimerIsSkippedAndAThrowingCallbackIsRecorded) {

@@ -4,9 +4,12 @@
 // document commits it, and the geometry follows the commit (BM_HitGeometryFollowsCommit) or is built whole
 // (BM_HitGeometryWholeBuild), or follows it and is handed to the page's pointer queries as the frame does
 // (BM_HitGeometryFollowsCommitAndHandsItOver); apart, the page's scrolling area is measured whole
-// (BM_DocumentScrollingArea) or follows the commit (BM_DocumentScrollingAreaFollowsCommit). Only the geometry
-// step is timed. Following should not grow with
-// the page.
+// (BM_DocumentScrollingArea) or follows the commit (BM_DocumentScrollingAreaFollowsCommit), or follows the
+// commits of the middle card's paragraph taken out and put back in turn (BM_DocumentScrollingAreaFollowsRemoval);
+// with a sticky bar at
+// the page's top, the area is asked for again as each frame and pointer event asks for it, with nothing moved
+// (BM_StickyScrollingAreaAskedAgain) and after the window scrolled the bar's translation
+// (BM_StickyScrollingAreaAfterScroll). Only the geometry step is timed. Following should not grow with the page.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "morva-base/shared_cell.h"
+#include "morva-web/layout/sticky_position.h"
 #include "morva-scene/input/page_geometry.h"
 #include "morva-scene/page/document_geometry.h"
 #include "morva-web/runtime/commit/document_commit.h"
@@ -147,6 +151,76 @@ void BM_DocumentScrollingAreaFollowsCommit(benchmark::State& state) {
   state.counters["whole_measures"] = static_cast<double>(area.whole_measures());
 }
 BENCHMARK(BM_DocumentScrollingAreaFollowsCommit)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The middle card's paragraph leaves its card and comes back, in turn, with the node sets a commit of each gives
+// (the card changed, the paragraph removed or changed, the card's ancestors); no layout runs between, so only
+// the area's own step is measured.
+void BM_DocumentScrollingAreaFollowsRemoval(benchmark::State& state) {
+  const web::testing::FixedAdvanceTextMeasurer measurer;
+  CardPage page = load_card_page(kPages[state.range(0)], measurer);
+  if (page.paragraph == 0) {
+    state.SkipWithError("the page has no paragraph in an article");
+    return;
+  }
+  auto document = page.document.borrow_mut();
+  const web::NodeId card = *document->parent(page.paragraph);
+  scene::DocumentScrollingArea area;
+  (void)area.area(*document);
+  bool inside = true;
+  for (auto _ : state) {
+    web::CommitNodeSets sets;
+    sets.changed.insert(card);
+    if (inside) {
+      (void)web::remove_node(*document, card, page.paragraph);
+      sets.removed.insert(page.paragraph);
+    } else {
+      (void)document->reparent_child(card, page.paragraph);
+      sets.changed.insert(page.paragraph);
+    }
+    inside = !inside;
+    sets.ancestors = web::collect_ancestor_ids(sets.changed, *document);
+    const auto started = std::chrono::steady_clock::now();
+    area.note_changes(sets, {});
+    benchmark::DoNotOptimize(area.area(*document));
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+  }
+  state.counters["nodes"] = static_cast<double>(document->nodes.size());
+  state.counters["whole_measures"] = static_cast<double>(area.whole_measures());
+  state.counters["rescans"] = static_cast<double>(area.rescans());
+}
+BENCHMARK(BM_DocumentScrollingAreaFollowsRemoval)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The card page with a sticky bar at the top of its body; each iteration scrolls the window by a step first
+// when `scrolls` (the bar's translation moves, as the viewport gives it), and only the area's step is timed.
+void sticky_scrolling_area(benchmark::State& state, bool scrolls) {
+  const web::testing::FixedAdvanceTextMeasurer measurer;
+  std::string html = web::testing::commit_card_page_markup(kPages[state.range(0)], kPages[0]);
+  const std::size_t body = html.find("<body>");
+  html.insert(body == std::string::npos ? 0 : body + 6,
+              "<div style='position:sticky;top:0;height:30px;width:900px'>bar</div>");
+  web::DocumentPipelineOutput built = web::process_top_level_document(html, web::FetchedTexts{}, kViewport, measurer);
+  web::ViewDocument& document = built.document;
+  scene::DocumentScrollingArea area;
+  (void)area.area(document);
+  float scroll = 0;
+  for (auto _ : state) {
+    if (scrolls) {
+      scroll = scroll == 0 ? 400 : 0;
+      (void)web::set_viewport_window_unscrolled(document, 0, scroll, kViewport.width, kViewport.height);
+    }
+    const auto started = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(area.area(document));
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+  }
+  state.counters["nodes"] = static_cast<double>(document.nodes.size());
+  state.counters["whole_measures"] = static_cast<double>(area.whole_measures());
+}
+
+void BM_StickyScrollingAreaAskedAgain(benchmark::State& state) { sticky_scrolling_area(state, false); }
+BENCHMARK(BM_StickyScrollingAreaAskedAgain)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_StickyScrollingAreaAfterScroll(benchmark::State& state) { sticky_scrolling_area(state, true); }
+BENCHMARK(BM_StickyScrollingAreaAfterScroll)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_HitGeometryFollowsCommitAndHandsItOver)
     ->DenseRange(0, 2)

@@ -14,6 +14,7 @@
 #include "morva-scene/page/page.h"
 #include "morva-web/paint/paint_output.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
+#include "morva-web/testing/commit_card_pages.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 
 namespace {
@@ -28,8 +29,17 @@ constexpr const char* kProbe =
     "<p id=words style='margin:0'>lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod</p>"
     "</div>";
 
-std::string probe_page() {
+#ifdef MORVA_COMMIT_PAGE_1K
+const char* const kCardPages[] = {MORVA_COMMIT_PAGE_1K, MORVA_COMMIT_PAGE_5K, MORVA_COMMIT_PAGE_20K};
+#endif
+
+// The probe at the top of the 5,000-element page, or of the card page of `size` (0, 1, 2: about 1,000, 5,000 and
+// 20,000 elements).
+std::string probe_page(int size = -1) {
   std::string html = base::read_utf8_file(MORVA_PAGE_5K).value();
+#ifdef MORVA_COMMIT_PAGE_1K
+  if (size >= 0) html = web::testing::commit_card_page_markup(kCardPages[size], kCardPages[0]);
+#endif
   const std::size_t body = html.find("<body>");
   html.insert(body == std::string::npos ? 0 : body + 6, kProbe);
   return html;
@@ -59,8 +69,8 @@ class BenchHost final : public scene::WebInputHost {
 };
 
 struct Bench {
-  Bench() {
-    html = probe_page();
+  explicit Bench(int size = -1) {
+    html = probe_page(size);
     const web::testing::FixedAdvanceTextMeasurer measurer;
     web::DocumentPipelineOutput built =
         web::process_top_level_document(html, web::FetchedTexts{}, {800, 600}, measurer);
@@ -92,8 +102,9 @@ struct Bench {
   const web::PaintOutput* paint = nullptr;
 };
 
-void BM_PointerMoveSameTarget(benchmark::State& state) {
-  Bench bench;
+// Moves that keep their target, over the 5,000-element page (`size` -1) or a card page.
+void pointer_moves_same_target(benchmark::State& state, int size) {
+  Bench bench(size);
   bench.input->cursor_moved(bench.frame(), 10, 10);
   float x = 10;
   for (auto _ : state) {
@@ -104,19 +115,38 @@ void BM_PointerMoveSameTarget(benchmark::State& state) {
   }
   state.counters["nodes"] = static_cast<double>(bench.elements);
 }
-BENCHMARK(BM_PointerMoveSameTarget)->Unit(benchmark::kMicrosecond);
 
-void BM_PointerMoveHoverRestyle(benchmark::State& state) {
-  Bench bench;
+// Moves from one :hover box to the other, over the same pages.
+void pointer_moves_hover_restyle(benchmark::State& state, int size) {
+  Bench bench(size);
   float y = 10;
   for (auto _ : state) {
-    y = y == 10 ? 50 : 10;  // from one :hover box to the other
+    y = y == 10 ? 50 : 10;
     bench.input->cursor_moved(bench.frame(), 10, y);
     benchmark::DoNotOptimize(bench.page->hover_set.size());
   }
   state.counters["nodes"] = static_cast<double>(bench.elements);
 }
+
+void BM_PointerMoveSameTarget(benchmark::State& state) { pointer_moves_same_target(state, -1); }
+BENCHMARK(BM_PointerMoveSameTarget)->Unit(benchmark::kMicrosecond);
+
+void BM_PointerMoveHoverRestyle(benchmark::State& state) { pointer_moves_hover_restyle(state, -1); }
 BENCHMARK(BM_PointerMoveHoverRestyle)->Unit(benchmark::kMicrosecond);
+
+#ifdef MORVA_COMMIT_PAGE_1K
+// The same moves over the probe at the top of the card pages of about 1,000, 5,000 and 20,000 elements: a move
+// should cost the same on each.
+void BM_PointerMoveSameTargetByPageSize(benchmark::State& state) {
+  pointer_moves_same_target(state, static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_PointerMoveSameTargetByPageSize)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+void BM_PointerMoveHoverRestyleByPageSize(benchmark::State& state) {
+  pointer_moves_hover_restyle(state, static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_PointerMoveHoverRestyleByPageSize)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+#endif
 
 void BM_WheelStep(benchmark::State& state) {
   Bench bench;

@@ -304,10 +304,12 @@ std::pair<float, float> document_scrolling_area(const web::ViewDocument& documen
 }
 
 std::pair<float, float> DocumentScrollingArea::area(const web::ViewDocument& document) {
-  if (!measured_ || whole_ || sticky_) {
+  if (!measured_ || whole_) {
     measure_whole(document);
-  } else if (!subtrees_.empty() || !own_.empty()) {
-    follow(document);
+  } else {
+    if (!subtrees_.empty() || !own_.empty() || !removed_.empty()) follow(document);
+    if (!sticky_.empty()) follow_sticky(document);
+    settle(document);
   }
   return {right_.max, bottom_.max};
 }
@@ -315,14 +317,16 @@ std::pair<float, float> DocumentScrollingArea::area(const web::ViewDocument& doc
 void DocumentScrollingArea::note_changes(const web::CommitNodeSets& sets,
                                          std::span<const web::StyleChange> style_changes) {
   if (!measured_) return;
-  // A removed subtree leaves reaches under ids no walk meets again.
-  if (sets.whole_document || !sets.removed.empty()) {
+  if (sets.whole_document) {
     whole_ = true;
     return;
   }
   sets.changed.for_each([&](web::NodeId id) { subtrees_.push_back(id); });
   for (const web::StyleChange& change : style_changes) subtrees_.push_back(change.node);
   sets.ancestors.for_each([&](web::NodeId id) { own_.push_back(id); });
+  // A removed box's parent is among the changed ones, whose subtree is walked again; what the removed boxes
+  // reached is dropped where they are met as holders of the maximum, or at the next scan.
+  sets.removed.for_each([&](web::NodeId id) { removed_.push_back(id); });
   // Past a quarter of the boxes known, one walk of the document costs less.
   if (subtrees_.size() + own_.size() > reach_.size() / 4 + 64) whole_ = true;
 }
@@ -331,74 +335,152 @@ void DocumentScrollingArea::measure_whole(const web::ViewDocument& document) {
   ++whole_measures_;
   measured_ = true;
   whole_ = false;
-  sticky_ = false;
   subtrees_.clear();
   own_.clear();
+  removed_.clear();
   clips_.clear();
+  sticky_.clear();
   reach_.assign(document.next_node_id, {0.0f, 0.0f});
   right_ = {};
   bottom_ = {};
   if (!document.contains(document.root)) return;
+  const web::GeometryTable& table = web::geometry_table(document);
   web::visit_content_extent(
       document, document.root, std::nullopt, 0.0f, 0.0f,
-      [&](web::NodeId id, float right, float bottom) { set_reach(id, right, bottom); },
+      [&](web::NodeId id, float right, float bottom) { met(table, id, right, bottom); },
       [&](web::NodeId id, const std::optional<web::Rect>& inner) { clips_.insert_or_assign(id, inner); });
-  const web::GeometryTable& table = web::geometry_table(document);
-  for (web::NodeId id = 0; id < reach_.size() && !sticky_; ++id) {
-    sticky_ = document.contains(id) && table[id].sticky;
+  right_.compacted = right_.holders.size();
+  bottom_.compacted = bottom_.holders.size();
+}
+
+void DocumentScrollingArea::met(const web::GeometryTable& table, web::NodeId id, float right, float bottom) {
+  set_reach(id, right, bottom);
+  const web::NodeGeometry& placed = table[id];
+  if (placed.sticky || placed.sticky_translate_x != 0.0f || placed.sticky_translate_y != 0.0f) {
+    sticky_.insert_or_assign(id, StickyStamp{placed.sticky_translate_x, placed.sticky_translate_y});
   }
 }
 
-void DocumentScrollingArea::move_reach(Axis& axis, float before, float after) {
+void DocumentScrollingArea::raise(Axis& axis, web::NodeId id, float before, float after) {
   if (after > axis.max) {
     axis.max = after;
-    axis.holders = 1;
+    axis.holders.assign(1, id);
     return;
   }
-  const bool held = before == axis.max && axis.holders > 0;
-  if (held && after != axis.max) --axis.holders;
-  if (!held && after == axis.max) ++axis.holders;
+  // A box already at the maximum is listed already.
+  if (after == axis.max && before != axis.max) axis.holders.push_back(id);
 }
 
 void DocumentScrollingArea::set_reach(web::NodeId id, float right, float bottom) {
   if (id >= reach_.size()) reach_.resize(static_cast<std::size_t>(id) + 1, {0.0f, 0.0f});
   auto& [old_right, old_bottom] = reach_[id];
-  move_reach(right_, old_right, right);
-  move_reach(bottom_, old_bottom, bottom);
+  raise(right_, id, old_right, right);
+  raise(bottom_, id, old_bottom, bottom);
   reach_[id] = {right, bottom};
 }
 
-void DocumentScrollingArea::rescan(Axis& axis, bool bottom) {
-  axis = {};
-  for (const auto& [right, down] : reach_) {
+bool DocumentScrollingArea::held(const web::ViewDocument& document, Axis& axis, bool bottom) const {
+  while (!axis.holders.empty()) {
+    const web::NodeId id = axis.holders.back();
+    if (id < reach_.size() && (bottom ? reach_[id].second : reach_[id].first) == axis.max && document.contains(id)) {
+      return true;
+    }
+    axis.holders.pop_back();
+  }
+  return false;
+}
+
+void DocumentScrollingArea::rescan(const web::ViewDocument& document, Axis& axis, bool bottom) {
+  ++rescans_;
+  axis.max = 0;
+  axis.holders.clear();
+  for (web::NodeId id = 0; id < reach_.size(); ++id) {
+    auto& [right, down] = reach_[id];
+    if (right == 0.0f && down == 0.0f) continue;
+    // A box that left the document with a reach reaches nothing now.
+    if (!document.contains(id)) {
+      right = down = 0.0f;
+      continue;
+    }
     const float value = bottom ? down : right;
     if (value > axis.max) {
       axis.max = value;
-      axis.holders = 1;
-    } else if (value == axis.max) {
-      ++axis.holders;
+      axis.holders.assign(1, id);
+    } else if (value == axis.max && value > 0.0f) {
+      axis.holders.push_back(id);
     }
   }
+  axis.compacted = axis.holders.size();
+  std::erase_if(clips_, [&](const auto& entry) { return !document.contains(entry.first); });
+}
+
+void DocumentScrollingArea::settle(const web::ViewDocument& document) {
+  for (const bool bottom : {false, true}) {
+    Axis& axis = bottom ? bottom_ : right_;
+    // Only when no box is left at the maximum are the reaches scanned for the new one.
+    if (axis.max > 0.0f && !held(document, axis, bottom)) {
+      rescan(document, axis, bottom);
+      continue;
+    }
+    // Boxes listed again and again as they come back to the maximum: the list keeps each once.
+    if (axis.holders.size() > 2 * axis.compacted + 64) {
+      std::erase_if(axis.holders, [&](web::NodeId id) {
+        return id >= reach_.size() || (bottom ? reach_[id].second : reach_[id].first) != axis.max ||
+               !document.contains(id);
+      });
+      std::ranges::sort(axis.holders);
+      axis.holders.erase(std::ranges::unique(axis.holders).begin(), axis.holders.end());
+      axis.compacted = axis.holders.size();
+    }
+  }
+}
+
+void DocumentScrollingArea::walk_subtree(const web::ViewDocument& document, web::NodeId root) {
+  // Every box under the root loses its reach first: a box the walk no longer meets reaches nothing.
+  document.visit_live_subtree(root, false, [&](web::NodeId id, const web::ViewNode&) {
+    set_reach(id, 0.0f, 0.0f);
+    clips_.erase(id);
+    if (!sticky_.empty()) sticky_.erase(id);
+  });
+  std::optional<web::Rect> clip;
+  if (!web::content_extent_clip_into(document, root, clip)) return;
+  const web::GeometryTable& table = web::geometry_table(document);
+  web::visit_content_extent(
+      document, root, clip, 0.0f, 0.0f,
+      [&](web::NodeId id, float right, float bottom) { met(table, id, right, bottom); },
+      [&](web::NodeId id, const std::optional<web::Rect>& inner) { clips_.insert_or_assign(id, inner); });
+}
+
+void DocumentScrollingArea::measure_box(const web::ViewDocument& document, web::NodeId id) {
+  // The box's own reach alone, unless the clip it leaves its children moved: then its subtree too.
+  std::optional<web::Rect> clip;
+  web::ContentReachOf box;
+  if (!web::content_extent_clip_into(document, id, clip) ||
+      !web::content_reach_of(document, id, clip, 0.0f, 0.0f, box)) {
+    walk_subtree(document, id);
+    return;
+  }
+  const auto kept = clips_.find(id);
+  const bool same_clip = box.clips ? kept != clips_.end() && kept->second == box.inner : kept == clips_.end();
+  if (!same_clip) {
+    walk_subtree(document, id);
+    return;
+  }
+  met(web::geometry_table(document), id, box.right, box.bottom);
 }
 
 void DocumentScrollingArea::follow(const web::ViewDocument& document) {
   std::vector<web::NodeId> subtrees = std::exchange(subtrees_, {});
   std::vector<web::NodeId> own = std::exchange(own_, {});
-  const web::GeometryTable& table = web::geometry_table(document);
-  const auto walk_subtree = [&](web::NodeId root) {
-    // Every box under the root loses its reach first: a box the walk no longer meets reaches nothing.
-    document.visit_live_subtree(root, false, [&](web::NodeId id, const web::ViewNode&) {
-      set_reach(id, 0.0f, 0.0f);
-      clips_.erase(id);
-      if (table[id].sticky) sticky_ = true;
-    });
-    std::optional<web::Rect> clip;
-    if (!web::content_extent_clip_into(document, root, clip)) return;
-    web::visit_content_extent(
-        document, root, clip, 0.0f, 0.0f,
-        [&](web::NodeId id, float right, float bottom) { set_reach(id, right, bottom); },
-        [&](web::NodeId id, const std::optional<web::Rect>& inner) { clips_.insert_or_assign(id, inner); });
-  };
+  for (const web::NodeId id : std::exchange(removed_, {})) {
+    if (document.contains(id)) {
+      subtrees.push_back(id);  // back in the document since: walked again like a changed box
+      continue;
+    }
+    if (id < reach_.size()) set_reach(id, 0.0f, 0.0f);
+    clips_.erase(id);
+    sticky_.erase(id);
+  }
   std::ranges::sort(subtrees);
   subtrees.erase(std::ranges::unique(subtrees).begin(), subtrees.end());
   // A box under another noted one is walked with that one's subtree.
@@ -407,34 +489,36 @@ void DocumentScrollingArea::follow(const web::ViewDocument& document) {
                                [&](web::NodeId up) { return std::ranges::binary_search(subtrees, up); });
   };
   for (const web::NodeId id : subtrees) {
-    if (document.contains(id) && !under_noted(id)) walk_subtree(id);
+    if (document.contains(id) && !under_noted(id)) walk_subtree(document, id);
   }
-  // An ancestor's own box alone, unless the clip it leaves its children moved: then its subtree too.
   for (const web::NodeId id : own) {
-    if (!document.contains(id) || std::ranges::binary_search(subtrees, id)) continue;
-    if (table[id].sticky) sticky_ = true;
-    std::optional<web::Rect> clip;
-    web::ContentReachOf box;
-    if (!web::content_extent_clip_into(document, id, clip) ||
-        !web::content_reach_of(document, id, clip, 0.0f, 0.0f, box)) {
-      walk_subtree(id);
+    if (document.contains(id) && !std::ranges::binary_search(subtrees, id)) measure_box(document, id);
+  }
+}
+
+void DocumentScrollingArea::follow_sticky(const web::ViewDocument& document) {
+  const web::GeometryTable& table = web::geometry_table(document);
+  std::vector<web::NodeId> moved;
+  for (auto it = sticky_.begin(); it != sticky_.end();) {
+    if (!document.contains(it->first)) {
+      it = sticky_.erase(it);
       continue;
     }
-    const auto kept = clips_.find(id);
-    const bool same_clip = box.clips ? kept != clips_.end() && kept->second == box.inner : kept == clips_.end();
-    if (!same_clip) {
-      walk_subtree(id);
+    const web::NodeGeometry& placed = table[it->first];
+    if (placed.sticky_translate_x != it->second.x || placed.sticky_translate_y != it->second.y) {
+      moved.push_back(it->first);
+    } else if (!placed.sticky && it->second.x == 0.0f && it->second.y == 0.0f) {
+      it = sticky_.erase(it);  // no longer sticky, and back where it was laid out
       continue;
     }
-    set_reach(id, box.right, box.bottom);
+    ++it;
   }
-  if (sticky_) {
-    measure_whole(document);
-    return;
+  // Each moved box measured from its own translation and the clip its ancestors leave it, in one order whatever
+  // the table's.
+  std::ranges::sort(moved);
+  for (const web::NodeId id : moved) {
+    if (document.contains(id)) measure_box(document, id);
   }
-  // Only when the last box at the maximum shrank are the reaches scanned for the new one.
-  if (right_.holders == 0) rescan(right_, false);
-  if (bottom_.holders == 0) rescan(bottom_, true);
 }
 
 std::string style_number_text(float value) {

@@ -18,6 +18,7 @@
 
 #include "morva-js/dom_shim/layout_read_state.h"
 #include "morva-web/dom/view_document.h"
+#include "morva-web/layout/node_geometry.h"
 #include "morva-web/paint/hit_test.h"
 #include "morva-web/runtime/commit/commit_node_sets.h"
 #include "morva-web/runtime/commit/style_change.h"
@@ -94,41 +95,62 @@ struct WebDocumentGeometry {
 
 // A document's scrolling area kept across its commits: measured whole once, then brought up to date from what
 // each commit changed, so that a change of a few boxes costs work for those boxes alone. Every box's reach is
-// kept by node id; the area is the largest, and the boxes are scanned again only when the one that held it
-// shrank. Always what `document_scrolling_area` gives for the document as it stands.
+// kept by node id; the area is the largest, and the boxes are scanned again only when the last one that held it
+// shrank or left the document. A sticky box's reach moves with its sticky translation, which no commit tells:
+// each is kept with the translation it was measured at and measured again, on its own, when that moved. Always
+// what `document_scrolling_area` gives for the document as it stands.
 class DocumentScrollingArea {
  public:
-  // The area of `document`, which may have changed since the last call only as noted.
+  // The area of `document`, which may have changed since the last call only as noted (and in its sticky
+  // translations).
   [[nodiscard]] std::pair<float, float> area(const web::ViewDocument& document);
-  // A commit changed the boxes of these sets (and those whose styles changed).
+  // A commit changed the boxes of these sets (and those whose styles changed) and took out the removed ones.
   void note_changes(const web::CommitNodeSets& sets, std::span<const web::StyleChange> style_changes);
   // The document changed in ways no sets name: the next call measures it whole.
   void forget() { measured_ = false; }
   // How often the document was walked whole.
   [[nodiscard]] std::uint64_t whole_measures() const { return whole_measures_; }
+  // How often the boxes' kept reaches were scanned for a new maximum.
+  [[nodiscard]] std::uint64_t rescans() const { return rescans_; }
 
  private:
   struct Axis {
     float max = 0;
-    std::size_t holders = 0;  // boxes whose reach is the maximum
+    // Boxes that reached the maximum when their reach was set; some may have shrunk or left since, and are
+    // dropped as they are met.
+    std::vector<web::NodeId> holders;
+    std::size_t compacted = 0;  // how many holders the last compaction kept
+  };
+  // A box whose reach moves with its sticky translation, and the translation it was measured at.
+  struct StickyStamp {
+    float x = 0;
+    float y = 0;
   };
   void measure_whole(const web::ViewDocument& document);
   void follow(const web::ViewDocument& document);
+  void follow_sticky(const web::ViewDocument& document);
+  void settle(const web::ViewDocument& document);
+  void walk_subtree(const web::ViewDocument& document, web::NodeId root);
+  void measure_box(const web::ViewDocument& document, web::NodeId id);
+  void met(const web::GeometryTable& table, web::NodeId id, float right, float bottom);
   void set_reach(web::NodeId id, float right, float bottom);
-  static void move_reach(Axis& axis, float before, float after);
-  void rescan(Axis& axis, bool bottom);
+  static void raise(Axis& axis, web::NodeId id, float before, float after);
+  [[nodiscard]] bool held(const web::ViewDocument& document, Axis& axis, bool bottom) const;
+  void rescan(const web::ViewDocument& document, Axis& axis, bool bottom);
 
   std::vector<std::pair<float, float>> reach_;  // by node id: how far the box reaches right and down
   // The clip each clipping box leaves its children (none: nothing of them shows).
   std::unordered_map<web::NodeId, std::optional<web::Rect>> clips_;
+  std::unordered_map<web::NodeId, StickyStamp> sticky_;
   Axis right_;
   Axis bottom_;
   std::vector<web::NodeId> subtrees_;  // noted boxes whose subtrees are walked again
   std::vector<web::NodeId> own_;       // noted boxes whose own reach is worked out again
+  std::vector<web::NodeId> removed_;   // noted boxes taken out of the document
   std::uint64_t whole_measures_ = 0;
+  std::uint64_t rescans_ = 0;
   bool measured_ = false;
-  bool whole_ = false;   // a noted change reaches further than the sets tell
-  bool sticky_ = false;  // some box is sticky: its reach moves with scrolling, which no commit tells
+  bool whole_ = false;  // a noted change reaches further than the sets tell
 };
 
 // Refills the state's rect cache from the document's layout and empties its style cache; the viewport

@@ -110,6 +110,7 @@ class PageRuntimeDriver {
 
 struct LayoutFlushShared;
 struct LayoutFlushView;
+class DocumentScrollingArea;
 
 // The runtime of one inline frame.
 struct FrameRuntime {
@@ -134,6 +135,8 @@ struct FrameRuntime {
   float viewport_height = 0.0f;
   float content_width = 0.0f;
   float content_height = 0.0f;
+  // That extent kept across the frame document's commits, which it follows; none before its first measure.
+  std::shared_ptr<DocumentScrollingArea> scrolling_area;
   // The frame page's window scroll position.
   float scroll_x = 0.0f;
   float scroll_y = 0.0f;

@@ -3,6 +3,7 @@
 // and style texts one layout leaves for scripts.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include <map>
@@ -12,6 +13,7 @@
 #include "morva-scene/input/hit_target.h"
 #include "morva-scene/input/page_geometry.h"
 #include "morva-scene/page/document_geometry.h"
+#include "morva-web/layout/sticky_position.h"
 #include "morva-web/layout/node_geometry.h"
 #include "morva-web/paint/paint_stream.h"
 #include "morva-web/runtime/commit/commit_node_sets.h"
@@ -352,6 +354,17 @@ web::CommitNodeSets changed_sets(const web::ViewDocument& document, std::initial
   return sets;
 }
 
+// Notes a change's sets: the area then is the one a walk of the whole document gives, moved from `before` or not
+// as `moves` says, and the change was followed, the document walked whole once only, at the start.
+void expect_followed(DocumentScrollingArea& area, const web::ViewDocument& document, const web::CommitNodeSets& sets,
+                     std::pair<float, float> before, bool moves) {
+  area.note_changes(sets, {});
+  const std::pair<float, float> after = area.area(document);
+  EXPECT_EQ(after, document_scrolling_area(document));
+  EXPECT_EQ(after != before, moves);
+  EXPECT_EQ(area.whole_measures(), 1u) << "followed the change";
+}
+
 TEST(DocumentGeometryTest, AScrollingAreaFollowedThroughChangesIsTheOneAWholeWalkGives) {
   auto page = testing::page_from_html(
       "<body style='margin:0;height:100px'><div id=a style='width:1200px;height:10px'></div>"
@@ -391,13 +404,66 @@ TEST(DocumentGeometryTest, AScrollingAreaFollowedThroughChangesIsTheOneAWholeWal
       sets.changed = {};
       sets.ancestors.insert(step.node);
     }
-    const std::pair<float, float> before = area.area(*document);
-    area.note_changes(sets, {});
-    const std::pair<float, float> after = area.area(*document);
-    EXPECT_EQ(after, document_scrolling_area(*document));
-    EXPECT_EQ(after != before, step.moves);
-    EXPECT_EQ(area.whole_measures(), 1u) << "followed the change";
+    expect_followed(area, *document, sets, area.area(*document), step.moves);
   }
+}
+
+TEST(DocumentGeometryTest, AScrollingAreaFollowedThroughScrollsOfStickyBoxesAndRemovalsIsTheOneAWholeWalkGives) {
+  // A sticky bar, a sticky box that clips a tall child, and a list whose item holds the box reaching furthest
+  // right one level down; the body is short, so the boxes alone set how far the document reaches.
+  auto page = testing::page_from_html(
+      "<body style='margin:0;height:100px'>"
+      "<div id=bar style='position:sticky;top:0;width:1500px;height:20px'></div>"
+      "<div id=clip style='position:sticky;top:0;left:0;width:200px;height:30px;overflow:hidden'>"
+      "<div style='width:900px;height:2000px'></div></div>"
+      "<div id=list style='width:300px'><div id=item style='width:10px;height:10px'>"
+      "<div style='width:2500px;height:10px'></div></div></div>"
+      "<div id=last style='width:10px;height:700px'></div></body>");
+  const web::NodeId clip = node_id(*page, "clip");
+  const web::NodeId list = node_id(*page, "list");
+  const web::NodeId item = node_id(*page, "item");
+  auto document = page->document().borrow_mut();
+  const web::NodeId body = *document->parent(list);
+  const auto scroll = [](float x, float y) {
+    return [x, y](web::ViewDocument& doc, web::CommitNodeSets&) {
+      (void)web::set_viewport_window_unscrolled(doc, x, y, 800, 600);
+    };
+  };
+  const auto remove = [](web::NodeId parent, web::NodeId child) {
+    return [parent, child](web::ViewDocument& doc, web::CommitNodeSets& sets) {
+      ASSERT_TRUE(web::remove_node(doc, parent, child));
+      sets = changed_sets(doc, {parent});
+      sets.removed.insert(child);
+    };
+  };
+  struct Step {
+    const char* name;
+    std::function<void(web::ViewDocument&, web::CommitNodeSets&)> change;
+    bool moves;  // the step moves the area
+  };
+  const Step steps[] = {
+      {"nothing moved since the last measure", [](web::ViewDocument&, web::CommitNodeSets&) {}, false},
+      {"the window scrolls: the sticky boxes reach further down", scroll(0, 3000), true},
+      {"the window scrolls sideways: the clipping sticky box carries its clip along", scroll(40, 3000), false},
+      {"the window scrolls back", scroll(0, 0), true},
+      {"a box whose child reaches furthest right is removed", remove(list, item), true},
+      {"scrolled again with the bar the only box left at the furthest right", scroll(0, 1200), true},
+      {"the clipping sticky box, furthest down, is removed", remove(body, clip), true},
+  };
+  DocumentScrollingArea area;
+  ASSERT_EQ(area.area(*document), document_scrolling_area(*document));
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const std::pair<float, float> before = area.area(*document);
+    web::CommitNodeSets sets;
+    step.change(*document, sets);
+    expect_followed(area, *document, sets, before, step.moves);
+  }
+  // Asked again with nothing changed, the area is neither walked nor scanned.
+  const std::uint64_t rescans = area.rescans();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(area.area(*document), document_scrolling_area(*document));
+  EXPECT_EQ(area.rescans(), rescans);
+  EXPECT_EQ(area.whole_measures(), 1u);
 }
 
 }  // namespace

@@ -38,8 +38,8 @@ std::string area_page() {
   return html + "</main><script>window.t = (id) => document.getElementById(id);</script></body>";
 }
 
-std::unique_ptr<FakeRunner> settled() {
-  auto runner = runner_showing(area_page());
+std::unique_ptr<FakeRunner> settled(const std::string& html = area_page()) {
+  auto runner = runner_showing(html);
   for (int i = 0; i < 3; ++i) {
     runner->state->frame_needed = true;
     runner->state->handle_redraw();
@@ -75,6 +75,8 @@ TEST(RunnerScrollingAreaTest, TheAreaACommitLeavesIsTheOneAWholeWalkGives) {
       {"insert", "const d = document.createElement('div'); d.style.width = '3000px'; d.style.height = '5px';"
                  "t('c3').appendChild(d)", false},
       {"remove", "t('wide').remove()", false},
+      {"remove inside a clipping card", "t('inside').remove()", true},
+      {"remove a card's paragraph", "t('p5').remove()", true},
   };
   for (const AreaCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -109,6 +111,68 @@ TEST(RunnerScrollingAreaTest, ChangesOneAfterAnotherWithFramesBetweenStayAsWalke
     EXPECT_EQ(state.page_scrolling_area(), walked_whole(state));
   }
   EXPECT_NE(state.page_scrolling_area(), first) << "the changes moved the area";
+}
+
+TEST(RunnerScrollingAreaTest, APageWithAStickyBoxFollowsItsCommitsAndIsNotWalkedPerAsk) {
+  std::string html = area_page();
+  html.insert(html.find("<main"), "<div id=bar style='position:sticky;top:0;width:2400px;height:20px'></div>");
+  auto runner = settled(html);
+  RunnerState& state = *runner->state;
+  const std::uint64_t measures = state.page_scrolling_area_measures();
+  // Each frame and pointer event asks for the area again.
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(state.page_scrolling_area(), walked_whole(state));
+  EXPECT_EQ(state.page_scrolling_area().first, 2400.0f) << "the sticky bar reaches furthest right";
+  for (const char* write : {"t('inside').style.width = '100px'", "t('p5').remove()", "t('inside').remove()"}) {
+    SCOPED_TRACE(write);
+    (void)eval(*runner, write);
+    ASSERT_TRUE(state.commit_page_writes());
+    EXPECT_EQ(state.page_scrolling_area(), walked_whole(state));
+  }
+  EXPECT_EQ(state.page_scrolling_area_measures(), measures) << "followed every commit";
+}
+
+// A frame's document reaches as far as a walk of it gives after each of its commits, whole or of a part (here of
+// a fixed-size box whose children overflow it), and follows those commits.
+TEST(RunnerScrollingAreaTest, AFrameDocumentsExtentFollowsItsCommits) {
+  auto runner = runner_showing(
+      "<body style='margin:0'><iframe srcdoc=\"<body style='margin:0'>"
+      "<div id=abs style='position:absolute;left:0;top:0;width:50px;height:50px'><div id=grow style='height:10px'></div>"
+      "<div id=wide style='width:3000px;height:5px'></div></div>"
+      "<div style='position:sticky;top:0;height:20px'></div><div style='height:300px'></div></body>\" "
+      "style='width:100px;height:100px;border:0'></iframe></body>");
+  RunnerState& state = *runner->state;
+  state.create_frame_runtimes();
+  ASSERT_EQ(state.frame_runtimes.size(), 1u);
+  state.tick_all_frame_runtimes();
+  const auto walked = [&] {
+    const FrameRuntime& frame = state.frame_runtimes[0];
+    return document_scrolling_area(*frame.documents->document.borrow());
+  };
+  const auto extent = [&] {
+    const FrameRuntime& frame = state.frame_runtimes[0];
+    return std::pair{frame.content_width, frame.content_height};
+  };
+  ASSERT_EQ(extent(), walked());
+  ASSERT_TRUE(state.frame_runtimes[0].scrolling_area);
+  const std::uint64_t measures = state.frame_runtimes[0].scrolling_area->whole_measures();
+  struct FrameCase {
+    const char* write;
+    std::pair<float, float> extent;
+  };
+  const FrameCase cases[] = {
+      {"document.getElementById('grow').style.height = '2000px'", {3000.0f, 2005.0f}},
+      {"document.getElementById('wide').remove()", {100.0f, 2000.0f}},
+      {"document.getElementById('grow').style.height = '10px'", {100.0f, 320.0f}},
+  };
+  for (const FrameCase& c : cases) {
+    SCOPED_TRACE(c.write);
+    ASSERT_NE(state.frame_runtimes[0].runtime->eval_to_string(std::string(c.write) + "; 'ok'").value_or("threw"),
+              "threw");
+    state.tick_all_frame_runtimes();
+    EXPECT_EQ(extent(), walked());
+    EXPECT_EQ(extent(), c.extent);
+  }
+  EXPECT_EQ(state.frame_runtimes[0].scrolling_area->whole_measures(), measures) << "followed every commit";
 }
 
 }  // namespace

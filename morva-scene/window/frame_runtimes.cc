@@ -364,6 +364,9 @@ void RunnerState::tick_frame_runtime(FrameRuntime& frame) {
   bool read_committed = false;
   if (frame.layout_flush) {
     read_committed = !frame.layout_flush->records.empty();
+    for (const LayoutFlushRecord& record : frame.layout_flush->records) {
+      note_frame_laid_out(frame, record.node_sets, record.style_changes);
+    }
     frame.layout_flush->records.clear();
   }
   if (read_committed) measure_frame_extent(frame);
@@ -377,16 +380,20 @@ void RunnerState::tick_frame_runtime(FrameRuntime& frame) {
     frame.documents->dirty.borrow_mut()->clear();
     committed = outcome || read_committed;
     // The frame's next layout read reads this commit's layout, not the one its scripts read last.
-    if (outcome) frame.runtime->layout_changed();
+    if (outcome) {
+      frame.runtime->layout_changed();
+      note_frame_laid_out(frame, outcome->node_sets, outcome->style_changes);
+      if (outcome->document_layout && frame.scrolling_area) frame.scrolling_area->forget();
+    }
     if (outcome || read_committed) {
-      if (read_committed || outcome->document_layout) {
-        measure_frame_extent(frame);
-        // A shorter document pulls the frame's scroll back inside it.
-        const auto clamped = clamp_frame_scroll(frame.content_width, frame.content_height, frame.viewport_width,
-                                                frame.viewport_height, frame.scroll_x, frame.scroll_y);
-        if (clamped != std::pair{frame.scroll_x, frame.scroll_y}) {
-          set_frame_window_scroll(frame, clamped.first, clamped.second);
-        }
+      // A layout of part of the document moves how far it reaches as well as a whole one; the extent follows
+      // the commit's boxes alone.
+      measure_frame_extent(frame);
+      // A shorter document pulls the frame's scroll back inside it.
+      const auto clamped = clamp_frame_scroll(frame.content_width, frame.content_height, frame.viewport_width,
+                                              frame.viewport_height, frame.scroll_x, frame.scroll_y);
+      if (clamped != std::pair{frame.scroll_x, frame.scroll_y}) {
+        set_frame_window_scroll(frame, clamped.first, clamped.second);
       }
       rebuild_frame_hit_geometry(frame);
       ++view_epoch;
@@ -435,9 +442,16 @@ void RunnerState::apply_frame_scroll_commands(FrameRuntime& frame) {
   if (element_scrolled) request_frame();
 }
 
+void RunnerState::note_frame_laid_out(FrameRuntime& frame, const web::CommitNodeSets& sets,
+                                      std::span<const web::StyleChange> style_changes) {
+  if (frame.scrolling_area) frame.scrolling_area->note_changes(sets, style_changes);
+}
+
 void RunnerState::measure_frame_extent(FrameRuntime& frame) {
   if (!frame.documents) return;
-  std::tie(frame.content_width, frame.content_height) = document_scrolling_area(*frame.documents->document.borrow());
+  if (!frame.scrolling_area) frame.scrolling_area = std::make_shared<DocumentScrollingArea>();
+  std::tie(frame.content_width, frame.content_height) =
+      frame.scrolling_area->area(*frame.documents->document.borrow());
   web_frame.registry.frame_document_extents[{frame.frame_id}] = {frame.content_width, frame.content_height};
 }
 

@@ -365,6 +365,9 @@ class RunnerState final : public EventLoopHandler {
   std::pair<float, float> set_frame_window_scroll(FrameRuntime& frame, float x, float y);
   // The frame document's scrollable extent, measured once for the runner's clamps and the frame pass alike.
   void measure_frame_extent(FrameRuntime& frame);
+  // A commit of the frame's document changed the boxes of `sets`: its extent follows them at its next measure.
+  void note_frame_laid_out(FrameRuntime& frame, const web::CommitNodeSets& sets,
+                           std::span<const web::StyleChange> style_changes);
   // An element of the frame's document scrolled to (x, y), clamped to its box when the reads know it: the
   // reads, the frame's hit list, the frame pass and the element's page (a scroll event) all see it.
   void scroll_frame_element(FrameRuntime& frame, web::NodeId node, float x, float y);

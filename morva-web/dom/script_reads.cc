@@ -98,14 +98,10 @@ bool ViewDocument::is_element(NodeId id) const {
 }
 
 bool ViewDocument::contains_descendant(NodeId ancestor, NodeId id) const {
-  std::vector<NodeId> work{ancestor};
-  while (!work.empty()) {
-    const NodeId current = work.back();
-    work.pop_back();
-    if (current == id) return true;
-    if (const std::optional<NodeParts> parts = node_parts(current)) {
-      work.insert(work.end(), parts->children.begin(), parts->children.end());
-    }
+  // Up from `id` rather than down from `ancestor`: as deep as the tree, not as large as the subtree, and nothing
+  // allocated. A live node's parents are live and a detached node's detached, as the children lists are.
+  for (std::optional<NodeId> at = id; at; at = parent_of_any(*at)) {
+    if (*at == ancestor) return true;
   }
   return false;
 }

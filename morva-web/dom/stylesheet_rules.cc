@@ -82,12 +82,15 @@ std::vector<StyleSheetRule> records_of(std::string_view text, bool prepared) {
 }
 
 // The texts of `rules` (already rebuilt), trimmed, the non-empty ones joined by line feeds.
-std::string joined_texts(const std::vector<StyleSheetRule>& rules) {
+// The rules' texts, each on a line of its own; `indent` puts two spaces before each, as CSSOM serializes the
+// rules of a grouping rule's block.
+std::string joined_texts(const std::vector<StyleSheetRule>& rules, bool indent = false) {
   std::string joined;
   for (const StyleSheetRule& rule : rules) {
     const std::string_view text = trim_white_space(rule.css_text);
     if (text.empty()) continue;
     if (!joined.empty()) joined.push_back('\n');
+    if (indent) joined.append("  ");
     joined.append(text);
   }
   return joined;
@@ -96,7 +99,7 @@ std::string joined_texts(const std::vector<StyleSheetRule>& rules) {
 // `css_text` of one rule from its fields and its nested rules' texts, which are already up to date.
 void write_own_css_text(StyleSheetRule& rule) {
   if (rule.is_grouping() || rule.is_hidden_wrapper()) {
-    const std::string joined = joined_texts(rule.rules);
+    const std::string joined = joined_texts(rule.rules, rule.is_grouping());
     rule.css_text = rule.is_grouping() ? "@media " + rule.condition_text.value_or("") : *rule.condition_text;
     rule.css_text += joined.empty() ? " { }" : " {\n" + joined + "\n}";
     return;

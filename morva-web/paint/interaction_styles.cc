@@ -59,9 +59,15 @@ std::vector<std::pair<NodeId, StyleDiff>> collect_ancestor_hover_diffs(const Vie
   std::vector<std::pair<NodeId, StyleDiff>> out;
   if (hover.empty()) return out;
   const StyleTable& table = style_table(document);
-  for (const auto& [id, node] : document.nodes) {
+  // Only nodes with ancestor-hover entries can take a difference: those the table lists, in id order as the
+  // node map keeps them.
+  std::vector<NodeId> candidates(table.ancestor_hover_nodes().begin(), table.ancestor_hover_nodes().end());
+  std::ranges::sort(candidates);
+  for (const NodeId id : candidates) {
+    const ViewNode* live = document.node(id);
     const InteractionRules* rules = table.interaction_rules(id);
-    if (rules == nullptr || rules->ancestor_hover.empty()) continue;
+    if (live == nullptr || rules == nullptr || rules->ancestor_hover.empty()) continue;
+    const ViewNode& node = *live;
     // The distance to the nearest hovered ancestor. An ancestor missing from the map is still tested, but
     // the walk ends there.
     std::optional<std::size_t> distance;

@@ -127,7 +127,8 @@ bool RuntimeMutationLayer::set_attribute(NodeId id, std::string_view name, std::
     } else {
       changed = doc->set_attribute(id, name, value);
       if (changed) {
-        records.push_back(attribute_mutation_record(id, name));
+        // A node outside the document has no style or layout to redo: its insertion restyles it whole.
+        if (doc->contains(id)) records.push_back(attribute_mutation_record(id, name));
         if (equals_ignoring_ascii_case(name, "type")) {
           build_form_control_paint(*doc, *paint.borrow_mut(), *form_controls.borrow_mut(), id);
         }

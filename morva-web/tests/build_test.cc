@@ -239,7 +239,7 @@ TEST(BuildViewDocumentTest, StyleAndLinkSheets) {
   EXPECT_FALSE(sheet.constructed);
   ASSERT_EQ(sheet.rules.size(), 2u);
   EXPECT_EQ(sheet.rules[0].css_text, "h1 { margin: 0; }");
-  EXPECT_EQ(sheet.rules[1].css_text, "@media x {\np { }\n}");
+  EXPECT_EQ(sheet.rules[1].css_text, "@media x {\n  p { }\n}");
 
   const auto links = all(document, TagKind::Link);
   ASSERT_EQ(links.size(), 5u);

@@ -28,7 +28,7 @@ TEST(CssomRecords, StyleAndMediaTexts) {
   std::vector<StyleSheetRule> rules =
       parse_stylesheet_rules("a {} @media (min-width: 1px) { b { color: red } c { margin:0 } } @theme { --c: red }");
   EXPECT_EQ(visible_texts(rules),
-            (Texts{"a { }", "@media (min-width: 1px) {\nb { color: red; }\nc { margin: 0; }\n}", ":root { --c: red; }"}));
+            (Texts{"a { }", "@media (min-width: 1px) {\n  b { color: red; }\n  c { margin: 0; }\n}", ":root { --c: red; }"}));
   StyleSheetRule& media = rules[1];
   EXPECT_EQ(media.type_name, "media");
   EXPECT_EQ(media.condition_text, "(min-width: 1px)");
@@ -47,7 +47,7 @@ TEST(CssomRecords, WrappedRulesCountAtTheWrappersLevel) {
   const std::vector<StyleSheetRule> rules = parse_stylesheet_rules(
       "@font-face { font-family: x } a{x:y} @supports (display:grid) { b{x:y} @media print { c{x:y} } }"
       "@keyframes k { to { x: y } } @layer l { d{x:y} } @container (min-width: 1px) { e{x:y} } f{x:y}");
-  EXPECT_EQ(visible_texts(rules), (Texts{"a { x: y; }", "b { x: y; }", "@media print {\nc { x: y; }\n}", "d { x: y; }",
+  EXPECT_EQ(visible_texts(rules), (Texts{"a { x: y; }", "b { x: y; }", "@media print {\n  c { x: y; }\n}", "d { x: y; }",
                                          "e { x: y; }", "f { x: y; }"}));
   EXPECT_EQ(visible_rule(rules, 6), nullptr);
 

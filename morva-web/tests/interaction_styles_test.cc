@@ -15,8 +15,7 @@ constexpr css::Color kGreen = css::Color::rgba(0, 128, 0);
 StyleDiff background(css::Color color) { return StyleDiff{.background_color = color}; }
 
 InteractionRules& rules(testing::HandBuiltDocument& page, NodeId id) {
-  Boxed<InteractionRules>& rules = style_table(page.document).extras(id).interaction_rules;
-  return rules ? *rules : rules.emplace();
+  return style_table(page.document).edit_interaction_rules(id);
 }
 
 std::vector<NodeId> set_of(std::initializer_list<NodeId> ids) { return ids; }

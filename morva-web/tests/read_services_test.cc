@@ -182,6 +182,18 @@ TEST(TreeReadTest, ChildrenParentsAndDescendantsSpanLiveAndDetachedNodes) {
   EXPECT_EQ(document.parent_of_any(item), root);
   EXPECT_EQ(document.children(root), Ids{item});
   EXPECT_TRUE(document.contains_descendant(root, item));
+
+  // Containment follows the one tree a node is in, however deep, and never crosses between live and detached.
+  const NodeId link = document.create_element("a");
+  const NodeId other = document.create_element("li");
+  document.link_detached_child(item, link);
+  document.link_detached_child(root, other);
+  EXPECT_TRUE(document.contains_descendant(root, link));
+  EXPECT_FALSE(document.contains_descendant(other, link));
+  EXPECT_FALSE(document.contains_descendant(link, root));
+  EXPECT_FALSE(document.contains_descendant(a, link));
+  EXPECT_FALSE(document.contains_descendant(root, text));
+  EXPECT_FALSE(document.contains_descendant(a, 999999));
 }
 
 TEST(StyleSheetReadTest, MetadataTextAndFontFaces) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "morva-web/paint/interaction_styles.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
 #include "morva-web/style/cascade/generated_content.h"
 #include "morva-web/style/cascade/rule_matching.h"
@@ -269,6 +270,19 @@ TEST(RestylePass, InteractionDiffsHoldWhatTheStateChanges) {
   set_class(document, by_id(document, "x"), "");
   (void)restyle(document, {by_id(document, "x")});
   EXPECT_EQ(style_table(std::as_const(document)).interaction_rules(by_id(document, "x")), nullptr);
+
+  // What hovering the paragraph and the menu makes active: the item's entry, until a restyle takes it away.
+  const NodeId span = by_id(document, "item");
+  const NodeId paragraph = *document.parent(span);
+  const std::vector<NodeId> hovered{paragraph, *document.parent(paragraph)};
+  const std::vector<std::pair<NodeId, StyleDiff>> active{{span, blue}};
+  EXPECT_EQ(collect_ancestor_hover_diffs(document, hovered), active);
+  set_class(document, span, "");
+  (void)restyle(document, {span});
+  EXPECT_TRUE(collect_ancestor_hover_diffs(document, hovered).empty());
+  set_class(document, span, "item");
+  (void)restyle(document, {span});
+  EXPECT_EQ(collect_ancestor_hover_diffs(document, hovered), active);
 }
 
 TEST(RestylePass, GeneratedContentIsReusedAndDropped) {

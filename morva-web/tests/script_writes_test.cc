@@ -541,6 +541,23 @@ TEST(AttributeWritesTest, TypeWritesRepaintTheControlAndUnchangedWritesRecordNot
   EXPECT_EQ(pending_records(page).size(), before);
 }
 
+TEST(AttributeWritesTest, ADetachedElementChangesWithoutNotesUntilItsInsertion) {
+  Layer page(R"(<body><div id="d"></div></body>)");
+  const NodeId live = page.by_id("d");
+  const NodeId made = page.document.borrow_mut()->create_element("p");
+  EXPECT_TRUE(page.layer.set_attribute(made, "class", "hot"));
+  EXPECT_EQ(page.document.borrow()->attribute(made, "class"), "hot");
+  EXPECT_TRUE(pending_records(page).empty());
+
+  // In the document it is the insertion that is noted; writes after it are noted as on any live element.
+  ASSERT_TRUE(page.layer.insert_child(live, made));
+  const std::vector<MutationRecord> inserted = pending_records(page);
+  ASSERT_EQ(inserted.size(), 1u);
+  EXPECT_EQ(inserted[0].target, live);
+  EXPECT_TRUE(page.layer.set_attribute(made, "class", "cold"));
+  EXPECT_EQ(pending_records(page).back(), attribute_mutation_record(made, "class"));
+}
+
 TEST(AttributeWritesTest, TagNamesOfLiveAndDetachedElements) {
   Layer page(R"(<body><x-item id="x">t</x-item></body>)");
   const NodeId custom = page.by_id("x");

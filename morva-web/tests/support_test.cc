@@ -84,7 +84,7 @@ TEST(StyleSheetRulesTest, KeepsStyleAndMediaRulesVisible) {
   EXPECT_EQ(style.style_text, "color: red; margin: 0;");
   EXPECT_EQ(style.css_text, "p , a { color: red; margin: 0; }");
   EXPECT_EQ(style.type_name, "style");
-  EXPECT_EQ(visible_rule(rules, 2)->css_text, "@media print {\nh1 { x: y; }\n}");
+  EXPECT_EQ(visible_rule(rules, 2)->css_text, "@media print {\n  h1 { x: y; }\n}");
   EXPECT_EQ(visible_rule(rules, 3)->style_text, "content: \"}\";");
   EXPECT_EQ(visible_rule(rules, 4)->css_text, "empty { }");
   EXPECT_TRUE(parse_stylesheet_rules("").empty());

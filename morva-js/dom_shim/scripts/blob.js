@@ -128,13 +128,14 @@
   };
   Object.defineProperty(Blob.prototype, Symbol.toStringTag, { value: 'Blob', configurable: true });
 
-  function File(parts, name, options) {
+  function File(parts, name) {
+    var options = arguments[2];
     if (!new.target) throw new TypeError("Constructor File requires 'new'");
     if (arguments.length < 2) throw new TypeError('File needs its parts and a name');
     var blob = Reflect.construct(Blob, [parts, options], new.target);
     var modified = options !== undefined && options !== null ? options.lastModified : undefined;
     var time = modified === undefined ? Date.now() : Math.trunc(Number(modified));
-    Object.defineProperty(blob, 'name', { value: String(name), enumerable: true });
+    Object.defineProperty(blob, 'name', { value: g.__morva_usv(name), enumerable: true });
     Object.defineProperty(blob, 'lastModified', { value: isNaN(time) ? 0 : time, enumerable: true });
     Object.defineProperty(blob, 'webkitRelativePath', { value: '', enumerable: true });
     return blob;

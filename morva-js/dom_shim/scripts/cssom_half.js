@@ -91,10 +91,20 @@
   Object.keys(kinds).forEach(function (name) { if (g.CSSRule[name] === undefined) g.CSSRule[name] = kinds[name]; });
   var ruleInterfaces = ['CSSRuleList', 'CSSStyleRule', 'CSSMediaRule', 'CSSImportRule', 'CSSNamespaceRule',
     'StyleSheetList'];
+  // Interface objects by their names; the rules' inherit CSSRule's.
   ruleInterfaces.forEach(function (name) {
-    if (typeof g[name] !== 'function') g[name] = function () {};
+    if (typeof g[name] === 'function') return;
+    var ctor = function () { throw new TypeError('Illegal constructor'); };
+    Object.defineProperty(ctor, 'name', { value: name, configurable: true });
+    if (/Rule$/.test(name)) {
+      ctor.prototype = Object.create(g.CSSRule.prototype,
+        { constructor: { value: ctor, writable: true, configurable: true } });
+    }
+    Object.defineProperty(ctor.prototype, Symbol.toStringTag, { value: name, configurable: true });
+    g[name] = ctor;
   });
 
+  var constructedMedia = Object.create(null);
   function metadata(id) {
     var parsed = null;
     var text = g.__morva_cssom_sheetMetadataJson(id);
@@ -153,8 +163,9 @@
   function declarationPieces(text) {
     return String(text || '').split(';').filter(function (piece) { return piece.trim() !== ''; });
   }
-  function declarations(id, path) {
+  function declarations(id, path, rule) {
     var style = {};
+    getter(style, 'parentRule', function () { return rule || null; });
     function text() { return String(ruleRecord(id, path).style_text || ''); }
     getter(style, 'cssText', text, function (value) { g.__morva_cssom_setRuleStyleText(id, path, String(value)); });
     getter(style, 'length', function () { return declarationPieces(text()).length; });
@@ -233,13 +244,30 @@
     getter(rule, 'parentRule', function () { return parentRule || null; });
     if (statement) {
       getter(rule, 'type', function () { return statement.type; });
+      if (kind === 'import') {
+        // The URL as written, and the media queries after it.
+        var importParts = function () {
+          var text = String(ruleRecord(id, path).css_text || '');
+          var m = /^@import\s+(?:url\(\s*(?:"([^"]*)"|'([^']*)'|([^)\s]*))\s*\)|"([^"]*)"|'([^']*)')\s*([^;]*)/i.exec(text);
+          if (!m) return { href: '', media: '' };
+          var href = [m[1], m[2], m[3], m[4], m[5]].find(function (part) { return part !== undefined; });
+          return { href: href || '', media: (m[6] || '').trim() };
+        };
+        getter(rule, 'href', function () { return importParts().href; });
+        var importMedia = null;
+        getter(rule, 'media', function () {
+          return importMedia || (importMedia = mediaList(function () { return importParts().media; }));
+        });
+        getter(rule, 'styleSheet', function () { return null; });
+      }
       return rule;
     }
     if (!isMedia) {
       getter(rule, 'type', function () { return 1; });
       getter(rule, 'selectorText', function () { return String(ruleRecord(id, path).selector_text || ''); },
         function (value) { setSelectorText(id, path, String(value)); });
-      getter(rule, 'style', function () { return declarations(id, path); });
+      var style = null;
+      getter(rule, 'style', function () { return style || (style = declarations(id, path, rule)); });
       return rule;
     }
     function condition() { return String(ruleRecord(id, path).condition_text || ''); }
@@ -259,7 +287,35 @@
 
   // A new selector for a style rule: the rule is replaced in its place by one with the same declarations; a text
   // the sheet refuses leaves it as it was.
+  // Whether each comma-separated part (outside brackets and strings) is a selector, as CSS.supports judges.
+  function isSelectorList(text) {
+    if (!g.CSS || typeof g.CSS.supports !== 'function') return true;
+    var parts = [];
+    var depth = 0;
+    var quote = '';
+    var start = 0;
+    for (var i = 0; i < text.length; i++) {
+      var c = text[i];
+      if (quote) {
+        if (c === '\\') i++;
+        else if (c === quote) quote = '';
+      } else if (c === '"' || c === "'") {
+        quote = c;
+      } else if (c === '(' || c === '[') {
+        depth++;
+      } else if (c === ')' || c === ']') {
+        depth--;
+      } else if (c === ',' && depth === 0) {
+        parts.push(text.slice(start, i));
+        start = i + 1;
+      }
+    }
+    parts.push(text.slice(start));
+    return parts.every(function (part) { return g.CSS.supports('selector(' + part + ')'); });
+  }
   function setSelectorText(id, path, selector) {
+    // A text that is not a selector list leaves the rule as it is.
+    if (/[{};]/.test(selector) || !isSelectorList(selector)) return;
     var slash = path.lastIndexOf('/');
     var parent = slash < 0 ? '' : path.slice(0, slash);
     var index = Number(path.slice(slash + 1));
@@ -273,6 +329,7 @@
   }
 
   function ruleList(sheet, id, parentPath, parentRule) {
+    var ruleObjects = Object.create(null);
     var list = Object.create(g.CSSRuleList.prototype);
     function length() {
       if (metadata(id).disabled) return 0;
@@ -281,7 +338,15 @@
     function item(index) {
       var n = Number(index);
       if (!Number.isInteger(n) || n < 0 || n >= length()) return null;
-      return ruleAt(sheet, id, parentPath === '' ? String(n) : parentPath + '/' + n, parentRule);
+      var path = parentPath === '' ? String(n) : parentPath + '/' + n;
+      // The same rule object while the rule at that place stays the same rule.
+      var record = ruleRecord(id, path);
+      var key = path;
+      var known = ruleObjects[key];
+      if (known && known.type === record.type_name && known.text === record.css_text) return known.rule;
+      var rule = ruleAt(sheet, id, path, parentRule);
+      ruleObjects[key] = { type: record.type_name, text: record.css_text, rule: rule };
+      return rule;
     }
     getter(list, 'length', length);
     hidden(list, 'item', item);
@@ -306,11 +371,20 @@
     getter(sheet, 'href', function () { return metadata(id).href; });
     getter(sheet, 'title', function () { return metadata(id).title; });
     getter(sheet, 'type', function () { return metadata(id).type; });
+    // A constructed sheet's media list is its own; another sheet's is its owner's "media" attribute.
+    var mediaObject = null;
     getter(sheet, 'media', function () {
-      return mediaList(function () { return metadata(id).media; }, function (text) {
-        var owner = metadata(id).constructed ? null : element(id);
+      return mediaObject || (mediaObject = mediaList(function () {
+        var m = metadata(id);
+        return m.constructed && constructedMedia[id] !== undefined ? constructedMedia[id] : m.media;
+      }, function (text) {
+        if (metadata(id).constructed) {
+          constructedMedia[id] = text;
+          return;
+        }
+        var owner = element(id);
         if (owner && typeof owner.setAttribute === 'function') owner.setAttribute('media', text);
-      });
+      }));
     });
     getter(sheet, 'ownerRule', function () { return null; });
     hidden(sheet, 'insertRule', function (rule, index) {
@@ -328,7 +402,11 @@
       return -1;
     });
     hidden(sheet, 'replaceSync', function (text) {
-      if (!metadata(id).constructed) throw new Error('replaceSync requires a constructed stylesheet');
+      if (!metadata(id).constructed) {
+        var D = g.__morva_dom;
+        var message = 'NotAllowedError: replaceSync needs a constructed style sheet.';
+        throw D && D.errorFromText ? D.errorFromText(message) : new Error(message);
+      }
       g.__morva_cssom_replaceSync(id, String(text));
     });
     hidden(sheet, 'replace', function (text) {
@@ -351,7 +429,15 @@
       if (typeof g.__morva_cssom_createConstructedSheet !== 'function') {
         throw new Error('Constructed stylesheet creation requires host DOM runtime');
       }
-      return sheetFor(g.__morva_cssom_createConstructedSheet());
+      var options = arguments[0];
+      var id = g.__morva_cssom_createConstructedSheet();
+      var sheet = sheetFor(id);
+      if (options !== undefined && options !== null) {
+        var media = options.media;
+        if (media !== undefined) constructedMedia[id] = typeof media === 'string' ? media : String(media.mediaText);
+        if (options.disabled) sheet.disabled = true;
+      }
+      return sheet;
     };
     CSSStyleSheet.prototype = proto;
     hidden(CSSStyleSheet, '__morva_constructable', true);
@@ -398,11 +484,13 @@
   }
 
   D.getStyleSheetForNode = function (id) { return sheetFor(id); };
+  // A tag name in upper case, through the element objects' memo where they are installed.
+  function upperCase(text) { return D && D.upperCaseOf ? D.upperCaseOf(text) : text.toUpperCase(); }
   var previous = D.defineElementProps;
   if (!(previous && previous.__morva_style_sheet)) {
     var withSheet = function (el) {
       if (typeof previous === 'function') previous.apply(this, arguments);
-      var tag = el ? String(el.tagName || el.nodeName || '').toUpperCase() : '';
+      var tag = el ? upperCase(String(el.tagName || el.nodeName || '')) : '';
       if ((tag === 'STYLE' || tag === 'LINK') && !Object.prototype.hasOwnProperty.call(el, 'sheet')) {
         // A link has a sheet only while it carries one (a loaded style sheet link); a style element always does.
         Object.defineProperty(el, 'sheet', {

@@ -187,7 +187,17 @@
       // A node is connected when its root is a document: the page's, or one made by script.
       get: function () {
         if (this === g.document || this === g.window || this.nodeType === 9) return true;
-        if (hasId(this) && D.callNative('__morva_el_isConnected', [this.__node_id], false) === true) return true;
+        // The native by its own name (a global lookup the engine keeps a cell for), not by a computed one: every
+        // node inserted asks.
+        if (hasId(this) && typeof __morva_el_isConnected === 'function') {
+          var connected;
+          try {
+            connected = __morva_el_isConnected(this.__node_id) === true;
+          } catch (e) {
+            throw D.nativeError(e);
+          }
+          if (connected) return true;
+        }
         var root = this.getRootNode();
         return !!root && root.nodeType === 9;
       },
@@ -209,7 +219,13 @@
       Object.defineProperty(this, 'message', { value: text, writable: true, configurable: true });
       Object.defineProperty(this, 'name', { value: kind, writable: true, configurable: true });
       Object.defineProperty(this, 'code', { value: codes[kind] || 0, writable: true, configurable: true });
-      Object.defineProperty(this, 'stack', { value: new Error(text).stack, writable: true, configurable: true });
+      // The engine's own capture writes the trace only when a script reads it: most exceptions are caught and
+      // dropped unread, and formatting every one costs more than making it.
+      if (typeof Error.captureStackTrace === 'function') {
+        Error.captureStackTrace(this, DOMException);
+      } else {
+        Object.defineProperty(this, 'stack', { value: new Error(text).stack, writable: true, configurable: true });
+      }
     };
     DOMException.prototype = Object.create(Error.prototype, {
       constructor: { value: DOMException, writable: true, configurable: true },

@@ -190,6 +190,9 @@
   ['HTMLAnchorElement', 'HTMLAreaElement', 'HTMLLinkElement'].forEach(function (name) {
     if (g[name]) tokenListMember(g[name].prototype, 'relList', 'rel');
   });
+  if (g.HTMLOutputElement) tokenListMember(g.HTMLOutputElement.prototype, 'htmlFor', 'for');
+  if (g.HTMLLinkElement) tokenListMember(g.HTMLLinkElement.prototype, 'sizes', 'sizes');
+  if (g.HTMLIFrameElement) tokenListMember(g.HTMLIFrameElement.prototype, 'sandbox', 'sandbox');
   if (!HP || !Object.getOwnPropertyDescriptor(HP, 'rel')) {
     ['HTMLAnchorElement', 'HTMLAreaElement', 'HTMLLinkElement'].forEach(function (name) {
       if (!g[name] || Object.getOwnPropertyDescriptor(g[name].prototype, 'rel')) return;
@@ -602,9 +605,18 @@
     if (!keepIfDefined(HP, 'title')) stringReflect(HP, 'title', 'title');
     if (!keepIfDefined(HP, 'lang')) stringReflect(HP, 'lang', 'lang');
     if (!keepIfDefined(HP, 'accessKey')) stringReflect(HP, 'accessKey', 'accesskey');
+    // hidden: "until-found" reads as itself, any other value as true; writing "until-found" keeps it.
     define(HP, 'hidden', {
-      get: function () { return this.hasAttribute('hidden'); },
-      set: function (v) { if (v) this.setAttribute('hidden', ''); else this.removeAttribute('hidden'); },
+      get: function () {
+        var v = this.getAttribute('hidden');
+        if (v === null) return false;
+        return asciiLower(v) === 'until-found' ? 'until-found' : true;
+      },
+      set: function (v) {
+        if (typeof v === 'string' && asciiLower(v) === 'until-found') this.setAttribute('hidden', 'until-found');
+        else if (v) this.setAttribute('hidden', '');
+        else this.removeAttribute('hidden');
+      },
       enumerable: true,
     });
     // Enumerated attributes: a known keyword in any case reads as its canonical form, anything else as "".

@@ -343,7 +343,10 @@
     },
     // An option's selectedness, once a script set it (its dirtiness); the "selected" attribute is the default.
     setOptionSelectedState: function (el, selected) {
+      var was = el.__morva_selected;
       el.__morva_selected = !!selected;
+      // The engine's own state of the option follows, for :checked.
+      if (was !== !!selected && typeof el.__setChecked === 'function') el.__setChecked(!!selected);
     },
     syncSelectValueFromOption: function (option) {
       if (tagOf(option) !== 'OPTION') return;

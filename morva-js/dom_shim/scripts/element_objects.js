@@ -1213,11 +1213,14 @@
   // local name.
   var interfaceOfType = { 3: 'Text', 4: 'CDATASection', 7: 'ProcessingInstruction', 8: 'Comment',
     10: 'DocumentType', 11: 'DocumentFragment' };
+  function pick(name) { return typeof g[name] === 'function' ? g[name].prototype : null; }
   function prototypeFor(tag, nodeType, namespace) {
-    var pick = function (name) { return typeof g[name] === 'function' ? g[name].prototype : null; };
-    if (interfaceOfType[nodeType] && pick(interfaceOfType[nodeType])) return pick(interfaceOfType[nodeType]);
-    if (namespace === SVG && pick('SVGElement')) return pick('SVGElement');
-    if (namespace !== XHTML && pick('Element')) return pick('Element');
+    var found = interfaceOfType[nodeType] ? pick(interfaceOfType[nodeType]) : null;
+    if (found) return found;
+    found = namespace === SVG ? pick('SVGElement') : null;
+    if (found) return found;
+    found = namespace !== XHTML ? pick('Element') : null;
+    if (found) return found;
     var name = typeof D.htmlInterfaceName === 'function' ? D.htmlInterfaceName(tag) : 'HTMLElement';
     return pick(name) || pick('HTMLElement') || Object.prototype;
   }
@@ -1236,6 +1239,16 @@
     if (upperNames.size < 4096) upperNames.set(value, upper);
     return upper;
   }
+  // String.prototype.toUpperCase of a tag name, for the element hooks that look for a few names: worked out once
+  // per name.
+  var upperCases = new Map();
+  D.upperCaseOf = function (value) {
+    var known = upperCases.get(value);
+    if (known !== undefined) return known;
+    var upper = String(value).toUpperCase();
+    if (upperCases.size < 4096) upperCases.set(value, upper);
+    return upper;
+  };
   function isHtmlDocument(doc) {
     return !doc || doc === g.document || doc.contentType === undefined || doc.contentType === 'text/html';
   }
@@ -1269,7 +1282,6 @@
   };
   var nodeNameOfType = { 3: '#text', 4: '#cdata-section', 8: '#comment', 11: '#document-fragment' };
 
-  var buildHooks = ['defineElementProps', 'upgradeMediaElement', 'upgradeCanvasElement', 'upgradeImageElement'];
   // The element object of a node, with its name parts: a parser's or engine's element has no prefix, its local
   // name is its tag; `prefix` and `localName` name one made by createElementNS.
   D.createElementFromSnapshot = function (nodeId, tagName, nodeType, nsUri, htmlId, prefix) {
@@ -1294,9 +1306,11 @@
     }
     el.__morva_fragment_parent = null;
     if (type === 11) el.__morva_fragment_children = [];
-    for (var h = 0; h < buildHooks.length; h++) {
-      if (typeof D[buildHooks[h]] === 'function') D[buildHooks[h]](el);
-    }
+    // The hooks later scripts install, in this order, each read by its own name (no computed lookups per node).
+    if (typeof D.defineElementProps === 'function') D.defineElementProps(el);
+    if (typeof D.upgradeMediaElement === 'function') D.upgradeMediaElement(el);
+    if (typeof D.upgradeCanvasElement === 'function') D.upgradeCanvasElement(el);
+    if (typeof D.upgradeImageElement === 'function') D.upgradeImageElement(el);
     D.elementCache[el.__node_id] = el;
     return el;
   };

@@ -319,6 +319,7 @@
 
   var bodyMembers = {
     arrayBuffer: function () { return consumeBody(this).then(exactBuffer); },
+    bytes: function () { return consumeBody(this).then(function (bytes) { return new Uint8Array(exactBuffer(bytes)); }); },
     text: function () {
       return consumeBody(this).then(function (bytes) {
         return g.__morva_text_decode('UTF-8', bytes, false, false, false, 0);
@@ -441,6 +442,7 @@
     referrerPolicy: ['', 'no-referrer', 'no-referrer-when-downgrade', 'same-origin', 'origin', 'strict-origin',
       'origin-when-cross-origin', 'strict-origin-when-cross-origin', 'unsafe-url'],
     duplex: ['half'],
+    priority: ['high', 'low', 'auto'],
   };
   var INIT_MEMBERS = ['method', 'headers', 'body', 'referrer', 'referrerPolicy', 'mode', 'credentials', 'cache',
     'redirect', 'integrity', 'keepalive', 'signal', 'duplex', 'priority', 'window'];
@@ -545,6 +547,7 @@
     if (init.keepalive !== undefined) fields.keepalive = !!init.keepalive;
     if (init.method !== undefined) fields.method = requestMethod(init.method);
     if (init.duplex !== undefined) fields.duplex = policy('duplex', init.duplex);
+    if (init.priority !== undefined) policy('priority', init.priority);
     var signal = init.signal !== undefined ? init.signal : previous ? from.signal : null;
     if (signal !== null && !(typeof g.AbortSignal === 'function' && signal instanceof g.AbortSignal)) {
       throw new TypeError('Request signal must be an AbortSignal');

@@ -155,8 +155,6 @@
 
   // ---- An input's value as a number or a date, its list, its steps, and the length limits of inputs and text
   // areas (HTML, "common input element APIs" and "the maxlength and minlength attributes") ----
-  var numberTypes = { number: true, range: true };
-  var dateTypes = { date: true, month: true, week: true, time: true, 'datetime-local': true };
   var noList = { hidden: true, password: true, checkbox: true, radio: true, file: true, submit: true, image: true,
     reset: true, button: true };
   var barred = { hidden: true, reset: true, button: true };
@@ -171,34 +169,179 @@
     var n = parseFloat(text);
     return isFinite(n) ? n : fallback;
   }
+  var DAY = 86400000;
+  function pad(n, width) {
+    var text = String(Math.abs(n));
+    while (text.length < width) text = '0' + text;
+    return (n < 0 ? '-' : '') + text;
+  }
   // A "valid date string" as a time value at UTC midnight, else NaN.
   function dateValue(text) {
     var match = /^(\d{4,})-(\d{2})-(\d{2})$/.exec(String(text));
-    if (!match) return NaN;
+    if (!match || Number(match[1]) <= 0) return NaN;
     var time = Date.UTC(Number(match[1]), Number(match[2]) - 1, Number(match[3]));
-    return new Date(time).getUTCDate() === Number(match[3]) ? time : NaN;
+    var date = new Date(time);
+    if (Number(match[1]) < 100) date.setUTCFullYear(Number(match[1]));
+    time = date.getTime();
+    return date.getUTCDate() === Number(match[3]) && date.getUTCMonth() === Number(match[2]) - 1 ? time : NaN;
+  }
+  function dateText(time) {
+    var d = new Date(time);
+    return pad(d.getUTCFullYear(), 4) + '-' + pad(d.getUTCMonth() + 1, 2) + '-' + pad(d.getUTCDate(), 2);
+  }
+  var TIME_TEXT = /^([01]\d|2[0-3]):([0-5]\d)(?::([0-5]\d)(?:\.(\d{1,3}))?)?$/;
+  // A "valid time string" as milliseconds after midnight, else NaN.
+  function timeValue(text) {
+    var t = TIME_TEXT.exec(String(text));
+    if (!t) return NaN;
+    var ms = t[4] === undefined ? 0 : Number((t[4] + '00').slice(0, 3));
+    return ((Number(t[1]) * 60 + Number(t[2])) * 60 + Number(t[3] || 0)) * 1000 + ms;
+  }
+  // The time string for milliseconds after midnight: seconds and fraction only where they are not zero, the
+  // fraction in three digits (`shortest`: without its trailing zeros, as a normalized date and time has it).
+  function timeText(ms, shortest) {
+    ms = ((Math.round(ms) % DAY) + DAY) % DAY;
+    var text = pad(Math.floor(ms / 3600000), 2) + ':' + pad(Math.floor(ms / 60000) % 60, 2);
+    var seconds = Math.floor(ms / 1000) % 60;
+    var fraction = ms % 1000;
+    if (seconds !== 0 || fraction !== 0) text += ':' + pad(seconds, 2);
+    if (fraction !== 0) text += '.' + (shortest ? pad(fraction, 3).replace(/0+$/, '') : pad(fraction, 3));
+    return text;
+  }
+  function weeksIn(year) {
+    var day = new Date(Date.UTC(year, 0, 1)).getUTCDay();
+    var leap = (year % 4 === 0 && year % 100 !== 0) || year % 400 === 0;
+    return day === 4 || (leap && day === 3) ? 53 : 52;
+  }
+  // The Monday that starts week 1 of `year`: the week holding 4 January.
+  function firstMonday(year) {
+    var jan4 = Date.UTC(year, 0, 4);
+    return jan4 - ((new Date(jan4).getUTCDay() + 6) % 7) * DAY;
+  }
+  // A "valid week string" as the time value of its Monday at UTC midnight, else NaN.
+  function weekValue(text) {
+    var m = /^(\d{4,})-W(\d{2})$/.exec(String(text));
+    if (!m || Number(m[1]) <= 0 || Number(m[2]) < 1 || Number(m[2]) > weeksIn(Number(m[1]))) return NaN;
+    return firstMonday(Number(m[1])) + (Number(m[2]) - 1) * 7 * DAY;
+  }
+  function weekText(time) {
+    var monday = time - ((new Date(time).getUTCDay() + 6) % 7) * DAY;
+    var year = new Date(monday + 3 * DAY).getUTCFullYear();
+    return pad(year, 4) + '-W' + pad(Math.round((monday - firstMonday(year)) / (7 * DAY)) + 1, 2);
+  }
+  // A "valid month string" as months since January 1970, else NaN.
+  function monthValue(text) {
+    var m = /^(\d{4,})-(\d{2})$/.exec(String(text));
+    if (!m || Number(m[1]) <= 0 || Number(m[2]) < 1 || Number(m[2]) > 12) return NaN;
+    return (Number(m[1]) - 1970) * 12 + Number(m[2]) - 1;
+  }
+  function monthText(months) {
+    var year = 1970 + Math.floor(months / 12);
+    return pad(year, 4) + '-' + pad(months - (year - 1970) * 12 + 1, 2);
+  }
+  function dateTimeValue(text) {
+    var m = /^(\d{4,}-\d{2}-\d{2})[T ](.*)$/.exec(String(text));
+    if (!m) return NaN;
+    return dateValue(m[1]) + timeValue(m[2]);
+  }
+  function dateTimeText(time) {
+    return dateText(time) + 'T' + timeText(((time % DAY) + DAY) % DAY, true);
+  }
+  // A valid floating-point number (no leading "+", no surrounding space, no "Infinity" or hex), else NaN.
+  function floatValue(text) {
+    return /^-?(?:\d+(?:\.\d+)?|\.\d+)(?:[eE][-+]?\d+)?$/.test(String(text)) ? Number(text) : NaN;
+  }
+  function numberText(n) { return String(n); }
+  // Each numeric and date type: how its value reads as a number and back, its default step, the step's scale,
+  // the default step base, and whether it has a date form (HTML, the input element's states).
+  var numericKinds = {
+    number: { parse: floatValue, text: numberText, step: 1, scale: 1, base: 0 },
+    range: { parse: floatValue, text: numberText, step: 1, scale: 1, base: 0 },
+    date: { parse: dateValue, text: dateText, step: 1, scale: DAY, base: 0, date: true },
+    month: { parse: monthValue, text: monthText, step: 1, scale: 1, base: 0, date: true },
+    week: { parse: weekValue, text: weekText, step: 1, scale: 7 * DAY, base: -259200000, date: true },
+    time: { parse: timeValue, text: function (ms) { return timeText(ms, false); }, step: 60, scale: 1000, base: 0, date: true },
+    'datetime-local': { parse: dateTimeValue, text: dateTimeText, step: 60, scale: 1000, base: 0 },
+  };
+  function kindOf(input) { return numericKinds[String(input.type)] || null; }
+  // A month's number from a time value, and back: valueAsDate speaks time values for every date type.
+  function fromDate(kind, time) {
+    if (kind.parse !== monthValue) return time;
+    var d = new Date(time);
+    return (d.getUTCFullYear() - 1970) * 12 + d.getUTCMonth();
+  }
+  function toDate(kind, n) {
+    if (kind.parse !== monthValue) return n;
+    var year = 1970 + Math.floor(n / 12);
+    return Date.UTC(year, n - (year - 1970) * 12, 1);
+  }
+  function attributeNumber(input, kind, name) {
+    var text = input.getAttribute(name);
+    return text === null ? NaN : kind.parse(text);
+  }
+  // The minimum and maximum (a range's defaults 0 and 100, its maximum never below its minimum).
+  function limits(input, kind) {
+    var min = attributeNumber(input, kind, 'min');
+    var max = attributeNumber(input, kind, 'max');
+    if (input.type === 'range') {
+      if (isNaN(min)) min = 0;
+      if (isNaN(max)) max = 100;
+      if (max < min) max = min;
+    }
+    return { min: min, max: max };
+  }
+  // The allowed value step (NaN for "any") and the step base.
+  function allowedStep(input, kind) {
+    var text = input.getAttribute('step');
+    if (text !== null && asciiTrimmed(text).toLowerCase() === 'any') return NaN;
+    var size = text === null ? NaN : parseFloat(text);
+    if (!(size > 0) || !isFinite(size)) return kind.step * kind.scale;
+    if (kind.parse === monthValue || kind.parse === dateValue || kind.parse === weekValue) {
+      size = Math.max(1, Math.round(size));
+    }
+    return size * kind.scale;
+  }
+  function stepBase(input, kind) {
+    var min = attributeNumber(input, kind, 'min');
+    if (!isNaN(min)) return min;
+    var value = attributeNumber(input, kind, 'value');
+    return isNaN(value) ? kind.base : value;
+  }
+  function asciiTrimmed(text) { return String(text).replace(/^[\t\n\f\r ]+|[\t\n\f\r ]+$/g, ''); }
+  // Rounds away the binary noise that adding decimal steps leaves.
+  function tidy(n) { return Number(n.toPrecision(15)); }
+  function stepsFrom(base, size, n) { return (n - base) / size; }
+  function onStep(base, size, n) {
+    var steps = stepsFrom(base, size, n);
+    return Math.abs(steps - Math.round(steps)) <= 1e-9 * Math.max(1, Math.abs(steps));
   }
   var InputProto = g.HTMLInputElement && g.HTMLInputElement.prototype;
   defineOn(InputProto, 'valueAsNumber', {
     get: function () {
-      if (numberTypes[this.type]) return numberOf(this.value, NaN);
-      return this.type === 'date' ? dateValue(this.value) : NaN;
+      var kind = kindOf(this);
+      return kind ? kind.parse(this.value) : NaN;
     },
     set: function (value) {
-      if (!numberTypes[this.type]) throw invalidState('This input element does not support Number values.');
       var n = Number(value);
-      this.value = isFinite(n) ? String(n) : '';
+      if (n === Infinity || n === -Infinity) throw new TypeError('The value provided is infinite.');
+      var kind = kindOf(this);
+      if (!kind) throw invalidState('This input element does not support Number values.');
+      this.value = isNaN(n) ? '' : kind.text(n);
     },
   });
   defineOn(InputProto, 'valueAsDate', {
     get: function () {
-      if (this.type !== 'date') return null;
-      var time = dateValue(this.value);
-      return isNaN(time) ? null : new Date(time);
+      var kind = kindOf(this);
+      if (!kind || !kind.date) return null;
+      var n = kind.parse(this.value);
+      return isNaN(n) ? null : new Date(toDate(kind, n));
     },
     set: function (value) {
-      if (!dateTypes[this.type]) throw invalidState('This input element does not support Date values.');
-      this.value = value instanceof Date && !isNaN(value.getTime()) ? value.toISOString().slice(0, 10) : '';
+      var kind = kindOf(this);
+      if (!kind || !kind.date) throw invalidState('This input element does not support Date values.');
+      if (value !== null && !(value instanceof Date)) throw new TypeError('The value provided is not a Date.');
+      var time = value === null ? NaN : value.getTime();
+      this.value = isNaN(time) ? '' : kind.text(fromDate(kind, time));
     },
   });
   defineOn(InputProto, 'list', {
@@ -209,19 +352,69 @@
       return found && found.tagName === 'DATALIST' ? found : null;
     },
   });
-  function step(input, count) {
-    if (!numberTypes[input.type] && !dateTypes[input.type]) {
-      throw invalidState('This form element does not support stepping.');
+  // stepUp and stepDown (HTML, "common input element APIs"): a value off the step moves to the next value on it
+  // in the direction asked; the result is kept within min and max, and never moves against that direction.
+  function step(input, count, up) {
+    var kind = kindOf(input);
+    if (!kind) throw invalidState('This form element does not support stepping.');
+    var size = allowedStep(input, kind);
+    if (isNaN(size)) throw invalidState('This form element does not have an allowed value step.');
+    var range = limits(input, kind);
+    if (input.type === 'time') {
+      // A time steps within one day.
+      if (isNaN(range.min)) range.min = 0;
+      if (isNaN(range.max)) range.max = DAY - 1;
     }
-    if (!numberTypes[input.type]) return;
-    var size = numberOf(input.getAttribute('step'), 1);
-    var value = numberOf(input.value, 0) + size * count;
-    var min = numberOf(input.getAttribute('min'), -Infinity);
-    var max = numberOf(input.getAttribute('max'), Infinity);
-    input.value = String(Math.min(Math.max(value, min), max));
+    if (range.min > range.max) return;
+    var base = stepBase(input, kind);
+    if (!isNaN(range.min)) {
+      var firstOnStep = base + Math.ceil(tidy(stepsFrom(base, size, range.min))) * size;
+      if (!isNaN(range.max) && firstOnStep > range.max) return;
+    }
+    var value = kind.parse(input.value);
+    // An empty value steps from 0 and may land anywhere within the limits.
+    var before = value;
+    if (isNaN(value)) value = 0;
+    if (!onStep(base, size, value) && count !== 0) {
+      // A value off the steps moves to the nearest step in the direction asked, which counts as one step.
+      var steps = stepsFrom(base, size, value);
+      value = base + (up ? Math.ceil(steps) : Math.floor(steps)) * size;
+      count--;
+    }
+    value += size * count * (up ? 1 : -1);
+    if (!isNaN(range.min) && value < range.min) {
+      value = base + Math.ceil(tidy(stepsFrom(base, size, range.min))) * size;
+    }
+    if (!isNaN(range.max) && value > range.max) {
+      value = base + Math.floor(tidy(stepsFrom(base, size, range.max))) * size;
+    }
+    value = tidy(value);
+    if (!isNaN(before) && (up ? before > value : before < value)) return;
+    input.value = kind.text(value);
   }
-  defineOn(InputProto, 'stepUp', { value: function (n) { step(this, n === undefined ? 1 : Number(n)); } });
-  defineOn(InputProto, 'stepDown', { value: function (n) { step(this, -(n === undefined ? 1 : Number(n))); } });
+  function stepCount(n) {
+    var count = n === undefined ? 1 : Number(n);
+    return isFinite(count) ? Math.trunc(count) : 0;
+  }
+  defineOn(InputProto, 'stepUp', { value: function (n) { step(this, stepCount(n), true); }, writable: true });
+  defineOn(InputProto, 'stepDown', { value: function (n) { step(this, stepCount(n), false); }, writable: true });
+  // The range, step and bad-input flags of a numeric or date control with a value.
+  function numericFlags(el, flags) {
+    var kind = kindOf(el);
+    if (!kind) return;
+    var value = kind.parse(el.value);
+    if (isNaN(value)) return;
+    var range = limits(el, kind);
+    if (el.type === 'time' && range.min > range.max) {
+      // A reversed time range wraps past midnight: only the gap between max and min is out of it.
+      flags.rangeUnderflow = flags.rangeOverflow = value < range.min && value > range.max;
+    } else {
+      flags.rangeUnderflow = !isNaN(range.min) && value < range.min;
+      flags.rangeOverflow = !isNaN(range.max) && value > range.max;
+    }
+    var size = allowedStep(el, kind);
+    if (!isNaN(size)) flags.stepMismatch = !onStep(stepBase(el, kind), size, value);
+  }
   // A limit reads -1 unless its attribute is a valid non-negative integer; a negative one is refused.
   function lengthLimit(attribute) {
     return {
@@ -299,12 +492,203 @@
       if (reference === element) return;
       var parent = reference ? reference.parentNode : this;
       parent.insertBefore(element, reference);
+      // An option inserted selected becomes the one selected option of a single select.
+      if (this.getAttribute('multiple') === null) {
+        var added = tag === 'OPTION' ? [element] : Array.prototype.slice.call(element.getElementsByTagName('option'));
+        for (var i = added.length - 1; i >= 0; i--) {
+          var own = added[i].__morva_selected;
+          if (own === true || (own === undefined && added[i].hasAttribute('selected'))) {
+            if (D.formControlProps) D.formControlProps.syncSelectValueFromOption(added[i]);
+            break;
+          }
+        }
+      }
     },
     writable: true,
   });
   [InputProto, g.HTMLTextAreaElement && g.HTMLTextAreaElement.prototype].forEach(function (proto) {
     defineOn(proto, 'maxLength', lengthLimit('maxlength'));
     defineOn(proto, 'minLength', lengthLimit('minlength'));
+  });
+
+  // ---- Labels (HTML, "the label element"): a label's control is the labelable element its "for" names in its
+  // tree, else its first labelable descendant; a control's labels are the labels of its tree whose control it is,
+  // in tree order. ----
+  var labelable = { BUTTON: true, INPUT: true, METER: true, OUTPUT: true, PROGRESS: true, SELECT: true,
+    TEXTAREA: true };
+  function isLabelable(el) {
+    return !!el && el.nodeType === 1 && labelable[tagOf(el)] === true &&
+      !(tagOf(el) === 'INPUT' && inputType(el) === 'hidden');
+  }
+  function treeRoot(el) {
+    var root = el;
+    while (root.parentNode) root = root.parentNode;
+    return root;
+  }
+  function labelControl(label) {
+    var id = label.getAttribute('for');
+    if (id !== null) {
+      var root = treeRoot(label);
+      if (id === '' || typeof root.querySelectorAll !== 'function') return null;
+      var all = root.querySelectorAll('[id]');
+      for (var i = 0; i < all.length; i++) if (all[i].id === id) return isLabelable(all[i]) ? all[i] : null;
+      return null;
+    }
+    var inside = label.querySelectorAll('button, input, meter, output, progress, select, textarea');
+    for (var j = 0; j < inside.length; j++) if (isLabelable(inside[j])) return inside[j];
+    return null;
+  }
+  var LabelProto = g.HTMLLabelElement && g.HTMLLabelElement.prototype;
+  defineOn(LabelProto, 'control', { get: function () { return labelControl(this); } });
+  defineOn(LabelProto, 'form', {
+    get: function () {
+      var control = labelControl(this);
+      return control && 'form' in control ? control.form : null;
+    },
+  });
+  ['HTMLInputElement', 'HTMLButtonElement', 'HTMLMeterElement', 'HTMLOutputElement', 'HTMLProgressElement',
+    'HTMLSelectElement', 'HTMLTextAreaElement'].forEach(function (name) {
+    defineOn(g[name] && g[name].prototype, 'labels', {
+      get: function () {
+        if (!isLabelable(this)) return null;
+        var el = this;
+        if (!el.__morva_labels) {
+          var list = D.liveNodeList(function () {
+            var root = treeRoot(el);
+            if (typeof root.querySelectorAll !== 'function') return [];
+            return Array.prototype.filter.call(root.querySelectorAll('label'), function (label) {
+              return labelControl(label) === el;
+            });
+          });
+          Object.defineProperty(el, '__morva_labels', { value: list, configurable: true });
+        }
+        return el.__morva_labels;
+      },
+    });
+  });
+
+  // A live collection kept on the element under `key`, of the elements `items` finds below it.
+  function ownCollection(proto, member, key, items) {
+    defineOn(proto, member, {
+      get: function () {
+        var el = this;
+        if (!el[key]) {
+          Object.defineProperty(el, key, { value: D.liveCollection(function () { return items(el); }), configurable: true });
+        }
+        return el[key];
+      },
+    });
+  }
+  // A datalist's options: the option elements below it; a fieldset's elements: the listed elements below it.
+  ownCollection(g.HTMLDataListElement && g.HTMLDataListElement.prototype, 'options', '__morva_options_list',
+    function (el) { return Array.from(el.getElementsByTagName('option')); });
+  ownCollection(g.HTMLFieldSetElement && g.HTMLFieldSetElement.prototype, 'elements', '__morva_elements_list',
+    function (el) {
+      return Array.from(el.querySelectorAll('button, fieldset, input, object, output, select, textarea'));
+    });
+
+  // ---- Text selection of inputs and text areas (HTML, "APIs for the text control selections"): only the text
+  // types of input have one; elsewhere the selection members read null and throw InvalidStateError, and select()
+  // does nothing. ----
+  var selectionTypes = { text: true, search: true, url: true, tel: true, password: true };
+  function hasSelection(el) { return tagOf(el) === 'TEXTAREA' || selectionTypes[inputType(el)] === true; }
+  var directions = new WeakMap();
+  function noSelection() { return invalidState('The input element\'s type does not support selection.'); }
+  [InputProto, TextAreaProto].forEach(function (proto) {
+    if (!proto) return;
+    var start = inherited(proto, 'selectionStart');
+    var end = inherited(proto, 'selectionEnd');
+    var range = inherited(proto, 'setSelectionRange');
+    if (!start || !end || !range || typeof range.value !== 'function') return;
+    var setRange = function (el, from, to, direction) {
+      // The end within the text, the start no later than the end.
+      var length = String(el.value).length;
+      to = Math.min(Number(to) >>> 0, length);
+      from = Math.min(Number(from) >>> 0, to);
+      range.value.call(el, from, to, direction);
+      // As on platforms without a direction of "none": anything but backward is forward.
+      directions.set(el, direction === 'backward' ? 'backward' : 'forward');
+    };
+    var replace = function (name, descriptor) {
+      descriptor.enumerable = true;
+      descriptor.configurable = true;
+      Object.defineProperty(proto, name, descriptor);
+    };
+    replace('selectionStart', {
+      get: function () { return hasSelection(this) ? start.get.call(this) : null; },
+      set: function (value) { if (!hasSelection(this)) throw noSelection(); start.set.call(this, value); },
+    });
+    replace('selectionEnd', {
+      get: function () { return hasSelection(this) ? end.get.call(this) : null; },
+      set: function (value) { if (!hasSelection(this)) throw noSelection(); end.set.call(this, value); },
+    });
+    replace('selectionDirection', {
+      get: function () { return hasSelection(this) ? directions.get(this) || 'forward' : null; },
+      set: function (value) {
+        if (!hasSelection(this)) throw noSelection();
+        setRange(this, start.get.call(this), end.get.call(this), String(value));
+      },
+    });
+    replace('setSelectionRange', {
+      writable: true,
+      value: function (from, to, direction) {
+        if (!hasSelection(this)) throw noSelection();
+        setRange(this, from, to, direction === undefined ? 'none' : String(direction));
+      },
+    });
+    replace('select', {
+      writable: true,
+      value: function () {
+        if (!hasSelection(this)) return;
+        setRange(this, 0, String(this.value).length, 'none');
+        var el = this;
+        setTimeout(function () { el.dispatchEvent(new g.Event('select', { bubbles: true })); }, 0);
+      },
+    });
+    // setRangeText(replacement[, start, end[, selectionMode]]): the text between start and end (the selection
+    // when not given) is replaced, and the selection is placed by the mode.
+    replace('setRangeText', {
+      writable: true,
+      value: function (replacement) {
+        if (!hasSelection(this)) throw noSelection();
+        if (arguments.length === 0) throw new TypeError('setRangeText needs a replacement text.');
+        var text = String(replacement);
+        var value = String(this.value);
+        var selStart = start.get.call(this);
+        var selEnd = end.get.call(this);
+        var from = selStart;
+        var to = selEnd;
+        var mode = 'preserve';
+        if (arguments.length >= 3) {
+          from = Number(arguments[1]) >>> 0;
+          to = Number(arguments[2]) >>> 0;
+          if (from > to) throw D.errorFromText('IndexSizeError: The start is after the end.');
+          if (arguments[3] !== undefined) mode = String(arguments[3]);
+          if (['select', 'start', 'end', 'preserve'].indexOf(mode) < 0) {
+            throw new TypeError("The selection mode '" + mode + "' is not one of select, start, end, preserve.");
+          }
+        }
+        from = Math.min(from, value.length);
+        to = Math.min(to, value.length);
+        this.value = value.slice(0, from) + text + value.slice(to);
+        var newEnd = from + text.length;
+        if (mode === 'select') {
+          selStart = from;
+          selEnd = newEnd;
+        } else if (mode === 'start') {
+          selStart = selEnd = from;
+        } else if (mode === 'end') {
+          selStart = selEnd = newEnd;
+        } else {
+          var delta = text.length - (to - from);
+          if (selStart > to) selStart += delta;
+          else if (selStart > from) selStart = from;
+          if (selEnd > to) selEnd += delta;
+          else if (selEnd > from) selEnd = newEnd;
+        }
+        setRange(this, selStart, selEnd, directions.get(this) || 'forward');
+      },
+    });
   });
 
   // ---- Constraint validation (HTML, "the constraint validation API") ----
@@ -396,11 +780,6 @@
     var first = select.options && select.options.length ? select.options[0] : null;
     return !!first && first.parentNode === select && first.value === '' && select.selectedIndex === 0;
   }
-  function stepBase(el) {
-    var min = numberOf(el.getAttribute('min'), NaN);
-    if (!isNaN(min)) return min;
-    return numberOf(el.getAttribute('value'), 0);
-  }
   // The flags of one control, computed from its state now.
   function validityFlags(el) {
     var flags = {};
@@ -446,21 +825,7 @@
         if (pattern !== null && patternTypes[type]) {
           flags.patternMismatch = values.some(function (v) { return patternRefuses(pattern, v); });
         }
-        var number = numberTypes[type] ? numberOf(value, NaN) : type === 'date' ? dateValue(value) : NaN;
-        if (!isNaN(number)) {
-          var parse = type === 'date' ? dateValue : function (text) { return numberOf(text, NaN); };
-          var min = parse(el.getAttribute('min') || '');
-          var max = parse(el.getAttribute('max') || '');
-          flags.rangeUnderflow = !isNaN(min) && number < min;
-          flags.rangeOverflow = !isNaN(max) && number > max;
-          var stepText = String(el.getAttribute('step') || '').toLowerCase();
-          if (numberTypes[type] && stepText !== 'any') {
-            var size = numberOf(stepText, 1);
-            if (!(size > 0)) size = 1;
-            var steps = (number - stepBase(el)) / size;
-            flags.stepMismatch = Math.abs(steps - Math.round(steps)) > 1e-9;
-          }
-        }
+        numericFlags(el, flags);
       }
     }
     return flags;
@@ -788,28 +1153,14 @@
   // input element": value, default, default/on and filename modes) ----
   var defaultMode = { hidden: true, submit: true, image: true, reset: true, button: true };
   var defaultOnMode = { checkbox: true, radio: true };
-  function floatOf(text) {
-    // A valid floating-point number: no leading "+", no surrounding space, no "Infinity" or hex.
-    return /^-?(?:\d+(?:\.\d+)?|\.\d+)(?:[eE][-+]?\d+)?$/.test(text) ? Number(text) : NaN;
-  }
+  var floatOf = floatValue;
   function noLineBreaks(text) { return text.replace(/[\r\n]/g, ''); }
   function asciiTrim(text) { return text.replace(/^[\t\n\f\r ]+|[\t\n\f\r ]+$/g, ''); }
   function validDate(text) { return !isNaN(dateValue(text)); }
-  function validMonth(text) {
-    var m = /^(\d{4,})-(\d{2})$/.exec(text);
-    return !!m && Number(m[1]) > 0 && Number(m[2]) >= 1 && Number(m[2]) <= 12;
-  }
-  function validWeek(text) {
-    var m = /^(\d{4,})-W(\d{2})$/.exec(text);
-    if (!m || Number(m[1]) <= 0 || Number(m[2]) < 1) return false;
-    // A year has 53 weeks when it starts on a Thursday, or on a Wednesday in a leap year.
-    var year = Number(m[1]);
-    var day = new Date(Date.UTC(year, 0, 1)).getUTCDay();
-    var leap = (year % 4 === 0 && year % 100 !== 0) || year % 400 === 0;
-    return Number(m[2]) <= (day === 4 || (leap && day === 3) ? 53 : 52);
-  }
-  var TIME = /^([01]\d|2[0-3]):([0-5]\d)(?::([0-5]\d)(?:\.(\d{1,3}))?)?$/;
-  function validTime(text) { return TIME.test(text); }
+  function validMonth(text) { return !isNaN(monthValue(text)); }
+  function validWeek(text) { return !isNaN(weekValue(text)); }
+  var TIME = TIME_TEXT;
+  function validTime(text) { return !isNaN(timeValue(text)); }
   // A local date and time, normalized: "T" between them and the shortest time that keeps its value.
   function normalizedDateTime(text) {
     var m = /^(\d{4,}-\d{2}-\d{2})[T ](.*)$/.exec(text);
@@ -823,27 +1174,20 @@
     if (fraction !== '') time += '.' + fraction;
     return m[1] + 'T' + time;
   }
+  // A range always has a value: the midpoint when none parses, kept within its limits and on its step.
   function rangeValue(el, text) {
-    var min = floatOf(el.getAttribute('min') || '');
-    var max = floatOf(el.getAttribute('max') || '');
-    if (isNaN(min)) min = 0;
-    if (isNaN(max)) max = 100;
-    if (max < min) max = min;
+    var kind = numericKinds.range;
+    var range = limits(el, kind);
     var value = floatOf(text);
-    if (isNaN(value)) value = min + (max - min) / 2;
-    value = Math.min(Math.max(value, min), max);
-    var stepText = asciiTrim(String(el.getAttribute('step') || '')).toLowerCase();
-    if (stepText !== 'any') {
-      var size = floatOf(stepText);
-      if (!(size > 0)) size = 1;
-      var base = floatOf(el.getAttribute('min') || '');
-      if (isNaN(base)) base = floatOf(el.getAttribute('value') || '');
-      if (isNaN(base)) base = 0;
-      var steps = Math.round((value - base) / size);
-      var stepped = base + steps * size;
-      if (stepped > max) stepped -= size;
-      if (stepped < min) stepped += size;
-      value = Number(stepped.toPrecision(15));
+    if (isNaN(value)) value = range.min + (range.max - range.min) / 2;
+    value = Math.min(Math.max(value, range.min), range.max);
+    var size = allowedStep(el, kind);
+    if (!isNaN(size)) {
+      var base = stepBase(el, kind);
+      var stepped = base + Math.round(stepsFrom(base, size, value)) * size;
+      if (stepped > range.max) stepped -= size;
+      if (stepped < range.min) stepped += size;
+      value = tidy(stepped);
     }
     return String(value);
   }
@@ -875,6 +1219,7 @@
     }
     return text;
   }
+  function valueMode(type) { return !defaultMode[type] && !defaultOnMode[type] && type !== 'file'; }
   function rawValue(el) { return typeof el.__getValue === 'function' ? String(el.__getValue()) : ''; }
   if (InputProto) {
     var previousValue = Object.getOwnPropertyDescriptor(InputProto, 'value');
@@ -904,6 +1249,53 @@
         } else if (previousValue && previousValue.set) {
           previousValue.set.call(this, sanitizedValue(this, type, text));
         }
+      },
+      enumerable: true,
+      configurable: true,
+    });
+  }
+  // A change of type between two types in the value mode runs the new type's sanitization over the value, which
+  // then stays sanitized when the type changes back.
+  function inherited(proto, name) {
+    for (var p = proto; p; p = Object.getPrototypeOf(p)) {
+      var found = Object.getOwnPropertyDescriptor(p, name);
+      if (found) return found;
+    }
+    return null;
+  }
+  // A checkbox's indeterminate flag is the script's alone; activating the checkbox clears it (restored when the
+  // click is cancelled).
+  var indeterminates = new WeakMap();
+  defineOn(InputProto, 'indeterminate', {
+    get: function () { return indeterminates.get(this) === true; },
+    set: function (value) { indeterminates.set(this, !!value); },
+  });
+  var elementClick = InputProto && inherited(InputProto, 'click');
+  if (elementClick && typeof elementClick.value === 'function') {
+    defineOn(InputProto, 'click', {
+      value: function () {
+        if (inputType(this) !== 'checkbox' || disabledControl(this)) return elementClick.value.call(this);
+        var before = indeterminates.get(this);
+        var checked = this.checked;
+        indeterminates.set(this, false);
+        elementClick.value.call(this);
+        if (this.checked === checked) indeterminates.set(this, before);
+      },
+      writable: true,
+    });
+  }
+  var elementType = InputProto && inherited(InputProto, 'type');
+  if (elementType && elementType.get && elementType.set && previousValue && previousValue.set) {
+    Object.defineProperty(InputProto, 'type', {
+      get: elementType.get,
+      set: function (value) {
+        var before = inputType(this);
+        elementType.set.call(this, value);
+        var after = inputType(this);
+        if (before === after || !valueMode(before) || !valueMode(after)) return;
+        var raw = rawValue(this);
+        var clean = sanitizedValue(this, after, raw);
+        if (clean !== raw) previousValue.set.call(this, clean);
       },
       enumerable: true,
       configurable: true,
@@ -972,6 +1364,7 @@
     };
   }
   // An unsigned long: a valid non-negative integer in range, else `fallback` (a value of 0 too when `positive`).
+  // `positive` "fallback": zero is written as the default rather than refused.
   function unsignedReflection(attribute, fallback, positive) {
     return {
       get: function () {
@@ -982,6 +1375,7 @@
       },
       set: function (value) {
         var n = Number(value) >>> 0;
+        if (positive === 'fallback' && n === 0) n = fallback;
         if (positive && n === 0) {
           throw D.errorFromText('IndexSizeError: The value provided is 0, which is not a positive number.');
         }
@@ -1036,12 +1430,12 @@
     }, submitterAttributes()),
     HTMLTextAreaElement: {
       autocomplete: stringReflection('autocomplete'),
-      cols: unsignedReflection('cols', 20, true),
+      cols: unsignedReflection('cols', 20, 'fallback'),
       dirName: stringReflection('dirname'),
       placeholder: stringReflection('placeholder'),
       readOnly: booleanReflection('readonly'),
       required: booleanReflection('required'),
-      rows: unsignedReflection('rows', 2, true),
+      rows: unsignedReflection('rows', 2, 'fallback'),
       wrap: stringReflection('wrap'),
     },
     HTMLSelectElement: {

@@ -305,6 +305,8 @@
     configurable: true,
   });
 
+  // A tag name in upper case, through the element objects' memo where they are installed.
+  function upperCase(text) { return D && D.upperCaseOf ? D.upperCaseOf(text) : text.toUpperCase(); }
   D.upgradeImageElement = function (el) {
     if (!el || typeof el !== 'object') return;
     var tag = String(el.tagName || '');
@@ -312,7 +314,7 @@
       upgradeSvgImage(el);
       return;
     }
-    if (tag.toUpperCase() !== 'IMG' || (el.namespaceURI !== XHTML && el.namespaceURI !== null &&
+    if (upperCase(tag) !== 'IMG' || (el.namespaceURI !== XHTML && el.namespaceURI !== null &&
         el.namespaceURI !== undefined)) {
       return;
     }

@@ -517,9 +517,11 @@
     return /^(video|audio)\/(webm|ogg|mp4|wav|mpeg)/.test(t) ? 'maybe' : '';
   };
 
+  // A tag name in upper case, through the element objects' memo where they are installed.
+  function upperCase(text) { return D && D.upperCaseOf ? D.upperCaseOf(text) : text.toUpperCase(); }
   function upgradeMediaElement(el) {
     if (!el || typeof el !== 'object') return el;
-    var tag = String(el.tagName || '').toUpperCase();
+    var tag = upperCase(String(el.tagName || ''));
     if (tag !== 'VIDEO' && tag !== 'AUDIO') return el;
     var proto = tag === 'VIDEO' ? HTMLVideoElement.prototype : HTMLAudioElement.prototype;
     if (Object.getPrototypeOf(el) !== proto) Object.setPrototypeOf(el, proto);

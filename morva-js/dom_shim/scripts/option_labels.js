@@ -43,6 +43,10 @@
   function ownSelectedness(option) {
     return typeof option.__morva_selected === 'boolean' ? option.__morva_selected : option.hasAttribute('selected');
   }
+  function displaySize(select) {
+    var m = /^[\t\n\f\r ]*\+?(\d+)/.exec(select.getAttribute('size') || '');
+    return m && Number(m[1]) > 0 ? Number(m[1]) : 1;
+  }
   function selectedIndexOf(select) {
     var options = F.optionsOf(select);
     var multiple = select.getAttribute('multiple') !== null;
@@ -60,9 +64,10 @@
       for (i = 0; i < options.length; i++) if (ownSelectedness(options[i])) return i;
       return -1;
     }
-    // A single select shows its last selected option, else (unless a script chose none) its first enabled one.
+    // A single select shows its last selected option, else (unless a script chose none, or it shows more than one
+    // row) its first enabled one.
     for (i = options.length - 1; i >= 0; i--) if (ownSelectedness(options[i])) return i;
-    if (choseNone(select, options)) return -1;
+    if (choseNone(select, options) || displaySize(select) > 1) return -1;
     for (i = 0; i < options.length; i++) if (!options[i].disabled) return i;
     return -1;
   }

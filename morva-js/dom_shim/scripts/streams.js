@@ -4,6 +4,9 @@
 (function () {
   'use strict';
   var g = globalThis;
+  var D = g.__morva_dom = g.__morva_dom || {};
+  // A promise with its resolve and reject, for the other stream scripts too.
+  D.promiseSettlers = settlers;
   if (typeof g.ReadableStream === 'function') return;
 
   var streams = new WeakMap();

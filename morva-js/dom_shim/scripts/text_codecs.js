@@ -39,7 +39,9 @@
       return state;
     };
 
-    var TextDecoder = function TextDecoder(label, options) {
+    var TextDecoder = function TextDecoder() {
+      var label = arguments[0];
+      var options = arguments[1];
       if (!new.target) throw new TypeError("Constructor TextDecoder requires 'new'");
       var text = label === undefined ? 'utf-8' : String(label);
       var name = g.__morva_encoding_for_label(text);
@@ -63,7 +65,9 @@
         configurable: true,
       });
     });
-    TextDecoder.prototype.decode = function (input, options) {
+    TextDecoder.prototype.decode = function () {
+      var input = arguments[0];
+      var options = arguments[1];
       var state = own(this);
       // Arrays of byte numbers are taken as the bytes they list.
       if (Array.isArray(input)) input = Uint8Array.from(input);

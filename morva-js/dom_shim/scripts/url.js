@@ -38,7 +38,8 @@
     if (record.params) g.__morva_replace_query(record.params, parts.search);
   }
 
-  function URL(input, base) {
+  function URL(input) {
+    var base = arguments[1];
     if (!new.target) throw new TypeError("Constructor URL requires 'new'");
     if (arguments.length === 0) throw new TypeError('URL needs an input');
     var parts = parse(input, base);
@@ -93,11 +94,13 @@
   });
   URL.prototype.toString = function () { return own(this).parts.href; };
   URL.prototype.toJSON = function () { return own(this).parts.href; };
-  URL.canParse = function (input, base) {
+  URL.canParse = function (input) {
+    var base = arguments[1];
     if (arguments.length === 0) throw new TypeError('URL.canParse needs an input');
     return parse(input, base) !== null;
   };
-  URL.parse = function (input, base) {
+  URL.parse = function (input) {
+    var base = arguments[1];
     if (arguments.length === 0) throw new TypeError('URL.parse needs an input');
     return parse(input, base) === null ? null : new URL(input, base);
   };

@@ -68,7 +68,8 @@
     return pairs.map(function (pair) { return encodePart(pair[0]) + '=' + encodePart(pair[1]); }).join('&');
   }
 
-  function URLSearchParams(init) {
+  function URLSearchParams() {
+    var init = arguments[0];
     if (!new.target) throw new TypeError("Constructor URLSearchParams requires 'new'");
     var pairs = [];
     if (init !== undefined && init !== null && (typeof init === 'object' || typeof init === 'function')) {
@@ -82,7 +83,18 @@
           pairs.push([usv(entry[0]), usv(entry[1])]);
         }
       } else {
-        Object.keys(init).forEach(function (key) { pairs.push([usv(key), usv(init[key])]); });
+        // A record: keys that become one scalar-value string keep the first one's place and the last value.
+        var at = new Map();
+        Object.keys(init).forEach(function (key) {
+          var name = usv(key);
+          var value = usv(init[key]);
+          if (at.has(name)) {
+            pairs[at.get(name)][1] = value;
+          } else {
+            at.set(name, pairs.length);
+            pairs.push([name, value]);
+          }
+        });
       }
     } else if (init !== undefined) {
       pairs = parseQuery(usv(init));

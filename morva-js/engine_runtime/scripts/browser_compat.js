@@ -188,7 +188,9 @@
   }
   function schedule(fn, ms, args, repeat) {
     var handler = timerHandler(fn);
-    var delay = Number(ms) || 0;
+    // The timeout is a WebIDL long: wrapped to 32 bits, and a negative one is 0.
+    var delay = Number(ms) | 0;
+    if (delay < 0) delay = 0;
     var native = g.__morva_native;
     if (native && typeof native.scheduleTimer === 'function') {
       var id = native.scheduleTimer(delay, repeat);

@@ -252,7 +252,7 @@ class ElementStyler {
         stats_.interaction += Clock::now() - start;
         if (!(rules == InteractionRules{})) {
           ++stats_.interaction_nodes;
-          style_table(document_).extras(id).interaction_rules = std::move(rules);
+          style_table(document_).set_interaction_rules(id, std::move(rules));
         }
       }
     }

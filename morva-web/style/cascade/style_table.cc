@@ -32,6 +32,7 @@ void StyleTable::drop_restyled(NodeId id, bool marker) {
   if (find(id) == nullptr) return;
   NodeCascadeExtras& row = extras(id);
   row.interaction_rules.reset();
+  ancestor_hover_.erase(id);
   row.responsive_overrides.clear();
   if (marker) {
     row.list_item_marker_style.reset();

@@ -5,6 +5,7 @@
 // the marker.
 #pragma once
 
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -56,6 +57,21 @@ class StyleTable {
     return row ? *row : row.emplace();
   }
 
+  // Gives the node the interaction rules its styling found.
+  void set_interaction_rules(NodeId id, InteractionRules rules) {
+    if (!rules.ancestor_hover.empty()) ancestor_hover_.insert(id);
+    extras(id).interaction_rules = std::move(rules);
+  }
+  // The node's interaction rules for writing in place, made empty when it has none.
+  [[nodiscard]] InteractionRules& edit_interaction_rules(NodeId id) {
+    ancestor_hover_.insert(id);  // they may be given ancestor-hover entries
+    Boxed<InteractionRules>& rules = extras(id).interaction_rules;
+    return rules ? *rules : rules.emplace();
+  }
+  // The nodes whose interaction rules may hold differences a hovered ancestor makes active (every one that
+  // does), in no order: what a change of the hovered nodes looks at, rather than every node of the page.
+  [[nodiscard]] const std::unordered_set<NodeId>& ancestor_hover_nodes() const { return ancestor_hover_; }
+
   // Null when the node has none.
   [[nodiscard]] const InteractionRules* interaction_rules(NodeId id) const {
     const NodeCascadeExtras* row = find(id);
@@ -81,6 +97,7 @@ class StyleTable {
 
   // Empties every record of `id`.
   void forget(NodeId id) {
+    ancestor_hover_.erase(id);
     custom_properties_.reset(id);
     extras_.reset(id);
     animated_layout_.reset(id);
@@ -95,6 +112,7 @@ class StyleTable {
   NodeTable<css::SharedBox<CustomPropertyMap>> custom_properties_;
   NodeTable<Boxed<NodeCascadeExtras>> extras_;
   NodeTable<Boxed<AnimatedLayoutRow>> animated_layout_;
+  std::unordered_set<NodeId> ancestor_hover_;
 };
 
 // The document's table; an empty one when the cascade has not run.
