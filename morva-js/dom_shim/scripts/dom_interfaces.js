@@ -197,6 +197,8 @@
             throw D.nativeError(e);
           }
           if (connected) return true;
+          // The engine's tree answers for the page's own nodes; only a document made by script is walked up to.
+          if (this.ownerDocument === g.document) return false;
         }
         var root = this.getRootNode();
         return !!root && root.nodeType === 9;
