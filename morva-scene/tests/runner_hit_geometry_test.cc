@@ -207,6 +207,23 @@ TEST(RunnerHitGeometryTest, CommitsWithFramesBetweenThemKeepFollowing) {
   }
 }
 
+// Commits that add and take away hit entries (a card removed with the elements inside it, which the commit
+// does not list, a button added, a text changed) are followed without a whole build and leave what one gives.
+TEST(RunnerHitGeometryTest, CommitsThatChangeTheNumberOfEntriesAreFollowed) {
+  auto runner = settled();
+  RunnerState& state = *runner->state;
+  const std::uint64_t whole_builds = state.page_hit_geometry()->whole_builds();
+  for (const char* write : {"t('c5').remove()", "t('c8').appendChild(document.createElement('button'))",
+                            "t('p2').textContent = 'now a longer text'", "t('c1').remove()"}) {
+    SCOPED_TRACE(write);
+    (void)eval(*runner, write);
+    ASSERT_TRUE(state.commit_page_writes());
+    expect_as_built_whole(*state.page_hit_geometry(), *state.page->document().borrow(),
+                          *state.page->paint().borrow());
+  }
+  EXPECT_EQ(state.page_hit_geometry()->whole_builds(), whole_builds);
+}
+
 // Input's own scrolling of a container (a wheel over it) moves the boxes inside by the offset, which the commit's
 // update must carry over, clamped to the container's extents, as a whole build does.
 TEST(RunnerHitGeometryTest, ACommitInsideAContainerInputScrolledKeepsItsOffset) {
