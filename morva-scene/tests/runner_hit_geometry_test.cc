@@ -214,14 +214,16 @@ TEST(RunnerHitGeometryTest, CommitsThatChangeTheNumberOfEntriesAreFollowed) {
   RunnerState& state = *runner->state;
   const std::uint64_t whole_builds = state.page_hit_geometry()->whole_builds();
   for (const char* write : {"t('c5').remove()", "t('c8').appendChild(document.createElement('button'))",
-                            "t('p2').textContent = 'now a longer text'", "t('c1').remove()"}) {
+                            "t('p2').textContent = 'now a longer text'", "t('b1').remove()",
+                            "t('p4').appendChild(document.createElement('b')).textContent = 'bold'",
+                            "t('c9').insertBefore(document.createElement('button'), t('p9'))"}) {
     SCOPED_TRACE(write);
     (void)eval(*runner, write);
     ASSERT_TRUE(state.commit_page_writes());
+    EXPECT_EQ(state.page_hit_geometry()->whole_builds(), whole_builds) << "followed";
     expect_as_built_whole(*state.page_hit_geometry(), *state.page->document().borrow(),
                           *state.page->paint().borrow());
   }
-  EXPECT_EQ(state.page_hit_geometry()->whole_builds(), whole_builds);
 }
 
 // Input's own scrolling of a container (a wheel over it) moves the boxes inside by the offset, which the commit's

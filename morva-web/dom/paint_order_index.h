@@ -19,11 +19,11 @@ namespace morva::web {
 struct PaintOrderIndex {
   // The end of a unit whose ranks are not one run from the node's own rank.
   static constexpr std::int32_t kScattered = -1;
-  // Keys lie below this, so that painting can add offsets to them and still stay under what it draws above
-  // every page.
+  // Keys lie below this, so that painting can add offsets to them without overflowing.
   static constexpr std::int32_t kKeyLimit = std::int32_t{1} << 29;
-  // The room a fresh ranking leaves between two keys.
-  static constexpr std::int32_t kGap = 16;
+  // The room a fresh ranking leaves between two keys: small, because painting draws a few things (control
+  // popups, the drag ghost) at fixed orders above the page's keys.
+  static constexpr std::int32_t kGap = 4;
 
   struct Entry {
     std::int32_t key = 0;

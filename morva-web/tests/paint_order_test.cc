@@ -282,7 +282,7 @@ TEST(SubtreePaintOrderTest, WhenTheRoomRunsOutOnlyANearbyRangeMoves) {
       if (shifted && std::ranges::find(members, id) == members.end()) ++outside_moves;
     }
   }
-  // 480 new nodes, 16 keys apart where there is room, push some of the later nodes along (with room left
+  // 480 new nodes, a few keys apart where there is room, push some of the later nodes along (with room left
   // each time), never the page.
   EXPECT_GT(outside_moves, 0u);
   EXPECT_LT(outside_moves, std::size_t{kLater} / 4);

@@ -24,9 +24,7 @@ using zog::draw::PaintRect;
 using zog::draw::Painter;
 using zog::draw::RoundedRect;
 
-// Above every page's paint keys (web::PaintOrderIndex::kKeyLimit), a nested frame's included, with room left
-// for the dragged node's own keys on top of it.
-constexpr std::int32_t kGhostOrder = 1'200'000'000;
+constexpr std::int32_t kGhostOrder = 500'000;
 
 zog::draw::SolidBrush rgba(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
   return {zog::draw::srgba8_to_linear_premul(r | (g << 8) | (b << 16) | (a << 24))};
