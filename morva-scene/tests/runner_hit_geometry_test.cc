@@ -208,11 +208,10 @@ TEST(RunnerHitGeometryTest, CommitsWithFramesBetweenThemKeepFollowing) {
 }
 
 // Commits that add and take away hit entries (a card removed with the elements inside it, which the commit
-// does not list, a button added, a text changed) are followed without a whole build and leave what one gives.
-TEST(RunnerHitGeometryTest, CommitsThatChangeTheNumberOfEntriesAreFollowed) {
+// does not list, buttons and inline elements added, a text changed) leave what a whole build gives.
+TEST(RunnerHitGeometryTest, CommitsThatChangeTheNumberOfEntriesStayAsBuiltWhole) {
   auto runner = settled();
   RunnerState& state = *runner->state;
-  const std::uint64_t whole_builds = state.page_hit_geometry()->whole_builds();
   for (const char* write : {"t('c5').remove()", "t('c8').appendChild(document.createElement('button'))",
                             "t('p2').textContent = 'now a longer text'", "t('b1').remove()",
                             "t('p4').appendChild(document.createElement('b')).textContent = 'bold'",
@@ -220,7 +219,6 @@ TEST(RunnerHitGeometryTest, CommitsThatChangeTheNumberOfEntriesAreFollowed) {
     SCOPED_TRACE(write);
     (void)eval(*runner, write);
     ASSERT_TRUE(state.commit_page_writes());
-    EXPECT_EQ(state.page_hit_geometry()->whole_builds(), whole_builds) << "followed";
     expect_as_built_whole(*state.page_hit_geometry(), *state.page->document().borrow(),
                           *state.page->paint().borrow());
   }

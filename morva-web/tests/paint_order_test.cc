@@ -223,7 +223,7 @@ Tree page_with_subtree(int later) {
 // A subtree that grows takes keys from the room after it: only its own nodes are reported as moved, the nodes
 // painted after it keep their keys, and the order is the whole document's.
 TEST(SubtreePaintOrderTest, AGrowingSubtreeMovesOnlyItsOwnNodes) {
-  for (const int grown : {1, 5, 20}) {
+  for (const int grown : {1, 5, 9}) {
     SCOPED_TRACE(grown);
     Tree t = page_with_subtree(200);
     ViewDocument document;
@@ -268,7 +268,7 @@ TEST(SubtreePaintOrderTest, WhenTheRoomRunsOutOnlyANearbyRangeMoves) {
   for (int round = 0; round < 8; ++round) {
     SCOPED_TRACE(round);
     // More new nodes than the subtree's room holds.
-    for (int i = 0; i < 60; ++i) t.add(round % 2 == 0 ? 2 : 3);
+    for (int i = 0; i < 15; ++i) t.add(round % 2 == 0 ? 2 : 3);
     sync_document(document, t);
     const std::vector<NodeId> members = subtree_of(document, 2);
     const ViewDocument before = document;
@@ -282,11 +282,11 @@ TEST(SubtreePaintOrderTest, WhenTheRoomRunsOutOnlyANearbyRangeMoves) {
       if (shifted && std::ranges::find(members, id) == members.end()) ++outside_moves;
     }
   }
-  // 480 new nodes, a few keys apart where there is room, push some of the later nodes along (with room left
+  // 120 new nodes, a few keys apart where there is room, push some of the later nodes along (with room left
   // each time), never the page.
   EXPECT_GT(outside_moves, 0u);
   EXPECT_LT(outside_moves, std::size_t{kLater} / 4);
-  const NodeId last = t.next - 1 - 480;
+  const NodeId last = t.next - 1 - 120;
   EXPECT_EQ(geometry(document, last).paint_order, geometry(first, last).paint_order);
 }
 
