@@ -68,7 +68,7 @@ struct ReadTarget {
 };
 
 std::optional<ReadTarget> read_target(const H& h, const NativeArgs& args) {
-  const std::optional<NodeId> node = parse_node_id(native_arg_string(args, 0));
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
   base::Result<Path> path = parse_rule_path(native_arg_string(args, 1));
   if (!h.document || !node || !path) return std::nullopt;
   std::optional<Rules> rules = h.document->borrow()->style_sheet_rules(*node);

@@ -12,6 +12,7 @@
 #include "morva-js/dom_shim/bridge_helpers.h"
 #include "morva-js/dom_shim/dom_helpers.h"
 #include "morva-js/dom_shim/page_dom_state.h"
+#include "morva-js/dom_shim/native_frame.h"
 #include "morva-web/dom/form_controls/form_control_state.h"
 #include "morva-web/dom/view_document.h"
 #include "morva-web/runtime/form_controls/activation.h"
@@ -43,7 +44,7 @@ void trace(std::string_view outcome, std::optional<NodeId> previous, std::option
 }
 
 base::Result<ScriptValue> focus(const H& h, const NativeArgs& args) {
-  const std::optional<NodeId> node = parse_node_id(native_arg_string(args, 0));
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
   if (!node || !h.page_state) return ScriptValue::undefined();
   const base::SharedCell<FocusState> focus_cell = h.page_state->borrow()->focus;
   const std::optional<NodeId> current = focus_cell.borrow()->focused;
@@ -94,7 +95,7 @@ base::Result<ScriptValue> focus(const H& h, const NativeArgs& args) {
 }
 
 base::Result<ScriptValue> blur(const H& h, const NativeArgs& args) {
-  const std::optional<NodeId> node = parse_node_id(native_arg_string(args, 0));
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
   if (!node || !h.page_state) return ScriptValue::undefined();
   const base::SharedCell<FocusState> focus_cell = h.page_state->borrow()->focus;
   auto focus = focus_cell.borrow_mut();
@@ -110,7 +111,7 @@ base::Result<ScriptValue> blur(const H& h, const NativeArgs& args) {
 }
 
 base::Result<ScriptValue> click(const H& h, const NativeArgs& args) {
-  const std::optional<NodeId> node = parse_node_id(native_arg_string(args, 0));
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
   if (!node || !h.page_state) return ScriptValue::undefined();
   const std::string mode = native_arg_string(args, 1);
   if (mode == "user-input") {
