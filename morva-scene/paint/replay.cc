@@ -84,12 +84,59 @@ void for_each_line_rect(const web::TextRunItem& item, Visit&& visit) {
   }
 }
 
+// How far past its rectangle a box decoration may paint, with a pixel of anti-aliasing to spare: a shadow by its
+// offset, blur and spread, an outline by its width and offset, a collapsed border by its widest side (drawn across
+// the cell's edge).
+constexpr float kInkSlack = 2.0f;
+
+float shadow_reach(const std::vector<css::BoxShadow>& shadows) {
+  float reach = 0.0f;
+  for (const css::BoxShadow& shadow : shadows) {
+    const float offset = std::fmax(std::fabs(shadow.offset_x), std::fabs(shadow.offset_y));
+    reach = std::fmax(reach, offset + 2.0f * std::fmax(shadow.blur, 0.0f) + std::fmax(shadow.spread, 0.0f));
+  }
+  return reach;
+}
+
+web::Rect inflated(const web::Rect& r, float by) {
+  return {r.x - by, r.y - by, r.width + 2 * by, r.height + 2 * by};
+}
+
+// Everything a box decoration can paint, for leaving it out of a recording whose band it cannot reach; none for
+// the kinds that are always replayed (scopes, text, which is tested line by line, and whatever can reach further
+// or records more than pixels: images, canvases, frames, controls, paths, backdrop filters).
+std::optional<web::Rect> decoration_ink_bounds(const web::WebPaintCommand& command) {
+  return std::visit(
+      [](const auto& kind) -> std::optional<web::Rect> {
+        using K = std::decay_t<decltype(kind)>;
+        if constexpr (std::is_same_v<K, pc::BackgroundColor> || std::is_same_v<K, pc::BoxBorder> ||
+                      std::is_same_v<K, pc::ListItemMarker>) {
+          return inflated(kind.get().rect, kInkSlack);
+        } else if constexpr (std::is_same_v<K, pc::BackgroundImageLayer>) {
+          return inflated(kind.get().painting_rect, kInkSlack);
+        } else if constexpr (std::is_same_v<K, pc::BoxShadows>) {
+          return inflated(kind.get().rect, shadow_reach(kind.get().shadows) + kInkSlack);
+        } else if constexpr (std::is_same_v<K, pc::Outline>) {
+          const web::OutlineItem& item = kind.get();
+          return inflated(item.rect, 2.0f * std::fabs(item.width) + std::fabs(item.offset) + kInkSlack);
+        } else if constexpr (std::is_same_v<K, pc::CollapsedCellBorder>) {
+          const web::CollapsedCellBorderItem& item = kind.get();
+          const float widest = std::fmax(std::fmax(item.top.width, item.bottom.width),
+                                         std::fmax(item.left.width, item.right.width));
+          return inflated(item.rect, std::fmax(widest, 0.0f) + kInkSlack);
+        } else {
+          return std::nullopt;
+        }
+      },
+      command.kind);
+}
+
 // One replay call: the walk over one document's command list.
 class Replay {
  public:
   Replay(Painter& painter, const ReplayInputs& inputs, std::vector<ScrollContainerRecord>& scroll_containers)
-      : painter_(painter), in_(inputs), scroll_containers_(scroll_containers), doc_(to_string(inputs.document)),
-        band_scroll_depth_(painter.scroll_depth), band_transform_(painter.current_transform()) {
+      : painter_(painter), in_(inputs), scroll_containers_(scroll_containers), doc_(to_string(inputs.document)) {
+    bands_.push_back({inputs.band, painter.scroll_depth, painter.current_transform()});
     state_.z_stack.push_back(inputs.base_z);
     state_.first_command = painter.commands.size();
   }
@@ -126,6 +173,12 @@ class Replay {
   }
 
   void execute(const web::WebPaintCommand& command) {
+    if (in_.band) {
+      if (const std::optional<web::Rect> ink = decoration_ink_bounds(command);
+          ink && left_out_of_band(ink->y, ink->y + ink->height)) {
+        return;
+      }
+    }
     const web::NodeId node = command.node_id;
     std::visit(
         [&](const auto& kind) {
@@ -191,7 +244,9 @@ class Replay {
                           paint_rect(item.rect), z());
           } else if constexpr (std::is_same_v<K, pc::BeginScrollContainer>) {
             begin_scroll_container(state_, painter_, in_, node, kind.get(), scroll_containers_);
+            open_container_band(kind.get());
           } else if constexpr (std::is_same_v<K, pc::EndScrollContainer>) {
+            close_container_band();
             end_scroll_container(state_, painter_);
           } else if constexpr (std::is_same_v<K, pc::Unsupported>) {
             unsupported(node, kind.get());
@@ -327,9 +382,9 @@ class Replay {
       return;
     }
     // The line height only serves the band test.
-    const float line_height = in_.text_band ? std::max(line_height_px(*item.style), 0.0f) : 0.0f;
+    const float line_height = in_.band ? std::max(line_height_px(*item.style), 0.0f) : 0.0f;
     for (const web::PositionedTextFragment& run : item.runs) {
-      if (!left_out_of_band(run, line_height)) {
+      if (!left_out_of_band(run.y, run.y + line_height)) {
         selection_highlight(item, run);
         if (!run.text.empty()) {
           const PaintRect box{item.origin_x, item.origin_y, item.box_width, item.box_height};
@@ -345,16 +400,43 @@ class Replay {
     }
   }
 
-  // Whether the line lies wholly outside the band the recording is made for, drawn straight into the page.
-  bool left_out_of_band(const web::PositionedTextFragment& run, float line_height) const {
-    if (!in_.text_band || painter_.scroll_depth != band_scroll_depth_ ||
-        !(painter_.current_transform() == band_transform_)) {
+  // Whether what spans `top` to `bottom` lies wholly outside the band the recording is made for, drawn straight
+  // into the page or into the innermost scroll container.
+  bool left_out_of_band(float top, float bottom) {
+    Band& band = bands_.back();
+    if (!band.rect || painter_.scroll_depth != band.depth || !(painter_.current_transform() == band.transform)) {
       return false;
     }
-    const PaintRect& band = *in_.text_band;
-    if (!(run.y + line_height < band.y || run.y > band.y + band.height)) return false;
-    if (in_.text_left_out != nullptr) *in_.text_left_out = true;
+    if (!(bottom < band.rect->y || top > band.rect->y + band.rect->height)) return false;
+    if (bands_.size() == 1 && in_.left_out != nullptr) *in_.left_out = true;
+    band.left_out = true;
     return true;
+  }
+
+  // A scroll container's content is recorded for a band around the container's view at its offset now, reaching at
+  // least as far as the page's own band; a recording that left some out holds only while the offset stays inside.
+  void open_container_band(const web::ScrollContainerItem& item) {
+    std::optional<PaintRect> rect;
+    if (bands_.front().rect && in_.container_bands != nullptr && !scroll_containers_.empty()) {
+      const Vec2 offset = state_.scroll_stack.back().offset;
+      const web::Rect& view = item.viewport_rect;
+      const float margin = std::fmax(std::fmax(view.height, 0.0f), bands_.front().rect->height);
+      if (std::isfinite(offset.y) && std::isfinite(view.y) && std::isfinite(margin)) {
+        rect = PaintRect{view.x + offset.x, view.y + offset.y - margin, view.width, view.height + 2 * margin};
+        open_containers_.push_back(ContainerBand{scroll_containers_.back().target, offset.y, margin});
+      }
+    }
+    bands_.push_back({rect, painter_.scroll_depth, painter_.current_transform()});
+  }
+
+  void close_container_band() {
+    if (state_.scroll_stack.empty() || bands_.size() < 2) return;
+    const Band closed = bands_.back();
+    bands_.pop_back();
+    if (!closed.rect) return;
+    ContainerBand band = std::move(open_containers_.back());
+    open_containers_.pop_back();
+    if (closed.left_out) in_.container_bands->push_back(std::move(band));
   }
 
   // The selected part of this run, filled behind its glyphs.
@@ -464,7 +546,7 @@ class Replay {
     painter_.begin_scroll_layer("web/" + child_doc + "/viewport", "web/" + child_doc + "/viewport-offset",
                                 {scroll.x, scroll.y}, {-1.0f, -1.0f});
     ReplayInputs child = in_;
-    child.text_band.reset();
+    child.band.reset();
     child.base_z = z();
     child.fixed_offset = {scroll.x, scroll.y};
     child.selection.reset();
@@ -610,9 +692,16 @@ class Replay {
   const ReplayInputs& in_;
   std::vector<ScrollContainerRecord>& scroll_containers_;
   const std::string doc_;
-  // Where the page is drawn straight into: the scroll depth and transform when the call began.
-  const std::uint64_t band_scroll_depth_;
-  const Transform2D band_transform_;
+  // The band of the page, then of each open scroll container, with the scroll depth and transform of what is
+  // drawn straight into it.
+  struct Band {
+    std::optional<PaintRect> rect;
+    std::uint64_t depth = 0;
+    Transform2D transform;
+    bool left_out = false;
+  };
+  std::vector<Band> bands_;
+  std::vector<ContainerBand> open_containers_;  // those of `bands_` with a rectangle, innermost last
   ReplayState state_;
 };
 

@@ -57,6 +57,14 @@ using MediaStateSource = std::function<std::optional<MediaPlaybackState>(web::No
 // The fonts of nested documents that have web fonts of their own, by document path.
 using DocumentFonts = std::map<std::vector<std::uint32_t>, std::shared_ptr<zog::draw::TextProvider>>;
 
+// A scroll container whose content a recording holds only for a band around its view: the vertical offset it was
+// recorded at and how far that offset may move before the view leaves the band.
+struct ContainerBand {
+  ScrollTarget target;
+  float offset_y = 0.0f;
+  float margin = 0.0f;
+};
+
 struct ReplayInputs {
   std::int32_t base_z = 0;
   zog::draw::Vec2 fixed_offset{};
@@ -71,12 +79,18 @@ struct ReplayInputs {
   const DocumentFonts* document_fonts = nullptr;
   const web::NodeOffsetMap* paint_sticky = nullptr;
   const web::NodeOffsetMap* live_sticky = nullptr;
-  // The part of the page, in its coordinates, that the recording is made for: the lines of text that lie wholly
-  // above or below it get no drawing commands, so a long text costs a frame what its shown lines cost. Only text
-  // drawn straight into the page is left out (not inside a scroll layer, a transform or a nested document,
-  // which can move it into view without a new recording). Set to true when a line was left out.
-  std::optional<zog::draw::PaintRect> text_band;
-  bool* text_left_out = nullptr;
+  // The part of the page, in its coordinates, that the recording is made for: the lines of text and the box
+  // decorations (backgrounds, borders, shadows, outlines, list markers) that lie wholly above or below it, with
+  // all they can paint outside their box, get no drawing commands, so a long page costs a frame what its shown
+  // part costs. Only what is drawn straight into the page is left out (not inside a scroll layer, a transform, a
+  // fixed or sticky box or a nested document, which can move it into view without a new recording). Set to true
+  // when something was left out.
+  std::optional<zog::draw::PaintRect> band;
+  bool* left_out = nullptr;
+  // With a band, each scroll container of the document is recorded for a band around its own view too (drawn
+  // straight into it, under the same exceptions); those that left something out are appended here. Without this
+  // list a container's content is recorded whole.
+  std::vector<ContainerBand>* container_bands = nullptr;
 };
 
 // The rectangle a command paints into, for the extent; none for scopes and for kinds without one.

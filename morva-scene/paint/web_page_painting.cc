@@ -81,14 +81,24 @@ bool same_linear_part(const zog::draw::Transform2D& a, const zog::draw::Transfor
   return a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d;
 }
 
-// Whether the view lies inside the band of page whose text the recording holds (any view does when it left out
-// no text).
-bool view_inside_text_band(const RetainedWebLayer& layer, const Painter& painter) {
-  if (!layer.text_band) return true;
+// Whether the view lies inside the band of page the recording holds in full (any view does when it left out
+// nothing).
+bool view_inside_band(const RetainedWebLayer& layer, const Painter& painter) {
+  if (!layer.band) return true;
   const std::optional<zog::draw::PaintRect> view = painter.local_clip_rect();
   if (!view) return false;
-  const zog::draw::PaintRect& band = *layer.text_band;
+  const zog::draw::PaintRect& band = *layer.band;
   return view->y >= band.y && view->y + view->height <= band.y + band.height;
+}
+
+// Whether every scroll container recorded for a band is still scrolled to a view inside it.
+bool containers_inside_bands(const RetainedWebLayer& layer, const ScrollContext& scroll) {
+  for (const ContainerBand& band : layer.container_bands) {
+    const auto found = scroll.offsets.find(band.target);
+    const float y = found != scroll.offsets.end() ? found->second.y : 0.0f;
+    if (!(std::fabs(y - band.offset_y) <= band.margin)) return false;
+  }
+  return true;
 }
 
 bool can_reuse(const WebFrameCache& cache, const Painter& painter, const WebPageFrame& frame,
@@ -102,7 +112,7 @@ bool can_reuse(const WebFrameCache& cache, const Painter& painter, const WebPage
   if (!(layer.scale == painter.scale_factor)) return false;
   if (!same_linear_part(layer.scene->base_transform, painter.current_transform())) return false;
   if (layer.text_provider != painter.text_provider) return false;
-  if (!view_inside_text_band(layer, painter)) return false;
+  if (!view_inside_band(layer, painter) || !containers_inside_bands(layer, frame.scroll)) return false;
   if (frame.selection.has_value() != cache.selection.has_value()) return false;
   if (frame.selection && (frame.selection->anchor != cache.selection->anchor ||
                           frame.selection->focus != cache.selection->focus)) {
@@ -163,7 +173,7 @@ bool scrollbars_fading(const WebScrollRegistry& registry, double now) {
   return !registry.pending_view_scrolls.empty() || !registry.pending_frame_scrolls.empty();
 }
 
-std::optional<zog::draw::PaintRect> text_band_for_view(const Painter& painter) {
+std::optional<zog::draw::PaintRect> band_for_view(const Painter& painter) {
   const std::optional<zog::draw::PaintRect> view = painter.local_clip_rect();
   if (!view || !std::isfinite(view->y) || !std::isfinite(view->height)) return std::nullopt;
   const float margin = std::max(view->height, 0.0f);
@@ -254,20 +264,24 @@ Vec2 paint_web_page(Painter& painter, WebFrameCache& cache, WebScrollRegistry& r
 
   const std::map<ScrollTarget, float> fades = frame_fades(frame.scroll);
   const zog::draw::ScrollOffsets offsets = offsets_by_key(frame);
-  const bool direct = frame.page->stream.commands && has_backdrop_filter(*frame.page->stream.commands);
   Vec2 extent{};
 
-  if (!direct && can_reuse(cache, painter, frame, fades)) {
+  // A page with a backdrop filter is never retained, and a retained recording is only reused while nothing was
+  // committed: reuse needs no look through the page's commands for one.
+  if (can_reuse(cache, painter, frame, fades)) {
     cache.paint_replay_reused = true;
     painter.draw_retained_scene(cache.retained->scene, offsets);
     containers.insert(containers.end(), cache.cached_scroll_containers.begin(), cache.cached_scroll_containers.end());
     extent = cache.content_extent;
   } else {
+    const bool direct = frame.page->stream.commands && has_backdrop_filter(*frame.page->stream.commands);
     bool made = false;
     ReplayInputs inputs = replay_inputs(frame);
-    inputs.text_band = text_band_for_view(painter);
-    bool text_left_out = false;
-    inputs.text_left_out = &text_left_out;
+    inputs.band = band_for_view(painter);
+    bool left_out = false;
+    inputs.left_out = &left_out;
+    std::vector<ContainerBand> container_bands;
+    inputs.container_bands = &container_bands;
     if (direct) {
       extent = replay_web_paint_commands(painter, frame.page->stream, inputs, containers);
     } else {
@@ -292,7 +306,7 @@ Vec2 paint_web_page(Painter& painter, WebFrameCache& cache, WebScrollRegistry& r
         painter.draw_retained_scene(scene, {});
         cache.retained = RetainedWebLayer{std::move(scene), recorded_count, painter.text_provider,
                                           painter.scale_factor,
-                                          text_left_out ? inputs.text_band : std::nullopt};
+                                          left_out ? inputs.band : std::nullopt, std::move(container_bands)};
         made = true;
       }
     }

@@ -23,14 +23,17 @@ namespace morva::scene {
 
 // A recording of the page, immutable once made: the commands in a scroll scene (its id from the process-wide
 // counter, its base transform the painter's transform when it was made), and the provider and scale it was
-// recorded with. When lines of text were left out of it, `text_band` is the part of the page (in its
-// coordinates) whose text it holds: it is drawn again only while the view lies inside that band.
+// recorded with. When drawing outside a band of the page was left out of it, `band` is that part of the page (in
+// its coordinates): it is drawn again only while the view lies inside the band.
 struct RetainedWebLayer {
   std::shared_ptr<const zog::draw::ScrollScene> scene;
   std::size_t count = 0;
   std::shared_ptr<zog::draw::TextProvider> text_provider;  // may be absent
   float scale = 1.0f;
-  std::optional<zog::draw::PaintRect> text_band;
+  std::optional<zog::draw::PaintRect> band;
+  // The scroll containers whose content it holds only for a band around their view: it is drawn again only while
+  // each one's offset stays inside.
+  std::vector<ContainerBand> container_bands;
 };
 
 // The last hit index with the command signature it was built from and the painter size.
@@ -112,10 +115,10 @@ void update_scroll_registry(WebScrollRegistry& registry, const std::vector<Scrol
 // frames differ from this one.
 [[nodiscard]] bool scrollbars_fading(const WebScrollRegistry& registry, double now);
 
-// The part of the page whose text a recording made under the painter's current clip holds: the view (the clip,
+// The part of the page a recording made under the painter's current clip holds in full: the view (the clip,
 // in the page's coordinates) and a view's height above and below it, so that scrolling by less than that draws
 // the recording again. None when the clip cannot be mapped into the page.
-[[nodiscard]] std::optional<zog::draw::PaintRect> text_band_for_view(const zog::draw::Painter& painter);
+[[nodiscard]] std::optional<zog::draw::PaintRect> band_for_view(const zog::draw::Painter& painter);
 
 // Paints the page into `painter`, under the content clip and scroll translation the caller pushed, reusing the
 // cached recording when the frame allows it, and brings the scroll registry in line with the frame's scroll

@@ -160,6 +160,104 @@ TEST(PaintReplay, FixedAndStickyNodesPaintInKeyedLayers) {
   EXPECT_EQ(painter.transforms.size(), 1u);
 }
 
+// A recording made for a band of the page leaves out the decorations that nothing they paint can bring into it,
+// and keeps those whose shadow, outline or border reaches in, and everything that a layer or transform can move.
+TEST(PaintReplay, TheBandLeavesOutOnlyDecorationsThatCannotReachIt) {
+  const css::Color red = css::Color::rgba(255, 0, 0);
+  const auto shadow = [&](web::Rect rect, css::BoxShadow s) {
+    return cmd<pc::BoxShadows>(web::BoxShadowsItem{.shadows = {s}, .rect = rect});
+  };
+  const auto node = [](std::vector<web::WebPaintCommand> inner, bool fixed = false) {
+    inner.insert(inner.begin(), begin_node(1, 0, fixed));
+    inner.push_back(closing<pc::EndNode>());
+    return inner;
+  };
+  const std::vector<web::TransformOp> up{{web::TransformOpKind::Translate, {0, -250}}};
+  const css::Border thick{8.0f, css::BorderStyle::Solid, red};
+  const web::NodeOffsetMap sticky{{1, {0.0f, 0.0f}}};
+  struct Case {
+    const char* name;
+    std::vector<web::WebPaintCommand> commands;
+    bool drawn;
+    const web::NodeOffsetMap* sticky = nullptr;
+  };
+  const std::vector<Case> cases = {
+      {"far below", {background({0, 300, 50, 20})}, false},
+      {"far above", {background({0, -200, 50, 20})}, false},
+      {"across the edge", {background({0, 90, 50, 20})}, true},
+      {"just past the anti-aliasing slack", {background({0, 103, 50, 10})}, false},
+      {"a shadow moved up into it", {shadow({0, 150, 50, 20}, {0, -60, 0, 0, red, false})}, true},
+      {"a shadow blurred into it", {shadow({0, 160, 50, 20}, {0, 0, 30, 0, red, false})}, true},
+      {"a shadow spread into it", {shadow({0, 120, 50, 20}, {0, 0, 0, 25, red, false})}, true},
+      {"a small shadow far below", {shadow({0, 300, 50, 20}, {0, 10, 4, 0, red, false})}, false},
+      {"an outline and its offset",
+       {cmd<pc::Outline>(web::OutlineItem{.rect = {0, 120, 50, 20}, .width = 10, .color = red, .offset = 5,
+                                          .style = css::BorderStyle::Solid})},
+       true},
+      {"a collapsed border across the cell's edge",
+       {cmd<pc::CollapsedCellBorder>(
+           web::CollapsedCellBorderItem{.rect = {0, 105, 50, 20}, .top = thick, .right = thick, .bottom = thick,
+                                        .left = thick})},
+       true},
+      {"moved by a transform", {transform(up), background({0, 300, 50, 20}), pop_transform(up)}, true},
+      {"inside a fixed box", node({background({0, 300, 50, 20})}, true), true},
+      {"inside a sticky box", node({background({0, 300, 50, 20})}), true, &sticky},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Painter painter(1, 100, 100);
+    bool left_out = false;
+    const Vec2 extent = replay(painter, c.commands,
+                               {.paint_sticky = c.sticky, .live_sticky = c.sticky, .band = PaintRect{0, 0, 100, 100},
+                                .left_out = &left_out});
+    const bool drawn = std::ranges::any_of(painter.commands,
+                                           [](const DrawCmd& d) { return zog::draw::z_key(d).has_value(); });
+    EXPECT_EQ(drawn, c.drawn);
+    EXPECT_EQ(left_out, !c.drawn);
+    // What is left out still counts towards the page's extent.
+    Painter whole(1, 100, 100);
+    EXPECT_EQ(extent, replay(whole, c.commands, {.paint_sticky = c.sticky, .live_sticky = c.sticky}));
+  }
+}
+
+// Inside a scroll container the band is the container's own view at its offset, reaching as far as the page's band
+// at least; what it leaves out is reported with the offset it was recorded at.
+TEST(PaintReplay, AScrollContainersContentIsLeftOutOnlyFarFromItsOwnView) {
+  const web::ScrollContainerItem box{.rect = {0, 0, 100, 50}, .viewport_rect = {0, 0, 100, 50},
+                                     .viewport_width = 100, .viewport_height = 50, .content_width = 100,
+                                     .content_height = 1000, .overflow_y = css::OverflowKind::Auto,
+                                     .scrollbar_width = css::ScrollbarWidth::None};
+  const std::vector<web::WebPaintCommand> commands{cmd<pc::BeginScrollContainer>(box, 5), background({0, 120, 10, 10}),
+                                                   background({0, 400, 10, 10}),
+                                                   closing<pc::EndScrollContainer>(5)};
+  const auto painted_rows = [](const Painter& painter) {
+    std::vector<float> rows;
+    for (const FillRect* fill : all_of<FillRect>(painter.commands)) rows.push_back(fill->rect.y);
+    return rows;
+  };
+  const ScrollTarget target{{}, "5"};
+  for (const float offset : {0.0f, 300.0f}) {
+    SCOPED_TRACE(offset);
+    ScrollContext scroll;
+    scroll.offsets[target] = {0, offset, 0};
+    std::vector<ContainerBand> bands;
+    Painter painter(1, 100, 100);
+    // The band reaches 100 px (the page's band) past the container's view.
+    replay(painter, commands,
+           {.scroll = &scroll, .band = PaintRect{0, 0, 100, 100}, .container_bands = &bands});
+    EXPECT_EQ(painted_rows(painter), std::vector<float>{offset == 0 ? 120.0f : 400.0f});
+    ASSERT_EQ(bands.size(), 1u);
+    EXPECT_EQ(bands[0].target, target);
+    EXPECT_EQ(bands[0].offset_y, offset);
+    EXPECT_EQ(bands[0].margin, 100.0f);
+
+    // Without the list to report to, the container's content is recorded whole.
+    Painter whole(1, 100, 100);
+    replay(whole, commands, {.scroll = &scroll, .band = PaintRect{0, 0, 100, 100}});
+    EXPECT_EQ(painted_rows(whole), (std::vector<float>{120.0f, 400.0f}));
+  }
+}
+
 TEST(PaintReplay, VideoFramesAreFittedIntoTheReplacedBox) {
   struct Case {
     web::ReplacedFitMode fit;

@@ -31,7 +31,7 @@ std::size_t settled_heap(const LivePageRuntime& page) {
   return js::used_heap_bytes(page.runtime->engine.realm());
 }
 
-TEST(ScriptElementMemoryTest, EachScriptBuiltElementKeepsUnder240BytesInTheScriptHeap) {
+TEST(ScriptElementMemoryTest, EachScriptBuiltElementKeepsUnder145BytesInTheScriptHeap) {
   LivePageRuntime page("<!doctype html><body><ul id=host></ul></body>");
   ASSERT_TRUE(page.runtime);
   // A first build compiles and optimises the script and the shim's paths, which the page pays once whatever its
@@ -44,7 +44,7 @@ TEST(ScriptElementMemoryTest, EachScriptBuiltElementKeepsUnder240BytesInTheScrip
       (static_cast<double>(settled_heap(page)) - static_cast<double>(before)) / static_cast<double>(3 * kRows);
   std::printf("script heap kept per element: %.0f B\n", per_element);
   EXPECT_GT(per_element, 0.0);
-  EXPECT_LT(per_element, 240.0);
+  EXPECT_LT(per_element, 145.0);
 }
 
 }  // namespace

@@ -52,6 +52,9 @@ class OffscreenFrames {
   }
 
   [[nodiscard]] Renderer& renderer() { return renderer_; }
+  // The target frames are drawn into, for callers that draw through the renderer themselves.
+  [[nodiscard]] WGPUTexture target() const { return target_.get(); }
+  void wait() const { context_.wait_for_queue(); }
 
  private:
   explicit OffscreenFrames(const GpuContext& context)

@@ -317,14 +317,30 @@
   // Calls the entries of `store` for the event's type whose capture flag passes `accepts`, in registration order,
   // each only while it is still registered; a `once` entry goes after its call. Ends early when a listener stops
   // the event immediately.
+  // HTML: `window.event` is the event whose listeners run, while they run.
+  D.currentEvent = undefined;
   function invokeListeners(node, store, event, accepts) {
+    var outer = D.currentEvent;
     // The window's listeners are kept natively when the page has its listener natives.
     if (node === g.window && typeof D.invokeWindowListeners === 'function') {
-      D.invokeWindowListeners(event, accepts);
+      D.currentEvent = event;
+      try {
+        D.invokeWindowListeners(event, accepts);
+      } finally {
+        D.currentEvent = outer;
+      }
       return;
     }
     var live = store && store[event.type];
     if (!Array.isArray(live) || live.length === 0) return;
+    D.currentEvent = event;
+    try {
+      invokeEntries(node, live, event, accepts);
+    } finally {
+      D.currentEvent = outer;
+    }
+  }
+  function invokeEntries(node, live, event, accepts) {
     var entries = live.slice();
     for (var i = 0; i < entries.length; i++) {
       var entry = entries[i];
@@ -410,7 +426,8 @@
       var path = ancestorPath(target);
       // The document and the window are on the path of a node in the document only.
       var top = path[path.length - 1];
-      var inDocument = top === g.document || top === g.window || (top && top.isConnected === true);
+      var inDocument = top === g.document || top === g.window ||
+        (top && top.nodeType !== 9 && top.isConnected === true && top.getRootNode() === g.document);
       if (inDocument && g.document && path.indexOf(g.document) < 0) path.push(g.document);
       if (inDocument && g.window && path.indexOf(g.window) < 0) path.push(g.window);
       setMember(event, 'target', target);
@@ -802,8 +819,7 @@
       return value === null || value === undefined || value === '__null__' ? null : String(value);
     },
     setAttribute: function (name, value) {
-      call('__morva_el_setAttribute', [this.__node_id, String(name),
-        value === null || value === undefined ? '' : String(value)], undefined);
+      call('__morva_el_setAttribute', [this.__node_id, String(name), String(value)], undefined);
     },
     removeAttribute: function (name) {
       var own = this.__morva_attr_ns;
@@ -894,9 +910,17 @@
       return child;
     },
     replaceChild: function (newChild, oldChild) {
+      if (typeof D.ensureReplaceValidity === 'function') D.ensureReplaceValidity(newChild, oldChild, this);
       if (!hasId(newChild) || !hasId(oldChild) || newChild === oldChild) return oldChild;
       var self = this;
       asOneTreeChange(function () {
+        // A document's child goes first, as the document may hold one element only.
+        if (self.nodeType === 9) {
+          var reference = oldChild.nextSibling === newChild ? newChild.nextSibling : oldChild.nextSibling;
+          self.removeChild(oldChild);
+          self.insertBefore(newChild, reference);
+          return;
+        }
         self.insertBefore(newChild, oldChild);
         self.removeChild(oldChild);
       });
@@ -915,9 +939,11 @@
       return childIds(this).length > 0;
     },
     matches: function (selector) {
+      if (arguments.length === 0) throw new TypeError("Failed to execute 'matches' on 'Element': 1 argument required.");
       return truthy(call('__morva_el_matches', [this.__node_id, String(selector)], false));
     },
     closest: function (selector) {
+      if (arguments.length === 0) throw new TypeError("Failed to execute 'closest' on 'Element': 1 argument required.");
       for (var node = this; node; node = node.parentElement) {
         if (typeof node.matches === 'function' && node.matches(selector)) return node;
       }
@@ -939,8 +965,22 @@
       return nodeList(idsOf(call('__morva_el_querySelectorAll', [this.__node_id, String(selector)], '')).map(elementOf)
         .filter(Boolean));
     },
+    // The markup is parsed as the children of an element like the context (the element, or its parent for the
+    // outer positions; a body for the document element's parent), then put in place as one fragment.
     insertAdjacentHTML: function (position, html) {
-      call('__morva_el_insertAdjacentHTML', [this.__node_id, String(position), String(html)], undefined);
+      var where = String(position).toLowerCase();
+      var outer = where === 'beforebegin' || where === 'afterend';
+      var context = outer ? this.parentNode : this;
+      var doc = this.ownerDocument || g.document;
+      var holder = doc.createElement(context && context.nodeType === 1 && context.localName !== 'html' &&
+        context.namespaceURI === XHTML ? context.localName : 'body');
+      holder.innerHTML = String(html);
+      var fragment = doc.createDocumentFragment();
+      while (holder.firstChild) fragment.appendChild(holder.firstChild);
+      if (where === 'beforebegin') context.insertBefore(fragment, this);
+      else if (where === 'afterbegin') this.insertBefore(fragment, this.firstChild);
+      else if (where === 'beforeend') this.appendChild(fragment);
+      else if (where === 'afterend') context.insertBefore(fragment, this.nextSibling);
     },
     insertAdjacentElement: function (position, element) {
       if (!hasId(element)) return null;
@@ -1062,6 +1102,7 @@
         throw new TypeError("Failed to execute 'dispatchEvent' on 'EventTarget': parameter 1 is not of type 'Event'.");
       }
       if (event._dispatching) throw D.errorFromText('InvalidStateError: The event is already being dispatched.');
+      if (event.__morva_uninitialized) throw D.errorFromText('InvalidStateError: The event is not initialized.');
       // An event a script dispatches is not trusted, whoever made it (DOM, "dispatchEvent()").
       g.__morva_mark_trusted(event, false);
       return D.dispatchTreeEvent(this, event);
@@ -1166,6 +1207,17 @@
   });
   D.shareMembers(['Element'], ownHandlers);
 
+  // What most node objects hold, given once on their prototypes; an object whose value differs keeps its own.
+  function defaultValue(proto, name, value) {
+    if (proto && !Object.prototype.hasOwnProperty.call(proto, name)) {
+      Object.defineProperty(proto, name, { value: value, writable: true, configurable: true });
+    }
+  }
+  var nodeInterface = D.interfaceObject('Node');
+  defaultValue(nodeInterface && nodeInterface.prototype, '__morva_fragment_parent', null);
+  defaultValue(elementPrototype, 'namespaceURI', XHTML);
+  defaultValue(elementPrototype, 'prefix', null);
+
   function noNamespace(namespace) { return namespace === null || namespace === undefined || namespace === ''; }
 
   // The prototype of a node's object: its node interface, an element's by its namespace and, for HTML, by its
@@ -1241,6 +1293,20 @@
   };
   var nodeNameOfType = { 3: '#text', 4: '#cdata-section', 8: '#comment', 11: '#document-fragment' };
 
+  // Node objects are made as `new` makes them, by one constructor per prototype: V8 then sizes each prototype's
+  // objects to hold the properties its first objects were given in the object itself, where Object.create gives
+  // room for four and puts the rest in a second block.
+  var makers = new Map();
+  function nodeObjectMaker(proto) {
+    var Make = makers.get(proto);
+    if (Make === undefined) {
+      Make = function (id) { this.__node_id = id; };
+      Make.prototype = proto;
+      makers.set(proto, Make);
+    }
+    return Make;
+  }
+
   // The element object of a node, with its name parts: a parser's or engine's element has no prefix, its local
   // name is its tag; `prefix` and `localName` name one made by createElementNS.
   D.createElementFromSnapshot = function (nodeId, tagName, nodeType, nsUri, htmlId, prefix) {
@@ -1248,22 +1314,25 @@
     if (!isFinite(type) || type === 0) type = 1;
     var local = String(tagName === undefined || tagName === null || tagName === '' ? 'unknown' : tagName);
     var namespace = nsUri === null || nsUri === undefined ? null : String(nsUri) === '' ? XHTML : String(nsUri);
-    var el = Object.create(prototypeFor(local, type, namespace));
-    el.__node_id = String(nodeId);
+    var Make = nodeObjectMaker(prototypeFor(local, type, namespace));
+    var el = new Make(String(nodeId));
     // The shared `id` accessor reads an element's attribute; without it the id is kept as it came.
     if (type === 1 && !('id' in el)) el.id = htmlId === undefined || htmlId === null ? '' : String(htmlId);
     el.nodeType = type;
     el.ownerDocument = g.document || null;
+    // A value the prototype already gives (see the defaults below) is not kept on each object: past four own
+    // properties an object needs a second block for them.
     if (type === 1) {
-      el.namespaceURI = namespace;
-      el.prefix = prefix === undefined || prefix === '' ? null : prefix;
+      if (el.namespaceURI !== namespace) el.namespaceURI = namespace;
+      var ownPrefix = prefix === undefined || prefix === '' ? null : prefix;
+      if (el.prefix !== ownPrefix) el.prefix = ownPrefix;
       el.localName = local;
       refreshTagName(el);
     } else {
       el.nodeName = nodeNameOfType[type] || local;
       el.namespaceURI = null;
     }
-    el.__morva_fragment_parent = null;
+    if (el.__morva_fragment_parent !== null) el.__morva_fragment_parent = null;
     if (type === 11) el.__morva_fragment_children = [];
     // The hooks later scripts install, in this order, each read by its own name (no computed lookups per node).
     if (typeof D.defineElementProps === 'function') D.defineElementProps(el);

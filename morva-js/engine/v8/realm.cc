@@ -12,8 +12,10 @@
 #include <tuple>
 #include <utility>
 
+#include "morva-js/engine/v8/engine_platform.h"
 #include "morva-js/engine/v8/module_internal.h"
 #include "morva-js/engine/v8/realm_state.h"
+#include "morva-js/engine/v8/zone_memory.h"
 
 namespace morva::js {
 
@@ -34,7 +36,7 @@ void ensure_v8_platform() {
   static std::unique_ptr<v8::Platform> platform;
   std::call_once(once, [] {
     v8::V8::InitializeICUDefaultLocation("");
-    platform = v8::platform::NewDefaultPlatform();
+    platform = std::make_unique<EnginePlatform>(v8::platform::NewDefaultPlatform());
     v8::V8::InitializePlatform(platform.get());
     v8::V8::Initialize();
   });
@@ -93,6 +95,7 @@ std::string timeout_or_heap_text(const EngineRealm::State& state) {
 
 EngineRealm::EngineRealm(const RealmOptions& options) : state_(std::make_unique<State>()) {
   ensure_v8_platform();
+  take_zones_from_malloc_on_this_thread();
   State& s = *state_;
   s.owner = this;
   s.options = options;

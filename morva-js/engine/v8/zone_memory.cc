@@ -1,0 +1,146 @@
+// The zone segment pool: one address range reserved up front and made usable a step at a time, cut into slots of
+// kZoneSlotBytes. Freed slots go on a stack of resident ones (the most recently freed are reused first, while their
+// pages are still warm) up to kZoneReserveSlots; past that a freed slot's pages are dropped (MADV_DONTNEED) and the
+// slot goes on a second stack, reused before the pool grows.
+#include "morva-js/engine/v8/zone_memory.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+
+namespace morva::js {
+
+namespace {
+
+// Address space only: pages are made usable kCommitSlots at a time and become resident when a compile touches them.
+constexpr std::size_t kReservedSlots = 32768;  // 1 GiB of address space
+constexpr std::size_t kCommitSlots = 32;
+
+// Set on the threads that run a realm's scripts (see zone_memory.h).
+thread_local bool zones_from_malloc = false;
+
+class ZonePool {
+ public:
+  void* allocate(std::size_t bytes) {
+    if (bytes > kZoneSlotBytes || zones_from_malloc) return from_malloc(bytes);
+    {
+      std::lock_guard lock(mutex_);
+      ++slot_segments_;
+      if (reserve_count_ > 0) return slot(reserve_[--reserve_count_]);
+      if (released_count_ > 0) return slot(released_[--released_count_]);
+      if (std::uint32_t index = 0; grow(index)) return slot(index);
+      --slot_segments_;
+    }
+    return from_malloc(bytes);
+  }
+
+  void free(void* segment) {
+    if (segment == nullptr) return;
+    auto* bytes = static_cast<char*>(segment);
+    // Read without the lock: a large segment may be freed while another thread reserves the range.
+    char* const base = base_.load(std::memory_order_acquire);
+    if (base == nullptr || bytes < base || bytes >= base + kReservedSlots * kZoneSlotBytes) {
+      std::free(segment);
+      return;
+    }
+    const auto index = static_cast<std::uint32_t>(static_cast<std::size_t>(bytes - base) / kZoneSlotBytes);
+    {
+      std::lock_guard lock(mutex_);
+      if (reserve_count_ < kZoneReserveSlots) {
+        reserve_[reserve_count_++] = index;
+        return;
+      }
+    }
+    // Outside the lock, so that other threads' segments do not wait on the system call; the slot is nobody's until
+    // it is on the stack. The pages stay usable: their next touch maps fresh zeroed ones.
+    madvise(bytes, kZoneSlotBytes, MADV_DONTNEED);
+    std::lock_guard lock(mutex_);
+    released_[released_count_++] = index;
+  }
+
+  ZoneMemoryStats stats() {
+    std::lock_guard lock(mutex_);
+    ZoneMemoryStats s;
+    s.reserve_slots = reserve_count_;
+    s.released_slots = released_count_;
+    s.slots_made = made_;
+    s.slots_in_use = made_ - reserve_count_ - released_count_;
+    s.malloc_segments = malloc_segments_;
+    s.slot_segments = slot_segments_;
+    return s;
+  }
+
+ private:
+  void* from_malloc(std::size_t bytes) {
+    {
+      std::lock_guard lock(mutex_);
+      ++malloc_segments_;
+    }
+    return std::malloc(bytes);
+  }
+
+  [[nodiscard]] void* slot(std::uint32_t index) const {
+    return base_.load(std::memory_order_relaxed) + std::size_t{index} * kZoneSlotBytes;
+  }
+
+  // A slot never used before; false once the reserved range is used up (or could not be reserved).
+  bool grow(std::uint32_t& index) {
+    char* base = base_.load(std::memory_order_relaxed);
+    if (base == nullptr && !reserve_failed_) {
+      void* range = mmap(nullptr, kReservedSlots * kZoneSlotBytes, PROT_NONE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+      if (range == MAP_FAILED) {
+        reserve_failed_ = true;
+        return false;
+      }
+      base = static_cast<char*>(range);
+      // Huge pages would make a whole 2 MiB resident for the first touch of one slot.
+      madvise(base, kReservedSlots * kZoneSlotBytes, MADV_NOHUGEPAGE);
+      base_.store(base, std::memory_order_release);
+    }
+    if (base == nullptr || made_ == kReservedSlots) return false;
+    if (made_ == committed_) {
+      const std::size_t step = std::min(kCommitSlots, kReservedSlots - committed_);
+      if (mprotect(base + committed_ * kZoneSlotBytes, step * kZoneSlotBytes, PROT_READ | PROT_WRITE) != 0) {
+        return false;
+      }
+      committed_ += step;
+    }
+    index = static_cast<std::uint32_t>(made_++);
+    return true;
+  }
+
+  std::mutex mutex_;
+  std::atomic<char*> base_{nullptr};
+  bool reserve_failed_ = false;
+  std::size_t made_ = 0;
+  std::size_t committed_ = 0;
+  std::size_t malloc_segments_ = 0;
+  std::size_t slot_segments_ = 0;
+  std::size_t reserve_count_ = 0;
+  std::size_t released_count_ = 0;
+  std::uint32_t reserve_[kZoneReserveSlots] = {};
+  std::uint32_t released_[kReservedSlots] = {};
+};
+
+// Constant-initialised and trivially destroyed: usable from the first segment on, and still usable while V8's
+// worker threads free segments as the process exits.
+constinit ZonePool the_pool;
+
+ZonePool& pool() { return the_pool; }
+
+}  // namespace
+
+void take_zones_from_malloc_on_this_thread() { zones_from_malloc = true; }
+
+void* allocate_zone_segment(std::size_t bytes) { return pool().allocate(bytes); }
+
+void free_zone_segment(void* segment) { pool().free(segment); }
+
+ZoneMemoryStats zone_memory_stats() { return pool().stats(); }
+
+}  // namespace morva::js

@@ -1,0 +1,39 @@
+// Where V8's zones get their memory: the segments its parser and compilers allocate in bulk and free all at once
+// when a compile ends.
+//
+// With plain malloc each of V8's worker threads frees a finished compile's segments into its own malloc arena,
+// which keeps them: every worker arena grows to the largest compile it ever ran, and the process holds the sum of
+// those high marks. Here the workers' segments come from one pool they share, so a freed segment serves the next
+// compile on any worker, and freed segments beyond a small reserve go back to the system at once: what stays
+// resident is the most that compiles used at one time, plus the reserve.
+#pragma once
+
+#include <cstddef>
+
+namespace morva::js {
+
+// Segments up to this size come from the pool (V8 grows a zone's segments to 32 KiB); larger ones from malloc.
+inline constexpr std::size_t kZoneSlotBytes = std::size_t{32} << 10;
+// Freed slots kept resident for the next segment; freed slots past these are given back to the system.
+inline constexpr std::size_t kZoneReserveSlots = 16;
+
+// The thread that runs a realm's scripts keeps its zones in its malloc arena: there they reuse the memory the page's
+// own work freed, warm, where fresh pool pages would fault in on the thread the page waits for. Only V8's worker
+// threads, each with an arena of its own, need the pool.
+void take_zones_from_malloc_on_this_thread();
+
+void* allocate_zone_segment(std::size_t bytes);
+// Takes segments from allocate_zone_segment only (or null).
+void free_zone_segment(void* segment);
+
+struct ZoneMemoryStats {
+  std::size_t slots_in_use = 0;
+  std::size_t reserve_slots = 0;  // freed, still resident
+  std::size_t released_slots = 0;  // freed and given back; reused before the pool grows
+  std::size_t slots_made = 0;  // the pool's extent
+  std::size_t slot_segments = 0;  // segments the pool has given out, ever
+  std::size_t malloc_segments = 0;  // segments that came from malloc (too large, or the pool's space used up)
+};
+[[nodiscard]] ZoneMemoryStats zone_memory_stats();
+
+}  // namespace morva::js
