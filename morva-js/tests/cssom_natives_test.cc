@@ -155,7 +155,7 @@ TEST(CssomHalf, RuleEditsFollowTheObjectModel) {
       {"sheet.insertRule('p { }', -1)", "IndexSizeError"},
       {"sheet.deleteRule(9)", "IndexSizeError"},
       {"sheet.insertRule('%%%')", "SyntaxError"},
-      {"sheet.cssRules[2].insertRule('@media print { p { } }')", "HierarchyRequestError"},
+      {"sheet.cssRules[2].insertRule('@import url(x.css);')", "HierarchyRequestError"},
   };
   for (const auto& r : refusals) {
     EXPECT_EQ(page.call("(() => { const sheet = " + sheet + "; try { " + r.code +

@@ -45,7 +45,7 @@ TEST(CssomRecords, StyleAndMediaTexts) {
 }
 
 TEST(CssomRecords, AtRulesAreSeenAndHiddenWrappersCountAtTheirLevel) {
-  const std::vector<StyleSheetRule> rules = parse_stylesheet_rules(
+  std::vector<StyleSheetRule> rules = parse_stylesheet_rules(
       "@font-face { font-family: x } a{x:y} @supports (display:grid) { b{x:y} @media print { c{x:y} } }"
       "@keyframes k { from { x: y } 50%, TO { x: z } } @layer l { d{x:y} } @layer m, n; @layer { g{x:y} }"
       "@container (min-width: 1px) { e{x:y} } f{x:y} @property --p { syntax: '*' }");
