@@ -115,6 +115,18 @@ base::Result<ScriptValue> computed_style_property(const H& h, const NativeArgs& 
   return ScriptValue::string(value == styles->second.end() ? std::string() : value->second);
 }
 
+// The id text of the node styled as the element's pseudo-element, "" when it has none. Read after a
+// computed-style read of the element, which brought layout up to date.
+base::Result<ScriptValue> pseudo_element_node(const H& h, const NativeArgs& args) {
+  const std::optional<NodeId> node = parse_node_id(native_arg_string(args, 0));
+  const std::string pseudo = native_arg_string(args, 1);
+  if (!h.layout_read || !node) return ScriptValue::string({});
+  const auto state = h.layout_read->borrow();
+  if (!state->pseudo_element_node) return ScriptValue::string({});
+  const std::optional<NodeId> styled = (*state->pseudo_element_node)(*node, pseudo);
+  return ScriptValue::string(styled ? std::to_string(*styled) : std::string());
+}
+
 base::Result<ScriptValue> match_media_register(const H& h, const NativeArgs& args) {
   const std::string query = native_arg_string(args, 0);
   if (!h.media_queries) return ScriptValue::string("0:0");
@@ -138,6 +150,7 @@ void install_window_view_bodies(BridgeTable<WindowHandles>& table) {
       {"__morva_refreshComputedStyle_nodeId", refresh_computed_style},
       {"__morva_hasComputedStyle_nodeId", has_computed_style},
       {"__morva_getComputedStyleProp", computed_style_property},
+      {"__morva_pseudoElementNode", pseudo_element_node},
       {"__morva_matchMedia_register", match_media_register},
       {"__morva_form_submit", form_submit},
   };
