@@ -88,16 +88,20 @@ TEST(CssDumpMedia, PrintsTheConditionAndItsResult) {
 TEST(CssDumpCssom, NumbersVisibleRulesAndMarksHiddenOnes) {
   TempDir dir;
   const ChildResult run = cssdump({"--cssom", dir.write("sheet.css",
-                                                        "@font-face{font-family:f} a{x:y} @supports (x) { b{x:y} } "
-                                                        "@media print { c{x:y} }")
+                                                        "@property --x{syntax:'*';inherits:false} a{x:y} "
+                                                        "@container (x) { b{x:y} } @supports (y) { d{x:y} } "
+                                                        "@font-face{font-family:f} @media print { c{x:y} }")
                                                   .string()});
   EXPECT_EQ(run.out,
-            "- hidden font-face \"@font-face{font-family:f}\"\n"
+            "- hidden property \"@property --x{syntax:'*';inherits:false}\"\n"
             "0 style \"a { x: y; }\"\n"
-            "- hidden supports \"@supports (x)\"\n"
+            "- hidden container \"@container (x)\"\n"
             "  1 style \"b { x: y; }\"\n"
-            "2 media \"print\"\n"
-            "  2/0 style \"c { x: y; }\"\n");
+            "2 supports \"(y)\"\n"
+            "  2/0 style \"d { x: y; }\"\n"
+            "3 font-face \"@font-face { font-family: f; }\"\n"
+            "4 media \"print\"\n"
+            "  4/0 style \"c { x: y; }\"\n");
 }
 
 }  // namespace

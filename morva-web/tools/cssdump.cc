@@ -88,7 +88,7 @@ void print_cssom(const std::vector<web::StyleSheetRule>& rules, const std::strin
       out << indent << "- hidden " << rule.type_name << ' ' << debug_quoted(rule.css_text) << '\n';
     } else if (rule.is_grouping()) {
       const std::string path = prefix + std::to_string(next++);
-      out << indent << path << " media " << debug_quoted(rule.condition_text.value_or("")) << '\n';
+      out << indent << path << ' ' << rule.type_name << ' ' << debug_quoted(rule.condition_text.value_or("")) << '\n';
       std::size_t inner = 0;
       print_cssom(rule.rules, path + "/", depth + 1, inner, out);
     } else {
