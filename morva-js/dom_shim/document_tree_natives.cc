@@ -1,10 +1,12 @@
 #include "morva-js/dom_shim/document_tree_natives.h"
 
+#include <algorithm>
 #include <spdlog/logger.h>
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "morva-base/log.h"
@@ -212,7 +214,12 @@ base::Result<ScriptValue> create_document_fragment(const H& h, const NativeArgs&
 // Whether an element id may be found while the page's id filter is set.
 bool id_passes_filter(const H& h, const web::ViewDocument& doc, std::string_view html_id) {
   if (!h.page_state) return true;
-  return is_script_visible_id(h.page_state->borrow()->script_visible.ids(), &doc, html_id);
+  const auto page = h.page_state->borrow();
+  if (!page->script_hidden.empty()) {
+    const auto at = doc.id_index.find(std::string(html_id));
+    if (at != doc.id_index.end() && page->script_hidden.contains(at->second)) return false;
+  }
+  return is_script_visible_id(page->script_visible.ids(), &doc, html_id);
 }
 
 // The element script finds by the id `value`: none for the empty id, an id nobody holds, or one the page's id
@@ -229,16 +236,20 @@ IdAnswer element_with_id(const H& h, const web::ViewDocument& doc, const std::st
   if (value.empty()) return {};
   const auto at = doc.id_index.find(value);
   if (at == doc.id_index.end()) return {};
+  const std::unordered_set<NodeId> none;
+  const std::unordered_set<NodeId>* hidden = &none;
   if (h.page_state) {
     const auto page = h.page_state->borrow();
     if (!page->script_visible.empty() && !page->script_visible.contains(at->second)) return {};
+    // The page state outlives this call, and nothing below changes it.
+    hidden = &page->script_hidden.ids();
   }
-  if (doc.id_holder_count(value) == 1) return {.node = at->second};
+  if (doc.id_holder_count(value) == 1 && !hidden->contains(at->second)) return {.node = at->second};
   return {.node = first_in_tree_order(doc,
-                                      [&](NodeId, const web::ViewNode& live) {
+                                      [&](NodeId node, const web::ViewNode& live) {
                                         const std::string* id =
                                             live.kind.is_element() ? live.attributes.find("id") : nullptr;
-                                        return id != nullptr && *id == value;
+                                        return id != nullptr && *id == value && !hidden->contains(node);
                                       }),
           .walked = true};
 }
@@ -268,7 +279,8 @@ base::Result<ScriptValue> id_lookup_stamp(const H& h, const NativeArgs&) {
   const std::uint64_t generation = h.document->borrow()->id_index_generation();
   auto page = h.page_state->borrow_mut();
   IdLookupStamp& seen = page->id_lookup_stamp;
-  const std::uint64_t epoch = page->script_visible.epoch();
+  // Both filters draw their epochs from one count, so the later of the two moves whenever either changes.
+  const std::uint64_t epoch = std::max(page->script_visible.epoch(), page->script_hidden.epoch());
   if (seen.stamp == 0 || seen.id_index_generation != generation || seen.visible_epoch != epoch) {
     seen = IdLookupStamp{.id_index_generation = generation, .visible_epoch = epoch, .stamp = seen.stamp + 1};
   }

@@ -35,6 +35,7 @@ constexpr ShimScript kDomInterfaces{"morva:dom-interfaces", &kDomInterfacesScrip
 constexpr ShimScript kStorageInterface{"morva:storage-interface", &kStorageInterfaceScript};
 constexpr ShimScript kRangeTraversal{"morva:range-traversal", &kRangeTraversalScript};
 constexpr ShimScript kDomMembers{"morva:dom-members", &kDomMembersScript};
+constexpr ShimScript kNodeMembers{"morva:node-members", &kNodeMembersScript};
 constexpr ShimScript kForms{"morva:forms", &kFormsScript};
 constexpr ShimScript kDynamicScripts{"morva:dynamic-scripts", &kDynamicScriptsScript};
 constexpr ShimScript kMedia{"morva:media", &kMediaScript};
@@ -173,6 +174,7 @@ constexpr std::array kSteps{
     DomShimStep{"Storage interface and StorageEvent", evaluate<&kStorageInterface>},
     DomShimStep{"ranges and traversal", evaluate<&kRangeTraversal>},
     DomShimStep{"token lists, text splitting and reflected attributes", evaluate<&kDomMembers>},
+    DomShimStep{"node members: base URLs, attribute nodes, document facts", evaluate<&kNodeMembers>},
     DomShimStep{"forms", evaluate<&kForms>},
     DomShimStep{"scripts inserted by script", evaluate<&kDynamicScripts>},
     DomShimStep{"document scroller"},

@@ -113,6 +113,9 @@ struct PageDomState {
   std::optional<base::SharedCell<MutationObserverState>> mutation_observers;
   // While not empty, the document natives' id lookups find only these elements.
   VisibleIds script_visible;
+  // The elements the parser made after the blocking script that runs: its id lookups do not find them (the
+  // elements scripts make are found from the start).
+  VisibleIds script_hidden;
   IdLookupStamp id_lookup_stamp;
   // Whether the document object was handed its view of the id generation count (it is handed once per page).
   bool id_lookup_count_handed = false;

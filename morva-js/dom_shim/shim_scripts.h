@@ -17,6 +17,7 @@ extern const std::string_view kDomInterfacesScript;
 extern const std::string_view kStorageInterfaceScript;
 extern const std::string_view kRangeTraversalScript;
 extern const std::string_view kDomMembersScript;
+extern const std::string_view kNodeMembersScript;
 extern const std::string_view kFormsScript;
 extern const std::string_view kDynamicScriptsScript;
 extern const std::string_view kMediaScript;

@@ -470,10 +470,11 @@ TEST_F(DomShimTest, DomInterfacesAndExceptions) {
             "5,10,10,14,2,true");
   EXPECT_EQ(js("const e = document.createElement('div'); "
                "[e instanceof HTMLElement, e instanceof Element, e instanceof Node, e.ELEMENT_NODE, "
-               "e.compareDocumentPosition({}), e.isConnected, document.body.isConnected, "
+               "(() => { try { return e.compareDocumentPosition({}); } catch (x) { return x.name; } })(), "
+               "e.compareDocumentPosition(document) & 1, e.isConnected, document.body.isConnected, "
                "document.createElement('input') instanceof HTMLInputElement, "
                "HTMLInputElement.prototype instanceof HTMLElement].join()"),
-            "true,true,true,1,33,false,true,true,true");
+            "true,true,true,1,TypeError,1,false,true,true,true");
   EXPECT_EQ(js("const frag = new DocumentFragment(); frag.append('t', document.createElement('b')); "
                "Array.from(frag.childNodes).map(n => n.nodeType).join()"),
             "3,1");

@@ -147,29 +147,62 @@ WebHitGeometry build_web_hit_geometry(const web::ViewDocument& document, const w
   return build_web_hit_geometry(document, paint, web::collect_parent_map(document.nodes));
 }
 
-WebHitGeometry build_web_hit_geometry(const web::ViewDocument& document, const web::PaintTable& paint,
-                                      const web::ParentMap& parents) {
-  WebHitGeometry geometry;
-  geometry.rects = web::build_hit_test_rects(document, paint, parents);
-  geometry.contexts.reserve(geometry.rects.size());
-  geometry.top_layer.reserve(geometry.rects.size());
-  NodeChains chains(document);
-  web::HitGeometry hits(document, parents);
-  geometry.sticky_under_transform = append_scroll_contexts(geometry, geometry.rects, document, chains, hits);
-  return geometry;
+namespace {
+
+// Notes the entries of `rects` in the node table.
+void note_entries(WebHitGeometry& geometry, std::span<const web::HitTestRect> rects,
+                  std::span<const HitScrollContext> contexts, NodeChains& chains) {
+  for (std::size_t i = 0; i < rects.size(); ++i) {
+    const web::HitTestRect& rect = rects[i];
+    HitNodeEntries& entries = geometry.by_node.at(rect.node_id);
+    if (entries.count == 0) entries.order_key = rect.order_key;
+    ++entries.count;
+    if (rect.is_popup) ++entries.popups;
+    if (!entries.sticky_under_transform && !contexts[i].sticky.ids.empty() && chains.transformed(rect.node_id)) {
+      entries.sticky_under_transform = true;
+      ++geometry.sticky_under_transform_nodes;
+    }
+  }
 }
 
-void update_web_hit_geometry(WebHitGeometry& geometry, const web::ViewDocument& document,
-                             const web::PaintTable& paint, const web::ParentMap& parents,
-                             std::span<const web::NodeId> nodes) {
-  WebHitGeometry fresh;
-  fresh.rects = web::build_hit_test_rects_of(document, paint, parents, nodes);
-  NodeChains chains(document);
-  web::HitGeometry hits(document, parents, false);
-  (void)append_scroll_contexts(fresh, fresh.rects, document, chains, hits);
+// Forgets a node's entries in the node table.
+void forget_entries(WebHitGeometry& geometry, web::NodeId id) {
+  HitNodeEntries& entries = geometry.by_node.at(id);
+  if (entries.sticky_under_transform) --geometry.sticky_under_transform_nodes;
+  entries = {};
+}
 
-  // One pass over the kept entries: those of `nodes` and of nodes that left go, the fresh ones join in order
-  // (rectangles of different nodes never tie, so the merge is the order a whole build sorts into).
+// The list's indexes of the entries of `id`, appended to `out`; false when they are not where the node table
+// says.
+bool find_entries(const WebHitGeometry& geometry, web::NodeId id, std::size_t popups, std::vector<std::size_t>& out) {
+  const HitNodeEntries& entries = std::as_const(geometry.by_node)[id];
+  if (entries.count == 0) return true;
+  std::size_t found = 0;
+  if (entries.popups > 0) {
+    for (std::size_t i = 0; i < popups; ++i) {
+      if (geometry.rects[i].node_id == id) {
+        out.push_back(i);
+        ++found;
+      }
+    }
+  }
+  // Past the popups the list descends by order key; the node's entries are among those of its key.
+  const auto rest = std::span(geometry.rects).subspan(popups);
+  const auto first = std::ranges::partition_point(rest, [&](const web::HitTestRect& r) {
+    return r.order_key > entries.order_key;
+  });
+  for (auto it = first; it != rest.end() && it->order_key == entries.order_key; ++it) {
+    if (it->node_id == id) {
+      out.push_back(popups + static_cast<std::size_t>(it - rest.begin()));
+      ++found;
+    }
+  }
+  return found == entries.count;
+}
+
+// The old whole-list merge, for a list whose node table cannot be trusted.
+void merge_whole(WebHitGeometry& geometry, WebHitGeometry& fresh, const web::ViewDocument& document,
+                 std::span<const web::NodeId> nodes, NodeChains& chains) {
   WebHitGeometry merged;
   const std::size_t room = geometry.size() + fresh.size();
   merged.rects.reserve(room);
@@ -188,11 +221,111 @@ void update_web_hit_geometry(WebHitGeometry& geometry, const web::ViewDocument& 
     take(geometry, i);
   }
   for (; next < fresh.size(); ++next) take(fresh, next);
-  merged.sticky_under_transform = false;
-  for (std::size_t i = 0; i < merged.size() && !merged.sticky_under_transform; ++i) {
-    merged.sticky_under_transform = !merged.contexts[i].sticky.ids.empty() && chains.transformed(merged.rects[i].node_id);
-  }
+  note_entries(merged, merged.rects, merged.contexts, chains);
+  merged.sticky_under_transform = merged.sticky_under_transform_nodes > 0;
   geometry = std::move(merged);
+}
+
+}  // namespace
+
+WebHitGeometry build_web_hit_geometry(const web::ViewDocument& document, const web::PaintTable& paint,
+                                      const web::ParentMap& parents) {
+  WebHitGeometry geometry;
+  geometry.rects = web::build_hit_test_rects(document, paint, parents);
+  geometry.contexts.reserve(geometry.rects.size());
+  geometry.top_layer.reserve(geometry.rects.size());
+  NodeChains chains(document);
+  web::HitGeometry hits(document, parents);
+  geometry.sticky_under_transform = append_scroll_contexts(geometry, geometry.rects, document, chains, hits);
+  note_entries(geometry, geometry.rects, geometry.contexts, chains);
+  return geometry;
+}
+
+void update_web_hit_geometry(WebHitGeometry& geometry, const web::ViewDocument& document,
+                             const web::PaintTable& paint, const web::ParentMap& parents,
+                             std::span<const web::NodeId> nodes) {
+  WebHitGeometry fresh;
+  fresh.rects = web::build_hit_test_rects_of(document, paint, parents, nodes);
+  NodeChains chains(document);
+  web::HitGeometry hits(document, parents, false);
+  (void)append_scroll_contexts(fresh, fresh.rects, document, chains, hits);
+
+  // The entries that go: those of `nodes` and of nodes no longer live, found through the node table.
+  std::vector<web::NodeId> leaving(nodes.begin(), nodes.end());
+  const std::size_t ids = geometry.by_node.size();
+  for (web::NodeId id = 0; id < ids; ++id) {
+    if (std::as_const(geometry.by_node)[id].count > 0 && !document.contains(id)) leaving.push_back(id);
+  }
+  std::size_t popups = 0;
+  while (popups < geometry.size() && geometry.rects[popups].is_popup) ++popups;
+  std::vector<std::size_t> gone;
+  bool found = true;
+  for (const web::NodeId id : leaving) found = found && find_entries(geometry, id, popups, gone);
+  if (!found) {
+    merge_whole(geometry, fresh, document, nodes, chains);
+    return;
+  }
+  std::ranges::sort(gone);
+  gone.erase(std::ranges::unique(gone).begin(), gone.end());
+  for (const web::NodeId id : leaving) forget_entries(geometry, id);
+
+  // Where each fresh entry goes among the old ones (entries of different nodes never tie, so this is the order a
+  // whole build sorts into); only the stretch from the first to the last change is written.
+  std::vector<std::size_t> places;
+  places.reserve(fresh.size());
+  for (const web::HitTestRect& rect : fresh.rects) {
+    places.push_back(static_cast<std::size_t>(
+        std::ranges::partition_point(geometry.rects, [&](const web::HitTestRect& old) {
+          return web::hit_rect_above(old, rect);
+        }) - geometry.rects.begin()));
+  }
+  note_entries(geometry, fresh.rects, fresh.contexts, chains);
+  geometry.sticky_under_transform = geometry.sticky_under_transform_nodes > 0;
+  if (gone.empty() && places.empty()) return;
+  std::size_t low = geometry.size();
+  std::size_t high = 0;
+  if (!gone.empty()) {
+    low = gone.front();
+    high = gone.back() + 1;
+  }
+  if (!places.empty()) {
+    low = std::min(low, places.front());
+    high = std::max(high, places.back());
+  }
+  WebHitGeometry stretch;
+  stretch.rects.reserve(high - low + fresh.size());
+  stretch.contexts.reserve(high - low + fresh.size());
+  stretch.top_layer.reserve(high - low + fresh.size());
+  const auto take = [&stretch](WebHitGeometry& from, std::size_t i) {
+    stretch.rects.push_back(std::move(from.rects[i]));
+    stretch.contexts.push_back(std::move(from.contexts[i]));
+    stretch.top_layer.push_back(from.top_layer[i]);
+  };
+  std::size_t next = 0;
+  std::size_t next_gone = 0;
+  for (std::size_t i = low; i < high; ++i) {
+    for (; next < fresh.size() && places[next] <= i; ++next) take(fresh, next);
+    if (next_gone < gone.size() && gone[next_gone] == i) {
+      ++next_gone;
+      continue;
+    }
+    take(geometry, i);
+  }
+  for (; next < fresh.size(); ++next) take(fresh, next);
+  const auto put = [&](auto& list, auto& from) {
+    const auto begin = list.begin() + static_cast<std::ptrdiff_t>(low);
+    if (from.size() == high - low) {
+      std::move(from.begin(), from.end(), begin);
+    } else {
+      // The number of entries changed: the ones after the stretch shift.
+      list.erase(begin, list.begin() + static_cast<std::ptrdiff_t>(high));
+      list.insert(list.begin() + static_cast<std::ptrdiff_t>(low), std::make_move_iterator(from.begin()),
+                  std::make_move_iterator(from.end()));
+    }
+  };
+  put(geometry.rects, stretch.rects);
+  put(geometry.contexts, stretch.contexts);
+  put(geometry.top_layer, stretch.top_layer);
 }
 
 Vec2 scroll_delta(const HitScrollContext& context, const WebScrollContext& scroll) {

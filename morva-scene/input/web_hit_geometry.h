@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "morva-scene/page/document_geometry.h"
+#include "morva-web/dom/node_table.h"
 #include "morva-web/paint/hit_test.h"
 #include "morva-web/paint/stream_items.h"
 #include "zog-draw/display_list/draw_cmd.h"
@@ -35,6 +36,15 @@ struct HitScrollContext {
   bool fixed = false;
 };
 
+// Where a node's entries sit in the list, so that an update finds them without walking it: the order key they
+// were sorted by, how many there are and how many of them are popups (which lead the list).
+struct HitNodeEntries {
+  std::int32_t order_key = 0;
+  std::uint32_t count = 0;
+  std::uint32_t popups = 0;
+  bool sticky_under_transform = false;
+};
+
 struct WebHitGeometry {
   // Topmost first: the first entry that holds a point is the node on top there.
   std::vector<web::HitTestRect> rects;
@@ -42,6 +52,9 @@ struct WebHitGeometry {
   std::vector<bool> top_layer;             // one per rectangle: the box is in the top layer
   // A sticky box under a transform moves in ways offsets cannot follow: the geometry is built again instead.
   bool sticky_under_transform = false;
+  // By node id: its entries in the list.
+  web::NodeTable<HitNodeEntries> by_node;
+  std::size_t sticky_under_transform_nodes = 0;
 
   [[nodiscard]] std::size_t size() const { return rects.size(); }
   [[nodiscard]] bool empty() const { return rects.empty(); }
@@ -74,7 +87,9 @@ struct WebScrollContext {
 // Brings `geometry` up to the document after a change that can only have altered the entries of `nodes`
 // (ascending; every node whose box, clips, order or scrolling may differ, subtrees included): their entries are
 // built again and merged in by the list order, those of nodes no longer live dropped, so that the result is what
-// a whole build gives. Only the ancestor chains of `nodes` are read.
+// a whole build gives. Only the ancestor chains of `nodes` are read, and only the stretch of the list between
+// the first and the last entry that changed is written (the entries after it shift only when the number of
+// entries changed).
 void update_web_hit_geometry(WebHitGeometry& geometry, const web::ViewDocument& document,
                              const web::PaintTable& paint, const web::ParentMap& parents,
                              std::span<const web::NodeId> nodes);

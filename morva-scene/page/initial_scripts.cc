@@ -30,6 +30,11 @@ std::span<const std::string> ScriptIdsBefore::before(std::size_t ordinal) const 
   return std::span<const std::string>(ids_).first(ends_[ordinal]);
 }
 
+std::span<const std::string> ScriptIdsBefore::after(std::size_t ordinal) const {
+  if (ordinal >= ends_.size()) return {};
+  return std::span<const std::string>(ids_).subspan(ends_[ordinal]);
+}
+
 PageScriptRunReport stage_initial_scripts(WebPageRuntime& runtime, std::span<const PageScript> scripts) {
   using Kind = ScriptExecutionMode::Kind;
   std::vector<PageScript> run_now;
@@ -63,7 +68,11 @@ PageScriptRunReport stage_initial_scripts(WebPageRuntime& runtime, std::span<con
   const std::uint32_t not_succeeded = report.skipped + report.failed;
   report.succeeded = report.total > not_succeeded ? report.total - not_succeeded : 0;
   runtime.staged_scripts = std::move(staged);
-  if (runtime.dom_bridge) runtime.dom_bridge->page_state.borrow_mut()->script_visible.clear();
+  if (runtime.dom_bridge) {
+    auto page = runtime.dom_bridge->page_state.borrow_mut();
+    page->script_visible.clear();
+    page->script_hidden.clear();
+  }
   return report;
 }
 

@@ -29,6 +29,8 @@ class ScriptIdsBefore {
   [[nodiscard]] std::size_t script_count() const { return ends_.size(); }
   // The ids before script `ordinal`; empty past the last script.
   [[nodiscard]] std::span<const std::string> before(std::size_t ordinal) const;
+  // The ids after script `ordinal`; empty past the last script.
+  [[nodiscard]] std::span<const std::string> after(std::size_t ordinal) const;
 
  private:
   std::vector<std::string> ids_;

@@ -337,29 +337,28 @@ class ScriptRun {
     return list;
   }
 
-  // While a blocking script runs, the DOM finds only the elements the parser had produced before it.
+  // While a blocking script runs, the DOM does not find by id the elements the parser produced after it; the
+  // elements scripts make are found at once.
   void apply_parser_visibility(const PageScript& script) {
     if (!runtime_.dom_bridge) return;
-    std::unordered_set<web::NodeId> visible;
+    std::unordered_set<web::NodeId> hidden;
     if (script.script_index && runtime_.script_ids_before.script_count() > 0 && runtime_.documents) {
       const auto document = runtime_.documents->document.borrow();
-      for (const std::string& html_id : runtime_.script_ids_before.before(*script.script_index)) {
+      for (const std::string& html_id : runtime_.script_ids_before.after(*script.script_index)) {
         const auto found = document->id_index.find(html_id);
-        if (found != document->id_index.end()) {
-          visible.insert(found->second);
-        } else {
-          script_modules_log().trace(
-              "apply_parser_visibility: HTML id not yet in ViewDocument id_index; visibility entry dropped "
-              "html_id={}",
-              html_id);
-        }
+        if (found != document->id_index.end()) hidden.insert(found->second);
       }
     }
-    runtime_.dom_bridge->page_state.borrow_mut()->script_visible = std::move(visible);
+    auto page = runtime_.dom_bridge->page_state.borrow_mut();
+    page->script_visible.clear();
+    page->script_hidden = std::move(hidden);
   }
 
   void clear_parser_visibility() {
-    if (runtime_.dom_bridge) runtime_.dom_bridge->page_state.borrow_mut()->script_visible.clear();
+    if (!runtime_.dom_bridge) return;
+    auto page = runtime_.dom_bridge->page_state.borrow_mut();
+    page->script_visible.clear();
+    page->script_hidden.clear();
   }
 
   // The script element's node id, from the live document when the page has one.

@@ -297,6 +297,10 @@ TEST(InitialScriptsTest, EachScriptSeesTheIdsBeforeIt) {
   EXPECT_EQ(std::vector<std::string>(lists.before(1).begin(), lists.before(1).end()),
             (std::vector<std::string>{"a", "s1", "b", "c"}));
   EXPECT_TRUE(lists.before(2).empty());
+  EXPECT_EQ(std::vector<std::string>(lists.after(0).begin(), lists.after(0).end()),
+            (std::vector<std::string>{"b", "c"}));
+  EXPECT_TRUE(lists.after(1).empty());
+  EXPECT_TRUE(lists.after(2).empty());
 }
 
 TEST(InitialScriptsTest, OnlyParserBlockingScriptsRunAtOnce) {

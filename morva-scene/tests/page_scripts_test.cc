@@ -69,16 +69,22 @@ TEST(PageScriptRunTest, AScriptThatNeverEndsIsStoppedAndTheRunEndsWithinItsBudge
   EXPECT_EQ(page.js("globalThis.b = 2"), "2");
 }
 
-TEST(PageScriptRunTest, ABlockingScriptFindsOnlyTheElementsBeforeIt) {
-  LivePageRuntime page("<p id=x></p><script>probe()</script><p id=y></p><script>probe()</script>");
-  std::vector<std::size_t> sizes;
+TEST(PageScriptRunTest, ABlockingScriptIsHiddenOnlyTheParsersLaterElements) {
+  // The first script is not to find the later paragraph by id; an element it makes and inserts it finds at once.
+  LivePageRuntime page(
+      "<p id=x></p><script>probe(); var made = document.createElement('i'); made.id = 'made';"
+      "document.body.appendChild(made); var found = document.getElementById('made') === made;</script>"
+      "<p id=y></p><script>probe()</script>");
+  std::vector<std::size_t> hidden;
   const auto state = page.runtime->dom_bridge->page_state;
-  ASSERT_TRUE(js::register_global_fn(page.runtime->engine.realm(), "probe", [&sizes, state](const js::NativeArgs&) {
-    sizes.push_back(state.borrow()->script_visible.size());
+  ASSERT_TRUE(js::register_global_fn(page.runtime->engine.realm(), "probe", [&hidden, state](const js::NativeArgs&) {
+    hidden.push_back(state.borrow()->script_hidden.size());
     return base::Result<js::ScriptValue>(js::ScriptValue::undefined());
   }));
   const ScriptRunOutput run = run_scripts(page);
-  EXPECT_EQ(sizes, (std::vector<std::size_t>{1, 2}));
+  EXPECT_EQ(hidden, (std::vector<std::size_t>{1, 0}));
+  EXPECT_EQ(page.js("found"), "true") << run.err;
+  EXPECT_TRUE(state.borrow()->script_hidden.empty());
   EXPECT_TRUE(state.borrow()->script_visible.empty());
 }
 

@@ -207,6 +207,23 @@ TEST(RunnerHitGeometryTest, CommitsWithFramesBetweenThemKeepFollowing) {
   }
 }
 
+// Commits that add and take away hit entries (a card removed with the elements inside it, which the commit
+// does not list, buttons and inline elements added, a text changed) leave what a whole build gives.
+TEST(RunnerHitGeometryTest, CommitsThatChangeTheNumberOfEntriesStayAsBuiltWhole) {
+  auto runner = settled();
+  RunnerState& state = *runner->state;
+  for (const char* write : {"t('c5').remove()", "t('c8').appendChild(document.createElement('button'))",
+                            "t('p2').textContent = 'now a longer text'", "t('b1').remove()",
+                            "t('p4').appendChild(document.createElement('b')).textContent = 'bold'",
+                            "t('c9').insertBefore(document.createElement('button'), t('p9'))"}) {
+    SCOPED_TRACE(write);
+    (void)eval(*runner, write);
+    ASSERT_TRUE(state.commit_page_writes());
+    expect_as_built_whole(*state.page_hit_geometry(), *state.page->document().borrow(),
+                          *state.page->paint().borrow());
+  }
+}
+
 // Input's own scrolling of a container (a wheel over it) moves the boxes inside by the offset, which the commit's
 // update must carry over, clamped to the container's extents, as a whole build does.
 TEST(RunnerHitGeometryTest, ACommitInsideAContainerInputScrolledKeepsItsOffset) {

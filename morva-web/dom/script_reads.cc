@@ -71,7 +71,7 @@ void append_start_tag(std::string& out, std::string_view name, const AttributeMa
     out.push_back(' ');
     out += attribute;
     out += "=\"";
-    append_escaped_attribute_value(out, value);
+    append_html_escaped_attribute_value(out, value);
     out.push_back('"');
   }
   out.push_back('>');
@@ -129,7 +129,7 @@ void ViewDocument::serialize_html(NodeId id, std::string& out) const {
       if (step.raw_text) {
         out += parts->kind.text;
       } else {
-        append_escaped_text(out, parts->kind.text);
+        append_html_escaped_text(out, parts->kind.text);
       }
       continue;
     }

@@ -13,8 +13,10 @@ namespace {
 
 constexpr std::uint64_t kUnreached = std::numeric_limits<std::uint64_t>::max();
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-constexpr std::uint32_t kScattered = PaintOrderIndex::kScattered;
+constexpr std::uint32_t kScattered = std::numeric_limits<std::uint32_t>::max();
 constexpr std::int64_t kLargestRank = 2147483647;
+constexpr std::int64_t kNoKey = -1;
+using Ranked = PaintOrderIndex::Entry;
 
 // What the order needs of one live node.
 struct Entry {
@@ -116,9 +118,17 @@ class PaintOrder {
   }
 
   // For each entry, one past the last rank of its unit (the entry and everything below it by parent links)
-  // when the unit's ranks are one run starting at the entry's own; `kScattered` otherwise.
-  [[nodiscard]] std::vector<std::uint32_t> unit_ends(const std::vector<std::int32_t>& rank) const {
-    std::vector<std::uint32_t> ends(entries_.size(), kScattered);
+  // when the unit's ranks are one run starting at the entry's own, `kScattered` otherwise; and the number of
+  // entries in each unit.
+  struct Units {
+    std::vector<std::uint32_t> end;
+    std::vector<std::uint32_t> size;
+  };
+  [[nodiscard]] Units units(const std::vector<std::int32_t>& rank) const {
+    Units units;
+    std::vector<std::uint32_t>& ends = units.end;
+    ends.assign(entries_.size(), kScattered);
+    units.size.assign(entries_.size(), 1);
     std::vector<std::uint32_t> walk;
     walk.reserve(entries_.size());
     std::vector<std::uint32_t> stack(tops_.rbegin(), tops_.rend());
@@ -147,11 +157,12 @@ class PaintOrder {
         extent.high = std::max(extent.high, child.high);
       }
       extents[*it] = extent;
+      units.size[*it] = static_cast<std::uint32_t>(std::min<std::int64_t>(extent.size, kScattered - 1));
       if (extent.low == rank[*it] && extent.high - extent.low + 1 == extent.size) {
         ends[*it] = static_cast<std::uint32_t>(rank[*it] + extent.size);
       }
     }
-    return ends;
+    return units;
   }
 
   [[nodiscard]] std::size_t size() const { return entries_.size(); }
@@ -292,6 +303,150 @@ void store_rank(GeometryTable& geometry, NodeId id, std::int32_t rank, std::vect
   if (moved != nullptr) moved->push_back(id);
 }
 
+// Keys in [lo, hi) for nodes in paint order whose keys from the last ranking are `old` (`kNoKey` for a node it
+// did not rank): as many nodes as can keep their keys keep them, the others take keys in the room between,
+// `kGap` apart where the room allows. None when there are more nodes than keys.
+std::optional<std::vector<std::int64_t>> place_keys(std::span<const std::int64_t> old, std::int64_t lo,
+                                                    std::int64_t hi) {
+  const auto n = static_cast<std::int64_t>(old.size());
+  if (n > hi - lo) return std::nullopt;
+  // Kept nodes i < j need room for the j - i - 1 nodes between them: old[j] - j >= old[i] - i. So the kept set
+  // is a longest non-decreasing run of old[i] - i, among the nodes whose key leaves room for the nodes before
+  // and after them; patience sorting finds it.
+  std::vector<std::int64_t> tail_value;
+  std::vector<std::int64_t> tail_index;
+  std::vector<std::int64_t> before(old.size(), -1);
+  for (std::int64_t i = 0; i < n; ++i) {
+    const std::int64_t key = old[i];
+    if (key == kNoKey) continue;
+    const std::int64_t value = key - i;
+    if (value < lo || value > hi - n) continue;
+    const auto at = static_cast<std::size_t>(std::ranges::upper_bound(tail_value, value) - tail_value.begin());
+    before[i] = at == 0 ? -1 : tail_index[at - 1];
+    if (at == tail_value.size()) {
+      tail_value.push_back(value);
+      tail_index.push_back(i);
+    } else {
+      tail_value[at] = value;
+      tail_index[at] = i;
+    }
+  }
+  std::vector<std::int64_t> kept;
+  for (std::int64_t i = tail_index.empty() ? -1 : tail_index.back(); i >= 0; i = before[i]) kept.push_back(i);
+  std::ranges::reverse(kept);
+
+  std::vector<std::int64_t> keys(old.size());
+  std::int64_t last_index = -1;
+  std::int64_t last_key = lo - 1;
+  const auto fill_up_to = [&](std::int64_t index, std::int64_t key) {
+    const std::int64_t count = index - last_index - 1;
+    if (count > 0) {
+      const std::int64_t step = std::clamp<std::int64_t>((key - last_key - 1) / count, 1, PaintOrderIndex::kGap);
+      for (std::int64_t k = 0; k < count; ++k) keys[last_index + 1 + k] = last_key + 1 + step * k;
+    }
+    last_index = index;
+    last_key = key;
+  };
+  for (const std::int64_t i : kept) {
+    fill_up_to(i, old[i]);
+    keys[i] = old[i];
+  }
+  fill_up_to(n, hi);
+  return keys;
+}
+
+// The key a node keeps from the last ranking, if it has one.
+std::int64_t old_key(const PaintOrderIndex& index, const GeometryTable& geometry, NodeId id) {
+  const Ranked& ranked = index.by_id[id];
+  return ranked.count > 0 && ranked.key == geometry[id].paint_order ? ranked.key : kNoKey;
+}
+
+// Free keys to leave after one unit of a ranking, so that it can grow again without spreading keys out.
+struct Room {
+  NodeId after = 0;
+  std::size_t keys = 0;
+};
+
+// Writes the keys of a ranking's entries, in [lo, hi), and what the index keeps of them. With `replace`, the
+// index is left holding these entries alone.
+void store_ranking(PaintOrderIndex& index, GeometryTable& geometry, const PaintOrder& order,
+                   const std::vector<std::int32_t>& rank, std::int64_t lo, std::int64_t hi,
+                   std::vector<NodeId>* moved, bool replace, Room room = {}) {
+  const std::size_t n = order.size();
+  const PaintOrder::Units units = order.units(rank);
+  std::vector<std::uint32_t> by_rank(n, kNone);
+  std::optional<std::size_t> room_at;  // the rank the free keys come before
+  for (std::uint32_t i = 0; i < n; ++i) {
+    if (rank[i] >= 0 && static_cast<std::size_t>(rank[i]) < n) by_rank[rank[i]] = i;
+    if (room.keys > 0 && order.entry(i).id == room.after && units.end[i] != kScattered) room_at = units.end[i];
+  }
+  if (!room_at) room.keys = 0;
+  // The free keys are placed as nodes without a key of their own, then left out.
+  const auto slot_of = [&](std::size_t r) { return room_at && r >= *room_at ? r + room.keys : r; };
+  std::optional<std::vector<std::int64_t>> keys;
+  for (int attempt = 0; attempt < 2 && !keys; ++attempt) {
+    if (attempt == 1) room.keys = 0;
+    std::vector<std::int64_t> old(n + room.keys, kNoKey);
+    for (std::size_t r = 0; r < n; ++r) {
+      if (by_rank[r] != kNone) old[slot_of(r)] = old_key(index, geometry, order.entry(by_rank[r]).id);
+    }
+    keys = place_keys(old, lo, hi);
+  }
+  if (!keys) {
+    // More nodes than keys: never the case for a document that fits in memory.
+    keys.emplace(n);
+    for (std::size_t r = 0; r < n; ++r) (*keys)[r] = std::min<std::int64_t>(lo + static_cast<std::int64_t>(r), kLargestRank);
+  }
+  const auto key_at = [&](std::size_t r) { return (*keys)[slot_of(r)]; };
+  if (replace) index.by_id.clear();
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const NodeId id = order.entry(i).id;
+    const std::int32_t key = capped(rank[i] >= 0 && static_cast<std::size_t>(rank[i]) < n ? key_at(rank[i]) : kLargestRank);
+    store_rank(geometry, id, key, moved);
+    const std::uint32_t end = units.end[i];
+    Ranked& ranked = index.by_id.at(id);
+    ranked.key = key;
+    ranked.end = end == kScattered ? PaintOrderIndex::kScattered : capped(end < n ? key_at(end) : hi);
+    ranked.count = units.size[i];
+    ranked.keys = packed_keys(order.entry(i));
+  }
+}
+
+enum class Placed { Done, NoRoom, Declined };
+
+// Ranks a subtree (`members`, its root first) on its own and gives its nodes keys in the range the root's unit
+// holds now, leaving `room` free where asked. Nothing is written unless it is done.
+Placed place_subtree(ViewDocument& document, NodeId root, std::span<const NodeId> members,
+                     std::vector<NodeId>& moved, Room room = {}) {
+  PaintOrderIndex& index = document.paint_order_index;
+  GeometryTable& geometry = geometry_table(document);
+  const Ranked& ranked = std::as_const(index.by_id)[root];
+  if (members.empty() || members.front() != root || ranked.count == 0 || ranked.end == PaintOrderIndex::kScattered ||
+      ranked.key != std::as_const(geometry)[root].paint_order) {
+    return Placed::Declined;
+  }
+  const std::int64_t lo = ranked.key;
+  const std::int64_t hi = ranked.end;
+  PaintOrder order(members.size());
+  for (NodeId id : members) {
+    const ViewNode* node = document.node(id);
+    if (node == nullptr) return Placed::Declined;
+    order.add(id, *node);
+  }
+  order.link(root);
+  const std::span<const std::uint32_t> tops = order.tops();
+  if (order.met_twice() || tops.size() != 1 || tops.front() != 0) return Placed::Declined;
+  // The root's own keys place it among its siblings and decide where its descendants paint.
+  if (packed_keys(order.entry(0)) != ranked.keys) return Placed::Declined;
+  const std::vector<std::int32_t> local = order.ranks();
+  // Below a root that is no stacking context, a z-index other than 0 paints in an outer context, away from
+  // the rest of the subtree.
+  if (order.has_cycle() || (!order.entry(0).context && order.top_frame_has_z())) return Placed::Declined;
+  if (static_cast<std::int64_t>(members.size()) > hi - lo) return Placed::NoRoom;
+  store_ranking(index, geometry, order, local, lo, hi, &moved, false, room);
+  return Placed::Done;
+}
+
 }  // namespace
 
 bool is_synthetic_pseudo(const ViewNode& node) {
@@ -319,96 +474,62 @@ std::unordered_map<NodeId, std::int32_t> compute_paint_order(const NodeMap& node
 
 void assign_paint_order(ViewDocument& document, std::vector<NodeId>* moved) {
   PaintOrder order(document.nodes.size());
-  GeometryTable& geometry = geometry_table(document);
   for (const auto& [id, node] : document.nodes) order.add(id, node);
   order.link(document.root);
   const std::vector<std::int32_t> rank = order.ranks();
-  const std::vector<std::uint32_t> ends = order.unit_ends(rank);
   PaintOrderIndex& index = document.paint_order_index;
-  index.by_rank.assign(order.size(), 0);
-  index.unit_end.assign(order.size(), kScattered);
-  index.keys.assign(order.size(), 0);
-  for (std::uint32_t i = 0; i < order.size(); ++i) {
-    store_rank(geometry, order.entry(i).id, rank[i], moved);
-    const auto at = static_cast<std::size_t>(rank[i]);
-    if (at >= order.size()) continue;  // past the cap: never the case for a document that fits in memory
-    index.by_rank[at] = order.entry(i).id;
-    index.unit_end[at] = ends[i];
-    index.keys[at] = packed_keys(order.entry(i));
-  }
+  store_ranking(index, geometry_table(document), order, rank, 0, PaintOrderIndex::kKeyLimit, moved, true);
+  index.ranked = order.size();
 }
 
 bool assign_subtree_paint_order(ViewDocument& document, NodeId root, std::span<const NodeId> members,
                                 std::vector<NodeId>& moved) {
   PaintOrderIndex& index = document.paint_order_index;
-  const ViewNode* root_node = document.node(root);
-  if (root_node == nullptr || members.empty() || members.front() != root) return false;
-  // The index must still know the root where its rank says, with its unit as one run.
-  GeometryTable& geometry = geometry_table(document);
-  const std::int64_t low = std::as_const(geometry)[root].paint_order;
-  const std::int64_t ranked = static_cast<std::int64_t>(index.by_rank.size());
-  if (low < 0 || low >= ranked || index.by_rank[low] != root || index.unit_end[low] == kScattered) return false;
-  const std::int64_t old_end = index.unit_end[low];
-  const auto new_count = static_cast<std::int64_t>(members.size());
-  const std::int64_t delta = new_count - (old_end - low);
-  // Nodes added or removed outside the subtree leave ranks the index cannot place.
-  if (ranked + delta != static_cast<std::int64_t>(document.nodes.size()) || ranked + delta > kLargestRank) {
+  if (document.node(root) == nullptr || members.empty() || members.front() != root) return false;
+  const Ranked& ranked = std::as_const(index.by_id)[root];
+  if (ranked.count == 0) return false;
+  const std::int64_t delta = static_cast<std::int64_t>(members.size()) - ranked.count;
+  // Nodes added or removed outside the subtree leave keys the index cannot place.
+  if (static_cast<std::int64_t>(index.ranked) + delta != static_cast<std::int64_t>(document.nodes.size())) {
     return false;
   }
-
-  PaintOrder order(members.size());
-  for (NodeId id : members) {
-    const ViewNode* node = document.node(id);
-    if (node == nullptr) return false;
-    order.add(id, *node);
+  const std::size_t reported = moved.size();
+  Placed placed = place_subtree(document, root, members, moved);
+  if (placed == Placed::Declined) return false;
+  NodeId unit = root;
+  if (placed == Placed::NoRoom) {
+    // The room after the subtree ran out: the nearest enclosing unit that can be ranked alone and is at most
+    // half full, counting as much room again after the subtree as the subtree holds, spreads its keys out
+    // again, keeping those that still fit. Growing by doubling, a subtree spreads keys out a few times only.
+    std::vector<NodeId> enclosing;
+    for (std::optional<NodeId> up = document.parent(root); up && placed != Placed::Done; up = document.parent(*up)) {
+      const Ranked& outer = std::as_const(index.by_id)[*up];
+      if (outer.count == 0) break;
+      if (outer.end == PaintOrderIndex::kScattered) continue;
+      const std::int64_t count = static_cast<std::int64_t>(outer.count) + delta;
+      const auto room = static_cast<std::int64_t>(members.size());
+      if (2 * (count + room) > static_cast<std::int64_t>(outer.end) - outer.key) continue;
+      enclosing.clear();
+      document.visit_live_subtree(*up, true, [&](NodeId id, const ViewNode&) { enclosing.push_back(id); });
+      if (static_cast<std::int64_t>(enclosing.size()) != count) break;
+      placed = place_subtree(document, *up, enclosing, moved, Room{root, members.size()});
+      unit = *up;
+    }
+    if (placed != Placed::Done) {
+      moved.resize(reported);
+      return false;
+    }
   }
-  order.link(root);
-  const std::span<const std::uint32_t> tops = order.tops();
-  if (order.met_twice() || tops.size() != 1 || tops.front() != 0) return false;
-  // The root's own keys place it among its siblings and decide where its descendants paint.
-  if (packed_keys(order.entry(0)) != index.keys[low]) return false;
-  const std::vector<std::int32_t> local = order.ranks();
-  // Below a root that is no stacking context, a z-index other than 0 paints in an outer context, away from
-  // the rest of the subtree.
-  if (order.has_cycle() || (!order.entry(0).context && order.top_frame_has_z())) return false;
-  const std::vector<std::uint32_t> ends = order.unit_ends(local);
-
   if (delta != 0) {
-    // The nodes painted after the subtree shift; every one of them must still be live.
-    std::vector<NodeId> after;
-    after.reserve(static_cast<std::size_t>(ranked - old_end));
-    for (std::int64_t r = old_end; r < ranked; ++r) {
-      const NodeId id = index.by_rank[r];
-      if (!document.contains(id) || std::as_const(geometry)[id].paint_order != r) return false;
-      after.push_back(id);
-    }
-    for (NodeId id : after) store_rank(geometry, id, capped(std::as_const(geometry)[id].paint_order + delta), &moved);
-    for (std::int64_t r = 0; r < low; ++r) {
-      // Units that hold the subtree end after it.
-      std::uint32_t& end = index.unit_end[r];
-      if (end != kScattered && end >= old_end) end = static_cast<std::uint32_t>(end + delta);
-    }
-    for (std::int64_t r = old_end; r < ranked; ++r) {
-      std::uint32_t& end = index.unit_end[r];
-      if (end != kScattered) end = static_cast<std::uint32_t>(end + delta);
-    }
-    const auto resize = [&](auto& list) {
-      if (delta > 0) {
-        list.insert(list.begin() + old_end, static_cast<std::size_t>(delta), list[low]);
-      } else {
-        list.erase(list.begin() + old_end + delta, list.begin() + old_end);
+    // The units that hold the one ranked again hold its new nodes too.
+    for (std::optional<NodeId> up = document.parent(unit); up; up = document.parent(*up)) {
+      Ranked& outer = index.by_id.at(*up);
+      if (outer.count == 0) break;
+      if (outer.end != PaintOrderIndex::kScattered) {
+        outer.count = static_cast<std::uint32_t>(static_cast<std::int64_t>(outer.count) + delta);
       }
-    };
-    resize(index.by_rank);
-    resize(index.unit_end);
-    resize(index.keys);
-  }
-  for (std::uint32_t i = 0; i < order.size(); ++i) {
-    const std::int64_t at = low + local[i];
-    store_rank(geometry, order.entry(i).id, capped(at), &moved);
-    index.by_rank[at] = order.entry(i).id;
-    index.unit_end[at] = ends[i] == kScattered ? kScattered : static_cast<std::uint32_t>(low + ends[i]);
-    index.keys[at] = packed_keys(order.entry(i));
+    }
+    index.ranked = static_cast<std::size_t>(static_cast<std::int64_t>(index.ranked) + delta);
   }
   return true;
 }

@@ -25,18 +25,22 @@ namespace morva::web {
 // safe; nodes the walk from `root` does not meet are ranked too.
 [[nodiscard]] std::unordered_map<NodeId, std::int32_t> compute_paint_order(const NodeMap& nodes, NodeId root);
 
-// Ranks the whole document: stores every live node's rank in its `paint_order` and keeps the ranking in the
-// document's `paint_order_index`. The nodes whose rank changed are appended to `moved` when it is given.
+// Ranks the whole document: stores every live node's key in its `paint_order` and keeps the ranking in the
+// document's `paint_order_index`. Keys are ordered with room between them (see PaintOrderIndex): they are
+// only ever compared, never counted. A node keeps the key it had wherever that still fits the new order, so
+// the nodes whose key changed, appended to `moved` when it is given, are those that moved relative to the
+// others.
 void assign_paint_order(ViewDocument& document, std::vector<NodeId>* moved = nullptr);
 
 // Ranks again only the nodes of one subtree after a change inside it: `members` is the subtree, its root
-// first and every node once. The ranks of the rest of the page stay as they are; when the subtree now holds
-// more or fewer nodes, the nodes painted after it shift by the difference. The ranks written are exactly
-// those `assign_paint_order` would give, and the nodes whose rank changed are appended to `moved`. False,
+// first and every node once. The subtree's nodes take keys in the room its unit holds, so the rest of the page
+// keeps its keys; when that room runs out, the nearest enclosing unit spreads its keys out again. The keys
+// written compare as the ranks `assign_paint_order` would give, and the nodes whose key changed are appended
+// to `moved`. False,
 // with nothing written, when the subtree cannot be ranked alone: the index does not describe the document as
 // the last ranking left it (nodes added or removed elsewhere, the root moved or its own paint keys changed),
 // or the subtree's nodes do not paint as one run (a z-index below its root takes part in an outer stacking
-// context, or its parent links disagree with its children lists).
+// context, or its parent links disagree with its children lists), or no enclosing unit has room for it.
 [[nodiscard]] bool assign_subtree_paint_order(ViewDocument& document, NodeId root, std::span<const NodeId> members,
                                               std::vector<NodeId>& moved);
 

@@ -268,6 +268,10 @@ struct CollapsibleMargins {
   float bottom_positive = 0.0f;
   float bottom_negative = 0.0f;
   bool collapses_through = false;  // empty in the block direction: its top and bottom margins meet
+  // The margins that would reach the top edge were the box's bottom edge sealed: where a box its margins
+  // collapse through stands (its own top margin and those of the empty boxes inside it, not its bottom one).
+  float sealed_top_positive = 0.0f;
+  float sealed_top_negative = 0.0f;
 
   friend bool operator==(const CollapsibleMargins&, const CollapsibleMargins&) = default;
 };

@@ -468,6 +468,42 @@ TEST(BlockFlowPageTest, FloatsReachPastABoxThatHoldsNoFormattingContext) {
   EXPECT_EQ(page.box("under"), (Rect{0, 156, 16, 16}));
 }
 
+TEST(BlockFlowPageTest, MarginsAdjoinThroughEmptyBoxes) {
+  const LaidOutPage page(
+      R"(<body style="margin:0"><div id=a style="height:10px"></div>)"
+      // Nested empty boxes: the outer one stands below every margin but its own bottom one.
+      R"(<div id=outer style="margin:20px 0"><div style="margin:15px 0 25px"></div></div>)"
+      R"(<div id=b style="height:10px;margin-top:20px"></div>)"
+      // An empty first child lets the next child's top margin reach its parent's.
+      R"(<div id=p1 style="margin-top:10px"><div style="margin:5px 0"></div><div id=c1 style="margin-top:30px;height:10px"></div></div>)"
+      // An empty last child lets the margins before it reach its parent's bottom.
+      R"(<div id=p2><div style="height:10px;margin-bottom:18px"></div><div style="margin:5px 0"></div></div>)"
+      R"(<div id=d style="height:10px"></div>)"
+      // Margins of empty children that reach the parent's top do not come back at its bottom.
+      R"(<div id=p3 style="padding-bottom:4px"><div style="margin:15px 0 25px"></div></div>)"
+      R"(<div id=e style="height:10px"></div></body>)");
+  EXPECT_EQ(page.box("outer").y, 10.0f + 25.0f);
+  EXPECT_EQ(page.box("b").y, 10.0f + 25.0f);
+  EXPECT_EQ(page.box("p1").y, page.box("b").y + 10.0f + 30.0f);
+  EXPECT_EQ(page.box("c1").y, page.box("p1").y);
+  EXPECT_EQ(page.box("p2").height, 10.0f);
+  EXPECT_EQ(page.box("d").y, page.box("p2").y + 10.0f + 18.0f);
+  EXPECT_EQ(page.box("p3").y, page.box("d").y + 10.0f + 25.0f);
+  EXPECT_EQ(page.box("p3").height, 4.0f);
+  EXPECT_EQ(page.box("e").y, page.box("p3").y + 4.0f);
+}
+
+TEST(BlockFlowPageTest, AnAbsoluteBoxAfterLinesStandsBelowThemNotBelowTheBlocksAfter) {
+  const LaidOutPage page(
+      R"(<body style="margin:0"><div style="position:relative">aa)"
+      R"(<div id=after_lines style="position:absolute;width:5px;height:5px"></div>)"
+      R"(<div style="height:30px"></div>bb<div id=at_end style="position:absolute;width:5px;height:5px"></div>)"
+      R"(</div></body>)");
+  EXPECT_EQ(page.box("after_lines").y, 16.0f);
+  // At the end of the content it stands below the last line.
+  EXPECT_EQ(page.box("at_end").y, 16.0f + 30.0f + 16.0f);
+}
+
 TEST(BlockFlowPageTest, BoxesSizedByTheirContentNeverGoBelowTheirWidestWord) {
   const LaidOutPage page(
       R"(<body style="margin:0"><div style="position:relative;width:10px">)"

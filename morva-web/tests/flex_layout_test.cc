@@ -435,5 +435,45 @@ TEST(FlexPageTest, ItemsAreLaidOutAndPaintedInTheirOrderPropertysOrder) {
   EXPECT_LT(rank("b"), rank("a"));
 }
 
+TEST(FlexPageTest, AContentBasisSizesTheItemByItsContentNotItsWidth) {
+  // "abcd" is 32 px wide; the row item's width and the column item's height are passed over.
+  const LaidOutPage page(
+      R"(<body style="margin:0"><div style="display:flex;width:400px"><div id=row style="flex-basis:content;)"
+      R"(width:300px">abcd</div><div id=auto style="flex:0 0 auto;width:50px">ab</div></div>)"
+      R"(<div style="display:flex;flex-direction:column;height:200px"><div id=column style="flex:0 0 content;)"
+      R"(height:100px">abcd</div></div></body>)");
+  EXPECT_EQ(page.box("row").width, 32.0f);
+  EXPECT_EQ(page.box("auto"), (Rect{32, 0, 50, 16}));
+  EXPECT_EQ(page.box("column").height, 16.0f);
+}
+
+TEST(FlexPageTest, AColumnFlexBoxGrowsItsItemsIntoAPercentageMinHeight) {
+  // The sticky footer: the column box is at least as tall as its container, and its middle item takes the rest.
+  const LaidOutPage page(
+      R"(<body style="margin:0"><div style="height:300px"><div id=app style="display:flex;flex-direction:column;)"
+      R"(min-height:100%"><div style="height:40px"></div><div id=main style="flex:1">a</div>)"
+      R"(<div id=foot style="height:30px"></div></div></div>)"
+      // Content taller than the minimum keeps its own height.
+      R"(<div style="height:50px"><div id=tall style="display:flex;flex-direction:column;min-height:50%">)"
+      R"(<div style="height:40px"></div><div id=grow style="flex:1">b</div></div></div></body>)");
+  EXPECT_EQ(page.box("app").height, 300.0f);
+  EXPECT_EQ(page.box("main"), (Rect{0, 40, 800, 230}));
+  EXPECT_EQ(page.box("foot").y, 270.0f);
+  EXPECT_EQ(page.box("tall").height, 56.0f);
+  EXPECT_EQ(page.box("grow").height, 16.0f);
+}
+
+TEST(FlexPageTest, TextFieldsAndSelectsStretchAcrossAColumn) {
+  const LaidOutPage page(
+      R"(<body style="margin:0"><form style="display:flex;flex-direction:column;width:300px">)"
+      R"(<input id=field><select id=select><option>a</option></select><textarea id=area></textarea>)"
+      R"(<input id=sized style="width:50px"><input id=box type=checkbox>)"
+      R"(<input id=centred style="align-self:center"></form></body>)");
+  for (const char* id : {"field", "select", "area"}) EXPECT_EQ(page.box(id).width, 300.0f) << id;
+  EXPECT_LT(page.box("sized").width, 300.0f);
+  EXPECT_LT(page.box("box").width, 300.0f);
+  EXPECT_LT(page.box("centred").width, 300.0f);
+}
+
 }  // namespace
 }  // namespace morva::web

@@ -143,6 +143,30 @@ TEST(GridPlacementOnGridTest, OrderSortsStablyAndFixedCellsAreSkipped) {
   }
 }
 
+TEST(GridPlacementOnGridTest, ItemsInADefiniteColumnGoDownFromTheCursor) {
+  // Row flow on three columns: an item at column 2 (0-based 1) spanning two, then three automatic items, then
+  // one at column 1, which lies before the cursor and so starts a row further down.
+  for (const css::GridAutoFlow flow : {css::GridAutoFlow::Row, css::GridAutoFlow::Dense}) {
+    css::ComputedStyle style = grid_style();
+    style.grid_auto_flow = flow;
+    GridFixture g(style);
+    css::ComputedStyle wide = block_style();
+    wide.grid_column_start = 2;
+    wide.grid_column_span = 2;
+    g.add(wide);
+    g.add();
+    g.add();
+    css::ComputedStyle first_column = block_style();
+    first_column.grid_column_start = 1;
+    g.add(first_column);
+    g.add();
+    const std::vector<Cell> expected = flow == css::GridAutoFlow::Row
+                                           ? std::vector<Cell>{{0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 1}}
+                                           : std::vector<Cell>{{0, 1}, {0, 0}, {1, 0}, {2, 0}, {1, 1}};
+    EXPECT_EQ(cells(g.place(3)), expected) << (flow == css::GridAutoFlow::Row ? "row" : "dense");
+  }
+}
+
 TEST(GridPlacementOnGridTest, LineNumbersResolveAgainstTheColumns) {
   struct Case {
     std::optional<std::int16_t> start;

@@ -555,7 +555,10 @@ TEST(AtomicInlineTest, IntrinsicBoxesFollowVerticalAlign) {
                         Case{css::VerticalAlign::length_px(-5.0f), 95, 5},
                         Case{css::VerticalAlign::percent(-25.0f), 96, 4},
                         Case{css::VerticalAlign{}, 100, 0},
-                        Case{{css::VerticalAlign::Kind::Middle, 0}, 54, 46}}) {
+                        Case{{css::VerticalAlign::Kind::Middle, 0}, 54, 46},
+                        // The parent's text: ascent 12 and descent 4.
+                        Case{{css::VerticalAlign::Kind::TextTop, 0}, 12, 88},
+                        Case{{css::VerticalAlign::Kind::TextBottom, 0}, 96, 4}}) {
     css::ComputedStyle image = inline_block(50, 100);
     image.display = css::Display::Inline;
     image.vertical_align = c.align;
@@ -599,6 +602,19 @@ TEST(LineFlowTest, AHundredThousandNestedSpansLayOutWithoutACrash) {
 }
 
 // ---- Whole pages (every character 8 px wide, every line 16 px tall) ----
+
+TEST(LineFlowPageTest, ImagesAlignedWithTheLinesTopOrBottomStayOutOfItsBaseline) {
+  // Text at a 20 px line height and a 40 px image at the top: the line is 40 px, not the image on the baseline
+  // with the text's descent below; the bottom image sits on the line's bottom edge.
+  const LaidOutPage page(
+      R"(<body style="margin:0"><p id=p style="margin:0;line-height:20px">a<img id=top style="vertical-align:top;)"
+      R"(width:10px;height:40px">b<img id=bottom style="vertical-align:bottom;width:10px;height:24px"></p>)"
+      R"(<div id=alone style="line-height:20px"><img style="vertical-align:bottom;width:10px;height:50px"></div></body>)");
+  EXPECT_EQ(page.box("p").height, 40.0f);
+  EXPECT_EQ(page.box("top").y, 0.0f);
+  EXPECT_EQ(page.box("bottom").y, 16.0f);
+  EXPECT_EQ(page.box("alone").height, 50.0f);
+}
 
 TEST(LineFlowPageTest, TextIndentMovesTheFirstLineOfItsBlockOnly) {
   const LaidOutPage page(

@@ -103,8 +103,36 @@ TEST(PaintOrderTest, A100000DeepTreeIsOrderedWithoutRecursion) {
   for (NodeId id = 1; id < t.next; ++id) ASSERT_EQ(ranks.at(id), ranks.at(id - 1) + 1);
 }
 
-// Ranking one subtree again after a change inside it gives every node the rank the whole document gives it,
-// or declines where it cannot; what the index keeps stays right for the next change.
+// Brings `document` to the tree's nodes, keeping what the document holds for nodes still there.
+void sync_document(ViewDocument& document, const Tree& t) {
+  for (const auto& [id, node] : t.nodes) {
+    ViewNode& kept = document.nodes.try_emplace(id, node).first->second;
+    kept.children = node.children;
+    kept.computed_style = node.computed_style;
+  }
+  erase_if(document.nodes, [&](const auto& entry) { return !t.nodes.contains(entry.first); });
+}
+
+std::vector<NodeId> subtree_of(const ViewDocument& document, NodeId root) {
+  std::vector<NodeId> members;
+  document.visit_live_subtree(root, true, [&](NodeId id, const ViewNode&) { members.push_back(id); });
+  return members;
+}
+
+// Every two nodes' keys compare as their ranks in a fresh ranking of the whole document do.
+void expect_whole_order(const ViewDocument& document) {
+  const auto whole = compute_paint_order(document.nodes, document.root);
+  std::vector<NodeId> ids;
+  for (const auto& [id, rank] : whole) ids.push_back(id);
+  std::ranges::sort(ids, {}, [&](NodeId id) { return whole.at(id); });
+  for (std::size_t i = 1; i < ids.size(); ++i) {
+    EXPECT_LT(geometry(document, ids[i - 1]).paint_order, geometry(document, ids[i]).paint_order)
+        << "node " << ids[i - 1] << " before node " << ids[i];
+  }
+}
+
+// Ranking one subtree again after a change inside it orders every node as the whole document does, or
+// declines where it cannot; what the index keeps stays right for the next change.
 TEST(SubtreePaintOrderTest, RanksWhatTheWholeDocumentWouldOrDeclines) {
   struct Case {
     std::string_view name;
@@ -159,14 +187,8 @@ TEST(SubtreePaintOrderTest, RanksWhatTheWholeDocumentWouldOrDeclines) {
     // Two rounds: the second starts from the index the first one left.
     for (int round = 0; round < 2; ++round) {
       c.change(t);
-      for (auto& [id, node] : t.nodes) {
-        ViewNode& kept = document.nodes.try_emplace(id, node).first->second;
-        kept.children = node.children;
-        kept.computed_style = node.computed_style;
-      }
-      erase_if(document.nodes, [&](const auto& entry) { return !t.nodes.contains(entry.first); });
-      std::vector<NodeId> members;
-      document.visit_live_subtree(2, true, [&](NodeId id, const ViewNode&) { members.push_back(id); });
+      sync_document(document, t);
+      const std::vector<NodeId> members = subtree_of(document, 2);
       const ViewDocument before = document;
       std::vector<NodeId> moved;
       const bool alone = assign_subtree_paint_order(document, 2, members, moved);
@@ -175,10 +197,9 @@ TEST(SubtreePaintOrderTest, RanksWhatTheWholeDocumentWouldOrDeclines) {
         EXPECT_TRUE(moved.empty());
         assign_paint_order(document);
       }
-      const auto whole = compute_paint_order(document.nodes, 0);
+      expect_whole_order(document);
       for (const auto& [id, node] : document.nodes) {
         const std::int32_t order = geometry(document, id).paint_order;
-        EXPECT_EQ(order, whole.at(id)) << "node " << id << " round " << round;
         const bool shifted = geometry(before, id).paint_order != order;
         if (alone) {
           EXPECT_EQ(std::ranges::find(moved, id) != moved.end(), shifted) << "node " << id;
@@ -186,6 +207,87 @@ TEST(SubtreePaintOrderTest, RanksWhatTheWholeDocumentWouldOrDeclines) {
       }
     }
   }
+}
+
+// A page of `later` plain nodes after a subtree 2 of three nodes: root 0 > a 1 > s 2 > {3, 4}, then 5, 6, ...
+Tree page_with_subtree(int later) {
+  Tree t;
+  const NodeId root = t.add(std::nullopt);
+  const NodeId s = t.add(t.add(root));
+  t.add(s);
+  t.add(s);
+  for (int i = 0; i < later; ++i) t.add(root);
+  return t;
+}
+
+// A subtree that grows takes keys from the room after it: only its own nodes are reported as moved, the nodes
+// painted after it keep their keys, and the order is the whole document's.
+TEST(SubtreePaintOrderTest, AGrowingSubtreeMovesOnlyItsOwnNodes) {
+  for (const int grown : {1, 5, 9}) {
+    SCOPED_TRACE(grown);
+    Tree t = page_with_subtree(200);
+    ViewDocument document;
+    document.nodes = t.nodes;
+    assign_paint_order(document);
+    const ViewDocument before = document;
+    // New nodes at both ends of the subtree and in its middle.
+    for (int i = 0; i < grown; ++i) {
+      const NodeId added = t.add(i % 3 == 0 ? 3 : 2);
+      std::vector<NodeId>& children = t.nodes.at(2).children;
+      if (i % 3 == 1 && children.back() == added) std::rotate(children.begin(), children.end() - 1, children.end());
+    }
+    sync_document(document, t);
+    const std::vector<NodeId> members = subtree_of(document, 2);
+    std::vector<NodeId> moved;
+    ASSERT_TRUE(assign_subtree_paint_order(document, 2, members, moved));
+    expect_whole_order(document);
+    for (const NodeId id : moved) EXPECT_NE(std::ranges::find(members, id), members.end()) << "node " << id;
+    for (const auto& [id, node] : before.nodes) {
+      if (std::ranges::find(members, id) != members.end()) continue;
+      EXPECT_EQ(geometry(document, id).paint_order, geometry(before, id).paint_order) << "node " << id;
+    }
+    // Every new node has a key and is reported.
+    for (const NodeId id : members) {
+      if (!before.nodes.contains(id)) {
+        EXPECT_NE(std::ranges::find(moved, id), moved.end()) << "node " << id;
+      }
+    }
+  }
+}
+
+// When the room after a subtree runs out, an enclosing unit spreads its keys out again: a few of the nodes
+// painted next move, the rest of the page keeps its keys, and growth after growth stays in order.
+TEST(SubtreePaintOrderTest, WhenTheRoomRunsOutOnlyANearbyRangeMoves) {
+  constexpr int kLater = 400;
+  Tree t = page_with_subtree(kLater);
+  ViewDocument document;
+  document.nodes = t.nodes;
+  assign_paint_order(document);
+  const ViewDocument first = document;
+  std::size_t outside_moves = 0;
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    // More new nodes than the subtree's room holds.
+    for (int i = 0; i < 15; ++i) t.add(round % 2 == 0 ? 2 : 3);
+    sync_document(document, t);
+    const std::vector<NodeId> members = subtree_of(document, 2);
+    const ViewDocument before = document;
+    std::vector<NodeId> moved;
+    ASSERT_TRUE(assign_subtree_paint_order(document, 2, members, moved));
+    expect_whole_order(document);
+    for (const auto& [id, node] : document.nodes) {
+      const bool shifted = !before.nodes.contains(id) ||
+                           geometry(before, id).paint_order != geometry(document, id).paint_order;
+      EXPECT_EQ(std::ranges::find(moved, id) != moved.end(), shifted) << "node " << id;
+      if (shifted && std::ranges::find(members, id) == members.end()) ++outside_moves;
+    }
+  }
+  // 120 new nodes, a few keys apart where there is room, push some of the later nodes along (with room left
+  // each time), never the page.
+  EXPECT_GT(outside_moves, 0u);
+  EXPECT_LT(outside_moves, std::size_t{kLater} / 4);
+  const NodeId last = t.next - 1 - 120;
+  EXPECT_EQ(geometry(document, last).paint_order, geometry(first, last).paint_order);
 }
 
 TEST(PaintOrderTest, FlexAndGridItemsPaintInTheirOrderPropertysOrder) {

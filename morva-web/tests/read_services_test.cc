@@ -38,6 +38,7 @@ TEST(SerializeHtmlTest, MarkupRoundTripsThroughParseAndSerialise) {
       "<div><script>if (a < b && c > d) {}</script></div>",
       "<div><!-- note --><xmp><b>&</b></xmp></div>",
       "<p class=\"\" title=\"say &quot;a&amp;b&quot; &lt;x&gt;\">t</p>",
+      "<p title=\"a&nbsp;b\">&nbsp;c&nbsp;&nbsp;d<b>&nbsp;</b></p>",
   };
   for (const char* markup : markups) {
     SCOPED_TRACE(markup);

@@ -230,7 +230,8 @@ TEST(ApplyDeclaration, FlexItemsAndAlignment) {
           {"flex-direction", keyword("column-reverse"), enum_of(&ComputedStyle::flex_direction), "column_reverse"},
           {"flex-wrap", keyword("wrap-reverse"), enum_of(&ComputedStyle::flex_wrap), "wrap_reverse"},
           {"flex-grow", PropertyValue::Number{2}, number_of(&ComputedStyle::flex_grow), "2"},
-          {"flex-basis", keyword("content"), length_of(&ComputedStyle::flex_basis), "unset"},
+          // content sizes the item by its content: its max-content size, whatever its width.
+          {"flex-basis", keyword("content"), length_of(&ComputedStyle::flex_basis), "max-content"},
           {"row-gap", declared("calc(50% + 10px)"), number_of(&ComputedStyle::row_gap), "0"},
           {"gap", declared("1em"), number_of(&ComputedStyle::column_gap), "10"},
           {"justify-content", keyword("end"), enum_of(&ComputedStyle::justify_content), "flex_end"},
@@ -272,7 +273,8 @@ TEST(ApplyDeclaration, FontsAndText) {
           {"font-size", declared("150%"), size, "30"},
           {"font-size", declared("clamp(12px, 2vw, 18px)"), size, "18"},
           {"font-size", declared("calc(10px - 2em)"), size, "0"},  // negative calc() clamps to 0
-          {"font-size", keyword("larger"), size, "10"},
+          {"font-size", keyword("larger"), size, "24"},  // a step of 1.2 from the parent's 20 px
+          {"font-size", keyword("smaller"), size, "16.6667"},
           {"font-weight", PropertyValue::Number{700}, weight, "700"},
           {"font-weight", PropertyValue::Inherit{}, weight, "300"},
           {"font-family", keyword("'A B', serif"), family, "'A B', serif"},

@@ -219,10 +219,10 @@
     return d.createElementFromSnapshot(String(id), parts.localName, 1, parts.namespace, '', parts.prefix);
   };
   doc.createTextNode = function (text) {
-    return newNode(g.__morva_doc_createTextNode(text === null || text === undefined ? '' : String(text)), '#text', 3);
+    return newNode(g.__morva_doc_createTextNode(String(text)), '#text', 3);
   };
   doc.createComment = function (text) {
-    return element(g.__morva_doc_createComment(text === null || text === undefined ? '' : String(text)));
+    return element(g.__morva_doc_createComment(String(text)));
   };
   doc.createDocumentFragment = function () { return element(g.__morva_doc_createDocumentFragment()); };
   doc.createEvent = function () {

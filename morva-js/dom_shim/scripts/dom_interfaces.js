@@ -9,7 +9,8 @@
   function iface(name, parent) {
     var ctor = g[name];
     if (typeof ctor !== 'function') {
-      ctor = function () {};
+      // WebIDL: an interface without a constructor refuses to be called.
+      ctor = function () { throw new TypeError('Illegal constructor'); };
       Object.defineProperty(ctor, 'name', { value: name });
       ctor.prototype = Object.create(parent ? parent.prototype : Object.prototype, {
         constructor: { value: ctor, writable: true, configurable: true },
@@ -18,7 +19,14 @@
     } else if (parent && ctor.prototype && !(ctor.prototype instanceof parent) && ctor.prototype !== parent.prototype) {
       Object.setPrototypeOf(ctor.prototype, parent.prototype);
     }
+    tagged(ctor.prototype, name);
     return ctor;
+  }
+  // WebIDL: an interface's prototype names the interface for Object.prototype.toString.
+  function tagged(proto, name) {
+    if (proto && !Object.prototype.hasOwnProperty.call(proto, Symbol.toStringTag)) {
+      Object.defineProperty(proto, Symbol.toStringTag, { value: name, configurable: true });
+    }
   }
 
   // ---- EventTarget ----
@@ -105,15 +113,18 @@
   }
 
   var nodeTypes = { ELEMENT_NODE: 1, ATTRIBUTE_NODE: 2, TEXT_NODE: 3, CDATA_SECTION_NODE: 4,
-    PROCESSING_INSTRUCTION_NODE: 7, COMMENT_NODE: 8, DOCUMENT_NODE: 9, DOCUMENT_TYPE_NODE: 10,
-    DOCUMENT_FRAGMENT_NODE: 11 };
+    ENTITY_REFERENCE_NODE: 5, ENTITY_NODE: 6, PROCESSING_INSTRUCTION_NODE: 7, COMMENT_NODE: 8, DOCUMENT_NODE: 9,
+    DOCUMENT_TYPE_NODE: 10, DOCUMENT_FRAGMENT_NODE: 11, NOTATION_NODE: 12 };
   var positions = { DOCUMENT_POSITION_DISCONNECTED: 1, DOCUMENT_POSITION_PRECEDING: 2, DOCUMENT_POSITION_FOLLOWING: 4,
     DOCUMENT_POSITION_CONTAINS: 8, DOCUMENT_POSITION_CONTAINED_BY: 16, DOCUMENT_POSITION_IMPLEMENTATION_SPECIFIC: 32 };
   Object.keys(nodeTypes).forEach(function (name) {
     Node[name] = nodeTypes[name];
     Node.prototype[name] = nodeTypes[name];
   });
-  Object.keys(positions).forEach(function (name) { Node[name] = positions[name]; });
+  Object.keys(positions).forEach(function (name) {
+    Node[name] = positions[name];
+    Node.prototype[name] = positions[name];
+  });
 
   function hasId(node) { return !!node && typeof node.__node_id === 'string' && node.__node_id !== ''; }
   function defineProto(name, value) {
@@ -121,12 +132,40 @@
       Object.defineProperty(Node.prototype, name, { value: value, writable: true, configurable: true });
     }
   }
+  // DOM, "compareDocumentPosition()" over the parentNode chains, for nodes the engine's tree does not hold both of
+  // (documents, doctypes, nodes of documents made by script). Disconnected nodes are ordered by a stable pick.
+  var disconnectedOrder = new WeakMap();
+  var nextOrder = 0;
+  function orderOf(node) {
+    if (!disconnectedOrder.has(node)) disconnectedOrder.set(node, ++nextOrder);
+    return disconnectedOrder.get(node);
+  }
+  function chainOf(node) {
+    var chain = [node];
+    for (var up = node.parentNode; up && chain.indexOf(up) < 0; up = up.parentNode) chain.unshift(up);
+    return chain;
+  }
+  D.treePosition = function (node, other) {
+    if (other === node) return 0;
+    var mine = chainOf(node);
+    var theirs = chainOf(other);
+    if (mine[0] !== theirs[0]) return 1 | 32 | (orderOf(other) < orderOf(node) ? 2 : 4);
+    var depth = 0;
+    while (depth < mine.length && depth < theirs.length && mine[depth] === theirs[depth]) depth++;
+    if (depth === mine.length) return 16 | 4;
+    if (depth === theirs.length) return 8 | 2;
+    var siblings = D.listItems(mine[depth - 1].childNodes);
+    return siblings.indexOf(theirs[depth]) < siblings.indexOf(mine[depth]) ? 2 : 4;
+  };
   defineProto('compareDocumentPosition', function (other) {
+    if (other === null || typeof other !== 'object' || typeof other.nodeType !== 'number') {
+      throw new TypeError("Failed to execute 'compareDocumentPosition' on 'Node': parameter 1 is not of type 'Node'.");
+    }
     if (other === this) return 0;
-    if (hasId(this) && hasId(other)) {
+    if (hasId(this) && hasId(other) && this.nodeType !== 9 && other.nodeType !== 9) {
       return Number(D.callNative('__morva_el_compareDocumentPosition', [this.__node_id, other.__node_id], 33)) || 0;
     }
-    return 33;
+    return D.treePosition(this, other);
   });
   defineProto('isEqualNode', function (other) {
     if (!other) return false;
@@ -145,17 +184,24 @@
   defineProto('isDefaultNamespace', function () { return true; });
   if (!Object.prototype.hasOwnProperty.call(Node.prototype, 'isConnected')) {
     Object.defineProperty(Node.prototype, 'isConnected', {
+      // A node is connected when its root is a document: the page's, or one made by script.
       get: function () {
-        if (this === g.document || this === g.window) return true;
-        if (!hasId(this)) return false;
+        if (this === g.document || this === g.window || this.nodeType === 9) return true;
         // The native by its own name (a global lookup the engine keeps a cell for), not by a computed one: every
         // node inserted asks.
-        if (typeof __morva_el_isConnected !== 'function') return false;
-        try {
-          return __morva_el_isConnected(this.__node_id) === true;
-        } catch (e) {
-          throw D.nativeError(e);
+        if (hasId(this) && typeof __morva_el_isConnected === 'function') {
+          var connected;
+          try {
+            connected = __morva_el_isConnected(this.__node_id) === true;
+          } catch (e) {
+            throw D.nativeError(e);
+          }
+          if (connected) return true;
+          // The engine's tree answers for the page's own nodes; only a document made by script is walked up to.
+          if (this.ownerDocument === g.document) return false;
         }
+        var root = this.getRootNode();
+        return !!root && root.nodeType === 9;
       },
       configurable: true,
     });
@@ -439,6 +485,7 @@
   Document.prototype = Object.create(Node.prototype, {
     constructor: { value: Document, writable: true, configurable: true },
   });
+  tagged(Document.prototype, 'Document');
   var XMLDocument = function XMLDocument() { throw new TypeError('Illegal constructor'); };
   XMLDocument.prototype = Object.create(Document.prototype, {
     constructor: { value: XMLDocument, writable: true, configurable: true },
@@ -447,6 +494,8 @@
   HTMLDocument.prototype = Object.create(Document.prototype, {
     constructor: { value: HTMLDocument, writable: true, configurable: true },
   });
+  tagged(XMLDocument.prototype, 'XMLDocument');
+  tagged(HTMLDocument.prototype, 'HTMLDocument');
   Object.defineProperty(XMLDocument, Symbol.hasInstance, {
     value: function (value) { return XMLDocument.prototype.isPrototypeOf(value); },
   });
@@ -492,6 +541,8 @@
       if (made && typeof made === 'object' && 'ownerDocument' in made) {
         try { D.setNodeDocument(made, this); } catch (e) { /* a read-only owner stays */ }
       }
+      // A new range starts collapsed at the start of the document that made it.
+      if (name === 'createRange' && made && typeof made.setStart === 'function') made.setStart(this, 0);
       return made;
     };
   });
@@ -570,7 +621,8 @@
     made.inputEncoding = 'UTF-8';
     made.contentType = contentType;
     made.origin = page && page.location ? String(page.location.origin || 'null') : 'null';
-    made.title = '';
+    made.defaultView = null;
+    made.location = null;
     delete made.cloneNode;
     return made;
   }
@@ -609,7 +661,6 @@
         var titleElement = made.createElement('title');
         titleElement.appendChild(made.createTextNode(String(title)));
         head.appendChild(titleElement);
-        made.title = String(title);
       }
       html.appendChild(made.createElement('body'));
       made.appendChild(html);
@@ -793,7 +844,7 @@
     page.compareDocumentPosition = function (other) {
       if (other === page) return 0;
       if (other && typeof page.contains === 'function' && page.contains(other)) return 20;
-      return 37;
+      return D.treePosition(page, other);
     };
   }
 

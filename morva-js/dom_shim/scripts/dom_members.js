@@ -334,6 +334,7 @@
   ['getAttribute', 'setAttribute', 'hasAttribute', 'removeAttribute', 'getAttributeNode'].forEach(function (name) {
     var original = EP && EP[name];
     if (typeof original !== 'function' || original.__morva_lower_cased) return;
+    var changesHandler = name === 'setAttribute' || name === 'removeAttribute';
     var lowered = function (qualifiedName) {
       if (name === 'setAttribute') {
         if (arguments.length < 2) {
@@ -345,7 +346,13 @@
           inHtmlDocument(this) && !exactName(this, qualifiedName)) {
         arguments[0] = asciiLower(qualifiedName);
       }
-      return original.apply(this, arguments);
+      var result = original.apply(this, arguments);
+      // An event handler content attribute ("on" first) sets or clears the element's handler.
+      if (changesHandler && typeof qualifiedName === 'string' && qualifiedName.charCodeAt(0) === 111 &&
+          qualifiedName.charCodeAt(1) === 110 && typeof D.handlerAttributeChanged === 'function') {
+        D.handlerAttributeChanged(this, arguments[0], name === 'setAttribute' ? String(arguments[1]) : null);
+      }
+      return result;
     };
     lowered.__morva_lower_cased = true;
     if (name === 'hasAttribute') exactName = function (el, qualified) { return original.call(el, qualified); };

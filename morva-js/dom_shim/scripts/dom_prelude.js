@@ -209,17 +209,18 @@
       var item = itemsOf(this)[Number(index) >>> 0];
       return item === undefined ? null : item;
     };
-    ctor.prototype[Symbol.iterator] = function () { return itemsOf(this).slice()[Symbol.iterator](); };
+    // WebIDL: an indexed getter with a length makes the list iterable with the Array's own functions.
+    Object.defineProperty(ctor.prototype, Symbol.iterator, {
+      value: Array.prototype.values, writable: true, configurable: true,
+    });
     return ctor;
   }
   var NodeList = typeof g.NodeList === 'function' ? g.NodeList : listInterface('NodeList');
-  NodeList.prototype.forEach = function (fn, thisArg) {
-    var items = itemsOf(this);
-    for (var i = 0; i < items.length; i++) fn.call(thisArg, items[i], i, this);
-  };
-  NodeList.prototype.entries = function () { return itemsOf(this).slice().entries(); };
-  NodeList.prototype.keys = function () { return itemsOf(this).slice().keys(); };
-  NodeList.prototype.values = NodeList.prototype[Symbol.iterator];
+  ['forEach', 'entries', 'keys', 'values'].forEach(function (name) {
+    Object.defineProperty(NodeList.prototype, name, {
+      value: Array.prototype[name], writable: true, enumerable: true, configurable: true,
+    });
+  });
   var HTMLCollection = typeof g.HTMLCollection === 'function' ? g.HTMLCollection : listInterface('HTMLCollection');
   HTMLCollection.prototype.namedItem = function (name) { return namedIn(itemsOf(this), String(name)); };
   g.NodeList = NodeList;
@@ -413,7 +414,8 @@
   D.interfaceObject = D.interfaceObject || function (name, parent) {
     var ctor = g[name];
     if (typeof ctor === 'function') return ctor;
-    ctor = function () {};
+    // WebIDL: an interface without a constructor refuses to be called.
+    ctor = function () { throw new TypeError('Illegal constructor'); };
     Object.defineProperty(ctor, 'name', { value: name });
     ctor.prototype = Object.create(parent ? parent.prototype : Object.prototype, {
       constructor: { value: ctor, writable: true, configurable: true },

@@ -317,14 +317,30 @@
   // Calls the entries of `store` for the event's type whose capture flag passes `accepts`, in registration order,
   // each only while it is still registered; a `once` entry goes after its call. Ends early when a listener stops
   // the event immediately.
+  // HTML: `window.event` is the event whose listeners run, while they run.
+  D.currentEvent = undefined;
   function invokeListeners(node, store, event, accepts) {
+    var outer = D.currentEvent;
     // The window's listeners are kept natively when the page has its listener natives.
     if (node === g.window && typeof D.invokeWindowListeners === 'function') {
-      D.invokeWindowListeners(event, accepts);
+      D.currentEvent = event;
+      try {
+        D.invokeWindowListeners(event, accepts);
+      } finally {
+        D.currentEvent = outer;
+      }
       return;
     }
     var live = store && store[event.type];
     if (!Array.isArray(live) || live.length === 0) return;
+    D.currentEvent = event;
+    try {
+      invokeEntries(node, live, event, accepts);
+    } finally {
+      D.currentEvent = outer;
+    }
+  }
+  function invokeEntries(node, live, event, accepts) {
     var entries = live.slice();
     for (var i = 0; i < entries.length; i++) {
       var entry = entries[i];
@@ -410,7 +426,8 @@
       var path = ancestorPath(target);
       // The document and the window are on the path of a node in the document only.
       var top = path[path.length - 1];
-      var inDocument = top === g.document || top === g.window || (top && top.isConnected === true);
+      var inDocument = top === g.document || top === g.window ||
+        (top && top.nodeType !== 9 && top.isConnected === true && top.getRootNode() === g.document);
       if (inDocument && g.document && path.indexOf(g.document) < 0) path.push(g.document);
       if (inDocument && g.window && path.indexOf(g.window) < 0) path.push(g.window);
       setMember(event, 'target', target);
@@ -802,8 +819,7 @@
       return value === null || value === undefined || value === '__null__' ? null : String(value);
     },
     setAttribute: function (name, value) {
-      call('__morva_el_setAttribute', [this.__node_id, String(name),
-        value === null || value === undefined ? '' : String(value)], undefined);
+      call('__morva_el_setAttribute', [this.__node_id, String(name), String(value)], undefined);
     },
     removeAttribute: function (name) {
       var own = this.__morva_attr_ns;
@@ -894,9 +910,17 @@
       return child;
     },
     replaceChild: function (newChild, oldChild) {
+      if (typeof D.ensureReplaceValidity === 'function') D.ensureReplaceValidity(newChild, oldChild, this);
       if (!hasId(newChild) || !hasId(oldChild) || newChild === oldChild) return oldChild;
       var self = this;
       asOneTreeChange(function () {
+        // A document's child goes first, as the document may hold one element only.
+        if (self.nodeType === 9) {
+          var reference = oldChild.nextSibling === newChild ? newChild.nextSibling : oldChild.nextSibling;
+          self.removeChild(oldChild);
+          self.insertBefore(newChild, reference);
+          return;
+        }
         self.insertBefore(newChild, oldChild);
         self.removeChild(oldChild);
       });
@@ -915,9 +939,11 @@
       return childIds(this).length > 0;
     },
     matches: function (selector) {
+      if (arguments.length === 0) throw new TypeError("Failed to execute 'matches' on 'Element': 1 argument required.");
       return truthy(call('__morva_el_matches', [this.__node_id, String(selector)], false));
     },
     closest: function (selector) {
+      if (arguments.length === 0) throw new TypeError("Failed to execute 'closest' on 'Element': 1 argument required.");
       for (var node = this; node; node = node.parentElement) {
         if (typeof node.matches === 'function' && node.matches(selector)) return node;
       }
@@ -939,8 +965,22 @@
       return nodeList(idsOf(call('__morva_el_querySelectorAll', [this.__node_id, String(selector)], '')).map(elementOf)
         .filter(Boolean));
     },
+    // The markup is parsed as the children of an element like the context (the element, or its parent for the
+    // outer positions; a body for the document element's parent), then put in place as one fragment.
     insertAdjacentHTML: function (position, html) {
-      call('__morva_el_insertAdjacentHTML', [this.__node_id, String(position), String(html)], undefined);
+      var where = String(position).toLowerCase();
+      var outer = where === 'beforebegin' || where === 'afterend';
+      var context = outer ? this.parentNode : this;
+      var doc = this.ownerDocument || g.document;
+      var holder = doc.createElement(context && context.nodeType === 1 && context.localName !== 'html' &&
+        context.namespaceURI === XHTML ? context.localName : 'body');
+      holder.innerHTML = String(html);
+      var fragment = doc.createDocumentFragment();
+      while (holder.firstChild) fragment.appendChild(holder.firstChild);
+      if (where === 'beforebegin') context.insertBefore(fragment, this);
+      else if (where === 'afterbegin') this.insertBefore(fragment, this.firstChild);
+      else if (where === 'beforeend') this.appendChild(fragment);
+      else if (where === 'afterend') context.insertBefore(fragment, this.nextSibling);
     },
     insertAdjacentElement: function (position, element) {
       if (!hasId(element)) return null;
@@ -1062,6 +1102,7 @@
         throw new TypeError("Failed to execute 'dispatchEvent' on 'EventTarget': parameter 1 is not of type 'Event'.");
       }
       if (event._dispatching) throw D.errorFromText('InvalidStateError: The event is already being dispatched.');
+      if (event.__morva_uninitialized) throw D.errorFromText('InvalidStateError: The event is not initialized.');
       // An event a script dispatches is not trusted, whoever made it (DOM, "dispatchEvent()").
       g.__morva_mark_trusted(event, false);
       return D.dispatchTreeEvent(this, event);

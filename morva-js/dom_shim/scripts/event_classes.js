@@ -10,20 +10,45 @@
     var n = Number(value);
     return value === undefined || value === null || isNaN(n) ? 0 : n;
   }
-  function derive(name, init) {
+  function derive(name, init, parent) {
+    var Parent = parent || Base;
     var ctor = function (type, opts) {
+      if (new.target === undefined) throw new TypeError("Failed to construct '" + name + "': Please use 'new'.");
       Base.call(this, type, opts);
       init.call(this, opts || {});
     };
     Object.defineProperty(ctor, 'name', { value: name });
-    ctor.prototype = Object.create(Base.prototype, {
+    ctor.prototype = Object.create(Parent.prototype, {
       constructor: { value: ctor, writable: true, configurable: true },
     });
     return ctor;
   }
+  // UIEventInit: the view is a window or null.
+  function uiFields(opts) {
+    var view = opts.view === undefined ? null : opts.view;
+    if (view !== null && view !== g && view !== g.window) {
+      throw new TypeError("Failed to read the 'view' property from 'UIEventInit': The provided value is not of " +
+        "type 'Window'.");
+    }
+    this.view = view;
+    this.detail = num(opts.detail) | 0;
+  }
+  function modifierFields(opts) {
+    this.ctrlKey = !!opts.ctrlKey;
+    this.shiftKey = !!opts.shiftKey;
+    this.altKey = !!opts.altKey;
+    this.metaKey = !!opts.metaKey;
+  }
+  function relatedTargetOf(opts) {
+    var related = opts.relatedTarget === undefined ? null : opts.relatedTarget;
+    if (related !== null && (typeof related !== 'object' || typeof related.addEventListener !== 'function')) {
+      throw new TypeError("Failed to read the 'relatedTarget' property: The provided value is not of type " +
+        "'EventTarget'.");
+    }
+    return related;
+  }
   function mouseFields(opts) {
-    this.view = opts.view !== undefined ? opts.view : g.window || null;
-    this.detail = num(opts.detail);
+    uiFields.call(this, opts);
     this.screenX = num(opts.screenX);
     this.screenY = num(opts.screenY);
     this.clientX = num(opts.clientX);
@@ -38,9 +63,9 @@
     this.shiftKey = !!opts.shiftKey;
     this.altKey = !!opts.altKey;
     this.metaKey = !!opts.metaKey;
-    this.button = num(opts.button);
-    this.buttons = num(opts.buttons);
-    this.relatedTarget = opts.relatedTarget !== undefined ? opts.relatedTarget : null;
+    this.button = num(opts.button) << 16 >> 16;
+    this.buttons = num(opts.buttons) & 0xFFFF;
+    this.relatedTarget = relatedTargetOf(opts);
   }
   function getModifierState(key) {
     switch (key) {
@@ -50,9 +75,6 @@
       case 'Meta': return !!this.metaKey;
       default: return false;
     }
-  }
-  function copyAll(opts) {
-    for (var name in opts) this[name] = opts[name];
   }
   function defineIfMissing(name, make) {
     if (typeof g[name] === 'undefined') g[name] = make();
@@ -72,8 +94,15 @@
       this.total = num(opts.total);
     });
   });
+  defineIfMissing('UIEvent', function () { return derive('UIEvent', uiFields); });
+  defineIfMissing('FocusEvent', function () {
+    return derive('FocusEvent', function (opts) {
+      uiFields.call(this, opts);
+      this.relatedTarget = relatedTargetOf(opts);
+    }, g.UIEvent);
+  });
   defineIfMissing('MouseEvent', function () {
-    var ctor = derive('MouseEvent', mouseFields);
+    var ctor = derive('MouseEvent', mouseFields, g.UIEvent);
     ctor.prototype.getModifierState = getModifierState;
     return ctor;
   });
@@ -81,7 +110,7 @@
     var ctor = derive('DragEvent', function (opts) {
       mouseFields.call(this, opts);
       this.dataTransfer = opts.dataTransfer !== undefined ? opts.dataTransfer : null;
-    });
+    }, g.MouseEvent);
     ctor.prototype.getModifierState = getModifierState;
     return ctor;
   });
@@ -125,10 +154,130 @@
       this.metaKey = !!opts.metaKey;
     });
   });
-  ['PointerEvent', 'KeyboardEvent', 'UIEvent', 'FocusEvent', 'WheelEvent', 'InputEvent'].forEach(function (name) {
-    defineIfMissing(name, function () { return derive(name, copyAll); });
+  defineIfMissing('WheelEvent', function () {
+    var ctor = derive('WheelEvent', function (opts) {
+      mouseFields.call(this, opts);
+      this.deltaX = num(opts.deltaX);
+      this.deltaY = num(opts.deltaY);
+      this.deltaZ = num(opts.deltaZ);
+      this.deltaMode = num(opts.deltaMode) >>> 0;
+    }, g.MouseEvent);
+    ctor.DOM_DELTA_PIXEL = ctor.prototype.DOM_DELTA_PIXEL = 0;
+    ctor.DOM_DELTA_LINE = ctor.prototype.DOM_DELTA_LINE = 1;
+    ctor.DOM_DELTA_PAGE = ctor.prototype.DOM_DELTA_PAGE = 2;
+    return ctor;
+  });
+  defineIfMissing('PointerEvent', function () {
+    return derive('PointerEvent', function (opts) {
+      mouseFields.call(this, opts);
+      this.pointerId = num(opts.pointerId) | 0;
+      this.width = opts.width === undefined ? 1 : num(opts.width);
+      this.height = opts.height === undefined ? 1 : num(opts.height);
+      this.pressure = num(opts.pressure);
+      this.tangentialPressure = num(opts.tangentialPressure);
+      this.tiltX = num(opts.tiltX) | 0;
+      this.tiltY = num(opts.tiltY) | 0;
+      this.twist = num(opts.twist) | 0;
+      this.pointerType = opts.pointerType === undefined ? '' : String(opts.pointerType);
+      this.isPrimary = !!opts.isPrimary;
+    }, g.MouseEvent);
+  });
+  defineIfMissing('KeyboardEvent', function () {
+    var ctor = derive('KeyboardEvent', function (opts) {
+      uiFields.call(this, opts);
+      modifierFields.call(this, opts);
+      this.key = opts.key === undefined ? '' : String(opts.key);
+      this.code = opts.code === undefined ? '' : String(opts.code);
+      this.location = num(opts.location) >>> 0;
+      this.repeat = !!opts.repeat;
+      this.isComposing = !!opts.isComposing;
+      this.charCode = num(opts.charCode) >>> 0;
+      this.keyCode = num(opts.keyCode) >>> 0;
+    }, g.UIEvent);
+    ctor.prototype.getModifierState = getModifierState;
+    ['DOM_KEY_LOCATION_STANDARD', 'DOM_KEY_LOCATION_LEFT', 'DOM_KEY_LOCATION_RIGHT', 'DOM_KEY_LOCATION_NUMPAD']
+      .forEach(function (name, value) { ctor[name] = ctor.prototype[name] = value; });
+    return ctor;
+  });
+  defineIfMissing('InputEvent', function () {
+    return derive('InputEvent', function (opts) {
+      uiFields.call(this, opts);
+      this.data = opts.data === undefined || opts.data === null ? null : String(opts.data);
+      this.isComposing = !!opts.isComposing;
+      this.inputType = opts.inputType === undefined ? '' : String(opts.inputType);
+      this.dataTransfer = opts.dataTransfer === undefined ? null : opts.dataTransfer;
+    }, g.UIEvent);
+  });
+  defineIfMissing('CompositionEvent', function () {
+    return derive('CompositionEvent', function (opts) {
+      uiFields.call(this, opts);
+      this.data = opts.data === undefined ? '' : String(opts.data);
+    }, g.UIEvent);
   });
 
+
+  // The other event interfaces a page may make: each takes its own dictionary members.
+  function stringOr(value, fallback) { return value === undefined ? fallback : String(value); }
+  defineIfMissing('HashChangeEvent', function () {
+    return derive('HashChangeEvent', function (opts) {
+      this.oldURL = stringOr(opts.oldURL, '');
+      this.newURL = stringOr(opts.newURL, '');
+    });
+  });
+  defineIfMissing('PageTransitionEvent', function () {
+    return derive('PageTransitionEvent', function (opts) { this.persisted = !!opts.persisted; });
+  });
+  defineIfMissing('BeforeUnloadEvent', function () {
+    var ctor = function BeforeUnloadEvent() { throw new TypeError('Illegal constructor'); };
+    ctor.prototype = Object.create(Base.prototype, {
+      constructor: { value: ctor, writable: true, configurable: true },
+    });
+    return ctor;
+  });
+  defineIfMissing('MessageEvent', function () {
+    return derive('MessageEvent', function (opts) {
+      this.data = opts.data === undefined ? null : opts.data;
+      this.origin = stringOr(opts.origin, '');
+      this.lastEventId = stringOr(opts.lastEventId, '');
+      this.source = opts.source === undefined ? null : opts.source;
+      this.ports = opts.ports === undefined ? [] : Array.from(opts.ports);
+    });
+  });
+  defineIfMissing('SubmitEvent', function () {
+    return derive('SubmitEvent', function (opts) {
+      this.submitter = opts.submitter === undefined ? null : opts.submitter;
+    });
+  });
+  defineIfMissing('FormDataEvent', function () {
+    return derive('FormDataEvent', function (opts) {
+      if (opts.formData === undefined) {
+        throw new TypeError("Failed to construct 'FormDataEvent': required member formData is undefined.");
+      }
+      this.formData = opts.formData;
+    });
+  });
+  ['TransitionEvent', 'AnimationEvent'].forEach(function (name) {
+    defineIfMissing(name, function () {
+      return derive(name, function (opts) {
+        if (name === 'TransitionEvent') this.propertyName = stringOr(opts.propertyName, '');
+        else this.animationName = stringOr(opts.animationName, '');
+        this.elapsedTime = num(opts.elapsedTime);
+        this.pseudoElement = stringOr(opts.pseudoElement, '');
+      });
+    });
+  });
+  ['DeviceMotionEvent', 'DeviceOrientationEvent'].forEach(function (name) {
+    defineIfMissing(name, function () {
+      return derive(name, function (opts) {
+        var fields = name === 'DeviceMotionEvent' ? ['acceleration', 'accelerationIncludingGravity', 'rotationRate']
+          : ['alpha', 'beta', 'gamma'];
+        var self = this;
+        fields.forEach(function (field) { self[field] = opts[field] === undefined ? null : opts[field]; });
+        if (name === 'DeviceMotionEvent') this.interval = num(opts.interval);
+        else this.absolute = !!opts.absolute;
+      });
+    });
+  });
 
   var D = g.__morva_dom = g.__morva_dom || {};
   var doc = g.document;
@@ -142,6 +291,12 @@
     errorevent: 'ErrorEvent', hashchangeevent: 'HashChangeEvent', messageevent: 'MessageEvent',
     storageevent: 'StorageEvent', beforeunloadevent: 'BeforeUnloadEvent', devicemotionevent: 'DeviceMotionEvent',
     deviceorientationevent: 'DeviceOrientationEvent' };
+  function beforeUnloadEvent() {
+    var event = new Base('');
+    Object.setPrototypeOf(event, g.BeforeUnloadEvent.prototype);
+    Object.defineProperty(event, 'returnValue', { value: '', writable: true, enumerable: true, configurable: true });
+    return event;
+  }
   if (doc && typeof doc === 'object') {
     doc.createEvent = function (name) {
       if (arguments.length === 0) {
@@ -152,7 +307,7 @@
       if (typeof ctor !== 'function') {
         throw D.errorFromText("NotSupportedError: The provided event type ('" + name + "') is invalid.");
       }
-      var event = new ctor('');
+      var event = ctor === g.BeforeUnloadEvent ? beforeUnloadEvent() : new ctor('');
       // Not dispatchable until an init method names its type.
       event.__morva_uninitialized = true;
       event.timeStamp = typeof g.performance !== 'undefined' ? g.performance.now() : Date.now();
@@ -215,46 +370,89 @@
     };
   }
 
-  // ---- Event handler IDL attributes ----
-  // `onclick` and its kin on elements: setting one adds the handler as a listener (a previous one leaves), and a
-  // handler that returns false cancels the event.
+  // ---- Event handlers ----
+  // HTML, "event handlers": an element's `onclick` and its kin, set as an IDL attribute or as a content attribute
+  // (whose text is compiled, on first use, as the body of a function of `event`). The handler's listener is added
+  // when it is first set and keeps its place among the element's listeners while the handler changes; null takes
+  // it out. A handler that returns false cancels the event.
   var handlerEvents = ['click', 'dblclick', 'auxclick', 'contextmenu', 'change', 'input', 'submit', 'reset',
     'invalid', 'focus', 'blur', 'focusin', 'focusout', 'keydown', 'keyup', 'keypress', 'mousedown', 'mouseup',
     'mousemove', 'mouseover', 'mouseout', 'mouseenter', 'mouseleave', 'scroll', 'select',
-    'toggle', 'beforeinput'];
+    'toggle', 'beforeinput', 'abort', 'cancel', 'close', 'copy', 'cut', 'paste', 'drag', 'dragend', 'dragenter',
+    'dragleave', 'dragover', 'dragstart', 'drop', 'formdata', 'selectstart', 'selectionchange', 'slotchange',
+    'animationstart', 'animationiteration', 'animationend', 'animationcancel', 'transitionrun', 'transitionstart',
+    'transitionend', 'transitioncancel', 'beforetoggle', 'scrollend'];
   var EP = g.HTMLElement && g.HTMLElement.prototype;
+  function handlersOf(el) {
+    var handlers = el.__morva_idl_handlers;
+    if (!handlers) {
+      handlers = Object.create(null);
+      Object.defineProperty(el, '__morva_idl_handlers', { value: handlers, configurable: true });
+    }
+    return handlers;
+  }
+  // The handler's function, compiling its content attribute's text the first time it is asked for.
+  function handlerValue(el, entry) {
+    if (entry.source !== null) {
+      var source = entry.source;
+      entry.source = null;
+      try {
+        entry.fn = new Function('event', source);
+      } catch (e) {
+        entry.fn = null;
+        if (g.__morva && typeof g.__morva.reportError === 'function') g.__morva.reportError(e);
+      }
+    }
+    return entry.fn;
+  }
+  function setHandler(el, type, fn, source) {
+    var handlers = handlersOf(el);
+    var entry = handlers[type];
+    if (source === null && (fn === null || (typeof fn !== 'function' && typeof fn !== 'object'))) {
+      if (entry) {
+        el.removeEventListener(type, entry.listener);
+        delete handlers[type];
+      }
+      return;
+    }
+    if (entry) {
+      entry.fn = source === null ? fn : null;
+      entry.source = source;
+      return;
+    }
+    entry = { fn: source === null ? fn : null, source: source, listener: null };
+    entry.listener = function (event) {
+      var handler = handlerValue(el, entry);
+      var result = typeof handler === 'function' ? handler.call(this, event) : undefined;
+      if (result === false && typeof event.preventDefault === 'function') event.preventDefault();
+      return result;
+    };
+    handlers[type] = entry;
+    el.addEventListener(type, entry.listener);
+  }
+  var handlerTypes = Object.create(null);
   if (EP) {
     handlerEvents.forEach(function (type) {
       var name = 'on' + type;
       if (Object.prototype.hasOwnProperty.call(EP, name)) return;
+      handlerTypes[name] = type;
       Object.defineProperty(EP, name, {
         get: function () {
-          var handlers = this.__morva_idl_handlers;
-          return handlers && handlers[type] ? handlers[type].fn : null;
+          var entry = this.__morva_idl_handlers && this.__morva_idl_handlers[type];
+          return entry ? handlerValue(this, entry) : null;
         },
-        set: function (fn) {
-          var handlers = this.__morva_idl_handlers;
-          if (!handlers) {
-            handlers = Object.create(null);
-            Object.defineProperty(this, '__morva_idl_handlers', { value: handlers, configurable: true });
-          }
-          if (handlers[type]) this.removeEventListener(type, handlers[type].listener);
-          if (typeof fn !== 'function' && (fn === null || typeof fn !== 'object')) {
-            delete handlers[type];
-            return;
-          }
-          var listener = function (event) {
-            var result = typeof fn === 'function' ? fn.call(this, event) : undefined;
-            if (result === false && typeof event.preventDefault === 'function') event.preventDefault();
-            return result;
-          };
-          handlers[type] = { fn: fn, listener: listener };
-          this.addEventListener(type, listener);
-        },
+        set: function (fn) { setHandler(this, type, fn, null); },
         enumerable: true, configurable: true,
       });
     });
   }
+  // A content attribute `on...` of an HTML element set (to `value`) or removed (null).
+  D.handlerAttributeChanged = function (el, name, value) {
+    var type = handlerTypes[String(name).toLowerCase()];
+    if (!type || !EP || !EP.isPrototypeOf(el)) return;
+    if (value === null) setHandler(el, type, null, null);
+    else setHandler(el, type, null, String(value));
+  };
 
   // ---- Activation behaviour ----
   // DOM, "dispatch", for a click that is a MouseEvent: the target, or for a bubbling click the nearest ancestor,

@@ -851,17 +851,29 @@
       },
       has: function (target, key) {
         if (isIndex(key)) return Number(key) < target.length;
+        if (typeof key === 'string' && !(key in target) && target.getNamedItem(key)) return true;
         return Reflect.has(target, key);
       },
+      // The indexes, then the attributes' qualified names (DOM, "supported property names": for an HTML element
+      // of an HTML document, those without ASCII upper case).
       ownKeys: function (target) {
         var keys = [];
         for (var i = 0; i < target.length; i++) keys.push(String(i));
+        var el = target.__element;
+        var lowerOnly = el.namespaceURI === 'http://www.w3.org/1999/xhtml' && D.isHtmlDocument(el.ownerDocument);
+        el.getAttributeNames().forEach(function (name) {
+          if (keys.indexOf(name) < 0 && !(lowerOnly && /[A-Z]/.test(name)) && !(name in target)) keys.push(name);
+        });
         return keys.concat(Reflect.ownKeys(target));
       },
       getOwnPropertyDescriptor: function (target, key) {
         if (isIndex(key)) {
           var item = target.item(Number(key));
           return item ? { value: item, writable: false, enumerable: true, configurable: true } : undefined;
+        }
+        if (typeof key === 'string' && !(key in target)) {
+          var named = target.getNamedItem(key);
+          if (named) return { value: named, writable: false, enumerable: false, configurable: true };
         }
         return Reflect.getOwnPropertyDescriptor(target, key);
       },
@@ -1051,11 +1063,55 @@
       }
     }
   };
+  // DOM, "replace a child" steps 1-6: the checks before `child` of `parent` gives way to `node`.
+  D.ensureReplaceValidity = function (node, child, parent) {
+    if (!isNode(node)) throw new TypeError("parameter 1 is not of type 'Node'.");
+    if (!isNode(child)) throw new TypeError("parameter 2 is not of type 'Node'.");
+    var parentType = parent.nodeType;
+    if (parentType !== 1 && parentType !== 9 && parentType !== 11) throw hierarchyError('The parent cannot have children.');
+    var holder = node.nodeType === 1 || node.nodeType === 11;
+    if (node === parent || (holder && typeof node.contains === 'function' && node.contains(parent))) {
+      throw hierarchyError('The new child contains the parent.');
+    }
+    if (trueParent(child) !== parent) {
+      throw D.errorFromText('NotFoundError: The node to be replaced is not a child of this node.');
+    }
+    var type = node.nodeType;
+    if (!(type === 1 || type === 3 || type === 4 || type === 7 || type === 8 || type === 10 || type === 11)) {
+      throw hierarchyError('Nodes of this type cannot be inserted.');
+    }
+    var toDocument = isDocumentNode(parent);
+    if ((type === 3 && toDocument) || (type === 10 && !toDocument)) throw hierarchyError('The node cannot go there.');
+    if (!toDocument) return;
+    var list = childrenOf(parent);
+    var at = list.indexOf(child);
+    var otherElement = list.some(function (c) { return c.nodeType === 1 && c !== child; });
+    var doctypeAfter = list.slice(at + 1).some(function (c) { return c.nodeType === 10; });
+    if (type === 11) {
+      var kids = childNodes(node);
+      var elements = kids.filter(function (c) { return c.nodeType === 1; }).length;
+      if (elements > 1 || kids.some(function (c) { return c.nodeType === 3; })) {
+        throw hierarchyError('A document has one element child and no text.');
+      }
+      if (elements === 1 && (otherElement || doctypeAfter)) {
+        throw hierarchyError('A document has one element child, after its doctype.');
+      }
+    } else if (type === 1) {
+      if (otherElement || doctypeAfter) throw hierarchyError('A document has one element child, after its doctype.');
+    } else if (type === 10) {
+      var otherDoctype = list.some(function (c) { return c.nodeType === 10 && c !== child; });
+      var elementBefore = list.slice(0, at).some(function (c) { return c.nodeType === 1; });
+      if (otherDoctype || elementBefore) throw hierarchyError('A document has one doctype, before its element.');
+    }
+  };
   var mutations = {
     appendChild: function (node) { return mutations.insertBefore.call(this, node, null); },
     insertBefore: function (node, child) {
       if (arguments.length < 2) throw new TypeError("Failed to execute 'insertBefore' on 'Node': 2 arguments required.");
       D.ensurePreInsertValidity(node, this, child === undefined ? null : child);
+      // DOM, "insert" adopts the node into the parent's node document first.
+      var into = this.nodeType === 9 ? this : this.ownerDocument;
+      if (into && node.ownerDocument !== into) D.setNodeDocument(node, into);
       // Script-side fragments change without a native.
       D.treeVersion++;
       var moving = watched() && hasId(node) && node.nodeType !== 11;

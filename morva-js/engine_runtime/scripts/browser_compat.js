@@ -296,6 +296,10 @@
     });
   }
   function initEvent(event, type, opts) {
+    // WebIDL: a dictionary argument is undefined, null or an object.
+    if (opts !== undefined && opts !== null && typeof opts !== 'object' && typeof opts !== 'function') {
+      throw new TypeError("Failed to construct 'Event': The provided value is not of type 'EventInit'.");
+    }
     opts = opts || {};
     event.type = String(type);
     event.bubbles = !!opts.bubbles;

@@ -136,7 +136,7 @@ struct FlowCollector {
     }
     if (is_out_of_flow(style) && !kind.is_text()) {
       // Between blocks the box keeps its place in the flow, which gives its static position; met inside inline
-      // content, it waits until the end.
+      // content, it waits until that content ends (the next block, or the end), so the lines are not split.
       (inside_inline_content() ? out_of_flow : items).push_back({FlowItem::Kind::OutOfFlow, id, {}});
       return;
     }
@@ -150,6 +150,7 @@ struct FlowCollector {
                         holds_block_content(host, id) && (!span || !holds_visible_text(host, id)));
     if (block) {
       has_block = true;
+      flush_out_of_flow();
       items.push_back({FlowItem::Kind::Block, id, {}});
       return;
     }
@@ -158,6 +159,11 @@ struct FlowCollector {
 
   void add_children(NodeId id) {
     for (NodeId child : host.layout_children(id)) add(child);
+  }
+
+  void flush_out_of_flow() {
+    items.insert(items.end(), out_of_flow.begin(), out_of_flow.end());
+    out_of_flow.clear();
   }
 
   // Whether the items so far end in inline content that makes lines (floats aside).
@@ -488,19 +494,21 @@ class BlockFlow final : public InlineFloatPlacer {
     cursor_ = place_rendered_legend(host_, legend, own_, x_, y_, available_width_, viewport_width_,
                                     viewport_height_, measurer_, maps_);
     first_ = false;
+    top_open_ = false;
   }
 
   // The margins above an inline run separate it from what is above; its lines start at the cursor. The first
   // line of the container's content takes its text-indent. A run that makes no line (white space alone) leaves
   // the flow as it was.
   void lay_out_inline_run(const std::vector<InlineEntry>& entries) {
-    const float margins = (first_ && top_collapses_) ? 0.0f : collapsed();
+    const float margins = (top_open_ && top_collapses_) ? 0.0f : collapsed();
     float cursor = cursor_ + margins;
     const InlineRunFrame frame{first_ ? first_line_indent(style_, available_width_) : 0.0f, this};
     if (!flow_inline_run(host_, entries, x_, y_, available_width_, measurer_, maps_, cursor, floats_, frame)) return;
     cursor_ = cursor;
     positive_ = negative_ = 0.0f;
     first_ = false;
+    top_open_ = false;
     last_was_block_ = false;
   }
 
@@ -508,14 +516,14 @@ class BlockFlow final : public InlineFloatPlacer {
   // where it would stand were it an empty block there, below the margins collapsed so far unless they still
   // collapse with the container's own top margin (CSS 2, "Absolute positioning").
   void note_static_position(NodeId id) {
-    const float margins = (first_ && top_collapses_) ? 0.0f : collapsed();
+    const float margins = (top_open_ && top_collapses_) ? 0.0f : collapsed();
     maps_.static_positions.insert_or_assign(id, StaticPosition{0.0f, cursor_ + margins});
   }
 
   // A float between blocks goes below the margins collapsed so far, as the next block would, unless they still
   // collapse with this container's own top margin.
   void lay_out_float(NodeId id) {
-    place_sized_float(size_float(id), (first_ && top_collapses_) ? cursor_ : cursor_ + collapsed());
+    place_sized_float(size_float(id), (top_open_ && top_collapses_) ? cursor_ : cursor_ + collapsed());
   }
 
   // The floats placed inside the container when it forms no formatting context of its own (none when it
@@ -603,7 +611,7 @@ class BlockFlow final : public InlineFloatPlacer {
     BlockChild child{.id = id, .style = style, .metrics = resolve_box_metrics(style, available_width_)};
     child.intrinsic = apply_intrinsic_box(host_, id, available_width_, style, child.metrics, &measurer_);
     const CollapsibleMargins margins = collapsible_margins(host_, id, available_width_, &maps_);
-    const float flow_top = collapse_top_margin(child, margins);
+    const float flow_top = collapse_top_margin(margins);
     child.top = clear_floats(style, flow_top);
     const bool cleared = child.top > flow_top;
     resolve_width(child);
@@ -633,19 +641,19 @@ class BlockFlow final : public InlineFloatPlacer {
 
   // Joins the child's top margin to the margins above it; returns where its border box would start without
   // clearance.
-  float collapse_top_margin(const BlockChild& child, const CollapsibleMargins& margins) {
+  float collapse_top_margin(const CollapsibleMargins& margins) {
     float top_margin = 0.0f;
     if (margins.collapses_through) {
-      // A box its margins collapse through sits where its own top margin puts it; its bottom margin joins
-      // only the margins below it.
-      const float p = max_length(positive_, max_length(child.metrics.margin.top, 0.0f));
-      const float n = min_length(negative_, min_length(child.metrics.margin.top, 0.0f));
+      // A box its margins collapse through sits where its top margin puts it, collapsed with those of the
+      // empty boxes inside it; its bottom margin joins only the margins below it.
+      const float p = max_length(positive_, margins.sealed_top_positive);
+      const float n = min_length(negative_, margins.sealed_top_negative);
       top_margin = p > 0.0f ? p + n : n;
     }
     positive_ = max_length(positive_, margins.top_positive);
     negative_ = min_length(negative_, margins.top_negative);
     if (!margins.collapses_through) top_margin = collapsed();
-    return (first_ && top_collapses_) ? cursor_ : cursor_ + top_margin;
+    return (top_open_ && top_collapses_) ? cursor_ : cursor_ + top_margin;
   }
 
   // Clearance: the top moves below the bottom of every earlier float on the sides the child clears.
@@ -789,9 +797,20 @@ class BlockFlow final : public InlineFloatPlacer {
     const float content_x = child.offset_x + m.border.left + m.padding.left;
     const float content_y = child.top + m.border.top + m.padding.top;
     if (lays_out_by_own_display(child.style.display)) {
-      return lay_out_box_content(host_, child.id, x_ + content_x, y_ + content_y, child.width, viewport_width_,
-                                 viewport_height_, measurer_, maps_, basis, ChildMargins::CollapseThrough,
-                                 available_width_);
+      const auto lay_out_at = [&](std::optional<float> height) {
+        return lay_out_box_content(host_, child.id, x_ + content_x, y_ + content_y, child.width, viewport_width_,
+                                   viewport_height_, measurer_, maps_, height, ChildMargins::CollapseThrough,
+                                   available_width_);
+      };
+      const float content = lay_out_at(basis);
+      // A column flex box whose minimum height is a share of this container's is as tall as that minimum when
+      // its content is shorter, and its items flex into that height: it is laid out again at it.
+      if (!basis) {
+        if (const std::optional<float> minimum = percentage_min_height(child); minimum && *minimum > content) {
+          return lay_out_at(*minimum);
+        }
+      }
+      return content;
     }
     BlockFlow flow(host_, child.id, x_ + content_x, y_ + content_y, child.width, viewport_width_, viewport_height_,
                    measurer_, maps_, basis, ChildMargins::CollapseThrough, available_width_);
@@ -804,6 +823,22 @@ class BlockFlow final : public InlineFloatPlacer {
       floats_.push_back(placed);
     }
     return content;
+  }
+
+  // The content height a column flex child's percentage (or calc) min-height asks for against this container's
+  // definite height; none for any other child. A min-height in px the flex layout applies itself.
+  [[nodiscard]] std::optional<float> percentage_min_height(const BlockChild& child) const {
+    const css::ComputedStyle& style = child.style;
+    const bool column = style.flex_direction == css::FlexDirection::Column ||
+                        style.flex_direction == css::FlexDirection::ColumnReverse;
+    if (!definite_height_ || (style.display != Display::Flex && style.display != Display::InlineFlex) || !column) {
+      return std::nullopt;
+    }
+    const ResolvedLength minimum = min_height_length(style);
+    if (minimum.kind != ResolvedLength::Kind::Percent && minimum.kind != ResolvedLength::Kind::Calc) return std::nullopt;
+    float height = minimum.resolve(*definite_height_);
+    if (style.box_sizing == css::BoxSizing::BorderBox) height -= child.metrics.vertical_frame();
+    return max_length(height, 0.0f);
   }
 
   // A table's width and height measure the box its box-sizing names, as any block's do, and an automatic table
@@ -872,6 +907,7 @@ class BlockFlow final : public InlineFloatPlacer {
       cursor_ = child.top + border_height;
       positive_ = margins.bottom_positive;
       negative_ = margins.bottom_negative;
+      top_open_ = false;
     }
     first_ = false;
     last_was_block_ = true;
@@ -888,7 +924,9 @@ class BlockFlow final : public InlineFloatPlacer {
     const bool bottom_collapses = last_was_block_ && !sealed_ && own_.border.bottom <= kLayoutEpsilon &&
                                   own_.padding.bottom <= kLayoutEpsilon && is_auto_size(style_.height) &&
                                   min_height_is_zero();
-    float result = bottom_collapses ? cursor_ : cursor_ + collapsed();
+    // Margins of empty boxes that still collapse with the container's top margin went there, not here.
+    const bool gone_to_top = top_open_ && top_collapses_;
+    float result = bottom_collapses || gone_to_top ? cursor_ : cursor_ + collapsed();
     if (formatting_context_) result = max_length(result, floats_bottom(floats_, std::nullopt));
     return result;
   }
@@ -920,6 +958,9 @@ class BlockFlow final : public InlineFloatPlacer {
   float positive_ = 0.0f;  // the largest positive and the most negative of the margins collapsed so far
   float negative_ = 0.0f;
   bool first_ = true;
+  // Whether the margins collapsed so far still meet the container's top margin: no line, legend or box that
+  // margins do not collapse through has come yet.
+  bool top_open_ = true;
   bool last_was_block_ = false;
 };
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "morva-web/layout/block/block_flow.h"
 #include "morva-web/layout/box_metrics.h"
@@ -73,41 +75,49 @@ CollapsibleMargins margins_through(const LayoutHost& host, NodeId id, float avai
   if (const std::optional<ContentSize> size = intrinsic_box_size(host, id, available_width, style, metrics, nullptr)) {
     has_content = size->height > kLayoutEpsilon;
   }
-  std::vector<CollapsibleMargins> blocks;
-  bool first_is_block = false;
-  bool last_is_block = false;
-  bool seen_group = false;
+  // The block children in order; an inline run between them is kept as an empty entry, as margins do not
+  // pass it.
+  std::vector<std::optional<CollapsibleMargins>> sequence;
+  bool children_collapse = true;
   LayoutScratch<std::vector<FlowItem>> groups;
   collect_flow_items(host, id, *groups);
   for (const FlowItem& group : *groups) {
     if (group.kind == FlowItem::Kind::Block) {
       if (is_ignorable_child(host, group.node_id)) continue;
-      blocks.push_back(collapsible_margins(host, group.node_id, content_width, maps));
-      if (!seen_group) first_is_block = true;
-      seen_group = true;
-      last_is_block = true;
+      sequence.emplace_back(collapsible_margins(host, group.node_id, content_width, maps));
+      children_collapse = children_collapse && sequence.back()->collapses_through;
     } else if (group.kind == FlowItem::Kind::InlineRun && !group.entries.empty()) {
       has_content = true;
-      seen_group = true;
-      last_is_block = false;
+      sequence.emplace_back(std::nullopt);
     }
   }
 
+  // The first block child's top margins pass the top edge, and through each child its margins collapse
+  // through, those of the child after it too (CSS 2, "Collapsing margins": such margins adjoin); likewise
+  // upwards from the last child at the bottom edge.
   const bool top_edge = has_edge(metrics.border.top, metrics.padding.top);
   const bool bottom_edge = has_edge(metrics.border.bottom, metrics.padding.bottom);
-  if (!blocks.empty() && !top_edge && !root && first_is_block) {
-    result.top_positive = max_length(result.top_positive, blocks.front().top_positive);
-    result.top_negative = min_length(result.top_negative, blocks.front().top_negative);
+  if (!top_edge && !root) {
+    for (const std::optional<CollapsibleMargins>& child : sequence) {
+      if (!child) break;
+      result.top_positive = max_length(result.top_positive, child->top_positive);
+      result.top_negative = min_length(result.top_negative, child->top_negative);
+      if (!child->collapses_through) break;
+    }
   }
   const float min_height = min_height_length(style).resolve(available_width);
   const bool has_height = style.height.has_value();
-  if (!blocks.empty() && !bottom_edge && !root && last_is_block && !has_height && min_height == 0.0f) {
-    result.bottom_positive = max_length(result.bottom_positive, blocks.back().bottom_positive);
-    result.bottom_negative = min_length(result.bottom_negative, blocks.back().bottom_negative);
+  if (!bottom_edge && !root && !has_height && min_height == 0.0f) {
+    for (auto child = sequence.rbegin(); child != sequence.rend(); ++child) {
+      if (!*child) break;
+      result.bottom_positive = max_length(result.bottom_positive, (*child)->bottom_positive);
+      result.bottom_negative = min_length(result.bottom_negative, (*child)->bottom_negative);
+      if (!(*child)->collapses_through) break;
+    }
   }
+  result.sealed_top_positive = result.top_positive;
+  result.sealed_top_negative = result.top_negative;
   const bool has_ratio = style.aspect_ratio && *style.aspect_ratio > 0.0f;
-  const bool children_collapse =
-      std::ranges::all_of(blocks, [](const CollapsibleMargins& m) { return m.collapses_through; });
   if (!top_edge && !bottom_edge && !has_content && !root && !has_height && !has_ratio && min_height == 0.0f &&
       children_collapse) {
     result.collapses_through = true;

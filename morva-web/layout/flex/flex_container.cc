@@ -12,6 +12,7 @@
 #include "morva-web/layout/flex/flex_lines.h"
 #include "morva-web/layout/grid/grid_flow.h"
 #include "morva-web/layout/inline/text_lines.h"
+#include "morva-web/layout/intrinsic_widths.h"
 #include "morva-web/layout/content_distribution.h"
 #include "morva-web/layout/relative_insets.h"
 #include "morva-web/layout/replaced/intrinsic_size.h"
@@ -172,10 +173,30 @@ class FlexLayoutPass {
     item.cross_limits = height_limits(style, height_, s.cross_frame, 0.0f);
   }
 
+  [[nodiscard]] static bool lays_out_as_block_flow(css::Display display) {
+    return display != css::Display::Flex && display != css::Display::InlineFlex && display != css::Display::Grid &&
+           display != css::Display::InlineGrid && display != css::Display::Table;
+  }
+
+  // A content basis: the max-content width of what the item holds, whatever width the item has of its own
+  // (the intrinsic widths answer with a fixed width where there is one).
+  float content_basis(const FlexItemState& item, float max_content) const {
+    const css::ComputedStyle& style = *item.style;
+    const FlexItemSizing& s = item.sizing;
+    const bool fixed_width = style.width && style.width->kind == Kind::Length;
+    if (item.text || !fixed_width || control_max_content_width(host_, s.node, width_, measurer_) ||
+        !lays_out_as_block_flow(style.display)) {
+      return max_content;
+    }
+    const float content = run_content_widths(host_, host_.layout_children(s.node), measurer_, &maps_).max;
+    return clamp_width(style, width_, s.main_frame, content) + s.main_frame;
+  }
+
   float row_flex_base_size(const FlexItemState& item, float max_content) const {
     const css::ComputedStyle& style = *item.style;
     const FlexItemSizing& s = item.sizing;
     if (style.width && style.width->kind == Kind::FitContent) return max_content;
+    if (style.flex_basis && style.flex_basis->kind == Kind::MaxContent) return content_basis(item, max_content);
     if (const std::optional<float> basis = definite_size(style.flex_basis, width_, style.font.size)) {
       return as_content_size(style, *basis, s.main_frame) + s.main_frame;
     }
@@ -309,8 +330,8 @@ class FlexLayoutPass {
     if (style.width && style.width->kind == Kind::FitContent) {
       cross = flex_item_intrinsic_widths(host_, s.node, width_, measurer_, maps_).max_content;
       s.cross_definite = true;
-    } else if (s.metrics.width && (replaced || !is_auto_size(style.width) || has_aspect_ratio(style) ||
-                                   stretches(s))) {
+    } else if (s.metrics.width && !stretches_as_field(item) &&
+               (replaced || !is_auto_size(style.width) || has_aspect_ratio(style) || stretches(s))) {
       // The item's own width; a width that only max-width or min-width made definite binds just a stretched
       // item, while any other shrinks to its content within those limits below.
       cross = *s.metrics.width + s.cross_frame;
@@ -353,7 +374,8 @@ class FlexLayoutPass {
     if (const std::optional<float> flex_basis = definite_size(style.flex_basis, basis, style.font.size)) {
       return clamped(as_content_size(style, *flex_basis, s.main_frame));
     }
-    if (is_keyword_or_absent(style.flex_basis)) {
+    const bool by_content = style.flex_basis && style.flex_basis->kind == Kind::MaxContent;
+    if (is_keyword_or_absent(style.flex_basis) && !by_content) {
       if (const std::optional<float> height = definite_size(style.height, basis, style.font.size)) {
         return clamped(as_content_size(style, *height, s.main_frame));
       }
@@ -410,6 +432,14 @@ class FlexLayoutPass {
   }
 
   // An item stretches across its line unless its cross size is its own or an auto margin takes up the room.
+  // A text field, text area or select of an automatic width is no replaced element: stretched in a column, it
+  // is as wide as the column, not as its built-in width.
+  bool stretches_as_field(const FlexItemState& item) const {
+    const ElementKind kind = host_.element_kind(item.sizing.node);
+    const bool field = kind.is_input(ControlKind::Text) || kind.is(TagKind::Textarea) || kind.is(TagKind::Select);
+    return field && is_auto_size(item.style->width) && stretches(item.sizing);
+  }
+
   static bool stretches(const FlexItemSizing& s) {
     return s.align == css::AlignItems::Stretch && !s.cross_definite && !s.cross_start_auto && !s.cross_end_auto;
   }

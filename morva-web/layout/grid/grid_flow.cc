@@ -107,7 +107,7 @@ class GridPlacer {
       p.row = *row;
     } else if (column) {
       p.column = *column;
-      while (collides(p)) ++p.row;
+      place_in_column(p);
     } else if (row) {
       p.row = *row;
       p.column = free_column_in_row(p);
@@ -162,6 +162,24 @@ class GridPlacer {
     std::uint64_t end = 0;
     for (const PlacedGridItem& p : placed_) end = std::max(end, p.row + p.row_span);
     return end;
+  }
+
+  // An item with a definite column and an automatic row, in row flow, goes down its column from the
+  // auto-placement cursor (CSS Grid, "Grid Item Placement Algorithm"): a column before the cursor's starts on
+  // the next row, so later items never go back before it; dense packing starts from the first row. The cursor
+  // stays at the item's start.
+  void place_in_column(PlacedGridItem& p) {
+    const css::GridAutoFlow flow = style_.grid_auto_flow;
+    if (flow == css::GridAutoFlow::Column || flow == css::GridAutoFlow::ColumnDense) {
+      while (collides(p)) ++p.row;
+      return;
+    }
+    const bool dense = flow == css::GridAutoFlow::Dense || flow == css::GridAutoFlow::RowDense;
+    p.row = dense ? 0 : cursor_row_ + (p.column < cursor_column_ ? 1 : 0);
+    while (collides(p)) ++p.row;
+    if (dense) return;
+    cursor_row_ = p.row;
+    cursor_column_ = p.column;
   }
 
   void place_automatically(PlacedGridItem& p) {

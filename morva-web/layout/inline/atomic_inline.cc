@@ -108,6 +108,30 @@ Baseline intrinsic_baseline(ElementKind kind, const css::ComputedStyle& style, f
   return {m.ascent, m.descent, m.line_gap};
 }
 
+// A replaced element aligned with an edge rather than the baseline: the line's top or bottom edge (its line
+// builder places it), or the top or bottom of its parent's text, whose font metrics put its baseline.
+void align_replaced_to_edge(const LayoutHost& host, NodeId id, const css::ComputedStyle& style,
+                            const TextMeasurer& measurer, AtomicInlineItem& item) {
+  const auto parent_metrics = [&] {
+    const std::optional<NodeId> parent = host.parent_of(id);
+    return measurer.line_metrics(parent ? host.computed_style(*parent) : style);
+  };
+  const float outer = item.ascent + item.descent;  // the margin box's height
+  switch (style.vertical_align.kind) {
+    case css::VerticalAlign::Kind::Top: item.line_edge = LineEdge::Top; return;
+    case css::VerticalAlign::Kind::Bottom: item.line_edge = LineEdge::Bottom; return;
+    case css::VerticalAlign::Kind::TextTop:
+      item.ascent = parent_metrics().ascent;
+      item.descent = max_length(outer - item.ascent, 0.0f);
+      return;
+    case css::VerticalAlign::Kind::TextBottom:
+      item.descent = parent_metrics().descent;
+      item.ascent = max_length(outer - item.descent, 0.0f);
+      return;
+    default: return;
+  }
+}
+
 AtomicInlineItem make_item(std::vector<NodeId> inline_ids, NodeId id, float width, float height,
                            const EdgeSizes& margin, const Baseline& baseline) {
   AtomicInlineItem item;
@@ -152,8 +176,10 @@ std::optional<AtomicInlineItem> measure_atomic_inline(const LayoutHost& host, No
             intrinsic_box_size(host, id, available_width, style, f.metrics, &measurer)) {
       const float width = size->width + h_frame;
       const float height = size->height + v_frame;
-      return make_item(std::move(inline_ids), id, width, height, f.margin,
-                       intrinsic_baseline(kind, style, height, measurer));
+      AtomicInlineItem item = make_item(std::move(inline_ids), id, width, height, f.margin,
+                                        intrinsic_baseline(kind, style, height, measurer));
+      if (kind.replaced()) align_replaced_to_edge(host, id, style, measurer, item);
+      return item;
     }
   }
 

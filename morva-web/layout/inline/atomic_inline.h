@@ -3,10 +3,13 @@
 // results of its own, and its baseline placed by its vertical-align, so line flow can place it as one piece.
 #pragma once
 
+#include <cstdint>
+
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "morva-web/layout/inline/text_lines.h"
 #include "morva-web/layout/layout_host.h"
 #include "morva-web/layout/size_pass_output.h"
 #include "morva-web/layout/text_measurer.h"
@@ -26,6 +29,7 @@ struct AtomicInlineItem {
   float ascent = 0.0f;           // from the baseline up to the top margin edge
   float descent = 0.0f;          // from the baseline down to the bottom margin edge
   float line_gap = 0.0f;
+  LineEdge line_edge = LineEdge::None;
 };
 
 // Sizes an atomic inline box for the paragraph's `available_width`. `memo` holds the pass's intrinsic widths.

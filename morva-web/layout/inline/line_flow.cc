@@ -81,7 +81,11 @@ class LineFlow {
       if (!run.atomic) advance += run.gap;
       advance += run.left_offset;
       run.x = x0 + advance;
-      run.y_offset = run.vertical_offset + baseline - run.ascent;
+      switch (run.line_edge) {
+        case LineEdge::None: run.y_offset = run.vertical_offset + baseline - run.ascent; break;
+        case LineEdge::Top: run.y_offset = run.vertical_offset; break;
+        case LineEdge::Bottom: run.y_offset = run.vertical_offset + line.height - (run.ascent + run.descent); break;
+      }
       advance += run.width + run.right_offset;
     }
     out.runs = std::move(line.runs);
@@ -224,6 +228,7 @@ class LineFlow {
     run.ascent = box.ascent;
     run.descent = box.descent;
     run.line_gap = box.line_gap;
+    run.line_edge = box.line_edge;
     run.joins_previous = joined && builder_.line_has_runs();
     carry_space(run);
     builder_.append_run(std::move(run));

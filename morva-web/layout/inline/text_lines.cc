@@ -15,6 +15,11 @@
 namespace morva::web {
 
 void RunExtents::add(const LineRun& run) {
+  if (run.line_edge != LineEdge::None) {
+    // Such a box stays out of the baseline's reckoning: the line is only at least as tall as it.
+    edge_aligned = max_length(edge_aligned, run.ascent + run.descent);
+    return;
+  }
   ascent = max_length(ascent, run.ascent);
   descent = max_length(descent, run.descent);
   line_gap = max_length(line_gap, run.line_gap);
@@ -25,7 +30,7 @@ void RunExtents::add(const LineRun& run) {
 namespace {
 
 float unstrutted_height(const RunExtents& e) {
-  return e.has_text ? e.ascent + e.descent + e.line_gap : e.tallest_single;
+  return max_length(e.has_text ? e.ascent + e.descent + e.line_gap : e.tallest_single, e.edge_aligned);
 }
 
 }  // namespace
@@ -70,7 +75,8 @@ void LineBuilder::finish_line() {
   if (strut_) {
     const float baseline = max_length(strut_->ascent, e.ascent);
     line.baseline = baseline;
-    line.height = baseline + max_length(strut_->descent, e.descent) + max_length(strut_->line_gap, e.line_gap);
+    line.height = max_length(
+        baseline + max_length(strut_->descent, e.descent) + max_length(strut_->line_gap, e.line_gap), e.edge_aligned);
   } else {
     line.height = unstrutted_height(e);
   }

@@ -32,6 +32,10 @@ struct CollapsedSpace {
 };
 
 // One piece on a line: a text run, or an atomic inline box with its laid-out content.
+// Where a box stands on its line: on the baseline (its ascent and descent say how), or against the line box's
+// top or bottom edge (vertical-align top and bottom), out of the baseline's reckoning.
+enum class LineEdge : std::uint8_t { None, Top, Bottom };
+
 struct LineRun {
   std::vector<NodeId> inline_ids;  // the enclosing inline elements, outermost first
   std::string text;
@@ -52,6 +56,7 @@ struct LineRun {
   float ascent = 0.0f;
   float descent = 0.0f;
   float line_gap = 0.0f;
+  LineEdge line_edge = LineEdge::None;  // atomic boxes aligned with the line's top or bottom edge
   // Once the line is placed: x from the container's content box, y from the line's top.
   float x = 0.0f;
   float y_offset = 0.0f;
@@ -70,6 +75,7 @@ struct RunExtents {
   float descent = 0.0f;
   float line_gap = 0.0f;
   float tallest_single = 0.0f;  // the largest ascent + descent of one run
+  float edge_aligned = 0.0f;  // the tallest run aligned with the line's top or bottom edge, margins included
   bool has_text = false;
 
   void add(const LineRun& run);

@@ -35,6 +35,14 @@ void apply_font_size_unclamped(css::ComputedStyle& style, const PropertyValue& v
       }
       return;
     case Kind::Inherit: style.font.size = base_size; return;
+    case Kind::Keyword: {
+      // The relative sizes step by the ratio CSS Fonts suggests between adjacent sizes.
+      constexpr float kSizeStep = 1.2f;
+      const std::string_view keyword = value.get_if<PropertyValue::Keyword>()->text;
+      if (keyword == "larger") style.font.size = base_size * kSizeStep;
+      if (keyword == "smaller") style.font.size = base_size / kSizeStep;
+      return;
+    }
     default: return;
   }
 }

@@ -21,7 +21,15 @@ void number_field(Application& a) {
   if (const auto* number = a.value.get_if<PropertyValue::Number>()) a.style.*Field = number->value;
 }
 
-void flex_basis(Application& a) { a.style.flex_basis = to_length_percentage_auto(a.value, a.font_size, a.viewport); }
+// The content keyword sizes the item by its content whatever its width says: its max-content size.
+void flex_basis(Application& a) {
+  const auto* keyword = a.value.get_if<PropertyValue::Keyword>();
+  if (keyword != nullptr && keyword->text == "content") {
+    a.style.flex_basis = css::LengthPercentageAuto{.kind = css::LengthPercentageAuto::Kind::MaxContent};
+    return;
+  }
+  a.style.flex_basis = to_length_percentage_auto(a.value, a.font_size, a.viewport);
+}
 
 template <float ComputedStyle::*Field>
 void px_field(Application& a) {
