@@ -5,10 +5,13 @@
 // milliseconds: the replay into the frame's painter, the hit index, the composition of the retained recording
 // for the GPU, the text runs shaped for it, the renderer's CPU side (scroll tiles, plan, tessellation, upload,
 // encoding) and the wait for the GPU. The changed row lies inside the view (where:0) or far below it (where:1);
-// with where:2 the rows fill a scroll container of the view's size and the change lies inside its view.
+// with where:2 the rows fill a scroll container of the view's size and the change lies inside its view. With where:3
+// nothing changes and each frame scrolls the page by 40 pixels (back to the top at its end): a scroll-only frame.
+// `layers_per_frame` is the mean number of layers (tiles) rendered per timed frame.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -69,15 +72,21 @@ void BM_FrameAfterOneColourChange(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
   const bool far_below = state.range(1) == 1;
   const bool in_container = state.range(1) == 2;
+  const bool scroll_only = state.range(1) == 3;
   const std::shared_ptr<zog::draw::SystemTextProvider> provider = bench::bench_fonts().provider;
   const PageFiles files{"rows.html", rows_page(rows, in_container), {}};
   const BuiltPage built = build_page(files, kWidth, kHeight, *provider, 1.0f);
   // The body's background is not painted; the rows' are, in document order.
   const std::size_t changed = far_below ? static_cast<std::size_t>(rows) - 5 : 3;
-  const morva::web::PaintOutput outputs[2] = {built.paint, recoloured(built.paint, changed)};
+  const morva::web::PaintOutput outputs[2] = {built.paint,
+                                              scroll_only ? built.paint : recoloured(built.paint, changed)};
+  const float last_scroll = static_cast<float>(rows) * 22.0f - kHeight;
+  float scroll = 0;
+  std::uint64_t layers_rendered = 0;
 
   GlyphRunShaper shaper;
   WebFrameCache cache;
+  cache.reuse_allowed = scroll_only;  // a scroll-only frame may draw the retained recording again
   WebScrollRegistry registry;
   double replay = 0, hit = 0, compose = 0, text = 0, encode = 0, gpu = 0;
   std::size_t frame_count = 0;
@@ -92,10 +101,13 @@ void BM_FrameAfterOneColourChange(benchmark::State& state) {
     web.text = provider.get();
     web.view_width = kWidth;
     web.view_height = kHeight;
-    web.committed_nodes_empty = false;
+    web.committed_nodes_empty = scroll_only;
+    web.scroll_y = scroll;
     std::vector<ScrollContainerRecord> containers;
     painter.push_clip_rect({0, 0, kWidth, kHeight});
+    painter.push_transform(zog::draw::Transform2D{1, 0, 0, 1, 0, -scroll});
     (void)paint_web_page(painter, cache, registry, web, containers);
+    painter.pop_transform();
     painter.pop_clip();
     const double t_replay = ms_since(start);
     benchmark::DoNotOptimize(frame_hit_index(cache, painter));
@@ -122,6 +134,7 @@ void BM_FrameAfterOneColourChange(benchmark::State& state) {
       text += t_text;
       encode += t_encode;
       gpu += t_gpu;
+      layers_rendered += frames->renderer().frame_record().layers_rendered;
       ++frame_count;
     }
     return true;
@@ -133,6 +146,7 @@ void BM_FrameAfterOneColourChange(benchmark::State& state) {
   std::size_t at = 0;
   for (auto _ : state) {
     at ^= 1;
+    if (scroll_only) scroll = scroll + 40 > last_scroll ? 0 : scroll + 40;
     if (!frame(outputs[at], true)) return;
   }
   const auto per_frame = [&](double total) { return frame_count ? total / static_cast<double>(frame_count) : 0.0; };
@@ -142,6 +156,7 @@ void BM_FrameAfterOneColourChange(benchmark::State& state) {
   state.counters["text_ms"] = per_frame(text);
   state.counters["encode_ms"] = per_frame(encode);
   state.counters["gpu_ms"] = per_frame(gpu);
+  state.counters["layers_per_frame"] = per_frame(static_cast<double>(layers_rendered));
   state.counters["web_commands"] = static_cast<double>(built.paint.stream.commands->size());
   state.counters["gpu_commands"] = static_cast<double>(draw_commands);
   frames->report(state);
@@ -158,6 +173,8 @@ BENCHMARK(BM_FrameAfterOneColourChange)
     ->Args({20000, 1})
     ->Args({1000, 2})
     ->Args({20000, 2})
+    ->Args({1000, 3})
+    ->Args({20000, 3})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

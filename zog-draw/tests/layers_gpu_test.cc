@@ -362,6 +362,72 @@ TEST_F(LayersGpuTest, RetainedScenesDrawTheirContentFromTilesAtTheCurrentOffsets
   EXPECT_EQ(renderer().keyed_caches().scenes.size(), 1u);
 }
 
+// Rows as a page paints them: each row's background, then its text (stood in by a bar) far above all
+// backgrounds in z, so the list's z falls at every row.
+void paint_rows(Painter& painter, int rows, float dy) {
+  for (int i = 0; i < rows; ++i) {
+    const float y = 24.0f * static_cast<float>(i) + dy;
+    const PaintColor shade{static_cast<float>(i % 9) / 9, 0.8f, 0.9f, 1};
+    painter.fill_rect({2, y + 2, 776, 20}, SolidBrush{shade}, 1 + i);
+    painter.fill_rect({8, y + 8, 300, 8}, SolidBrush{PaintColor{0.1f, 0.1f, 0.1f, 1}}, 10000 + i);
+  }
+}
+
+// A scroll-only frame of a static page draws the tiles that stayed in view from the cache and renders only those
+// newly in view; the tiles of the view fit the layer budget with room, and the pixels equal a direct drawing.
+TEST_F(LayersGpuTest, ScrollingAStaticPageOfRowsRendersOnlyTheTilesNewlyInView) {
+  constexpr int kRows = 400;
+  Painter recorder(1.0f, 800, 600);
+  recorder.push_clip_rect({0, 0, 800, 600});
+  recorder.begin_scroll_layer("page", "page", {0, 0}, {1, 1});
+  paint_rows(recorder, kRows, 0);
+  recorder.end_scroll_layer();
+  recorder.pop_clip();
+  auto scene = std::make_shared<ScrollScene>();
+  scene->commands = std::make_shared<const DrawList>(std::move(recorder).finish().commands);
+  scene->id = next_scroll_scene_id();
+  const auto at = [&](float offset) {
+    return DrawList{RetainedScene{{}, scene, std::make_shared<const ScrollOffsets>(
+                                                 ScrollOffsets{{"page", Vec2{0, -offset}}})}};
+  };
+
+  ASSERT_TRUE(frame(at(0), 800, 600).has_value());
+  const FrameRecord& record = renderer().frame_record();
+  EXPECT_EQ(record.tile_draws, 4u);  // two columns by two rows of tiles, whatever the number of rows
+  EXPECT_EQ(record.layers_rendered, 4u);
+  EXPECT_LT(renderer().layer_cache().budget_usage_bytes(), renderer().layer_cache().budget() / 4);
+
+  // Scrolling within the tiles already drawn renders nothing.
+  ASSERT_TRUE(frame(at(300), 800, 600).has_value());
+  EXPECT_EQ(record.layers_rendered, 0u);
+  EXPECT_EQ(record.layers.hits, record.tile_draws);
+  EXPECT_EQ(record.layers.evictions, 0u);
+
+  // Tile row 1 stays in view, row 2 comes in: only its two tiles are rendered.
+  const RgbaImage scrolled = frame(at(700), 800, 600).value();
+  EXPECT_EQ(record.tile_draws, 4u);
+  EXPECT_EQ(record.layers_rendered, 2u);
+  EXPECT_EQ(record.layers.hits, 2u);
+  EXPECT_EQ(record.layers.evictions, 0u);
+
+  // Scrolling back draws everything from the cache again.
+  ASSERT_TRUE(frame(at(0), 800, 600).has_value());
+  EXPECT_EQ(record.layers_rendered, 0u);
+
+  Painter direct(1.0f, 800, 600);
+  direct.push_clip_rect({0, 0, 800, 600});
+  paint_rows(direct, kRows, -700);
+  direct.pop_clip();
+  const RgbaImage full = frame(std::move(direct).finish().commands, 800, 600).value();
+  ASSERT_EQ(scrolled.pixels.size(), full.pixels.size());
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < full.pixels.size(); ++i) {
+    if (std::abs(int(full.pixels[i]) - int(scrolled.pixels[i])) > 2) ++differing;
+  }
+  EXPECT_EQ(differing, 0u);
+  EXPECT_EQ(pixel(scrolled, 20, 12), pixel(full, 20, 12));
+}
+
 // A page of 5,000 boxes in a grid of 10 columns, 40 pixels a row, some rounded and outlined.
 std::vector<DrawCmd> page_boxes(float scroll) {
   std::vector<DrawCmd> boxes;

@@ -104,9 +104,47 @@ TEST(ScrollCompileTest, GroupsSplitOnlyWhereAForeignZInterleaves) {
   EXPECT_TRUE(std::holds_alternative<PopTransform>(parts[0].back()));
   EXPECT_EQ(parts[1].size(), 3u);
   EXPECT_TRUE(std::holds_alternative<PushTransform>(parts[1].front()));
-  // Falling z never splits.
+  // Falling z splits too: the parts come in rising z.
   const DrawList falling{rect({0, 0, 1, 1}, 5), rect({0, 0, 1, 1}, 1)};
-  EXPECT_EQ(ScrollTiles::compile(falling, &three).size(), 1u);
+  const std::vector<DrawList> fallen = ScrollTiles::compile(falling, &three);
+  ASSERT_EQ(fallen.size(), 2u);
+  EXPECT_EQ(z_key(fallen[0].at(0)), 1);
+  EXPECT_EQ(z_key(fallen[1].at(0)), 5);
+}
+
+// Rows painted background, text, background, text ... (z 1, 101, 2, 102 ...) form one group while nothing else
+// lies between their z values, and two bands (backgrounds, texts) when something does; each band keeps its list
+// order and only the transforms its own commands stand in.
+TEST(ScrollCompileTest, InterleavedRowsFormOneBandPerForeignGap) {
+  const Transform2D shift{1, 0, 0, 1, 0, 10};
+  DrawList rows;
+  for (int i = 0; i < 3; ++i) {
+    rows.push_back(PushTransform{shift});
+    rows.push_back(rect({0, 20.0f * i, 10, 10}, 1 + i));
+    rows.push_back(PopTransform{});
+    rows.push_back(rect({0, 20.0f * i, 10, 10}, 101 + i));
+  }
+  const std::set<std::int32_t> above{500};
+  EXPECT_EQ(ScrollTiles::compile(rows, &above).size(), 1u);
+  const std::set<std::int32_t> between{50};
+  const std::vector<DrawList> parts = ScrollTiles::compile(rows, &between);
+  ASSERT_EQ(parts.size(), 2u);
+  std::vector<std::int32_t> zs[2];
+  for (std::size_t p = 0; p < 2; ++p) {
+    int depth = 0;
+    for (const DrawCmd& cmd : parts[p]) {
+      if (std::holds_alternative<PushTransform>(cmd)) ++depth;
+      if (std::holds_alternative<PopTransform>(cmd)) --depth;
+      if (const auto z = z_key(cmd)) {
+        zs[p].push_back(*z);
+        EXPECT_EQ(depth, p == 0 ? 1 : 0) << "z " << *z;  // the backgrounds stood in the shift, the texts not
+      }
+    }
+    EXPECT_EQ(depth, 0);
+  }
+  EXPECT_THAT(zs[0], ElementsAre(1, 2, 3));
+  EXPECT_THAT(zs[1], ElementsAre(101, 102, 103));
+  EXPECT_EQ(parts[1].size(), 3u);  // no empty transform scopes
 }
 
 TEST(LayerPlacementTest, PixelRectangleAndScale) {

@@ -152,9 +152,7 @@ class Committer {
       working_.emplace_back(cmd);
       return {};
     }
-    const auto z = z_key(cmd);
-    const auto last = pending_.empty() ? std::nullopt : z_key(pending_.back());
-    if (ends_tile_run(cmd) || (z && last && *z < *last)) flush();
+    if (ends_tile_run(cmd)) flush();
     if (const auto* retained = std::get_if<RetainedScene>(&cmd)) return expand_scene(*retained);
     if (const auto* begin = std::get_if<BeginScrollLayer>(&cmd)) {
       owners_.push_back({owners_.empty() ? begin->layer_id : compose_owner_id(owners_.back().id, begin->layer_id),
@@ -288,9 +286,7 @@ class Committer {
     };
     for (const DrawCmd& cmd : *content.commands) {
       if (is_hit_region(cmd)) continue;
-      const auto z = z_key(cmd);
-      const auto last = pending.empty() ? std::nullopt : z_key(pending.back());
-      if (ends_tile_run(cmd) || (z && last && *z < *last)) flush();
+      if (ends_tile_run(cmd)) flush();
       if (std::holds_alternative<RetainedScene>(cmd)) {
         return fail("nested scroll commits must be submitted separately");
       } else if (const auto* begin = std::get_if<BeginScrollLayer>(&cmd)) {
@@ -443,27 +439,52 @@ std::string compose_owner_id(const std::string& parent, const std::string& child
 }
 
 std::vector<DrawList> ScrollTiles::compile(const DrawList& commands, const std::set<std::int32_t>* foreign) {
-  std::vector<DrawList> parts(1);
-  std::optional<std::int32_t> last;
-  DrawList open;
+  if (foreign == nullptr || foreign->empty()) return {commands};
+  // The band of a z: how many foreign values lie at or below it. A foreign value equal to a band's smallest z
+  // draws in list order beside it and does not split it.
+  const auto band_of = [&](std::int32_t z) {
+    return static_cast<std::size_t>(std::distance(foreign->begin(), foreign->upper_bound(z)));
+  };
+  struct Part {
+    DrawList commands;
+    std::vector<std::uint64_t> open;  // stamps of the transforms of the list open in this part
+  };
+  std::map<std::size_t, Part> parts;
+  std::vector<std::pair<std::uint64_t, const DrawCmd*>> transforms;  // open in the list: stamp, push
+  std::uint64_t stamp = 0;
+  std::size_t band = 0;
   for (const DrawCmd& cmd : commands) {
-    const auto z = z_key(cmd);
-    if (z && last && *z > *last && foreign != nullptr) {
-      const auto between = foreign->lower_bound(*last + 1);
-      if (between != foreign->end() && *between <= *z) {
-        for (std::size_t i = 0; i < open.size(); ++i) parts.back().emplace_back(PopTransform{});
-        parts.emplace_back(open);
-      }
-    }
     if (std::holds_alternative<PushTransform>(cmd)) {
-      open.push_back(cmd);
-    } else if (std::holds_alternative<PopTransform>(cmd) && !open.empty()) {
-      open.pop_back();
+      transforms.emplace_back(++stamp, &cmd);
+      continue;
     }
-    parts.back().push_back(cmd);
-    if (z) last = z;
+    if (std::holds_alternative<PopTransform>(cmd)) {
+      if (!transforms.empty()) transforms.pop_back();
+      continue;
+    }
+    if (const auto z = z_key(cmd)) band = band_of(*z);
+    Part& part = parts[band];
+    // Close what this part has open beyond the shared prefix with the list's transforms, then open the rest.
+    std::size_t shared = 0;
+    while (shared < part.open.size() && shared < transforms.size() && part.open[shared] == transforms[shared].first) {
+      ++shared;
+    }
+    for (std::size_t i = part.open.size(); i > shared; --i) part.commands.emplace_back(PopTransform{});
+    part.open.resize(shared);
+    for (std::size_t i = shared; i < transforms.size(); ++i) {
+      part.commands.push_back(*transforms[i].second);
+      part.open.push_back(transforms[i].first);
+    }
+    part.commands.push_back(cmd);
   }
-  return parts;
+  std::vector<DrawList> out;
+  out.reserve(parts.size());
+  for (auto& [index, part] : parts) {
+    for (std::size_t i = 0; i < part.open.size(); ++i) part.commands.emplace_back(PopTransform{});
+    out.push_back(std::move(part.commands));
+  }
+  if (out.empty()) out.emplace_back();
+  return out;
 }
 
 morva::base::Result<void> ScrollTiles::raster_tile(Renderer& renderer, const TileBins& bins,

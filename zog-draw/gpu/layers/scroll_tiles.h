@@ -1,5 +1,6 @@
 // Scroll content drawn from cached tiles: the content of every scroll container and retained scroll scene is moved
-// into the container's own coordinates, grouped, split where other content interleaves in z, cut into tiles of 512
+// into the container's own coordinates, grouped by owner and clip (not by z order, so a view needs few layers), split
+// into bands of z where other content interleaves, cut into tiles of 512
 // device pixels that are rendered once into retained layers, and replaced by layer draws placing the visible tiles
 // at the current scroll position. Scrolling moves tiles without drawing them again.
 #pragma once
@@ -77,8 +78,10 @@ class ScrollTiles {
                                                             std::uint32_t width, std::uint32_t height,
                                                             LayerText text = {});
 
-  // The commands split wherever a foreign z lies between two rising z values of the list; each part closes the
-  // transforms open at the split and the next reopens them.
+  // The commands split into bands of z that no foreign z falls inside, whatever their order in the list: a
+  // command's band is the number of foreign values at or below its z. Each part keeps the list order of its
+  // commands, opens the transforms in force at each of them and closes them at its end; the parts come in rising
+  // z. Without foreign values the list comes back whole.
   [[nodiscard]] static std::vector<DrawList> compile(const DrawList& commands,
                                                      const std::set<std::int32_t>* foreign = nullptr);
 
