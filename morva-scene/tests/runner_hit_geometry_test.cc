@@ -47,8 +47,8 @@ std::string cards_page() {
 }
 
 // The page after its first frames and ticks, with the hit geometry built for the document as it stands.
-std::unique_ptr<FakeRunner> settled() {
-  auto runner = runner_showing(cards_page());
+std::unique_ptr<FakeRunner> settled(const std::string& html = cards_page()) {
+  auto runner = runner_showing(html);
   for (int i = 0; i < 3; ++i) {
     runner->state->frame_needed = true;
     runner->state->handle_redraw();
@@ -93,12 +93,15 @@ void expect_as_built_whole(const PageGeometry& left, const web::ViewDocument& do
 
   const WebDocumentGeometry& da = updated.document_geometry();
   const WebDocumentGeometry& db = whole.document_geometry();
-  ASSERT_EQ(da.nodes.size(), db.nodes.size());
+  ASSERT_EQ(da.live_nodes, db.live_nodes);
+  ASSERT_EQ(da.live_nodes, document.nodes.size());
   EXPECT_EQ(da.sticky_under_transform, db.sticky_under_transform);
-  for (std::size_t i = 0; i < da.nodes.size(); ++i) {
-    const WebNodeGeometry& x = da.nodes[i];
-    const WebNodeGeometry& y = db.nodes[i];
-    SCOPED_TRACE("document entry of node " + std::to_string(y.node_id));
+  for (web::NodeId id = 0; id < std::max(da.nodes.size(), db.nodes.size()); ++id) {
+    SCOPED_TRACE("document entry of node " + std::to_string(id));
+    ASSERT_EQ(da.entry(id) != nullptr, db.entry(id) != nullptr);
+    if (db.entry(id) == nullptr) continue;
+    const WebNodeGeometry& x = *da.entry(id);
+    const WebNodeGeometry& y = *db.entry(id);
     EXPECT_EQ(x.node_id, y.node_id);
     EXPECT_EQ(x.doc_x, y.doc_x);
     EXPECT_EQ(x.doc_y, y.doc_y);
@@ -221,6 +224,35 @@ TEST(RunnerHitGeometryTest, CommitsThatChangeTheNumberOfEntriesStayAsBuiltWhole)
     ASSERT_TRUE(state.commit_page_writes());
     expect_as_built_whole(*state.page_hit_geometry(), *state.page->document().borrow(),
                           *state.page->paint().borrow());
+  }
+}
+
+// A subtree of many boxes taken out in one commit: its entries go, though the commit names only its root, and
+// the removal is followed rather than built whole; so too where some of its nodes moved on before the commit
+// (into another detached tree, or back into the page).
+TEST(RunnerHitGeometryTest, ARemovedSubtreeOfManyEntriesLeavesNoneBehind) {
+  std::string html = cards_page();
+  std::string many = "<div id=holder><div id=many>";
+  for (int i = 0; i < 40; ++i) many += "<button>b" + std::to_string(i) + "</button><span>s</span>";
+  many += "</div></div>";
+  html.insert(html.find("<main"), many);
+  const char* const writes[] = {
+      "t('many').remove()",
+      "const m = t('many'); m.remove(); document.createElement('div').appendChild(m.firstChild)",
+      "const m = t('many'); m.remove(); t('c1').appendChild(m.lastChild)",
+  };
+  for (const char* write : writes) {
+    SCOPED_TRACE(write);
+    auto runner = settled(html);
+    RunnerState& state = *runner->state;
+    const std::size_t entries = state.page_hit_geometry()->hit().size();
+    const std::uint64_t whole_builds = state.page_hit_geometry()->whole_builds();
+    (void)eval(*runner, write);
+    ASSERT_TRUE(state.commit_page_writes());
+    const PageGeometry& geometry = *state.page_hit_geometry();
+    EXPECT_EQ(geometry.whole_builds(), whole_builds) << "the removal was built whole";
+    EXPECT_LT(geometry.hit().size() + 40, entries);
+    expect_as_built_whole(geometry, *state.page->document().borrow(), *state.page->paint().borrow());
   }
 }
 
