@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,6 +90,15 @@ void expect_as_built_whole(const PageGeometry& left, const web::ViewDocument& do
                 ids(b.contexts[i].clip_contexts[c].scroll_ancestors));
       EXPECT_EQ(a.contexts[i].clip_contexts[c].sticky, b.contexts[i].clip_contexts[c].sticky);
     }
+  }
+
+  // Each node's first entry, as its lookup through the node table finds it.
+  std::map<web::NodeId, std::size_t> first_of;
+  for (std::size_t i = 0; i < b.size(); ++i) first_of.emplace(b.rects[i].node_id, i);
+  for (const auto& [id, first] : first_of) {
+    const std::optional<WebHit> found = node_hit(a, id, updated.scroll());
+    ASSERT_TRUE(found) << "node " << id;
+    EXPECT_EQ(found->index, first) << "node " << id;
   }
 
   const WebDocumentGeometry& da = updated.document_geometry();
