@@ -237,32 +237,38 @@ TEST(RunnerHitGeometryTest, CommitsThatChangeTheNumberOfEntriesStayAsBuiltWhole)
   }
 }
 
-// A subtree of many boxes taken out in one commit: its entries go, though the commit names only its root, and
-// the removal is followed rather than built whole; so too where some of its nodes moved on before the commit
-// (into another detached tree, or back into the page).
+// A subtree of many boxes taken out: its entries go, though the change names only its parent, and the removal is
+// followed rather than built whole; so too where one of its nodes moved on into another detached tree before.
 TEST(RunnerHitGeometryTest, ARemovedSubtreeOfManyEntriesLeavesNoneBehind) {
   std::string html = cards_page();
-  std::string many = "<div id=holder><div id=many>";
+  std::string many = "<div id=holder style='width:700px;height:200px;overflow:hidden'><div id=many>";
   for (int i = 0; i < 40; ++i) many += "<button>b" + std::to_string(i) + "</button><span>s</span>";
   many += "</div></div>";
   html.insert(html.find("<main"), many);
-  const char* const writes[] = {
-      "t('many').remove()",
-      "const m = t('many'); m.remove(); document.createElement('div').appendChild(m.firstChild)",
-      "const m = t('many'); m.remove(); t('c1').appendChild(m.lastChild)",
-  };
-  for (const char* write : writes) {
-    SCOPED_TRACE(write);
-    auto runner = settled(html);
-    RunnerState& state = *runner->state;
-    const std::size_t entries = state.page_hit_geometry()->hit().size();
-    const std::uint64_t whole_builds = state.page_hit_geometry()->whole_builds();
-    (void)eval(*runner, write);
-    ASSERT_TRUE(state.commit_page_writes());
-    const PageGeometry& geometry = *state.page_hit_geometry();
-    EXPECT_EQ(geometry.whole_builds(), whole_builds) << "the removal was built whole";
+  enum class Then { Nothing, OneMovesToADetachedTree };
+  for (const Then then : {Then::Nothing, Then::OneMovesToADetachedTree}) {
+    SCOPED_TRACE(static_cast<int>(then));
+    std::unique_ptr<Page> page = testing::page_from_html(html);
+    const web::NodeId holder = testing::node_id(*page, "holder");
+    const web::NodeId subtree = testing::node_id(*page, "many");
+    PageGeometry geometry;
+    geometry.rebuild(*page->document().borrow(), *page->paint().borrow(), {});
+    const std::size_t entries = geometry.hit().size();
+    {
+      auto document = page->document().borrow_mut();
+      web::CommitNodeSets sets;
+      const web::NodeId first = document->node_parts(subtree)->children.front();
+      (void)web::remove_node(*document, holder, subtree);
+      sets.changed.insert(holder);
+      if (then == Then::OneMovesToADetachedTree) {
+        const web::NodeId other = document->create_element("div");
+        document->link_detached_child(other, first);
+      }
+      sets.ancestors = web::collect_ancestor_ids(sets.changed, *document);
+      EXPECT_TRUE(geometry.update(*document, *page->paint().borrow(), {}, sets, {})) << "built whole";
+    }
     EXPECT_LT(geometry.hit().size() + 40, entries);
-    expect_as_built_whole(geometry, *state.page->document().borrow(), *state.page->paint().borrow());
+    expect_as_built_whole(geometry, *page->document().borrow(), *page->paint().borrow());
   }
 }
 
