@@ -2,7 +2,8 @@
 //
 // It decides compound and complex selectors with the descendant, child, next-sibling and subsequent-sibling
 // combinators, :is(), :where(), :not(), :has(), the :nth-child() family with "of S", the other
-// tree-structural pseudo-classes, :lang() and :dir() (from the "lang" and "dir" attributes) and attribute
+// tree-structural pseudo-classes, :lang() and :dir() (from the "lang" and "dir" attributes, and the text for
+// "dir=auto" where the element reads it) and attribute
 // selectors, in no-quirks mode: ids and classes compare
 // exactly, type and attribute names ignore ASCII case, every element is an HTML element, namespaces are
 // ignored, all links are unvisited. The engine's own pseudo-classes and pseudo-elements are handed to the
@@ -263,8 +264,8 @@ class SelectorMatcher {
   }
 
   // :dir(): the directionality of the nearest element (the element itself first) whose "dir" attribute is "ltr",
-  // "rtl" or "auto"; "auto" counts as left to right (the engine does not look at the text), and so does an
-  // element with no such ancestor.
+  // "rtl" or "auto", left to right when there is none. "auto" is resolved by the element when it can read its
+  // text (`auto_direction_is_rtl()`, HTML's first strong character rule); otherwise it counts as left to right.
   static bool matches(const DirSelector& selector, const E& element) {
     const auto rtl = attribute_test("dir", AttributeOperator::Equals, "rtl");
     const auto ltr = attribute_test("dir", AttributeOperator::Equals, "ltr");
@@ -275,7 +276,15 @@ class SelectorMatcher {
         direction = "rtl";
         break;
       }
-      if (at->attribute_matches(ltr) || at->attribute_matches(automatic)) break;
+      if (at->attribute_matches(automatic)) {
+        if constexpr (requires(const E& e) {
+                        { e.auto_direction_is_rtl() } -> std::same_as<bool>;
+                      }) {
+          if (at->auto_direction_is_rtl()) direction = "rtl";
+        }
+        break;
+      }
+      if (at->attribute_matches(ltr)) break;
     }
     return selector.direction == direction;
   }

@@ -57,18 +57,30 @@ std::optional<std::string> settle(AssetState& state, AssetCompletion completion)
       completion.outcome);
 }
 
+// Jobs left the host: the script starts the jobs that wait for a free place (when it has any).
+base::Result<void> drain_waiting_jobs(EngineRealm& realm) {
+  MORVA_TRY_ASSIGN(ScriptValue drain, get_global(realm, "__morva_asset_drain"));
+  if (drain.kind() != ScriptValueKind::Function) return {};
+  MORVA_TRY(call_function(realm, drain, ScriptValue::undefined(), {}));
+  perform_microtask_checkpoint(realm);
+  return {};
+}
+
 }  // namespace
 
 void deliver_asset_completions(EngineRealm& realm, const base::SharedCell<AssetState>& assets) {
   std::vector<std::pair<std::uint64_t, std::string>> settled;
+  bool jobs_left = false;
   {
     auto state = assets.borrow_mut();
     state->clear_completion_signal();
     for (AssetCompletion& completion : state->take_completions(kCompletionsPerStep)) {
       const std::uint64_t id = completion.job_id;
+      const std::size_t before = state->jobs.size();
       if (std::optional<std::string> result = settle(*state, std::move(completion))) {
         settled.emplace_back(id, std::move(*result));
       }
+      jobs_left = jobs_left || state->jobs.size() < before;
     }
   }
   for (auto& [id, result_json] : settled) {
@@ -84,6 +96,10 @@ void deliver_asset_completions(EngineRealm& realm, const base::SharedCell<AssetS
       base::logger("morva_js::assets").error("asset task delivery failed error={}", delivered.error().one_line());
       return;
     }
+  }
+  if (!jobs_left) return;
+  if (base::Result<void> drained = drain_waiting_jobs(realm); !drained) {
+    base::logger("morva_js::assets").error("waiting asset jobs failed to start error={}", drained.error().one_line());
   }
 }
 

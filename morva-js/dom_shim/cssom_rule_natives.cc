@@ -68,7 +68,7 @@ struct ReadTarget {
 };
 
 std::optional<ReadTarget> read_target(const H& h, const NativeArgs& args) {
-  const std::optional<NodeId> node = parse_node_id(native_arg_string(args, 0));
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
   base::Result<Path> path = parse_rule_path(native_arg_string(args, 1));
   if (!h.document || !node || !path) return std::nullopt;
   std::optional<Rules> rules = h.document->borrow()->style_sheet_rules(*node);
@@ -136,11 +136,13 @@ base::Result<void> check_statement_order(const Rules& list, const web::StyleShee
   return {};
 }
 
-// The style rule a path names, for the declaration edits.
+// The style rule (or keyframe, or font face: the rules with declarations) a path names, for the declaration
+// edits.
 base::Result<web::StyleSheetRule*> style_rule_at(Rules& rules, const Path& path) {
   web::StyleSheetRule* rule = path.empty() ? nullptr : rule_at(rules, path);
   if (rule == nullptr) return base::fail("No stylesheet rule at path " + web::format_rule_path(path));
-  if (rule->type_name != "style" || rule->hidden) {
+  const bool declares = rule->type_name == "style" || rule->type_name == "keyframe" || rule->type_name == "font-face";
+  if (!declares || rule->hidden) {
     return base::fail("Stylesheet rule at path " + web::format_rule_path(path) + " is not a CSSStyleRule");
   }
   return rule;
@@ -190,12 +192,22 @@ base::Result<ScriptValue> insert_rule(const H& h, const NativeArgs& args) {
                       if (index > length) return base::fail(index_out_of_bounds(index, length));
                       const std::string_view trimmed = base::trim_white_space(text);
                       if (trimmed.empty()) return base::fail("Cannot insert an empty stylesheet rule");
+                      const web::StyleSheetRule* parent = path.empty() ? nullptr : rule_at(rules, path);
                       Rules parsed = web::parse_stylesheet_rules(trimmed);
-                      if (parsed.size() != 1 || parsed.front().hidden) {
-                        return base::fail("Only basic style rules and @media rules are supported");
-                      }
-                      if (!path.empty() && parsed.front().type_name != "style") {
-                        return base::fail("Only basic style rules are supported inside @media");
+                      if (parent != nullptr && parent->type_name == "keyframes") {
+                        // A keyframes rule holds keyframes only: "50% { ... }".
+                        const web::StyleSheetRule* frame = parsed.size() == 1 ? &parsed.front() : nullptr;
+                        std::optional<web::StyleSheetRule> keyframe;
+                        if (frame != nullptr && frame->type_name == "style") {
+                          keyframe = web::build_keyframe_record(frame->selector_text, frame->style_text);
+                        }
+                        if (!keyframe) return base::fail("Only basic style rules can be keyframes: not a keyframe");
+                        parsed.front() = std::move(*keyframe);
+                      } else if (parsed.size() != 1 || parsed.front().hidden) {
+                        return base::fail("Only basic style rules and the engine's at-rules are supported");
+                      } else if (parent != nullptr && parsed.front().is_statement()) {
+                        return base::fail("Only basic style rules are supported inside a grouping rule, not @" +
+                                          parsed.front().type_name);
                       }
                       if (path.empty()) MORVA_TRY(check_statement_order(*target, parsed.front(), index));
                       web::insert_visible_rule(*target, index, std::move(parsed.front()));
@@ -218,9 +230,16 @@ base::Result<ScriptValue> delete_rule(const H& h, const NativeArgs& args) {
                     });
 }
 
-// Rebuilds a style rule from its selector and new declarations.
+// Rebuilds a rule with declarations from its selector (or keys) and new declarations, keeping its kind.
+void write_declarations(web::StyleSheetRule& rule, std::string_view declarations) {
+  std::string type = rule.type_name;
+  rule = web::build_style_rule_record(rule.selector_text, declarations);
+  rule.type_name = std::move(type);
+  rule.rebuild_css_text();
+}
+
 void write_declarations(web::StyleSheetRule& rule, const std::vector<web::DeclarationTextPair>& pairs) {
-  rule = web::build_style_rule_record(rule.selector_text, web::style_text(pairs));
+  write_declarations(rule, web::style_text(pairs));
 }
 
 base::Result<ScriptValue> set_rule_property(const H& h, const NativeArgs& args) {
@@ -284,7 +303,7 @@ base::Result<ScriptValue> set_rule_style_text(const H& h, const NativeArgs& args
   return edit_rules(h, "CSSStyleRule.style.cssText requires host DOM runtime", sheet, rule_path, path,
                     [&](Rules& rules) -> base::Result<ScriptValue> {
                       MORVA_TRY_ASSIGN(web::StyleSheetRule * rule, style_rule_at(rules, path));
-                      *rule = web::build_style_rule_record(rule->selector_text, text);
+                      write_declarations(*rule, text);
                       return ScriptValue::undefined();
                     });
 }

@@ -31,7 +31,7 @@ base::Result<ScriptValue> adopted_style_sheet_node_ids(const H& h, const NativeA
 }
 
 base::Result<ScriptValue> sheet_metadata_json(const H& h, const NativeArgs& args) {
-  const std::optional<NodeId> node = parse_node_id(native_arg_string(args, 0));
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
   if (!h.document || !node) return ScriptValue::null();
   const std::optional<web::StyleSheetMetadata> metadata = h.document->borrow()->style_sheet_metadata(*node);
   if (!metadata) return ScriptValue::null();
@@ -46,7 +46,7 @@ base::Result<ScriptValue> sheet_metadata_json(const H& h, const NativeArgs& args
 }
 
 base::Result<ScriptValue> css_text(const H& h, const NativeArgs& args) {
-  const std::optional<NodeId> node = parse_node_id(native_arg_string(args, 0));
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
   if (!h.document || !node) return ScriptValue::string({});
   return ScriptValue::string(h.document->borrow()->style_sheet_text(*node).value_or(std::string()));
 }

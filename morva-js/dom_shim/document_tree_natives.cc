@@ -30,9 +30,7 @@ spdlog::logger& document_log() {
   return logger;
 }
 
-ScriptValue id_or_null(std::optional<NodeId> id) {
-  return id ? ScriptValue::string(std::to_string(*id)) : ScriptValue::null();
-}
+ScriptValue id_or_null(std::optional<NodeId> id) { return id ? node_id_value(*id) : ScriptValue::null(); }
 
 // The registry node whose `html_tag` attribute is `tag`, else the first whose tag is one of `tags`.
 std::optional<std::string> registry_node(const PageDomState& page, std::string_view tag,
@@ -161,7 +159,7 @@ base::Result<ScriptValue> create(const H& h, Make&& make) {
     id = make(*doc);
     doc->note_handed_to_script(id);
   }
-  return ScriptValue::string(std::to_string(id));
+  return node_id_value(id);
 }
 
 base::Result<ScriptValue> create_element(const H& h, const NativeArgs& args) {
@@ -344,7 +342,13 @@ base::Result<ScriptValue> document_query(const H& h, std::string_view operation,
   if (id && !id_passes_filter(h, *doc, *id)) return empty_result(none);
   const web::QueryState state =
       h.page_state ? selector_query_state(&*h.page_state->borrow(), std::nullopt) : web::QueryState{};
-  if (!all) return id_or_null(web::query_selector(*doc, doc->root, *list, state));
+  if (!all) {
+    const std::optional<NodeId> found = web::query_selector(*doc, doc->root, *list, state);
+    // A selector that starts with an id but needed the parse: its answer is not the id index's alone, and a
+    // text tells the page side not to keep it (see id_answer_value).
+    if (id && found) return ScriptValue::string(std::to_string(*found));
+    return id_or_null(found);
+  }
   std::vector<NodeId> found;
   web::query_selector_all(*doc, doc->root, *list, found, state);
   return ScriptValue::string(node_list_text(found));

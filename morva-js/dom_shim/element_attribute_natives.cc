@@ -22,28 +22,25 @@ using H = ElementHandles;
 constexpr std::string_view kXhtmlNamespace = "http://www.w3.org/1999/xhtml";
 
 base::Result<ScriptValue> get_attribute(const H& h, const NativeArgs& args) {
-  const std::string id = native_arg_string(args, 0);
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
   const std::string name = native_arg_string(args, 1);
-  const std::optional<NodeId> node = parse_node_id(id);
-  if (!h.document || !node) return read_miss(EmptyResult::Null, "getAttribute", id, NamedArg{"name", name});
+  if (!h.document || !node) return read_miss(EmptyResult::Null, "getAttribute", native_arg_string(args, 0), NamedArg{"name", name});
   const std::optional<std::string> value = h.document->borrow()->attribute(*node, name);
   return value ? ScriptValue::string(*value) : ScriptValue::null();
 }
 
 base::Result<ScriptValue> has_attribute(const H& h, const NativeArgs& args) {
-  const std::string id = native_arg_string(args, 0);
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
   const std::string name = native_arg_string(args, 1);
-  const std::optional<NodeId> node = parse_node_id(id);
-  if (!h.document || !node) return read_miss(EmptyResult::False, "hasAttribute", id, NamedArg{"name", name});
+  if (!h.document || !node) return read_miss(EmptyResult::False, "hasAttribute", native_arg_string(args, 0), NamedArg{"name", name});
   const auto doc = h.document->borrow();
   const std::optional<web::ViewDocument::NodeParts> parts = doc->node_parts(*node);
   return ScriptValue::boolean(parts && parts->attributes.contains(name));
 }
 
 base::Result<ScriptValue> get_attribute_names(const H& h, const NativeArgs& args) {
-  const std::string id = native_arg_string(args, 0);
-  const std::optional<NodeId> node = parse_node_id(id);
-  if (!h.document || !node) return read_miss(EmptyResult::Text, "getAttributeNames", id);
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
+  if (!h.document || !node) return read_miss(EmptyResult::Text, "getAttributeNames", native_arg_string(args, 0));
   const auto doc = h.document->borrow();
   std::string names;
   if (const std::optional<web::ViewDocument::NodeParts> parts = doc->node_parts(*node)) {
@@ -56,16 +53,14 @@ base::Result<ScriptValue> get_attribute_names(const H& h, const NativeArgs& args
 }
 
 base::Result<ScriptValue> get_class_name(const H& h, const NativeArgs& args) {
-  const std::string id = native_arg_string(args, 0);
-  const std::optional<NodeId> node = parse_node_id(id);
-  if (!h.document || !node) return read_miss(EmptyResult::Text, "getClassName", id);
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
+  if (!h.document || !node) return read_miss(EmptyResult::Text, "getClassName", native_arg_string(args, 0));
   return ScriptValue::string(h.document->borrow()->attribute(*node, "class").value_or(std::string()));
 }
 
 base::Result<ScriptValue> get_text_content(const H& h, const NativeArgs& args) {
-  const std::string id = native_arg_string(args, 0);
-  const std::optional<NodeId> node = parse_node_id(id);
-  if (!h.document || !node) return read_miss(EmptyResult::Text, "getTextContent", id);
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
+  if (!h.document || !node) return read_miss(EmptyResult::Text, "getTextContent", native_arg_string(args, 0));
   return ScriptValue::string(h.document->borrow()->text_content(*node).value_or(std::string()));
 }
 
@@ -96,11 +91,10 @@ void queue_same_value_write(const H& h, NodeId node, std::string_view name, cons
 }
 
 base::Result<ScriptValue> set_attribute(const H& h, const NativeArgs& args) {
-  const std::string id = native_arg_string(args, 0);
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
   const std::string name = native_arg_string(args, 1);
   const std::string value = native_arg_string(args, 2);
-  const std::optional<NodeId> node = parse_node_id(id);
-  if (!h.mutation_layer || !node) return write_dropped("__morva_el_setAttribute", id, name);
+  if (!h.mutation_layer || !node) return write_dropped("__morva_el_setAttribute", native_arg_string(args, 0), name);
   const std::optional<std::string> old = value_before(h, *node, name);
   if (h.mutation_layer->borrow_mut()->set_attribute(*node, name, value)) {
     after_attribute_write(h, *node, name, old);
@@ -113,20 +107,18 @@ base::Result<ScriptValue> set_attribute(const H& h, const NativeArgs& args) {
 }
 
 base::Result<ScriptValue> remove_attribute(const H& h, const NativeArgs& args) {
-  const std::string id = native_arg_string(args, 0);
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
   const std::string name = native_arg_string(args, 1);
-  const std::optional<NodeId> node = parse_node_id(id);
-  if (!h.mutation_layer || !node) return write_dropped("__morva_el_removeAttribute", id, name);
+  if (!h.mutation_layer || !node) return write_dropped("__morva_el_removeAttribute", native_arg_string(args, 0), name);
   const std::optional<std::string> old = value_before(h, *node, name);
   if (h.mutation_layer->borrow_mut()->remove_attribute(*node, name)) after_attribute_write(h, *node, name, old);
   return ScriptValue::undefined();
 }
 
 base::Result<ScriptValue> set_class_name(const H& h, const NativeArgs& args) {
-  const std::string id = native_arg_string(args, 0);
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
   const std::string text = native_arg_string(args, 1);
-  const std::optional<NodeId> node = parse_node_id(id);
-  if (!h.mutation_layer || !node) return write_dropped("__morva_el_setClassName", id);
+  if (!h.mutation_layer || !node) return write_dropped("__morva_el_setClassName", native_arg_string(args, 0));
   const std::optional<std::string> old = value_before(h, *node, "class");
   if (h.mutation_layer->borrow_mut()->set_attribute(*node, "class", text)) {
     after_attribute_write(h, *node, "class", old);
@@ -179,10 +171,9 @@ void queue_content_records(const H& h, NodeId node, const ContentBefore& before,
 }
 
 base::Result<ScriptValue> set_text_content(const H& h, const NativeArgs& args) {
-  const std::string id = native_arg_string(args, 0);
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
   const std::string text = native_arg_string(args, 1);
-  const std::optional<NodeId> node = parse_node_id(id);
-  if (!h.mutation_layer || !node) return write_dropped("__morva_el_setTextContent", id);
+  if (!h.mutation_layer || !node) return write_dropped("__morva_el_setTextContent", native_arg_string(args, 0));
   const FocusInSubtree focus = focus_below(h, *node);
   const ContentBefore before = content_before(h, *node);
   web::TextContentWrite write;
@@ -255,8 +246,7 @@ std::optional<std::string> document_snapshot(const web::ViewDocument& doc, NodeI
 }
 
 base::Result<ScriptValue> get_snapshot(const H& h, const NativeArgs& args) {
-  const std::string id = native_arg_string(args, 0);
-  const std::optional<NodeId> node = parse_node_id(id);
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
   if (h.document && node) {
     if (std::optional<std::string> snapshot = document_snapshot(*h.document->borrow(), *node)) {
       return ScriptValue::string(std::move(*snapshot));
@@ -264,7 +254,7 @@ base::Result<ScriptValue> get_snapshot(const H& h, const NativeArgs& args) {
   }
   if (!h.page_state) return ScriptValue::string({});
   const auto page = h.page_state->borrow();
-  const RegisteredNode* registered = page->registry.get(id);
+  const RegisteredNode* registered = page->registry.get(native_arg_string(args, 0));
   if (registered == nullptr) return ScriptValue::string({});
   return ScriptValue::string(
       snapshot_text(registered->tag, kXhtmlNamespace, registered->html_id.value_or(std::string())));

@@ -40,12 +40,11 @@ void repaint(const H& h, NodeId node) {
 }
 
 base::Result<ScriptValue> get_value(const H& h, const NativeArgs& args) {
-  const std::string id = native_arg_string(args, 0);
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
   if (!h.form_controls) {
     control_log().warn("__morva_el_getValue: no DataDocument wired; returning empty string");
     return ScriptValue::string({});
   }
-  const std::optional<NodeId> node = parse_node_id(id);
   if (!node) return ScriptValue::string({});
   const auto forms = h.form_controls->borrow();
   const std::optional<std::string_view> value = forms->value(*node);
@@ -53,13 +52,12 @@ base::Result<ScriptValue> get_value(const H& h, const NativeArgs& args) {
 }
 
 base::Result<ScriptValue> set_value(const H& h, const NativeArgs& args) {
-  const std::string id = native_arg_string(args, 0);
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
   std::string text = native_arg_string(args, 1);
   if (!h.form_controls) {
     control_log().warn("__morva_el_setValue: no DataDocument wired; write dropped");
     return ScriptValue::undefined();
   }
-  const std::optional<NodeId> node = parse_node_id(id);
   if (!node) {
     control_log().warn("__morva_el_setValue: non-numeric node id; write dropped");
     return ScriptValue::undefined();
@@ -91,7 +89,7 @@ base::Result<ScriptValue> set_value(const H& h, const NativeArgs& args) {
 
 // One end of the selection in UTF-16 units; 0 without a store, an id or a state.
 base::Result<ScriptValue> selection_end_point(const H& h, const NativeArgs& args, bool start) {
-  const std::optional<NodeId> node = parse_node_id(native_arg_string(args, 0));
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
   if (!h.form_controls || !node) return ScriptValue::number(0);
   const auto forms = h.form_controls->borrow();
   const web::FormControlState* state = forms->get(*node);
@@ -107,7 +105,7 @@ web::SelectionDirection direction_of(std::string_view text) {
 }
 
 base::Result<ScriptValue> set_selection_range(const H& h, const NativeArgs& args) {
-  const std::string id = native_arg_string(args, 0);
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
   const std::uint64_t start_units = web::double_to_u64_count(native_arg_f64(args, 1, 0));
   const std::uint64_t end_units = web::double_to_u64_count(native_arg_f64(args, 2, 0));
   const web::SelectionDirection direction = direction_of(native_arg_string(args, 3));
@@ -115,7 +113,6 @@ base::Result<ScriptValue> set_selection_range(const H& h, const NativeArgs& args
     control_log().warn("__morva_el_setSelectionRange: no DataDocument wired; write dropped");
     return ScriptValue::undefined();
   }
-  const std::optional<NodeId> node = parse_node_id(id);
   if (!node) {
     control_log().warn("__morva_el_setSelectionRange: non-numeric node id; write dropped");
     return ScriptValue::undefined();
@@ -157,7 +154,7 @@ void apply_control_change(const H& h, NodeId node, Change change) {
 
 // An input's checkedness (not its "checked" attribute, the default); false without a store or an id.
 base::Result<ScriptValue> get_checked(const H& h, const NativeArgs& args) {
-  const std::optional<NodeId> node = parse_node_id(native_arg_string(args, 0));
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
   if (!h.document || !h.form_controls || !node) return ScriptValue::boolean(false);
   return ScriptValue::boolean(web::live_checkedness(*h.document->borrow(), *h.form_controls->borrow(), *node));
 }
@@ -180,7 +177,7 @@ base::Result<ScriptValue> set_checked(const H& h, const NativeArgs& args) {
 
 // form.reset() for one control: its value or checkedness back to the defaults, clean.
 base::Result<ScriptValue> reset_control(const H& h, const NativeArgs& args) {
-  const std::optional<NodeId> node = parse_node_id(native_arg_string(args, 0));
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
   if (!h.mutation_layer || !node) {
     control_log().warn("__morva_el_resetControl: no mutation layer or a non-numeric node id; reset dropped");
     return ScriptValue::undefined();

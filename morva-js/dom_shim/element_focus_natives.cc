@@ -12,9 +12,13 @@
 #include "morva-js/dom_shim/bridge_helpers.h"
 #include "morva-js/dom_shim/dom_helpers.h"
 #include "morva-js/dom_shim/page_dom_state.h"
+#include "morva-js/dom_shim/native_frame.h"
 #include "morva-web/dom/form_controls/form_control_state.h"
+#include "morva-js/dom_shim/native_frame.h"
 #include "morva-web/dom/view_document.h"
+#include "morva-web/runtime/attribute_writes.h"
 #include "morva-web/runtime/form_controls/activation.h"
+#include "morva-web/runtime/runtime_mutations.h"
 
 namespace morva::js {
 
@@ -43,7 +47,7 @@ void trace(std::string_view outcome, std::optional<NodeId> previous, std::option
 }
 
 base::Result<ScriptValue> focus(const H& h, const NativeArgs& args) {
-  const std::optional<NodeId> node = parse_node_id(native_arg_string(args, 0));
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
   if (!node || !h.page_state) return ScriptValue::undefined();
   const base::SharedCell<FocusState> focus_cell = h.page_state->borrow()->focus;
   const std::optional<NodeId> current = focus_cell.borrow()->focused;
@@ -94,7 +98,7 @@ base::Result<ScriptValue> focus(const H& h, const NativeArgs& args) {
 }
 
 base::Result<ScriptValue> blur(const H& h, const NativeArgs& args) {
-  const std::optional<NodeId> node = parse_node_id(native_arg_string(args, 0));
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
   if (!node || !h.page_state) return ScriptValue::undefined();
   const base::SharedCell<FocusState> focus_cell = h.page_state->borrow()->focus;
   auto focus = focus_cell.borrow_mut();
@@ -110,7 +114,7 @@ base::Result<ScriptValue> blur(const H& h, const NativeArgs& args) {
 }
 
 base::Result<ScriptValue> click(const H& h, const NativeArgs& args) {
-  const std::optional<NodeId> node = parse_node_id(native_arg_string(args, 0));
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
   if (!node || !h.page_state) return ScriptValue::undefined();
   const std::string mode = native_arg_string(args, 1);
   if (mode == "user-input") {
@@ -142,11 +146,35 @@ base::Result<ScriptValue> take_focus_events(const H& h, const NativeArgs&) {
 
 }  // namespace
 
+// The document's new target element (the id text, "" for none): the old and the new one are restyled for
+// :target, and a computed style read afterwards sees it.
+base::Result<ScriptValue> set_target(const H& h, const NativeArgs& args) {
+  const std::string text = native_arg_string(args, 0);
+  const std::optional<NodeId> node = text.empty() ? std::nullopt : parse_node_id(text);
+  if (!h.mutation_layer || (!text.empty() && !node)) return ScriptValue::undefined();
+  std::vector<web::MutationRecord> records;
+  {
+    const auto layer = h.mutation_layer->borrow();
+    auto document = layer->document.borrow_mut();
+    const std::optional<NodeId> target = node && document->contains(*node) ? node : std::nullopt;
+    const std::optional<NodeId> previous = std::exchange(document->target_element, target);
+    if (previous == target) return ScriptValue::undefined();
+    for (const std::optional<NodeId>& changed : {previous, target}) {
+      if (changed && document->contains(*changed)) records.push_back(web::control_state_mutation_record(*changed));
+    }
+  }
+  if (records.empty()) return ScriptValue::undefined();
+  h.mutation_layer->borrow_mut()->record_mutations(std::move(records));
+  if (h.page_state) note_layout_write(*h.page_state->borrow());
+  return ScriptValue::undefined();
+}
+
 void install_focus_click_bodies(BridgeTable<ElementHandles>& table) {
   table_entry(table, "__morva_el_focus").body = focus;
   table_entry(table, "__morva_el_blur").body = blur;
   table_entry(table, "__morva_el_click").body = click;
   table_entry(table, "__morva_takeFocusEvents").body = take_focus_events;
+  table_entry(table, "__morva_el_setTarget").body = set_target;
 }
 
 }  // namespace morva::js

@@ -1,5 +1,6 @@
 // The element natives behind a script's focus(), blur() and click(): `__morva_el_focus`, `__morva_el_blur`,
-// `__morva_el_click` and `__morva_takeFocusEvents`.
+// `__morva_el_click` and `__morva_takeFocusEvents`; and `__morva_el_setTarget` (id text, "" for none), which
+// makes an element the document's target for :target when the URL's fragment changes.
 //
 // Focus is kept natively, in the page's focus record. focus() moves it unless the node is gone or a disabled
 // control, or unless, outside the dispatch of a user-input event, a menu item holds focus or a text entry would
@@ -20,7 +21,7 @@
 
 namespace morva::js {
 
-// Gives the four entries of the element table their bodies.
+// Gives the five entries of the element table their bodies.
 void install_focus_click_bodies(BridgeTable<ElementHandles>& table);
 
 }  // namespace morva::js

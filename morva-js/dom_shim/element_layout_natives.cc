@@ -179,10 +179,9 @@ base::Result<ScriptValue> get_layout_metrics(const H& h, const NativeArgs& args)
 }
 
 base::Result<ScriptValue> set_scroll(const H& h, const NativeArgs& args) {
-  const std::string id = native_arg_string(args, 0);
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
   float left = base::narrow_to_float(native_arg_f64(args, 1, 0));
   float top = base::narrow_to_float(native_arg_f64(args, 2, 0));
-  const std::optional<NodeId> node = parse_node_id(id);
   if (!h.layout_read || !node) return ScriptValue::undefined();
   auto state = h.layout_read->borrow_mut();
   const std::optional<DocumentRef> doc = borrow_document(h.document);
@@ -200,9 +199,8 @@ base::Result<ScriptValue> set_scroll(const H& h, const NativeArgs& args) {
 }
 
 base::Result<ScriptValue> scroll_into_view(const H& h, const NativeArgs& args) {
-  const std::string id = native_arg_string(args, 0);
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
   const std::string block = native_arg_string(args, 1);
-  const std::optional<NodeId> node = parse_node_id(id);
   if (!h.layout_read || !node) return ScriptValue::undefined();
   ScrollAlignment alignment = ScrollAlignment::Start;
   if (block == "center") alignment = ScrollAlignment::Center;

@@ -21,9 +21,8 @@ namespace {
 using H = ElementHandles;
 
 base::Result<ScriptValue> get_inner_html(const H& h, const NativeArgs& args) {
-  const std::string id = native_arg_string(args, 0);
-  const std::optional<NodeId> node = parse_node_id(id);
-  if (!h.document || !node) return read_miss(EmptyResult::Text, "getInnerHTML", id);
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
+  if (!h.document || !node) return read_miss(EmptyResult::Text, "getInnerHTML", native_arg_string(args, 0));
   const auto doc = h.document->borrow();
   std::string markup;
   if (const std::optional<web::ViewDocument::NodeParts> parts = doc->node_parts(*node)) {
@@ -33,19 +32,17 @@ base::Result<ScriptValue> get_inner_html(const H& h, const NativeArgs& args) {
 }
 
 base::Result<ScriptValue> get_outer_html(const H& h, const NativeArgs& args) {
-  const std::string id = native_arg_string(args, 0);
-  const std::optional<NodeId> node = parse_node_id(id);
-  if (!h.document || !node) return read_miss(EmptyResult::Text, "getOuterHTML", id);
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
+  if (!h.document || !node) return read_miss(EmptyResult::Text, "getOuterHTML", native_arg_string(args, 0));
   std::string markup;
   h.document->borrow()->serialize_html(*node, markup);
   return ScriptValue::string(std::move(markup));
 }
 
 base::Result<ScriptValue> set_inner_html(const H& h, const NativeArgs& args) {
-  const std::string id = native_arg_string(args, 0);
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
   const std::string markup = native_arg_string(args, 1);
-  const std::optional<NodeId> node = parse_node_id(id);
-  if (!h.mutation_layer || !node) return write_dropped("__morva_el_setInnerHTML", id);
+  if (!h.mutation_layer || !node) return write_dropped("__morva_el_setInnerHTML", native_arg_string(args, 0));
   const FocusInSubtree focus = focus_below(h, *node);
   bool style_target = false;
   bool live_target = false;
@@ -72,13 +69,12 @@ base::Result<ScriptValue> set_inner_html(const H& h, const NativeArgs& args) {
 }
 
 base::Result<ScriptValue> clone_node(const H& h, const NativeArgs& args) {
-  const std::string id = native_arg_string(args, 0);
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
   const bool deep = native_arg_bool(args, 1);
-  const std::optional<NodeId> node = parse_node_id(id);
   std::optional<NodeId> copy;
   if (h.mutation_layer && node) copy = h.mutation_layer->borrow()->document.borrow_mut()->clone_node(*node, deep);
   if (!copy) {
-    base::logger("morva_js::dom_shim").warn("cloneNode: no RuntimeMutationLayer; node_id={}", id);
+    base::logger("morva_js::dom_shim").warn("cloneNode: no RuntimeMutationLayer; node_id={}", native_arg_string(args, 0));
     return ScriptValue::null();
   }
   return ScriptValue::string(std::to_string(*copy));

@@ -50,6 +50,7 @@ constexpr NativeEntry kEntries[] = {
     {"__morva_el_focus", kPage | kDocument | kForms},
     {"__morva_el_blur", kPage},
     {"__morva_el_click", kPage | kDocument},
+    {"__morva_el_setTarget", kPage | kLayer},
     {"__morva_el_parentOf", kDocument},
     {"__morva_el_ancestorsOf", kDocument},
     {"__morva_el_childrenOf", kDocument},
@@ -75,7 +76,7 @@ constexpr NativeEntry kEntries[] = {
     {"__morva_el_setScroll", kLayout | kDocument},
     {"__morva_el_scrollIntoView", kLayout},
 };
-static_assert(std::size(kEntries) == 50);
+static_assert(std::size(kEntries) == 51);
 
 }  // namespace
 

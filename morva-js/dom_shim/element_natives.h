@@ -40,7 +40,7 @@ struct ElementHandles {
   [[nodiscard]] ElementHandles only(HandleMask mask) const;
 };
 
-// The 50 entries in registration order, then the five inline-style natives. The bodies are written on the native
+// The 51 entries in registration order, then the five inline-style natives. The bodies are written on the native
 // frame (native_frame.h): identity, attributes and text (element_attribute_natives.h), markup
 // (element_markup_natives.h), tree reads (element_query_natives.h), tree mutations (element_tree_natives.h),
 // layout reads (element_layout_natives.h), control values and selection (element_control_natives.h) and inline

@@ -64,9 +64,8 @@ using OneIdRead = std::optional<NodeId> (*)(const web::ViewDocument&, NodeId);
 // A read that answers one id or null.
 template <OneIdRead Read>
 base::Result<ScriptValue> one_id(const H& h, const NativeArgs& args, std::string_view operation) {
-  const std::string id = native_arg_string(args, 0);
-  const std::optional<NodeId> node = parse_node_id(id);
-  if (!h.document || !node) return read_miss(EmptyResult::Null, operation, id);
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
+  if (!h.document || !node) return read_miss(EmptyResult::Null, operation, native_arg_string(args, 0));
   const auto doc = h.document->borrow();
   const std::optional<NodeId> answer = Read(*doc, *node);
   // A number, which the element objects key their cache by with no text made per call.
@@ -87,9 +86,8 @@ MORVA_ONE_ID_NATIVE(previous_element_sibling_of, "previousElementSiblingOf", (an
 // Every ancestor through live and detached parents, nearest first: an event's path in one call, not one call
 // per level.
 base::Result<ScriptValue> ancestors_of(const H& h, const NativeArgs& args) {
-  const std::string id = native_arg_string(args, 0);
-  const std::optional<NodeId> node = parse_node_id(id);
-  if (!h.document || !node) return read_miss(EmptyResult::Text, "ancestorsOf", id);
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
+  if (!h.document || !node) return read_miss(EmptyResult::Text, "ancestorsOf", native_arg_string(args, 0));
   const auto doc = h.document->borrow();
   std::vector<NodeId> chain;
   for (std::optional<NodeId> up = doc->parent_of_any(*node); up; up = doc->parent_of_any(*up)) chain.push_back(*up);
@@ -97,17 +95,16 @@ base::Result<ScriptValue> ancestors_of(const H& h, const NativeArgs& args) {
 }
 
 base::Result<ScriptValue> children_of(const H& h, const NativeArgs& args) {
-  const std::string id = native_arg_string(args, 0);
-  const std::optional<NodeId> node = parse_node_id(id);
-  if (!h.document || !node) return read_miss(EmptyResult::Text, "childrenOf", id);
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
+  if (!h.document || !node) return read_miss(EmptyResult::Text, "childrenOf", native_arg_string(args, 0));
   const auto doc = h.document->borrow();
   const std::optional<web::ViewDocument::NodeParts> parts = doc->node_parts(*node);
   return ScriptValue::string(parts ? node_list_text(parts->children) : std::string());
 }
 
 base::Result<ScriptValue> contains(const H& h, const NativeArgs& args) {
-  const std::optional<NodeId> node = parse_node_id(native_arg_string(args, 0));
-  const std::optional<NodeId> other = parse_node_id(native_arg_string(args, 1));
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
+  const std::optional<NodeId> other = native_arg_node_id(args, 1);
   if (!node || !other) return ScriptValue::boolean(false);
   if (*node == *other) return ScriptValue::boolean(true);
   if (!h.document) return ScriptValue::boolean(false);
@@ -115,7 +112,7 @@ base::Result<ScriptValue> contains(const H& h, const NativeArgs& args) {
 }
 
 base::Result<ScriptValue> has_child_nodes(const H& h, const NativeArgs& args) {
-  const std::optional<NodeId> node = parse_node_id(native_arg_string(args, 0));
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
   if (!h.document || !node) return ScriptValue::boolean(false);
   const auto doc = h.document->borrow();
   const std::optional<web::ViewDocument::NodeParts> parts = doc->node_parts(*node);
@@ -123,7 +120,7 @@ base::Result<ScriptValue> has_child_nodes(const H& h, const NativeArgs& args) {
 }
 
 base::Result<ScriptValue> is_connected(const H& h, const NativeArgs& args) {
-  const std::optional<NodeId> node = parse_node_id(native_arg_string(args, 0));
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
   if (!h.document || !node) return ScriptValue::boolean(false);
   return ScriptValue::boolean(h.document->borrow()->contains(*node));
 }
@@ -164,8 +161,8 @@ double document_position(const web::ViewDocument& doc, NodeId node, NodeId other
 }
 
 base::Result<ScriptValue> compare_document_position(const H& h, const NativeArgs& args) {
-  const std::optional<NodeId> node = parse_node_id(native_arg_string(args, 0));
-  const std::optional<NodeId> other = parse_node_id(native_arg_string(args, 1));
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
+  const std::optional<NodeId> other = native_arg_node_id(args, 1);
   if (!h.document || !node || !other) {
     return ScriptValue::number(position::kDisconnected + position::kImplementationSpecific);
   }
@@ -179,10 +176,9 @@ web::QueryState query_state(const H& h, NodeId node) {
 }
 
 base::Result<ScriptValue> matches(const H& h, const NativeArgs& args) {
-  const std::string id = native_arg_string(args, 0);
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
   const std::string selector = native_arg_string(args, 1);
-  const std::optional<NodeId> node = parse_node_id(id);
-  if (!h.document || !node) return read_miss(EmptyResult::False, "matches", id, NamedArg{"selector", selector});
+  if (!h.document || !node) return read_miss(EmptyResult::False, "matches", native_arg_string(args, 0), NamedArg{"selector", selector});
   const base::Result<css::SelectorList> list = parse_script_selector("matches", selector);
   if (!list) return base::fail(list.error());
   return ScriptValue::boolean(
@@ -190,23 +186,21 @@ base::Result<ScriptValue> matches(const H& h, const NativeArgs& args) {
 }
 
 base::Result<ScriptValue> query_selector(const H& h, const NativeArgs& args) {
-  const std::string id = native_arg_string(args, 0);
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
   const std::string selector = native_arg_string(args, 1);
-  const std::optional<NodeId> node = parse_node_id(id);
-  if (!h.document || !node) return read_miss(EmptyResult::Null, "querySelector", id, NamedArg{"selector", selector});
+  if (!h.document || !node) return read_miss(EmptyResult::Null, "querySelector", native_arg_string(args, 0), NamedArg{"selector", selector});
   const base::Result<css::SelectorList> list = parse_script_selector("querySelector", selector);
   if (!list) return base::fail(list.error());
   const std::optional<NodeId> found =
       web::query_descendant(*h.document->borrow(), *node, *list, query_state(h, *node));
-  return found ? ScriptValue::string(std::to_string(*found)) : ScriptValue::null();
+  return found ? node_id_value(*found) : ScriptValue::null();
 }
 
 base::Result<ScriptValue> query_selector_all(const H& h, const NativeArgs& args) {
-  const std::string id = native_arg_string(args, 0);
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
   const std::string selector = native_arg_string(args, 1);
-  const std::optional<NodeId> node = parse_node_id(id);
   if (!h.document || !node) {
-    return read_miss(EmptyResult::Text, "querySelectorAll", id, NamedArg{"selector", selector});
+    return read_miss(EmptyResult::Text, "querySelectorAll", native_arg_string(args, 0), NamedArg{"selector", selector});
   }
   const base::Result<css::SelectorList> list = parse_script_selector("querySelectorAll", selector);
   if (!list) return base::fail(list.error());

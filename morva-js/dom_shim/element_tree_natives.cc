@@ -11,6 +11,7 @@
 #include "morva-js/dom_shim/native_borrows.h"
 #include "morva-js/dom_shim/native_frame.h"
 #include "morva-js/dom_shim/page_dom_state.h"
+#include "morva-js/engine/v8/native.h"
 #include "morva-web/dom/form_controls/form_control_state.h"
 #include "morva-web/dom/view_document.h"
 #include "morva-web/runtime/runtime_mutations.h"
@@ -62,13 +63,18 @@ void after_removal(const H& h, const FocusInSubtree& focus, std::optional<NodeId
   note_layout_write(*page);
 }
 
+// The text of a tree write's id argument, for its messages only.
+std::string id_text(const NativeArgs& args, std::size_t index) { return native_arg_string(args, index); }
+
 // appendChild, and insertBefore with or without its reference: the move through the layer, then the
-// observers' records and a new layout epoch. Answers the child text as given.
-base::Result<ScriptValue> move_child(const H& h, std::string_view operation, const std::string& parent_text,
-                                     std::string child_text, std::optional<NodeId> reference) {
-  const std::optional<NodeId> parent = parse_node_id(parent_text);
-  const std::optional<NodeId> child = parse_node_id(child_text);
-  if (!h.mutation_layer || !parent || !child) return tree_write_dropped(operation, parent_text, child_text);
+// observers' records and a new layout epoch. Answers the child's id.
+base::Result<ScriptValue> move_child(const H& h, const NativeArgs& args, std::string_view operation,
+                                     std::optional<NodeId> reference) {
+  const std::optional<NodeId> parent = native_arg_node_id(args, 0);
+  const std::optional<NodeId> child = native_arg_node_id(args, 1);
+  if (!h.mutation_layer || !parent || !child) {
+    return tree_write_dropped(operation, id_text(args, 0), id_text(args, 1));
+  }
   const std::optional<NodeId> old_parent = parent_before(h, *child);
   ChildListSiblings old_siblings = siblings_before(h, old_parent, *child);
   bool moved = false;
@@ -76,53 +82,54 @@ base::Result<ScriptValue> move_child(const H& h, std::string_view operation, con
     auto layer = h.mutation_layer->borrow_mut();
     moved = reference ? layer->insert_child_before(*parent, *child, *reference) : layer->insert_child(*parent, *child);
   }
-  if (!moved) return refused_move(operation, parent_text, child_text);
+  if (!moved) return refused_move(operation, id_text(args, 0), id_text(args, 1));
   if (h.page_state) {
     auto page = h.page_state->borrow_mut();
     const std::optional<DocumentRef> doc = borrow_document(h.document);
     queue_move_records(*page, document_of(doc), old_parent, *parent, *child, std::move(old_siblings));
     note_layout_write(*page);
   }
-  return ScriptValue::string(std::move(child_text));
+  return node_id_value(*child);
 }
 
 base::Result<ScriptValue> append_child(const H& h, const NativeArgs& args) {
-  const std::string parent = native_arg_string(args, 0);
-  std::string child = native_arg_string(args, 1);
-  return move_child(h, "appendChild", parent, std::move(child), std::nullopt);
+  return move_child(h, args, "appendChild", std::nullopt);
+}
+
+// Whether argument `index` stands for no node: null or the empty text.
+bool no_node_arg(const NativeArgs& args, std::size_t index) {
+  if (native_arg_u32_exact(args, index)) return false;
+  const std::string text = native_arg_string(args, index);
+  return text.empty() || text == "null";
 }
 
 base::Result<ScriptValue> insert_before(const H& h, const NativeArgs& args) {
-  const std::string parent = native_arg_string(args, 0);
-  std::string child = native_arg_string(args, 1);
-  const std::string reference = native_arg_string(args, 2);
   // No reference node: the child goes last, as with appendChild.
-  if (reference.empty() || reference == "null") return move_child(h, "insertBefore", parent, std::move(child), {});
-  const std::optional<NodeId> before = parse_node_id(reference);
-  if (!before) return tree_write_dropped("insertBefore", parent, child);
-  return move_child(h, "insertBefore", parent, std::move(child), before);
+  if (no_node_arg(args, 2)) return move_child(h, args, "insertBefore", std::nullopt);
+  const std::optional<NodeId> before = native_arg_node_id(args, 2);
+  if (!before) return tree_write_dropped("insertBefore", id_text(args, 0), id_text(args, 1));
+  return move_child(h, args, "insertBefore", before);
 }
 
 base::Result<ScriptValue> remove_child(const H& h, const NativeArgs& args) {
-  const std::string parent_text = native_arg_string(args, 0);
-  std::string child_text = native_arg_string(args, 1);
-  const std::optional<NodeId> parent = parse_node_id(parent_text);
-  const std::optional<NodeId> child = parse_node_id(child_text);
-  if (!h.mutation_layer || !parent || !child) return tree_write_dropped("removeChild", parent_text, child_text);
+  const std::optional<NodeId> parent = native_arg_node_id(args, 0);
+  const std::optional<NodeId> child = native_arg_node_id(args, 1);
+  if (!h.mutation_layer || !parent || !child) {
+    return tree_write_dropped("removeChild", id_text(args, 0), id_text(args, 1));
+  }
   const FocusInSubtree focus = focus_test(h, *child);
   ChildListSiblings siblings = siblings_before(h, parent, *child);
   if (!h.mutation_layer->borrow_mut()->remove_child(*parent, *child)) {
-    return refused_move("removeChild", parent_text, child_text);
+    return refused_move("removeChild", id_text(args, 0), id_text(args, 1));
   }
   after_removal(h, focus, parent, *child, std::move(siblings));
-  return ScriptValue::string(std::move(child_text));
+  return node_id_value(*child);
 }
 
 base::Result<ScriptValue> remove_self(const H& h, const NativeArgs& args) {
-  const std::string id = native_arg_string(args, 0);
-  const std::optional<NodeId> node = parse_node_id(id);
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
   if (!h.mutation_layer || !node) {
-    base::logger("morva_js::dom_shim").warn("remove: no RuntimeMutationLayer; node={}", id);
+    base::logger("morva_js::dom_shim").warn("remove: no RuntimeMutationLayer; node={}", native_arg_string(args, 0));
     return ScriptValue::undefined();
   }
   const std::optional<NodeId> old_parent = parent_before(h, *node);

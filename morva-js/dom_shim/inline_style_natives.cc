@@ -16,9 +16,8 @@ namespace {
 using H = ElementHandles;
 
 base::Result<ScriptValue> style_get(const H& h, const NativeArgs& args) {
-  const std::string id = native_arg_string(args, 0);
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
   const std::string name = native_arg_string(args, 1);
-  const std::optional<NodeId> node = parse_node_id(id);
   if (!node) return ScriptValue::string({});
   if (h.document) {
     return ScriptValue::string(web::inline_style_value(*h.document->borrow(), *node, name).value_or(std::string()));
@@ -32,7 +31,7 @@ base::Result<ScriptValue> style_get(const H& h, const NativeArgs& args) {
 }
 
 base::Result<ScriptValue> style_get_css_text(const H& h, const NativeArgs& args) {
-  const std::optional<NodeId> node = parse_node_id(native_arg_string(args, 0));
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
   if (!node) return ScriptValue::string({});
   if (h.document) return ScriptValue::string(h.document->borrow()->attribute(*node, "style").value_or(std::string()));
   if (!h.page_state) return ScriptValue::string({});
@@ -68,10 +67,9 @@ void record_style_write(const H& h, std::string_view property, bool whole_style,
 }
 
 base::Result<ScriptValue> style_set(const H& h, const NativeArgs& args) {
-  const std::string id = native_arg_string(args, 0);
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
   const std::string name = native_arg_string(args, 1);
   const std::string value = native_arg_string(args, 2);
-  const std::optional<NodeId> node = parse_node_id(id);
   if (!h.mutation_layer || !node) return ScriptValue::undefined();
   record_style_write(h, name, false,
                      [&](web::ViewDocument& doc) { return web::write_inline_style_property(doc, *node, name, value); });
@@ -79,9 +77,8 @@ base::Result<ScriptValue> style_set(const H& h, const NativeArgs& args) {
 }
 
 base::Result<ScriptValue> style_remove(const H& h, const NativeArgs& args) {
-  const std::string id = native_arg_string(args, 0);
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
   const std::string name = native_arg_string(args, 1);
-  const std::optional<NodeId> node = parse_node_id(id);
   if (!h.mutation_layer || !node) return ScriptValue::undefined();
   record_style_write(h, name, false,
                      [&](web::ViewDocument& doc) { return web::remove_inline_style_property(doc, *node, name); });
@@ -89,9 +86,8 @@ base::Result<ScriptValue> style_remove(const H& h, const NativeArgs& args) {
 }
 
 base::Result<ScriptValue> style_set_css_text(const H& h, const NativeArgs& args) {
-  const std::string id = native_arg_string(args, 0);
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
   const std::string text = native_arg_string(args, 1);
-  const std::optional<NodeId> node = parse_node_id(id);
   if (!h.mutation_layer || !node) return ScriptValue::undefined();
   record_style_write(h, {}, true,
                      [&](web::ViewDocument& doc) { return web::write_inline_style_text(doc, *node, text); });

@@ -14,6 +14,7 @@
 #include <optional>
 #include <source_location>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -85,6 +86,9 @@ using LayoutFlush = std::function<void(LayoutReadState&)>;
 // Writes one node's computed values into `computed_styles` (after a flush), so a read costs the node asked
 // for, never the whole document. Receives the state itself, as the flush does.
 using ComputedStyleFill = std::function<void(LayoutReadState&, NodeId)>;
+// The node that carries the computed style of an element's pseudo-element ("before", "after"), as the last
+// flush generated it; nothing when the element generates none.
+using PseudoElementNodeSource = std::function<std::optional<NodeId>(NodeId, std::string_view)>;
 
 // Works out one node's record from the layout the last flush brought up to date; nothing for a node that is
 // not live (or while the document cannot be read).
@@ -118,6 +122,7 @@ struct LayoutReadState {
   // Property name to value text, by node: the nodes a script asked for since layout was last flushed.
   std::unordered_map<NodeId, std::map<std::string, std::string, std::less<>>> computed_styles;
   std::optional<ComputedStyleFill> computed_style_fill;
+  std::optional<PseudoElementNodeSource> pseudo_element_node;
   std::vector<NavigationRequest> navigation_requests;
   // The state text of each history traversal, for popstate.
   std::vector<std::optional<std::string>> popstate_states;

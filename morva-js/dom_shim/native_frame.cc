@@ -8,6 +8,7 @@
 #include "morva-js/dom_shim/dom_helpers.h"
 #include "morva-js/dom_shim/layout_read_state.h"
 #include "morva-js/dom_shim/page_dom_state.h"
+#include "morva-js/engine/v8/native.h"
 
 namespace morva::js {
 
@@ -61,6 +62,11 @@ base::Result<ScriptValue> tree_write_dropped(std::string_view operation, std::st
                                              std::string_view child) {
   frame_log().warn("{}: no RuntimeMutationLayer; parent={} child={}", operation, parent, child);
   return refused_move(operation, parent, child);
+}
+
+std::optional<NodeId> native_arg_node_id(const NativeArgs& args, std::size_t index) {
+  if (const std::optional<std::uint32_t> number = native_arg_u32_exact(args, index)) return *number;
+  return parse_node_id(native_arg_string(args, index));
 }
 
 std::string node_list_text(std::span<const NodeId> ids) {

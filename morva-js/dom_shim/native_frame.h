@@ -27,9 +27,12 @@
 //   through the script's number conversion; a conversion that throws gives 0.
 // - boolean: `native_arg_bool`, the script's truthiness; false when missing.
 //
-// Ids: `parse_node_id` (bridge_helpers.h) reads the decimal text of an unsigned 32-bit id, an optional "+"
-// then digits only ("+7" is 7; " 7", "7.0", "-1", "" and "4294967296" are not ids). An id list is the ids
-// joined by "," in tree order, "" when empty (`node_list_text`). Messages quote the argument texts as read.
+// Ids: the prelude hands ids in as numbers, and `native_arg_node_id` takes such a number as it is, with no text
+// made. A text is still read, through `parse_node_id` (bridge_helpers.h): the decimal text of an unsigned 32-bit
+// id, an optional "+" then digits only ("+7" is 7; " 7", "7.0", "-1", "" and "4294967296" are not ids). A single
+// id is answered as a number (`node_id_value`); an id list is the ids joined by "," in tree order, "" when empty
+// (`node_list_text`). Messages quote the argument texts as read (a number as its decimal text), read again only
+// on the failure path.
 //
 // Answers are undefined, null, booleans, numbers and strings only; the result text is the one allocation a
 // read makes. Outcomes when a record or a node is missing (a native never throws for these):
@@ -60,6 +63,7 @@
 
 namespace morva::js {
 
+class NativeArgs;
 struct PageDomState;
 
 // The empty result of a native's kind.
@@ -89,6 +93,12 @@ struct NamedArg {
 // RuntimeMutationLayer; parent=<parent> child=<child>", then the refusal.
 [[nodiscard]] base::Result<ScriptValue> tree_write_dropped(std::string_view operation, std::string_view parent,
                                                            std::string_view child);
+
+// Argument `index` as a node id: a number that is an unsigned 32-bit integer as it is, else the argument's text
+// through `parse_node_id`; nothing for anything else.
+[[nodiscard]] std::optional<NodeId> native_arg_node_id(const NativeArgs& args, std::size_t index);
+// A node id as the number scripts get.
+[[nodiscard]] inline ScriptValue node_id_value(NodeId id) { return ScriptValue::number(static_cast<double>(id)); }
 
 // The ids joined by "," in one text reserved for them.
 [[nodiscard]] std::string node_list_text(std::span<const NodeId> ids);

@@ -36,6 +36,7 @@ constexpr NativeEntry kEntries[] = {
     {"__morva_refreshComputedStyle_nodeId", H::kLayoutRead, NativeHome::Global},
     {"__morva_hasComputedStyle_nodeId", H::kLayoutRead, NativeHome::Global},
     {"__morva_getComputedStyleProp", H::kLayoutRead, NativeHome::Global},
+    {"__morva_pseudoElementNode", H::kLayoutRead, NativeHome::Global},
     {"__morva_matchMedia_register", H::kMediaQueries, NativeHome::Global},
     {"__morva_window_scrollX", H::kLayoutRead, NativeHome::Global},
     {"__morva_window_scrollY", H::kLayoutRead, NativeHome::Global},
@@ -45,7 +46,7 @@ constexpr NativeEntry kEntries[] = {
     {"__morva_window_listeners", H::kListeners, NativeHome::Global},
     {"__morva_window_listener", H::kListeners, NativeHome::Global},
 };
-static_assert(std::size(kEntries) == 28);
+static_assert(std::size(kEntries) == 29);
 
 // An object with the table's methods of one home, in table order.
 base::Result<ScriptValue> method_object(EngineRealm& realm, const BridgeTable<H>& table, const H& handles,
@@ -126,7 +127,8 @@ base::Result<void> register_window_natives(EngineRealm& realm, double viewport_w
 
   MORVA_TRY(register_globals(realm, table, handles,
                              {"__morva_getComputedStyle_nodeId", "__morva_refreshComputedStyle_nodeId",
-                              "__morva_hasComputedStyle_nodeId", "__morva_getComputedStyleProp"}));
+                              "__morva_hasComputedStyle_nodeId", "__morva_getComputedStyleProp",
+                              "__morva_pseudoElementNode"}));
   MORVA_TRY(eval_builtin_script(realm, "morva:window-computed-style", kWindowComputedStyleScript));
   MORVA_TRY(install_script_function(realm, window, {"getComputedStyle"}, "__morva_gcs"));
 

@@ -13,6 +13,7 @@
 #include "morva-js/dom_shim/bridge_helpers.h"
 #include "morva-js/dom_shim/layout_read_state.h"
 #include "morva-js/dom_shim/media_query_registry.h"
+#include "morva-js/dom_shim/native_frame.h"
 #include "morva-js/dom_shim/trace_switches.h"
 
 namespace morva::js {
@@ -71,16 +72,15 @@ void refresh_node(LayoutReadState& state, std::optional<NodeId> node, std::sourc
 }
 
 base::Result<ScriptValue> get_computed_style(const H& h, const NativeArgs& args) {
-  const std::string id = native_arg_string(args, 0);
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
   if (!h.layout_read) return ScriptValue::undefined();
-  const std::optional<NodeId> node = parse_node_id(id);
   auto state = h.layout_read->borrow_mut();
   const std::source_location here = std::source_location::current();
   if (fresh(*state, node)) {
     if (layout_read_trace_enabled()) {
       base::write_stderr_line(fmt::format("[layout-read] caller={}:{} computed-style cached node={} epoch={} "
                                           "flush_count={}",
-                                          here.file_name(), here.line(), id, state->layout_epoch,
+                                          here.file_name(), here.line(), native_arg_string(args, 0), state->layout_epoch,
                                           state->flush_count));
     }
     return ScriptValue::undefined();
@@ -90,9 +90,8 @@ base::Result<ScriptValue> get_computed_style(const H& h, const NativeArgs& args)
 }
 
 base::Result<ScriptValue> refresh_computed_style(const H& h, const NativeArgs& args) {
-  const std::string id = native_arg_string(args, 0);
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
   if (!h.layout_read) return ScriptValue::undefined();
-  const std::optional<NodeId> node = parse_node_id(id);
   auto state = h.layout_read->borrow_mut();
   // A forced read: what the node had cached is read again.
   if (node && state->computed_style_fill) state->computed_styles.erase(*node);
@@ -101,12 +100,12 @@ base::Result<ScriptValue> refresh_computed_style(const H& h, const NativeArgs& a
 }
 
 base::Result<ScriptValue> has_computed_style(const H& h, const NativeArgs& args) {
-  const std::optional<NodeId> node = parse_node_id(native_arg_string(args, 0));
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
   return ScriptValue::boolean(h.layout_read && fresh(*h.layout_read->borrow(), node));
 }
 
 base::Result<ScriptValue> computed_style_property(const H& h, const NativeArgs& args) {
-  const std::optional<NodeId> node = parse_node_id(native_arg_string(args, 0));
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
   const std::string name = native_arg_string(args, 1);
   if (!h.layout_read || !node) return ScriptValue::string({});
   const auto state = h.layout_read->borrow();
@@ -114,6 +113,18 @@ base::Result<ScriptValue> computed_style_property(const H& h, const NativeArgs& 
   if (styles == state->computed_styles.end()) return ScriptValue::string({});
   const auto value = styles->second.find(name);
   return ScriptValue::string(value == styles->second.end() ? std::string() : value->second);
+}
+
+// The id text of the node styled as the element's pseudo-element, "" when it has none. Read after a
+// computed-style read of the element, which brought layout up to date.
+base::Result<ScriptValue> pseudo_element_node(const H& h, const NativeArgs& args) {
+  const std::optional<NodeId> node = parse_node_id(native_arg_string(args, 0));
+  const std::string pseudo = native_arg_string(args, 1);
+  if (!h.layout_read || !node) return ScriptValue::string({});
+  const auto state = h.layout_read->borrow();
+  if (!state->pseudo_element_node) return ScriptValue::string({});
+  const std::optional<NodeId> styled = (*state->pseudo_element_node)(*node, pseudo);
+  return ScriptValue::string(styled ? std::to_string(*styled) : std::string());
 }
 
 base::Result<ScriptValue> match_media_register(const H& h, const NativeArgs& args) {
@@ -139,6 +150,7 @@ void install_window_view_bodies(BridgeTable<WindowHandles>& table) {
       {"__morva_refreshComputedStyle_nodeId", refresh_computed_style},
       {"__morva_hasComputedStyle_nodeId", has_computed_style},
       {"__morva_getComputedStyleProp", computed_style_property},
+      {"__morva_pseudoElementNode", pseudo_element_node},
       {"__morva_matchMedia_register", match_media_register},
       {"__morva_form_submit", form_submit},
   };

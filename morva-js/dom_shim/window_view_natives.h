@@ -8,6 +8,8 @@
 //   reading and the layout-read state's fill writes that node's values (never every node's).
 //   `__morva_refreshComputedStyle_nodeId` always flushes; `__morva_hasComputedStyle_nodeId` answers whether the
 //   node is cached; `__morva_getComputedStyleProp` (id, name) answers the cached value or "".
+//   `__morva_pseudoElementNode` (id, "before" | "after") answers the id text of the node that carries the
+//   pseudo-element's style, or "".
 // - `__morva_matchMedia_register` (query) registers the query with the page's media-query registry and
 //   answers "<id>:1" or "<id>:0".
 // - `__morva_form_submit` (form id) queues a script-requested submission for the page runtime (an empty id

@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <thread>
 
 #include "morva-base/testing/temp_dir.h"
+#include "morva-base/url.h"
 #include "morva-js/assets/object_urls.h"
 #include "morva-js/engine_runtime/task_pump.h"
 #include "morva-js/tests/engine_test_support.h"
+#include "morva-js/tests/web_data_test_support.h"
 #include "morva-net/tests/loopback_server.h"
 
 namespace morva::js {
@@ -92,6 +96,96 @@ TEST(AssetJobs, IdsAndImageTokensShareOneSequence) {
   EXPECT_NE(image.find("\"width\":1"), std::string::npos) << image;
   EXPECT_EQ(request_answer(engine, "{kind: 'fetch', url: 'data:,a'}"), R"({"id":3})");
   EXPECT_EQ(request_answer(engine, "{kind: 'fetch', url: 'data:,b'}"), R"({"id":4})");
+}
+
+// A 1 x 1 PNG, as served bytes.
+std::string one_pixel_png_bytes() {
+  return base::decode_base64_strict(kOnePixelPng.substr(kOnePixelPng.find(',') + 1)).value_or("");
+}
+
+// A server whose "/hold" and "/fill" answers each wait until their path is released, so the jobs that asked for
+// them stay pending; any other path is a PNG.
+class HoldingServer {
+ public:
+  HoldingServer()
+      : server_([this](const SeenRequest& request) {
+          if (request.path == "/hold" || request.path == "/fill") {
+            const std::atomic<bool>& released = request.path == "/hold" ? hold_released_ : fill_released_;
+            while (!released.load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return Reply{200, {}, "held"};
+          }
+          return Reply{200, {{"Content-Type", "image/png"}}, png_};
+        }) {}
+  ~HoldingServer() { release("/hold"), release("/fill"); }
+  HoldingServer(const HoldingServer&) = delete;
+  HoldingServer& operator=(const HoldingServer&) = delete;
+  void release(std::string_view path) { (path == "/hold" ? hold_released_ : fill_released_).store(true); }
+  LoopbackServer& server() { return server_; }
+
+ private:
+  std::string png_ = one_pixel_png_bytes();
+  std::atomic<bool> hold_released_{false};
+  std::atomic<bool> fill_released_{false};
+  LoopbackServer server_;
+};
+
+// Pumps until every job left the host (at most 10 s).
+void pump_until_idle(ScriptEngine& engine) {
+  for (int i = 0; i < 2000 && !engine.assets.borrow()->jobs.empty(); ++i) {
+    (void)pump_step_with_frame(engine);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  (void)pump_step_with_frame(engine);
+}
+
+TEST(AssetJobs, LoadsBeyondTheHostsPlacesWaitInOrderWhileFetchesAreStillRefused) {
+  HoldingServer holding;
+  LoopbackServer& server = holding.server();
+  ScriptEngine engine = testing::make_web_data_engine(server.url("/"));
+  const std::string hold = "{kind: 'fetch', url: '" + server.url("/hold") + "'}";
+  // Three held fetches leave the other kinds one place: the image loads can only start one after another.
+  for (const char* name : {"h1", "h2", "h3"}) start(engine, name, hold);
+  run(engine, "globalThis.stop = new AbortController()");
+  // The last one is a media element's load, which waits the same way.
+  for (int i = 1; i <= 6; ++i) {
+    const std::string request = std::string("{kind: '") + (i == 6 ? "media-source" : "image") + "', url: '" +
+                                server.url("/img?" + std::to_string(i)) + "', mode: 'no-cors'}";
+    if (i == 5) {
+      run(engine, "__morva_asset_job(" + request + ", undefined, stop.signal).then(v => out.i5 = 'ok', "
+                  "e => out.i5 = e.name)");
+    } else {
+      start(engine, "i" + std::to_string(i), request);
+    }
+  }
+  // A waiting load aborted before it started never reaches the server; jobs that read the page's decoded images
+  // at once are refused rather than kept waiting.
+  run(engine, "stop.abort()");
+  start(engine, "bitmap", "{kind: 'bitmap', image: 99}");
+  EXPECT_EQ(settle(engine, "i5"), "AbortError");
+  EXPECT_EQ(settle(engine, "bitmap"), "QuotaExceededError: too many pending asset jobs");
+  // Fetches fill the host's other places; the seventeenth pending fetch is refused.
+  const std::string fill = "{kind: 'fetch', url: '" + server.url("/fill") + "'}";
+  for (int i = 0; engine.assets.borrow()->jobs.size() < 16; ++i) start(engine, "f" + std::to_string(i), fill);
+  start(engine, "over", fill);
+  EXPECT_EQ(engine.assets.borrow()->jobs.size(), 16u);
+  EXPECT_EQ(settle(engine, "over"), "QuotaExceededError: too many pending asset jobs");
+
+  // With the fetches done the loads go on one after another.
+  holding.release("/fill");
+  for (const char* name : {"i1", "i2", "i3", "i4"}) {
+    const std::string outcome = settle(engine, name);
+    EXPECT_TRUE(outcome.starts_with("ok ") && outcome.find("\"width\":1") != std::string::npos) << name << " " << outcome;
+  }
+  EXPECT_TRUE(settle(engine, "i6").starts_with("ok {\"mediaToken\":"));
+  holding.release("/hold");
+  pump_until_idle(engine);
+  const std::string held = settle(engine, "h1");
+  EXPECT_TRUE(held.starts_with("ok {\"status\":200") && held.find("\"body\":\"aGVsZA==\"") != std::string::npos) << held;
+  std::vector<std::string> images;
+  for (const SeenRequest& request : server.requests()) {
+    if (request.path.starts_with("/img")) images.push_back(request.path);
+  }
+  EXPECT_EQ(images, (std::vector<std::string>{"/img?1", "/img?2", "/img?3", "/img?4", "/img?6"}));
 }
 
 TEST(AssetJobs, FetchAnswers) {

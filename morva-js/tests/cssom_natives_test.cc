@@ -46,9 +46,11 @@ TEST(CssomRuleNatives, RulesAreReadByPath) {
        R"("condition_text":null,"rules":[]})"},
       {"JSON.parse(__morva_cssom_ruleJson('" + s + "', '1')).condition_text", "(min-width:1px)"},
       {"JSON.parse(__morva_cssom_ruleJson('" + s + "', '1')).rules.length", "1"},
-      // The at-rules scripts do not see are not counted; a wrapper's rules are seen at its own level.
-      {"__morva_cssom_ruleCount('" + page.sheet("kept") + "', '')", "2"},
-      {"__morva_cssom_ruleText('" + page.sheet("kept") + "', '1')", ".g { display: grid; }"},
+      // Font faces, keyframes and supports rules are rules of their own, with their rules inside.
+      {"__morva_cssom_ruleCount('" + page.sheet("kept") + "', '')", "4"},
+      {"__morva_cssom_ruleText('" + page.sheet("kept") + "', '1/0')", "100% { opacity: 0; }"},
+      {"__morva_cssom_ruleText('" + page.sheet("kept") + "', '3/0')", ".g { display: grid; }"},
+      {"JSON.parse(__morva_cssom_ruleJson('" + page.sheet("kept") + "', '0')).type_name", "font-face"},
       // A disabled sheet has no rules; neither does a node without a sheet.
       {"__morva_cssom_ruleCount('" + page.sheet("off") + "', '')", "0"},
       {"__morva_cssom_ruleCount('x', '')", "0"},
@@ -68,10 +70,11 @@ TEST(CssomRuleNatives, InsertAndDeleteCheckTheirPlaceAndTheRule) {
       {"p{}", "3", "", "threw Index 3 out of bounds for 2 rules"},
       // The index is refused before the text is read.
       {"p{} q{}", "5", "", "threw Index 5 out of bounds for 2 rules"},
-      {"p{} q{}", "0", "", "threw Only basic style rules and @media rules are supported"},
-      {"@font-face{font-family:G}", "0", "", "threw Only basic style rules and @media rules are supported"},
+      {"p{} q{}", "0", "", "threw Only basic style rules and the engine's at-rules are supported"},
+      {"@property --x{syntax:'*'}", "0", "", "threw Only basic style rules and the engine's at-rules are supported"},
       {"  ", "0", "", "threw Cannot insert an empty stylesheet rule"},
-      {"@media print{p{}}", "0", "1", "threw Only basic style rules are supported inside @media"},
+      {"@import url(x.css);", "0", "1",
+       "threw Only basic style rules are supported inside a grouping rule, not @import"},
       {"p{}", "0", "0", "threw Stylesheet rule at path 0 is not a grouping rule"},
       {"p{}", "0", "4", "threw No stylesheet rule at path 4"},
       {"p{}", "0", "1/", "threw Invalid stylesheet rule path 1/"},
@@ -115,14 +118,15 @@ TEST(CssomRuleNatives, DeclarationEditsRewriteTheRuleAndKeepWhatScriptsDoNotSee)
 
   // The sheet's other at-rules and a data URL's ";base64," survive an edit of a rule beside them.
   const std::string kept = page.sheet("kept");
-  (void)page.call("__morva_cssom_setRuleProperty('" + kept + "', '0', 'color', 'red', '')");
+  (void)page.call("__morva_cssom_setRuleProperty('" + kept + "', '2', 'color', 'red', '')");
   const std::string text = page.text("kept");
-  EXPECT_NE(text.find("@font-face{font-family:F;src:url(data:font/woff2;base64,AAA=)}"), std::string::npos) << text;
-  EXPECT_NE(text.find("@keyframes spin{to{opacity:0}}"), std::string::npos) << text;
+  EXPECT_NE(text.find("@font-face { font-family: F; src: url(data:font/woff2;base64,AAA=); }"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("@keyframes spin {\n  100% { opacity: 0; }\n}"), std::string::npos) << text;
   EXPECT_NE(text.find(".icon { background: url(data:image/png;base64,iVBOR;w=1); color: red; }"), std::string::npos)
       << text;
   EXPECT_NE(text.find("@supports (display:grid)"), std::string::npos) << text;
-  EXPECT_EQ(page.call("__morva_cssom_ruleCount('" + kept + "', '')"), "2");
+  EXPECT_EQ(page.call("__morva_cssom_ruleCount('" + kept + "', '')"), "4");
   // Deleting the only rule of a sheet leaves it without text.
   const std::string off = page.sheet("off");
   (void)page.call("__morva_cssom_deleteRule('" + off + "', 0, '')");
@@ -151,7 +155,7 @@ TEST(CssomHalf, RuleEditsFollowTheObjectModel) {
       {"sheet.insertRule('p { }', -1)", "IndexSizeError"},
       {"sheet.deleteRule(9)", "IndexSizeError"},
       {"sheet.insertRule('%%%')", "SyntaxError"},
-      {"sheet.cssRules[2].insertRule('@media print { p { } }')", "HierarchyRequestError"},
+      {"sheet.cssRules[2].insertRule('@import url(x.css);')", "HierarchyRequestError"},
   };
   for (const auto& r : refusals) {
     EXPECT_EQ(page.call("(() => { const sheet = " + sheet + "; try { " + r.code +

@@ -425,7 +425,7 @@ TEST_F(DomShimTest, PointerCaptureNeedsAnActivePointerWithButtonsDown) {
                "el2.setPointerCapture(1); const down = el2.hasPointerCapture(1); "
                "const got = __morva_dom.beginPointerInput(1, 'pointermove', 1, '3', 'mouse', 5, 5, 0); "
                "const lost = __morva_dom.endPointerInput(1, 'mouse'); "
-               "JSON.stringify([hover, down, got.events.map(e => e.type), got.target === el2.__node_id, "
+               "JSON.stringify([hover, down, got.events.map(e => e.type), got.target === String(el2.__node_id), "
                "lost.map(e => e.type)])"),
             R"([false,true,["gotpointercapture"],true,["lostpointercapture"]])");
 }

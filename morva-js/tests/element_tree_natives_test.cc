@@ -101,12 +101,27 @@ struct LivePage {
 
 std::string q(const std::string& text) { return "'" + text + "'"; }
 
-TEST(TreeMutationNatives, IdsAreDecimalTextsAndAnythingElseIsRefused) {
+TEST(TreeMutationNatives, IdsAreNumbersOrDecimalTextsAndAnythingElseIsRefused) {
   LivePage page;
   const std::string a = page.text("a");
   const std::string q_id = page.text("q");
-  // "+" is allowed and the answer is the child text as given.
-  EXPECT_EQ(page.call("__morva_el_appendChild(" + q("+" + q_id) + ", " + q("+" + a) + ")"), "+" + a);
+  // "+" is allowed in a text; the answer is the child's id as a number.
+  EXPECT_EQ(page.call("typeof __morva_el_appendChild(" + q("+" + q_id) + ", " + q("+" + a) + ")"), "number");
+  EXPECT_EQ(page.children("q").back(), page.id("a"));
+  // Numbers cross as they are, for every argument, the reference included.
+  const std::string p_id = page.text("p");
+  EXPECT_EQ(page.call("__morva_el_appendChild(" + p_id + ", " + a + ")"), a);
+  EXPECT_EQ(page.children("p").back(), page.id("a"));
+  EXPECT_EQ(page.call("__morva_el_insertBefore(" + q_id + ", " + a + ", null)"), a);
+  EXPECT_EQ(page.children("q").back(), page.id("a"));
+  EXPECT_EQ(page.call("__morva_el_parentOf(" + a + ") === " + q_id), "true");
+  // A number that is not an unsigned 32-bit integer, and a boolean, name no node; the message quotes the
+  // argument's text.
+  for (const std::string& bad : {a + ".5", "-" + a, std::string("true"), std::string("4294967296")}) {
+    EXPECT_EQ(page.call("__morva_el_appendChild(" + p_id + ", " + bad + ")"),
+              "threw HierarchyRequestError: appendChild failed for parent=" + p_id + " child=" + bad)
+        << bad;
+  }
   EXPECT_EQ(page.children("q").back(), page.id("a"));
 
   const std::uint64_t before = page.notes_recorded();

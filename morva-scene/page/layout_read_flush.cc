@@ -5,11 +5,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
+#include <string_view>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "morva-base/log.h"
 #include "morva-scene/page/document_geometry.h"
+#include "morva-web/style/cascade/generated_content.h"
 #include "morva-web/style/cascade/restyle_rules.h"
 
 namespace morva::scene {
@@ -203,6 +207,19 @@ LayoutReadFlush document_layout_flush(SharedDocuments documents, web::ViewportSi
 js::ComputedStyleFill document_computed_style_fill(SharedDocuments documents) {
   return [document = std::move(documents.document)](js::LayoutReadState& state, js::NodeId node) {
     (void)cached_style_map(*document.borrow(), state, node);
+  };
+}
+
+js::PseudoElementNodeSource document_pseudo_element_node(SharedDocuments documents) {
+  return [document = std::move(documents.document)](js::NodeId element,
+                                                    std::string_view pseudo) -> std::optional<js::NodeId> {
+    if (pseudo != "before" && pseudo != "after") return std::nullopt;
+    if (document.is_mutably_borrowed()) return std::nullopt;
+    const auto doc = document.borrow();
+    if (!doc->contains(element)) return std::nullopt;
+    const std::vector<web::NodeId> generated = web::generated_children(*doc, element, pseudo);
+    if (generated.empty()) return std::nullopt;
+    return generated.front();
   };
 }
 

@@ -105,4 +105,8 @@ class LayoutReadFlush {
 // script first asks for them after a flush. Installed beside the flush.
 [[nodiscard]] js::ComputedStyleFill document_computed_style_fill(SharedDocuments documents);
 
+// The generated node of an element's ::before or ::after in the page's document (the first, when the content
+// made several): it carries the pseudo-element's computed style. Installed beside the fill.
+[[nodiscard]] js::PseudoElementNodeSource document_pseudo_element_node(SharedDocuments documents);
+
 }  // namespace morva::scene

@@ -447,7 +447,7 @@ std::string script_lifecycle_snippet(std::uint32_t index, std::string_view type,
 std::string current_script_snippet(std::uint32_t index) {
   return fmt::format(
       "(function(){{var list=(typeof document!=='undefined'&&document.scripts)||[];var el=list[{}]||null;"
-      "document.__morvaCurrentScriptNodeId=el&&el.__node_id?String(el.__node_id):null;}})()",
+      "document.__morvaCurrentScriptNodeId=el&&el.__node_id!==undefined?String(el.__node_id):null;}})()",
       index);
 }
 

@@ -189,6 +189,8 @@ int main(int argc, char** argv) {
                            scene::document_layout_flush(documents, kViewport, measurer));
   page_runtime.dom_bridge->layout_read.borrow_mut()->computed_style_fill =
       scene::document_computed_style_fill(documents);
+  page_runtime.dom_bridge->layout_read.borrow_mut()->pseudo_element_node =
+      scene::document_pseudo_element_node(documents);
 
   // The parser-blocking scripts run at once; the others in the first tick, which a window runs after its first
   // paint.

@@ -1,11 +1,12 @@
 // An image a page's script inserts, fetched from a loopback server: once its bytes arrive and are decoded, the
-// element lays out at the image's natural size.
+// element lays out at the image's natural size. More images than the page may decode at once all load.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
 
+#include "morva-base/url.h"
 #include "morva-net/tests/loopback_server.h"
 #include "morva-scene/tests/runner_page_fixture.h"
 #include "morva-web/layout/node_geometry.h"
@@ -50,6 +51,46 @@ TEST(RunnerImageFetchTest, AFetchedImageLaysOutAtItsNaturalSizeOnceItsBytesArriv
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(web::geometry(*document, id).width, 7);
   EXPECT_EQ(*image->element_data->url, server.url("/pic.png")) << "made absolute";
+}
+
+// Twenty images in the markup and twenty made by script (served and data: URLs), all at once: each loads and fires
+// one `load`, none an `error`, and every `decode()` resolves.
+TEST(RunnerImageFetchTest, MoreImagesThanThePageDecodesAtOnceAllLoad) {
+  LoopbackServer server([](const net::testing::SeenRequest&) {
+    return Reply{200, {{"Content-Type", "image/png"}}, kPng};
+  });
+  std::string markup = "<body>";
+  for (int i = 0; i < 20; ++i) markup += "<img class='marked' src='m" + std::to_string(i) + ".png'>";
+  markup += "<script>window.ready = 1;</script></body>";
+  auto runner = testing::runner_showing_at(server.url("/page.html"), markup, true, [](testing::FakeRunner&) {});
+  RunnerState& state = *runner->state;
+  state.frame_needed = true;
+  state.handle_redraw();
+  const std::string data_url = "data:image/png;base64," + base::encode_base64(kPng);
+  ASSERT_EQ(testing::eval(*runner,
+                          "window.seen = []; window.decoded = 0; window.failed = [];"
+                          "const watch = (img, name) => {"
+                          "  img.onload = () => seen.push(name + ':load'); img.onerror = () => seen.push(name + ':error');"
+                          "  img.decode().then(() => decoded++, e => failed.push(name + ' ' + e.message)); };"
+                          "document.querySelectorAll('img.marked').forEach((img, i) => watch(img, 'm' + i));"
+                          "window.made = [];"
+                          "for (let i = 0; i < 20; i++) {"
+                          "  const img = new Image(); img.src = i % 2 ? 's' + i + '.png' : '" + data_url + "';"
+                          "  document.body.appendChild(img); made.push(img); watch(img, 's' + i); }"
+                          "made.filter(img => img.complete).length"),
+            "0");
+  for (int i = 0; i < 2000 && testing::eval(*runner, "decoded + failed.length") != "40"; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    state.about_to_wait_js_tick();
+  }
+  EXPECT_EQ(testing::eval(*runner, "decoded + ' ' + failed.join()"), "40 ");
+  EXPECT_EQ(testing::eval(*runner, "seen.filter(e => e.endsWith(':load')).length + ' ' + "
+                                   "seen.filter(e => !e.endsWith(':load')).join()"),
+            "40 ");
+  EXPECT_EQ(testing::eval(*runner, "[...document.querySelectorAll('img')].filter(img => !img.complete || img.naturalWidth !== 7 || "
+                                   "img.naturalHeight !== 5).length"),
+            "0");
+  EXPECT_EQ(server.count("/s19.png") + server.count("/m19.png"), 2u);
 }
 
 }  // namespace

@@ -296,7 +296,7 @@ TEST_F(RunPageToolTest, ScriptClicksFocusMovesAndHistoryTraversalsReachThePagesL
        "<button id=a>a</button><button id=b>b</button><script>var a = document.getElementById('a');"
        "var b = document.getElementById('b'); a.focus(); __morva_takeFocusEvents(); b.focus();"
        "var names = function (text) { return JSON.parse(text).map(function (row) { return row.map(function (v) {"
-       "  return v === a.__node_id ? 'a' : v === b.__node_id ? 'b' : v; }); }); };"
+       "  return v === String(a.__node_id) ? 'a' : v === String(b.__node_id) ? 'b' : v; }); }); };"
        "globalThis.log = [names(__morva_takeFocusEvents()), __morva_takeFocusEvents()];</script>",
        "log", "[[[\"blur\",\"a\",\"b\"],[\"focus\",\"b\",\"a\"]],\"[]\"]\n", nullptr, nullptr},
       {"history.back() delivers popstate with the entry's state",

@@ -284,6 +284,7 @@ void RunnerState::install_frame_layout_reads(FrameRuntime& frame) {
   refill_layout_read_caches(*frame.documents->document.borrow(), *state, 0.0f, 0.0f);
   js::install_layout_flush(*state, std::move(flush));
   state->computed_style_fill = document_computed_style_fill(*frame.documents);
+  state->pseudo_element_node = document_pseudo_element_node(*frame.documents);
 }
 
 void RunnerState::retire_frame(FrameRuntime& frame, std::string_view reason) {

@@ -1,8 +1,9 @@
 // Script-driven changes of the live document: building elements the way a page script does, cloning them,
-// and pushing a viewport into a page with sticky nodes.
+// pushing a viewport into a page with sticky nodes, and attribute writes on an element with many attributes.
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 
 #include "morva-web/dom/view_document.h"
 #include "morva-web/layout/node_geometry.h"
@@ -85,5 +86,24 @@ void BM_SetViewportWindowWithStickyNodes(benchmark::State& state) {
   state.counters["nodes"] = static_cast<double>(document.nodes.size());
 }
 BENCHMARK(BM_SetViewportWindowWithStickyNodes)->Unit(benchmark::kMicrosecond);
+
+// A class or data- write on an element carrying 64 attributes, in the document (argument 1) or outside it (0).
+void BM_AttributeWriteOnAManyAttributeElement(benchmark::State& state) {
+  ViewDocument document;
+  const NodeId body = live_body(document);
+  const NodeId element = document.create_element("input");
+  for (int i = 0; i < 60; ++i) document.set_attribute(element, "data-field-" + std::to_string(i), "value " + std::to_string(i));
+  for (const char* name : {"type", "name", "placeholder", "value"}) document.set_attribute(element, name, "text");
+  if (state.range(0) == 1) document.attach_child(body, element);
+  const std::string classes[2] = {"card selected", "card"};
+  std::size_t iteration = 0;
+  for (auto _ : state) {
+    const std::string& value = classes[iteration++ % 2];
+    benchmark::DoNotOptimize(document.set_attribute(element, "class", value));
+    benchmark::DoNotOptimize(document.set_attribute(element, "data-field-7", value));
+  }
+  state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_AttributeWriteOnAManyAttributeElement)->Arg(0)->Arg(1)->Unit(benchmark::kNanosecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The document operations behind setAttribute, removeAttribute, getAttribute, textContent,
 // getElementsByTagName and the tree part of appendChild, insertBefore and removeChild.
 #include <algorithm>
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,6 +79,68 @@ void rebuild_element_data(const AttributeTarget& target) {
   if (live) target.element_data->make_mut().live_value = std::move(live);
 }
 
+// Names the element data reads for some kinds of element beyond the attributes every element carries over (and so
+// compared with ASCII case ignored, as the element data reads them): a write of one of them rebuilds the data.
+constexpr std::array<std::string_view, 37> kElementKindAttributes = {
+    "href",     "start",    "cellpadding", "cellspacing", "border",  "width",  "height", "colspan",
+    "rowspan",  "scope",    "valign",      "span",        "name",    "disabled", "value", "selected",
+    "placeholder", "rows",  "cols",        "readonly",    "type",    "min",    "max",    "low",
+    "high",     "optimum",  "checked",     "size",        "src",     "alt",    "srcset", "viewbox",
+    "autoplay", "loop",     "muted",       "controls",    "poster"};
+
+// The element data that comes from one attribute carried over whatever the element, and where it is kept.
+struct CarriedAttribute {
+  std::string_view name;
+  OptionalString ElementData::*field;
+};
+const std::array<CarriedAttribute, 10> kCarriedAttributes = {{
+    {"id", &ElementData::id},
+    {"class", &ElementData::class_},
+    {"style", &ElementData::inline_style},
+    {"data-morva-view-id", &ElementData::morva_view_id},
+    {"data-morva-node-id", &ElementData::morva_node_id},
+    {"align", &ElementData::align},
+    {"bgcolor", &ElementData::bgcolor},
+    {"fill", &ElementData::svg_fill},
+    {"stroke", &ElementData::svg_stroke},
+    {"stroke-width", &ElementData::svg_stroke_width},
+}};
+
+// The value the element data reads for `name`: the first attribute whose name matches with ASCII case ignored.
+OptionalString first_attribute_value(const AttributeMap& attributes, std::string_view name) {
+  for (const auto& [key, value] : attributes) {
+    if (equals_ignoring_ascii_case(key, name)) return OptionalString(value);
+  }
+  return OptionalString();
+}
+
+// After attribute `name` of the target was written or removed: only what the element data derives from that name
+// changes. A name no element data reads leaves it as it is; a carried-over name updates its one field; a name
+// that some kinds of element read rebuilds the data from all the attributes.
+void update_element_data(const AttributeTarget& target, std::string_view name) {
+  if (!target.kind->is_element()) return;
+  if (!*target.element_data ||
+      std::ranges::any_of(kElementKindAttributes,
+                          [&](std::string_view kind_name) { return equals_ignoring_ascii_case(name, kind_name); })) {
+    rebuild_element_data(target);
+    return;
+  }
+  if (equals_ignoring_ascii_case(name, "onclick")) {
+    OptionalString value = first_attribute_value(*target.attributes, "onclick");
+    if ((*target.element_data)->interaction.onclick != value) {
+      target.element_data->make_mut().interaction.onclick = std::move(value);
+    }
+    return;
+  }
+  for (const CarriedAttribute& carried : kCarriedAttributes) {
+    if (!equals_ignoring_ascii_case(name, carried.name)) continue;
+    OptionalString value = first_attribute_value(*target.attributes, carried.name);
+    const ElementData& data = **target.element_data;
+    if (data.*carried.field != value) target.element_data->make_mut().*carried.field = std::move(value);
+    return;
+  }
+}
+
 // Whether `name` with its ASCII letters lower-cased is byte-equal to `lower`.
 bool lowers_to(std::string_view name, std::string_view lower) {
   if (name.size() != lower.size()) return false;
@@ -101,7 +164,7 @@ bool ViewDocument::set_attribute(NodeId id, std::string_view name, std::string_v
     if (!value.empty()) index_element_id(std::string(value), id);
   }
   target->attributes->insert_or_assign(std::string(name), std::string(value));
-  rebuild_element_data(*target);
+  update_element_data(*target, name);
   return true;
 }
 
@@ -112,7 +175,7 @@ bool ViewDocument::remove_attribute(NodeId id, std::string_view name) {
   if (old == nullptr) return false;
   if (target->live && target->kind->is_element() && name == "id") unindex_element_id(*old, id);
   target->attributes->erase(name);
-  rebuild_element_data(*target);
+  update_element_data(*target, name);
   return true;
 }
 

@@ -52,6 +52,50 @@ StyleSheetRule grouping(std::string type_name, std::string condition, std::strin
   return rule;
 }
 
+// The text after an at-rule's name in its prelude ("@supports (x)" gives "(x)"), trimmed.
+std::string after_at_keyword(std::string_view prelude) {
+  std::size_t at = 0;
+  if (at < prelude.size() && prelude[at] == '@') ++at;
+  while (at < prelude.size() && is_name_char(prelude[at])) ++at;
+  return std::string(trim_white_space(prelude.substr(at)));
+}
+
+StyleSheetRule keyframes_record(const top_level::Keyframes& keyframes) {
+  StyleSheetRule rule;
+  rule.type_name = "keyframes";
+  rule.condition_text = keyframes.name;
+  for (const TopLevelItem& item : split_top_level_rules(keyframes.block, true)) {
+    const auto* frame = std::get_if<top_level::StyleRule>(&item);
+    if (frame == nullptr) continue;
+    if (std::optional<StyleSheetRule> record = build_keyframe_record(frame->prelude, frame->block)) {
+      rule.rules.push_back(std::move(*record));
+    }
+  }
+  write_own_css_text(rule);
+  return rule;
+}
+
+StyleSheetRule font_face_record(std::string_view block) {
+  StyleSheetRule rule;
+  rule.type_name = "font-face";
+  rule.style_text = style_text(declaration_pairs(block));
+  write_own_css_text(rule);
+  return rule;
+}
+
+StyleSheetRule layer_statement_record(const top_level::LayerStatement& statement) {
+  StyleSheetRule rule;
+  rule.type_name = "layer-statement";
+  std::string names;
+  for (const std::string& name : statement.names) {
+    if (!names.empty()) names += ", ";
+    names += name;
+  }
+  rule.condition_text = std::move(names);
+  rule.css_text = std::string(trim_white_space(statement.text));
+  return rule;
+}
+
 // The records one top-level item gives: a style or media record, a hidden wrapper or a hidden leaf.
 StyleSheetRule item_record(const TopLevelItem& item) {
   return std::visit(
@@ -59,16 +103,18 @@ StyleSheetRule item_record(const TopLevelItem& item) {
           [](const top_level::StyleRule& rule) { return build_style_rule_record(rule.prelude, rule.block); },
           [](const top_level::Theme& theme) { return build_style_rule_record(":root", theme.block); },
           [](const top_level::Media& media) { return grouping("media", media.condition, media.block, false); },
-          [](const top_level::LayerBlock& layer) { return grouping("layer", layer.prelude, layer.block, true); },
+          [](const top_level::LayerBlock& layer) {
+            return grouping("layer", after_at_keyword(layer.prelude), layer.block, false);
+          },
           [](const top_level::Supports& supports) {
-            return grouping("supports", supports.prelude, supports.block, true);
+            return grouping("supports", after_at_keyword(supports.prelude), supports.block, false);
           },
           [](const top_level::Container& container) {
             return grouping("container", container.prelude, container.block, true);
           },
-          [](const top_level::LayerStatement& statement) { return hidden_leaf("layer-statement", statement.text); },
-          [](const top_level::FontFace& face) { return hidden_leaf("font-face", face.text); },
-          [](const top_level::Keyframes& keyframes) { return hidden_leaf("keyframes", keyframes.text); },
+          [](const top_level::LayerStatement& statement) { return layer_statement_record(statement); },
+          [](const top_level::FontFace& face) { return font_face_record(face.block); },
+          [](const top_level::Keyframes& keyframes) { return keyframes_record(keyframes); },
           [](const top_level::Property& property) { return hidden_leaf("property", property.text); },
           [](const top_level::OtherAtRule& other) { return other_at_rule(other.text); },
       },
@@ -81,31 +127,46 @@ std::vector<StyleSheetRule> records_of(std::string_view text, bool prepared) {
   return records;
 }
 
-// The texts of `rules` (already rebuilt), trimmed, the non-empty ones joined by line feeds.
-// The rules' texts, each on a line of its own; `indent` puts two spaces before each, as CSSOM serializes the
-// rules of a grouping rule's block.
+// The texts of `rules` (already rebuilt), trimmed, the non-empty ones each on a line of its own; `indent` puts
+// two spaces before each of their lines, as CSSOM serializes the rules of a grouping rule's block.
 std::string joined_texts(const std::vector<StyleSheetRule>& rules, bool indent = false) {
   std::string joined;
   for (const StyleSheetRule& rule : rules) {
     const std::string_view text = trim_white_space(rule.css_text);
     if (text.empty()) continue;
     if (!joined.empty()) joined.push_back('\n');
-    if (indent) joined.append("  ");
-    joined.append(text);
+    if (!indent) {
+      joined.append(text);
+      continue;
+    }
+    // Every line of a nested grouping rule moves in with it.
+    joined.append("  ");
+    for (const char c : text) {
+      joined.push_back(c);
+      if (c == '\n') joined.append("  ");
+    }
   }
   return joined;
 }
 
 // `css_text` of one rule from its fields and its nested rules' texts, which are already up to date.
+// "@media cond", "@layer name" ...: what a grouping rule's text opens with.
+std::string grouping_prelude(const StyleSheetRule& rule) {
+  const std::string condition = rule.condition_text.value_or("");
+  if (rule.type_name == "layer" && condition.empty()) return "@layer";
+  return "@" + rule.type_name + " " + condition;
+}
+
 void write_own_css_text(StyleSheetRule& rule) {
   if (rule.is_grouping() || rule.is_hidden_wrapper()) {
     const std::string joined = joined_texts(rule.rules, rule.is_grouping());
-    rule.css_text = rule.is_grouping() ? "@media " + rule.condition_text.value_or("") : *rule.condition_text;
+    rule.css_text = rule.is_grouping() ? grouping_prelude(rule) : *rule.condition_text;
     rule.css_text += joined.empty() ? " { }" : " {\n" + joined + "\n}";
     return;
   }
-  if (rule.hidden || rule.is_statement()) return;  // a hidden leaf or a statement keeps its text
-  const std::string_view selector = trim_white_space(rule.selector_text);
+  // A hidden leaf, a statement or a layer statement keeps its text.
+  if (rule.hidden || rule.is_statement() || rule.type_name == "layer-statement") return;
+  const std::string_view selector = rule.type_name == "font-face" ? "@font-face" : trim_white_space(rule.selector_text);
   const std::string_view style = trim_white_space(rule.style_text);
   rule.css_text = std::string(selector);
   rule.css_text += style.empty() ? " { }" : " { " + std::string(style) + " }";
@@ -155,6 +216,48 @@ StyleSheetRule build_style_rule_record(std::string_view selector, std::string_vi
   rule.selector_text = std::string(trim_white_space(selector));
   rule.style_text = style_text(declaration_pairs(declarations));
   write_own_css_text(rule);
+  return rule;
+}
+
+std::optional<std::string> keyframe_key_text(std::string_view selector) {
+  std::string keys;
+  std::size_t start = 0;
+  while (start <= selector.size()) {
+    std::size_t comma = selector.find(',', start);
+    if (comma == std::string_view::npos) comma = selector.size();
+    const std::string key = ascii_lowercase(trim_white_space(selector.substr(start, comma - start)));
+    std::string written;
+    if (key == "from") {
+      written = "0%";
+    } else if (key == "to") {
+      written = "100%";
+    } else {
+      // A percentage from 0% to 100%: digits with at most one decimal point, then "%".
+      if (key.size() < 2 || key.back() != '%') return std::nullopt;
+      const std::string_view number = std::string_view(key).substr(0, key.size() - 1);
+      std::size_t points = 0;
+      for (const char c : number) {
+        if (c == '.') {
+          ++points;
+        } else if (c < '0' || c > '9') {
+          return std::nullopt;
+        }
+      }
+      if (points > 1 || number == "." || std::stod(std::string(number)) > 100.0) return std::nullopt;
+      written = key;
+    }
+    if (!keys.empty()) keys += ", ";
+    keys += written;
+    start = comma + 1;
+  }
+  return keys;
+}
+
+std::optional<StyleSheetRule> build_keyframe_record(std::string_view selector, std::string_view declarations) {
+  std::optional<std::string> keys = keyframe_key_text(selector);
+  if (!keys) return std::nullopt;
+  StyleSheetRule rule = build_style_rule_record(*keys, declarations);
+  rule.type_name = "keyframe";
   return rule;
 }
 

@@ -2,11 +2,11 @@
 // the text rebuilt from the records, paths to nested rule lists, and the write-back of an edited list into
 // the sheet's body.
 //
-// Scripts see style rules, "@media" rules and the "@import" and "@namespace" statements. The other at-rules of the text are kept as hidden records so
-// that a write-back returns them unchanged, in place: leaves ("@font-face", "@keyframes", "@property", "@layer"
-// statements, any other at-rule) keep their text; wrappers ("@layer" blocks, "@supports", "@container") keep
-// their prelude and hold their rules, which scripts see at the wrapper's own level. Indices and paths count
-// visible rules only.
+// Scripts see style rules, the grouping rules "@media", "@supports" and "@layer" blocks, "@keyframes" with
+// their keyframes, "@font-face" and "@layer" statements, and the "@import" and "@namespace" statements. The
+// other at-rules of the text are kept as hidden records so that a write-back returns them unchanged, in place:
+// leaves ("@property", any other at-rule) keep their text; wrappers ("@container") keep their prelude and hold
+// their rules, which scripts see at the wrapper's own level. Indices and paths count visible rules only.
 #pragma once
 
 #include <cstdint>
@@ -23,22 +23,31 @@ namespace morva::web {
 
 struct StyleSheetRule {
   std::string css_text;
-  std::string selector_text;  // a style rule's selector, trimmed; empty otherwise
-  std::string style_text;     // a style rule's declarations as "name: value;" joined by blanks; empty otherwise
-  // "style", "media", "import" or "namespace"; for hidden records the at-rule's name ("font-face", "layer", ...)
+  std::string selector_text;  // a style rule's selector or a keyframe's key list ("0%, 50%"), trimmed
+  // The declarations of a style rule, a keyframe or a font face as "name: value;" joined by blanks
+  std::string style_text;
+  // "style", "media", "supports", "layer", "keyframes", "keyframe", "font-face", "layer-statement", "import" or
+  // "namespace"; for hidden records the at-rule's name ("container", "property", "other")
   std::string type_name;
-  std::optional<std::string> condition_text;  // a media rule's condition; a hidden wrapper's whole prelude
-  std::vector<StyleSheetRule> rules;          // a media rule's or a hidden wrapper's rules
+  // A media or supports rule's condition, a layer's name ("" for an anonymous one), a keyframes rule's name, a
+  // layer statement's names ("a, b"); a hidden wrapper's whole prelude
+  std::optional<std::string> condition_text;
+  std::vector<StyleSheetRule> rules;  // a grouping rule's, a keyframes rule's or a hidden wrapper's rules
   bool hidden = false;                        // kept for write-back only; scripts never see it
 
-  // Recomputes `css_text`, first of every nested rule. A style rule: "sel { style }" ("sel { }" when the style
-  // text is blank). A media rule or hidden wrapper: "@media cond" (or the wrapper's prelude) followed by
-  // " {\n" the nested texts, trimmed, non-empty ones joined by line feeds, "\n}", or " { }" when there are
-  // none. A hidden leaf keeps its text.
+  // Recomputes `css_text`, first of every nested rule. A style rule or keyframe: "sel { style }" ("sel { }"
+  // when the style text is blank); a font face "@font-face { style }". A grouping or keyframes rule or hidden
+  // wrapper: "@media cond" ("@supports cond", "@layer name", "@keyframes name", the wrapper's prelude) followed
+  // by " {\n" the nested texts, trimmed, non-empty ones joined by line feeds, "\n}", or " { }" when there are
+  // none. A hidden leaf and a layer statement keep their text.
   void rebuild_css_text();
 
-  // Only media rules are grouping rules; a hidden wrapper's rules are seen at its own level.
-  [[nodiscard]] bool is_grouping() const { return !hidden && type_name == "media"; }
+  // The rules with a list of rules scripts edit by path: media, supports, layer blocks and keyframes (whose
+  // rules are keyframes); a hidden wrapper's rules are seen at its own level.
+  [[nodiscard]] bool is_grouping() const {
+    return !hidden && (type_name == "media" || type_name == "supports" || type_name == "layer" ||
+                       type_name == "keyframes");
+  }
   [[nodiscard]] bool is_hidden_wrapper() const { return hidden && condition_text.has_value(); }
   // An "@import" or "@namespace" statement: seen by scripts, its text kept as written.
   [[nodiscard]] bool is_statement() const { return !hidden && (type_name == "import" || type_name == "namespace"); }
@@ -51,6 +60,13 @@ struct StyleSheetRule {
 
 // A style record from a selector and a declaration block.
 [[nodiscard]] StyleSheetRule build_style_rule_record(std::string_view selector, std::string_view declarations);
+
+// A keyframe's key list as CSSOM writes it: "from" as "0%", "to" as "100%", the keys joined by ", "; nothing
+// when a key is no percentage from 0% to 100%.
+[[nodiscard]] std::optional<std::string> keyframe_key_text(std::string_view selector);
+// A keyframe record ("keyframe") from its keys and declarations; nothing when the keys are not valid.
+[[nodiscard]] std::optional<StyleSheetRule> build_keyframe_record(std::string_view selector,
+                                                                   std::string_view declarations);
 
 // What a script sees of a style or link element's sheet (the DOM bridge sends these keys as they stand).
 struct StyleSheetMetadata {

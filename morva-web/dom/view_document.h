@@ -136,6 +136,8 @@ class ViewDocument {
   // The markup's doctype, which the tree keeps no node for; none when the markup had no declaration.
   std::optional<ParsedDoctype> doctype;
   std::optional<ViewportWindow> viewport_window;
+  // The document's target element (HTML's indicated part of the URL's fragment), which :target matches.
+  std::optional<NodeId> target_element;
   // What the cascade leaves beside each node's computed style (its `StyleTable`, reached through
   // `style_table`): a node's rows are emptied whenever it enters or leaves the node map.
   StageTable style_records;

@@ -64,8 +64,8 @@ bool is_canvas_size(const ViewDocument& document, NodeId id, std::string_view na
 // The control state an input's attribute write changes, with the controls to repaint and to restyle. The value
 // attribute is the default value, which the live value follows until a user or a script edits it (HTML, the dirty
 // value flag). The checked attribute is the default checkedness, which the checkedness follows until it is dirty
-// in the same way; every attribute write rebuilds the element data from the attributes, so the live
-// checkedness goes back into it.
+// in the same way; a write of an attribute an input's data reads rebuilds that data from the attributes, so the
+// live checkedness goes back into it.
 void follow_control_attribute(ViewDocument& document, PaintTable& paint, FormControlStates& forms, NodeId id,
                               std::string_view name, std::optional<std::string_view> value,
                               std::vector<MutationRecord>& records) {

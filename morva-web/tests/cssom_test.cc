@@ -1,6 +1,7 @@
 // The script-visible rule list: records, rebuilt texts, rule paths, hidden at-rules and the write-back.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,17 +44,54 @@ TEST(CssomRecords, StyleAndMediaTexts) {
                                               {"color", "red !important"}}));
 }
 
-TEST(CssomRecords, WrappedRulesCountAtTheWrappersLevel) {
-  const std::vector<StyleSheetRule> rules = parse_stylesheet_rules(
+TEST(CssomRecords, AtRulesAreSeenAndHiddenWrappersCountAtTheirLevel) {
+  std::vector<StyleSheetRule> rules = parse_stylesheet_rules(
       "@font-face { font-family: x } a{x:y} @supports (display:grid) { b{x:y} @media print { c{x:y} } }"
-      "@keyframes k { to { x: y } } @layer l { d{x:y} } @container (min-width: 1px) { e{x:y} } f{x:y}");
-  EXPECT_EQ(visible_texts(rules), (Texts{"a { x: y; }", "b { x: y; }", "@media print {\n  c { x: y; }\n}", "d { x: y; }",
-                                         "e { x: y; }", "f { x: y; }"}));
-  EXPECT_EQ(visible_rule(rules, 6), nullptr);
+      "@keyframes k { from { x: y } 50%, TO { x: z } } @layer l { d{x:y} } @layer m, n; @layer { g{x:y} }"
+      "@container (min-width: 1px) { e{x:y} } f{x:y} @property --p { syntax: '*' }");
+  EXPECT_EQ(visible_texts(rules),
+            (Texts{"@font-face { font-family: x; }", "a { x: y; }",
+                   "@supports (display:grid) {\n  b { x: y; }\n  @media print {\n    c { x: y; }\n  }\n}",
+                   "@keyframes k {\n  0% { x: y; }\n  50%, 100% { x: z; }\n}", "@layer l {\n  d { x: y; }\n}",
+                   "@layer m, n;", "@layer {\n  g { x: y; }\n}", "e { x: y; }", "f { x: y; }"}));
+  EXPECT_EQ(visible_rule(rules, 9), nullptr);
+  const struct {
+    std::size_t index;
+    std::string_view type, condition;
+  } kinds[] = {{0, "font-face", ""},     {2, "supports", "(display:grid)"}, {3, "keyframes", "k"},
+               {4, "layer", "l"},         {5, "layer-statement", "m, n"},    {6, "layer", ""}};
+  for (const auto& kind : kinds) {
+    const StyleSheetRule* rule = visible_rule(rules, kind.index);
+    ASSERT_NE(rule, nullptr) << kind.index;
+    EXPECT_EQ(rule->type_name, kind.type) << kind.index;
+    EXPECT_EQ(rule->condition_text.value_or(""), kind.condition) << kind.index;
+  }
+  EXPECT_EQ(visible_rule(rules, 0)->style_text, "font-family: x;");
 
-  const auto media = rule_at_path(rules, Path{2});
+  const auto media = rule_at_path(rules, Path{2, 1});
   ASSERT_TRUE(media) << media.error().message();
   EXPECT_EQ(visible_texts(**media), (Texts{"c { x: y; }"}));
+  const auto frames = rule_at_path(rules, Path{3});
+  ASSERT_TRUE(frames) << frames.error().message();
+  ASSERT_EQ((*frames)->size(), 2u);
+  EXPECT_EQ((**frames)[1].type_name, "keyframe");
+  EXPECT_EQ((**frames)[1].selector_text, "50%, 100%");
+  EXPECT_EQ(error_of(rule_at_path(rules, Path{0})), "Stylesheet rule at path 0 is not a grouping rule");
+}
+
+TEST(CssomRecords, KeyframeKeysAreCheckedAndWrittenAsPercentages) {
+  const struct {
+    std::string_view keys;
+    std::optional<std::string> written;
+  } cases[] = {
+      {"from", "0%"},         {" To ", "100%"},    {"0%,12.5%", "0%, 12.5%"}, {"100%", "100%"},
+      {"101%", std::nullopt}, {"50", std::nullopt}, {"-1%", std::nullopt},    {"a%", std::nullopt},
+      {"10%,", std::nullopt}, {"%", std::nullopt},  {"1.2.3%", std::nullopt}, {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(keyframe_key_text(c.keys), c.written) << c.keys;
+  // A keyframes rule keeps only its valid keyframes.
+  const std::vector<StyleSheetRule> rules = parse_stylesheet_rules("@keyframes k { bad { x: y } 20% { x: z } }");
+  EXPECT_EQ(rules.front().css_text, "@keyframes k {\n  20% { x: z; }\n}");
 }
 
 TEST(CssomRecords, ImportAndNamespaceStatementsAreSeenWithTheirText) {
@@ -79,7 +117,7 @@ TEST(CssomPaths, ErrorsNameTheWholePath) {
 }
 
 TEST(CssomEdits, InsertionsStayOutsideWrappersAtTheirEdges) {
-  std::vector<StyleSheetRule> rules = parse_stylesheet_rules("@layer l { a{x:y} b{x:y} } c{x:y}");
+  std::vector<StyleSheetRule> rules = parse_stylesheet_rules("@container (min-width: 1px) { a{x:y} b{x:y} } c{x:y}");
   const StyleSheetRule z = build_style_rule_record("z", "x: y");
   ASSERT_TRUE(insert_visible_rule(rules, 1, z));  // between a and b: inside the layer
   ASSERT_TRUE(insert_visible_rule(rules, 0, z));  // before the layer's first rule: outside it
@@ -87,11 +125,12 @@ TEST(CssomEdits, InsertionsStayOutsideWrappersAtTheirEdges) {
   ASSERT_TRUE(insert_visible_rule(rules, 6, z));  // the end
   EXPECT_FALSE(insert_visible_rule(rules, 8, z));
   EXPECT_EQ(rule_list_sheet_text(rules),
-            "z { x: y; }\n@layer l {\na { x: y; }\nz { x: y; }\nb { x: y; }\n}\nz { x: y; }\nc { x: y; }\nz { x: y; }");
+            "z { x: y; }\n@container (min-width: 1px) {\na { x: y; }\nz { x: y; }\nb { x: y; }\n}\nz { x: y; }\nc { x: y; }"
+            "\nz { x: y; }");
   ASSERT_TRUE(remove_visible_rule(rules, 3));  // b, inside the layer
   EXPECT_FALSE(remove_visible_rule(rules, 6));
   EXPECT_EQ(visible_rule_count(rules), 6u);
-  EXPECT_EQ(rules[1].css_text.substr(0, 8), "@layer l");
+  EXPECT_EQ(rules[1].css_text.substr(0, 10), "@container");
 }
 
 // A page whose first style element holds `sheet`.
@@ -108,29 +147,32 @@ struct SheetPage {
   NodeId style = 0;
 };
 
-TEST(CssomWriteBack, HiddenAtRulesAndDataUrlsSurviveAnEdit) {
+TEST(CssomWriteBack, AtRulesAndDataUrlsSurviveAnEdit) {
   SheetPage page(
       "<style media=\"screen\">@font-face { font-family: F; src: url(f.woff2) } @layer b, a; "
       "@keyframes spin { from { opacity: 0 } to { opacity: 1 } } a { background: url(data:image/png;base64,AAA=) } "
-      "@layer a { @supports (display: grid) { p { color: red } } } q { color: blue }</style>");
+      "@layer a { @supports (display: grid) { p { color: red } } } @property --p { syntax: '*' } "
+      "q { color: blue }</style>");
   std::vector<StyleSheetRule> rules = page.body().rules;
-  ASSERT_EQ(visible_rule_count(rules), 3u);  // a, p, q
-  ASSERT_TRUE(remove_visible_rule(rules, 2));
-  ASSERT_TRUE(insert_visible_rule(rules, 1, build_style_rule_record("i", "color: green")));
+  ASSERT_EQ(visible_rule_count(rules), 6u);  // font face, layer statement, keyframes, a, layer a, q
+  ASSERT_TRUE(remove_visible_rule(rules, 5));
+  ASSERT_TRUE(insert_visible_rule(rules, 4, build_style_rule_record("i", "color: green")));
   ASSERT_TRUE(page.document.replace_style_sheet_rules(page.style, rules));
 
   const StyleSheetBody& body = page.body();
   ASSERT_TRUE(body.body);
   const std::string& text = *body.body;
-  for (const std::string_view kept : {"@font-face { font-family: F; src: url(f.woff2) }", "@layer b, a;",
-                                      "@keyframes spin { from { opacity: 0 } to { opacity: 1 } }",
-                                      "url(data:image/png;base64,AAA=)", "@layer a {", "@supports (display: grid) {"}) {
+  for (const std::string_view kept :
+       {"@font-face { font-family: F; src: url(f.woff2); }", "@layer b, a;",
+        "@keyframes spin {\n  0% { opacity: 0; }\n  100% { opacity: 1; }\n}", "url(data:image/png;base64,AAA=)",
+        "@layer a {\n  @supports (display: grid) {\n    p { color: red; }\n  }\n}", "@property --p { syntax: '*' }"}) {
     EXPECT_NE(text.find(kept), std::string::npos) << kept << "\nin:\n" << text;
   }
   EXPECT_EQ(text.find("q {"), std::string::npos);
   EXPECT_EQ(body.media, "screen");
-  EXPECT_EQ(visible_texts(body.rules),
-            (Texts{"a { background: url(data:image/png;base64,AAA=); }", "i { color: green; }", "p { color: red; }"}));
+  ASSERT_EQ(visible_rule_count(body.rules), 6u);
+  EXPECT_EQ(visible_rule(body.rules, 3)->css_text, "a { background: url(data:image/png;base64,AAA=); }");
+  EXPECT_EQ(visible_rule(body.rules, 4)->css_text, "i { color: green; }");
 
   // The written-back text compiles to the same at-rules and layers as before.
   const std::vector<SheetSource> sources{{text, std::nullopt}};

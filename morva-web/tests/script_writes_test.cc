@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "morva-web/dom/attribute_ingestion.h"
 #include "morva-web/dom/build.h"
 #include "morva-web/runtime/attribute_writes.h"
 #include "morva-web/runtime/runtime_mutations.h"
@@ -46,6 +47,91 @@ TEST(AttributeWritesTest, SettingAnAttributeRebuildsElementDataUnlessTheValueIsT
   EXPECT_EQ(document.attribute(link, "href"), std::nullopt);
   EXPECT_FALSE(document.set_attribute(99999, "a", "b"));
   EXPECT_FALSE(document.remove_attribute(99999, "a"));
+}
+
+// The element data a write leaves equals the data built afresh from all the element's attributes, for every kind
+// of element the data reads, in the document and outside it, whatever the name's case and whether another
+// attribute of the same name in another case comes first.
+TEST(AttributeWritesTest, EachWriteLeavesTheElementDataOfAllTheAttributes) {
+  Page page(R"(<body id="b"></body>)");
+  ViewDocument& document = page.document();
+  const std::vector<std::string> tags = {"div",    "a",     "ol",    "table", "td",    "col",   "select",
+                                         "option", "textarea", "button", "meter", "progress", "input", "img",
+                                         "svg",    "canvas", "video", "span"};
+  // Every name any element data reads, names none reads, and case variants.
+  const std::vector<std::string> names = {
+      "id", "class", "style", "data-morva-view-id", "data-morva-node-id", "align", "bgcolor", "fill", "stroke",
+      "stroke-width", "onclick", "href", "start", "cellpadding", "cellspacing", "border", "width", "height", "colspan",
+      "rowspan", "scope", "valign", "span", "name", "disabled", "value", "selected", "placeholder", "rows", "cols",
+      "readonly", "type", "min", "max", "low", "high", "optimum", "checked", "size", "src", "alt", "srcset",
+      "viewBox", "autoplay", "loop", "muted", "controls", "poster", "title", "data-x", "aria-label", "CLASS", "Style",
+      "ID", "SRC", "Width"};
+  const std::vector<std::string> values = {"7", "checkbox", "a b", "data:image/svg+xml,<svg width='4' height='2'>"};
+  for (const bool live : {false, true}) {
+    for (const std::string& tag : tags) {
+      const NodeId element = document.create_element(tag);
+      for (int i = 0; i < 8; ++i) document.set_attribute(element, "data-field-" + std::to_string(i), "v");
+      document.set_attribute(element, "class", "first");
+      if (live) document.attach_child(page.by_id("b"), element);
+      const auto expect_rebuilt = [&](const std::string& step) {
+        const ViewNode* in_document = document.node(element);
+        const DetachedViewNode* held = document.detached_node(element);
+        ASSERT_EQ(in_document != nullptr, live) << tag;
+        const ElementTag& element_tag = live ? in_document->tag : held->tag;
+        const AttributeMap& attributes = live ? in_document->attributes : held->attributes;
+        const auto& data = live ? in_document->element_data : held->element_data;
+        ASSERT_TRUE(data) << tag << " " << step;
+        EXPECT_TRUE(*data == element_data_from_attributes(element_tag, attributes))
+            << tag << (live ? " in the document, " : " outside it, ") << step;
+      };
+      for (std::size_t n = 0; n < names.size(); ++n) {
+        const std::string& name = names[n];
+        document.set_attribute(element, name, values[n % values.size()]);
+        expect_rebuilt("set " + name);
+        document.set_attribute(element, name, values[(n + 1) % values.size()]);
+        expect_rebuilt("changed " + name);
+      }
+      for (const std::string& name : names) {
+        document.remove_attribute(element, name);
+        expect_rebuilt("removed " + name);
+      }
+    }
+  }
+}
+
+// What other stages keep in the element data (a decoded image's size, a control's live value) outlives writes
+// of attributes it does not come from; a write of the source rebuilds it.
+TEST(AttributeWritesTest, AWriteChangesOnlyWhatComesFromItsAttribute) {
+  Page page(R"(<body><img id="pic" src="a.png"><input id="field" value="start"><i class="x"></i><i class="x"></i></body>)");
+  ViewDocument& document = page.document();
+  // Equal elements may share one element data: a write changes only its own element's.
+  const std::vector<NodeId> twins = document.node(document.parent(page.by_id("field")).value_or(0))->children;
+  ASSERT_EQ(twins.size(), 4u);
+  EXPECT_TRUE(document.set_attribute(twins[2], "class", "y"));
+  EXPECT_EQ(document.node(twins[2])->element_data->class_, "y");
+  EXPECT_EQ(document.node(twins[3])->element_data->class_, "x");
+  const NodeId pic = page.by_id("pic");
+  const IntrinsicSize decoded{7.0f, 5.0f, 1.4f};
+  document.node(pic)->element_data.make_mut().intrinsic = decoded;
+  EXPECT_TRUE(document.set_attribute(pic, "class", "wide"));
+  EXPECT_TRUE(document.set_attribute(pic, "data-state", "shown"));
+  EXPECT_EQ(document.node(pic)->element_data->class_, "wide");
+  EXPECT_EQ(document.node(pic)->element_data->intrinsic, decoded);
+  EXPECT_TRUE(document.set_attribute(pic, "src", "b.png"));
+  EXPECT_EQ(document.node(pic)->element_data->url, "b.png");
+  EXPECT_EQ(document.node(pic)->element_data->intrinsic, std::nullopt);
+
+  const NodeId field = page.by_id("field");
+  ASSERT_TRUE(document.reflect_live_value(field, "typed"));
+  for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+           {"style", "color: red"}, {"value", "default"}, {"id", "renamed"}}) {
+    EXPECT_TRUE(document.set_attribute(field, name, value)) << name;
+    EXPECT_EQ(document.node(field)->element_data->live_value, "typed") << name;
+  }
+  EXPECT_EQ(document.node(field)->element_data->value, "default");
+  EXPECT_EQ(document.node(field)->element_data->inline_style, "color: red");
+  EXPECT_EQ(document.node(field)->element_data->id, "renamed");
+  EXPECT_EQ(page.built.document.id_index.count("renamed"), 1u);
 }
 
 TEST(AttributeWritesTest, TheIdAttributeOfLiveElementsKeepsTheIndex) {

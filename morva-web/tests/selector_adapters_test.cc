@@ -140,6 +140,38 @@ TEST(SelectorAdapters, BothAdaptersAgreeOnATableOfSelectors) {
   }
 }
 
+// dir=auto takes the direction of the element's first strong character: descendants without a dir of their
+// own inherit it, text under bdi or an element with its own dir is passed over, and no strong text is ltr.
+TEST(SelectorAdapters, DirAutoResolvesFromTheTextInBothAdapters) {
+  const Page page(R"(<!DOCTYPE html><html id="h"><body id="b">
+<div id="heb" dir="auto">123 <span id="in">שלום</span> abc</div>
+<div id="lat" dir="auto">abc שלום</div>
+<div id="skip" dir="auto"><bdi>שלום</bdi><b dir="ltr">x</b><i id="late">שלום</i></div>
+<div id="digits" dir="auto">123</div>
+<div id="outer" dir="rtl"><p id="nested" dir="auto">abc</p><p id="kept">abc</p></div>
+</body></html>)");
+  const auto [rtl_tree, rtl_live] = page.matched("[id]:dir(rtl)");
+  const Labels rtl = {"heb", "in", "skip", "late", "outer", "kept"};
+  EXPECT_EQ(rtl_tree, rtl);
+  EXPECT_EQ(rtl_live, rtl);
+  const auto [ltr_tree, ltr_live] = page.matched("div:dir(ltr), p:dir(ltr)");
+  const Labels ltr = {"lat", "digits", "nested"};
+  EXPECT_EQ(ltr_tree, ltr);
+  EXPECT_EQ(ltr_live, ltr);
+}
+
+// :target matches the live document's target element only; the parse tree has none.
+TEST(SelectorAdapters, TargetFollowsTheLiveDocumentsTargetElement) {
+  Page page(kPage);
+  EXPECT_EQ(page.matched(":target").second, Labels{});
+  page.mutable_document().target_element = page.live("d1");
+  const auto [through_tree, through_live] = page.matched(":target, :target > p:first-child");
+  EXPECT_EQ(through_live, (Labels{"d1", "p1"}));
+  EXPECT_EQ(through_tree, Labels{});
+  page.mutable_document().target_element.reset();
+  EXPECT_EQ(page.matched(":target").second, Labels{});
+}
+
 // With the hover anchor on the span of div > p > span, the span and its ancestors are hovered whichever
 // element carries the state; interaction flags other than hover belong to the state node alone.
 TEST(SelectorAdapters, LiveHandlesDecideInteractionFromTheStateNodeAndTheHoverAnchor) {

@@ -51,9 +51,33 @@
     Object.defineProperty(MediaList.prototype, Symbol.toStringTag, { value: 'MediaList', configurable: true });
     g.MediaList = MediaList;
   }
+  // Whether a query (white space collapsed) reads as a media query: "[not|only] type [and (...)]*", or
+  // parenthesised conditions joined by "and" or "or", each perhaps after "not". What is inside the parentheses
+  // is not judged: an unknown feature is a query that matches nothing, not an invalid one.
+  var TYPED_QUERY = /^((only|not) )?(?!(and|or|not|only|layer)$)[a-z_-][a-z0-9_-]*( and (not )?\(\))*$/;
+  var CONDITION_QUERY = /^(not )?\(\)( (and|or) (not )?\(\))*$/;
+  function validQuery(query) {
+    var text = query.toLowerCase();
+    var flat = '';
+    var depth = 0;
+    for (var i = 0; i < text.length; i++) {
+      var c = text.charAt(i);
+      if (c === '(') {
+        if (depth++ === 0) flat += '(';
+      } else if (c === ')') {
+        if (depth === 0) return false;
+        if (--depth === 0) flat += ')';
+      } else if (depth === 0) {
+        flat += c;
+      }
+    }
+    return depth === 0 && (TYPED_QUERY.test(flat) || CONDITION_QUERY.test(flat));
+  }
+  // The queries of a media text; one that is not a media query reads as "not all", as CSSOM's media lists do.
   function mediaQueries(text) {
     return String(text || '').split(',').map(function (q) { return q.trim().replace(/\s+/g, ' '); })
-      .filter(function (q) { return q !== ''; });
+      .filter(function (q) { return q !== ''; })
+      .map(function (q) { return validQuery(q) ? q : 'not all'; });
   }
   function mediaList(textOf, writeText) {
     var list = Object.create(MediaList.prototype);
@@ -89,15 +113,20 @@
   var kinds = { STYLE_RULE: 1, IMPORT_RULE: 3, MEDIA_RULE: 4, FONT_FACE_RULE: 5, PAGE_RULE: 6, KEYFRAMES_RULE: 7,
     KEYFRAME_RULE: 8, NAMESPACE_RULE: 10, SUPPORTS_RULE: 12 };
   Object.keys(kinds).forEach(function (name) { if (g.CSSRule[name] === undefined) g.CSSRule[name] = kinds[name]; });
-  var ruleInterfaces = ['CSSRuleList', 'CSSStyleRule', 'CSSMediaRule', 'CSSImportRule', 'CSSNamespaceRule',
-    'StyleSheetList'];
-  // Interface objects by their names; the rules' inherit CSSRule's.
-  ruleInterfaces.forEach(function (name) {
+  // Interface objects by their names, each after the one it inherits from (CSSRule where none is named).
+  var ruleInterfaces = [['CSSRuleList'], ['StyleSheetList'], ['CSSStyleRule'], ['CSSImportRule'],
+    ['CSSNamespaceRule'], ['CSSGroupingRule'], ['CSSConditionRule', 'CSSGroupingRule'],
+    ['CSSMediaRule', 'CSSConditionRule'], ['CSSSupportsRule', 'CSSConditionRule'],
+    ['CSSLayerBlockRule', 'CSSGroupingRule'], ['CSSLayerStatementRule'], ['CSSFontFaceRule'],
+    ['CSSKeyframesRule'], ['CSSKeyframeRule']];
+  ruleInterfaces.forEach(function (entry) {
+    var name = entry[0];
     if (typeof g[name] === 'function') return;
     var ctor = function () { throw new TypeError('Illegal constructor'); };
     Object.defineProperty(ctor, 'name', { value: name, configurable: true });
     if (/Rule$/.test(name)) {
-      ctor.prototype = Object.create(g.CSSRule.prototype,
+      var base = entry[1] ? g[entry[1]] : g.CSSRule;
+      ctor.prototype = Object.create(base.prototype,
         { constructor: { value: ctor, writable: true, configurable: true } });
     }
     Object.defineProperty(ctor.prototype, Symbol.toStringTag, { value: name, configurable: true });
@@ -233,17 +262,21 @@
   }
 
   var STATEMENTS = { import: { type: 3, ctor: 'CSSImportRule' }, namespace: { type: 10, ctor: 'CSSNamespaceRule' } };
+  // The interface and `type` of each kind of record (layer rules have type 0, as CSSOM gives newer rules).
+  var KINDS = { style: ['CSSStyleRule', 1], media: ['CSSMediaRule', 4], supports: ['CSSSupportsRule', 12],
+    layer: ['CSSLayerBlockRule', 0], 'layer-statement': ['CSSLayerStatementRule', 0],
+    'font-face': ['CSSFontFaceRule', 5], keyframes: ['CSSKeyframesRule', 7], keyframe: ['CSSKeyframeRule', 8] };
   function ruleAt(sheet, id, path, parentRule) {
     var kind = ruleRecord(id, path).type_name;
-    var isMedia = kind === 'media';
     var statement = STATEMENTS[kind];
-    var rule = Object.create(statement ? g[statement.ctor].prototype
-      : isMedia ? g.CSSMediaRule.prototype : g.CSSStyleRule.prototype);
+    var shape = statement ? [statement.ctor, statement.type] : (KINDS[kind] || KINDS.style);
+    var rule = Object.create(g[shape[0]].prototype);
     getter(rule, 'cssText', function () { return String(ruleRecord(id, path).css_text || ''); });
     getter(rule, 'parentStyleSheet', function () { return sheet; });
     getter(rule, 'parentRule', function () { return parentRule || null; });
+    getter(rule, 'type', function () { return shape[1]; });
+    function condition() { return String(ruleRecord(id, path).condition_text || ''); }
     if (statement) {
-      getter(rule, 'type', function () { return statement.type; });
       if (kind === 'import') {
         // The URL as written, and the media queries after it.
         var importParts = function () {
@@ -262,20 +295,61 @@
       }
       return rule;
     }
-    if (!isMedia) {
-      getter(rule, 'type', function () { return 1; });
-      getter(rule, 'selectorText', function () { return String(ruleRecord(id, path).selector_text || ''); },
-        function (value) { setSelectorText(id, path, String(value)); });
-      var style = null;
-      getter(rule, 'style', function () { return style || (style = declarations(id, path, rule)); });
+    if (kind === 'layer-statement') {
+      getter(rule, 'nameList', function () {
+        return Object.freeze(condition().split(',').map(function (name) { return name.trim(); })
+          .filter(function (name) { return name !== ''; }));
+      });
       return rule;
     }
-    function condition() { return String(ruleRecord(id, path).condition_text || ''); }
-    getter(rule, 'type', function () { return 4; });
-    getter(rule, 'conditionText', condition);
-    getter(rule, 'media', function () { return mediaList(condition); });
+    if (kind === 'font-face' || kind === 'keyframe' || !KINDS[kind] || kind === 'style') {
+      var style = null;
+      getter(rule, 'style', function () { return style || (style = declarations(id, path, rule)); });
+      if (kind === 'font-face') return rule;
+      if (kind === 'keyframe') {
+        getter(rule, 'keyText', function () { return String(ruleRecord(id, path).selector_text || ''); },
+          function (value) { setSelectorText(id, path, String(value), true); });
+        return rule;
+      }
+      getter(rule, 'selectorText', function () { return String(ruleRecord(id, path).selector_text || ''); },
+        function (value) { setSelectorText(id, path, String(value), false); });
+      return rule;
+    }
     var nested = null;
     getter(rule, 'cssRules', function () { return nested || (nested = ruleList(sheet, id, path, rule)); });
+    if (kind === 'keyframes') {
+      getter(rule, 'name', condition);
+      // The index of the last keyframe whose keys are `key` (as CSSOM compares them, after from/to), or -1.
+      var keyframeIndex = function (key) {
+        var wanted = String(key).split(',').map(function (k) {
+          k = k.trim().toLowerCase();
+          return k === 'from' ? '0%' : k === 'to' ? '100%' : k;
+        }).join(', ');
+        var list = rule.cssRules;
+        for (var i = list.length - 1; i >= 0; i--) {
+          if (list.item(i).keyText === wanted) return i;
+        }
+        return -1;
+      };
+      hidden(rule, 'findRule', function (key) {
+        var at = keyframeIndex(key);
+        return at < 0 ? null : rule.cssRules.item(at);
+      });
+      hidden(rule, 'appendRule', function (text) {
+        // A text that is no keyframe is ignored, as CSSOM's appendRule does.
+        try {
+          g.__morva_cssom_insertRule(id, String(text), rule.cssRules.length, path);
+        } catch (e) { /* not a keyframe */ }
+      });
+      hidden(rule, 'deleteRule', function (key) {
+        var at = keyframeIndex(key);
+        if (at >= 0) g.__morva_cssom_deleteRule(id, at, path);
+      });
+      return rule;
+    }
+    if (kind === 'layer') getter(rule, 'name', condition);
+    if (kind === 'media' || kind === 'supports') getter(rule, 'conditionText', condition);
+    if (kind === 'media') getter(rule, 'media', function () { return mediaList(condition); });
     hidden(rule, 'insertRule', function (text, index) {
       return ruleEdit(function () { return g.__morva_cssom_insertRule(id, String(text), ruleIndex(index), path); });
     });
@@ -313,9 +387,10 @@
     parts.push(text.slice(start));
     return parts.every(function (part) { return g.CSS.supports('selector(' + part + ')'); });
   }
-  function setSelectorText(id, path, selector) {
-    // A text that is not a selector list leaves the rule as it is.
-    if (/[{};]/.test(selector) || !isSelectorList(selector)) return;
+  function setSelectorText(id, path, selector, keyframe) {
+    // A text that is not a selector list (for a keyframe, a key list, which the natives check) leaves the rule
+    // as it is.
+    if (/[{};]/.test(selector) || (!keyframe && !isSelectorList(selector))) return;
     var slash = path.lastIndexOf('/');
     var parent = slash < 0 ? '' : path.slice(0, slash);
     var index = Number(path.slice(slash + 1));

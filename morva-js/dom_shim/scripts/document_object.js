@@ -15,7 +15,7 @@
     var d = dom();
     var known = d.elementCache ? d.elementCache[id] : undefined;
     if (known) return known;
-    return typeof d.getOrCreateElement === 'function' ? d.getOrCreateElement(String(id)) : null;
+    return typeof d.getOrCreateElement === 'function' ? d.getOrCreateElement(id) : null;
   }
   function idsOf(text) {
     if (!text) return [];
@@ -168,7 +168,9 @@
   var plainTag = /^[A-Za-z][A-Za-z0-9]*$/;
   function newNode(id, name, type) {
     var d = dom();
-    if (!id || typeof d.createElementFromSnapshot !== 'function') return element(id);
+    if (id === '' || id === null || id === undefined || typeof d.createElementFromSnapshot !== 'function') {
+      return element(id);
+    }
     return d.elementCache[id] || d.createElementFromSnapshot(id, name, type, type === 1 ? XHTML : '', '');
   }
   doc.createElement = function (tag) {
@@ -209,7 +211,7 @@
   doc.createElementNS = function (namespace, qualifiedName) {
     var parts = validateAndExtract(namespace, qualifiedName);
     var id = g.__morva_doc_createElement(String(qualifiedName));
-    if (!id) return null;
+    if (id === '' || id === null || id === undefined) return null;
     var d = dom();
     if (typeof d.createElementFromSnapshot !== 'function') return element(id);
     // The qualified name keeps its case in every namespace.

@@ -126,7 +126,11 @@
     Node.prototype[name] = positions[name];
   });
 
-  function hasId(node) { return !!node && typeof node.__node_id === 'string' && node.__node_id !== ''; }
+  // A node the engine knows: its id is a number (or, from a registry, a non-empty text).
+  function hasId(node) {
+    var id = node ? node.__node_id : undefined;
+    return typeof id === 'number' || (typeof id === 'string' && id !== '');
+  }
   function defineProto(name, value) {
     if (!Object.prototype.hasOwnProperty.call(Node.prototype, name)) {
       Object.defineProperty(Node.prototype, name, { value: value, writable: true, configurable: true });
@@ -555,10 +559,10 @@
     }
     var name = String(localName);
     var id = g.__morva_doc_createElement(name);
-    if (!id) return null;
+    if (id === '' || id === null || id === undefined) return null;
     var namespace = this.contentType === 'application/xhtml+xml' ? 'http://www.w3.org/1999/xhtml' : null;
     D.namedNodes = (D.namedNodes || 0) + 1;
-    var made = D.createElementFromSnapshot(String(id), name, 1, namespace, '', null);
+    var made = D.createElementFromSnapshot(id, name, 1, namespace, '', null);
     D.setNodeDocument(made, this);
     return made;
   };

@@ -175,7 +175,20 @@
       return el.hasAttribute('disabled');
     }
   }
-  function hasId(node) { return !!node && typeof node.__node_id === 'string' && node.__node_id !== ''; }
+  // A node the engine knows: its id is a number (or, from a registry, a non-empty text).
+  function hasId(node) {
+    var id = node ? node.__node_id : undefined;
+    return typeof id === 'number' || (typeof id === 'string' && id !== '');
+  }
+  // A node id as the natives take it: a number; a decimal text becomes its number, any other text (a
+  // registry's id) stays as it is.
+  function nodeIdOf(value) {
+    if (typeof value === 'number') return value;
+    var text = String(value);
+    var n = +text;
+    return text !== '' && n >>> 0 === n && String(n) === text ? n : text;
+  }
+  D.nodeIdOf = nodeIdOf;
   function isFragment(node) { return !!node && node.nodeType === 11 && Array.isArray(node.__morva_fragment_children); }
   // The element object of an id, given as a number or as its decimal text.
   function elementOf(id) {
@@ -183,7 +196,7 @@
     var known = D.elementCache[id];
     if (known) return known;
     var text = String(id);
-    return text === '' || text === 'null' ? null : D.getOrCreateElement(text);
+    return text === '' || text === 'null' ? null : D.getOrCreateElement(id);
   }
   function idsOf(answer) {
     if (answer === null || answer === undefined) return [];
@@ -1093,7 +1106,7 @@
     },
     setPointerCapture: function (pointerId) { D.setPointerCapture(this.__node_id, pointerId); },
     releasePointerCapture: function (pointerId) { D.releasePointerCapture(this.__node_id, pointerId); },
-    hasPointerCapture: function (pointerId) { return D.pointerCapture[pointerKey(pointerId)] === this.__node_id; },
+    hasPointerCapture: function (pointerId) { return D.pointerCapture[pointerKey(pointerId)] === String(this.__node_id); },
     addEventListener: function (type, fn, opts) { D.addListener(this, '__listeners', type, fn, opts); },
     removeEventListener: function (type, fn, opts) { D.removeListener(this, '__listeners', type, fn, opts); },
     // Along the tree, as the standard dispatches an event at a node.
@@ -1315,7 +1328,7 @@
     var local = String(tagName === undefined || tagName === null || tagName === '' ? 'unknown' : tagName);
     var namespace = nsUri === null || nsUri === undefined ? null : String(nsUri) === '' ? XHTML : String(nsUri);
     var Make = nodeObjectMaker(prototypeFor(local, type, namespace));
-    var el = new Make(String(nodeId));
+    var el = new Make(nodeIdOf(nodeId));
     // The shared `id` accessor reads an element's attribute; without it the id is kept as it came.
     if (type === 1 && !('id' in el)) el.id = htmlId === undefined || htmlId === null ? '' : String(htmlId);
     el.nodeType = type;
@@ -1347,8 +1360,8 @@
   // hold "|", so only the first three separate.
   D.getOrCreateElement = function (nodeId) {
     if (nodeId === null || nodeId === undefined) return null;
-    var id = String(nodeId);
-    if (id === '') return null;
+    if (nodeId === '') return null;
+    var id = nodeIdOf(nodeId);
     var cached = D.elementCache[id];
     if (cached) return cached;
     var snapshot = call('__morva_el_getSnapshot', [id], '');

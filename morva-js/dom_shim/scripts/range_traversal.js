@@ -9,7 +9,11 @@
   var REJECT = 2;
   var SKIP = 3;
 
-  function hasId(node) { return !!node && typeof node.__node_id === 'string' && node.__node_id !== ''; }
+  // A node the engine knows: its id is a number (or, from a registry, a non-empty text).
+  function hasId(node) {
+    var id = node ? node.__node_id : undefined;
+    return typeof id === 'number' || (typeof id === 'string' && id !== '');
+  }
   function childNodes(node) {
     var list = node ? node.childNodes : null;
     var out = [];

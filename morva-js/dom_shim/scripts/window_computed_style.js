@@ -1,5 +1,6 @@
 // `getComputedStyle`: the computed values the layout-read flush cached for the element, then its inline style,
-// then the initial value of the box sides and transforms; every property name reads as a text.
+// then the initial value of the box sides and transforms; every property name reads as a text. A generated
+// ::before or ::after reads the values of its own node; an unknown pseudo-element gives an empty declaration.
 (function () {
   'use strict';
   var g = globalThis;
@@ -36,8 +37,34 @@
     return value === null || value === undefined ? '' : String(value);
   }
 
-  g.__morva_gcs = function (element) {
+  // The pseudo-elements a computed style may be asked for; the legacy one-colon form names only the first four.
+  var pseudoElements = { before: true, after: true, 'first-line': true, 'first-letter': true, marker: false,
+    placeholder: false, selection: false, backdrop: false, 'file-selector-button': false, 'grammar-error': false,
+    'spelling-error': false, 'target-text': false };
+  // CSSOM: no argument, or one that does not start with a colon, asks for the element itself (''); a text that is
+  // no pseudo-element gives null, for an empty declaration.
+  function pseudoName(argument) {
+    if (argument === undefined || argument === null) return '';
+    var text = String(argument);
+    if (text.charAt(0) !== ':') return '';
+    var parts = /^(::?)([A-Za-z][A-Za-z-]*)$/.exec(text);
+    if (!parts) return null;
+    var name = parts[2].toLowerCase();
+    if (!Object.prototype.hasOwnProperty.call(pseudoElements, name)) return null;
+    if (parts[1] === ':' && !pseudoElements[name]) return null;
+    return name;
+  }
+  // What a pseudo-element without a node of its own takes from its element; the rest are initial values.
+  var inherited = { color: true, 'font-family': true, 'font-size': true, 'font-weight': true, 'font-style': true,
+    'line-height': true, 'text-align': true, 'white-space': true, 'letter-spacing': true, 'word-spacing': true,
+    'text-transform': true, direction: true, visibility: true, cursor: true, 'pointer-events': true };
+  var initial = { display: 'inline', position: 'static', opacity: '1', 'box-sizing': 'content-box', width: 'auto',
+    height: 'auto', 'background-color': 'rgba(0, 0, 0, 0)', overflow: 'visible', 'overflow-x': 'visible',
+    'overflow-y': 'visible', top: 'auto', right: 'auto', bottom: 'auto', left: 'auto', filter: 'none' };
+
+  g.__morva_gcs = function (element, pseudoElement) {
     var id = element && element.__node_id !== undefined ? String(element.__node_id) : '';
+    var pseudo = pseudoName(pseudoElement);
     var styleAttribute = element && typeof element.getAttribute === 'function' ? element.getAttribute('style') : null;
     // Inline declarations can lose to !important rules of the sheets, so the cache is refreshed once.
     if (styleAttribute) {
@@ -45,16 +72,32 @@
     } else if (!g.__morva_hasComputedStyle_nodeId(id)) {
       g.__morva_getComputedStyle_nodeId(id);
     }
-    function valueOf(name) {
+    // A generated pseudo-element is a node of its own, with its own style; read after the element's flush.
+    var own = '';
+    if (pseudo) {
+      own = String(g.__morva_pseudoElementNode(id, pseudo) || '');
+      if (own && !g.__morva_hasComputedStyle_nodeId(own)) g.__morva_getComputedStyle_nodeId(own);
+    }
+    function elementValue(name) {
       var cached = g.__morva_getComputedStyleProp(id, name);
       if (cached) return String(cached);
       var inline = inlineValue(element, name);
       if (inline) return inline;
+      return '';
+    }
+    function fallback(name) {
       if (zeroPx[name]) return '0px';
       if (name === 'z-index') return 'auto';
       if (none[name]) return 'none';
       return '';
     }
+    function valueOf(name) {
+      if (pseudo === null) return '';
+      if (own) return String(g.__morva_getComputedStyleProp(own, name) || '') || fallback(name);
+      if (pseudo && !inherited[name]) return initial[name] || fallback(name);
+      return elementValue(name) || fallback(name);
+    }
+    var names = pseudo === null ? [] : listed;
     // Read-only, as CSSOM's computed declarations are: every write throws.
     function readOnly() {
       var D = g.__morva_dom || {};
@@ -67,20 +110,20 @@
     result.getPropertyPriority = function () { return ''; };
     result.setProperty = readOnly;
     result.removeProperty = readOnly;
-    result.item = function (index) { return listed[Number(index) >>> 0] || ''; };
-    Object.defineProperty(result, 'length', { get: function () { return listed.length; } });
+    result.item = function (index) { return names[Number(index) >>> 0] || ''; };
+    Object.defineProperty(result, 'length', { get: function () { return names.length; } });
     Object.defineProperty(result, 'cssText', { get: function () { return ''; }, set: readOnly });
-    listed.forEach(function (name) {
+    names.forEach(function (name) {
       var value = valueOf(name);
       result[name] = value;
       result[camel(name)] = value;
     });
-    result.webkitBackdropFilter = result['-webkit-backdrop-filter'];
+    result.webkitBackdropFilter = valueOf('-webkit-backdrop-filter');
     if (typeof Proxy !== 'function') return result;
     return new Proxy(result, {
       get: function (target, key, receiver) {
         if (typeof key !== 'string' || key in target) return Reflect.get(target, key, receiver);
-        if (/^(0|[1-9][0-9]*)$/.test(key)) return listed[Number(key)];
+        if (/^(0|[1-9][0-9]*)$/.test(key)) return names[Number(key)];
         return valueOf(kebab(key));
       },
       set: function (target, key, value) {

@@ -102,6 +102,12 @@ double native_arg_f64(const NativeArgs& args, std::size_t index, double fallback
   return value->NumberValue(call_context(args)).FromMaybe(fallback);
 }
 
+std::optional<std::uint32_t> native_arg_u32_exact(const NativeArgs& args, std::size_t index) {
+  const v8::Local<v8::Value> value = arg_local(args, index);
+  if (value->IsUint32()) return value.As<v8::Uint32>()->Value();
+  return std::nullopt;
+}
+
 std::string native_arg_string(const NativeArgs& args, std::size_t index) {
   return to_string_of(args.info().GetIsolate(), call_context(args), arg_local(args, index)).value_or(std::string());
 }

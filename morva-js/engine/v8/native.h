@@ -55,6 +55,9 @@ class NativeArgs {
 [[nodiscard]] ScriptValue native_receiver(const NativeArgs& args);
 // A boolean gives 1 or 0, a number itself, anything else JS ToNumber; `fallback` when ToNumber throws.
 [[nodiscard]] double native_arg_f64(const NativeArgs& args, std::size_t index, double fallback);
+// The argument when it is a number holding an unsigned 32-bit integer (no conversion of any other value, so a
+// text, a boolean or 7.5 gives nothing).
+[[nodiscard]] std::optional<std::uint32_t> native_arg_u32_exact(const NativeArgs& args, std::size_t index);
 // JS ToString as UTF-8 (ill-formed sequences replaced); the empty text when ToString throws.
 [[nodiscard]] std::string native_arg_string(const NativeArgs& args, std::size_t index);
 // JS ToString as WTF-8 (morva-base/wtf8.h): lone surrogates kept, for texts that must come back exactly as given;

@@ -197,8 +197,9 @@
   }
 
   function frameMeta(element) {
-    var nodeId = element && element.__node_id;
-    if (typeof nodeId !== 'string' || nodeId === '') return null;
+    var raw = element ? element.__node_id : undefined;
+    var nodeId = raw === undefined || raw === null ? '' : String(raw);
+    if (nodeId === '') return null;
     try {
       var now = meta(nodeId);
       return now ? { nodeId: nodeId, generation: now.generation, sameOrigin: !!now.sameOrigin } : null;

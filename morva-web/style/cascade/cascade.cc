@@ -144,6 +144,10 @@ std::optional<css::Direction> dir_attribute_of(const ViewDocElement& element) {
   return dir_attribute_direction(*dir);
 }
 
+// Defined beside the direction rule they share with the cascade.
+bool DomElement::auto_direction_is_rtl() const { return dir_attribute_of(*this) == css::Direction::Rtl; }
+bool ViewDocElement::auto_direction_is_rtl() const { return dir_attribute_of(*this) == css::Direction::Rtl; }
+
 AttributeMap element_attribute_map(const DomElement& element) {
   AttributeMap out;
   const ParsedNode node = element.inner.node;

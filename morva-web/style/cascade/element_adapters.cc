@@ -169,6 +169,8 @@ bool ViewDocElement::matches_pseudo_class(PseudoClass pseudo) const {
       return own && state.active;
     case PseudoClass::Visited:
       return false;
+    case PseudoClass::Target:
+      return doc.get().target_element == node_id;
     default:
       return state_pseudo::matches(*this, pseudo).value_or(false);
   }

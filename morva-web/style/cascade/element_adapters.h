@@ -74,6 +74,8 @@ struct ViewDocElement {
   [[nodiscard]] bool matches_pseudo_class(css::PseudoClass pseudo) const;
   [[nodiscard]] bool matches_pseudo_element(css::PseudoElement) const { return false; }
   [[nodiscard]] std::uint64_t identity() const { return node_id; }
+  // Whether the element's "dir=auto" resolves to right to left from its text (HTML's rule).
+  [[nodiscard]] bool auto_direction_is_rtl() const;
 
   // What the link and form pseudo-classes read (state_pseudo_classes.h).
   [[nodiscard]] std::string_view tag_name() const;
@@ -139,6 +141,7 @@ struct DomElement {
   [[nodiscard]] bool matches_pseudo_class(css::PseudoClass pseudo) const;
   [[nodiscard]] bool matches_pseudo_element(css::PseudoElement) const { return false; }
   [[nodiscard]] std::uint64_t identity() const { return inner.id; }
+  [[nodiscard]] bool auto_direction_is_rtl() const;
 
   // What the link and form pseudo-classes read (state_pseudo_classes.h); a parse tree has no live state.
   [[nodiscard]] std::string tag_name() const { return inner.node.local_name(); }
