@@ -1,7 +1,8 @@
 // Pointer and wheel input over the generated page of about 5,000 elements, with a probe block put at its top:
 // a move that keeps its target, a move that changes the hovered box under a :hover rule (restyle and paint
 // refresh), a wheel step over a scroll container, a step of a text-selection drag, and the layout-read geometry
-// one layout builds (time and the bytes its tables hold).
+// one layout builds (time and the bytes its tables hold); on the card pages of about 1,000, 5,000 and 20,000
+// elements, moves that keep their target, that change the hovered box, and over 20 scroll containers.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -12,6 +13,7 @@
 #include "morva-scene/page/document_geometry.h"
 #include "morva-scene/page/listener_side.h"
 #include "morva-scene/page/page.h"
+#include "morva-scene/paint/web_page_painting.h"
 #include "morva-web/paint/paint_output.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
 #include "morva-web/testing/commit_card_pages.h"
@@ -69,8 +71,9 @@ class BenchHost final : public scene::WebInputHost {
 };
 
 struct Bench {
-  explicit Bench(int size = -1) {
-    html = probe_page(size);
+  explicit Bench(int size = -1) : Bench(probe_page(size)) {}
+  explicit Bench(std::string markup) {
+    html = std::move(markup);
     const web::testing::FixedAdvanceTextMeasurer measurer;
     web::DocumentPipelineOutput built =
         web::process_top_level_document(html, web::FetchedTexts{}, {800, 600}, measurer);
@@ -146,6 +149,44 @@ void BM_PointerMoveHoverRestyleByPageSize(benchmark::State& state) {
   pointer_moves_hover_restyle(state, static_cast<int>(state.range(0)));
 }
 BENCHMARK(BM_PointerMoveHoverRestyleByPageSize)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+// Moves over the top of the card pages with 20 registered scroll containers there, as a page of panels has:
+// each move asks, for every container, whether the pointer is over its scrollbar, where its box now sits.
+void BM_PointerMoveOverScrollContainersByPageSize(benchmark::State& state) {
+  std::string panels = "<div id=panels>";
+  for (int i = 0; i < 20; ++i) {
+    panels += "<div id=panel" + std::to_string(i) +
+              " style='display:inline-block;width:30px;height:30px;overflow:auto'><div style='height:90px'></div>"
+              "</div>";
+  }
+  panels += "</div>";
+  std::string html = web::testing::commit_card_page_markup(kCardPages[state.range(0)], kCardPages[0]);
+  const std::size_t body = html.find("<body>");
+  html.insert(body == std::string::npos ? 0 : body + 6, panels);
+  Bench bench(html);
+  scene::WebScrollRegistry registry;
+  {
+    const auto document = bench.page->document().borrow();
+    for (int i = 0; i < 20; ++i) {
+      const auto found = document->id_index.find("panel" + std::to_string(i));
+      if (found == document->id_index.end()) {
+        state.SkipWithError("a panel is missing");
+        return;
+      }
+      registry.view_scroll_states[std::to_string(found->second)] = {};
+    }
+  }
+  scene::WebInputFrame frame = bench.frame();
+  frame.scroll_registry = &registry;
+  float x = 10;
+  for (auto _ : state) {
+    x = x == 10 ? 40 : 10;
+    bench.input->cursor_moved(frame, x, 200);
+    benchmark::DoNotOptimize(bench.host->run_tick().events);
+  }
+  state.counters["nodes"] = static_cast<double>(bench.elements);
+}
+BENCHMARK(BM_PointerMoveOverScrollContainersByPageSize)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
 #endif
 
 void BM_WheelStep(benchmark::State& state) {

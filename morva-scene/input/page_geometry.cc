@@ -34,6 +34,57 @@ std::optional<ChangedGeometry> changed_geometry(const web::ViewDocument& documen
   return out;
 }
 
+void TreeLinks::link(const web::ViewDocument& document, web::NodeId id) {
+  const web::ViewNode* node = document.node(id);
+  if (node == nullptr) return;
+  const auto grow = [](std::vector<web::NodeId>& links, web::NodeId at) {
+    if (at >= links.size()) links.resize(std::size_t{at} + 1, kNone);
+  };
+  grow(first_child_, id);
+  first_child_[id] = node->children.empty() ? kNone : node->children.front();
+  for (std::size_t i = 0; i < node->children.size(); ++i) {
+    const web::NodeId child = node->children[i];
+    grow(next_sibling_, child);
+    next_sibling_[child] = i + 1 < node->children.size() ? node->children[i + 1] : kNone;
+  }
+}
+
+void TreeLinks::link_all(const web::ViewDocument& document) {
+  first_child_.assign(document.next_node_id, kNone);
+  next_sibling_.assign(document.next_node_id, kNone);
+  for (const auto& [id, node] : document.nodes) link(document, id);
+}
+
+void TreeLinks::collect_gone(const web::ViewDocument& document, std::span<const web::NodeId> nodes,
+                             std::vector<web::NodeId>& out) const {
+  std::vector<web::NodeId> work;
+  for (const web::NodeId id : nodes) {
+    for (web::NodeId child = first_child(id); child != kNone; child = next_sibling(child)) {
+      if (!document.contains(child)) work.push_back(child);
+    }
+  }
+  // A node that went took its old subtree along, but for what was put back since.
+  while (!work.empty()) {
+    const web::NodeId id = work.back();
+    work.pop_back();
+    out.push_back(id);
+    for (web::NodeId child = first_child(id); child != kNone; child = next_sibling(child)) {
+      if (!document.contains(child)) work.push_back(child);
+    }
+  }
+}
+
+void TreeLinks::relink(const web::ViewDocument& document, std::span<const web::NodeId> nodes) {
+  for (const web::NodeId id : nodes) link(document, id);
+}
+
+void TreeLinks::unlink(std::span<const web::NodeId> nodes) {
+  for (const web::NodeId id : nodes) {
+    if (id < first_child_.size()) first_child_[id] = kNone;
+    if (id < next_sibling_.size()) next_sibling_[id] = kNone;
+  }
+}
+
 PageGeometry::PageGeometry()
     : layout_(base::SharedCell<js::PageLocation>(js::PageLocation{}), base::SharedCell<js::PageHistory>(js::PageHistory(js::HistoryEntry{}))) {}
 
@@ -52,6 +103,7 @@ std::vector<web::NodeId> PageGeometry::record_container_offsets(const web::ViewD
 
 void PageGeometry::rebuild(const web::ViewDocument& document, const web::PaintTable& paint, zog::draw::Vec2 scroll) {
   parents_ = web::collect_parent_map(document.nodes);
+  tree_.link_all(document);
   *hit_.geometry = build_web_hit_geometry(document, paint, parents_);
   scroll_.page_scroll = scroll;
   (void)record_container_offsets(document);
@@ -77,15 +129,20 @@ bool PageGeometry::update(const web::ViewDocument& document, const web::PaintTab
   if (parents_.size() > 2 * document.nodes.size() + 64) web::prune_parent_map(parents_, document.nodes);
 
   const std::vector<web::NodeId> scrolled = record_container_offsets(document);
+  // What went: the old children no longer live of the nodes whose child lists may have changed, and theirs.
+  std::vector<web::NodeId> gone;
+  tree_.collect_gone(document, changed->subtrees, gone);
   if (!update_web_document_geometry(document_, document, parents_, layout_, -scroll.x, -scroll.y, epoch_,
-                                    changed->subtrees, changed->own_only, scrolled)) {
+                                    changed->subtrees, changed->own_only, gone, scrolled)) {
     rebuild(document, paint, scroll);
     return false;
   }
   std::vector<web::NodeId> hit_nodes;
   hit_nodes.reserve(changed->subtrees.size() + changed->own_only.size());
   std::ranges::merge(changed->subtrees, changed->own_only, std::back_inserter(hit_nodes));
-  update_web_hit_geometry(*hit_.geometry, document, paint, parents_, hit_nodes);
+  update_web_hit_geometry(*hit_.geometry, document, paint, parents_, hit_nodes, gone);
+  tree_.unlink(gone);
+  tree_.relink(document, changed->subtrees);
   scroll_.page_scroll = scroll;
   ++epoch_;
   // Records the update kept were placed for the page scroll of their last placement.
@@ -121,6 +178,7 @@ void PageGeometry::place_rects() {
   layout_.scroll_x = std::max(scroll_.page_scroll.x, 0.0f);
   layout_.scroll_y = std::max(scroll_.page_scroll.y, 0.0f);
   for (const WebNodeGeometry& node : document_.nodes) {
+    if (!node.held()) continue;
     js::LayoutRect* rect = layout_.rect_cache.get(node.node_id);
     if (rect == nullptr) continue;
     float ax = 0;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <climits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -30,6 +31,36 @@ struct ChangedGeometry {
 [[nodiscard]] std::optional<ChangedGeometry> changed_geometry(const web::ViewDocument& document,
                                                               const web::CommitNodeSets& sets,
                                                               std::span<const web::StyleChange> style_changes);
+
+// The document's tree as the last build or update saw it, as links by node id (no list per node): what a change
+// took out is found from the old children of the nodes it changed, which the commit's sets do not all name (a
+// child list emptied and filled again in one batch is told as its parent's change alone).
+class TreeLinks {
+ public:
+  // Links every live node.
+  void link_all(const web::ViewDocument& document);
+  // The nodes under `nodes` in the old tree that are no longer live, with their old subtrees, appended to `out`.
+  // Read before `relink` of the same nodes.
+  void collect_gone(const web::ViewDocument& document, std::span<const web::NodeId> nodes,
+                    std::vector<web::NodeId>& out) const;
+  // Links the children of `nodes` as they are now.
+  void relink(const web::ViewDocument& document, std::span<const web::NodeId> nodes);
+  // Forgets the links of nodes that went.
+  void unlink(std::span<const web::NodeId> nodes);
+
+ private:
+  static constexpr web::NodeId kNone = UINT32_MAX;
+  [[nodiscard]] web::NodeId first_child(web::NodeId id) const {
+    return id < first_child_.size() ? first_child_[id] : kNone;
+  }
+  [[nodiscard]] web::NodeId next_sibling(web::NodeId id) const {
+    return id < next_sibling_.size() ? next_sibling_[id] : kNone;
+  }
+  void link(const web::ViewDocument& document, web::NodeId id);
+
+  std::vector<web::NodeId> first_child_;
+  std::vector<web::NodeId> next_sibling_;
+};
 
 class PageGeometry {
  public:
@@ -92,6 +123,7 @@ class PageGeometry {
   };
 
   web::ParentMap parents_;  // kept as the document changes between whole builds
+  TreeLinks tree_;
   OwnHitGeometry hit_;
   WebDocumentGeometry document_;
   js::LayoutReadState layout_;

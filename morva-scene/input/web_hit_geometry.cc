@@ -172,32 +172,67 @@ void forget_entries(WebHitGeometry& geometry, web::NodeId id) {
   entries = {};
 }
 
-// The list's indexes of the entries of `id`, appended to `out`; false when they are not where the node table
-// says.
-bool find_entries(const WebHitGeometry& geometry, web::NodeId id, std::size_t popups, std::vector<std::size_t>& out) {
+// Calls `visit(index)` for each entry of `id` in list order, as the node table places them (among the popups,
+// which lead the list, and among the entries of the node's order key past them), until it returns false; how
+// many it met.
+template <class Visit>
+std::size_t visit_entries(const WebHitGeometry& geometry, web::NodeId id, std::size_t popups, Visit&& visit) {
   const HitNodeEntries& entries = std::as_const(geometry.by_node)[id];
-  if (entries.count == 0) return true;
+  if (entries.count == 0) return 0;
   std::size_t found = 0;
   if (entries.popups > 0) {
     for (std::size_t i = 0; i < popups; ++i) {
-      if (geometry.rects[i].node_id == id) {
-        out.push_back(i);
-        ++found;
-      }
+      if (geometry.rects[i].node_id != id) continue;
+      ++found;
+      if (!visit(i)) return found;
     }
   }
-  // Past the popups the list descends by order key; the node's entries are among those of its key.
+  // Past the popups the list descends by order key.
   const auto rest = std::span(geometry.rects).subspan(popups);
   const auto first = std::ranges::partition_point(rest, [&](const web::HitTestRect& r) {
     return r.order_key > entries.order_key;
   });
   for (auto it = first; it != rest.end() && it->order_key == entries.order_key; ++it) {
-    if (it->node_id == id) {
-      out.push_back(popups + static_cast<std::size_t>(it - rest.begin()));
-      ++found;
-    }
+    if (it->node_id != id) continue;
+    ++found;
+    if (!visit(popups + static_cast<std::size_t>(it - rest.begin()))) return found;
   }
-  return found == entries.count;
+  return found;
+}
+
+// How many popup entries lead the list.
+std::size_t popup_count(const WebHitGeometry& geometry) {
+  return static_cast<std::size_t>(
+      std::ranges::partition_point(geometry.rects, [](const web::HitTestRect& r) { return r.is_popup; }) -
+      geometry.rects.begin());
+}
+
+// The list's indexes of the entries of `id`, appended to `out`; false when they are not where the node table
+// says.
+bool find_entries(const WebHitGeometry& geometry, web::NodeId id, std::size_t popups, std::vector<std::size_t>& out) {
+  const std::size_t found = visit_entries(geometry, id, popups, [&](std::size_t i) {
+    out.push_back(i);
+    return true;
+  });
+  return found == std::as_const(geometry.by_node)[id].count;
+}
+
+bool same_list(const ScrollAncestorList& a, const ScrollAncestorList& b) {
+  if (a == b) return true;
+  const std::size_t size_a = a ? a->size() : 0;
+  const std::size_t size_b = b ? b->size() : 0;
+  return size_a == size_b && (size_a == 0 || *a == *b);
+}
+
+// Whether entry `i` of `a` and entry `j` of `b` are the same, with what moves them.
+bool same_entry(const WebHitGeometry& a, std::size_t i, const WebHitGeometry& b, std::size_t j) {
+  const HitScrollContext& x = a.contexts[i];
+  const HitScrollContext& y = b.contexts[j];
+  return a.rects[i] == b.rects[j] && a.top_layer[i] == b.top_layer[j] && x.fixed == y.fixed &&
+         x.sticky == y.sticky && same_list(x.scroll_ancestors, y.scroll_ancestors) &&
+         std::ranges::equal(x.clip_contexts, y.clip_contexts, [](const HitClipContext& p, const HitClipContext& q) {
+           return p.sticky == q.sticky && same_list(p.scroll_ancestors, q.scroll_ancestors);
+         });
 }
 
 // The old whole-list merge, for a list whose node table cannot be trusted.
@@ -243,27 +278,55 @@ WebHitGeometry build_web_hit_geometry(const web::ViewDocument& document, const w
 
 void update_web_hit_geometry(WebHitGeometry& geometry, const web::ViewDocument& document,
                              const web::PaintTable& paint, const web::ParentMap& parents,
-                             std::span<const web::NodeId> nodes) {
+                             std::span<const web::NodeId> nodes, std::span<const web::NodeId> went) {
   WebHitGeometry fresh;
   fresh.rects = web::build_hit_test_rects_of(document, paint, parents, nodes);
   NodeChains chains(document);
   web::HitGeometry hits(document, parents, false);
   (void)append_scroll_contexts(fresh, fresh.rects, document, chains, hits);
 
-  // The entries that go: those of `nodes` and of nodes no longer live, found through the node table.
+  // The entries that go: those of `nodes` and of the nodes that went, found through the node table.
   std::vector<web::NodeId> leaving(nodes.begin(), nodes.end());
-  const std::size_t ids = geometry.by_node.size();
-  for (web::NodeId id = 0; id < ids; ++id) {
+  for (const web::NodeId id : went) {
     if (std::as_const(geometry.by_node)[id].count > 0 && !document.contains(id)) leaving.push_back(id);
   }
-  std::size_t popups = 0;
-  while (popups < geometry.size() && geometry.rects[popups].is_popup) ++popups;
+  const std::size_t popups = popup_count(geometry);
+  // A node whose entries came out as they were keeps them where they are (an ancestor's, often far down the
+  // list, mostly do), so that the stretch written stays near what changed.
+  std::unordered_map<web::NodeId, std::vector<std::size_t>> fresh_of;
+  for (std::size_t i = 0; i < fresh.size(); ++i) fresh_of[fresh.rects[i].node_id].push_back(i);
+  std::vector<bool> fresh_kept(fresh.size(), false);
   std::vector<std::size_t> gone;
+  std::vector<std::size_t> own;
   bool found = true;
-  for (const web::NodeId id : leaving) found = found && find_entries(geometry, id, popups, gone);
+  std::erase_if(leaving, [&](web::NodeId id) {
+    own.clear();
+    found = found && find_entries(geometry, id, popups, own);
+    const auto at = fresh_of.find(id);
+    const bool same = found && at != fresh_of.end() && at->second.size() == own.size() &&
+                      std::ranges::equal(own, at->second, [&](std::size_t old, std::size_t now) {
+                        return same_entry(geometry, old, fresh, now);
+                      });
+    if (same) {
+      for (const std::size_t i : at->second) fresh_kept[i] = true;
+    } else {
+      gone.insert(gone.end(), own.begin(), own.end());
+    }
+    return same;
+  });
   if (!found) {
     merge_whole(geometry, fresh, document, nodes, chains);
     return;
+  }
+  if (std::ranges::find(fresh_kept, true) != fresh_kept.end()) {
+    WebHitGeometry rest;
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+      if (fresh_kept[i]) continue;
+      rest.rects.push_back(std::move(fresh.rects[i]));
+      rest.contexts.push_back(std::move(fresh.contexts[i]));
+      rest.top_layer.push_back(fresh.top_layer[i]);
+    }
+    fresh = std::move(rest);
   }
   std::ranges::sort(gone);
   gone.erase(std::ranges::unique(gone).begin(), gone.end());
@@ -379,11 +442,19 @@ std::vector<WebHit> all_hits(const WebHitGeometry& geometry, Vec2 point, const W
 }
 
 std::optional<WebHit> node_hit(const WebHitGeometry& geometry, web::NodeId node, const WebScrollContext& scroll) {
-  for (std::size_t i = 0; i < geometry.rects.size(); ++i) {
-    if (geometry.rects[i].node_id != node) continue;
-    return WebHit{node_rect_in_viewport(geometry, i, scroll), i, geometry.top_layer[i]};
+  std::optional<std::size_t> first;
+  (void)visit_entries(geometry, node, popup_count(geometry), [&](std::size_t i) {
+    first = i;
+    return false;
+  });
+  if (!first && std::as_const(geometry.by_node)[node].count > 0) {
+    // Entries of one node under different order keys: the node table places only the first key's.
+    for (std::size_t i = 0; i < geometry.rects.size() && !first; ++i) {
+      if (geometry.rects[i].node_id == node) first = i;
+    }
   }
-  return std::nullopt;
+  if (!first) return std::nullopt;
+  return WebHit{node_rect_in_viewport(geometry, *first, scroll), *first, geometry.top_layer[*first]};
 }
 
 std::string describe_trace_node(const web::ViewDocument* document, std::string_view id_text) {

@@ -85,14 +85,14 @@ struct WebScrollContext {
 [[nodiscard]] WebHitGeometry build_web_hit_geometry(const web::ViewDocument& document, const web::PaintTable& paint,
                                                     const web::ParentMap& parents);
 // Brings `geometry` up to the document after a change that can only have altered the entries of `nodes`
-// (ascending; every node whose box, clips, order or scrolling may differ, subtrees included): their entries are
-// built again and merged in by the list order, those of nodes no longer live dropped, so that the result is what
-// a whole build gives. Only the ancestor chains of `nodes` are read, and only the stretch of the list between
+// (ascending; every node whose box, clips, order or scrolling may differ, subtrees included) and the removal of
+// `went` (every node that left the document since, in any order): their entries are built again and merged in
+// by the list order, those of nodes no longer live dropped, so that the result is what a whole build gives. Only the ancestor chains of `nodes` are read, and only the stretch of the list between
 // the first and the last entry that changed is written (the entries after it shift only when the number of
 // entries changed).
 void update_web_hit_geometry(WebHitGeometry& geometry, const web::ViewDocument& document,
                              const web::PaintTable& paint, const web::ParentMap& parents,
-                             std::span<const web::NodeId> nodes);
+                             std::span<const web::NodeId> nodes, std::span<const web::NodeId> went);
 
 // How far scrolling since the build moved a box of this context: a document point is the viewport point plus it.
 [[nodiscard]] zog::draw::Vec2 scroll_delta(const HitScrollContext& context, const WebScrollContext& scroll);
@@ -118,7 +118,8 @@ struct WebHit {
 // Every entry that takes pointer input at the point, topmost first.
 [[nodiscard]] std::vector<WebHit> all_hits(const WebHitGeometry& geometry, zog::draw::Vec2 point,
                                            const WebScrollContext& scroll);
-// The first entry of the node, whether or not it takes pointer input, in current coordinates.
+// The first entry of the node, whether or not it takes pointer input, in current coordinates; found through the
+// node table, without a walk of the list.
 [[nodiscard]] std::optional<WebHit> node_hit(const WebHitGeometry& geometry, web::NodeId node,
                                              const WebScrollContext& scroll);
 

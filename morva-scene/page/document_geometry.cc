@@ -676,6 +676,28 @@ js::LayoutRect place_node(const web::ViewDocument& document, const web::Geometry
   return rect;
 }
 
+// Puts a live node's entry in its slot, keeping the counts.
+void hold_entry(WebDocumentGeometry& geometry, web::NodeId id, WebNodeGeometry entry, NodeChains& chains) {
+  entry.sticky_under_transform = !entry.sticky.ids.empty() && chains.transformed(id);
+  if (id >= geometry.nodes.size()) geometry.nodes.resize(std::size_t{id} + 1);
+  WebNodeGeometry& slot = geometry.nodes[id];
+  if (slot.held()) {
+    if (slot.sticky_under_transform) --geometry.sticky_under_transform_nodes;
+  } else {
+    ++geometry.live_nodes;
+  }
+  if (entry.sticky_under_transform) ++geometry.sticky_under_transform_nodes;
+  slot = std::move(entry);
+}
+
+// Empties a node's slot, keeping the counts.
+void drop_entry(WebDocumentGeometry& geometry, web::NodeId id) {
+  if (id >= geometry.nodes.size() || !geometry.nodes[id].held()) return;
+  if (geometry.nodes[id].sticky_under_transform) --geometry.sticky_under_transform_nodes;
+  --geometry.live_nodes;
+  geometry.nodes[id] = {};
+}
+
 // One node's record, worked out on its own.
 std::optional<js::LayoutRect> node_record(const web::ViewDocument& document, web::NodeId id,
                                           const js::DenseNodeCache<js::ScrollOffset>& offsets, float tx, float ty) {
@@ -706,13 +728,13 @@ WebDocumentGeometry build_web_document_geometry(const web::ViewDocument& documen
 
   web::HitGeometry hits(document, parents);
   NodeChains chains(document);
-  out.nodes.reserve(document.nodes.size());
+  out.nodes.resize(document.next_node_id);
   for (const auto& [id, node] : document.nodes) {
     WebNodeGeometry entry;
     state.rect_cache.set(id, place_node(document, table, id, node, chains, hits, offsets, tx, ty, entry));
-    if (!entry.sticky.ids.empty() && chains.transformed(id)) out.sticky_under_transform = true;
-    out.nodes.push_back(std::move(entry));
+    hold_entry(out, id, std::move(entry), chains);
   }
+  out.sticky_under_transform = out.sticky_under_transform_nodes > 0;
   mark_layout_reads_flushed(state);
   return out;
 }
@@ -720,7 +742,8 @@ WebDocumentGeometry build_web_document_geometry(const web::ViewDocument& documen
 bool update_web_document_geometry(WebDocumentGeometry& geometry, const web::ViewDocument& document,
                                   const web::ParentMap& parents, js::LayoutReadState& state, float tx, float ty,
                                   std::uint64_t generation, std::span<const web::NodeId> changed,
-                                  std::span<const web::NodeId> own_only, std::span<const web::NodeId> scrolled) {
+                                  std::span<const web::NodeId> own_only, std::vector<web::NodeId>& gone,
+                                  std::span<const web::NodeId> scrolled) {
   const web::GeometryTable& table = web::geometry_table(document);
   NodeChains chains(document);
   // The offsets a placement reads: the node's own and those of the scroll containers above it, carried over from
@@ -750,42 +773,40 @@ bool update_web_document_geometry(WebDocumentGeometry& geometry, const web::View
     }
   }
 
-  // New entries in id order, merged into the kept ones (the node-map order is the id order).
+  // Each placed node's slot is written again; only the slots of nodes that went are emptied besides.
   web::HitGeometry hits(document, parents, false);
-  std::vector<web::NodeId> placed_ids;
-  std::ranges::merge(changed, own_only, std::back_inserter(placed_ids));
-  const auto [repeat, repeat_end] = std::ranges::unique(placed_ids);
-  placed_ids.erase(repeat, repeat_end);
-  std::vector<WebNodeGeometry> placed;
-  placed.reserve(placed_ids.size());
-  for (const web::NodeId id : placed_ids) {
+  const auto place = [&](web::NodeId id) {
     const web::ViewNode* node = document.node(id);
     if (node == nullptr) {
       state.rect_cache.erase(id);
-      continue;
+      drop_entry(geometry, id);
+      return;
     }
     WebNodeGeometry entry;
     state.rect_cache.set(id, place_node(document, table, id, *node, chains, hits, offsets, tx, ty, entry));
-    placed.push_back(std::move(entry));
+    hold_entry(geometry, id, std::move(entry), chains);
+  };
+  for (const web::NodeId id : changed) place(id);
+  for (const web::NodeId id : own_only) {
+    if (!std::ranges::binary_search(changed, id)) place(id);
   }
-  std::vector<WebNodeGeometry> merged;
-  merged.reserve(geometry.nodes.size() + placed.size());
-  auto next = placed.begin();
-  for (WebNodeGeometry& kept : geometry.nodes) {
-    for (; next != placed.end() && next->node_id < kept.node_id; ++next) merged.push_back(std::move(*next));
-    if (std::ranges::binary_search(placed_ids, kept.node_id)) continue;
-    if (!document.contains(kept.node_id)) {
-      state.rect_cache.erase(kept.node_id);
-      continue;
+  const auto drop_gone = [&](web::NodeId id) {
+    if (document.contains(id)) return;
+    state.rect_cache.erase(id);
+    drop_entry(geometry, id);
+  };
+  for (const web::NodeId id : gone) drop_gone(id);
+  if (geometry.live_nodes != document.nodes.size()) {
+    // Nodes went that `gone` does not name (a removed subtree's node moved on before the removal was told):
+    // the slots are searched for them.
+    for (web::NodeId id = 0; id < geometry.nodes.size(); ++id) {
+      if (!geometry.nodes[id].held() || document.contains(id)) continue;
+      gone.push_back(id);
+      drop_gone(id);
     }
-    merged.push_back(std::move(kept));
   }
-  for (; next != placed.end(); ++next) merged.push_back(std::move(*next));
-  geometry.nodes = std::move(merged);
   geometry.generation = generation;
-  geometry.sticky_under_transform = std::ranges::any_of(geometry.nodes, [&](const WebNodeGeometry& entry) {
-    return !entry.sticky.ids.empty() && chains.transformed(entry.node_id);
-  });
+  geometry.sticky_under_transform = geometry.sticky_under_transform_nodes > 0;
 
   restart_layout_reads_keeping_rects(state, tx, ty);
   mark_layout_reads_flushed(state);

@@ -68,19 +68,32 @@ class NodeChains {
 };
 
 struct WebNodeGeometry {
-  ScrollAncestorList scroll_ancestors;  // never null
+  ScrollAncestorList scroll_ancestors;  // null only in a slot that holds no live node
   StickyChain sticky;
   web::NodeId node_id = 0;
   float doc_x = 0;  // the node's position before any scrolling
   float doc_y = 0;
   bool fixed = false;  // the node or an ancestor is position: fixed
   bool is_scroll_container = false;
+  bool sticky_under_transform = false;  // a sticky box under a transform
+
+  // The slot holds a live node's entry.
+  [[nodiscard]] bool held() const { return scroll_ancestors != nullptr; }
 };
 
 struct WebDocumentGeometry {
-  std::vector<WebNodeGeometry> nodes;  // in the document's node-map order
+  // By node id, so that an update rewrites the slots of the nodes it places and no other; the slots of ids that
+  // are not live hold nothing.
+  std::vector<WebNodeGeometry> nodes;
+  std::size_t live_nodes = 0;  // how many slots hold an entry
+  std::size_t sticky_under_transform_nodes = 0;
   std::uint64_t generation = 0;
   bool sticky_under_transform = false;
+
+  // The entry of a live node; null for any other id.
+  [[nodiscard]] const WebNodeGeometry* entry(web::NodeId id) const {
+    return id < nodes.size() && nodes[id].held() ? &nodes[id] : nullptr;
+  }
 };
 
 // How far a box scrolls on one axis from its border, padding and overflow sizes: the overflow when it reaches
@@ -168,7 +181,9 @@ class DocumentScrollingArea {
 // Brings a geometry that `build_web_document_geometry` left (with the state's rect cache) up to the document
 // after a change that can only have moved the nodes of `changed` (ascending, each subtree whole) and the boxes of
 // `own_only` (ascending, their descendants unchanged): their entries and records are worked out again, those of
-// nodes no longer live dropped, the rest kept, so that the result is what a whole build gives. `scrolled` names
+// nodes no longer live dropped, the rest kept, so that the result is what a whole build gives. `gone` names the
+// nodes taken out of the document since (any order); where the entries left do not then add up to the live
+// nodes, the entries are searched for others that went and those are appended to `gone`. `scrolled` names
 // the nodes whose records hold a scroll offset. False, with nothing changed, where it cannot follow the change: a
 // scrolled node outside `changed` whose offset its extents clamp (every record below it moves).
 [[nodiscard]] bool update_web_document_geometry(WebDocumentGeometry& geometry, const web::ViewDocument& document,
@@ -176,6 +191,7 @@ class DocumentScrollingArea {
                                                 float tx, float ty, std::uint64_t generation,
                                                 std::span<const web::NodeId> changed,
                                                 std::span<const web::NodeId> own_only,
+                                                std::vector<web::NodeId>& gone,
                                                 std::span<const web::NodeId> scrolled);
 
 // As `build_web_document_geometry` for a script's reads, without the pass over the document: the caches are

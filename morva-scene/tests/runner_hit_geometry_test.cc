@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,8 +48,8 @@ std::string cards_page() {
 }
 
 // The page after its first frames and ticks, with the hit geometry built for the document as it stands.
-std::unique_ptr<FakeRunner> settled() {
-  auto runner = runner_showing(cards_page());
+std::unique_ptr<FakeRunner> settled(const std::string& html = cards_page()) {
+  auto runner = runner_showing(html);
   for (int i = 0; i < 3; ++i) {
     runner->state->frame_needed = true;
     runner->state->handle_redraw();
@@ -91,14 +92,26 @@ void expect_as_built_whole(const PageGeometry& left, const web::ViewDocument& do
     }
   }
 
+  // Each node's first entry, as its lookup through the node table finds it.
+  std::map<web::NodeId, std::size_t> first_of;
+  for (std::size_t i = 0; i < b.size(); ++i) first_of.emplace(b.rects[i].node_id, i);
+  for (const auto& [id, first] : first_of) {
+    const std::optional<WebHit> found = node_hit(a, id, updated.scroll());
+    ASSERT_TRUE(found) << "node " << id;
+    EXPECT_EQ(found->index, first) << "node " << id;
+  }
+
   const WebDocumentGeometry& da = updated.document_geometry();
   const WebDocumentGeometry& db = whole.document_geometry();
-  ASSERT_EQ(da.nodes.size(), db.nodes.size());
+  ASSERT_EQ(da.live_nodes, db.live_nodes);
+  ASSERT_EQ(da.live_nodes, document.nodes.size());
   EXPECT_EQ(da.sticky_under_transform, db.sticky_under_transform);
-  for (std::size_t i = 0; i < da.nodes.size(); ++i) {
-    const WebNodeGeometry& x = da.nodes[i];
-    const WebNodeGeometry& y = db.nodes[i];
-    SCOPED_TRACE("document entry of node " + std::to_string(y.node_id));
+  for (web::NodeId id = 0; id < std::max(da.nodes.size(), db.nodes.size()); ++id) {
+    SCOPED_TRACE("document entry of node " + std::to_string(id));
+    ASSERT_EQ(da.entry(id) != nullptr, db.entry(id) != nullptr);
+    if (db.entry(id) == nullptr) continue;
+    const WebNodeGeometry& x = *da.entry(id);
+    const WebNodeGeometry& y = *db.entry(id);
     EXPECT_EQ(x.node_id, y.node_id);
     EXPECT_EQ(x.doc_x, y.doc_x);
     EXPECT_EQ(x.doc_y, y.doc_y);
@@ -221,6 +234,41 @@ TEST(RunnerHitGeometryTest, CommitsThatChangeTheNumberOfEntriesStayAsBuiltWhole)
     ASSERT_TRUE(state.commit_page_writes());
     expect_as_built_whole(*state.page_hit_geometry(), *state.page->document().borrow(),
                           *state.page->paint().borrow());
+  }
+}
+
+// A subtree of many boxes taken out: its entries go, though the change names only its parent, and the removal is
+// followed rather than built whole; so too where one of its nodes moved on into another detached tree before.
+TEST(RunnerHitGeometryTest, ARemovedSubtreeOfManyEntriesLeavesNoneBehind) {
+  std::string html = cards_page();
+  std::string many = "<div id=holder style='width:700px;height:200px;overflow:hidden'><div id=many>";
+  for (int i = 0; i < 40; ++i) many += "<button>b" + std::to_string(i) + "</button><span>s</span>";
+  many += "</div></div>";
+  html.insert(html.find("<main"), many);
+  enum class Then { Nothing, OneMovesToADetachedTree };
+  for (const Then then : {Then::Nothing, Then::OneMovesToADetachedTree}) {
+    SCOPED_TRACE(static_cast<int>(then));
+    std::unique_ptr<Page> page = testing::page_from_html(html);
+    const web::NodeId holder = testing::node_id(*page, "holder");
+    const web::NodeId subtree = testing::node_id(*page, "many");
+    PageGeometry geometry;
+    geometry.rebuild(*page->document().borrow(), *page->paint().borrow(), {});
+    const std::size_t entries = geometry.hit().size();
+    {
+      auto document = page->document().borrow_mut();
+      web::CommitNodeSets sets;
+      const web::NodeId first = document->node_parts(subtree)->children.front();
+      (void)web::remove_node(*document, holder, subtree);
+      sets.changed.insert(holder);
+      if (then == Then::OneMovesToADetachedTree) {
+        const web::NodeId other = document->create_element("div");
+        document->link_detached_child(other, first);
+      }
+      sets.ancestors = web::collect_ancestor_ids(sets.changed, *document);
+      EXPECT_TRUE(geometry.update(*document, *page->paint().borrow(), {}, sets, {})) << "built whole";
+    }
+    EXPECT_LT(geometry.hit().size() + 40, entries);
+    expect_as_built_whole(geometry, *page->document().borrow(), *page->paint().borrow());
   }
 }
 
