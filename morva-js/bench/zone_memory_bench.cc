@@ -1,6 +1,7 @@
 // What a zone segment costs from the shared pool against malloc: a segment taken and given back within the
 // reserve (the common case: a compile's zone freed and the next one made), and a burst of 64 segments, most of
-// them given back to the system past the reserve and taken again as fresh pages.
+// them given back to the system past the reserve and taken again as fresh pages; and a segment larger than a slot
+// (an optimising compile's big tables), which the pool maps on its own and unmaps when freed.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -39,6 +40,18 @@ void BM_ZoneBurst(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kBurst));
 }
 
+// A 96 KiB segment, written through.
+template <void* (*Allocate)(std::size_t), void (*Free)(void*)>
+void BM_ZoneLargeSegment(benchmark::State& state) {
+  constexpr std::size_t kBytes = 3 * kZoneSlotBytes;
+  for (auto _ : state) {
+    void* segment = Allocate(kBytes);
+    std::memset(segment, 1, kBytes);
+    benchmark::ClobberMemory();
+    Free(segment);
+  }
+}
+
 void* from_malloc(std::size_t bytes) { return std::malloc(bytes); }
 void to_malloc(void* segment) { std::free(segment); }
 
@@ -46,6 +59,8 @@ BENCHMARK(BM_ZoneSegment<allocate_zone_segment, free_zone_segment>)->Name("BM_Zo
 BENCHMARK(BM_ZoneSegment<from_malloc, to_malloc>)->Name("BM_ZoneSegment/malloc");
 BENCHMARK(BM_ZoneBurst<allocate_zone_segment, free_zone_segment>)->Name("BM_ZoneBurst/pool");
 BENCHMARK(BM_ZoneBurst<from_malloc, to_malloc>)->Name("BM_ZoneBurst/malloc");
+BENCHMARK(BM_ZoneLargeSegment<allocate_zone_segment, free_zone_segment>)->Name("BM_ZoneLargeSegment/pool");
+BENCHMARK(BM_ZoneLargeSegment<from_malloc, to_malloc>)->Name("BM_ZoneLargeSegment/malloc");
 
 }  // namespace
 }  // namespace morva::js

@@ -1,6 +1,6 @@
 // The zone segment pool: slots reused across allocations, freed slots past the reserve given back to the system
-// (their pages no longer resident), large segments from malloc, and V8's worker compiles taking their zones from
-// it.
+// (their pages no longer resident), large segments mapped on their own and unmapped when freed, and V8's worker
+// compiles taking their zones from it.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -71,17 +71,26 @@ TEST(ZoneMemoryTest, FreedSlotsPastTheReserveLeaveMemoryAndAreReusedBeforeThePoo
   for (void* segment : retaken) free_zone_segment(segment);
 }
 
-TEST(ZoneMemoryTest, SegmentsLargerThanASlotComeFromMallocAndAreFreedThere) {
+// A larger segment on a worker thread is a mapping of its own, gone once freed; on the realm's thread it is malloc's.
+TEST(ZoneMemoryTest, SegmentsLargerThanASlotAreMappedAndUnmappedWhenFreed) {
+  constexpr std::size_t kBytes = 3 * kZoneSlotBytes + 8;
   const ZoneMemoryStats before = zone_memory_stats();
-  void* large = allocate_zone_segment(3 * kZoneSlotBytes + 8);
+  void* large = allocate_zone_segment(kBytes);
   ASSERT_NE(large, nullptr);
-  std::memset(large, 7, 3 * kZoneSlotBytes + 8);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(large) % 16, 0U);
+  std::memset(large, 7, kBytes);
   const ZoneMemoryStats during = zone_memory_stats();
-  EXPECT_EQ(during.malloc_segments, before.malloc_segments + 1);
+  EXPECT_EQ(during.mapped_segments, before.mapped_segments + 1);
+  EXPECT_EQ(during.mapped_in_use, before.mapped_in_use + 1);
+  EXPECT_EQ(during.malloc_segments, before.malloc_segments);
   EXPECT_EQ(during.slots_in_use, before.slots_in_use);
   free_zone_segment(large);
   free_zone_segment(nullptr);
-  EXPECT_EQ(zone_memory_stats().slots_in_use, before.slots_in_use);
+  const ZoneMemoryStats after = zone_memory_stats();
+  EXPECT_EQ(after.mapped_in_use, before.mapped_in_use);
+  EXPECT_EQ(after.slots_in_use, before.slots_in_use);
+  // Unmapped: the range no longer belongs to the process.
+  EXPECT_EQ(resident_pages(large, kBytes), static_cast<std::size_t>(-1));
 }
 
 // V8 compiles, optimises and parses in zones. Those of its worker threads must come from the pool and go back to
@@ -92,8 +101,11 @@ TEST(ZoneMemoryTest, WorkerCompilesTakeTheirZonesFromThePoolAndGiveThemBack) {
     EngineRealm realm{RealmOptions{}};
     const ZoneMemoryStats made = zone_memory_stats();
     void* own = allocate_zone_segment(kZoneSlotBytes);
-    EXPECT_EQ(zone_memory_stats().malloc_segments, made.malloc_segments + 1);
+    void* own_large = allocate_zone_segment(4 * kZoneSlotBytes);
+    EXPECT_EQ(zone_memory_stats().malloc_segments, made.malloc_segments + 2);
+    EXPECT_EQ(zone_memory_stats().mapped_segments, made.mapped_segments);
     free_zone_segment(own);
+    free_zone_segment(own_large);
     // Hot enough to be optimised on a worker thread.
     auto result = eval_script(realm,
                               "function step(a, i) { return (a * 31 + i * 7) % 1000003; }"
@@ -106,10 +118,11 @@ TEST(ZoneMemoryTest, WorkerCompilesTakeTheirZonesFromThePoolAndGiveThemBack) {
   }
   const ZoneMemoryStats after = zone_memory_stats();
   EXPECT_GT(after.slot_segments, before.slot_segments + 10);
-  // The realm is gone and its compiles have ended; none of their slots is still taken and no more than the reserve
-  // stays resident.
+  // The realm is gone and its compiles have ended; none of their slots is still taken, no more than the reserve
+  // stays resident, and none of their larger segments is still mapped.
   EXPECT_LE(after.slots_in_use, before.slots_in_use + 1);
   EXPECT_LE(after.reserve_slots, kZoneReserveSlots);
+  EXPECT_EQ(after.mapped_in_use, before.mapped_in_use);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The zone segment pool: one address range reserved up front and made usable a step at a time, cut into slots of
 // kZoneSlotBytes. Freed slots go on a stack of resident ones (the most recently freed are reused first, while their
 // pages are still warm) up to kZoneReserveSlots; past that a freed slot's pages are dropped (MADV_DONTNEED) and the
-// slot goes on a second stack, reused before the pool grows.
+// slot goes on a second stack, reused before the pool grows. A worker's larger segment is a mapping of its own,
+// listed so that a free can tell it from a malloc'd one.
 #include "morva-js/engine/v8/zone_memory.h"
 
 #include <sys/mman.h>
@@ -19,6 +20,10 @@ namespace {
 // Address space only: pages are made usable kCommitSlots at a time and become resident when a compile touches them.
 constexpr std::size_t kReservedSlots = 32768;  // 1 GiB of address space
 constexpr std::size_t kCommitSlots = 32;
+constexpr std::size_t kPageBytes = 4096;
+// Larger segments mapped on their own and not yet freed, at most; past these they come from malloc. An optimising
+// compile holds a handful at a time.
+constexpr std::size_t kMaxMappedSegments = 256;
 
 // Set on the threads that run a realm's scripts (see zone_memory.h).
 thread_local bool zones_from_malloc = false;
@@ -26,7 +31,8 @@ thread_local bool zones_from_malloc = false;
 class ZonePool {
  public:
   void* allocate(std::size_t bytes) {
-    if (bytes > kZoneSlotBytes || zones_from_malloc) return from_malloc(bytes);
+    if (zones_from_malloc) return from_malloc(bytes);
+    if (bytes > kZoneSlotBytes) return mapped(bytes);
     {
       std::lock_guard lock(mutex_);
       ++slot_segments_;
@@ -44,7 +50,7 @@ class ZonePool {
     // Read without the lock: a large segment may be freed while another thread reserves the range.
     char* const base = base_.load(std::memory_order_acquire);
     if (base == nullptr || bytes < base || bytes >= base + kReservedSlots * kZoneSlotBytes) {
-      std::free(segment);
+      if (!unmapped(bytes)) std::free(segment);
       return;
     }
     const auto index = static_cast<std::uint32_t>(static_cast<std::size_t>(bytes - base) / kZoneSlotBytes);
@@ -71,10 +77,54 @@ class ZonePool {
     s.slots_in_use = made_ - reserve_count_ - released_count_;
     s.malloc_segments = malloc_segments_;
     s.slot_segments = slot_segments_;
+    s.mapped_segments = mapped_segments_;
+    s.mapped_in_use = mapped_count_;
     return s;
   }
 
  private:
+  struct Mapping {
+    void* start;
+    std::size_t bytes;
+  };
+
+  // A larger segment as a mapping of its own, or from malloc when it cannot be listed or mapped.
+  void* mapped(std::size_t bytes) {
+    const std::size_t length = (bytes + kPageBytes - 1) / kPageBytes * kPageBytes;
+    void* start = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (start == MAP_FAILED) return from_malloc(bytes);
+    {
+      std::lock_guard lock(mutex_);
+      if (mapped_count_ < kMaxMappedSegments) {
+        mappings_[mapped_count_++] = {start, length};
+        mapped_listed_.store(mapped_count_, std::memory_order_release);
+        ++mapped_segments_;
+        return start;
+      }
+    }
+    munmap(start, length);
+    return from_malloc(bytes);
+  }
+
+  // Unmaps a segment that mapped() gave; false for any other.
+  bool unmapped(void* segment) {
+    // A segment mapped() gave was listed before its zone could hand it to whoever frees it now; with none listed
+    // (the realm thread's frees, most of the time) the lock is not taken.
+    if (mapped_listed_.load(std::memory_order_acquire) == 0) return false;
+    Mapping found{};
+    {
+      std::lock_guard lock(mutex_);
+      Mapping* const end = mappings_ + mapped_count_;
+      Mapping* const it = std::find_if(mappings_, end, [&](const Mapping& m) { return m.start == segment; });
+      if (it == end) return false;
+      found = *it;
+      *it = mappings_[--mapped_count_];
+      mapped_listed_.store(mapped_count_, std::memory_order_release);
+    }
+    munmap(found.start, found.bytes);
+    return true;
+  }
+
   void* from_malloc(std::size_t bytes) {
     {
       std::lock_guard lock(mutex_);
@@ -123,6 +173,10 @@ class ZonePool {
   std::size_t slot_segments_ = 0;
   std::size_t reserve_count_ = 0;
   std::size_t released_count_ = 0;
+  std::size_t mapped_segments_ = 0;
+  std::size_t mapped_count_ = 0;
+  std::atomic<std::size_t> mapped_listed_{0};
+  Mapping mappings_[kMaxMappedSegments] = {};
   std::uint32_t reserve_[kZoneReserveSlots] = {};
   std::uint32_t released_[kReservedSlots] = {};
 };
