@@ -1,6 +1,6 @@
 // The zone segment pool: slots reused across allocations, freed slots past the reserve given back to the system
-// (their pages no longer resident), large segments mapped on their own and unmapped when freed, and V8's worker
-// compiles taking their zones from it.
+// (their pages no longer resident), large segments mapped on their own and, past a small kept amount, unmapped when
+// freed, and V8's worker compiles taking their zones from it.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -71,26 +71,42 @@ TEST(ZoneMemoryTest, FreedSlotsPastTheReserveLeaveMemoryAndAreReusedBeforeThePoo
   for (void* segment : retaken) free_zone_segment(segment);
 }
 
-// A larger segment on a worker thread is a mapping of its own, gone once freed; on the realm's thread it is malloc's.
-TEST(ZoneMemoryTest, SegmentsLargerThanASlotAreMappedAndUnmappedWhenFreed) {
-  constexpr std::size_t kBytes = 3 * kZoneSlotBytes + 8;
+// A larger segment on a worker thread is a mapping of its own: once freed, a small one stays mapped for the next
+// that fits it, and one past what is kept is gone; on the realm's thread it is malloc's.
+TEST(ZoneMemoryTest, SegmentsLargerThanASlotAreMappedKeptWithinABoundAndUnmappedPastIt) {
+  constexpr std::size_t kSmall = 3 * kZoneSlotBytes + 8;
+  constexpr std::size_t kHuge = 2 * kKeptMappingBytes;
   const ZoneMemoryStats before = zone_memory_stats();
-  void* large = allocate_zone_segment(kBytes);
-  ASSERT_NE(large, nullptr);
-  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(large) % 16, 0U);
-  std::memset(large, 7, kBytes);
+  void* small = allocate_zone_segment(kSmall);
+  void* huge = allocate_zone_segment(kHuge);
+  ASSERT_NE(small, nullptr);
+  ASSERT_NE(huge, nullptr);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(small) % 16, 0U);
+  std::memset(small, 7, kSmall);
+  std::memset(huge, 9, kHuge);
   const ZoneMemoryStats during = zone_memory_stats();
-  EXPECT_EQ(during.mapped_segments, before.mapped_segments + 1);
-  EXPECT_EQ(during.mapped_in_use, before.mapped_in_use + 1);
+  EXPECT_EQ(during.mapped_segments, before.mapped_segments + 2);
+  EXPECT_EQ(during.mapped_in_use, before.mapped_in_use + 2);
   EXPECT_EQ(during.malloc_segments, before.malloc_segments);
   EXPECT_EQ(during.slots_in_use, before.slots_in_use);
-  free_zone_segment(large);
+
+  free_zone_segment(small);
+  free_zone_segment(huge);
   free_zone_segment(nullptr);
   const ZoneMemoryStats after = zone_memory_stats();
   EXPECT_EQ(after.mapped_in_use, before.mapped_in_use);
   EXPECT_EQ(after.slots_in_use, before.slots_in_use);
-  // Unmapped: the range no longer belongs to the process.
-  EXPECT_EQ(resident_pages(large, kBytes), static_cast<std::size_t>(-1));
+  EXPECT_GT(after.mapped_kept_bytes, before.mapped_kept_bytes);
+  EXPECT_LE(after.mapped_kept_bytes, kKeptMappingBytes);
+  // Past what is kept: unmapped, the range no longer belongs to the process.
+  EXPECT_EQ(resident_pages(huge, kHuge), static_cast<std::size_t>(-1));
+
+  // The kept one serves the next segment it holds, warm, with its old contents (a zone writes before it reads).
+  void* again = allocate_zone_segment(kSmall - 64);
+  EXPECT_EQ(again, small);
+  EXPECT_EQ(static_cast<const unsigned char*>(again)[kSmall - 100], 7U);
+  EXPECT_EQ(zone_memory_stats().mapped_kept_bytes, before.mapped_kept_bytes);
+  free_zone_segment(again);
 }
 
 // V8 compiles, optimises and parses in zones. Those of its worker threads must come from the pool and go back to

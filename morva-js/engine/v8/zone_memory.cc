@@ -24,6 +24,8 @@ constexpr std::size_t kPageBytes = 4096;
 // Larger segments mapped on their own and not yet freed, at most; past these they come from malloc. An optimising
 // compile holds a handful at a time.
 constexpr std::size_t kMaxMappedSegments = 256;
+// Freed larger segments kept mapped, warm for the next compile's, up to these; the rest are unmapped.
+constexpr std::size_t kMaxKeptMappings = 8;
 
 // Set on the threads that run a realm's scripts (see zone_memory.h).
 thread_local bool zones_from_malloc = false;
@@ -79,6 +81,7 @@ class ZonePool {
     s.slot_segments = slot_segments_;
     s.mapped_segments = mapped_segments_;
     s.mapped_in_use = mapped_count_;
+    s.mapped_kept_bytes = kept_bytes_;
     return s;
   }
 
@@ -88,9 +91,29 @@ class ZonePool {
     std::size_t bytes;
   };
 
-  // A larger segment as a mapping of its own, or from malloc when it cannot be listed or mapped.
+  // A larger segment as a mapping of its own (a kept one that fits, or a new one), or from malloc when it cannot be
+  // listed or mapped.
   void* mapped(std::size_t bytes) {
     const std::size_t length = (bytes + kPageBytes - 1) / kPageBytes * kPageBytes;
+    {
+      std::lock_guard lock(mutex_);
+      if (mapped_count_ < kMaxMappedSegments) {
+        // The smallest kept mapping that holds the segment, up to twice its size.
+        Mapping* best = nullptr;
+        for (Mapping* m = kept_; m != kept_ + kept_count_; ++m) {
+          if (m->bytes >= length && m->bytes <= 2 * length && (best == nullptr || m->bytes < best->bytes)) best = m;
+        }
+        if (best != nullptr) {
+          const Mapping taken = *best;
+          *best = kept_[--kept_count_];
+          kept_bytes_ -= taken.bytes;
+          mappings_[mapped_count_++] = taken;
+          mapped_listed_.store(mapped_count_, std::memory_order_release);
+          ++mapped_segments_;
+          return taken.start;
+        }
+      }
+    }
     void* start = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (start == MAP_FAILED) return from_malloc(bytes);
     {
@@ -106,7 +129,7 @@ class ZonePool {
     return from_malloc(bytes);
   }
 
-  // Unmaps a segment that mapped() gave; false for any other.
+  // Keeps or unmaps a segment that mapped() gave; false for any other.
   bool unmapped(void* segment) {
     // A segment mapped() gave was listed before its zone could hand it to whoever frees it now; with none listed
     // (the realm thread's frees, most of the time) the lock is not taken.
@@ -120,6 +143,11 @@ class ZonePool {
       found = *it;
       *it = mappings_[--mapped_count_];
       mapped_listed_.store(mapped_count_, std::memory_order_release);
+      if (kept_count_ < kMaxKeptMappings && kept_bytes_ + found.bytes <= kKeptMappingBytes) {
+        kept_[kept_count_++] = found;
+        kept_bytes_ += found.bytes;
+        return true;
+      }
     }
     munmap(found.start, found.bytes);
     return true;
@@ -175,6 +203,9 @@ class ZonePool {
   std::size_t released_count_ = 0;
   std::size_t mapped_segments_ = 0;
   std::size_t mapped_count_ = 0;
+  Mapping kept_[kMaxKeptMappings] = {};
+  std::size_t kept_count_ = 0;
+  std::size_t kept_bytes_ = 0;
   std::atomic<std::size_t> mapped_listed_{0};
   Mapping mappings_[kMaxMappedSegments] = {};
   std::uint32_t reserve_[kZoneReserveSlots] = {};

@@ -5,9 +5,9 @@
 // which keeps them: every worker arena grows to the largest compile it ever ran, and the process holds the sum of
 // those high marks. Here the workers' segments come from one pool they share, so a freed segment serves the next
 // compile on any worker, and freed segments beyond a small reserve go back to the system at once. A worker's
-// segment larger than a slot (an optimising compile's big tables) is mapped on its own and unmapped when freed,
-// where malloc would keep it in the worker's arena. What stays resident is the most that compiles used at one time,
-// plus the reserve.
+// segment larger than a slot (an optimising compile's big tables) is mapped on its own and, past a small kept
+// amount, unmapped when freed, where malloc would keep it in the worker's arena. What stays resident is the most
+// that compiles used at one time, plus the two reserves.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +20,9 @@ inline constexpr std::size_t kZoneSlotBytes = std::size_t{32} << 10;
 // Freed slots kept resident for the next segment; freed slots past these are given back to the system. A few are
 // enough for the segments a compile frees and the next one takes at once; each kept slot is 32 KiB that stays.
 inline constexpr std::size_t kZoneReserveSlots = 4;
+// Freed segments larger than a slot kept mapped for the next compile's, at most this many bytes of them: the next
+// compile takes them warm rather than faulting in fresh pages.
+inline constexpr std::size_t kKeptMappingBytes = std::size_t{256} << 10;
 
 // The thread that runs a realm's scripts keeps its zones in its malloc arena: there they reuse the memory the page's
 // own work freed, warm, where fresh pool pages would fault in on the thread the page waits for. Only V8's worker
@@ -39,6 +42,7 @@ struct ZoneMemoryStats {
   std::size_t malloc_segments = 0;  // segments that came from malloc (the realm's thread, or no space left)
   std::size_t mapped_segments = 0;  // segments larger than a slot mapped on their own, ever
   std::size_t mapped_in_use = 0;  // of those, not yet freed
+  std::size_t mapped_kept_bytes = 0;  // freed ones kept mapped for reuse
 };
 [[nodiscard]] ZoneMemoryStats zone_memory_stats();
 
