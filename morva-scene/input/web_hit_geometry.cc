@@ -359,14 +359,21 @@ void HitEntryList::place(std::size_t from, std::size_t to, HitEntryRun run) {
       for (std::size_t j = 0; j < count; ++j) cut[p].take(run, at++);
     }
   }
-  const auto at = chunks_.begin() + static_cast<std::ptrdiff_t>(from);
-  if (pieces == to - from) {
-    std::ranges::move(cut, at);
-  } else {
-    chunks_.erase(at, chunks_.begin() + static_cast<std::ptrdiff_t>(to));
-    chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(from), std::make_move_iterator(cut.begin()),
-                   std::make_move_iterator(cut.end()));
-  }
+  std::vector<std::vector<MotionBound>> cut_bounds;
+  cut_bounds.reserve(pieces);
+  for (const HitEntryRun& chunk : cut) cut_bounds.push_back(bounds_of(chunk));
+  const auto put = [&](auto& list, auto& pieces_of) {
+    const auto at = list.begin() + static_cast<std::ptrdiff_t>(from);
+    if (pieces == to - from) {
+      std::ranges::move(pieces_of, at);
+    } else {
+      list.erase(at, list.begin() + static_cast<std::ptrdiff_t>(to));
+      list.insert(list.begin() + static_cast<std::ptrdiff_t>(from), std::make_move_iterator(pieces_of.begin()),
+                  std::make_move_iterator(pieces_of.end()));
+    }
+  };
+  put(chunks_, cut);
+  put(bounds_, cut_bounds);
   starts_.resize(chunks_.size());
   std::size_t start = from == 0 ? 0 : starts_[from - 1] + chunks_[from - 1].size();
   for (std::size_t c = from; c < chunks_.size(); ++c) {
@@ -374,6 +381,42 @@ void HitEntryList::place(std::size_t from, std::size_t to, HitEntryRun run) {
     start += chunks_[c].size();
   }
   size_ = start;
+}
+
+std::vector<HitEntryList::MotionBound> HitEntryList::bounds_of(const HitEntryRun& chunk) {
+  std::vector<MotionBound> bounds;
+  for (std::size_t i = 0; i < chunk.size(); ++i) {
+    const web::HitTestRect& rect = chunk.rects[i];
+    if (!rect.hit_testable) continue;
+    const HitScrollContext& context = chunk.contexts[i];
+    const auto same = [&](const MotionBound& b) {
+      return b.motion.fixed == context.fixed && b.motion.sticky == context.sticky &&
+             same_list(b.motion.scroll_ancestors, context.scroll_ancestors);
+    };
+    auto found = std::ranges::find_if(bounds, same);
+    if (found == bounds.end()) {
+      HitScrollContext motion;
+      motion.scroll_ancestors = context.scroll_ancestors;
+      motion.sticky = context.sticky;
+      motion.fixed = context.fixed;
+      bounds.push_back(MotionBound{std::move(motion), rect.rect});
+      continue;
+    }
+    web::Rect& b = found->bound;
+    const float left = std::min(b.x, rect.rect.x);
+    const float top = std::min(b.y, rect.rect.y);
+    const float right = std::max(b.x + b.width, rect.rect.x + rect.rect.width);
+    const float bottom = std::max(b.y + b.height, rect.rect.y + rect.rect.height);
+    b = {left, top, right - left, bottom - top};
+  }
+  return bounds;
+}
+
+bool HitEntryList::may_hold(std::size_t chunk, Vec2 point, const WebScrollContext& scroll) const {
+  return std::ranges::any_of(bounds_[chunk], [&](const MotionBound& b) {
+    const Vec2 d = scroll_delta(b.motion, scroll);
+    return contains(b.bound, {point.x + d.x, point.y + d.y});
+  });
 }
 
 HitEntryRun HitEntryList::flattened() const {
@@ -536,8 +579,8 @@ web::HitTestRect node_rect_in_viewport(const WebHitGeometry& geometry, std::size
 
 std::optional<WebHit> first_hit(const WebHitGeometry& geometry, Vec2 point, const WebScrollContext& scroll) {
   std::optional<WebHit> hit;
-  geometry.entries.visit_from(
-      0, [&](std::size_t i, const web::HitTestRect& rect, const HitScrollContext& context, bool top) {
+  geometry.entries.visit_near(
+      point, scroll, [&](std::size_t i, const web::HitTestRect& rect, const HitScrollContext& context, bool top) {
         if (!rect.hit_testable || !hit_rect_contains(rect, context, point, scroll)) return true;
         hit = WebHit{node_rect_in_viewport(rect, context, scroll), i, top};
         return false;
@@ -547,8 +590,8 @@ std::optional<WebHit> first_hit(const WebHitGeometry& geometry, Vec2 point, cons
 
 std::vector<WebHit> all_hits(const WebHitGeometry& geometry, Vec2 point, const WebScrollContext& scroll) {
   std::vector<WebHit> out;
-  geometry.entries.visit_from(
-      0, [&](std::size_t i, const web::HitTestRect& rect, const HitScrollContext& context, bool top) {
+  geometry.entries.visit_near(
+      point, scroll, [&](std::size_t i, const web::HitTestRect& rect, const HitScrollContext& context, bool top) {
         if (rect.hit_testable && hit_rect_contains(rect, context, point, scroll)) {
           out.push_back(WebHit{node_rect_in_viewport(rect, context, scroll), i, top});
         }

@@ -46,6 +46,8 @@ struct HitNodeEntries {
   bool sticky_under_transform = false;
 };
 
+struct WebScrollContext;
+
 // A run of entries with what moves them: rectangles, scroll contexts and top-layer flags, same index.
 struct HitEntryRun {
   std::vector<web::HitTestRect> rects;
@@ -112,15 +114,38 @@ class HitEntryList {
     }
   }
 
+  // Calls `visit` as `visit_from(0, ...)` does, but only for the entries of chunks where a box that takes
+  // pointer input may hold the point once scrolling has moved it; the others cannot answer a point query.
+  template <class Visit>
+  void visit_near(zog::draw::Vec2 point, const WebScrollContext& scroll, Visit&& visit) const {
+    for (std::size_t c = 0; c < chunks_.size(); ++c) {
+      if (!may_hold(c, point, scroll)) continue;
+      const HitEntryRun& chunk = chunks_[c];
+      for (std::size_t j = 0; j < chunk.size(); ++j) {
+        if (!visit(starts_[c] + j, chunk.rects[j], chunk.contexts[j], static_cast<bool>(chunk.top_layer[j]))) return;
+      }
+    }
+  }
+
   // Every entry in order, as one run (for tests and traces).
   [[nodiscard]] HitEntryRun flattened() const;
 
  private:
+  // The boxes of a chunk's entries that take pointer input, united per way of moving: those entries all move
+  // by what `motion` (a context without clips) moves by.
+  struct MotionBound {
+    HitScrollContext motion;
+    web::Rect bound;
+  };
+
   [[nodiscard]] std::size_t chunk_of(std::size_t i) const;
+  [[nodiscard]] bool may_hold(std::size_t chunk, zog::draw::Vec2 point, const WebScrollContext& scroll) const;
+  [[nodiscard]] static std::vector<MotionBound> bounds_of(const HitEntryRun& chunk);
   // Cuts `run` into chunks put in place of chunks [from, to), and brings the starts up to date.
   void place(std::size_t from, std::size_t to, HitEntryRun run);
 
   std::vector<HitEntryRun> chunks_;  // none empty
+  std::vector<std::vector<MotionBound>> bounds_;  // one list per chunk
   std::vector<std::size_t> starts_;  // the list index of each chunk's first entry
   std::size_t size_ = 0;
 };

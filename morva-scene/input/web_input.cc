@@ -106,8 +106,8 @@ std::optional<MediaControlAction> media_control_at(bool video, float width, floa
 std::optional<HitTarget> hit_list_target(const web::ViewDocument& document, const WebHitGeometry& geometry,
                                          const WebScrollContext& scroll, InputPoint point) {
   std::optional<HitTarget> target;
-  geometry.entries.visit_from(
-      0, [&](std::size_t, const web::HitTestRect& entry, const HitScrollContext& context, bool) {
+  geometry.entries.visit_near(
+      point, scroll, [&](std::size_t, const web::HitTestRect& entry, const HitScrollContext& context, bool) {
         if (!entry.hit_testable || !hit_rect_contains(entry, context, point, scroll)) return true;
         if (document.tag_name(entry.node_id) == "iframe") return true;
         const web::HitTestRect placed = node_rect_in_viewport(entry, context, scroll);
@@ -263,8 +263,9 @@ void WebInput::page_release(const WebInputFrame& frame, const std::optional<Page
     // A release still inside the pressed element's box stays with it, whatever lies on top there.
     if (pressed && (!release || release->target != *pressed)) {
       if (const std::optional<web::NodeId> node = web::parse_u32(*pressed)) {
-        geometry.entries.visit_from(
-            0, [&](std::size_t, const web::HitTestRect& entry, const HitScrollContext& context, bool) {
+        geometry.entries.visit_near(
+            at->document, scroll,
+            [&](std::size_t, const web::HitTestRect& entry, const HitScrollContext& context, bool) {
               if (entry.node_id != *node || !entry.hit_testable ||
                   !hit_rect_contains(entry, context, at->document, scroll)) {
                 return true;

@@ -140,7 +140,8 @@ void expect_as_built_whole(const PageGeometry& left, const web::ViewDocument& do
     EXPECT_EQ(kept->scroll_height, record.scroll_height);
   }
 
-  // The answers themselves, over a grid of the viewport.
+  // The answers themselves, over a grid of the viewport, and the same as a walk of every entry gives: the chunks
+  // a query passes over hold no box under the point.
   for (float y = 2; y < 600; y += 13) {
     for (float x = 2; x < 800; x += 17) {
       const std::optional<WebHit> ha = first_hit(a_geometry, {x, y}, updated.scroll());
@@ -148,6 +149,16 @@ void expect_as_built_whole(const PageGeometry& left, const web::ViewDocument& do
       ASSERT_EQ(ha.has_value(), hb.has_value()) << x << "," << y;
       if (ha) {
         ASSERT_EQ(ha->rect.node_id, hb->rect.node_id) << x << "," << y;
+      }
+      std::optional<std::size_t> walked;
+      for (std::size_t i = 0; i < a.size() && !walked; ++i) {
+        if (a.rects[i].hit_testable && hit_rect_contains(a.rects[i], a.contexts[i], {x, y}, updated.scroll())) {
+          walked = i;
+        }
+      }
+      ASSERT_EQ(ha.has_value(), walked.has_value()) << x << "," << y;
+      if (ha) {
+        ASSERT_EQ(ha->index, *walked) << x << "," << y;
       }
     }
   }
