@@ -7,6 +7,7 @@
 // encoding) and the wait for the GPU. The changed row lies inside the view (where:0) or far below it (where:1);
 // with where:2 the rows fill a scroll container of the view's size and the change lies inside its view. With where:3
 // nothing changes and each frame scrolls the page by 40 pixels (back to the top at its end): a scroll-only frame.
+// With where:4 nothing changes at all: an idle frame, drawn again as it was.
 // `layers_per_frame` is the mean number of layers (tiles) rendered per timed frame.
 #include <benchmark/benchmark.h>
 
@@ -73,20 +74,22 @@ void BM_FrameAfterOneColourChange(benchmark::State& state) {
   const bool far_below = state.range(1) == 1;
   const bool in_container = state.range(1) == 2;
   const bool scroll_only = state.range(1) == 3;
+  const bool idle = state.range(1) == 4;
+  const bool unchanged = scroll_only || idle;
   const std::shared_ptr<zog::draw::SystemTextProvider> provider = bench::bench_fonts().provider;
   const PageFiles files{"rows.html", rows_page(rows, in_container), {}};
   const BuiltPage built = build_page(files, kWidth, kHeight, *provider, 1.0f);
   // The body's background is not painted; the rows' are, in document order.
   const std::size_t changed = far_below ? static_cast<std::size_t>(rows) - 5 : 3;
   const morva::web::PaintOutput outputs[2] = {built.paint,
-                                              scroll_only ? built.paint : recoloured(built.paint, changed)};
+                                              unchanged ? built.paint : recoloured(built.paint, changed)};
   const float last_scroll = static_cast<float>(rows) * 22.0f - kHeight;
   float scroll = 0;
   std::uint64_t layers_rendered = 0;
 
   GlyphRunShaper shaper;
   WebFrameCache cache;
-  cache.reuse_allowed = scroll_only;  // a scroll-only frame may draw the retained recording again
+  cache.reuse_allowed = unchanged;  // a frame that changed nothing may draw the retained recording again
   WebScrollRegistry registry;
   double replay = 0, hit = 0, compose = 0, text = 0, encode = 0, gpu = 0;
   std::size_t frame_count = 0;
@@ -101,7 +104,7 @@ void BM_FrameAfterOneColourChange(benchmark::State& state) {
     web.text = provider.get();
     web.view_width = kWidth;
     web.view_height = kHeight;
-    web.committed_nodes_empty = scroll_only;
+    web.committed_nodes_empty = unchanged;
     web.scroll_y = scroll;
     std::vector<ScrollContainerRecord> containers;
     painter.push_clip_rect({0, 0, kWidth, kHeight});
@@ -174,7 +177,11 @@ BENCHMARK(BM_FrameAfterOneColourChange)
     ->Args({1000, 2})
     ->Args({20000, 2})
     ->Args({1000, 3})
+    ->Args({5000, 3})
     ->Args({20000, 3})
+    ->Args({1000, 4})
+    ->Args({5000, 4})
+    ->Args({20000, 4})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
