@@ -56,9 +56,6 @@ struct WebFrameCache {
   std::uint64_t text_identity = 0;  // the text provider's serial
   zog::draw::Vec2 content_extent;
   std::optional<HitCache> hit_cache;
-  // Per-node recorded commands: emptied whenever the content offset changes.
-  std::map<std::uint32_t, zog::draw::DrawList> node_commands;
-  std::optional<zog::draw::Vec2> content_offset;
   bool reuse_allowed = false;
   bool hit_index_rebuilt = false;
   bool paint_replay_reused = false;
