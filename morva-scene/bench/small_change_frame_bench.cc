@@ -2,9 +2,9 @@
 // and 20,000 rows (each a bordered box with a line of text) at 800 × 600, far longer than the view. Each iteration
 // alternates between two paint outputs that differ in that one colour, so every frame replays the page, and
 // draws it through a window's renderer into an offscreen target. The steps are reported per frame in
-// milliseconds: the replay into the frame's painter, the hit index, the composition of the retained recording
-// for the GPU, the text runs shaped for it, the renderer's CPU side (scroll tiles, plan, tessellation, upload,
-// encoding) and the wait for the GPU. The changed row lies inside the view (where:0) or far below it (where:1);
+// milliseconds: the replay into the frame's painter, the hit index, the frame made ready as the window hands it to
+// its renderer (the retained recording put in place or left to tiles, and the frame's own text runs shaped), the
+// renderer's CPU side (scroll tiles, plan, tessellation, upload, encoding) and the wait for the GPU. The changed row lies inside the view (where:0) or far below it (where:1);
 // with where:2 the rows fill a scroll container of the view's size and the change lies inside its view. With where:3
 // nothing changes and each frame scrolls the page by 40 pixels (back to the top at its end): a scroll-only frame.
 // With where:4 nothing changes at all: an idle frame, drawn again as it was.
@@ -91,7 +91,7 @@ void BM_FrameAfterOneColourChange(benchmark::State& state) {
   WebFrameCache cache;
   cache.reuse_allowed = unchanged;  // a frame that changed nothing may draw the retained recording again
   WebScrollRegistry registry;
-  double replay = 0, hit = 0, compose = 0, text = 0, encode = 0, gpu = 0;
+  double replay = 0, hit = 0, compose = 0, encode = 0, gpu = 0;
   std::size_t frame_count = 0;
   std::size_t draw_commands = 0;
   const auto frame = [&](const morva::web::PaintOutput& page, bool timed) {
@@ -115,13 +115,13 @@ void BM_FrameAfterOneColourChange(benchmark::State& state) {
     const double t_replay = ms_since(start);
     benchmark::DoNotOptimize(frame_hit_index(cache, painter));
     const double t_hit = ms_since(start);
-    const zog::draw::DrawList list = prepare_for_gpu(painter.commands, 1.0f, logical_frame(painter));
+    // As the window hands a frame to its renderer: the recording drawn from tiles where it can be.
+    const GpuFrameInput input = gpu_frame_input(painter, shaper);
     const double t_compose = ms_since(start);
-    const auto runs = gpu_text_runs(list, shaper, *provider, 1.0f);
-    const double t_text = ms_since(start);
+    const zog::draw::DrawList& list = input.commands;
     auto drawn = frames->renderer().render_frame(frames->target(), zog::draw::DisplayList{list, painter.width,
                                                                                          painter.height},
-                                                 zog::draw::PaintColor{1, 1, 1, 1}, runs);
+                                                 zog::draw::PaintColor{1, 1, 1, 1}, input.text, input.layer_text());
     const double t_encode = ms_since(start);
     frames->wait();
     const double t_gpu = ms_since(start);
@@ -134,7 +134,6 @@ void BM_FrameAfterOneColourChange(benchmark::State& state) {
       replay += t_replay;
       hit += t_hit;
       compose += t_compose;
-      text += t_text;
       encode += t_encode;
       gpu += t_gpu;
       layers_rendered += frames->renderer().frame_record().layers_rendered;
@@ -156,7 +155,6 @@ void BM_FrameAfterOneColourChange(benchmark::State& state) {
   state.counters["replay_ms"] = per_frame(replay);
   state.counters["hit_ms"] = per_frame(hit);
   state.counters["compose_ms"] = per_frame(compose);
-  state.counters["text_ms"] = per_frame(text);
   state.counters["encode_ms"] = per_frame(encode);
   state.counters["gpu_ms"] = per_frame(gpu);
   state.counters["layers_per_frame"] = per_frame(static_cast<double>(layers_rendered));
