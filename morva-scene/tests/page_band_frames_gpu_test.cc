@@ -94,7 +94,7 @@ class PageBandFramesTest : public testing::SwiftShaderTextTest {
     GlyphRunShaper shaper;
   };
 
-  // One frame of `page` scrolled to `scroll_y`. Recorded whole, the view's clip spans the page, so the recording
+  // One frame of `page` scrolled to `scroll_y` (and across to `scroll_x_`). Recorded whole, the view's clip spans the page, so the recording
   // holds every command; otherwise it is the view's, and `cache` carries the recording between frames as the
   // window's does (reused only on a frame that changed nothing but the scroll offset).
   zog::draw::RgbaImage frame(const web::PaintOutput& page, float scroll_y, bool whole, bool scroll_only = false) {
@@ -104,14 +104,15 @@ class PageBandFramesTest : public testing::SwiftShaderTextTest {
     zog::draw::Painter painter(1.0f, kWidth, kHeight);
     painter.clear_color = zog::draw::PaintColor{1, 1, 1, 1};
     painter.text_provider = provider_;
-    painter.push_clip_rect(whole ? zog::draw::PaintRect{0, -100000, kWidth, 200000}
+    painter.push_clip_rect(whole ? zog::draw::PaintRect{-100000, -100000, 200000, 200000}
                                  : zog::draw::PaintRect{0, 0, kWidth, kHeight});
-    painter.push_transform({1, 0, 0, 1, 0, -scroll_y});
+    painter.push_transform({1, 0, 0, 1, -scroll_x_, -scroll_y});
     WebPageFrame web;
     web.page = &page;
     web.text = provider_.get();
     web.view_width = kWidth;
     web.view_height = kHeight;
+    web.scroll_x = scroll_x_;
     web.scroll_y = scroll_y;
     web.committed_nodes_empty = scroll_only;
     web.scroll = scroll_;
@@ -167,6 +168,7 @@ class PageBandFramesTest : public testing::SwiftShaderTextTest {
   WebFrameCache cache_;
   bool reused_ = false;
   bool composed_ = false;
+  float scroll_x_ = 0;  // the page's horizontal offset in every frame
   std::uint64_t layers_rendered_ = 0;  // by the band's last frame
   Target targets_[2];
 };
@@ -264,6 +266,35 @@ TEST_F(ScrollContainerBandFramesTest, TilesDrawWhatAFramePutInPlaceDraws) {
     composed_ = false;
     expect_same_pixels(tiled, placed);
   }
+}
+
+// A page far wider than the view: its columns beside the view's band are left out of the recording too, which
+// is drawn again while the view scrolls across inside the band and recorded anew past it.
+class WidePageBandFramesTest : public PageBandFramesTest {
+ protected:
+  std::string page_html() const override {
+    std::string html = "<body style=\"margin:0; font: 14px 'Liberation Sans'\"><div style=\"width:12000px\">";
+    for (int i = 0; i < 60; ++i) {
+      html += "<div style=\"float:left; width:190px; height:120px; margin:5px; border:1px solid #333; background:rgb(" +
+              std::to_string(i * 4) + ",150,230); box-shadow:0 0 6px 2px rgba(0,0,0,0.4)\">Column " +
+              std::to_string(i) + "</div>";
+    }
+    return html + "</div></body>";
+  }
+};
+
+TEST_F(WidePageBandFramesTest, ColumnsBesideTheViewAreLeftOutAndDrawnWhenScrolledTo) {
+  expect_same_as_whole(page_, 0, false);
+  ASSERT_TRUE(cache_.retained.has_value());
+  ASSERT_TRUE(cache_.retained->band.has_value()) << "the far columns were recorded";
+  scroll_x_ = 350;
+  expect_same_as_whole(page_, 0, true);
+  EXPECT_TRUE(reused_);
+  scroll_x_ = 900;
+  expect_same_as_whole(page_, 0, true);
+  EXPECT_FALSE(reused_) << "a view past the band records the page again";
+  scroll_x_ = 5000;
+  expect_same_as_whole(page_, 0, false);
 }
 
 // A transformed box paints above the text of the boxes before it: drawn from tiles, the text it covers stays
