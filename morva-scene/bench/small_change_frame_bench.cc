@@ -7,7 +7,8 @@
 // renderer's CPU side (scroll tiles, plan, tessellation, upload, encoding) and the wait for the GPU. The changed row lies inside the view (where:0) or far below it (where:1);
 // with where:2 the rows fill a scroll container of the view's size and the change lies inside its view. With where:3
 // nothing changes and each frame scrolls the page by 40 pixels (back to the top at its end): a scroll-only frame.
-// With where:4 nothing changes at all: an idle frame, drawn again as it was.
+// With where:4 nothing changes at all: an idle frame, drawn again as it was. With where:5 the rows stand ten to a
+// line across a page five views wide, and the change lies inside the view.
 // `layers_per_frame` is the mean number of layers (tiles) rendered per timed frame.
 #include <benchmark/benchmark.h>
 
@@ -32,14 +33,21 @@ using Clock = std::chrono::steady_clock;
 constexpr float kWidth = 800.0f;
 constexpr float kHeight = 600.0f;
 
-std::string rows_page(int rows, bool in_container) {
+// The rows one below the other, in a scroll container of the view's size, or ten to a line across a page five
+// views wide.
+enum class Layout { Page, Container, Wide };
+
+std::string rows_page(int rows, Layout layout) {
   std::string html = "<body style=\"margin:0\">";
-  if (in_container) html += "<div style=\"height:600px; overflow:auto\">";
+  if (layout == Layout::Container) html += "<div style=\"height:600px; overflow:auto\">";
+  if (layout == Layout::Wide) html += "<div style=\"width:4000px\">";
+  const std::string across = layout == Layout::Wide ? " display:inline-block; vertical-align:top; width:394px;" : "";
   for (int i = 0; i < rows; ++i) {
-    html += "<div style=\"height:18px; margin:2px; border:1px solid #888; background:rgb(" + std::to_string(i % 256) +
+    html += "<div style=\"height:18px; margin:2px;" + across + " border:1px solid #888; background:rgb(" +
+            std::to_string(i % 256) +
             ",200,220)\">Row " + std::to_string(i) + " of the generated page</div>";
   }
-  return html + (in_container ? "</div></body>" : "</body>");
+  return html + (layout == Layout::Page ? "</body>" : "</div></body>");
 }
 
 // The paint output with the background colour of the `index`-th painted background changed.
@@ -73,14 +81,16 @@ void BM_FrameAfterOneColourChange(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
   const bool far_below = state.range(1) == 1;
   const bool in_container = state.range(1) == 2;
+  const bool wide = state.range(1) == 5;
   const bool scroll_only = state.range(1) == 3;
   const bool idle = state.range(1) == 4;
   const bool unchanged = scroll_only || idle;
   const std::shared_ptr<zog::draw::SystemTextProvider> provider = bench::bench_fonts().provider;
-  const PageFiles files{"rows.html", rows_page(rows, in_container), {}};
+  const PageFiles files{"rows.html", rows_page(rows, in_container ? Layout::Container : wide ? Layout::Wide : Layout::Page), {}};
   const BuiltPage built = build_page(files, kWidth, kHeight, *provider, 1.0f);
   // The body's background is not painted; the rows' are, in document order.
-  const std::size_t changed = far_below ? static_cast<std::size_t>(rows) - 5 : 3;
+  // Ten to a line, the second row stands in the view's second half.
+  const std::size_t changed = far_below ? static_cast<std::size_t>(rows) - 5 : wide ? 1 : 3;
   const morva::web::PaintOutput outputs[2] = {built.paint,
                                               unchanged ? built.paint : recoloured(built.paint, changed)};
   const float last_scroll = static_cast<float>(rows) * 22.0f - kHeight;
@@ -180,6 +190,9 @@ BENCHMARK(BM_FrameAfterOneColourChange)
     ->Args({1000, 4})
     ->Args({5000, 4})
     ->Args({20000, 4})
+    ->Args({1000, 5})
+    ->Args({5000, 5})
+    ->Args({20000, 5})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
