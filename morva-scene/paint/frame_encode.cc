@@ -90,6 +90,25 @@ zog::draw::PaintRect logical_frame(const zog::draw::Painter& painter) {
   return {0, 0, static_cast<float>(painter.width) / s, static_cast<float>(painter.height) / s};
 }
 
+bool draws_scenes_from_tiles(const DrawList& commands, float scale) {
+  if (!(scale == 1.0f)) return false;
+  bool any = false;
+  for (const DrawCmd& cmd : commands) {
+    if (std::holds_alternative<zog::draw::BeginScrollLayer>(cmd)) return false;
+    if (const auto* retained = std::get_if<zog::draw::RetainedScene>(&cmd)) any = any || retained->scene != nullptr;
+  }
+  return any;
+}
+
+DrawList without_retained_scenes(const DrawList& commands) {
+  DrawList out;
+  out.reserve(commands.size());
+  for (const DrawCmd& cmd : commands) {
+    if (!std::holds_alternative<zog::draw::RetainedScene>(cmd)) out.push_back(cmd);
+  }
+  return out;
+}
+
 DrawList compose_retained_scenes(const DrawList& commands, std::optional<zog::draw::PaintRect> frame) {
   DrawList out;
   Composer(frame).compose(commands, out, true);
@@ -146,6 +165,29 @@ std::vector<zog::draw::GpuTextRun> gpu_text_runs(const DrawList& composed, zog::
   }
   // The text pass batches runs itself; what matters here is the recorded order within one z.
   return runs;
+}
+
+zog::draw::LayerText GpuFrameInput::layer_text() const {
+  if (!tiled || provider == nullptr || shaper == nullptr) return {};
+  return zog::draw::LayerText{shaper, provider, &tile_runs};
+}
+
+GpuFrameInput gpu_frame_input(const zog::draw::Painter& painter, zog::draw::TextRunShaper& shaper) {
+  GpuFrameInput input;
+  input.provider = painter.text_provider.get();
+  input.shaper = &shaper;
+  input.tiled = input.provider != nullptr && draws_scenes_from_tiles(painter.commands, painter.scale_factor);
+  input.commands =
+      input.tiled ? painter.commands : prepare_for_gpu(painter.commands, painter.scale_factor, logical_frame(painter));
+  if (input.provider == nullptr) return input;
+  const zog::draw::TextProvider& provider = *input.provider;
+  input.text = gpu_text_runs(input.tiled ? without_retained_scenes(input.commands) : input.commands, shaper, provider,
+                             painter.scale_factor);
+  // The provider and shaper outlive the frame's drawing, as the painter's text provider does.
+  input.tile_runs = [&shaper, &provider](const DrawList& commands, float scale) {
+    return gpu_text_runs(commands, shaper, provider, scale);
+  };
+  return input;
 }
 
 }  // namespace morva::scene

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "zog-draw/display_list/draw_cmd.h"
+#include "zog-draw/gpu/layers/tile_bins.h"
 #include "zog-draw/gpu/text_prep.h"
 #include "zog-draw/painter/painter.h"
 #include "zog-draw/text/text_provider.h"
@@ -27,6 +28,17 @@ namespace morva::scene {
 [[nodiscard]] zog::draw::DrawList prepare_for_gpu(const zog::draw::DrawList& commands, float scale,
                                                   std::optional<zog::draw::PaintRect> frame = std::nullopt);
 
+// Whether the renderer may be handed the list with its retained recordings as they are, to draw each from tiles
+// kept in the recording's own coordinates and placed at the live offsets when composited, so that a frame that
+// changed nothing, or only moved scroll offsets, renders no tile it already has: at one device pixel per logical
+// pixel (where the renderer's tile space and the recording's coincide), and with no scroll layer outside a
+// recording, whose text would otherwise be drawn twice (in its tiles and with the frame's own text runs).
+[[nodiscard]] bool draws_scenes_from_tiles(const zog::draw::DrawList& commands, float scale);
+
+// The list without its retained recordings: what the frame's own text runs are taken from when the recordings are
+// drawn from tiles, which draw their text themselves.
+[[nodiscard]] zog::draw::DrawList without_retained_scenes(const zog::draw::DrawList& commands);
+
 // The painter's target in logical pixels: what a frame recorded into it can show.
 [[nodiscard]] zog::draw::PaintRect logical_frame(const zog::draw::Painter& painter);
 
@@ -38,5 +50,22 @@ namespace morva::scene {
 [[nodiscard]] std::vector<zog::draw::GpuTextRun> gpu_text_runs(const zog::draw::DrawList& composed,
                                                               zog::draw::TextRunShaper& shaper,
                                                               const zog::draw::TextProvider& provider, float scale);
+
+// A recorded frame as a window's renderer is handed it: the commands (the retained recordings left as they are
+// when `draws_scenes_from_tiles`, put in place otherwise), the frame's own text runs, and how text inside tiles is
+// made, placed as the frame's own runs are. Nothing is made when the painter has no text provider.
+struct GpuFrameInput {
+  zog::draw::DrawList commands;
+  std::vector<zog::draw::GpuTextRun> text;
+  bool tiled = false;
+  zog::draw::LayerTextRuns tile_runs;
+  const zog::draw::TextProvider* provider = nullptr;
+  zog::draw::TextRunShaper* shaper = nullptr;
+
+  // What the renderer draws text inside layers with: nothing unless the recordings are drawn from tiles. Points
+  // into this input, which outlives the frame's drawing.
+  [[nodiscard]] zog::draw::LayerText layer_text() const;
+};
+[[nodiscard]] GpuFrameInput gpu_frame_input(const zog::draw::Painter& painter, zog::draw::TextRunShaper& shaper);
 
 }  // namespace morva::scene

@@ -136,7 +136,7 @@ class Replay {
  public:
   Replay(Painter& painter, const ReplayInputs& inputs, std::vector<ScrollContainerRecord>& scroll_containers)
       : painter_(painter), in_(inputs), scroll_containers_(scroll_containers), doc_(to_string(inputs.document)) {
-    bands_.push_back({inputs.band, painter.scroll_depth, painter.current_transform()});
+    bands_.push_back({inputs.band, painter.scroll_depth, painter.current_transform(), true});
     state_.z_stack.push_back(inputs.base_z);
     state_.first_command = painter.commands.size();
   }
@@ -175,7 +175,7 @@ class Replay {
   void execute(const web::WebPaintCommand& command) {
     if (in_.band) {
       if (const std::optional<web::Rect> ink = decoration_ink_bounds(command);
-          ink && left_out_of_band(ink->y, ink->y + ink->height)) {
+          ink && left_out_of_band(ink->x, ink->y, ink->x + ink->width, ink->y + ink->height)) {
         return;
       }
     }
@@ -381,10 +381,11 @@ class Replay {
       state_.text_run_index += static_cast<std::uint32_t>(item.runs.size());
       return;
     }
-    // The line height only serves the band test.
+    // The line height only serves the band test; across the line, glyphs may reach past the run's advance (a
+    // slanted or overhanging glyph) by less than it.
     const float line_height = in_.band ? std::max(line_height_px(*item.style), 0.0f) : 0.0f;
     for (const web::PositionedTextFragment& run : item.runs) {
-      if (!left_out_of_band(run.y, run.y + line_height)) {
+      if (!left_out_of_band(run.x - line_height, run.y, run.x + run.width + line_height, run.y + line_height)) {
         selection_highlight(item, run);
         if (!run.text.empty()) {
           const PaintRect box{item.origin_x, item.origin_y, item.box_width, item.box_height};
@@ -400,14 +401,18 @@ class Replay {
     }
   }
 
-  // Whether what spans `top` to `bottom` lies wholly outside the band the recording is made for, drawn straight
-  // into the page or into the innermost scroll container.
-  bool left_out_of_band(float top, float bottom) {
+  // Whether what spans `left` to `right` and `top` to `bottom` lies wholly outside the band the recording is made
+  // for, drawn straight into the page or into the innermost scroll container (whose band bounds only the
+  // vertical: its content is recorded whole across).
+  bool left_out_of_band(float left, float top, float right, float bottom) {
     Band& band = bands_.back();
     if (!band.rect || painter_.scroll_depth != band.depth || !(painter_.current_transform() == band.transform)) {
       return false;
     }
-    if (!(bottom < band.rect->y || top > band.rect->y + band.rect->height)) return false;
+    const PaintRect& r = *band.rect;
+    const bool above_or_below = bottom < r.y || top > r.y + r.height;
+    const bool beside = band.across && (right < r.x || left > r.x + r.width);
+    if (!above_or_below && !beside) return false;
     if (bands_.size() == 1 && in_.left_out != nullptr) *in_.left_out = true;
     band.left_out = true;
     return true;
@@ -426,7 +431,7 @@ class Replay {
         open_containers_.push_back(ContainerBand{scroll_containers_.back().target, offset.y, margin});
       }
     }
-    bands_.push_back({rect, painter_.scroll_depth, painter_.current_transform()});
+    bands_.push_back({rect, painter_.scroll_depth, painter_.current_transform(), false});
   }
 
   void close_container_band() {
@@ -700,6 +705,7 @@ class Replay {
     std::optional<PaintRect> rect;
     std::uint64_t depth = 0;
     Transform2D transform;
+    bool across = false;  // the rectangle bounds what is recorded horizontally too
     bool left_out = false;
   };
   std::vector<Band> bands_;

@@ -80,7 +80,7 @@ struct ReplayInputs {
   const web::NodeOffsetMap* paint_sticky = nullptr;
   const web::NodeOffsetMap* live_sticky = nullptr;
   // The part of the page, in its coordinates, that the recording is made for: the lines of text and the box
-  // decorations (backgrounds, borders, shadows, outlines, list markers) that lie wholly above or below it, with
+  // decorations (backgrounds, borders, shadows, outlines, list markers) that lie wholly above, below or beside it, with
   // all they can paint outside their box, get no drawing commands, so a long page costs a frame what its shown
   // part costs. Only what is drawn straight into the page is left out (not inside a scroll layer, a transform, a
   // fixed or sticky box or a nested document, which can move it into view without a new recording). Set to true

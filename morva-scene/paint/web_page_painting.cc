@@ -88,7 +88,8 @@ bool view_inside_band(const RetainedWebLayer& layer, const Painter& painter) {
   const std::optional<zog::draw::PaintRect> view = painter.local_clip_rect();
   if (!view) return false;
   const zog::draw::PaintRect& band = *layer.band;
-  return view->y >= band.y && view->y + view->height <= band.y + band.height;
+  return view->x >= band.x && view->x + view->width <= band.x + band.width && view->y >= band.y &&
+         view->y + view->height <= band.y + band.height;
 }
 
 // Whether every scroll container recorded for a band is still scrolled to a view inside it.
@@ -175,9 +176,14 @@ bool scrollbars_fading(const WebScrollRegistry& registry, double now) {
 
 std::optional<zog::draw::PaintRect> band_for_view(const Painter& painter) {
   const std::optional<zog::draw::PaintRect> view = painter.local_clip_rect();
-  if (!view || !std::isfinite(view->y) || !std::isfinite(view->height)) return std::nullopt;
+  if (!view || !std::isfinite(view->x) || !std::isfinite(view->width) || !std::isfinite(view->y) ||
+      !std::isfinite(view->height)) {
+    return std::nullopt;
+  }
+  const float across = std::max(view->width, 0.0f);
   const float margin = std::max(view->height, 0.0f);
-  return zog::draw::PaintRect{view->x, view->y - margin, view->width, view->height + 2 * margin};
+  return zog::draw::PaintRect{view->x - across, view->y - margin, view->width + 2 * across,
+                              view->height + 2 * margin};
 }
 
 void update_scroll_registry(WebScrollRegistry& registry, const std::vector<ScrollContainerRecord>& containers) {

@@ -56,9 +56,6 @@ struct WebFrameCache {
   std::uint64_t text_identity = 0;  // the text provider's serial
   zog::draw::Vec2 content_extent;
   std::optional<HitCache> hit_cache;
-  // Per-node recorded commands: emptied whenever the content offset changes.
-  std::map<std::uint32_t, zog::draw::DrawList> node_commands;
-  std::optional<zog::draw::Vec2> content_offset;
   bool reuse_allowed = false;
   bool hit_index_rebuilt = false;
   bool paint_replay_reused = false;
@@ -116,8 +113,8 @@ void update_scroll_registry(WebScrollRegistry& registry, const std::vector<Scrol
 [[nodiscard]] bool scrollbars_fading(const WebScrollRegistry& registry, double now);
 
 // The part of the page a recording made under the painter's current clip holds in full: the view (the clip,
-// in the page's coordinates) and a view's height above and below it, so that scrolling by less than that draws
-// the recording again. None when the clip cannot be mapped into the page.
+// in the page's coordinates) and a view's height above and below it and a view's width either side, so that
+// scrolling by less than that draws the recording again. None when the clip cannot be mapped into the page.
 [[nodiscard]] std::optional<zog::draw::PaintRect> band_for_view(const zog::draw::Painter& painter);
 
 // Paints the page into `painter`, under the content clip and scroll translation the caller pushed, reusing the

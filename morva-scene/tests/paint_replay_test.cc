@@ -160,8 +160,8 @@ TEST(PaintReplay, FixedAndStickyNodesPaintInKeyedLayers) {
   EXPECT_EQ(painter.transforms.size(), 1u);
 }
 
-// A recording made for a band of the page leaves out the decorations that nothing they paint can bring into it,
-// and keeps those whose shadow, outline or border reaches in, and everything that a layer or transform can move.
+// A recording made for a band of the page leaves out the decorations that nothing they paint can bring into it
+// (above, below or beside it), and keeps those whose shadow, outline or border reaches in, and everything that a layer or transform can move.
 TEST(PaintReplay, TheBandLeavesOutOnlyDecorationsThatCannotReachIt) {
   const css::Color red = css::Color::rgba(255, 0, 0);
   const auto shadow = [&](web::Rect rect, css::BoxShadow s) {
@@ -186,6 +186,10 @@ TEST(PaintReplay, TheBandLeavesOutOnlyDecorationsThatCannotReachIt) {
       {"far above", {background({0, -200, 50, 20})}, false},
       {"across the edge", {background({0, 90, 50, 20})}, true},
       {"just past the anti-aliasing slack", {background({0, 103, 50, 10})}, false},
+      {"far to the right", {background({300, 0, 50, 20})}, false},
+      {"far to the left", {background({-200, 40, 50, 20})}, false},
+      {"beside it and below it", {background({300, 300, 50, 20})}, false},
+      {"a shadow moved left into it", {shadow({150, 0, 50, 20}, {-60, 0, 0, 0, red, false})}, true},
       {"a shadow moved up into it", {shadow({0, 150, 50, 20}, {0, -60, 0, 0, red, false})}, true},
       {"a shadow blurred into it", {shadow({0, 160, 50, 20}, {0, 0, 30, 0, red, false})}, true},
       {"a shadow spread into it", {shadow({0, 120, 50, 20}, {0, 0, 0, 25, red, false})}, true},
@@ -309,11 +313,11 @@ TEST(PaintReplay, ReplacedImagesAskTheResolverAndFallBackToTheSource) {
   EXPECT_EQ(asked, std::vector<std::string>{"a.png"});
 }
 
-// A text run of "aébc" (é is two bytes) at (100, 50) in a 16 px style.
-web::WebPaintCommand run(std::string text = "aébc") {
+// A text run of "aébc" (é is two bytes) at (100, 50), or where asked, in a 16 px style.
+web::WebPaintCommand run(std::string text = "aébc", float x = 100, float y = 50) {
   auto style = std::make_shared<const css::ComputedStyle>();
-  std::vector<web::PositionedTextFragment> lines{{100, 50, 40, 0, std::move(text)}};
-  return cmd<pc::TextRun>(web::TextRunItem{.runs = std::move(lines), .style = style, .origin_x = 100, .origin_y = 50,
+  std::vector<web::PositionedTextFragment> lines{{x, y, 40, 0, std::move(text)}};
+  return cmd<pc::TextRun>(web::TextRunItem{.runs = std::move(lines), .style = style, .origin_x = x, .origin_y = y,
                                            .box_width = 40, .box_height = 20});
 }
 
@@ -331,6 +335,28 @@ std::vector<PaintRect> highlights(std::optional<SelectionEndpoint> anchor, std::
     out.push_back(fill->rect);
   }
   return out;
+}
+
+// Lines of text are left out of a band's recording only beyond a line height from it, across as well as down.
+TEST(PaintReplay, TheBandLeavesOutLinesMoreThanALineHeightAwayFromIt) {
+  FixedTextProvider text;
+  // The run at (100, 50), 40 px wide, with a 19.2 px line, moved by each case; the band is (0, 0) to (100, 100).
+  struct Case {
+    float dx;
+    float dy;
+    bool drawn;
+  };
+  for (const Case& c : {Case{0, 0, true}, Case{19, 0, true}, Case{20, 0, false}, Case{-159, 0, true},
+                        Case{-160, 0, false}, Case{0, 50, true}, Case{0, 51, false}, Case{0, -69, true},
+                        Case{0, -70, false}}) {
+    SCOPED_TRACE(::testing::Message() << c.dx << ", " << c.dy);
+    Painter painter(1, 400, 400);
+    bool left_out = false;
+    replay(painter, {run("aébc", 100 + c.dx, 50 + c.dy)},
+           {.text = &text, .band = PaintRect{0, 0, 100, 100}, .left_out = &left_out});
+    EXPECT_EQ(!all_of<zog::draw::DrawText>(painter.commands).empty(), c.drawn);
+    EXPECT_EQ(left_out, !c.drawn);
+  }
 }
 
 TEST(PaintReplay, SelectionsHighlightTheirRangeOfEachRun) {

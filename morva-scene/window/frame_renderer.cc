@@ -124,14 +124,12 @@ class WebFrameRenderer final : public FrameRenderer {
                        inputs.scale_factor},
                       std::move(recorded.canvas3d_requests));
     const zog::draw::Painter& painter = recorded.painter;
-    zog::draw::DisplayList list{prepare_for_gpu(painter.commands, painter.scale_factor, logical_frame(painter)), width,
-                                height};
-    std::vector<zog::draw::GpuTextRun> text;
-    if (painter.text_provider) text = gpu_text_runs(list.commands, *shaper_, *painter.text_provider, inputs.scale_factor);
+    GpuFrameInput input = gpu_frame_input(painter, *shaper_);
+    const zog::draw::DisplayList list{std::move(input.commands), width, height};
     renderer_.set_scale_factor(inputs.scale_factor);
     // Video and camera pictures are the painter's side list, drawn over the commands.
-    if (auto drawn =
-            renderer_.render_frame(frame.texture, list, painter.clear_color, text, {}, painter.webview_frames);
+    if (auto drawn = renderer_.render_frame(frame.texture, list, painter.clear_color, input.text, input.layer_text(),
+                                            painter.webview_frames);
         !drawn) {
       wgpuTextureRelease(frame.texture);
       FrameError error;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <tuple>
 
 #include "morva-base/log.h"
@@ -30,8 +29,6 @@ void reveal_axis(float start, float length, float view, float content, float& of
   offset = to;
   target = to;
 }
-
-bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // Grows a stored content size to the painted extent; a NaN extent keeps it.
 float grown(float stored, float extent) { return std::isnan(extent) ? stored : std::max(stored, extent); }
@@ -97,14 +94,6 @@ RecordedWebFrame record_web_frame(WebFrameState& state, ScrollPosition& scroll, 
     scroll.animating = false;
   }
   const float vw = state.vscrollbar_shown ? std::max(cw - kScrollbarWidth, 0.0f) : cw;
-
-  const float dx = zone.x - scroll.x;
-  const float dy = zone.y - scroll.y;
-  if (!state.cache.content_offset || !same_bits(state.cache.content_offset->x, dx) ||
-      !same_bits(state.cache.content_offset->y, dy)) {
-    state.cache.node_commands.clear();
-    state.cache.content_offset = zog::draw::Vec2{dx, dy};
-  }
 
   painter.push_transform(Transform2D{1, 0, 0, 1, zone.x, zone.y});
   painter.push_clip_rect({0, 0, cw, ch});

@@ -360,6 +360,10 @@ TEST_F(LayersGpuTest, RetainedScenesDrawTheirContentFromTilesAtTheCurrentOffsets
   EXPECT_EQ(pixel(scrolled, 8, 38), (Rgba{255, 255, 255, 255}));
   EXPECT_EQ(renderer().frame_record().layers_rendered, 0u);
   EXPECT_EQ(renderer().keyed_caches().scenes.size(), 1u);
+  // Offsets between whole pixels place the tiles on the nearest one.
+  EXPECT_EQ(frame(at(-10.4f), 64, 64).value().pixels, scrolled.pixels);
+  EXPECT_EQ(frame(at(-9.6f), 64, 64).value().pixels, scrolled.pixels);
+  EXPECT_EQ(renderer().frame_record().layers_rendered, 0u);
 }
 
 // Rows as a page paints them: each row's background, then its text (stood in by a bar) far above all

@@ -268,7 +268,9 @@ morva::base::Result<std::uint64_t> render_layer(Renderer& renderer, PassManager&
   MORVA_TRY_ASSIGN(UploadedGeometry geometry, upload_unified_geometry(pool, queue, commands, request.scale));
   std::vector<GpuTextRun> text;
   if (request.text.usable()) {
-    text = shape_ordered_text(commands, *request.text.shaper, *request.text.provider, renderer.scale_factor());
+    text = request.text.runs != nullptr && *request.text.runs
+               ? (*request.text.runs)(commands, renderer.scale_factor())
+               : shape_ordered_text(commands, *request.text.shaper, *request.text.provider, renderer.scale_factor());
   }
   // The views the layer's draws sample stay alive until its commands are submitted below.
   std::vector<ImageView> keep_alive;

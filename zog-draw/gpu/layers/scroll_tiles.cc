@@ -493,6 +493,12 @@ morva::base::Result<void> ScrollTiles::raster_tile(Renderer& renderer, const Til
   const PaintRect& c = clip.accumulated;
   if (!bins.smallest_z || is_empty(c)) return {};
   const double scale = s;
+  // Tiles are placed on whole device pixels, so content scrolled by a fraction of a pixel is moved, not resampled:
+  // its text and edges stay as sharp as where they were rendered.
+  if (std::isfinite(origin.x) && std::isfinite(origin.y) && scale > 0) {
+    origin = {static_cast<float>(std::round(origin.x * scale) / scale),
+              static_cast<float>(std::round(origin.y * scale) / scale)};
+  }
   const std::int32_t col0 = tile_index(std::floor(scale * (c.x - origin.x) / kTileSize));
   const std::int32_t col1 = tile_index(std::ceil(scale * (double{c.x} - origin.x + c.width) / kTileSize));
   const std::int32_t row0 = tile_index(std::floor(scale * (c.y - origin.y) / kTileSize));

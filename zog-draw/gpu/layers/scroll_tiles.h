@@ -2,7 +2,7 @@
 // into the container's own coordinates, grouped by owner and clip (not by z order, so a view needs few layers), split
 // into bands of z where other content interleaves, cut into tiles of 512
 // device pixels that are rendered once into retained layers, and replaced by layer draws placing the visible tiles
-// at the current scroll position. Scrolling moves tiles without drawing them again.
+// at the current scroll position, rounded to whole device pixels. Scrolling moves tiles without drawing them again.
 #pragma once
 
 #include <array>

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "zog-draw/display_list/draw_cmd.h"
+#include "zog-draw/gpu/text_prep.h"
 #include "zog-draw/painter/painter.h"
 #include "zog-draw/text/text_provider.h"
 
@@ -19,10 +21,17 @@ inline constexpr float kTileSize = 512.0f;
 // A command touching more tiles than this goes to the untiled list.
 inline constexpr std::int64_t kMaxTilesPerCommand = 256;
 
+// How a layer's text commands (already moved into the layer's space) become the text pass's runs at `scale`
+// device pixels per logical pixel, for a frame whose own text is placed otherwise than shape_ordered_text places
+// it: text drawn in a layer then lands on the pixels it would have had drawn with the frame.
+using LayerTextRuns = std::function<std::vector<GpuTextRun>(const DrawList& commands, float scale)>;
+
 // The text back end a layer or tile shapes its runs with; both parts are needed for text to have bounds or pixels.
+// `runs`, when given, makes the layer's runs in place of shape_ordered_text.
 struct LayerText {
   TextRunShaper* shaper = nullptr;
   const TextProvider* provider = nullptr;
+  const LayerTextRuns* runs = nullptr;
 
   [[nodiscard]] bool usable() const { return shaper != nullptr && provider != nullptr; }
 };
