@@ -71,7 +71,7 @@ TEST(CssomRuleNatives, InsertAndDeleteCheckTheirPlaceAndTheRule) {
       // The index is refused before the text is read.
       {"p{} q{}", "5", "", "threw Index 5 out of bounds for 2 rules"},
       {"p{} q{}", "0", "", "threw Only basic style rules and the engine's at-rules are supported"},
-      {"@property --x{syntax:'*'}", "0", "", "threw Only basic style rules and the engine's at-rules are supported"},
+      {"@page{margin:0}", "0", "", "threw Only basic style rules and the engine's at-rules are supported"},
       {"  ", "0", "", "threw Cannot insert an empty stylesheet rule"},
       {"@import url(x.css);", "0", "1",
        "threw Only basic style rules are supported inside a grouping rule, not @import"},

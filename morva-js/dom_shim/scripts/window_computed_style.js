@@ -1,6 +1,7 @@
 // `getComputedStyle`: the computed values the layout-read flush cached for the element, then its inline style,
 // then the initial value of the box sides and transforms; every property name reads as a text. A generated
-// ::before or ::after reads the values of its own node; an unknown pseudo-element gives an empty declaration.
+// ::before or ::after reads the values of its own node, a list item's ::marker the marker values cached with the
+// item; an unknown pseudo-element gives an empty declaration.
 (function () {
   'use strict';
   var g = globalThis;
@@ -94,6 +95,9 @@
     function valueOf(name) {
       if (pseudo === null) return '';
       if (own) return String(g.__morva_getComputedStyleProp(own, name) || '') || fallback(name);
+      // A list item's marker has no node: its values ride with the item's record.
+      var marker = pseudo === 'marker' ? String(g.__morva_getComputedStyleProp(id, '::marker ' + name) || '') : '';
+      if (marker) return marker;
       if (pseudo && !inherited[name]) return initial[name] || fallback(name);
       return elementValue(name) || fallback(name);
     }
