@@ -181,7 +181,8 @@ TEST(CssomHalf, ImportAndNamespaceRulesOpenTheSheetInTheirOrder) {
       {"@namespace url(http://y);", "0", "HierarchyRequestError"},
       {"@namespace url(http://y);", "3", "HierarchyRequestError"},
       {"@import url(b.css);", "0", "0"},
-      {"@namespace url(http://y);", "3", "3"},
+      // In its place, but the sheet holds other rules already.
+      {"@namespace url(http://y);", "3", "InvalidStateError"},
       {"q { }", "4", "4"},
   };
   for (const auto& c : cases) {
@@ -190,7 +191,7 @@ TEST(CssomHalf, ImportAndNamespaceRulesOpenTheSheetInTheirOrder) {
               c.name)
         << c.rule << " at " << c.index;
   }
-  EXPECT_EQ(page.call(sheet + ".cssRules.length"), "6");
+  EXPECT_EQ(page.call(sheet + ".cssRules.length"), "5");
 }
 
 TEST(CssomHalf, DeclarationsKeepTheirPriorityApart) {

@@ -11,8 +11,8 @@
 #include "morva-web/paint/hit_test.h"
 #include "morva-web/paint/interaction_styles.h"
 #include "morva-web/paint/paint_stream.h"
-#include "morva-web/style/cascade/style_table.h"
 #include "morva-web/style/apply/transform.h"
+#include "morva-web/style/cascade/style_table.h"
 #include "morva-web/style/values/lengths.h"
 
 namespace morva::scene {
@@ -845,8 +845,9 @@ void text_style_entries(const css::ComputedStyle& style, Add&& add) {
   add("direction", keyword(style.direction));
 }
 
-// The entries of the styles the page's focus lays over the node: the focus-within differences of the focused
-// node and its ancestors, then the focused node's focus-visible difference when focus shows, else its focus one.
+// The node's style with what the page's focus lays over it, as painting does: the focus-within difference on the
+// focused node and its ancestors, then on the focused node its focus-visible difference when focus shows there,
+// else its focus one. Nothing when focus changes nothing for the node.
 std::optional<css::ComputedStyle> focused_style(const web::ViewDocument& document, web::NodeId id,
                                                 const js::StyleFocus& focus) {
   if (!focus.focused) return std::nullopt;

@@ -184,8 +184,9 @@
   var EDIT_ERRORS = [
     [/out of bounds/, 'IndexSizeError'],
     [/^Only basic style rules are supported inside/, 'HierarchyRequestError'],
+    [/^An @namespace rule cannot be added/, 'InvalidStateError'],
     [/^(An @import rule|An @namespace rule|A rule cannot come before)/, 'HierarchyRequestError'],
-    [/^(Only basic style rules|Cannot insert an empty)/, 'SyntaxError'],
+    [/^(Only basic style rules|Cannot insert an empty|A constructed sheet takes no @import)/, 'SyntaxError'],
   ];
   function ruleEdit(run) {
     try {
@@ -205,8 +206,20 @@
     var style = {};
     getter(style, 'parentRule', function () { return rule || null; });
     function text() { return String(ruleRecord(id, path).style_text || ''); }
-    getter(style, 'cssText', text, function (value) { g.__morva_cssom_setRuleStyleText(id, path, String(value)); });
-    getter(style, 'length', function () { return declarationPieces(text()).length; });
+    // The block of longhands a style or keyframe rule's declarations make; nothing for a font face's descriptors.
+    function block() {
+      var B = (g.__morva_dom || {}).declarationBlock;
+      return B && !fontFace ? B.blockOf(text()) : null;
+    }
+    getter(style, 'cssText', text, function (value) {
+      var B = (g.__morva_dom || {}).declarationBlock;
+      var written = B && !fontFace ? B.blockText(B.blockOf(String(value))) : String(value);
+      g.__morva_cssom_setRuleStyleText(id, path, written);
+    });
+    getter(style, 'length', function () {
+      var longhands = block();
+      return longhands ? longhands.length : declarationPieces(text()).length;
+    });
     // The declared value of a property, its "!important" apart; null when the rule does not declare it.
     function declared(name) {
       var wanted = String(name).trim().toLowerCase();
@@ -223,17 +236,18 @@
     }
     // A property read from the rule's declarations as a block of longhands: a longhand of a shorthand it declares
     // and a shorthand whose longhands it declares read as the later declarations left them.
-    function fromBlock(name) {
-      var B = (g.__morva_dom || {}).declarationBlock;
-      if (!B) return null;
+    function fromBlock(longhands, name) {
+      var B = g.__morva_dom.declarationBlock;
       var wanted = String(name).trim();
       if (wanted.indexOf('--') !== 0) wanted = wanted.toLowerCase();
-      var block = B.blockOf(text());
-      if (B.isShorthand(wanted)) return B.shorthandValue(block, wanted);
-      var found = B.find(block, wanted);
+      if (B.isShorthand(wanted)) return B.shorthandValue(longhands, wanted);
+      var found = B.find(longhands, wanted);
       return found ? { value: found[1], important: found[2] } : null;
     }
-    function lookUp(name) { return (g.__morva_dom || {}).declarationBlock ? fromBlock(name) : declared(name); }
+    function lookUp(name) {
+      var longhands = block();
+      return longhands ? fromBlock(longhands, name) : declared(name);
+    }
     hidden(style, 'getPropertyValue', function (name) {
       var found = lookUp(name);
       return found ? found.value : '';
@@ -267,6 +281,8 @@
       return typeof removed === 'string' && removed !== '' ? old : '';
     });
     hidden(style, 'item', function (index) {
+      var longhands = block();
+      if (longhands) return longhands[Number(index) >>> 0] ? longhands[Number(index) >>> 0][0] : '';
       var piece = declarationPieces(text())[Number(index)];
       if (piece === undefined) return '';
       var colon = piece.indexOf(':');
@@ -539,7 +555,12 @@
     });
     getter(sheet, 'ownerRule', function () { return null; });
     hidden(sheet, 'insertRule', function (rule, index) {
-      return ruleEdit(function () { return g.__morva_cssom_insertRule(id, String(rule), ruleIndex(index), ''); });
+      return ruleEdit(function () {
+        if (metadata(id).constructed && /^\s*@import(?![\w-])/i.test(String(rule))) {
+          throw new Error('A constructed sheet takes no @import rule');
+        }
+        return g.__morva_cssom_insertRule(id, String(rule), ruleIndex(index), '');
+      });
     });
     hidden(sheet, 'deleteRule', function (index) {
       ruleEdit(function () { g.__morva_cssom_deleteRule(id, ruleIndex(index), ''); });

@@ -448,8 +448,8 @@
   }
 
   // What the rule styles of the CSSOM read their declarations with.
-  D.declarationBlock = { blockOf: blockOf, find: find, isShorthand: isShorthand, shorthandValue: shorthandValue,
-    expand: expand, acceptsLonghand: acceptsLonghand };
+  D.declarationBlock = { blockOf: blockOf, blockText: blockText, find: find, isShorthand: isShorthand,
+    shorthandValue: shorthandValue, expand: expand, acceptsLonghand: acceptsLonghand };
 
   function makeStyle(el) {
     var id = function () { return el.__node_id; };
