@@ -491,6 +491,8 @@
           style.removeProperty(name);
           return;
         }
+        // A priority belongs in its own argument: in the value it makes a value no property takes.
+        if (/!\s*important$/i.test(v)) return;
         var wanted = lowerName(name);
         var raw = rawText();
         if (important === '' && !needsBlock(raw, wanted) && (!isShorthand(wanted) || expand(wanted, v))) {
