@@ -20,6 +20,19 @@ bool is_wide_keyword(std::string_view value) {
   return false;
 }
 
+// A declaration value without a trailing "!important" ("! important" and any case included).
+std::string_view without_important(std::string_view value) {
+  std::string_view rest = base::trim_white_space(value);
+  constexpr std::string_view kImportant = "important";
+  if (rest.size() < kImportant.size() ||
+      !base::equals_ignoring_ascii_case(rest.substr(rest.size() - kImportant.size()), kImportant)) {
+    return value;
+  }
+  rest = base::trim_white_space(rest.substr(0, rest.size() - kImportant.size()));
+  if (rest.empty() || rest.back() != '!') return value;
+  return rest.substr(0, rest.size() - 1);
+}
+
 // A recursive-descent reading of a <supports-condition>; nothing when the text does not parse.
 class ConditionReader {
  public:
@@ -113,7 +126,9 @@ class ConditionReader {
     if (const auto nested = ConditionReader(registry_, trimmed).read_all()) return nested;
     const std::size_t colon = trimmed.find(':');
     if (colon == std::string_view::npos) return false;  // something else in parentheses
-    return css_supports_declaration(registry_, trimmed.substr(0, colon), trimmed.substr(colon + 1));
+    // A declaration in a condition may carry "!important", which changes nothing about whether it holds.
+    return css_supports_declaration(registry_, trimmed.substr(0, colon),
+                                    without_important(trimmed.substr(colon + 1)));
   }
 
   // selector(S) holds when S is one complex selector the engine parses; any other function parses as something

@@ -133,6 +133,10 @@ base::Result<void> check_statement_order(const Rules& list, const web::StyleShee
   if (!rule.is_statement() && index < statements) {
     return base::fail("A rule cannot come before the @import and @namespace rules");
   }
+  // In its place, a namespace still changes how the rules after it read: none may be there yet.
+  if (rule.type_name == "namespace" && statements < web::visible_rule_count(list)) {
+    return base::fail("An @namespace rule cannot be added to a sheet that holds other rules");
+  }
   return {};
 }
 

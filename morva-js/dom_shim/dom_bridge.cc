@@ -72,7 +72,9 @@ base::Result<void> install_dom_bridge(EngineRealm& realm, const DomBridgeRecords
                              .history = nav.history,
                              .layout_read = nav.layout_read,
                              .media_queries = records.media_queries,
-                             .listeners = records.listeners};
+                             .listeners = records.listeners,
+                             .page_state = records.page_state,
+                             .document = records.document};
   MORVA_TRY(register_window_natives(realm, records.viewport_width, records.viewport_height, window, tables.window));
   MORVA_TRY(step_done(DomBridgeStep::WindowNatives));
   return {};

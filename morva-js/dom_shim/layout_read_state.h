@@ -83,9 +83,16 @@ struct ScrollOffset {
 struct LayoutReadState;
 // Brings layout up to date for reading; it receives the state itself and must not borrow it again.
 using LayoutFlush = std::function<void(LayoutReadState&)>;
+// The focus computed styles are read under: :focus, :focus-visible and :focus-within rules apply to the focused
+// node (and, for :focus-within, its ancestors) as they would when painted.
+struct StyleFocus {
+  std::optional<NodeId> focused;
+  bool visible = false;
+  friend bool operator==(const StyleFocus&, const StyleFocus&) = default;
+};
 // Writes one node's computed values into `computed_styles` (after a flush), so a read costs the node asked
-// for, never the whole document. Receives the state itself, as the flush does.
-using ComputedStyleFill = std::function<void(LayoutReadState&, NodeId)>;
+// for, never the whole document. Receives the state itself, as the flush does, and the page's focus.
+using ComputedStyleFill = std::function<void(LayoutReadState&, NodeId, const StyleFocus&)>;
 // The node that carries the computed style of an element's pseudo-element ("before", "after"), as the last
 // flush generated it; nothing when the element generates none.
 using PseudoElementNodeSource = std::function<std::optional<NodeId>(NodeId, std::string_view)>;
@@ -121,6 +128,8 @@ struct LayoutReadState {
   std::vector<ScrollRequest> scroll_requests;
   // Property name to value text, by node: the nodes a script asked for since layout was last flushed.
   std::unordered_map<NodeId, std::map<std::string, std::string, std::less<>>> computed_styles;
+  // The focus `computed_styles` was filled under: a move drops the entries of the nodes whose match it changes.
+  StyleFocus styled_focus;
   std::optional<ComputedStyleFill> computed_style_fill;
   std::optional<PseudoElementNodeSource> pseudo_element_node;
   std::vector<NavigationRequest> navigation_requests;

@@ -13,6 +13,8 @@ namespace {
 
 using H = WindowHandles;
 
+// A computed-style read restyles for the page's focus first.
+constexpr HandleMask kStyleRead = H::kLayoutRead | H::kPageState | H::kDocument;
 constexpr HandleMask kNavigate = H::kLocation | H::kHistory | H::kLayoutRead;
 
 constexpr NativeEntry kEntries[] = {
@@ -32,9 +34,9 @@ constexpr NativeEntry kEntries[] = {
     {"__getLength", H::kHistory, NativeHome::History},
     {"__getState", H::kHistory, NativeHome::History},
     {"__morva_window_scrollTo", H::kLayoutRead, NativeHome::Global},
-    {"__morva_getComputedStyle_nodeId", H::kLayoutRead, NativeHome::Global},
-    {"__morva_refreshComputedStyle_nodeId", H::kLayoutRead, NativeHome::Global},
-    {"__morva_hasComputedStyle_nodeId", H::kLayoutRead, NativeHome::Global},
+    {"__morva_getComputedStyle_nodeId", kStyleRead, NativeHome::Global},
+    {"__morva_refreshComputedStyle_nodeId", kStyleRead, NativeHome::Global},
+    {"__morva_hasComputedStyle_nodeId", kStyleRead, NativeHome::Global},
     {"__morva_getComputedStyleProp", H::kLayoutRead, NativeHome::Global},
     {"__morva_pseudoElementNode", H::kLayoutRead, NativeHome::Global},
     {"__morva_matchMedia_register", H::kMediaQueries, NativeHome::Global},
@@ -87,6 +89,8 @@ WindowHandles WindowHandles::only(HandleMask mask) const {
   if ((mask & kLayoutRead) != 0) held.layout_read = layout_read;
   if ((mask & kMediaQueries) != 0) held.media_queries = media_queries;
   if ((mask & kListeners) != 0) held.listeners = listeners;
+  if ((mask & kPageState) != 0) held.page_state = page_state;
+  if ((mask & kDocument) != 0) held.document = document;
   return held;
 }
 

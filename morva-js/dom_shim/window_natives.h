@@ -12,10 +12,15 @@
 #include "morva-base/shared_cell.h"
 #include "morva-js/dom_shim/native_tables.h"
 
+namespace morva::web {
+class ViewDocument;
+}  // namespace morva::web
+
 namespace morva::js {
 
 class PageHistory;
 struct LayoutReadState;
+struct PageDomState;
 struct ListenerTables;
 struct MediaQueryRegistry;
 struct PageLocation;
@@ -31,6 +36,8 @@ struct WindowHandles {
     kLayoutRead = 1u << 2,
     kMediaQueries = 1u << 3,
     kListeners = 1u << 4,
+    kPageState = 1u << 5,
+    kDocument = 1u << 6,
   };
 
   std::optional<base::SharedCell<PageLocation>> location;
@@ -38,6 +45,9 @@ struct WindowHandles {
   std::optional<base::SharedCell<LayoutReadState>> layout_read;
   std::optional<base::SharedCell<MediaQueryRegistry>> media_queries;
   std::optional<base::SharedCell<ListenerTables>> listeners;
+  // The computed-style reads: the page's focus, and the document whose parent chains a focus move restyles.
+  std::optional<base::SharedCell<PageDomState>> page_state;
+  std::optional<base::SharedCell<web::ViewDocument>> document;
 
   [[nodiscard]] WindowHandles only(HandleMask mask) const;
 };

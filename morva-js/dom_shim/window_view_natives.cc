@@ -14,7 +14,10 @@
 #include "morva-js/dom_shim/layout_read_state.h"
 #include "morva-js/dom_shim/media_query_registry.h"
 #include "morva-js/dom_shim/native_frame.h"
+#include "morva-js/dom_shim/page_dom_state.h"
+#include "morva-js/dom_shim/selector_query.h"
 #include "morva-js/dom_shim/trace_switches.h"
+#include "morva-web/dom/view_document.h"
 
 namespace morva::js {
 
@@ -48,6 +51,39 @@ base::Result<ScriptValue> scroll_y(const H& h, const NativeArgs&) {
   return ScriptValue::number(h.layout_read ? h.layout_read->borrow()->scroll_y : 0.0);
 }
 
+// The page's focus as selector queries see it, so that a computed style and matches(':focus-visible') agree.
+StyleFocus page_focus(const H& h) {
+  if (!h.page_state) return {};
+  const web::QueryState query = selector_query_state(&*h.page_state->borrow(), std::nullopt);
+  return StyleFocus{.focused = query.focused, .visible = query.focus_visible};
+}
+
+// Drops the cached styles of `node` and its ancestors: the nodes whose focus rules a move to or from it changes.
+void drop_focus_chain(LayoutReadState& state, const web::ViewDocument& document, std::optional<NodeId> node) {
+  for (std::optional<NodeId> at = node; at;) {
+    state.computed_styles.erase(*at);
+    const web::ViewNode* found = document.node(*at);
+    at = found != nullptr ? found->parent : std::nullopt;
+  }
+}
+
+// Brings the cache to the page's current focus. A move costs the old and new focus chains, never the page; without
+// the document to walk, the whole cache goes.
+void follow_focus(const H& h, LayoutReadState& state) {
+  const StyleFocus focus = page_focus(h);
+  if (focus == state.styled_focus) return;
+  if (!state.computed_styles.empty()) {
+    if (h.document && !h.document->is_mutably_borrowed()) {
+      const auto document = h.document->borrow();
+      drop_focus_chain(state, *document, state.styled_focus.focused);
+      drop_focus_chain(state, *document, focus.focused);
+    } else {
+      state.computed_styles.clear();
+    }
+  }
+  state.styled_focus = focus;
+}
+
 bool cached(const LayoutReadState& state, std::optional<NodeId> node) {
   return node && state.computed_styles.contains(*node);
 }
@@ -67,7 +103,7 @@ void refresh_node(LayoutReadState& state, std::optional<NodeId> node, std::sourc
   if (!node || cached(state, node)) return;
   // Taken out for the call, as the flush is.
   std::optional<ComputedStyleFill> fill = std::exchange(state.computed_style_fill, std::nullopt);
-  (*fill)(state, *node);
+  (*fill)(state, *node, state.styled_focus);
   if (!state.computed_style_fill) state.computed_style_fill = std::move(fill);
 }
 
@@ -75,6 +111,7 @@ base::Result<ScriptValue> get_computed_style(const H& h, const NativeArgs& args)
   const std::optional<NodeId> node = native_arg_node_id(args, 0);
   if (!h.layout_read) return ScriptValue::undefined();
   auto state = h.layout_read->borrow_mut();
+  follow_focus(h, *state);
   const std::source_location here = std::source_location::current();
   if (fresh(*state, node)) {
     if (layout_read_trace_enabled()) {
@@ -93,6 +130,7 @@ base::Result<ScriptValue> refresh_computed_style(const H& h, const NativeArgs& a
   const std::optional<NodeId> node = native_arg_node_id(args, 0);
   if (!h.layout_read) return ScriptValue::undefined();
   auto state = h.layout_read->borrow_mut();
+  follow_focus(h, *state);
   // A forced read: what the node had cached is read again.
   if (node && state->computed_style_fill) state->computed_styles.erase(*node);
   refresh_node(*state, node, std::source_location::current());
@@ -101,7 +139,10 @@ base::Result<ScriptValue> refresh_computed_style(const H& h, const NativeArgs& a
 
 base::Result<ScriptValue> has_computed_style(const H& h, const NativeArgs& args) {
   const std::optional<NodeId> node = native_arg_node_id(args, 0);
-  return ScriptValue::boolean(h.layout_read && fresh(*h.layout_read->borrow(), node));
+  if (!h.layout_read) return ScriptValue::boolean(false);
+  auto state = h.layout_read->borrow_mut();
+  follow_focus(h, *state);
+  return ScriptValue::boolean(fresh(*state, node));
 }
 
 base::Result<ScriptValue> computed_style_property(const H& h, const NativeArgs& args) {

@@ -7,7 +7,10 @@
 //   already cached costs nothing (a trace line with MORVA_LAYOUT_READ_TRACE); otherwise layout is flushed for
 //   reading and the layout-read state's fill writes that node's values (never every node's).
 //   `__morva_refreshComputedStyle_nodeId` always flushes; `__morva_hasComputedStyle_nodeId` answers whether the
-//   node is cached; `__morva_getComputedStyleProp` (id, name) answers the cached value or "".
+//   node is cached; `__morva_getComputedStyleProp` (id, name) answers the cached value or "" (a list item's
+//   marker values are named "::marker <property>"). The values are read under the page's focus: when focus has
+//   moved since the cache was filled, these three first drop the entries of the old and the new focused node and
+//   their ancestors, whose focus rules the move may change.
 //   `__morva_pseudoElementNode` (id, "before" | "after") answers the id text of the node that carries the
 //   pseudo-element's style, or "".
 // - `__morva_matchMedia_register` (query) registers the query with the page's media-query registry and

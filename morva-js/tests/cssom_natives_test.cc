@@ -71,7 +71,7 @@ TEST(CssomRuleNatives, InsertAndDeleteCheckTheirPlaceAndTheRule) {
       // The index is refused before the text is read.
       {"p{} q{}", "5", "", "threw Index 5 out of bounds for 2 rules"},
       {"p{} q{}", "0", "", "threw Only basic style rules and the engine's at-rules are supported"},
-      {"@property --x{syntax:'*'}", "0", "", "threw Only basic style rules and the engine's at-rules are supported"},
+      {"@page{margin:0}", "0", "", "threw Only basic style rules and the engine's at-rules are supported"},
       {"  ", "0", "", "threw Cannot insert an empty stylesheet rule"},
       {"@import url(x.css);", "0", "1",
        "threw Only basic style rules are supported inside a grouping rule, not @import"},
@@ -181,7 +181,8 @@ TEST(CssomHalf, ImportAndNamespaceRulesOpenTheSheetInTheirOrder) {
       {"@namespace url(http://y);", "0", "HierarchyRequestError"},
       {"@namespace url(http://y);", "3", "HierarchyRequestError"},
       {"@import url(b.css);", "0", "0"},
-      {"@namespace url(http://y);", "3", "3"},
+      // In its place, but the sheet holds other rules already.
+      {"@namespace url(http://y);", "3", "InvalidStateError"},
       {"q { }", "4", "4"},
   };
   for (const auto& c : cases) {
@@ -190,7 +191,7 @@ TEST(CssomHalf, ImportAndNamespaceRulesOpenTheSheetInTheirOrder) {
               c.name)
         << c.rule << " at " << c.index;
   }
-  EXPECT_EQ(page.call(sheet + ".cssRules.length"), "6");
+  EXPECT_EQ(page.call(sheet + ".cssRules.length"), "5");
 }
 
 TEST(CssomHalf, DeclarationsKeepTheirPriorityApart) {

@@ -211,8 +211,12 @@ TEST(DomBridgeGlue, TheWindowIsTheGlobalObject) {
 TEST(DomBridgeGlue, ComputedStyleFallsBackToInitialValuesAndNeverReadsUndefined) {
   auto calls = std::make_shared<Calls>();
   DomBridgeTables tables;
+  // Cached once filled, as the real cache is until the next write.
   table_entry(tables.window, "__morva_hasComputedStyle_nodeId").body =
-      recording<WindowHandles>(calls, "has", ScriptValue::boolean(false));
+      [calls](const WindowHandles&, const NativeArgs& args) -> base::Result<ScriptValue> {
+    const std::string fill = "get(" + native_arg_string(args, 0) + ")";
+    return ScriptValue::boolean(std::ranges::find(calls->log, fill) != calls->log.end());
+  };
   table_entry(tables.window, "__morva_getComputedStyle_nodeId").body = recording<WindowHandles>(calls, "get");
   table_entry(tables.window, "__morva_refreshComputedStyle_nodeId").body = recording<WindowHandles>(calls, "refresh");
   table_entry(tables.window, "__morva_getComputedStyleProp").body =
@@ -224,7 +228,8 @@ TEST(DomBridgeGlue, ComputedStyleFallsBackToInitialValuesAndNeverReadsUndefined)
                     "[s.marginTop, s['padding-inline-start'], s.zIndex, s.transform, s.color, typeof s.outlineColor,"
                     " s.outlineColor, s.getPropertyValue('border-left-width')].join('|')"),
             "0px|0px|auto|none|rgb(1, 2, 3)|string||0px");
-  EXPECT_EQ(calls->log, (std::vector<std::string>{"has(5)", "get(5)"}));
+  // Every read checks the cache; only the first fills it.
+  EXPECT_EQ(calls->log, (std::vector<std::string>{"get(5)"}));
   // An element with an inline style refreshes the cache once.
   calls->log.clear();
   page.js("getComputedStyle({__node_id: '6', getAttribute: function () { return 'color: red'; }})");

@@ -323,6 +323,10 @@ TEST(CssSupports, ConditionsWithNotAndOr) {
       {"selector(a, b)", false},  // one complex selector, not a list
       {"selector(:bogus)", false},
       {"other(a)", false},
+      {"(color: red !important)", true},  // a condition's declaration may carry a priority
+      {"(color: red ! IMPORTANT)", true},
+      {"(color: bogus !important)", false},
+      {"(color: !important)", false},
       {"(display: grid", false},
       {"(display: grid) and", false},
       {"", false},

@@ -3,6 +3,7 @@
 // engine's media queries, and script form submissions.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "morva-js/dom_shim/install_dom_shim.h"
 #include "morva-js/dom_shim/window_nav_natives.h"
 #include "morva-js/tests/engine_test_support.h"
+#include "morva-web/dom/build.h"
 
 namespace morva::js {
 namespace {
@@ -21,9 +23,11 @@ using testing::run;
 
 struct WindowPage {
   explicit WindowPage(std::string url, std::string origin_override = {}, double width = 800, double height = 600,
-                      web::ColorScheme scheme = web::ColorScheme::Light)
+                      web::ColorScheme scheme = web::ColorScheme::Light,
+                      std::optional<base::SharedCell<web::ViewDocument>> document = std::nullopt)
       : engine(make_engine(url)) {
     DomBridgeOptions options;
+    options.document = std::move(document);
     options.page_url = std::move(url);
     options.origin_override = std::move(origin_override);
     options.viewport_width = width;
@@ -209,7 +213,7 @@ TEST(WindowViewNatives, ComputedStylesFillPerRequestedNodeAfterAFlush) {
   {
     auto state = page.records.layout_read.borrow_mut();
     state->layout_flush = [](LayoutReadState&) {};
-    state->computed_style_fill = [&filled](LayoutReadState& s, NodeId node) {
+    state->computed_style_fill = [&filled](LayoutReadState& s, NodeId node, const StyleFocus&) {
       filled.push_back(node);
       s.computed_styles[node]["display"] = "block";
     };
@@ -232,6 +236,47 @@ TEST(WindowViewNatives, ComputedStylesFillPerRequestedNodeAfterAFlush) {
   page.js("__morva_refreshComputedStyle_nodeId('9')");
   EXPECT_EQ(filled.back(), 9u);
   EXPECT_EQ(filled.size(), 4u);
+}
+
+TEST(WindowViewNatives, AFocusMoveRefillsOnlyTheOldAndNewFocusChains) {
+  web::BuiltDocument built = web::build_view_document(
+      "<html><body><div id=p><i id=a></i></div><b id=b></b><u id=c></u></body></html>", web::FetchedTexts{});
+  const auto document = base::SharedCell<web::ViewDocument>::make(std::move(built.document));
+  WindowPage page("http://h/", {}, 800, 600, web::ColorScheme::Light, document);
+  const auto id = [&](const char* html_id) { return document.borrow()->id_index.at(html_id); };
+  std::vector<std::pair<NodeId, std::optional<NodeId>>> filled;
+  {
+    auto state = page.records.layout_read.borrow_mut();
+    state->layout_flush = [](LayoutReadState&) {};
+    state->computed_style_fill = [&filled](LayoutReadState& s, NodeId node, const StyleFocus& focus) {
+      filled.emplace_back(node, focus.focused);
+      s.computed_styles[node]["color"] = "x";
+    };
+  }
+  const std::vector<const char*> names{"p", "a", "b", "c"};
+  const auto read_all = [&] {
+    std::string cached;
+    for (const char* name : names) {
+      const std::string node = std::to_string(id(name));
+      cached += page.js("__morva_hasComputedStyle_nodeId('" + node + "')") == "true" ? name : "-";
+      page.js("__morva_getComputedStyle_nodeId('" + node + "')");
+    }
+    return cached;
+  };
+  const auto focus = [&](const char* name) {
+    page.records.page_state.borrow()->focus.borrow_mut()->focused = id(name);
+  };
+  EXPECT_EQ(read_all(), "----");
+  EXPECT_EQ(read_all(), "pabc");
+  focus("a");
+  EXPECT_EQ(read_all(), "--bc");  // the focused node and its ancestors
+  focus("b");
+  EXPECT_EQ(read_all(), "---c");  // the old chain and the new
+  EXPECT_EQ(read_all(), "pabc");
+  using Fill = std::pair<NodeId, std::optional<NodeId>>;
+  const std::vector<Fill> tail(filled.end() - 3, filled.end());
+  EXPECT_EQ(tail, (std::vector<Fill>{{id("p"), id("b")}, {id("a"), id("b")}, {id("b"), id("b")}}));
+  EXPECT_EQ(filled.size(), 9u);
 }
 
 TEST(WindowViewNatives, MatchMediaAnswersAsTheStyleEngine) {

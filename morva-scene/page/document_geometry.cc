@@ -9,8 +9,10 @@
 #include "morva-js/dom_shim/dom_helpers.h"
 #include "morva-web/layout/node_geometry.h"
 #include "morva-web/paint/hit_test.h"
+#include "morva-web/paint/interaction_styles.h"
 #include "morva-web/paint/paint_stream.h"
 #include "morva-web/style/apply/transform.h"
+#include "morva-web/style/cascade/style_table.h"
 #include "morva-web/style/values/lengths.h"
 
 namespace morva::scene {
@@ -832,11 +834,49 @@ void refill_layout_reads_on_demand(const base::SharedCell<web::ViewDocument>& do
   mark_layout_reads_flushed(state);
 }
 
-StyleMapEntries style_map_entries(const web::ViewDocument& document, web::NodeId id) {
+// The font and colour texts, read from the style alone: an element's and its list marker's.
+template <class Add>
+void text_style_entries(const css::ComputedStyle& style, Add&& add) {
+  add("color", color_text(style.color));
+  add("font-size", px_text(style.font.size));
+  add("font-weight", style_number_text(style.font.weight.value));
+  add("font-style", keyword(style.font.style));
+  if (style.font.family) add("font-family", *style.font.family);
+  add("direction", keyword(style.direction));
+}
+
+// The node's style with what the page's focus lays over it, as painting does: the focus-within difference on the
+// focused node and its ancestors, then on the focused node its focus-visible difference when focus shows there,
+// else its focus one. Nothing when focus changes nothing for the node.
+std::optional<css::ComputedStyle> focused_style(const web::ViewDocument& document, web::NodeId id,
+                                                const js::StyleFocus& focus) {
+  if (!focus.focused) return std::nullopt;
+  bool on_chain = false;
+  for (std::optional<web::NodeId> at = focus.focused; at && !on_chain;) {
+    on_chain = *at == id;
+    const web::ViewNode* found = document.node(*at);
+    at = found != nullptr ? found->parent : std::nullopt;
+  }
+  if (!on_chain) return std::nullopt;
+  const web::InteractionRules* rules = web::style_table(document).interaction_rules(id);
+  if (rules == nullptr) return std::nullopt;
+  const web::StyleDiff* own = nullptr;
+  if (*focus.focused == id) own = focus.visible && rules->focus_visible ? &*rules->focus_visible
+                                  : rules->focus                        ? &*rules->focus
+                                                                        : nullptr;
+  if (!rules->focus_within && own == nullptr) return std::nullopt;
+  css::ComputedStyle style = document.node(id)->computed_style;
+  if (rules->focus_within) style = web::style_with_animation_overrides(style, *rules->focus_within);
+  if (own != nullptr) style = web::style_with_animation_overrides(style, *own);
+  return style;
+}
+
+StyleMapEntries style_map_entries(const web::ViewDocument& document, web::NodeId id, const js::StyleFocus& focus) {
   StyleMapEntries out;
   const web::ViewNode* node = document.node(id);
   if (node == nullptr) return out;
-  const css::ComputedStyle& style = node->computed_style;
+  const std::optional<css::ComputedStyle> restyled = focused_style(document, id, focus);
+  const css::ComputedStyle& style = restyled ? *restyled : static_cast<const css::ComputedStyle&>(node->computed_style);
   LengthContext context;
   context.font_size = style.font.size;
   if (document.viewport_window) {
@@ -874,17 +914,29 @@ StyleMapEntries style_map_entries(const web::ViewDocument& document, web::NodeId
   out.emplace_back("overflow-y", keyword(style.overflow.y));
   out.emplace_back("overflow", overflow_text(style.overflow.x, style.overflow.y));
   box_model_entries(web::geometry(document, id), style, out);
+  text_style_entries(style, [&out](std::string_view name, std::string value) {
+    if (std::ranges::find(out, name, &StyleMapEntries::value_type::first) == out.end()) {
+      out.emplace_back(name, std::move(value));
+    }
+  });
   return out;
 }
 
 const std::map<std::string, std::string, std::less<>>* cached_style_map(const web::ViewDocument& document,
-                                                                       js::LayoutReadState& state, web::NodeId node) {
+                                                                       js::LayoutReadState& state, web::NodeId node,
+                                                                       const js::StyleFocus& focus) {
   if (const auto found = state.computed_styles.find(node); found != state.computed_styles.end()) {
     return &found->second;
   }
   if (!document.contains(node)) return nullptr;
   std::map<std::string, std::string, std::less<>> map;
-  for (auto& [key, value] : style_map_entries(document, node)) map.emplace(std::string(key), std::move(value));
+  for (auto& [key, value] : style_map_entries(document, node, focus)) map.emplace(std::string(key), std::move(value));
+  // A list item's marker has no node of its own: its values ride with the item's, named "::marker <property>".
+  if (const css::SharedBox<css::ComputedStyle>& marker = web::style_table(document).list_item_marker_style(node)) {
+    text_style_entries(*marker, [&map](std::string_view name, std::string value) {
+      map.emplace(std::string(kMarkerStylePrefix) + std::string(name), std::move(value));
+    });
+  }
   return &state.computed_styles.emplace(node, std::move(map)).first->second;
 }
 

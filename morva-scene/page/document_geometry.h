@@ -203,11 +203,18 @@ void refill_layout_reads_on_demand(const base::SharedCell<web::ViewDocument>& do
 // The computed-style texts a script reads for one node, in order ("z-index", "position", "transform", ...,
 // then the box model); none for a node that is not live.
 using StyleMapEntries = std::vector<std::pair<std::string_view, std::string>>;
-[[nodiscard]] StyleMapEntries style_map_entries(const web::ViewDocument& document, web::NodeId node);
+// Under `focus`, the focused node and its ancestors read with the focus rules that match them applied.
+[[nodiscard]] StyleMapEntries style_map_entries(const web::ViewDocument& document, web::NodeId node,
+                                                const js::StyleFocus& focus = {});
 
-// The style cache's record of `node`, built from the document when it has none since the last layout.
+// What names a list item's ::marker values in its record ("::marker color").
+inline constexpr std::string_view kMarkerStylePrefix = "::marker ";
+
+// The style cache's record of `node`, built from the document when it has none since the last layout; a list
+// item's record carries its marker's values too.
 const std::map<std::string, std::string, std::less<>>* cached_style_map(const web::ViewDocument& document,
-                                                                       js::LayoutReadState& state, web::NodeId node);
+                                                                       js::LayoutReadState& state, web::NodeId node,
+                                                                       const js::StyleFocus& focus = {});
 
 // A number as the style texts write it: "0" below 1.1920929e-7 in magnitude, else rounded to 4 decimals in its
 // shortest form (2.5, 3, 0.502).

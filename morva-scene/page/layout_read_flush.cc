@@ -205,8 +205,9 @@ LayoutReadFlush document_layout_flush(SharedDocuments documents, web::ViewportSi
 }
 
 js::ComputedStyleFill document_computed_style_fill(SharedDocuments documents) {
-  return [document = std::move(documents.document)](js::LayoutReadState& state, js::NodeId node) {
-    (void)cached_style_map(*document.borrow(), state, node);
+  return [document = std::move(documents.document)](js::LayoutReadState& state, js::NodeId node,
+                                                    const js::StyleFocus& focus) {
+    (void)cached_style_map(*document.borrow(), state, node, focus);
   };
 }
 

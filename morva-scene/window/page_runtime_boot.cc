@@ -109,6 +109,7 @@ void RunnerState::boot_page_runtime(const std::string& url, const PageLoadResult
   runtime.font_scope = page_fonts_;
   install_layout_read_flush(runtime);
   runtime.dom_bridge->layout_read.borrow_mut()->computed_style_fill = document_computed_style_fill(documents);
+  runtime.dom_bridge->layout_read.borrow_mut()->pseudo_element_node = document_pseudo_element_node(documents);
 
   const bool scripts_run = need == PageRuntimeNeed::RunScripts;
   if (scripts_run) {

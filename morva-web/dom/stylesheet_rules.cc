@@ -1,5 +1,6 @@
 #include "morva-web/dom/stylesheet_rules.h"
 
+#include <algorithm>
 #include <variant>
 
 #include "morva-base/overloaded.h"
@@ -96,6 +97,41 @@ StyleSheetRule layer_statement_record(const top_level::LayerStatement& statement
   return rule;
 }
 
+// A custom property registration: its name, and its descriptors as a style rule's declarations, in the order
+// CSSOM writes them (syntax, inherits, initial-value; the last of each wins, others are no descriptors).
+StyleSheetRule property_record(const top_level::Property& property) {
+  StyleSheetRule rule;
+  rule.type_name = "property";
+  rule.condition_text = property.name;
+  const std::vector<DeclarationTextPair> written = declaration_pairs(property.block);
+  std::vector<DeclarationTextPair> known;
+  for (const std::string_view name : {"syntax", "inherits", "initial-value"}) {
+    const auto last = std::find_if(written.rbegin(), written.rend(), [&](const DeclarationTextPair& pair) {
+      return equals_ignoring_ascii_case(pair.first, name);
+    });
+    if (last != written.rend()) known.emplace_back(std::string(name), last->second);
+  }
+  // The syntax is a string, which CSSOM writes in double quotes.
+  for (auto& [name, value] : known) {
+    if (name != "syntax" || value.size() < 2 || value.front() != '\'' || value.back() != '\'') continue;
+    std::string quoted = "\"";
+    for (std::size_t i = 1; i + 1 < value.size(); ++i) {
+      if (value[i] == '\\' && i + 2 < value.size()) {
+        // An escape keeps its character; a quote that needed none inside single quotes needs one now.
+        quoted.push_back('\\');
+        quoted.push_back(value[++i]);
+        continue;
+      }
+      if (value[i] == '"') quoted.push_back('\\');
+      quoted.push_back(value[i]);
+    }
+    value = quoted + "\"";
+  }
+  rule.style_text = style_text(known);
+  write_own_css_text(rule);
+  return rule;
+}
+
 // The records one top-level item gives: a style or media record, a hidden wrapper or a hidden leaf.
 StyleSheetRule item_record(const TopLevelItem& item) {
   return std::visit(
@@ -110,12 +146,12 @@ StyleSheetRule item_record(const TopLevelItem& item) {
             return grouping("supports", after_at_keyword(supports.prelude), supports.block, false);
           },
           [](const top_level::Container& container) {
-            return grouping("container", container.prelude, container.block, true);
+            return grouping("container", after_at_keyword(container.prelude), container.block, false);
           },
           [](const top_level::LayerStatement& statement) { return layer_statement_record(statement); },
           [](const top_level::FontFace& face) { return font_face_record(face.block); },
           [](const top_level::Keyframes& keyframes) { return keyframes_record(keyframes); },
-          [](const top_level::Property& property) { return hidden_leaf("property", property.text); },
+          [](const top_level::Property& property) { return property_record(property); },
           [](const top_level::OtherAtRule& other) { return other_at_rule(other.text); },
       },
       item);
@@ -166,9 +202,14 @@ void write_own_css_text(StyleSheetRule& rule) {
   }
   // A hidden leaf, a statement or a layer statement keeps its text.
   if (rule.hidden || rule.is_statement() || rule.type_name == "layer-statement") return;
-  const std::string_view selector = rule.type_name == "font-face" ? "@font-face" : trim_white_space(rule.selector_text);
   const std::string_view style = trim_white_space(rule.style_text);
-  rule.css_text = std::string(selector);
+  if (rule.type_name == "font-face") {
+    rule.css_text = "@font-face";
+  } else if (rule.type_name == "property") {
+    rule.css_text = "@property " + rule.condition_text.value_or("");
+  } else {
+    rule.css_text = std::string(trim_white_space(rule.selector_text));
+  }
   rule.css_text += style.empty() ? " { }" : " { " + std::string(style) + " }";
 }
 

@@ -2,11 +2,10 @@
 // the text rebuilt from the records, paths to nested rule lists, and the write-back of an edited list into
 // the sheet's body.
 //
-// Scripts see style rules, the grouping rules "@media", "@supports" and "@layer" blocks, "@keyframes" with
-// their keyframes, "@font-face" and "@layer" statements, and the "@import" and "@namespace" statements. The
-// other at-rules of the text are kept as hidden records so that a write-back returns them unchanged, in place:
-// leaves ("@property", any other at-rule) keep their text; wrappers ("@container") keep their prelude and hold
-// their rules, which scripts see at the wrapper's own level. Indices and paths count visible rules only.
+// Scripts see style rules, the grouping rules "@media", "@supports", "@container" and "@layer" blocks,
+// "@keyframes" with their keyframes, "@font-face", "@property" and "@layer" statements, and the "@import" and
+// "@namespace" statements. The other at-rules of the text are kept as hidden leaves that keep their text, so
+// that a write-back returns them unchanged, in place. Indices and paths count visible rules only.
 #pragma once
 
 #include <cstdint>
@@ -24,29 +23,30 @@ namespace morva::web {
 struct StyleSheetRule {
   std::string css_text;
   std::string selector_text;  // a style rule's selector or a keyframe's key list ("0%, 50%"), trimmed
-  // The declarations of a style rule, a keyframe or a font face as "name: value;" joined by blanks
+  // The declarations of a style rule, a keyframe, a font face or a property rule as "name: value;" joined by blanks
   std::string style_text;
-  // "style", "media", "supports", "layer", "keyframes", "keyframe", "font-face", "layer-statement", "import" or
-  // "namespace"; for hidden records the at-rule's name ("container", "property", "other")
+  // "style", "media", "supports", "container", "layer", "keyframes", "keyframe", "font-face", "property",
+  // "layer-statement", "import" or "namespace"; "other" for hidden records
   std::string type_name;
-  // A media or supports rule's condition, a layer's name ("" for an anonymous one), a keyframes rule's name, a
-  // layer statement's names ("a, b"); a hidden wrapper's whole prelude
+  // A media, supports or container rule's condition, a layer's name ("" for an anonymous one), a keyframes or
+  // property rule's name, a layer statement's names ("a, b"); a hidden wrapper's whole prelude
   std::optional<std::string> condition_text;
   std::vector<StyleSheetRule> rules;  // a grouping rule's, a keyframes rule's or a hidden wrapper's rules
   bool hidden = false;                        // kept for write-back only; scripts never see it
 
   // Recomputes `css_text`, first of every nested rule. A style rule or keyframe: "sel { style }" ("sel { }"
-  // when the style text is blank); a font face "@font-face { style }". A grouping or keyframes rule or hidden
-  // wrapper: "@media cond" ("@supports cond", "@layer name", "@keyframes name", the wrapper's prelude) followed
+  // when the style text is blank); a font face "@font-face { style }", a property rule "@property --x { style }".
+  // A grouping or keyframes rule or hidden wrapper: "@media cond" ("@supports cond", "@container cond", "@layer
+  // name", "@keyframes name", the wrapper's prelude) followed
   // by " {\n" the nested texts, trimmed, non-empty ones joined by line feeds, "\n}", or " { }" when there are
   // none. A hidden leaf and a layer statement keep their text.
   void rebuild_css_text();
 
-  // The rules with a list of rules scripts edit by path: media, supports, layer blocks and keyframes (whose
-  // rules are keyframes); a hidden wrapper's rules are seen at its own level.
+  // The rules with a list of rules scripts edit by path: media, supports, container, layer blocks and keyframes
+  // (whose rules are keyframes); a hidden wrapper's rules are seen at its own level.
   [[nodiscard]] bool is_grouping() const {
     return !hidden && (type_name == "media" || type_name == "supports" || type_name == "layer" ||
-                       type_name == "keyframes");
+                       type_name == "container" || type_name == "keyframes");
   }
   [[nodiscard]] bool is_hidden_wrapper() const { return hidden && condition_text.has_value(); }
   // An "@import" or "@namespace" statement: seen by scripts, its text kept as written.

@@ -88,20 +88,21 @@ TEST(CssDumpMedia, PrintsTheConditionAndItsResult) {
 TEST(CssDumpCssom, NumbersVisibleRulesAndMarksHiddenOnes) {
   TempDir dir;
   const ChildResult run = cssdump({"--cssom", dir.write("sheet.css",
-                                                        "@property --x{syntax:'*';inherits:false} a{x:y} "
-                                                        "@container (x) { b{x:y} } @supports (y) { d{x:y} } "
+                                                        "@page{margin:0} @property --x{syntax:'*';inherits:false} "
+                                                        "a{x:y} @container (x) { b{x:y} } @supports (y) { d{x:y} } "
                                                         "@font-face{font-family:f} @media print { c{x:y} }")
                                                   .string()});
   EXPECT_EQ(run.out,
-            "- hidden property \"@property --x{syntax:'*';inherits:false}\"\n"
-            "0 style \"a { x: y; }\"\n"
-            "- hidden container \"@container (x)\"\n"
-            "  1 style \"b { x: y; }\"\n"
-            "2 supports \"(y)\"\n"
-            "  2/0 style \"d { x: y; }\"\n"
-            "3 font-face \"@font-face { font-family: f; }\"\n"
-            "4 media \"print\"\n"
-            "  4/0 style \"c { x: y; }\"\n");
+            "- hidden other \"@page{margin:0}\"\n"
+            "0 property \"@property --x { syntax: \\\"*\\\"; inherits: false; }\"\n"
+            "1 style \"a { x: y; }\"\n"
+            "2 container \"(x)\"\n"
+            "  2/0 style \"b { x: y; }\"\n"
+            "3 supports \"(y)\"\n"
+            "  3/0 style \"d { x: y; }\"\n"
+            "4 font-face \"@font-face { font-family: f; }\"\n"
+            "5 media \"print\"\n"
+            "  5/0 style \"c { x: y; }\"\n");
 }
 
 }  // namespace

@@ -53,13 +53,15 @@ TEST(CssomRecords, AtRulesAreSeenAndHiddenWrappersCountAtTheirLevel) {
             (Texts{"@font-face { font-family: x; }", "a { x: y; }",
                    "@supports (display:grid) {\n  b { x: y; }\n  @media print {\n    c { x: y; }\n  }\n}",
                    "@keyframes k {\n  0% { x: y; }\n  50%, 100% { x: z; }\n}", "@layer l {\n  d { x: y; }\n}",
-                   "@layer m, n;", "@layer {\n  g { x: y; }\n}", "e { x: y; }", "f { x: y; }"}));
-  EXPECT_EQ(visible_rule(rules, 9), nullptr);
+                   "@layer m, n;", "@layer {\n  g { x: y; }\n}", "@container (min-width: 1px) {\n  e { x: y; }\n}",
+                   "f { x: y; }", "@property --p { syntax: \"*\"; }"}));
+  EXPECT_EQ(visible_rule(rules, 10), nullptr);
   const struct {
     std::size_t index;
     std::string_view type, condition;
   } kinds[] = {{0, "font-face", ""},     {2, "supports", "(display:grid)"}, {3, "keyframes", "k"},
-               {4, "layer", "l"},         {5, "layer-statement", "m, n"},    {6, "layer", ""}};
+               {4, "layer", "l"},         {5, "layer-statement", "m, n"},    {6, "layer", ""},
+               {7, "container", "(min-width: 1px)"}, {9, "property", "--p"}};
   for (const auto& kind : kinds) {
     const StyleSheetRule* rule = visible_rule(rules, kind.index);
     ASSERT_NE(rule, nullptr) << kind.index;
@@ -117,7 +119,14 @@ TEST(CssomPaths, ErrorsNameTheWholePath) {
 }
 
 TEST(CssomEdits, InsertionsStayOutsideWrappersAtTheirEdges) {
-  std::vector<StyleSheetRule> rules = parse_stylesheet_rules("@container (min-width: 1px) { a{x:y} b{x:y} } c{x:y}");
+  // A wrapper scripts do not see, holding rules they see at its level.
+  StyleSheetRule wrapper{.type_name = "other",
+                         .condition_text = "@container (min-width: 1px)",
+                         .rules = parse_stylesheet_rules("a{x:y} b{x:y}"),
+                         .hidden = true};
+  wrapper.rebuild_css_text();
+  std::vector<StyleSheetRule> rules = parse_stylesheet_rules("c{x:y}");
+  rules.insert(rules.begin(), std::move(wrapper));
   const StyleSheetRule z = build_style_rule_record("z", "x: y");
   ASSERT_TRUE(insert_visible_rule(rules, 1, z));  // between a and b: inside the layer
   ASSERT_TRUE(insert_visible_rule(rules, 0, z));  // before the layer's first rule: outside it
@@ -154,8 +163,8 @@ TEST(CssomWriteBack, AtRulesAndDataUrlsSurviveAnEdit) {
       "@layer a { @supports (display: grid) { p { color: red } } } @property --p { syntax: '*' } "
       "q { color: blue }</style>");
   std::vector<StyleSheetRule> rules = page.body().rules;
-  ASSERT_EQ(visible_rule_count(rules), 6u);  // font face, layer statement, keyframes, a, layer a, q
-  ASSERT_TRUE(remove_visible_rule(rules, 5));
+  ASSERT_EQ(visible_rule_count(rules), 7u);  // font face, layer statement, keyframes, a, layer a, property, q
+  ASSERT_TRUE(remove_visible_rule(rules, 6));
   ASSERT_TRUE(insert_visible_rule(rules, 4, build_style_rule_record("i", "color: green")));
   ASSERT_TRUE(page.document.replace_style_sheet_rules(page.style, rules));
 
@@ -165,12 +174,12 @@ TEST(CssomWriteBack, AtRulesAndDataUrlsSurviveAnEdit) {
   for (const std::string_view kept :
        {"@font-face { font-family: F; src: url(f.woff2); }", "@layer b, a;",
         "@keyframes spin {\n  0% { opacity: 0; }\n  100% { opacity: 1; }\n}", "url(data:image/png;base64,AAA=)",
-        "@layer a {\n  @supports (display: grid) {\n    p { color: red; }\n  }\n}", "@property --p { syntax: '*' }"}) {
+        "@layer a {\n  @supports (display: grid) {\n    p { color: red; }\n  }\n}", "@property --p { syntax: \"*\"; }"}) {
     EXPECT_NE(text.find(kept), std::string::npos) << kept << "\nin:\n" << text;
   }
   EXPECT_EQ(text.find("q {"), std::string::npos);
   EXPECT_EQ(body.media, "screen");
-  ASSERT_EQ(visible_rule_count(body.rules), 6u);
+  ASSERT_EQ(visible_rule_count(body.rules), 7u);
   EXPECT_EQ(visible_rule(body.rules, 3)->css_text, "a { background: url(data:image/png;base64,AAA=); }");
   EXPECT_EQ(visible_rule(body.rules, 4)->css_text, "i { color: green; }");
 

@@ -110,13 +110,22 @@
   }
 
   if (typeof g.CSSRule !== 'function') g.CSSRule = function CSSRule() {};
-  var kinds = { STYLE_RULE: 1, IMPORT_RULE: 3, MEDIA_RULE: 4, FONT_FACE_RULE: 5, PAGE_RULE: 6, KEYFRAMES_RULE: 7,
-    KEYFRAME_RULE: 8, NAMESPACE_RULE: 10, SUPPORTS_RULE: 12 };
-  Object.keys(kinds).forEach(function (name) { if (g.CSSRule[name] === undefined) g.CSSRule[name] = kinds[name]; });
+  // The rule type constants, read-only on the interface object and its prototype alike.
+  var kinds = { STYLE_RULE: 1, CHARSET_RULE: 2, IMPORT_RULE: 3, MEDIA_RULE: 4, FONT_FACE_RULE: 5, PAGE_RULE: 6,
+    KEYFRAMES_RULE: 7, KEYFRAME_RULE: 8, MARGIN_RULE: 9, NAMESPACE_RULE: 10, COUNTER_STYLE_RULE: 11,
+    SUPPORTS_RULE: 12, FONT_FEATURE_VALUES_RULE: 14 };
+  Object.keys(kinds).forEach(function (name) {
+    [g.CSSRule, g.CSSRule.prototype].forEach(function (target) {
+      var own = Object.getOwnPropertyDescriptor(target, name);
+      if (own && !own.configurable) return;
+      Object.defineProperty(target, name, { value: kinds[name], writable: false, enumerable: true, configurable: false });
+    });
+  });
   // Interface objects by their names, each after the one it inherits from (CSSRule where none is named).
   var ruleInterfaces = [['CSSRuleList'], ['StyleSheetList'], ['CSSStyleRule'], ['CSSImportRule'],
     ['CSSNamespaceRule'], ['CSSGroupingRule'], ['CSSConditionRule', 'CSSGroupingRule'],
     ['CSSMediaRule', 'CSSConditionRule'], ['CSSSupportsRule', 'CSSConditionRule'],
+    ['CSSContainerRule', 'CSSConditionRule'], ['CSSPropertyRule'],
     ['CSSLayerBlockRule', 'CSSGroupingRule'], ['CSSLayerStatementRule'], ['CSSFontFaceRule'],
     ['CSSKeyframesRule'], ['CSSKeyframeRule']];
   ruleInterfaces.forEach(function (entry) {
@@ -175,8 +184,9 @@
   var EDIT_ERRORS = [
     [/out of bounds/, 'IndexSizeError'],
     [/^Only basic style rules are supported inside/, 'HierarchyRequestError'],
+    [/^An @namespace rule cannot be added/, 'InvalidStateError'],
     [/^(An @import rule|An @namespace rule|A rule cannot come before)/, 'HierarchyRequestError'],
-    [/^(Only basic style rules|Cannot insert an empty)/, 'SyntaxError'],
+    [/^(Only basic style rules|Cannot insert an empty|A constructed sheet takes no @import)/, 'SyntaxError'],
   ];
   function ruleEdit(run) {
     try {
@@ -192,12 +202,24 @@
   function declarationPieces(text) {
     return String(text || '').split(';').filter(function (piece) { return piece.trim() !== ''; });
   }
-  function declarations(id, path, rule) {
+  function declarations(id, path, rule, fontFace) {
     var style = {};
     getter(style, 'parentRule', function () { return rule || null; });
     function text() { return String(ruleRecord(id, path).style_text || ''); }
-    getter(style, 'cssText', text, function (value) { g.__morva_cssom_setRuleStyleText(id, path, String(value)); });
-    getter(style, 'length', function () { return declarationPieces(text()).length; });
+    // The block of longhands a style or keyframe rule's declarations make; nothing for a font face's descriptors.
+    function block() {
+      var B = (g.__morva_dom || {}).declarationBlock;
+      return B && !fontFace ? B.blockOf(text()) : null;
+    }
+    getter(style, 'cssText', text, function (value) {
+      var B = (g.__morva_dom || {}).declarationBlock;
+      var written = B && !fontFace ? B.blockText(B.blockOf(String(value))) : String(value);
+      g.__morva_cssom_setRuleStyleText(id, path, written);
+    });
+    getter(style, 'length', function () {
+      var longhands = block();
+      return longhands ? longhands.length : declarationPieces(text()).length;
+    });
     // The declared value of a property, its "!important" apart; null when the rule does not declare it.
     function declared(name) {
       var wanted = String(name).trim().toLowerCase();
@@ -212,12 +234,26 @@
       }
       return null;
     }
+    // A property read from the rule's declarations as a block of longhands: a longhand of a shorthand it declares
+    // and a shorthand whose longhands it declares read as the later declarations left them.
+    function fromBlock(longhands, name) {
+      var B = g.__morva_dom.declarationBlock;
+      var wanted = String(name).trim();
+      if (wanted.indexOf('--') !== 0) wanted = wanted.toLowerCase();
+      if (B.isShorthand(wanted)) return B.shorthandValue(longhands, wanted);
+      var found = B.find(longhands, wanted);
+      return found ? { value: found[1], important: found[2] } : null;
+    }
+    function lookUp(name) {
+      var longhands = block();
+      return longhands ? fromBlock(longhands, name) : declared(name);
+    }
     hidden(style, 'getPropertyValue', function (name) {
-      var found = declared(name);
+      var found = lookUp(name);
       return found ? found.value : '';
     });
     hidden(style, 'getPropertyPriority', function (name) {
-      var found = declared(name);
+      var found = lookUp(name);
       return found && found.important ? 'important' : '';
     });
     hidden(style, 'setProperty', function (name, value, priority) {
@@ -229,13 +265,24 @@
         style.removeProperty(name);
         return;
       }
+      // A value its property does not take leaves the rule as it was; a font face's descriptors are no properties.
+      var B = (g.__morva_dom || {}).declarationBlock;
+      var wanted = String(name).trim().toLowerCase();
+      if (B && !fontFace && !(B.isShorthand(wanted) ? B.expand(wanted, text.trim()) : B.acceptsLonghand(wanted,
+        text.trim()))) {
+        return;
+      }
       g.__morva_cssom_setRuleProperty(id, path, String(name), text, important);
     });
+    // The value removed, without its priority, as getPropertyValue read it.
     hidden(style, 'removeProperty', function (name) {
+      var old = style.getPropertyValue(name);
       var removed = g.__morva_cssom_removeRuleProperty(id, path, String(name));
-      return typeof removed === 'string' ? removed : '';
+      return typeof removed === 'string' && removed !== '' ? old : '';
     });
     hidden(style, 'item', function (index) {
+      var longhands = block();
+      if (longhands) return longhands[Number(index) >>> 0] ? longhands[Number(index) >>> 0][0] : '';
       var piece = declarationPieces(text())[Number(index)];
       if (piece === undefined) return '';
       var colon = piece.indexOf(':');
@@ -265,7 +312,23 @@
   // The interface and `type` of each kind of record (layer rules have type 0, as CSSOM gives newer rules).
   var KINDS = { style: ['CSSStyleRule', 1], media: ['CSSMediaRule', 4], supports: ['CSSSupportsRule', 12],
     layer: ['CSSLayerBlockRule', 0], 'layer-statement': ['CSSLayerStatementRule', 0],
-    'font-face': ['CSSFontFaceRule', 5], keyframes: ['CSSKeyframesRule', 7], keyframe: ['CSSKeyframeRule', 8] };
+    'font-face': ['CSSFontFaceRule', 5], keyframes: ['CSSKeyframesRule', 7], keyframe: ['CSSKeyframeRule', 8],
+    container: ['CSSContainerRule', 0], property: ['CSSPropertyRule', 0] };
+  // A property rule's descriptors by name, from its "name: value;" text (a quoted value may hold a semicolon).
+  function descriptors(text) {
+    var found = Object.create(null);
+    var parts = String(text).match(/(?:"(?:[^"\\]|\\.)*"|'(?:[^'\\]|\\.)*'|[^;"'])+/g) || [];
+    parts.forEach(function (part) {
+      var colon = part.indexOf(':');
+      if (colon > 0) found[part.slice(0, colon).trim().toLowerCase()] = part.slice(colon + 1).trim();
+    });
+    return found;
+  }
+  // A container rule's condition as name and query: "card (min-width: 1px)" gives "card" and the rest.
+  function containerParts(text) {
+    var m = /^(?!(?:not|and|or)(?![\w-]))(-?[A-Za-z_][\w-]*)(?:\s+|$)(.*)$/i.exec(String(text).trim());
+    return m ? { name: m[1], query: m[2].trim() } : { name: '', query: String(text).trim() };
+  }
   function ruleAt(sheet, id, path, parentRule) {
     var kind = ruleRecord(id, path).type_name;
     var statement = STATEMENTS[kind];
@@ -302,9 +365,27 @@
       });
       return rule;
     }
+    if (kind === 'property') {
+      var descriptor = function (name) { return descriptors(ruleRecord(id, path).style_text || '')[name]; };
+      getter(rule, 'name', condition);
+      getter(rule, 'syntax', function () {
+        var text = descriptor('syntax');
+        if (text === undefined) return '';
+        var quoted = /^(["'])([\s\S]*)\1$/.exec(text);
+        return quoted ? quoted[2].replace(/\\([\s\S])/g, '$1') : text;
+      });
+      getter(rule, 'inherits', function () { return String(descriptor('inherits') || '').toLowerCase() === 'true'; });
+      getter(rule, 'initialValue', function () {
+        var text = descriptor('initial-value');
+        return text === undefined ? null : text;
+      });
+      return rule;
+    }
     if (kind === 'font-face' || kind === 'keyframe' || !KINDS[kind] || kind === 'style') {
       var style = null;
-      getter(rule, 'style', function () { return style || (style = declarations(id, path, rule)); });
+      getter(rule, 'style', function () {
+        return style || (style = declarations(id, path, rule, kind === 'font-face'));
+      });
       if (kind === 'font-face') return rule;
       if (kind === 'keyframe') {
         getter(rule, 'keyText', function () { return String(ruleRecord(id, path).selector_text || ''); },
@@ -348,7 +429,11 @@
       return rule;
     }
     if (kind === 'layer') getter(rule, 'name', condition);
-    if (kind === 'media' || kind === 'supports') getter(rule, 'conditionText', condition);
+    if (kind === 'media' || kind === 'supports' || kind === 'container') getter(rule, 'conditionText', condition);
+    if (kind === 'container') {
+      getter(rule, 'containerName', function () { return containerParts(condition()).name; });
+      getter(rule, 'containerQuery', function () { return containerParts(condition()).query; });
+    }
     if (kind === 'media') getter(rule, 'media', function () { return mediaList(condition); });
     hidden(rule, 'insertRule', function (text, index) {
       return ruleEdit(function () { return g.__morva_cssom_insertRule(id, String(text), ruleIndex(index), path); });
@@ -446,12 +531,19 @@
     getter(sheet, 'href', function () { return metadata(id).href; });
     getter(sheet, 'title', function () { return metadata(id).title; });
     getter(sheet, 'type', function () { return metadata(id).type; });
-    // A constructed sheet's media list is its own; another sheet's is its owner's "media" attribute.
+    // A constructed sheet's media list is its own; another sheet's is its owner's "media" attribute, read as it
+    // stands (a script-made style element has no parsed body to carry it, and the attribute may change).
     var mediaObject = null;
     getter(sheet, 'media', function () {
       return mediaObject || (mediaObject = mediaList(function () {
         var m = metadata(id);
-        return m.constructed && constructedMedia[id] !== undefined ? constructedMedia[id] : m.media;
+        if (m.constructed) return constructedMedia[id] !== undefined ? constructedMedia[id] : m.media;
+        var owner = element(id);
+        if (owner && typeof owner.getAttribute === 'function') {
+          var attribute = owner.getAttribute('media');
+          return attribute === null ? '' : String(attribute);
+        }
+        return m.media;
       }, function (text) {
         if (metadata(id).constructed) {
           constructedMedia[id] = text;
@@ -463,7 +555,12 @@
     });
     getter(sheet, 'ownerRule', function () { return null; });
     hidden(sheet, 'insertRule', function (rule, index) {
-      return ruleEdit(function () { return g.__morva_cssom_insertRule(id, String(rule), ruleIndex(index), ''); });
+      return ruleEdit(function () {
+        if (metadata(id).constructed && /^\s*@import(?![\w-])/i.test(String(rule))) {
+          throw new Error('A constructed sheet takes no @import rule');
+        }
+        return g.__morva_cssom_insertRule(id, String(rule), ruleIndex(index), '');
+      });
     });
     hidden(sheet, 'deleteRule', function (index) {
       ruleEdit(function () { g.__morva_cssom_deleteRule(id, ruleIndex(index), ''); });

@@ -29,10 +29,36 @@
       { value: 'CSSStyleDeclaration', configurable: true });
     g.CSSStyleDeclaration = Declaration;
   }
+  // A declaration text cut at its top-level semicolons: one inside a string, url() or other function stays
+  // (a data URL's ";base64,").
+  function topLevelPieces(text) {
+    var out = [];
+    var depth = 0;
+    var quote = '';
+    var start = 0;
+    for (var i = 0; i < text.length; i++) {
+      var c = text.charAt(i);
+      if (quote) {
+        if (c === '\\') i++;
+        else if (c === quote) quote = '';
+      } else if (c === '"' || c === "'") {
+        quote = c;
+      } else if (c === '(' || c === '[' || c === '{') {
+        depth++;
+      } else if ((c === ')' || c === ']' || c === '}') && depth > 0) {
+        depth--;
+      } else if (c === ';' && depth === 0) {
+        out.push(text.slice(start, i));
+        start = i + 1;
+      }
+    }
+    out.push(text.slice(start));
+    return out;
+  }
   // The declarations of a style attribute's text, in order: [name, value, important].
   function pieces(cssText) {
     var out = [];
-    String(cssText || '').split(';').forEach(function (piece) {
+    topLevelPieces(String(cssText || '')).forEach(function (piece) {
       var colon = piece.indexOf(':');
       if (colon < 0) return;
       var name = piece.slice(0, colon).trim();
@@ -306,8 +332,19 @@
     if (values) return values;
     return accepts(name, value) ? RAW : null;
   }
+  // Whether a longhand takes a value, remembered: a block is read again on every property read.
+  var accepted = Object.create(null);
+  var acceptedCount = 0;
   function acceptsLonghand(name, value) {
-    return name.indexOf('--') === 0 || SUBSTITUTED.test(value) || accepts(name, value);
+    if (name.indexOf('--') === 0 || SUBSTITUTED.test(value)) return true;
+    var key = name + ':' + value;
+    if (key in accepted) return accepted[key];
+    if (acceptedCount >= 1024) {
+      accepted = Object.create(null);
+      acceptedCount = 0;
+    }
+    acceptedCount++;
+    return (accepted[key] = accepts(name, value));
   }
   // Writes a shorthand's value into a block: its longhands, or the shorthand whole in place of them.
   function putShorthand(block, name, values, important) {
@@ -336,12 +373,13 @@
     }
     block.push([name, value, important]);
   }
-  // The declaration block of a style text: shorthands expanded, those with values they do not take dropped.
+  // The declaration block of a style text: shorthands expanded, declarations with values their property does not
+  // take (or of no property the engine knows) dropped, as CSSOM's parse of a declaration block drops them.
   function blockOf(text) {
     var block = [];
     pieces(text).forEach(function (d) {
       if (!isShorthand(d[0])) {
-        put(block, d[0], d[1], d[2]);
+        if (d[1] !== '' && acceptsLonghand(d[0], d[1])) put(block, d[0], d[1], d[2]);
         return;
       }
       var values = expand(d[0], d[1]);
@@ -409,6 +447,10 @@
     });
   }
 
+  // What the rule styles of the CSSOM read their declarations with.
+  D.declarationBlock = { blockOf: blockOf, blockText: blockText, find: find, isShorthand: isShorthand,
+    shorthandValue: shorthandValue, expand: expand, acceptsLonghand: acceptsLonghand };
+
   function makeStyle(el) {
     var id = function () { return el.__node_id; };
     var style = Object.create(Declaration.prototype);
@@ -449,6 +491,8 @@
           style.removeProperty(name);
           return;
         }
+        // A priority belongs in its own argument: in the value it makes a value no property takes.
+        if (/!\s*important$/i.test(v)) return;
         var wanted = lowerName(name);
         var raw = rawText();
         if (important === '' && !needsBlock(raw, wanted) && (!isShorthand(wanted) || expand(wanted, v))) {

@@ -1,6 +1,7 @@
 // `getComputedStyle`: the computed values the layout-read flush cached for the element, then its inline style,
 // then the initial value of the box sides and transforms; every property name reads as a text. A generated
-// ::before or ::after reads the values of its own node; an unknown pseudo-element gives an empty declaration.
+// ::before or ::after reads the values of its own node, a list item's ::marker the marker values cached with the
+// item; an unknown pseudo-element gives an empty declaration.
 (function () {
   'use strict';
   var g = globalThis;
@@ -91,9 +92,19 @@
       if (none[name]) return 'none';
       return '';
     }
+    // The declaration is live: a read after a write or a focus move brings the cache up to date first (a read of
+    // a node still cached costs only the check).
+    function sync() {
+      if (!g.__morva_hasComputedStyle_nodeId(id)) g.__morva_getComputedStyle_nodeId(id);
+      if (own && !g.__morva_hasComputedStyle_nodeId(own)) g.__morva_getComputedStyle_nodeId(own);
+    }
     function valueOf(name) {
       if (pseudo === null) return '';
+      sync();
       if (own) return String(g.__morva_getComputedStyleProp(own, name) || '') || fallback(name);
+      // A list item's marker has no node: its values ride with the item's record.
+      var marker = pseudo === 'marker' ? String(g.__morva_getComputedStyleProp(id, '::marker ' + name) || '') : '';
+      if (marker) return marker;
       if (pseudo && !inherited[name]) return initial[name] || fallback(name);
       return elementValue(name) || fallback(name);
     }
@@ -113,12 +124,14 @@
     result.item = function (index) { return names[Number(index) >>> 0] || ''; };
     Object.defineProperty(result, 'length', { get: function () { return names.length; } });
     Object.defineProperty(result, 'cssText', { get: function () { return ''; }, set: readOnly });
+    function read(name) {
+      return { get: function () { return valueOf(name); }, set: readOnly, enumerable: true, configurable: true };
+    }
     names.forEach(function (name) {
-      var value = valueOf(name);
-      result[name] = value;
-      result[camel(name)] = value;
+      Object.defineProperty(result, name, read(name));
+      Object.defineProperty(result, camel(name), read(name));
     });
-    result.webkitBackdropFilter = valueOf('-webkit-backdrop-filter');
+    Object.defineProperty(result, 'webkitBackdropFilter', read('-webkit-backdrop-filter'));
     if (typeof Proxy !== 'function') return result;
     return new Proxy(result, {
       get: function (target, key, receiver) {
