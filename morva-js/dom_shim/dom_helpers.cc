@@ -177,9 +177,7 @@ void queue_child_list(PageDomState& page, const web::ViewDocument* document, Nod
 ChildListSiblings siblings_in(const web::ViewDocument* document, NodeId parent, NodeId child) {
   ChildListSiblings siblings;
   if (document == nullptr) return siblings;
-  const std::optional<web::ViewDocument::NodeParts> parts = document->node_parts(parent);
-  if (!parts) return siblings;
-  const std::vector<NodeId>& children = parts->children;
+  const std::vector<NodeId> children = document->children(parent);
   const auto at = std::find(children.begin(), children.end(), child);
   if (at == children.end()) return siblings;
   if (at != children.begin()) siblings.previous = std::to_string(*(at - 1));

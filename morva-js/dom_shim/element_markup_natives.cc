@@ -23,11 +23,8 @@ using H = ElementHandles;
 base::Result<ScriptValue> get_inner_html(const H& h, const NativeArgs& args) {
   const std::optional<NodeId> node = native_arg_node_id(args, 0);
   if (!h.document || !node) return read_miss(EmptyResult::Text, "getInnerHTML", native_arg_string(args, 0));
-  const auto doc = h.document->borrow();
   std::string markup;
-  if (const std::optional<web::ViewDocument::NodeParts> parts = doc->node_parts(*node)) {
-    for (const NodeId child : parts->children) doc->serialize_html(child, markup);
-  }
+  h.document->borrow()->serialize_inner_html(*node, markup);
   return ScriptValue::string(std::move(markup));
 }
 

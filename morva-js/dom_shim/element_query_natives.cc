@@ -1,5 +1,6 @@
 #include "morva-js/dom_shim/element_query_natives.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,16 +29,20 @@ constexpr double kImplementationSpecific = 0x20;
 
 std::optional<NodeId> answer_of_parent(const web::ViewDocument& doc, NodeId node) { return doc.parent_of_any(node); }
 
+// Generated content is no node for scripts: the first and last children and the siblings step over it.
 std::optional<NodeId> answer_of_first_child(const web::ViewDocument& doc, NodeId node) {
   const std::optional<web::ViewDocument::NodeParts> parts = doc.node_parts(node);
-  if (!parts || parts->children.empty()) return std::nullopt;
-  return parts->children.front();
+  if (!parts) return std::nullopt;
+  const auto found = std::ranges::find_if(parts->children, [&](NodeId c) { return !doc.is_generated_content(c); });
+  return found == parts->children.end() ? std::nullopt : std::optional<NodeId>(*found);
 }
 
 std::optional<NodeId> answer_of_last_child(const web::ViewDocument& doc, NodeId node) {
   const std::optional<web::ViewDocument::NodeParts> parts = doc.node_parts(node);
-  if (!parts || parts->children.empty()) return std::nullopt;
-  return parts->children.back();
+  if (!parts) return std::nullopt;
+  const auto found = std::ranges::find_if(parts->children.rbegin(), parts->children.rend(),
+                                          [&](NodeId c) { return !doc.is_generated_content(c); });
+  return found == parts->children.rend() ? std::nullopt : std::optional<NodeId>(*found);
 }
 
 // The sibling `step` places away (+1 or -1), or with `elements_only` the first element in that direction.
@@ -54,7 +59,7 @@ std::optional<NodeId> answer_of_sibling(const web::ViewDocument& doc, NodeId nod
   for (std::ptrdiff_t i = static_cast<std::ptrdiff_t>(at) + Step;
        i >= 0 && i < static_cast<std::ptrdiff_t>(siblings.size()); i += Step) {
     const NodeId candidate = siblings[static_cast<std::size_t>(i)];
-    if (!ElementsOnly || doc.is_element(candidate)) return candidate;
+    if (ElementsOnly ? doc.is_element(candidate) : !doc.is_generated_content(candidate)) return candidate;
   }
   return std::nullopt;
 }
@@ -97,9 +102,7 @@ base::Result<ScriptValue> ancestors_of(const H& h, const NativeArgs& args) {
 base::Result<ScriptValue> children_of(const H& h, const NativeArgs& args) {
   const std::optional<NodeId> node = native_arg_node_id(args, 0);
   if (!h.document || !node) return read_miss(EmptyResult::Text, "childrenOf", native_arg_string(args, 0));
-  const auto doc = h.document->borrow();
-  const std::optional<web::ViewDocument::NodeParts> parts = doc->node_parts(*node);
-  return ScriptValue::string(parts ? node_list_text(parts->children) : std::string());
+  return ScriptValue::string(node_list_text(h.document->borrow()->children(*node)));
 }
 
 base::Result<ScriptValue> contains(const H& h, const NativeArgs& args) {
@@ -114,9 +117,7 @@ base::Result<ScriptValue> contains(const H& h, const NativeArgs& args) {
 base::Result<ScriptValue> has_child_nodes(const H& h, const NativeArgs& args) {
   const std::optional<NodeId> node = native_arg_node_id(args, 0);
   if (!h.document || !node) return ScriptValue::boolean(false);
-  const auto doc = h.document->borrow();
-  const std::optional<web::ViewDocument::NodeParts> parts = doc->node_parts(*node);
-  return ScriptValue::boolean(parts && !parts->children.empty());
+  return ScriptValue::boolean(answer_of_first_child(*h.document->borrow(), *node).has_value());
 }
 
 base::Result<ScriptValue> is_connected(const H& h, const NativeArgs& args) {

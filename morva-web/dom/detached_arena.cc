@@ -158,8 +158,9 @@ std::optional<NodeId> ViewDocument::clone_node(NodeId id, bool deep) {
     }
     copy.node_id = copy_id;
     if (deep) {
+      // Generated content is the source's rendering; the copy gets its own when it is styled.
       for (auto child = source->children.rbegin(); child != source->children.rend(); ++child) {
-        work.push_back({*child, copy_id});
+        if (!is_generated_content(*child)) work.push_back({*child, copy_id});
       }
     }
     detached.insert_or_assign(copy_id, std::move(copy));

@@ -21,9 +21,10 @@ constexpr std::array<std::string_view, 18> kVoidElements = {
     "area", "base", "basefont", "bgsound", "br",    "col",   "embed", "frame", "hr",
     "img",  "input", "keygen",  "link",    "meta",  "param", "source", "track", "wbr"};
 
-// Elements whose text children HTML's fragment serialisation writes unescaped: their content is raw text.
-constexpr std::array<std::string_view, 7> kRawTextElements = {"style",   "script",   "xmp",      "iframe",
-                                                              "noembed", "noframes", "plaintext"};
+// Elements whose text children HTML's fragment serialisation writes unescaped: their content is raw text
+// (noscript's too, as scripting is on).
+constexpr std::array<std::string_view, 8> kRawTextElements = {"style",   "script",   "xmp",       "iframe",
+                                                              "noembed", "noframes", "plaintext", "noscript"};
 
 // Attributes that only the editor's drag-and-drop and popover machinery set; they never reach markup.
 constexpr std::array<std::string_view, 5> kUnserializedAttributes = {
@@ -51,15 +52,11 @@ std::string normalized_style_attribute(std::string_view value) {
   return out;
 }
 
+// The attributes go out in the element's own order: as the parser met them, then as scripts added them.
 void append_start_tag(std::string& out, std::string_view name, const AttributeMap& attributes) {
-  std::vector<const AttributeMap::Entry*> sorted;
-  sorted.reserve(attributes.size());
-  for (const AttributeMap::Entry& entry : attributes) sorted.push_back(&entry);
-  std::ranges::sort(sorted, {}, [](const AttributeMap::Entry* entry) { return std::string_view(entry->first); });
   out.push_back('<');
   out += name;
-  for (const AttributeMap::Entry* entry : sorted) {
-    const auto& [attribute, raw_value] = *entry;
+  for (const auto& [attribute, raw_value] : attributes) {
     if (is_one_of(attribute, kUnserializedAttributes)) continue;
     std::string style;
     std::string_view value = raw_value;
@@ -82,7 +79,19 @@ void append_start_tag(std::string& out, std::string_view name, const AttributeMa
 std::vector<NodeId> ViewDocument::children(NodeId id) const {
   const std::optional<NodeParts> parts = node_parts(id);
   if (!parts) return {};
-  return parts->children;
+  std::vector<NodeId> children;
+  children.reserve(parts->children.size());
+  for (const NodeId child : parts->children) {
+    if (!is_generated_content(child)) children.push_back(child);
+  }
+  return children;
+}
+
+bool ViewDocument::is_generated_content(NodeId id) const {
+  const ViewNode* live = node(id);
+  const DetachedViewNode* held = live == nullptr ? detached_node(id) : nullptr;
+  if (live != nullptr) return live->kind.is_text() && live->attributes.contains(kGeneratedContentAttribute);
+  return held != nullptr && held->kind.is_text() && held->attributes.contains(kGeneratedContentAttribute);
 }
 
 std::optional<NodeId> ViewDocument::parent_of_any(NodeId id) const {
@@ -106,14 +115,25 @@ bool ViewDocument::contains_descendant(NodeId ancestor, NodeId id) const {
   return false;
 }
 
-void ViewDocument::serialize_html(NodeId id, std::string& out) const {
+void ViewDocument::serialize_html(NodeId id, std::string& out) const { serialize_nodes(std::span(&id, 1), false, out); }
+
+void ViewDocument::serialize_inner_html(NodeId id, std::string& out) const {
+  const std::optional<NodeParts> parts = node_parts(id);
+  if (!parts) return;
+  const std::string_view name = parts->tag.as_str();
+  serialize_nodes(parts->children, parts->kind.is_element() && is_one_of(name, kRawTextElements), out);
+}
+
+void ViewDocument::serialize_nodes(std::span<const NodeId> ids, bool raw_text, std::string& out) const {
   // An explicit stack of nodes to open and end tags to write: scripts can nest deeper than the call stack.
   struct Step {
     NodeId node = 0;
     bool raw_text = false;  // a text child of a raw-text element
     std::string_view end_tag;
   };
-  std::vector<Step> work{Step{.node = id}};
+  std::vector<Step> work;
+  work.reserve(ids.size());
+  for (auto node = ids.rbegin(); node != ids.rend(); ++node) work.push_back(Step{.node = *node, .raw_text = raw_text});
   while (!work.empty()) {
     const Step step = work.back();
     work.pop_back();
@@ -124,7 +144,7 @@ void ViewDocument::serialize_html(NodeId id, std::string& out) const {
       continue;
     }
     const std::optional<NodeParts> parts = node_parts(step.node);
-    if (!parts) continue;
+    if (!parts || is_generated_content(step.node)) continue;
     if (parts->kind.is_text()) {
       if (step.raw_text) {
         out += parts->kind.text;

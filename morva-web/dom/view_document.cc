@@ -46,7 +46,7 @@ std::optional<std::string> ViewDocument::text_content(NodeId id) const {
     const NodeId current = pending.back();
     pending.pop_back();
     const std::optional<NodeParts> parts = node_parts(current);
-    if (!parts) continue;
+    if (!parts || (current != id && is_generated_content(current))) continue;
     if (parts->kind.is_text()) {
       text += parts->kind.text;
     } else if (parts->kind.is_element()) {

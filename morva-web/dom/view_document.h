@@ -37,6 +37,9 @@ struct DynamicExportContext;
 class FetchedTexts;
 class ParsedNode;
 
+// The attribute that marks a ::before or ::after text node; its value names the pseudo-element.
+inline constexpr std::string_view kGeneratedContentAttribute = "data-morva-synthetic-pseudo";
+
 // The live nodes by id (dense ids, so a paged table rather than a hash map; records never move).
 using NodeMap = NodeStore<ViewNode>;
 
@@ -364,16 +367,20 @@ class ViewDocument {
   // Each sees live nodes first, then the detached arena, unless it says otherwise; none changes the document,
   // and an id that names no node gives the empty answer.
 
-  // The node's child ids in order.
+  // The node's child ids in order, generated content left out.
   [[nodiscard]] std::vector<NodeId> children(NodeId id) const;
+  // Whether the node is the text of a ::before or ::after: part of the rendering, never a node for scripts.
+  [[nodiscard]] bool is_generated_content(NodeId id) const;
   // The live parent, else the detached node whose children list the id.
   [[nodiscard]] std::optional<NodeId> parent_of_any(NodeId id) const;
   [[nodiscard]] bool is_element(NodeId id) const;
   // Whether `id` is `ancestor` or lies below it, through live and detached children.
   [[nodiscard]] bool contains_descendant(NodeId ancestor, NodeId id) const;
-  // Appends the node's markup as HTML's fragment serialisation writes it: attributes in name order, a few
-  // editor-only attributes left out and the style attribute normalised.
+  // Appends the node's markup as HTML's fragment serialisation writes it: attributes in the element's order, a
+  // few editor-only attributes left out and the style attribute normalised.
   void serialize_html(NodeId id, std::string& out) const;
+  // The markup of the node's children, as innerHTML gives it: a raw-text element's text written as it is.
+  void serialize_inner_html(NodeId id, std::string& out) const;
   // A style or link element's sheet as scripts see it; also a detached sheet that a script constructed.
   [[nodiscard]] std::optional<StyleSheetMetadata> style_sheet_metadata(NodeId id) const;
   // The sheet's CSS text.
@@ -435,6 +442,9 @@ class ViewDocument {
 
  private:
   friend bool remove_node(ViewDocument& document, NodeId parent, NodeId child);
+
+  // The markup of `ids` in order; `raw_text` when they are the children of a raw-text element.
+  void serialize_nodes(std::span<const NodeId> ids, bool raw_text, std::string& out) const;
 
   // Lists `child` under detached `parent` in the index, after taking it out of the children of any other
   // detached parent it had.

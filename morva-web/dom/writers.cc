@@ -32,7 +32,7 @@ NodeId ViewDocument::create_synthetic_text_node(std::string text, const css::Com
                                                 std::string_view pseudo_element) {
   const NodeId id = allocate_node_id();
   ViewNode& created = emplace_node(id, NodeKind::text_node(std::move(text)), ElementTag::unknown("#text"));
-  created.attributes.insert_or_assign("data-morva-synthetic-pseudo", std::string(pseudo_element));
+  created.attributes.insert_or_assign(std::string(kGeneratedContentAttribute), std::string(pseudo_element));
   created.computed_style = style;
   return id;
 }

@@ -90,7 +90,10 @@ class NestingBound {
         start_tag(name, self_closing, lt);
         i = tag_end;
         if (name == "plaintext") break;  // everything after it is text
-        if (one_of(name, kRawText) && !(self_closing && foreign_depth_ > 0)) i = raw_text_end(name, tag_end);
+        if (one_of(name, kRawText) && !(self_closing && foreign_depth_ > 0)) {
+          i = raw_text_end(name, tag_end);
+          if (name == "noscript" && foreign_depth_ == 0) hand_over_raw_text(tag_end, i);
+        }
       } else {
         i = lt + 1;
       }
@@ -252,6 +255,31 @@ class NestingBound {
     }
   }
 
+  // The text between `from` and `to` goes to the tree builder as one marked comment (none when empty).
+  void hand_over_raw_text(std::size_t from, std::size_t to) {
+    if (from >= to) return;
+    std::string comment = "<!--";
+    comment += kRawTextMarker;
+    for (const char c : html_.substr(from, to - from)) {
+      switch (c) {
+        case '%':
+          comment += "%25";
+          break;
+        case '-':
+          comment += "%2D";
+          break;
+        case '>':
+          comment += "%3E";
+          break;
+        default:
+          comment.push_back(c);
+      }
+    }
+    comment += "-->";
+    skip(from, to);
+    emit_before(to, comment);
+  }
+
   void emit_before(std::size_t at, const std::string& text) {
     out_.append(html_.substr(emitted_until_, at - emitted_until_));
     out_.append(text);
@@ -276,6 +304,28 @@ class NestingBound {
 };
 
 }  // namespace
+
+std::optional<std::string> decode_raw_text(std::string_view comment_data) {
+  if (!comment_data.starts_with(kRawTextMarker)) return std::nullopt;
+  comment_data.remove_prefix(kRawTextMarker.size());
+  std::string text;
+  text.reserve(comment_data.size());
+  for (std::size_t i = 0; i < comment_data.size(); ++i) {
+    const std::string_view rest = comment_data.substr(i);
+    if (rest.starts_with("%25")) {
+      text.push_back('%');
+    } else if (rest.starts_with("%2D")) {
+      text.push_back('-');
+    } else if (rest.starts_with("%3E")) {
+      text.push_back('>');
+    } else {
+      text.push_back(comment_data[i]);
+      continue;
+    }
+    i += 2;
+  }
+  return text;
+}
 
 std::optional<std::string> markup_for_tree_builder(std::string_view html, std::size_t max_open_elements) {
   std::optional<std::string> decoded;

@@ -19,6 +19,15 @@ namespace morva::web {
 // The deepest nesting of elements the tree builder is given, html and body included.
 inline constexpr std::size_t kMaxOpenElements = 512;
 
+// A noscript element's content is raw text when scripting is on, which the tree builder does not know: it
+// would build elements from it (and, in the head, move them out into the body). The door hands the content to
+// it as one comment, the text behind `kRawTextMarker` with '%', '-' and '>' percent-encoded so that nothing in
+// it can end the comment, and the parsed tree turns that comment back into the text (`decode_raw_text`).
+inline constexpr std::string_view kRawTextMarker = "morva-raw-text:";
+
+// The raw text a comment's data stands for, or none when the data does not start with `kRawTextMarker`.
+[[nodiscard]] std::optional<std::string> decode_raw_text(std::string_view comment_data);
+
 // The markup the tree builder should parse instead of `html`, or none when `html` meets both rules as it is.
 // `max_open_elements` is the limit (tests use small ones).
 [[nodiscard]] std::optional<std::string> markup_for_tree_builder(std::string_view html,

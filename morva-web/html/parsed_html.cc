@@ -6,6 +6,8 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -194,6 +196,32 @@ void serialize_subtree(std::string& out, const GumboNode* root) {
   }
 }
 
+// Turns the door's marked comments back into the raw text they stand for (see `kRawTextMarker`). The text is
+// written over the comment's own, which is longer, in the parse's memory.
+void restore_raw_text(GumboNode* root) {
+  std::vector<GumboNode*> work{root};
+  while (!work.empty()) {
+    GumboNode* node = work.back();
+    work.pop_back();
+    if (node->type == GUMBO_NODE_COMMENT) {
+      const GumboNode* parent = node->parent;
+      const bool in_noscript = parent != nullptr && is_element(parent) &&
+                               parent->v.element.tag == GUMBO_TAG_NOSCRIPT &&
+                               parent->v.element.tag_namespace == GUMBO_NAMESPACE_HTML;
+      if (const std::optional<std::string> text = in_noscript ? decode_raw_text(node->v.text.text) : std::nullopt) {
+        char* data = const_cast<char*>(node->v.text.text);
+        std::copy(text->begin(), text->end(), data);
+        data[text->size()] = '\0';
+        node->type = GUMBO_NODE_TEXT;
+      }
+      continue;
+    }
+    if (const GumboVector* children = children_of(node)) {
+      for (unsigned i = 0; i < children->length; ++i) work.push_back(static_cast<GumboNode*>(children->data[i]));
+    }
+  }
+}
+
 }  // namespace
 
 // Memory for one parse tree. The tree builder makes many small pieces (nodes, attribute records, token texts,
@@ -348,6 +376,7 @@ ParsedHtml ParsedHtml::parse(std::string_view html) {
     html = *source;
   }
   GumboOutput* output = gumbo_parse_with_options(&options, html.data(), html.size());
+  if (source && source->find(kRawTextMarker) != std::string::npos) restore_raw_text(output->document);
   return ParsedHtml(output, std::move(arena), std::move(source));
 }
 

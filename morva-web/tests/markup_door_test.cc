@@ -9,6 +9,7 @@
 #include "morva-base/utf8.h"
 #include "morva-web/dom/build.h"
 #include "morva-web/html/markup_door.h"
+#include "morva-web/html/parsed_html.h"
 
 namespace {
 
@@ -86,6 +87,55 @@ TEST(MarkupDoor, TheLiveDocumentHoldsOnlyUtf8) {
     }
     EXPECT_TRUE(replaced_in_tag) << "sequence of " << bad.size() << " bytes";
   }
+}
+
+// A noscript's content, with scripting on, is its one text child as the page wrote it, in the head as in the
+// body; the text may hold what would end a comment, and the elements after it are the page's own again.
+TEST(MarkupDoor, NoscriptContentIsRawText) {
+  using morva::web::ParsedHtml;
+  using morva::web::ParsedNode;
+  using morva::web::ParsedNodeKind;
+  struct Case {
+    std::string page;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"<noscript><p>a &amp; b</p></noscript><i>after</i>", "<p>a &amp; b</p>"},
+      {"<head><noscript><style>x{}</style><link rel=x></noscript></head><i>after</i>",
+       "<style>x{}</style><link rel=x>"},
+      {"<noscript>--> %2D <!-- -- ></NoScript ><i>after</i>", "--> %2D <!-- -- >"},
+      {"<div><NOSCRIPT a=b><b></NOSCRIPT><i>after</i></div>", "<b>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    const ParsedHtml parsed = ParsedHtml::parse(c.page);
+    std::vector<ParsedNode> work{parsed.document()};
+    std::vector<std::string> texts;
+    std::vector<std::string> elements;
+    while (!work.empty()) {
+      const ParsedNode node = work.back();
+      work.pop_back();
+      if (node.kind() == ParsedNodeKind::Element) elements.push_back(node.local_name());
+      if (node.kind() == ParsedNodeKind::Element && node.local_name() == "noscript") {
+        ASSERT_EQ(node.child_count(), 1u);
+        EXPECT_EQ(node.child(0).kind(), ParsedNodeKind::Text);
+        texts.emplace_back(node.child(0).text());
+        continue;
+      }
+      for (std::size_t i = node.child_count(); i > 0; --i) work.push_back(node.child(i - 1));
+    }
+    EXPECT_EQ(texts, std::vector<std::string>{c.text});
+    EXPECT_EQ(std::ranges::count(elements, "i"), 1);
+    EXPECT_EQ(std::ranges::count(elements, "p") + std::ranges::count(elements, "style") +
+                  std::ranges::count(elements, "link") + std::ranges::count(elements, "b"),
+              0);
+  }
+  // Empty, and in foreign content, where it is no raw text element.
+  const ParsedHtml empty = ParsedHtml::parse("<noscript></noscript>");
+  const ParsedNode head_child = empty.document().child(0).child(0).child(0);
+  EXPECT_EQ(head_child.local_name(), "noscript");
+  EXPECT_EQ(head_child.child_count(), 0u);
+  EXPECT_EQ(markup_for_tree_builder("<svg><noscript><b>x</b></noscript></svg>"), std::nullopt);
 }
 
 int depth_of(const morva::web::ViewDocument& document, morva::web::NodeId id) {

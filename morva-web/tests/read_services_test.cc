@@ -50,13 +50,19 @@ TEST(SerializeHtmlTest, MarkupRoundTripsThroughParseAndSerialise) {
   }
 }
 
-TEST(SerializeHtmlTest, AttributesAreSortedAndEditorStateIsLeftOut) {
-  const Page page(
+TEST(SerializeHtmlTest, AttributesKeepTheirOrderAndEditorStateIsLeftOut) {
+  Page page(
       R"(<div id="d" zeta="z" alpha="a" popover="" data-dnd-dragging="1" style="color : red ;--dnd-x:1">)"
       R"(<span id="s" style="--dnd-y: 2"></span><i id="i" STYLE="margin:0;bogus;:x;  width :1px "></i></div>)");
   EXPECT_EQ(page.outer_html(page.by_id("d")),
-            R"(<div alpha="a" id="d" style="color: red;" zeta="z"><span id="s"></span>)"
+            R"(<div id="d" zeta="z" alpha="a" style="color: red;"><span id="s"></span>)"
             R"(<i id="i" style="margin: 0; width: 1px;"></i></div>)");
+  // A changed value keeps its place; a new attribute goes last.
+  ASSERT_TRUE(page.document.set_attribute(page.by_id("d"), "zeta", "y"));
+  ASSERT_TRUE(page.document.set_attribute(page.by_id("d"), "beta", "b"));
+  std::string start = page.outer_html(page.by_id("d"));
+  start.resize(start.find('>') + 1);
+  EXPECT_EQ(start, R"(<div id="d" zeta="y" alpha="a" style="color: red;" beta="b">)");
 }
 
 TEST(SerializeHtmlTest, DetachedNodesSerialiseAndUnknownIdsWriteNothing) {

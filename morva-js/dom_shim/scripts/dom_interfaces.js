@@ -364,6 +364,71 @@
     if (typeof g.HTMLDocument === 'undefined') g.HTMLDocument = Document;
   }
   if (g.window && typeof g.window === 'object' && g.window.Document === undefined) g.window.Document = g.Document;
+  // HTML, the "initial" insertion mode: the mode a doctype puts a document in, 'quirks', 'limited-quirks' or
+  // 'no-quirks'; no doctype at all is quirks. Identifiers compare ignoring ASCII case; an empty one counts as
+  // missing.
+  var QUIRKS_PUBLIC_PREFIXES = ['+//silmaril//dtd html pro v0r11 19970101//',
+    '-//as//dtd html 3.0 aswedit + extensions//', '-//advasoft ltd//dtd html 3.0 aswedit + extensions//',
+    '-//ietf//dtd html 2.0 level 1//', '-//ietf//dtd html 2.0 level 2//', '-//ietf//dtd html 2.0 strict level 1//',
+    '-//ietf//dtd html 2.0 strict level 2//', '-//ietf//dtd html 2.0 strict//', '-//ietf//dtd html 2.0//',
+    '-//ietf//dtd html 2.1e//', '-//ietf//dtd html 3.0//', '-//ietf//dtd html 3.2 final//', '-//ietf//dtd html 3.2//',
+    '-//ietf//dtd html 3//', '-//ietf//dtd html level 0//', '-//ietf//dtd html level 1//',
+    '-//ietf//dtd html level 2//', '-//ietf//dtd html level 3//', '-//ietf//dtd html strict level 0//',
+    '-//ietf//dtd html strict level 1//', '-//ietf//dtd html strict level 2//', '-//ietf//dtd html strict level 3//',
+    '-//ietf//dtd html strict//', '-//ietf//dtd html//', '-//metrius//dtd metrius presentational//',
+    '-//microsoft//dtd internet explorer 2.0 html strict//', '-//microsoft//dtd internet explorer 2.0 html//',
+    '-//microsoft//dtd internet explorer 2.0 tables//', '-//microsoft//dtd internet explorer 3.0 html strict//',
+    '-//microsoft//dtd internet explorer 3.0 html//', '-//microsoft//dtd internet explorer 3.0 tables//',
+    '-//netscape comm. corp.//dtd html//', '-//netscape comm. corp.//dtd strict html//',
+    "-//o'reilly and associates//dtd html 2.0//", "-//o'reilly and associates//dtd html extended 1.0//",
+    "-//o'reilly and associates//dtd html extended relaxed 1.0//",
+    '-//sq//dtd html 2.0 hotmetal + extensions//',
+    '-//softquad software//dtd hotmetal pro 6.0::19990601::extensions to html 4.0//',
+    '-//softquad//dtd hotmetal pro 4.0::19971010::extensions to html 4.0//', '-//spyglass//dtd html 2.0 extended//',
+    '-//sun microsystems corp.//dtd hotjava html//', '-//sun microsystems corp.//dtd hotjava strict html//',
+    '-//w3c//dtd html 3 1995-03-24//', '-//w3c//dtd html 3.2 draft//', '-//w3c//dtd html 3.2 final//',
+    '-//w3c//dtd html 3.2//', '-//w3c//dtd html 3.2s draft//', '-//w3c//dtd html 4.0 frameset//',
+    '-//w3c//dtd html 4.0 transitional//', '-//w3c//dtd html experimental 19960712//',
+    '-//w3c//dtd html experimental 970421//', '-//w3c//dtd w3 html//', '-//w3o//dtd w3 html 3.0//',
+    '-//webtechs//dtd mozilla html 2.0//', '-//webtechs//dtd mozilla html//'];
+  function startsWithAny(text, prefixes) {
+    return prefixes.some(function (prefix) { return text.lastIndexOf(prefix, 0) === 0; });
+  }
+  D.documentModeOf = function (doctype) {
+    if (!doctype) return 'quirks';
+    var publicId = String(doctype.publicId || '').toLowerCase();
+    var systemId = String(doctype.systemId || '').toLowerCase();
+    var html401 = ['-//w3c//dtd html 4.01 frameset//', '-//w3c//dtd html 4.01 transitional//'];
+    if (String(doctype.name).toLowerCase() !== 'html' || publicId === '-//w3o//dtd w3 html strict 3.0//en//' ||
+        publicId === '-/w3c/dtd html 4.0 transitional/en' || publicId === 'html' ||
+        systemId === 'http://www.ibm.com/data/dtd/v11/ibmxhtml1-transitional.dtd' ||
+        startsWithAny(publicId, QUIRKS_PUBLIC_PREFIXES) || (systemId === '' && startsWithAny(publicId, html401))) {
+      return 'quirks';
+    }
+    if (startsWithAny(publicId, ['-//w3c//dtd xhtml 1.0 frameset//', '-//w3c//dtd xhtml 1.0 transitional//']) ||
+        (systemId !== '' && startsWithAny(publicId, html401))) {
+      return 'limited-quirks';
+    }
+    return 'no-quirks';
+  };
+  // The doctype that markup starts with (after white space and comments), as its name and identifiers; null
+  // without one.
+  function leadingDoctype(markup) {
+    var found = /^(?:\s|<!--[\s\S]*?-->)*<!doctype(?=[\s>])\s*([^\s>]*)([^>]*)>/i.exec(markup);
+    if (!found) return null;
+    var rest = found[2];
+    var ids = /^\s*(public|system)\s*("[^"]*"|'[^']*')?\s*("[^"]*"|'[^']*')?/i.exec(rest);
+    var unquote = function (text) { return text ? text.slice(1, -1) : ''; };
+    var publicId = '';
+    var systemId = '';
+    if (ids && ids[1].toLowerCase() === 'public') {
+      publicId = unquote(ids[2]);
+      systemId = unquote(ids[3]);
+    } else if (ids) {
+      systemId = unquote(ids[2]);
+    }
+    return { name: found[1].toLowerCase(), publicId: publicId, systemId: systemId };
+  }
   if (typeof g.DOMParser === 'undefined') {
     g.DOMParser = function DOMParser() {};
     g.DOMParser.prototype.parseFromString = function (markup, type) {
@@ -385,6 +450,12 @@
       var body = doc.body;
       if (body && typeof body.__setInnerHTML === 'function') body.__setInnerHTML(String(markup));
       else if (body) D.callNative('__morva_el_setInnerHTML', [body.__node_id, String(markup)], undefined);
+      // The document's doctype and mode are the markup's own.
+      var declared = leadingDoctype(String(markup));
+      if (doc.doctype) doc.removeChild(doc.doctype);
+      if (declared) doc.insertBefore(makeDoctype(doc, declared.name, declared.publicId, declared.systemId),
+        doc.firstChild);
+      doc.compatMode = D.documentModeOf(declared) === 'quirks' ? 'BackCompat' : 'CSS1Compat';
       return doc;
     };
   }

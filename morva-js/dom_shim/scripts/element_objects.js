@@ -7,6 +7,10 @@
   var g = globalThis;
   var D = g.__morva_dom = g.__morva_dom || {};
   var XHTML = 'http://www.w3.org/1999/xhtml';
+  var RAW_TEXT_CONTEXTS = Object.create(null);
+  ['script', 'style', 'xmp', 'iframe', 'noembed', 'noframes', 'noscript', 'plaintext'].forEach(function (name) {
+    RAW_TEXT_CONTEXTS[name] = true;
+  });
   var SVG = 'http://www.w3.org/2000/svg';
 
   D.elementCache = D.elementCache || Object.create(null);
@@ -780,7 +784,12 @@
     __getClassName: function () { return text(call('__morva_el_getClassName', [this.__node_id], '')); },
     __setClassName: function (v) { call('__morva_el_setClassName', [this.__node_id, String(v)], undefined); },
     __getInnerHTML: function () { return text(call('__morva_el_getInnerHTML', [this.__node_id], '')); },
-    __setInnerHTML: function (v) { call('__morva_el_setInnerHTML', [this.__node_id, String(v)], undefined); },
+    // An element whose content is raw text takes the markup as that text, unparsed (scripting is on).
+    __setInnerHTML: function (v) {
+      var native = this.namespaceURI === XHTML && RAW_TEXT_CONTEXTS[this.localName] === true ?
+        '__morva_el_setTextContent' : '__morva_el_setInnerHTML';
+      call(native, [this.__node_id, String(v)], undefined);
+    },
     __getOuterHTML: function () { return text(call('__morva_el_getOuterHTML', [this.__node_id], '')); },
     __getParentNode: function () {
       if (this.__morva_fragment_parent) return this.__morva_fragment_parent;
@@ -814,9 +823,10 @@
       if (this.__morva_fragment_parent) return fragmentSibling(this, -1, false);
       var previous = elementOf(call('__morva_el_previousSiblingOf', [this.__node_id], null));
       if (previous) return previous;
-      // The document's doctype comes before its document element.
-      var doc = g.document;
-      return doc && this.nodeType === 1 && doc.documentElement === this ? doc.doctype || null : null;
+      // A document's doctype comes before the rest of its children.
+      var parent = this.__getParentNode();
+      var doctype = parent && parent.nodeType === 9 ? parent.doctype : null;
+      return doctype && doctype !== this && doctype.parentNode === parent ? doctype : null;
     },
     __getNextElementSibling: function () {
       if (this.__morva_fragment_parent) return fragmentSibling(this, 1, true);

@@ -28,7 +28,10 @@
       charset: function () { return 'UTF-8'; },
       inputEncoding: function () { return 'UTF-8'; },
       contentType: function () { return 'text/html'; },
-      compatMode: function () { return doc.doctype ? 'CSS1Compat' : 'BackCompat'; },
+      compatMode: function () {
+        if (typeof D.documentModeOf !== 'function') return doc.doctype ? 'CSS1Compat' : 'BackCompat';
+        return D.documentModeOf(doc.doctype) === 'quirks' ? 'BackCompat' : 'CSS1Compat';
+      },
       URL: pageURL,
       documentURI: pageURL,
     };
@@ -192,6 +195,33 @@
         }
         el.textContent = String(value);
       },
+    });
+  }
+
+  // ---- The scrolling element (CSSOM View) ----
+  // The root element; in quirks mode the body, unless it scrolls by itself (it and its parent clip their
+  // overflow: "potentially scrollable"), which a document without a window never does.
+  function clipsOverflow(style) {
+    var clips = function (value) { return value !== undefined && value !== '' && value !== 'visible' && value !== 'clip'; };
+    return !!style && (clips(style.overflowX) || clips(style.overflowY));
+  }
+  function potentiallyScrollable(document, body) {
+    if (document !== doc || typeof g.getComputedStyle !== 'function' || !body.parentElement) return false;
+    var own = g.getComputedStyle(body);
+    if (!own || own.display === 'none') return false;
+    return clipsOverflow(g.getComputedStyle(body.parentElement)) && clipsOverflow(own);
+  }
+  function scrollingElementOf(document) {
+    if (document.compatMode !== 'BackCompat') return document.documentElement || null;
+    var body = document.body || null;
+    return body && !potentiallyScrollable(document, body) ? body : null;
+  }
+  if (DP && !Object.getOwnPropertyDescriptor(DP, 'scrollingElement')) {
+    define(DP, 'scrollingElement', { get: function scrollingElement() { return scrollingElementOf(this); } });
+  }
+  if (doc && !('scrollingElement' in doc)) {
+    Object.defineProperty(doc, 'scrollingElement', {
+      get: function () { return scrollingElementOf(doc); }, enumerable: true, configurable: true,
     });
   }
 

@@ -49,9 +49,24 @@
     return (Number(result) & 0xFFFF) >>> 0;
   }
   function whatToShow(value) { return value === undefined ? 0xFFFFFFFF : Number(value) >>> 0; }
+  // A node object: made by the engine, so Node.prototype (this realm's or a frame's) is in its chain; an object
+  // that only looks like one is not.
   function isNode(value) {
     return value !== null && typeof value === 'object' && typeof value.nodeType === 'number' &&
-      (hasId(value) || value === doc || value.nodeType === 9 || value.nodeType === 10 || value.nodeType === 2);
+      (hasId(value) || value === doc || value.nodeType === 9 || value.nodeType === 10 || value.nodeType === 2) &&
+      (value === doc || hasNodePrototype(value));
+  }
+  function hasNodePrototype(value) {
+    if (g.Node && g.Node.prototype && g.Node.prototype.isPrototypeOf(value)) return true;
+    for (var proto = Object.getPrototypeOf(value); proto; proto = Object.getPrototypeOf(proto)) {
+      var ctor = Object.prototype.hasOwnProperty.call(proto, 'constructor') ? proto.constructor : null;
+      if (typeof ctor === 'function' && ctor.name === 'Node' && ctor.prototype === proto) return true;
+    }
+    return false;
+  }
+  // WebIDL: an operation of Node called on something else.
+  function requireThisNode(value) {
+    if (!isNode(value)) throw new TypeError('Illegal invocation');
   }
   function requireNode(value, what) {
     if (!isNode(value)) throw new TypeError(what + ": parameter 1 is not of type 'Node'.");
@@ -1022,6 +1037,7 @@
   }
   // DOM, "ensure pre-insertion validity" of `node` into `parent` before `child`.
   D.ensurePreInsertValidity = function (node, parent, child) {
+    requireThisNode(parent);
     if (!isNode(node)) throw new TypeError("parameter 1 is not of type 'Node'.");
     if (child !== null && child !== undefined && !isNode(child)) throw new TypeError("parameter 2 is not of type 'Node'.");
     var parentType = parent.nodeType;
@@ -1069,6 +1085,7 @@
   };
   // DOM, "replace a child" steps 1-6: the checks before `child` of `parent` gives way to `node`.
   D.ensureReplaceValidity = function (node, child, parent) {
+    requireThisNode(parent);
     if (!isNode(node)) throw new TypeError("parameter 1 is not of type 'Node'.");
     if (!isNode(child)) throw new TypeError("parameter 2 is not of type 'Node'.");
     var parentType = parent.nodeType;
@@ -1133,6 +1150,7 @@
       return result;
     },
     removeChild: function (child) {
+      requireThisNode(this);
       if (!isNode(child)) throw new TypeError("Failed to execute 'removeChild' on 'Node': parameter 1 is not of type 'Node'.");
       if (trueParent(child) !== this) {
         throw D.errorFromText('NotFoundError: The node to be removed is not a child of this node.');
