@@ -6,6 +6,7 @@
 #include "morva-js/dom_shim/element_layout_natives.h"
 #include "morva-js/dom_shim/element_markup_natives.h"
 #include "morva-js/dom_shim/element_query_natives.h"
+#include "morva-js/dom_shim/element_text_natives.h"
 #include "morva-js/dom_shim/element_tree_natives.h"
 #include "morva-js/dom_shim/inline_style_natives.h"
 
@@ -22,7 +23,7 @@ constexpr HandleMask kForms = H::kFormControls;
 constexpr HandleMask kLayout = H::kLayoutRead;
 
 // In registration order: identity; text, attributes and values; focus and activation; tree navigation;
-// insertion and removal; queries; geometry and scrolling.
+// insertion and removal; queries; geometry and scrolling; rendered text.
 constexpr NativeEntry kEntries[] = {
     {"__morva_el_getSnapshot", kPage | kDocument},
     {"__morva_el_getTextContent", kDocument},
@@ -75,8 +76,9 @@ constexpr NativeEntry kEntries[] = {
     {"__morva_el_getLayoutMetrics", kLayout | kDocument},
     {"__morva_el_setScroll", kLayout | kDocument},
     {"__morva_el_scrollIntoView", kLayout},
+    {"__morva_el_getInnerText", kLayout | kDocument},
 };
-static_assert(std::size(kEntries) == 51);
+static_assert(std::size(kEntries) == 52);
 
 }  // namespace
 
@@ -99,6 +101,7 @@ BridgeTable<ElementHandles> element_native_table() {
   install_control_value_bodies(table);
   install_focus_click_bodies(table);
   install_layout_read_bodies(table);
+  install_text_read_bodies(table);
   append_inline_style_natives(table);
   return table;
 }

@@ -1,6 +1,6 @@
-// The element natives: the 46 globals through which the DOM prelude's element objects read and change single
+// The element natives: the 52 globals through which the DOM prelude's element objects read and change single
 // elements of the live document (identity, attributes, text, markup, form values and selection, focus, clicks,
-// tree navigation, insertion and removal, selector queries, geometry and scrolling). Nodes cross as decimal id
+// tree navigation, insertion and removal, selector queries, geometry and scrolling, rendered text). Nodes cross as decimal id
 // texts, id lists as ids joined by ","; the prelude maps each id to its one element object.
 #pragma once
 
@@ -40,10 +40,10 @@ struct ElementHandles {
   [[nodiscard]] ElementHandles only(HandleMask mask) const;
 };
 
-// The 51 entries in registration order, then the five inline-style natives. The bodies are written on the native
+// The 52 entries in registration order, then the five inline-style natives. The bodies are written on the native
 // frame (native_frame.h): identity, attributes and text (element_attribute_natives.h), markup
 // (element_markup_natives.h), tree reads (element_query_natives.h), tree mutations (element_tree_natives.h),
-// layout reads (element_layout_natives.h), control values and selection (element_control_natives.h) and inline
+// layout reads (element_layout_natives.h), rendered text (element_text_natives.h), control values and selection (element_control_natives.h) and inline
 // style (inline_style_natives.h), focus and clicks (element_focus_natives.h).
 [[nodiscard]] BridgeTable<ElementHandles> element_native_table();
 

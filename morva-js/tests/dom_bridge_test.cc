@@ -95,8 +95,8 @@ std::string names_missing(Page& page, const BridgeTable<Handles>& table, std::st
 TEST(DomBridgeInstall, EveryNativeOfTheFourFamiliesExists) {
   Page page;
   const DomBridgeTables tables;
-  // The 51 element natives and the five inline-style natives.
-  EXPECT_EQ(tables.element.size(), 56u);
+  // The 52 element natives and the five inline-style natives.
+  EXPECT_EQ(tables.element.size(), 57u);
   EXPECT_EQ(tables.cssom.size(), 16u);
   EXPECT_EQ(
       std::count_if(tables.document.begin(), tables.document.end(),

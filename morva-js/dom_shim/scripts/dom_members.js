@@ -1,6 +1,6 @@
 // Node and element members over the tree the other scripts give: DOMTokenList (classList, relList), text
 // splitting, toggleAttribute, attribute factories, and the reflected global attributes of HTML elements
-// (hidden, title, lang, dir, translate, accessKey, tabIndex, inputMode) with dataset.
+// (hidden, title, lang, dir, translate, accessKey, tabIndex, inputMode) with dataset, and innerText and outerText.
 (function () {
   'use strict';
   var g = globalThis;
@@ -771,5 +771,63 @@
         enumerable: true,
       });
     }
+  }
+
+  // ---- innerText, outerText ----
+  // The getter asks one native for the subtree's rendered text; an element not being rendered answers its text
+  // content. The setters turn each line break ("\n", "\r\n", "\r") into a <br> between text nodes.
+  if (HP) {
+    var renderedTextOf = function (el) {
+      var read = typeof __morva_el_getInnerText === 'function' ? __morva_el_getInnerText : null;
+      var answer = read && el.__node_id !== undefined ? read(el.__node_id) : undefined;
+      if (typeof answer === 'string') return answer;
+      var content = el.textContent;
+      return content === null || content === undefined ? '' : String(content);
+    };
+    var renderedTextNodes = function (el, value) {
+      var owner = el.ownerDocument || doc;
+      var text = value === null ? '' : String(value);
+      var nodes = [];
+      var lines = text.split(/\r\n|\r|\n/);
+      for (var i = 0; i < lines.length; i++) {
+        if (i > 0) nodes.push(owner.createElement('br'));
+        if (lines[i] !== '') nodes.push(owner.createTextNode(lines[i]));
+      }
+      return nodes;
+    };
+    var mergeWithNext = function (node) {
+      var next = node && node.nextSibling;
+      if (!node || node.nodeType !== 3 || !next || next.nodeType !== 3) return;
+      node.data = node.data + next.data;
+      next.parentNode.removeChild(next);
+    };
+    var innerTextAccessor = {
+      get: function () { return renderedTextOf(this); },
+      set: function (value) {
+        var nodes = renderedTextNodes(this, value);
+        this.textContent = '';
+        for (var i = 0; i < nodes.length; i++) this.appendChild(nodes[i]);
+      },
+      enumerable: true,
+    };
+    define(HP, 'innerText', innerTextAccessor);
+    define(HP, 'outerText', {
+      get: innerTextAccessor.get,
+      set: function (value) {
+        var parent = this.parentNode;
+        if (!parent) throw domError('NoModificationAllowedError', 'The element has no parent.');
+        var previous = this.previousSibling;
+        var next = this.nextSibling;
+        var nodes = renderedTextNodes(this, value);
+        var owner = this.ownerDocument || doc;
+        if (nodes.length === 0) nodes.push(owner.createTextNode(''));
+        var fragment = owner.createDocumentFragment();
+        for (var i = 0; i < nodes.length; i++) fragment.appendChild(nodes[i]);
+        parent.replaceChild(fragment, this);
+        if (next && next.previousSibling) mergeWithNext(next.previousSibling);
+        if (previous) mergeWithNext(previous);
+      },
+      enumerable: true,
+    });
   }
 })();
