@@ -238,6 +238,10 @@ class Collector {
 base::Result<ScriptValue> get_inner_text(const ElementHandles& h, const NativeArgs& args) {
   const std::optional<NodeId> node = native_arg_node_id(args, 0);
   if (!node) return ScriptValue::undefined();
+  // A node out of the document has no rendering to bring up to date: no flush for it.
+  if (const std::optional<DocumentRef> doc = borrow_document(h.document); !doc || !(*doc)->contains(*node)) {
+    return ScriptValue::undefined();
+  }
   // One flush, so the styles walked are those of the document as it now stands.
   if (h.layout_read) flush_layout_for_read(*h.layout_read->borrow_mut(), std::source_location::current());
   const std::optional<DocumentRef> doc = borrow_document(h.document);

@@ -9,7 +9,7 @@
 // one line break around them and <p> for two; runs of asked-for breaks become their largest count, and those at
 // the start and end are dropped. Generated content is no DOM node and gives nothing.
 // An element that is not being rendered (not in the document, or display:none on it or an ancestor) answers
-// undefined: its reader falls back to its text content.
+// undefined: its reader falls back to its text content. A node out of the document is answered without a flush.
 #pragma once
 
 #include <optional>

@@ -112,8 +112,10 @@ TEST(RenderedTextNative, AnswersUndefinedWhenNotRenderedAndFlushesOnce) {
   EXPECT_EQ(page.call("__morva_el_getInnerText(" + page.arg("t") + ")"), "a b");
   EXPECT_EQ(page.flushes, 1);
   EXPECT_EQ(page.call("__morva_el_getInnerText(" + page.arg("under") + ")"), "undefined");
+  page.write_pending();
   EXPECT_EQ(page.call("__morva_el_getInnerText('" + std::to_string(detached) + "')"), "undefined");
   EXPECT_EQ(page.call("__morva_el_getInnerText('nope')"), "undefined");
+  EXPECT_EQ(page.flushes, 1) << "a node out of the document needs no layout";
 }
 
 }  // namespace
