@@ -1,5 +1,5 @@
 // The DOM natives on a laid-out page of 5,000 elements, called from script as the DOM halves call them: a node
-// read (an attribute, the parent, every ancestor), a node write (an attribute set), an inline-style write, a
+// read (an attribute, the parent, every ancestor, the rendered text of a row and of the body), a node write (an attribute set), an inline-style write, a
 // document-wide and an element querySelectorAll('div'), an event dispatched through a deep tree, and one write
 // followed by a layout read (the read's flush commits the write and lays the page out again). Each reports the
 // heap allocations per call beside its time.
@@ -144,6 +144,17 @@ void BM_NodeReadContains(benchmark::State& state) {
   page().run(state, "s += __morva_el_contains('" + page().body + "', '" + page().target + "') ? 1 : 0;", 1'000);
 }
 BENCHMARK(BM_NodeReadContains);
+
+// The rendered text of one row, then of the whole body (5,000 elements): one native call walks the subtree.
+void BM_InnerTextRow(benchmark::State& state) {
+  page().run(state, "s += __morva_el_getInnerText('" + page().target + "').length;", 1'000);
+}
+BENCHMARK(BM_InnerTextRow);
+
+void BM_InnerTextBody(benchmark::State& state) {
+  page().run(state, "s += __morva_el_getInnerText('" + page().body + "').length;", 10);
+}
+BENCHMARK(BM_InnerTextBody);
 
 // setAttribute('data-n', ...) of one element: the attribute written through the mutation layer, one record.
 void BM_NodeWriteAttribute(benchmark::State& state) {
