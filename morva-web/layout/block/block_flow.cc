@@ -220,7 +220,7 @@ std::optional<float> specified_content_height(const css::ComputedStyle& style, c
       if (std::fabs(style.height->percentage) <= kLayoutEpsilon) {
         height = style.height->length_px;
       } else if (basis) {
-        height = css::resolve_percentage(*basis, style.height->percentage, style.height->length_px);
+        height = css::resolve_calc(*basis, *style.height);
       }
       break;
     default: break;

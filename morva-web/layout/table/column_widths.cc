@@ -34,7 +34,7 @@ std::optional<float> fixed_cell_width(const css::ComputedStyle& style, float ava
   switch (style.width->kind) {
     case Kind::Length: return css::resolve_px(style.width->length, style.font.size);
     case Kind::Percentage: return available * style.width->percentage / 100.0f;
-    case Kind::Calc: return available * style.width->percentage / 100.0f + style.width->length_px;
+    case Kind::Calc: return css::resolve_calc(available, *style.width);
     default: return std::nullopt;
   }
 }
