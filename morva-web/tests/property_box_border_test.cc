@@ -51,7 +51,9 @@ TEST(BoxLengthTest, AutoLengthsPercentagesCalcAndClamp) {
       // min() and max() are kept as written until the cascade knows what their units and percentages are.
       {parse_size, "max(10px, 5%)", Kw("max(10px, 5%)")},
       {parse_box_length, "MIN(10%, clamp(1px, 2em, 3vw))", Kw("MIN(10%, clamp(1px, 2em, 3vw))")},
+      {parse_box_length, "clamp(1em, 10% + 2px, 9em)", Kw("clamp(1em, 10% + 2px, 9em)")},
       {parse_box_length, "min()", std::nullopt},
+      {parse_box_length, "min(10% +)", std::nullopt},
       {parse_box_length, "max(10%,)", std::nullopt},
       {parse_box_length, "min(10%, red)", std::nullopt},
       {parse_box_length, "min(10% 20px)", std::nullopt},

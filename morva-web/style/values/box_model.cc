@@ -60,7 +60,8 @@ std::optional<PropertyValue> parse_box_length(std::string_view value) {
   if (auto calc = parse_length_percentage(trimmed)) return calc;
   if (auto clamp = parse_clamp(trimmed)) return clamp;
   // min() and max() are kept as written; the cascade reads them once the font size and viewport are known.
-  if (is_math_length(trimmed) && !base::starts_with_ignoring_ascii_case(trimmed, "clamp(")) {
+  // So is a clamp() with a sum for an argument, which parse_clamp does not read.
+  if (is_math_length(trimmed)) {
     return keyword_value(trimmed);
   }
   return std::nullopt;

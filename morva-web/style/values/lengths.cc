@@ -119,7 +119,9 @@ struct MathReader {
       }
       if (base::starts_with_ignoring_ascii_case(text, "clamp(")) return clamp(text.substr(6, text.size() - 7), depth);
     }
-    const auto leaf = parse_clamp_argument(text);
+    // An argument is a sum as calc() holds one: min(100% - 2em, 600px).
+    auto leaf = parse_clamp_argument(text);
+    if (!leaf && !text.empty()) leaf = parse_clamp_argument("calc(" + std::string(text) + ")");
     return leaf && linear(*leaf);
   }
 

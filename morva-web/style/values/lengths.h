@@ -49,7 +49,7 @@ struct Viewport {
 enum class MathLengths : std::uint8_t { Dropped, Kept };
 
 // min(...), max(...) or clamp(a, b, c) text ("min(" and the others in any ASCII case), whose arguments are
-// these functions again, calc() expressions or single dimension, percentage or number tokens (nested at
+// these functions again or sums as calc() reads them ("100% - 2em", "calc(50% + 1px)", "10px"; nested at
 // most 32 deep): a px length when no percentage counts in it, else a Calc naming the expression. Nothing
 // for any other text, or when the shared expression table is full.
 [[nodiscard]] std::optional<css::LengthPercentageAuto> math_length(std::string_view text, float font_size,
