@@ -17,7 +17,7 @@ struct GridTrackSize {
 
   Kind kind = Kind::Auto;
   float value = 0.0f;      // Fr: a share of the free space; Px: CSS pixels
-  float min = 0.0f;        // MinmaxPxFr, MinmaxPxPx: the minimum in CSS pixels
+  float min = 0.0f;        // MinmaxPxFr, MinmaxPxPx, Auto: the minimum in CSS pixels (minmax(60px, auto) is Auto)
   float max = 0.0f;        // the minmax alternatives: the maximum (fr or pixels, as the kind says)
   bool max_is_fr = false;  // MinmaxAutoMax: whether `max` is in fr units
 
@@ -41,6 +41,7 @@ struct GridTrackSize {
       case Kind::MinmaxPxFr:
       case Kind::MinmaxPxPx: return a.min == b.min && a.max == b.max;
       case Kind::MinmaxAutoMax: return a.max == b.max && a.max_is_fr == b.max_is_fr;
+      case Kind::Auto: return a.min == b.min;
       default: return true;
     }
   }

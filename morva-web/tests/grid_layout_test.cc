@@ -546,5 +546,15 @@ TEST(GridPageTest, AGridWithoutItemsIsAsTallAsItsExplicitRows) {
   EXPECT_EQ(page.box("auto").height, 30.0f);
 }
 
+// A row of minmax(60px, auto) is as tall as its content, and never less than 60 px.
+TEST(GridPageTest, AMinimumBelowAnAutoMaximumHoldsTheRow) {
+  const LaidOutPage page(
+      "<body style=\"margin:0\"><div style=\"display:grid;grid-template-columns:100px;"
+      "grid-auto-rows:minmax(60px, auto)\"><div id=short>a</div><div id=tall style=\"height:90px\"></div>"
+      "</div></body>");
+  EXPECT_EQ(page.box("short"), (Rect{0, 0, 100, 60}));
+  EXPECT_EQ(page.box("tall"), (Rect{0, 60, 100, 90}));
+}
+
 }  // namespace
 }  // namespace morva::web

@@ -154,7 +154,8 @@ TEST(BorderShorthandsTest, PartsFillWidthStyleColourSlots) {
 
 TEST(BorderShorthandsTest, SideListsOfWidthsColoursAndRadii) {
   EXPECT_EQ(expand_border_width("1px 2px 3px"), four(longhands_of("border-width"), {Px(1), Px(2), Px(3), Px(2)}));
-  EXPECT_EQ(expand_border_width("calc(1px + 2px)"), std::nullopt);
+  // A calc() is one value, white space and all.
+  EXPECT_EQ(expand_border_width("calc(1px + 2px) thin"), four(longhands_of("border-width"), {Px(3), Px(1), Px(3), Px(1)}));
   EXPECT_EQ(expand_border_width("1px 2px 3px 4px 5px"), std::nullopt);
   EXPECT_EQ(expand_border_style("solid bogus"), std::nullopt);
   EXPECT_EQ(expand_border_color("red rgb(0, 0, 255)"),

@@ -35,6 +35,7 @@ float base_track_size(const css::GridTrackSize& track) {
       return track.value;
     case Kind::MinmaxPxFr:
     case Kind::MinmaxPxPx:
+    case Kind::Auto:  // minmax(60px, auto) keeps its minimum here; a plain auto track's is 0
       return track.min;
     default:
       return 0.0f;
