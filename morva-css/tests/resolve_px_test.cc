@@ -4,8 +4,10 @@
 
 #include <array>
 #include <cmath>
+#include <string>
 
 #include "morva-base/testing/log_capture.h"
+#include "morva-css/values/math_length_text.h"
 
 namespace morva::css {
 namespace {
@@ -69,6 +71,11 @@ TEST(ResolvePxTest, MathLengthsAreSharedAndEvaluatedAgainstTheBasis) {
   EXPECT_EQ(evaluate_math_length(clamp_id, 5000.0f), 250.0f);
   EXPECT_EQ(resolve_calc(1500.0f, 0.0f, 0.0f, clamp_id), 155.0f);
   EXPECT_EQ(resolve_calc(1500.0f, 10.0f, 5.0f, 0), 155.0f);
+  const auto linear = [](float percentage, float px) {
+    return std::to_string(static_cast<int>(percentage)) + "%+" + std::to_string(static_cast<int>(px));
+  };
+  EXPECT_EQ(math_length_text(clamp_id, linear), "max(0%+100, min(10%+5, 0%+250))");
+  EXPECT_EQ(math_length_text(0, linear), "");
   // A NaN basis leaves the px operands to decide.
   EXPECT_EQ(evaluate_math_length(min_id, NAN), 200.0f);
 

@@ -1,13 +1,15 @@
 #include "morva-css/values/math_length.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
 #include <map>
-#include <memory>
 #include <mutex>
+#include <tuple>
 
 #include "morva-css/values/length.h"
+#include "morva-css/values/math_length_text.h"
 
 namespace morva::css {
 namespace {
@@ -65,7 +67,31 @@ float evaluate(std::span<const MathLengthNode> nodes, std::size_t& at, float bas
   return result;
 }
 
+void write(std::span<const MathLengthNode> nodes, std::size_t& at,
+           const std::function<std::string(float, float)>& linear, std::string& out) {
+  const MathLengthNode& node = nodes[at++];
+  if (node.op == MathLengthNode::Op::Linear) {
+    out += linear(node.percentage, node.px);
+    return;
+  }
+  out += node.op == MathLengthNode::Op::Min ? "min(" : "max(";
+  for (std::uint16_t i = 0; i < node.operands; ++i) {
+    if (i > 0) out += ", ";
+    write(nodes, at, linear, out);
+  }
+  out += ')';
+}
+
 }  // namespace
+
+std::string math_length_text(std::uint16_t id, const std::function<std::string(float, float)>& linear) {
+  const std::span<const MathLengthNode> nodes = math_length_nodes(id);
+  std::string out;
+  if (nodes.empty()) return out;
+  std::size_t at = 0;
+  write(nodes, at, linear, out);
+  return out;
+}
 
 std::uint16_t intern_math_length(std::span<const MathLengthNode> nodes) {
   if (nodes.empty() || subtree_end(nodes, 0, 0) != nodes.size()) return 0;
