@@ -2,17 +2,21 @@
 // and 20,000 elements (each article a fixed-size card in a grid, the middle card the same on every page) at
 // 800 × 600 with the fixed-advance measurer: the middle card's first paragraph gets one of two texts, the
 // document commits it, and the geometry follows the commit (BM_HitGeometryFollowsCommit) or is built whole
-// (BM_HitGeometryWholeBuild), or follows it and is handed to the page's pointer queries as the frame does
-// (BM_HitGeometryFollowsCommitAndHandsItOver); apart, the page's scrolling area is measured whole
-// (BM_DocumentScrollingArea) or follows the commit (BM_DocumentScrollingAreaFollowsCommit), or follows the
-// commits of the middle card's paragraph taken out and put back in turn (BM_DocumentScrollingAreaFollowsRemoval);
-// with a sticky bar at
-// the page's top, the area is asked for again as each frame and pointer event asks for it, with nothing moved
-// (BM_StickyScrollingAreaAskedAgain) and after the window scrolled the bar's translation
-// (BM_StickyScrollingAreaAfterScroll). Only the geometry step is timed. Following should not grow with the page.
+// (BM_HitGeometryWholeBuild); the last card's paragraph, whose entries lead the hit list, changes and the
+// geometry follows (BM_HitGeometryFollowsCommitInLastCard), or the hit list alone follows it
+// (BM_HitListFollowsEntryCountChangeAtItsTop); or the geometry follows and is handed to the page's
+// pointer queries as the frame does (BM_HitGeometryFollowsCommitAndHandsItOver). Apart, the page's scrolling
+// area is measured whole (BM_DocumentScrollingArea) or follows the commit (BM_DocumentScrollingAreaFollowsCommit),
+// or follows the commits of the middle card's paragraph taken out and put back in turn
+// (BM_DocumentScrollingAreaFollowsRemoval); with a sticky bar at the page's top, the area is asked for again as
+// each frame and pointer event asks for it, with nothing moved (BM_StickyScrollingAreaAskedAgain) and after the
+// window scrolled the bar's translation (BM_StickyScrollingAreaAfterScroll). Only the geometry step is timed.
+// Following should not grow with the page.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +25,7 @@
 #include "morva-base/shared_cell.h"
 #include "morva-web/layout/sticky_position.h"
 #include "morva-scene/input/page_geometry.h"
+#include "morva-scene/input/web_hit_geometry.h"
 #include "morva-scene/page/document_geometry.h"
 #include "morva-web/runtime/commit/document_commit.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
@@ -43,7 +48,11 @@ struct CardPage {
   web::NodeId paragraph = 0;
 };
 
-CardPage load_card_page(const char* path, const web::TextMeasurer& measurer) {
+// The paragraph written is the middle card's, or the last card's, whose entries lead the hit list (topmost
+// first): a change in its number of entries there would shift the whole list behind it.
+enum class Card { Middle, Last };
+
+CardPage load_card_page(const char* path, const web::TextMeasurer& measurer, Card card = Card::Middle) {
   const std::string html = web::testing::commit_card_page_markup(path, kPages[0]);
   web::DocumentPipelineOutput built = web::process_top_level_document(html, web::FetchedTexts{}, kViewport, measurer);
   CardPage page{base::SharedCell<web::ViewDocument>(std::move(built.document)),
@@ -53,7 +62,8 @@ CardPage load_card_page(const char* path, const web::TextMeasurer& measurer) {
   const std::vector<web::NodeId> articles = document->elements_by_tag_name("article");
   if (!articles.empty()) {
     std::vector<web::NodeId> paragraphs;
-    document->collect_by_tag(articles[articles.size() / 2], "p", paragraphs);
+    document->collect_by_tag(articles[card == Card::Last ? articles.size() - 1 : articles.size() / 2], "p",
+                             paragraphs);
     if (!paragraphs.empty()) page.paragraph = paragraphs.front();
   }
   return page;
@@ -95,9 +105,9 @@ void time_after_each_commit(benchmark::State& state, CardPage& page, const web::
 
 enum class Step { Follow, WholeBuild, FollowAndHandOver };
 
-void run(benchmark::State& state, Step step) {
+void run(benchmark::State& state, Step step, Card card = Card::Middle) {
   const web::testing::FixedAdvanceTextMeasurer measurer;
-  CardPage page = load_card_page(kPages[state.range(0)], measurer);
+  CardPage page = load_card_page(kPages[state.range(0)], measurer, card);
   if (page.paragraph == 0) {
     state.SkipWithError("the page has no paragraph in an article");
     return;
@@ -119,10 +129,56 @@ void run(benchmark::State& state, Step step) {
     }
   });
   state.counters["whole_builds"] = static_cast<double>(geometry.whole_builds());
+  state.counters["entries"] = static_cast<double>(geometry.hit().size());
 }
 
 void BM_HitGeometryFollowsCommit(benchmark::State& state) { run(state, Step::Follow); }
 BENCHMARK(BM_HitGeometryFollowsCommit)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_HitGeometryFollowsCommitInLastCard(benchmark::State& state) { run(state, Step::Follow, Card::Last); }
+BENCHMARK(BM_HitGeometryFollowsCommitInLastCard)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The hit list alone following the last card's commits, whose texts give its paragraph different numbers of
+// entries: the card's entries lead the list, so a list kept in one piece shifts all the others behind them.
+void BM_HitListFollowsEntryCountChangeAtItsTop(benchmark::State& state) {
+  const web::testing::FixedAdvanceTextMeasurer measurer;
+  CardPage page = load_card_page(kPages[state.range(0)], measurer, Card::Last);
+  if (page.paragraph == 0) {
+    state.SkipWithError("the page has no paragraph in an article");
+    return;
+  }
+  const web::NodeId card = *page.document.borrow()->parent(page.paragraph);
+  const auto card_nodes = [&] {
+    std::vector<web::NodeId> ids;
+    page.document.borrow()->visit_live_subtree(card, true, [&](web::NodeId id, const web::ViewNode&) {
+      ids.push_back(id);
+    });
+    std::ranges::sort(ids);
+    return ids;
+  };
+  web::ParentMap parents = web::collect_parent_map(page.document.borrow()->nodes);
+  scene::WebHitGeometry geometry = scene::build_web_hit_geometry(*page.document.borrow(), *page.paint.borrow(), parents);
+  std::vector<web::NodeId> before = card_nodes();
+  std::size_t fewest = geometry.size();
+  std::size_t most = geometry.size();
+  time_after_each_commit(state, page, measurer, [&](const web::CommitOutcome&) {
+    const auto document = page.document.borrow();
+    const std::vector<web::NodeId> now = card_nodes();
+    std::vector<web::NodeId> went;
+    std::ranges::set_difference(before, now, std::back_inserter(went));
+    web::update_parent_map(parents, document->nodes, now);
+    scene::update_web_hit_geometry(geometry, *document, *page.paint.borrow(), parents, now, went);
+    before = now;
+    fewest = std::min(fewest, geometry.size());
+    most = std::max(most, geometry.size());
+  });
+  state.counters["entries"] = static_cast<double>(geometry.size());
+  state.counters["entry_swing"] = static_cast<double>(most - fewest);
+}
+BENCHMARK(BM_HitListFollowsEntryCountChangeAtItsTop)
+    ->DenseRange(0, 2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_HitGeometryWholeBuild(benchmark::State& state) { run(state, Step::WholeBuild); }
 BENCHMARK(BM_HitGeometryWholeBuild)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "morva-web/layout/node_geometry.h"
@@ -107,15 +108,15 @@ class ClipOwners {
   std::unordered_map<web::NodeId, std::shared_ptr<const std::vector<web::NodeId>>> memo_;
 };
 
-// What moves each of `rects` on later scrolls, appended in their order to `geometry`'s contexts and top-layer
+// What moves each of the run's rectangles on later scrolls, appended in their order to its contexts and top-layer
 // flags; whether one of them is a sticky box under a transform.
-bool append_scroll_contexts(WebHitGeometry& geometry, std::span<const web::HitTestRect> rects,
-                            const web::ViewDocument& document, NodeChains& chains, web::HitGeometry& hits) {
+bool append_scroll_contexts(HitEntryRun& run, const web::ViewDocument& document, NodeChains& chains,
+                            web::HitGeometry& hits) {
   ClipOwners owners(document, hits);
   const ScrollAncestorList none = std::make_shared<const std::vector<web::NodeId>>();
   std::unordered_map<web::NodeId, HitClipContext> clip_contexts;
   bool sticky_under_transform = false;
-  for (const web::HitTestRect& rect : rects) {
+  for (const web::HitTestRect& rect : run.rects) {
     const web::NodeId id = rect.node_id;
     const bool top = in_top_layer(document, id);
     HitScrollContext context;
@@ -135,8 +136,8 @@ bool append_scroll_contexts(WebHitGeometry& geometry, std::span<const web::HitTe
       }
     }
     if (!context.sticky.ids.empty() && chains.transformed(id)) sticky_under_transform = true;
-    geometry.contexts.push_back(std::move(context));
-    geometry.top_layer.push_back(top);
+    run.contexts.push_back(std::move(context));
+    run.top_layer.push_back(top);
   }
   return sticky_under_transform;
 }
@@ -180,31 +181,34 @@ std::size_t visit_entries(const WebHitGeometry& geometry, web::NodeId id, std::s
   const HitNodeEntries& entries = std::as_const(geometry.by_node)[id];
   if (entries.count == 0) return 0;
   std::size_t found = 0;
+  bool more = true;
   if (entries.popups > 0) {
-    for (std::size_t i = 0; i < popups; ++i) {
-      if (geometry.rects[i].node_id != id) continue;
-      ++found;
-      if (!visit(i)) return found;
-    }
+    geometry.entries.visit_from(0, [&](std::size_t i, const web::HitTestRect& rect, const HitScrollContext&, bool) {
+      if (i >= popups) return false;
+      if (rect.node_id == id) {
+        ++found;
+        more = visit(i);
+      }
+      return more;
+    });
+    if (!more) return found;
   }
   // Past the popups the list descends by order key.
-  const auto rest = std::span(geometry.rects).subspan(popups);
-  const auto first = std::ranges::partition_point(rest, [&](const web::HitTestRect& r) {
-    return r.order_key > entries.order_key;
+  const std::size_t first = geometry.entries.partition_point([&](const web::HitTestRect& r) {
+    return r.is_popup || r.order_key > entries.order_key;
   });
-  for (auto it = first; it != rest.end() && it->order_key == entries.order_key; ++it) {
-    if (it->node_id != id) continue;
+  geometry.entries.visit_from(first, [&](std::size_t i, const web::HitTestRect& rect, const HitScrollContext&, bool) {
+    if (rect.order_key != entries.order_key) return false;
+    if (rect.node_id != id) return true;
     ++found;
-    if (!visit(popups + static_cast<std::size_t>(it - rest.begin()))) return found;
-  }
+    return visit(i);
+  });
   return found;
 }
 
 // How many popup entries lead the list.
 std::size_t popup_count(const WebHitGeometry& geometry) {
-  return static_cast<std::size_t>(
-      std::ranges::partition_point(geometry.rects, [](const web::HitTestRect& r) { return r.is_popup; }) -
-      geometry.rects.begin());
+  return geometry.entries.partition_point([](const web::HitTestRect& r) { return r.is_popup; });
 }
 
 // The list's indexes of the entries of `id`, appended to `out`; false when they are not where the node table
@@ -225,10 +229,10 @@ bool same_list(const ScrollAncestorList& a, const ScrollAncestorList& b) {
 }
 
 // Whether entry `i` of `a` and entry `j` of `b` are the same, with what moves them.
-bool same_entry(const WebHitGeometry& a, std::size_t i, const WebHitGeometry& b, std::size_t j) {
-  const HitScrollContext& x = a.contexts[i];
+bool same_entry(const HitEntryList& a, std::size_t i, const HitEntryRun& b, std::size_t j) {
+  const HitScrollContext& x = a.context(i);
   const HitScrollContext& y = b.contexts[j];
-  return a.rects[i] == b.rects[j] && a.top_layer[i] == b.top_layer[j] && x.fixed == y.fixed &&
+  return a.rect(i) == b.rects[j] && a.top_layer(i) == b.top_layer[j] && x.fixed == y.fixed &&
          x.sticky == y.sticky && same_list(x.scroll_ancestors, y.scroll_ancestors) &&
          std::ranges::equal(x.clip_contexts, y.clip_contexts, [](const HitClipContext& p, const HitClipContext& q) {
            return p.sticky == q.sticky && same_list(p.scroll_ancestors, q.scroll_ancestors);
@@ -236,54 +240,219 @@ bool same_entry(const WebHitGeometry& a, std::size_t i, const WebHitGeometry& b,
 }
 
 // The old whole-list merge, for a list whose node table cannot be trusted.
-void merge_whole(WebHitGeometry& geometry, WebHitGeometry& fresh, const web::ViewDocument& document,
+void merge_whole(WebHitGeometry& geometry, HitEntryRun& fresh, const web::ViewDocument& document,
                  std::span<const web::NodeId> nodes, NodeChains& chains) {
+  HitEntryRun old;
+  geometry.entries.take_range(0, geometry.size(), old);
   WebHitGeometry merged;
-  const std::size_t room = geometry.size() + fresh.size();
-  merged.rects.reserve(room);
-  merged.contexts.reserve(room);
-  merged.top_layer.reserve(room);
-  const auto take = [&merged](WebHitGeometry& from, std::size_t i) {
-    merged.rects.push_back(std::move(from.rects[i]));
-    merged.contexts.push_back(std::move(from.contexts[i]));
-    merged.top_layer.push_back(from.top_layer[i]);
-  };
+  HitEntryRun run;
+  run.reserve(old.size() + fresh.size());
   std::size_t next = 0;
-  for (std::size_t i = 0; i < geometry.size(); ++i) {
-    const web::NodeId id = geometry.rects[i].node_id;
+  for (std::size_t i = 0; i < old.size(); ++i) {
+    const web::NodeId id = old.rects[i].node_id;
     if (std::ranges::binary_search(nodes, id) || !document.contains(id)) continue;
-    for (; next < fresh.size() && web::hit_rect_above(fresh.rects[next], geometry.rects[i]); ++next) take(fresh, next);
-    take(geometry, i);
+    for (; next < fresh.size() && web::hit_rect_above(fresh.rects[next], old.rects[i]); ++next) run.take(fresh, next);
+    run.take(old, i);
   }
-  for (; next < fresh.size(); ++next) take(fresh, next);
-  note_entries(merged, merged.rects, merged.contexts, chains);
+  for (; next < fresh.size(); ++next) run.take(fresh, next);
+  note_entries(merged, run.rects, run.contexts, chains);
   merged.sticky_under_transform = merged.sticky_under_transform_nodes > 0;
+  merged.entries.assign(std::move(run));
   geometry = std::move(merged);
 }
 
 }  // namespace
 
+void HitEntryRun::reserve(std::size_t count) {
+  rects.reserve(count);
+  contexts.reserve(count);
+  top_layer.reserve(count);
+}
+
+void HitEntryRun::take(HitEntryRun& from, std::size_t i) {
+  rects.push_back(std::move(from.rects[i]));
+  contexts.push_back(std::move(from.contexts[i]));
+  top_layer.push_back(from.top_layer[i]);
+}
+
+std::size_t HitEntryList::chunk_of(std::size_t i) const {
+  return static_cast<std::size_t>(std::ranges::upper_bound(starts_, i) - starts_.begin()) - 1;
+}
+
+const web::HitTestRect& HitEntryList::rect(std::size_t i) const {
+  if (i >= size_) throw std::out_of_range("hit entry index");
+  const std::size_t c = chunk_of(i);
+  return chunks_[c].rects[i - starts_[c]];
+}
+
+const HitScrollContext& HitEntryList::context(std::size_t i) const {
+  if (i >= size_) throw std::out_of_range("hit entry index");
+  const std::size_t c = chunk_of(i);
+  return chunks_[c].contexts[i - starts_[c]];
+}
+
+bool HitEntryList::top_layer(std::size_t i) const {
+  if (i >= size_) throw std::out_of_range("hit entry index");
+  const std::size_t c = chunk_of(i);
+  return chunks_[c].top_layer[i - starts_[c]];
+}
+
+void HitEntryList::assign(HitEntryRun run) { place(0, chunks_.size(), std::move(run)); }
+
+void HitEntryList::replace(std::size_t low, std::size_t high, HitEntryRun run) {
+  high = std::min(high, size_);
+  low = std::min(low, high);
+  if (chunks_.empty()) {
+    place(0, 0, std::move(run));
+    return;
+  }
+  // The chunks the stretch lies in: the one holding `low` (the last when it is the end) to the one holding the
+  // entry before `high`.
+  const std::size_t first = low == size_ ? chunks_.size() - 1 : chunk_of(low);
+  const std::size_t last = high > low ? chunk_of(high - 1) : first;
+  HitEntryRun merged;
+  merged.reserve(low - starts_[first] + run.size() + starts_[last] + chunks_[last].size() - high);
+  HitEntryRun& head = chunks_[first];
+  for (std::size_t j = 0; j < low - starts_[first]; ++j) merged.take(head, j);
+  for (std::size_t j = 0; j < run.size(); ++j) merged.take(run, j);
+  HitEntryRun& tail = chunks_[last];
+  for (std::size_t j = high - starts_[last]; j < tail.size(); ++j) merged.take(tail, j);
+  std::size_t from = first;
+  std::size_t to = last + 1;
+  // A stretch too short for a chunk of its own joins a neighbour.
+  if (merged.size() < kChunk / 2 && to - from < chunks_.size()) {
+    if (to < chunks_.size()) {
+      HitEntryRun& next = chunks_[to++];
+      for (std::size_t j = 0; j < next.size(); ++j) merged.take(next, j);
+    } else {
+      HitEntryRun joined = std::move(chunks_[--from]);
+      joined.reserve(joined.size() + merged.size());
+      for (std::size_t j = 0; j < merged.size(); ++j) joined.take(merged, j);
+      merged = std::move(joined);
+    }
+  }
+  place(from, to, std::move(merged));
+}
+
+void HitEntryList::take_range(std::size_t low, std::size_t high, HitEntryRun& into) {
+  high = std::min(high, size_);
+  if (low >= high) return;
+  into.reserve(into.size() + (high - low));
+  for (std::size_t c = chunk_of(low); c < chunks_.size() && starts_[c] < high; ++c) {
+    HitEntryRun& chunk = chunks_[c];
+    const std::size_t end = std::min(chunk.size(), high - starts_[c]);
+    for (std::size_t j = low > starts_[c] ? low - starts_[c] : 0; j < end; ++j) into.take(chunk, j);
+  }
+}
+
+void HitEntryList::place(std::size_t from, std::size_t to, HitEntryRun run) {
+  const std::size_t n = run.size();
+  const std::size_t pieces = n == 0 ? 0 : std::max<std::size_t>(1, n / kChunk);
+  std::vector<HitEntryRun> cut(pieces);
+  if (pieces == 1) {
+    cut.front() = std::move(run);
+  } else {
+    std::size_t at = 0;
+    for (std::size_t p = 0; p < pieces; ++p) {
+      const std::size_t count = n / pieces + (p < n % pieces ? 1 : 0);
+      cut[p].reserve(count);
+      for (std::size_t j = 0; j < count; ++j) cut[p].take(run, at++);
+    }
+  }
+  std::vector<std::vector<MotionBound>> cut_bounds;
+  cut_bounds.reserve(pieces);
+  for (const HitEntryRun& chunk : cut) cut_bounds.push_back(bounds_of(chunk));
+  const auto put = [&](auto& list, auto& pieces_of) {
+    const auto at = list.begin() + static_cast<std::ptrdiff_t>(from);
+    if (pieces == to - from) {
+      std::ranges::move(pieces_of, at);
+    } else {
+      list.erase(at, list.begin() + static_cast<std::ptrdiff_t>(to));
+      list.insert(list.begin() + static_cast<std::ptrdiff_t>(from), std::make_move_iterator(pieces_of.begin()),
+                  std::make_move_iterator(pieces_of.end()));
+    }
+  };
+  put(chunks_, cut);
+  put(bounds_, cut_bounds);
+  starts_.resize(chunks_.size());
+  std::size_t start = from == 0 ? 0 : starts_[from - 1] + chunks_[from - 1].size();
+  for (std::size_t c = from; c < chunks_.size(); ++c) {
+    starts_[c] = start;
+    start += chunks_[c].size();
+  }
+  size_ = start;
+}
+
+std::vector<HitEntryList::MotionBound> HitEntryList::bounds_of(const HitEntryRun& chunk) {
+  std::vector<MotionBound> bounds;
+  for (std::size_t i = 0; i < chunk.size(); ++i) {
+    const web::HitTestRect& rect = chunk.rects[i];
+    if (!rect.hit_testable) continue;
+    const HitScrollContext& context = chunk.contexts[i];
+    const auto same = [&](const MotionBound& b) {
+      return b.motion.fixed == context.fixed && b.motion.sticky == context.sticky &&
+             same_list(b.motion.scroll_ancestors, context.scroll_ancestors);
+    };
+    auto found = std::ranges::find_if(bounds, same);
+    if (found == bounds.end()) {
+      HitScrollContext motion;
+      motion.scroll_ancestors = context.scroll_ancestors;
+      motion.sticky = context.sticky;
+      motion.fixed = context.fixed;
+      bounds.push_back(MotionBound{std::move(motion), rect.rect});
+      continue;
+    }
+    web::Rect& b = found->bound;
+    const float left = std::min(b.x, rect.rect.x);
+    const float top = std::min(b.y, rect.rect.y);
+    const float right = std::max(b.x + b.width, rect.rect.x + rect.rect.width);
+    const float bottom = std::max(b.y + b.height, rect.rect.y + rect.rect.height);
+    b = {left, top, right - left, bottom - top};
+  }
+  return bounds;
+}
+
+bool HitEntryList::may_hold(std::size_t chunk, Vec2 point, const WebScrollContext& scroll) const {
+  return std::ranges::any_of(bounds_[chunk], [&](const MotionBound& b) {
+    const Vec2 d = scroll_delta(b.motion, scroll);
+    return contains(b.bound, {point.x + d.x, point.y + d.y});
+  });
+}
+
+HitEntryRun HitEntryList::flattened() const {
+  HitEntryRun run;
+  run.reserve(size_);
+  for (const HitEntryRun& chunk : chunks_) {
+    run.rects.insert(run.rects.end(), chunk.rects.begin(), chunk.rects.end());
+    run.contexts.insert(run.contexts.end(), chunk.contexts.begin(), chunk.contexts.end());
+    run.top_layer.insert(run.top_layer.end(), chunk.top_layer.begin(), chunk.top_layer.end());
+  }
+  return run;
+}
+
 WebHitGeometry build_web_hit_geometry(const web::ViewDocument& document, const web::PaintTable& paint,
                                       const web::ParentMap& parents) {
   WebHitGeometry geometry;
-  geometry.rects = web::build_hit_test_rects(document, paint, parents);
-  geometry.contexts.reserve(geometry.rects.size());
-  geometry.top_layer.reserve(geometry.rects.size());
+  HitEntryRun run;
+  run.rects = web::build_hit_test_rects(document, paint, parents);
+  run.contexts.reserve(run.rects.size());
+  run.top_layer.reserve(run.rects.size());
   NodeChains chains(document);
   web::HitGeometry hits(document, parents);
-  geometry.sticky_under_transform = append_scroll_contexts(geometry, geometry.rects, document, chains, hits);
-  note_entries(geometry, geometry.rects, geometry.contexts, chains);
+  geometry.sticky_under_transform = append_scroll_contexts(run, document, chains, hits);
+  note_entries(geometry, run.rects, run.contexts, chains);
+  geometry.entries.assign(std::move(run));
   return geometry;
 }
 
 void update_web_hit_geometry(WebHitGeometry& geometry, const web::ViewDocument& document,
                              const web::PaintTable& paint, const web::ParentMap& parents,
                              std::span<const web::NodeId> nodes, std::span<const web::NodeId> went) {
-  WebHitGeometry fresh;
+  HitEntryRun fresh;
   fresh.rects = web::build_hit_test_rects_of(document, paint, parents, nodes);
   NodeChains chains(document);
   web::HitGeometry hits(document, parents, false);
-  (void)append_scroll_contexts(fresh, fresh.rects, document, chains, hits);
+  (void)append_scroll_contexts(fresh, document, chains, hits);
 
   // The entries that go: those of `nodes` and of the nodes that went, found through the node table.
   std::vector<web::NodeId> leaving(nodes.begin(), nodes.end());
@@ -305,7 +474,7 @@ void update_web_hit_geometry(WebHitGeometry& geometry, const web::ViewDocument& 
     const auto at = fresh_of.find(id);
     const bool same = found && at != fresh_of.end() && at->second.size() == own.size() &&
                       std::ranges::equal(own, at->second, [&](std::size_t old, std::size_t now) {
-                        return same_entry(geometry, old, fresh, now);
+                        return same_entry(geometry.entries, old, fresh, now);
                       });
     if (same) {
       for (const std::size_t i : at->second) fresh_kept[i] = true;
@@ -319,12 +488,9 @@ void update_web_hit_geometry(WebHitGeometry& geometry, const web::ViewDocument& 
     return;
   }
   if (std::ranges::find(fresh_kept, true) != fresh_kept.end()) {
-    WebHitGeometry rest;
+    HitEntryRun rest;
     for (std::size_t i = 0; i < fresh.size(); ++i) {
-      if (fresh_kept[i]) continue;
-      rest.rects.push_back(std::move(fresh.rects[i]));
-      rest.contexts.push_back(std::move(fresh.contexts[i]));
-      rest.top_layer.push_back(fresh.top_layer[i]);
+      if (!fresh_kept[i]) rest.take(fresh, i);
     }
     fresh = std::move(rest);
   }
@@ -337,10 +503,8 @@ void update_web_hit_geometry(WebHitGeometry& geometry, const web::ViewDocument& 
   std::vector<std::size_t> places;
   places.reserve(fresh.size());
   for (const web::HitTestRect& rect : fresh.rects) {
-    places.push_back(static_cast<std::size_t>(
-        std::ranges::partition_point(geometry.rects, [&](const web::HitTestRect& old) {
-          return web::hit_rect_above(old, rect);
-        }) - geometry.rects.begin()));
+    places.push_back(geometry.entries.partition_point(
+        [&](const web::HitTestRect& old) { return web::hit_rect_above(old, rect); }));
   }
   note_entries(geometry, fresh.rects, fresh.contexts, chains);
   geometry.sticky_under_transform = geometry.sticky_under_transform_nodes > 0;
@@ -355,40 +519,22 @@ void update_web_hit_geometry(WebHitGeometry& geometry, const web::ViewDocument& 
     low = std::min(low, places.front());
     high = std::max(high, places.back());
   }
-  WebHitGeometry stretch;
-  stretch.rects.reserve(high - low + fresh.size());
-  stretch.contexts.reserve(high - low + fresh.size());
-  stretch.top_layer.reserve(high - low + fresh.size());
-  const auto take = [&stretch](WebHitGeometry& from, std::size_t i) {
-    stretch.rects.push_back(std::move(from.rects[i]));
-    stretch.contexts.push_back(std::move(from.contexts[i]));
-    stretch.top_layer.push_back(from.top_layer[i]);
-  };
+  HitEntryRun old;
+  geometry.entries.take_range(low, high, old);
+  HitEntryRun stretch;
+  stretch.reserve(high - low + fresh.size());
   std::size_t next = 0;
   std::size_t next_gone = 0;
   for (std::size_t i = low; i < high; ++i) {
-    for (; next < fresh.size() && places[next] <= i; ++next) take(fresh, next);
+    for (; next < fresh.size() && places[next] <= i; ++next) stretch.take(fresh, next);
     if (next_gone < gone.size() && gone[next_gone] == i) {
       ++next_gone;
       continue;
     }
-    take(geometry, i);
+    stretch.take(old, i - low);
   }
-  for (; next < fresh.size(); ++next) take(fresh, next);
-  const auto put = [&](auto& list, auto& from) {
-    const auto begin = list.begin() + static_cast<std::ptrdiff_t>(low);
-    if (from.size() == high - low) {
-      std::move(from.begin(), from.end(), begin);
-    } else {
-      // The number of entries changed: the ones after the stretch shift.
-      list.erase(begin, list.begin() + static_cast<std::ptrdiff_t>(high));
-      list.insert(list.begin() + static_cast<std::ptrdiff_t>(low), std::make_move_iterator(from.begin()),
-                  std::make_move_iterator(from.end()));
-    }
-  };
-  put(geometry.rects, stretch.rects);
-  put(geometry.contexts, stretch.contexts);
-  put(geometry.top_layer, stretch.top_layer);
+  for (; next < fresh.size(); ++next) stretch.take(fresh, next);
+  geometry.entries.replace(low, high, std::move(stretch));
 }
 
 Vec2 scroll_delta(const HitScrollContext& context, const WebScrollContext& scroll) {
@@ -399,9 +545,8 @@ Vec2 clip_scroll_delta(const HitClipContext& context, bool fixed, const WebScrol
   return chain_delta(context.scroll_ancestors, context.sticky, fixed, scroll);
 }
 
-bool hit_rect_contains(const WebHitGeometry& geometry, std::size_t index, Vec2 point, const WebScrollContext& scroll) {
-  const web::HitTestRect& entry = geometry.rects.at(index);
-  const HitScrollContext& context = geometry.contexts.at(index);
+bool hit_rect_contains(const web::HitTestRect& entry, const HitScrollContext& context, Vec2 point,
+                       const WebScrollContext& scroll) {
   const Vec2 d = scroll_delta(context, scroll);
   if (!contains(entry.rect, {point.x + d.x, point.y + d.y})) return false;
   const std::size_t clips = std::min(entry.clip_rects.size(), context.clip_contexts.size());
@@ -412,10 +557,13 @@ bool hit_rect_contains(const WebHitGeometry& geometry, std::size_t index, Vec2 p
   return true;
 }
 
-web::HitTestRect node_rect_in_viewport(const WebHitGeometry& geometry, std::size_t index,
+bool hit_rect_contains(const WebHitGeometry& geometry, std::size_t index, Vec2 point, const WebScrollContext& scroll) {
+  return hit_rect_contains(geometry.rect(index), geometry.context(index), point, scroll);
+}
+
+web::HitTestRect node_rect_in_viewport(const web::HitTestRect& entry, const HitScrollContext& context,
                                        const WebScrollContext& scroll) {
-  web::HitTestRect out = geometry.rects.at(index);
-  const HitScrollContext& context = geometry.contexts.at(index);
+  web::HitTestRect out = entry;
   out.rect = moved(out.rect, scroll_delta(context, scroll));
   const std::size_t clips = std::min(out.clip_rects.size(), context.clip_contexts.size());
   for (std::size_t i = 0; i < clips; ++i) {
@@ -424,20 +572,31 @@ web::HitTestRect node_rect_in_viewport(const WebHitGeometry& geometry, std::size
   return out;
 }
 
+web::HitTestRect node_rect_in_viewport(const WebHitGeometry& geometry, std::size_t index,
+                                       const WebScrollContext& scroll) {
+  return node_rect_in_viewport(geometry.rect(index), geometry.context(index), scroll);
+}
+
 std::optional<WebHit> first_hit(const WebHitGeometry& geometry, Vec2 point, const WebScrollContext& scroll) {
-  for (std::size_t i = 0; i < geometry.rects.size(); ++i) {
-    if (!geometry.rects[i].hit_testable || !hit_rect_contains(geometry, i, point, scroll)) continue;
-    return WebHit{node_rect_in_viewport(geometry, i, scroll), i, geometry.top_layer[i]};
-  }
-  return std::nullopt;
+  std::optional<WebHit> hit;
+  geometry.entries.visit_near(
+      point, scroll, [&](std::size_t i, const web::HitTestRect& rect, const HitScrollContext& context, bool top) {
+        if (!rect.hit_testable || !hit_rect_contains(rect, context, point, scroll)) return true;
+        hit = WebHit{node_rect_in_viewport(rect, context, scroll), i, top};
+        return false;
+      });
+  return hit;
 }
 
 std::vector<WebHit> all_hits(const WebHitGeometry& geometry, Vec2 point, const WebScrollContext& scroll) {
   std::vector<WebHit> out;
-  for (std::size_t i = 0; i < geometry.rects.size(); ++i) {
-    if (!geometry.rects[i].hit_testable || !hit_rect_contains(geometry, i, point, scroll)) continue;
-    out.push_back(WebHit{node_rect_in_viewport(geometry, i, scroll), i, geometry.top_layer[i]});
-  }
+  geometry.entries.visit_near(
+      point, scroll, [&](std::size_t i, const web::HitTestRect& rect, const HitScrollContext& context, bool top) {
+        if (rect.hit_testable && hit_rect_contains(rect, context, point, scroll)) {
+          out.push_back(WebHit{node_rect_in_viewport(rect, context, scroll), i, top});
+        }
+        return true;
+      });
   return out;
 }
 
@@ -449,12 +608,13 @@ std::optional<WebHit> node_hit(const WebHitGeometry& geometry, web::NodeId node,
   });
   if (!first && std::as_const(geometry.by_node)[node].count > 0) {
     // Entries of one node under different order keys: the node table places only the first key's.
-    for (std::size_t i = 0; i < geometry.rects.size() && !first; ++i) {
-      if (geometry.rects[i].node_id == node) first = i;
-    }
+    geometry.entries.visit_from(0, [&](std::size_t i, const web::HitTestRect& rect, const HitScrollContext&, bool) {
+      if (rect.node_id == node) first = i;
+      return !first;
+    });
   }
   if (!first) return std::nullopt;
-  return WebHit{node_rect_in_viewport(geometry, *first, scroll), *first, geometry.top_layer[*first]};
+  return WebHit{node_rect_in_viewport(geometry, *first, scroll), *first, geometry.top_layer(*first)};
 }
 
 std::string describe_trace_node(const web::ViewDocument* document, std::string_view id_text) {

@@ -105,17 +105,20 @@ std::optional<MediaControlAction> media_control_at(bool video, float width, floa
 
 std::optional<HitTarget> hit_list_target(const web::ViewDocument& document, const WebHitGeometry& geometry,
                                          const WebScrollContext& scroll, InputPoint point) {
-  for (std::size_t i = 0; i < geometry.size(); ++i) {
-    const web::HitTestRect& entry = geometry.rects[i];
-    if (!entry.hit_testable || !hit_rect_contains(geometry, i, point, scroll)) continue;
-    if (document.tag_name(entry.node_id) == "iframe") continue;
-    const web::HitTestRect placed = node_rect_in_viewport(geometry, i, scroll);
-    // A popup belongs to its control; the click defaults measure within the control's own box.
-    const web::NodeGeometry& box = web::geometry(document, entry.node_id);
-    const InputPoint origin = entry.is_popup ? InputPoint{box.x, box.y} : InputPoint{placed.rect.x, placed.rect.y};
-    return HitTarget{std::to_string(entry.node_id), {point.x - origin.x, point.y - origin.y}};
-  }
-  return std::nullopt;
+  std::optional<HitTarget> target;
+  geometry.entries.visit_near(
+      point, scroll, [&](std::size_t, const web::HitTestRect& entry, const HitScrollContext& context, bool) {
+        if (!entry.hit_testable || !hit_rect_contains(entry, context, point, scroll)) return true;
+        if (document.tag_name(entry.node_id) == "iframe") return true;
+        const web::HitTestRect placed = node_rect_in_viewport(entry, context, scroll);
+        // A popup belongs to its control; the click defaults measure within the control's own box.
+        const web::NodeGeometry& box = web::geometry(document, entry.node_id);
+        const InputPoint origin =
+            entry.is_popup ? InputPoint{box.x, box.y} : InputPoint{placed.rect.x, placed.rect.y};
+        target = HitTarget{std::to_string(entry.node_id), {point.x - origin.x, point.y - origin.y}};
+        return false;
+      });
+  return target;
 }
 
 std::string describe_input_target(const web::ViewDocument* document, std::string_view target) {
@@ -260,15 +263,17 @@ void WebInput::page_release(const WebInputFrame& frame, const std::optional<Page
     // A release still inside the pressed element's box stays with it, whatever lies on top there.
     if (pressed && (!release || release->target != *pressed)) {
       if (const std::optional<web::NodeId> node = web::parse_u32(*pressed)) {
-        for (std::size_t i = 0; i < geometry.size(); ++i) {
-          const web::HitTestRect& entry = geometry.rects[i];
-          if (entry.node_id != *node || !entry.hit_testable || !hit_rect_contains(geometry, i, at->document, scroll)) {
-            continue;
-          }
-          const web::HitTestRect placed = node_rect_in_viewport(geometry, i, scroll);
-          release = HitTarget{*pressed, {at->document.x - placed.rect.x, at->document.y - placed.rect.y}};
-          break;
-        }
+        geometry.entries.visit_near(
+            at->document, scroll,
+            [&](std::size_t, const web::HitTestRect& entry, const HitScrollContext& context, bool) {
+              if (entry.node_id != *node || !entry.hit_testable ||
+                  !hit_rect_contains(entry, context, at->document, scroll)) {
+                return true;
+              }
+              const web::HitTestRect placed = node_rect_in_viewport(entry, context, scroll);
+              release = HitTarget{*pressed, {at->document.x - placed.rect.x, at->document.y - placed.rect.y}};
+              return false;
+            });
       }
     }
   }
@@ -478,15 +483,17 @@ void WebInput::flush_web_input(const WebInputFrame& frame, std::string_view reas
     std::string text;
     std::size_t listed = 0;
     const WebHitGeometry& geometry = frame.geometry->hit();
-    for (std::size_t i = 0; i < geometry.size(); ++i) {
-      if (listed == 6) break;
-      const web::HitTestRect entry = node_rect_in_viewport(geometry, i, frame.geometry->scroll());
-      if (!rect_contains(entry.rect, *point)) continue;
-      const bool clip_ok =
-          std::ranges::all_of(entry.clip_rects, [&](const base::Rect& clip) { return rect_contains(clip, *point); });
-      if (listed++ > 0) text += " | ";
-      text += entry_text(entry) + " clip_ok=" + bool_text(clip_ok);
-    }
+    geometry.entries.visit_from(
+        0, [&](std::size_t, const web::HitTestRect& rect, const HitScrollContext& context, bool) {
+          if (listed == 6) return false;
+          const web::HitTestRect entry = node_rect_in_viewport(rect, context, frame.geometry->scroll());
+          if (!rect_contains(entry.rect, *point)) return true;
+          const bool clip_ok = std::ranges::all_of(
+              entry.clip_rects, [&](const base::Rect& clip) { return rect_contains(clip, *point); });
+          if (listed++ > 0) text += " | ";
+          text += entry_text(entry) + " clip_ok=" + bool_text(clip_ok);
+          return true;
+        });
     return text.empty() ? std::string("none") : text;
   };
   // The trace's picture of the point before the tick, walked over the hit geometry only when it is printed.

@@ -123,7 +123,7 @@ void WebInput::scrollbar_hover(const WebInputFrame& frame, const PagePoints& at)
       const std::optional<web::NodeId> node = web::parse_u32(label);
       if (!node) continue;
       const std::optional<WebHit> box = node_hit(hits, *node, frame.geometry->scroll());
-      const zog::draw::Vec2 delta = box ? scroll_delta(hits.contexts[box->index], frame.geometry->scroll())
+      const zog::draw::Vec2 delta = box ? scroll_delta(hits.context(box->index), frame.geometry->scroll())
                                         : zog::draw::Vec2{};
       const std::size_t order = box ? box->index : SIZE_MAX - 1;
       if (order < best && scrollbar_holds(entry.state, at.document.x + delta.x, at.document.y + delta.y)) {

@@ -652,7 +652,9 @@ class Replay {
     }
     const PaintRect ring{r.x - d, r.y - d, r.width + 2 * d, r.height + 2 * d};
     const SolidBrush brush{zog::draw::srgba8_to_linear_premul(kFocusRingColor)};
-    const std::int32_t ring_z = saturating_z(z(), 4);
+    // The node's own key: keys are unique, so no other node's box ties the ring, and drawn after the node's box
+    // it lies above it.
+    const std::int32_t ring_z = z();
     if (rounded) {
       painter_.stroke_rounded_rect_clipped(RoundedRect{ring, radii}, width, brush, ring_z);
       return;

@@ -56,7 +56,7 @@ void begin_scroll_container(ReplayState& state, zog::draw::Painter& painter, con
 // Closes the innermost container and paints its thumbs above everything painted inside it.
 void end_scroll_container(ReplayState& state, zog::draw::Painter& painter);
 
-// A form control: an open popup is painted at order value 1,000,000 and moved to the end of the replay, inside
+// A form control: an open popup is painted at `kPopupZ` and moved to the end of the replay, inside
 // copies of the scopes open around it and clipped only by what was open before the replay.
 void replay_overlay_paths(ReplayState& state, zog::draw::Painter& painter, const web::FormControlItem& item,
                           const zog::draw::TextProvider* text);

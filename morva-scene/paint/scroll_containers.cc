@@ -8,6 +8,7 @@
 #include "morva-base/error.h"
 #include "morva-scene/paint/controls/control_popup.h"
 #include "morva-scene/paint/controls/form_controls.h"
+#include "morva-scene/paint/controls/overlay_order.h"
 #include "morva-scene/paint/painter_helpers.h"
 #include "morva-scene/paint/replay_state.h"
 #include "morva-scene/paint/scrollbar_geometry.h"
@@ -24,8 +25,6 @@ using zog::draw::Vec2;
 
 // The reserved label of an inline frame's viewport: a NUL byte, which no decimal node id holds, then a name.
 constexpr std::string_view kFrameViewportLabel{"\0frame-viewport", 15};
-
-constexpr std::int32_t kPopupOrder = 1'000'000;
 
 // Clamped to [0, limit]; NaN counts as 0.
 float clamp_offset(float value, float limit) { return std::clamp(std::fmax(value, 0.0f), 0.0f, limit); }
@@ -246,7 +245,7 @@ void replay_overlay_paths(ReplayState& state, Painter& painter, const web::FormC
   // Outside any layer, text would be shaped into the glyph list and lose its place; a group keeps it in order.
   const bool wrap = !painter.has_open_layers();
   if (wrap) painter.push_opacity(1.0f);
-  paint_control_popup(item, painter, kPopupOrder, text);
+  paint_control_popup(item, painter, kPopupZ, text);
   if (wrap) painter.pop_opacity();
 
   // A popup that drew nothing (an empty panel) leaves no overlay behind.

@@ -17,6 +17,7 @@
 #include "morva-scene/paint/controls/control_theme.h"
 #include "morva-scene/paint/controls/date_picker.h"
 #include "morva-scene/paint/controls/drag_ghost.h"
+#include "morva-scene/paint/controls/overlay_order.h"
 #include "morva-scene/paint/controls/fixed_colors.h"
 #include "morva-scene/paint/controls/form_controls.h"
 #include "morva-scene/paint/controls/text_control.h"
@@ -351,7 +352,10 @@ TEST(FormControlPaint, FocusRingBandsSurroundTheBoxAndOrderValuesSaturate) {
   for (const FillRect* fill : all_of<FillRect>(painter.commands)) {
     EXPECT_LE(fill->z, kMaxZ);
     EXPECT_GE(fill->z, kMaxZ - 1);
-    if (near(color_of(fill->brush), hex_color(0x2563eb, 150))) ring.push_back(fill->rect);
+    if (!near(color_of(fill->brush), hex_color(0x2563eb, 150))) continue;
+    // At the control's own key: one above could be the next node's.
+    EXPECT_EQ(fill->z, kMaxZ - 1);
+    ring.push_back(fill->rect);
   }
   ASSERT_EQ(ring.size(), 4u);
   EXPECT_EQ(ring[0], (PaintRect{8, 8, 104, 2}));
@@ -363,7 +367,9 @@ TEST(FormControlPaint, FocusRingBandsSurroundTheBoxAndOrderValuesSaturate) {
                            control(checkbox({0, 0, 16, 16}, false), {10, 10, 16, 16}, {10, 10, 16, 16},
                                    std::make_shared<const css::ComputedStyle>(), web::FormControlFocusRingPaint{0, 2}),
                            0, nullptr);
-  EXPECT_TRUE(fills_at(none, 5).empty());
+  EXPECT_TRUE(std::ranges::none_of(all_of<FillRect>(none.commands), [](const FillRect* fill) {
+    return near(color_of(fill->brush), hex_color(0x2563eb, 150));
+  }));
 }
 
 TEST(FormControlPaint, DateFieldShowsItsLabelGreyUnlessItParses) {
@@ -573,9 +579,9 @@ TEST(DragGhost, AViewCardKeepsItsBadgeInTheBottomRightCorner) {
     const auto cards = all_of<FillRoundedRect>(painter.commands);
     ASSERT_EQ(cards.size(), 3u);
     EXPECT_EQ(cards[0]->rrect.rect, (PaintRect{104, 55, c.width, 40}));  // the shadow
-    EXPECT_EQ(cards[0]->z, 499'999);
+    EXPECT_EQ(cards[0]->z, kDragGhostZ - 1);
     EXPECT_EQ(cards[2]->rrect.rect, (PaintRect{c.badge_x, 72, 18, 18})) << c.width;
-    EXPECT_EQ(fills_at(painter, 500'003).size(), 2u);  // the plus sign
+    EXPECT_EQ(fills_at(painter, kDragGhostZ + 3).size(), 2u);  // the plus sign
     EXPECT_EQ(painter.clip_rects.size(), 1u);
     EXPECT_EQ(painter.transforms.size(), 1u);
   }
@@ -606,7 +612,9 @@ TEST(DragGhost, APageGhostReplaysTheNodeAtTheDragPositionWithItsShadowInsideTheC
   const auto fills = all_of<FillRect>(painter.commands);
   ASSERT_EQ(fills.size(), 1u);
   EXPECT_EQ(fills[0]->rect, (PaintRect{10, 10, 50, 20}));
-  EXPECT_EQ(fills[0]->z, 500'003);
+  EXPECT_EQ(fills[0]->z, kDragGhostZ + 3);
+  // Above every key a page can paint, a frame's nested document included, however many nodes it has.
+  EXPECT_GT(fills[0]->z, 2 * static_cast<std::int64_t>(web::PaintOrderIndex::kKeyLimit));
   EXPECT_FLOAT_EQ(fills[0]->transform.e, 90);
   EXPECT_FLOAT_EQ(fills[0]->transform.f, 190);
 

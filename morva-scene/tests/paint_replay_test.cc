@@ -445,6 +445,8 @@ TEST(PaintReplay, BackdropBlursTakeTheLargestBlurAndSkipWhatTheClipHides) {
   EXPECT_TRUE(hidden.backdrop_blurs.empty());
 }
 
+// The ring sits at its control's own key, which no other node holds: not at the key of the node painted next
+// (a fresh ranking puts it four above), which would leave the two tied.
 TEST(PaintReplay, FocusRingsOfTextControlsAreFourStripsAroundSquareBoxes) {
   Painter painter(1, 100, 100);
   auto paint = std::make_shared<const web::ElementTextPaint>(
@@ -453,10 +455,15 @@ TEST(PaintReplay, FocusRingsOfTextControlsAreFourStripsAroundSquareBoxes) {
                    cmd<pc::ElementText>(web::ElementTextItem{.paint = paint,
                                                              .style = std::make_shared<const css::ComputedStyle>(),
                                                              .rect = {10, 10, 40, 20}}),
-                   closing<pc::EndNode>()});
+                   closing<pc::EndNode>(), begin_node(2, 10), background({60, 60, 20, 20}, 2),
+                   closing<pc::EndNode>(2)});
   std::vector<PaintRect> strips;
   for (const FillRect* fill : all_of<FillRect>(painter.commands)) {
-    EXPECT_EQ(fill->z, 10);
+    if (fill->rect == PaintRect{60, 60, 20, 20}) {
+      EXPECT_EQ(fill->z, 10);
+      continue;
+    }
+    EXPECT_EQ(fill->z, 6);
     strips.push_back(fill->rect);
   }
   // d = 2 / 2 + 1: the ring is (8, 8, 44, 24).

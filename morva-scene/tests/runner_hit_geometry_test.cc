@@ -26,7 +26,7 @@ using testing::runner_showing;
 
 // Cards in flow (a change in one moves those after it), a scroll container, a transformed box, a fixed bar, a link
 // inside a paragraph and a sticky heading in the container.
-std::string cards_page() {
+std::string cards_page(int cards = 12) {
   std::string html =
       "<!doctype html><body style='margin:0'>"
       "<div id=bar style='position:fixed;left:600px;top:0;width:100px;height:30px'></div>"
@@ -38,8 +38,8 @@ std::string cards_page() {
       "<p id=para style='width:200px'>before <a id=link href='#x'>a link</a> after</p>";
   // Cards of a fixed size that clip their content, in a box of a fixed height: a card's new text is laid out
   // inside it, and a card's new height moves the cards after it inside the box alone.
-  html += "<main style='height:1200px'>";
-  for (int i = 0; i < 12; ++i) {
+  html += "<main style='height:" + std::to_string(cards * 100) + "px'>";
+  for (int i = 0; i < cards; ++i) {
     const std::string n = std::to_string(i);
     html += "<section id=c" + n + " style='width:180px;height:60px;margin:4px;overflow:hidden'><p id=p" + n +
             " style='margin:0'>card " + n + "</p><button id=b" + n + ">go</button></section>";
@@ -73,14 +73,17 @@ void expect_as_built_whole(const PageGeometry& left, const web::ViewDocument& do
   for (web::NodeId id = 0; id < offsets.size(); ++id) whole.set_container_offset(id, offsets[id]);
   whole.rebuild(document, paint, updated.viewport_scroll());
 
-  const WebHitGeometry& a = updated.hit();
-  const WebHitGeometry& b = whole.hit();
+  const WebHitGeometry& a_geometry = updated.hit();
+  const WebHitGeometry& b_geometry = whole.hit();
+  const HitEntryRun a = a_geometry.entries.flattened();
+  const HitEntryRun b = b_geometry.entries.flattened();
   ASSERT_EQ(a.size(), b.size());
   EXPECT_EQ(a.top_layer, b.top_layer);
-  EXPECT_EQ(a.sticky_under_transform, b.sticky_under_transform);
+  EXPECT_EQ(a_geometry.sticky_under_transform, b_geometry.sticky_under_transform);
   for (std::size_t i = 0; i < a.size(); ++i) {
     SCOPED_TRACE("hit entry " + std::to_string(i) + " node " + std::to_string(b.rects[i].node_id));
     EXPECT_EQ(a.rects[i], b.rects[i]);
+    EXPECT_EQ(a_geometry.rect(i), b.rects[i]);
     EXPECT_EQ(a.contexts[i].fixed, b.contexts[i].fixed);
     EXPECT_EQ(ids(a.contexts[i].scroll_ancestors), ids(b.contexts[i].scroll_ancestors));
     EXPECT_EQ(a.contexts[i].sticky, b.contexts[i].sticky);
@@ -96,7 +99,7 @@ void expect_as_built_whole(const PageGeometry& left, const web::ViewDocument& do
   std::map<web::NodeId, std::size_t> first_of;
   for (std::size_t i = 0; i < b.size(); ++i) first_of.emplace(b.rects[i].node_id, i);
   for (const auto& [id, first] : first_of) {
-    const std::optional<WebHit> found = node_hit(a, id, updated.scroll());
+    const std::optional<WebHit> found = node_hit(a_geometry, id, updated.scroll());
     ASSERT_TRUE(found) << "node " << id;
     EXPECT_EQ(found->index, first) << "node " << id;
   }
@@ -137,14 +140,25 @@ void expect_as_built_whole(const PageGeometry& left, const web::ViewDocument& do
     EXPECT_EQ(kept->scroll_height, record.scroll_height);
   }
 
-  // The answers themselves, over a grid of the viewport.
+  // The answers themselves, over a grid of the viewport, and the same as a walk of every entry gives: the chunks
+  // a query passes over hold no box under the point.
   for (float y = 2; y < 600; y += 13) {
     for (float x = 2; x < 800; x += 17) {
-      const std::optional<WebHit> ha = first_hit(a, {x, y}, updated.scroll());
-      const std::optional<WebHit> hb = first_hit(b, {x, y}, whole.scroll());
+      const std::optional<WebHit> ha = first_hit(a_geometry, {x, y}, updated.scroll());
+      const std::optional<WebHit> hb = first_hit(b_geometry, {x, y}, whole.scroll());
       ASSERT_EQ(ha.has_value(), hb.has_value()) << x << "," << y;
       if (ha) {
         ASSERT_EQ(ha->rect.node_id, hb->rect.node_id) << x << "," << y;
+      }
+      std::optional<std::size_t> walked;
+      for (std::size_t i = 0; i < a.size() && !walked; ++i) {
+        if (a.rects[i].hit_testable && hit_rect_contains(a.rects[i], a.contexts[i], {x, y}, updated.scroll())) {
+          walked = i;
+        }
+      }
+      ASSERT_EQ(ha.has_value(), walked.has_value()) << x << "," << y;
+      if (ha) {
+        ASSERT_EQ(ha->index, *walked) << x << "," << y;
       }
     }
   }
@@ -234,6 +248,88 @@ TEST(RunnerHitGeometryTest, CommitsThatChangeTheNumberOfEntriesStayAsBuiltWhole)
     ASSERT_TRUE(state.commit_page_writes());
     expect_as_built_whole(*state.page_hit_geometry(), *state.page->document().borrow(),
                           *state.page->paint().borrow());
+  }
+}
+
+// On a page whose list spans many chunks, commits that add and take away entries at its top, in its middle and
+// at its end (some by more than a chunk holds) leave what a whole build gives.
+TEST(RunnerHitGeometryTest, EntryChangesAcrossManyChunksStayAsBuiltWhole) {
+  auto runner = settled(cards_page(300));
+  RunnerState& state = *runner->state;
+  ASSERT_GE(state.page_hit_geometry()->hit().entries.chunk_count(), 3u);
+  for (const char* write :
+       {"t('c299').remove()", "t('c0').remove()",
+        "for (let i = 0; i < 600; ++i) t('c150').appendChild(document.createElement('button'))",
+        "t('p150').textContent = 'a longer text in the middle card'",
+        "for (const b of [...t('c150').querySelectorAll('button')]) b.remove()",
+        "t('c1').appendChild(document.createElement('button'))", "t('c298').appendChild(document.createElement('b'))"}) {
+    SCOPED_TRACE(write);
+    (void)eval(*runner, write);
+    ASSERT_TRUE(state.commit_page_writes());
+    expect_as_built_whole(*state.page_hit_geometry(), *state.page->document().borrow(),
+                          *state.page->paint().borrow());
+  }
+}
+
+// The chunked list against a plain vector: replacements that grow it, shrink it, empty it and fill it again, at
+// its start, across chunk boundaries and at its end, keep every entry in order where a vector has it, and the
+// searches and walks agree with the vector.
+TEST(HitEntryListTest, ReplacementsKeepTheOrderAPlainListHas) {
+  web::NodeId next_id = 1;
+  const auto run_of = [&](std::size_t count) {
+    HitEntryRun run;
+    for (std::size_t i = 0; i < count; ++i) {
+      web::HitTestRect rect;
+      rect.node_id = next_id++;
+      run.rects.push_back(rect);
+      run.contexts.emplace_back();
+      run.contexts.back().fixed = rect.node_id % 2 == 0;
+      run.top_layer.push_back(rect.node_id % 3 == 0);
+    }
+    return run;
+  };
+  struct Step {
+    std::size_t low;
+    std::size_t high;  // past the end: to the end
+    std::size_t count;
+  };
+  constexpr std::size_t kEnd = SIZE_MAX;
+  const Step steps[] = {{0, 0, 1000},   {10, 10, 5},      {250, 260, 0},  {0, 600, 3},    {200, 201, 700},
+                        {kEnd, kEnd, 90}, {900, kEnd, 1},  {0, 1, 0},       {1, 2, 2},      {0, kEnd, 0},
+                        {0, 0, 40},     {20, 20, 1300},  {100, 1200, 10}, {kEnd, kEnd, 1}};
+  HitEntryList list;
+  std::vector<web::NodeId> model;
+  for (const Step& step : steps) {
+    const std::size_t low = std::min(step.low, model.size());
+    const std::size_t high = std::min(step.high, model.size());
+    SCOPED_TRACE(std::to_string(low) + ".." + std::to_string(high) + " <- " + std::to_string(step.count));
+    HitEntryRun run = run_of(step.count);
+    std::vector<web::NodeId> ids;
+    for (const web::HitTestRect& rect : run.rects) ids.push_back(rect.node_id);
+    model.erase(model.begin() + static_cast<std::ptrdiff_t>(low), model.begin() + static_cast<std::ptrdiff_t>(high));
+    model.insert(model.begin() + static_cast<std::ptrdiff_t>(low), ids.begin(), ids.end());
+    list.replace(low, high, std::move(run));
+
+    ASSERT_EQ(list.size(), model.size());
+    EXPECT_LE(list.chunk_count(), model.size() / (HitEntryList::kChunk / 2) + 1);
+    std::map<web::NodeId, std::size_t> position;
+    for (std::size_t i = 0; i < model.size(); ++i) {
+      position[model[i]] = i;
+      ASSERT_EQ(list.rect(i).node_id, model[i]) << i;
+      EXPECT_EQ(list.context(i).fixed, model[i] % 2 == 0);
+      EXPECT_EQ(list.top_layer(i), model[i] % 3 == 0);
+    }
+    std::vector<web::NodeId> walked;
+    const std::size_t from = model.size() / 3;
+    list.visit_from(from, [&](std::size_t i, const web::HitTestRect& rect, const HitScrollContext&, bool) {
+      EXPECT_EQ(i, from + walked.size());
+      walked.push_back(rect.node_id);
+      return true;
+    });
+    EXPECT_EQ(walked, std::vector<web::NodeId>(model.begin() + static_cast<std::ptrdiff_t>(from), model.end()));
+    for (const std::size_t cut : {std::size_t{0}, model.size() / 2, model.size()}) {
+      EXPECT_EQ(list.partition_point([&](const web::HitTestRect& r) { return position.at(r.node_id) < cut; }), cut);
+    }
   }
 }
 

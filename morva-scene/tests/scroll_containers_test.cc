@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
+#include "morva-scene/paint/controls/overlay_order.h"
 #include "morva-scene/paint/scrollbar_geometry.h"
 #include "morva-scene/tests/paint_commands_fixture.h"
 
@@ -219,20 +221,42 @@ TEST(OverlayPaths, AnOpenSelectIsPaintedAfterEverythingAboveTheClipsOfItsPage) {
   for (const FillRect* fill : all_of<FillRect>(overlay)) fills.emplace_back(fill->rect, fill->z);
   ASSERT_GE(fills.size(), 3u);
   // The panel is not cut by the hidden box, only by the clip from before the replay.
-  EXPECT_EQ(fills[0], (std::pair{PaintRect{0, 30, 120, 30}, 1'000'000}));
-  EXPECT_EQ(fills[1], (std::pair{PaintRect{0, 30, 120, 24}, 1'000'001}));  // highlighted
-  EXPECT_EQ(fills[2], (std::pair{PaintRect{0, 54, 120, 6}, 1'000'001}));   // selected
-  for (std::size_t i = 3; i < fills.size(); ++i) EXPECT_EQ(fills[i].second, 1'000'003);  // the outline
+  EXPECT_EQ(fills[0], (std::pair{PaintRect{0, 30, 120, 30}, kPopupZ}));
+  EXPECT_EQ(fills[1], (std::pair{PaintRect{0, 30, 120, 24}, kPopupZ + 1}));  // highlighted
+  EXPECT_EQ(fills[2], (std::pair{PaintRect{0, 54, 120, 6}, kPopupZ + 1}));   // selected
+  for (std::size_t i = 3; i < fills.size(); ++i) EXPECT_EQ(fills[i].second, kPopupZ + 3);  // the outline
   const auto labels = all_of<zog::draw::DrawText>(overlay);
   ASSERT_EQ(labels.size(), 2u);
   EXPECT_EQ(labels[0]->run.text, "One");
-  EXPECT_EQ(labels[0]->z, 1'000'002);
+  EXPECT_EQ(labels[0]->z, kPopupZ + 2);
   EXPECT_EQ(labels[0]->run.origin.x, 10.0f);
 
   // The painter's clips are as the replay found them.
   EXPECT_EQ(painter.clip_rects.size(), 2u);
   EXPECT_EQ(painter.clip_depth, 1u);
   EXPECT_EQ(painter.opacity_depth, 0u);
+}
+
+// Keys run to a few times the page's node count: on a page past a million nodes, and in a frame nested in one,
+// an open list still lies above every box the page paints, the one painted after the control included.
+TEST(OverlayPaths, AnOpenListStaysAboveTheKeysOfAPageOfMillionsOfNodes) {
+  const std::int32_t last_key = web::PaintOrderIndex::kKeyLimit - 1;
+  Painter painter(1, 400, 400);
+  replay(painter, {begin_node(1, 4'000'000), open_select(1), closing<pc::EndNode>(1), begin_node(3, last_key),
+                   background({0, 0, 300, 300}, 3), closing<pc::EndNode>(3)});
+  std::int32_t page_top = std::numeric_limits<std::int32_t>::min();
+  for (const FillRect* fill : all_of<FillRect>(painter.commands)) {
+    if (fill->rect == PaintRect{0, 0, 300, 300}) page_top = std::max(page_top, fill->z);
+  }
+  ASSERT_EQ(page_top, last_key);
+  const auto panels = all_of<FillRect>(painter.commands);
+  const auto panel = std::ranges::find_if(panels, [](const FillRect* f) { return f->rect == PaintRect{0, 30, 120, 48}; });
+  ASSERT_NE(panel, panels.end());
+  EXPECT_GT((*panel)->z, page_top);
+  // A nested document's keys start from its frame's own key, up to twice the limit.
+  EXPECT_GT(kPopupZ, 2 * static_cast<std::int64_t>(web::PaintOrderIndex::kKeyLimit));
+  EXPECT_GT(kDragGhostZ, 2 * static_cast<std::int64_t>(web::PaintOrderIndex::kKeyLimit));
+  EXPECT_GT(kPopupZ, static_cast<std::int64_t>(kDragGhostZ) + web::PaintOrderIndex::kKeyLimit);
 }
 
 TEST(OverlayPaths, AListOutsideAnyLayerIsGroupedSoItsTextKeepsItsPlace) {
@@ -269,7 +293,7 @@ TEST(OverlayPaths, AListOutsideAnyLayerIsGroupedSoItsTextKeepsItsPlace) {
   EXPECT_TRUE(std::holds_alternative<zog::draw::PopOpacity>(date.commands.back()));
   const auto panels = all_of<zog::draw::FillRoundedRect>(date.commands);
   ASSERT_FALSE(panels.empty());
-  EXPECT_GE(panels.back()->z, 1'000'000);
+  EXPECT_GE(panels.back()->z, kPopupZ);
   EXPECT_EQ(date.opacity_depth, 0u);
 }
 

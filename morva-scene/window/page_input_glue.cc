@@ -201,7 +201,7 @@ std::string RunnerWebInput::paint_probe() {
       output.stream.commands ? std::span<const web::WebPaintCommand>(*output.stream.commands)
                              : std::span<const web::WebPaintCommand>();
   // The hit list input keeps for the page, current since the flush asked for its frame.
-  return menu_paint_probe(&*document, commands, geometry_.hit().rects);
+  return menu_paint_probe(&*document, commands, geometry_.hit().entries.flattened().rects);
 }
 
 TraceElementGeometry RunnerWebInput::trace_element_geometry(web::NodeId node) {

@@ -20,6 +20,7 @@ namespace {
 constexpr float kScrollbarWidth = 6.0f;
 // The capture dot lies above everything the page and its overlays paint.
 constexpr std::int32_t kCaptureDotZ = 2'000'000'000;
+static_assert(kOverlayZBase + kOffsetRoom < kCaptureDotZ, "the overlays stack below the capture dot");
 
 // One axis of a reveal: unchanged when the box is already in view, otherwise centred, within the scroll range.
 void reveal_axis(float start, float length, float view, float content, float& offset, float& target) {

@@ -17,6 +17,7 @@
 #include "morva-base/geometry.h"
 #include "morva-scene/paint/canvas3d_pass.h"
 #include "morva-scene/paint/controls/drag_ghost.h"
+#include "morva-scene/paint/controls/overlay_order.h"
 #include "morva-scene/paint/image_source.h"
 #include "morva-scene/paint/media_frames.h"
 #include "morva-scene/paint/web_page_painting.h"
@@ -95,8 +96,9 @@ struct WebFrameInputs {
   std::function<void(OverlayLayer, zog::draw::Painter&, const OverlayFrame&)> paint_overlay;
 };
 
-// The z from which overlays stack: above everything a page paints, below the capture dot.
-inline constexpr std::int32_t kOverlayZBase = 1'000'000'000;
+// The z from which overlays stack: above everything a page paints (its popups and the drag ghost included),
+// below the capture dot.
+inline constexpr std::int32_t kOverlayZBase = kAbovePopupsZ;
 
 struct RecordedWebFrame {
   zog::draw::Painter painter;

@@ -46,9 +46,9 @@ DirtySet::DirtySet(std::uint64_t initial_live_node_count)
 void DirtySet::note_mutation(MutationNote note) {
   if (commit_state_ == 0) {
     ++notes_recorded_;
-    note_on(Side{pending_, node_flags_, flags_, pending_tally_, true}, std::move(note));
+    note_on(Side{pending_, node_flags_, flags_, pending_tally_, &replaced_children_}, std::move(note));
   } else {
-    note_on(Side{deferred_, deferred_node_flags_, deferred_flags_, deferred_tally_, false}, std::move(note));
+    note_on(Side{deferred_, deferred_node_flags_, deferred_flags_, deferred_tally_, nullptr}, std::move(note));
   }
 }
 
@@ -66,10 +66,11 @@ void DirtySet::note_on(Side side, MutationNote note) {
     side.notes.clear();
     side.node_flags.clear();
     side.tally.clear();
+    if (side.replaced != nullptr) side.replaced->clear();
     side.flags |= note.flags;
     return;
   }
-  if (side.merges) {
+  if (side.replaced != nullptr) {
     // A later inherited-style write supersedes the node's pending non-inherited one.
     auto entry = side.node_flags.find(note.node);
     if (entry != side.node_flags.end() && (note.flags & mutation_flags::kInheritedStyle) != 0) {
@@ -100,7 +101,8 @@ void DirtySet::note_on(Side side, MutationNote note) {
 }
 
 // A removal and an addition under one parent in the same batch become replacements: every pending addition
-// or removal of that parent turns into sub-kind 2, and so does the new note (its child cleared).
+// or removal of that parent turns into sub-kind 2, and so does the new note (its child cleared). The children
+// of the notes that turn are kept aside, so that a child replaced away is still known to have left.
 void DirtySet::collapse_child_list_pair(Side side, MutationNote& note) {
   auto* change = note.kind.child_list();
   if (change == nullptr) return;
@@ -115,8 +117,10 @@ void DirtySet::collapse_child_list_pair(Side side, MutationNote& note) {
     if (held_change != nullptr &&
         (held_change->sub_kind == child_list::kAdded || held_change->sub_kind == child_list::kRemoved)) {
       held_change->sub_kind = child_list::kReplaced;
+      side.replaced->push_back(ReplacedChild{.parent = note.node, .child = held_change->child});
     }
   }
+  side.replaced->push_back(ReplacedChild{.parent = note.node, .child = change->child});
   tally->second.added = 0;
   tally->second.removed = 0;
   change->sub_kind = child_list::kReplaced;
@@ -137,6 +141,7 @@ MutationBatch DirtySet::take_batch() {
   ++batches_taken_;
   MutationBatch batch;
   batch.notes = std::exchange(pending_, {});
+  batch.replaced_children = std::exchange(replaced_children_, {});
   batch.node_flags = std::exchange(node_flags_, make_node_flags_map());
   batch.flags = std::exchange(flags_, 0);
   batch.sequence = batches_taken_;

@@ -22,8 +22,17 @@ using NodeFlagsMap = std::unordered_map<NodeId, MutationFlags, SeededNodeHash>;
 // An empty map with a fresh random seed.
 [[nodiscard]] NodeFlagsMap make_node_flags_map();
 
+// A child named by an addition or removal note that collapsed into a replacement: the notes no longer tell
+// whether it came or went, so the commit asks the tree where the child ended up.
+struct ReplacedChild {
+  NodeId parent = 0;
+  NodeId child = 0;
+  friend bool operator==(const ReplacedChild&, const ReplacedChild&) = default;
+};
+
 struct MutationBatch {
   std::vector<MutationNote> notes;
+  std::vector<ReplacedChild> replaced_children;  // in the order their notes collapsed
   NodeFlagsMap node_flags;  // union of the flags of the notes, per node
   std::uint64_t sequence = 0;
   MutationFlags flags = 0;  // union of the flags of every note offered since the previous batch
@@ -49,6 +58,7 @@ class DirtySet {
   [[nodiscard]] const std::vector<MutationNote>& pending() const { return pending_; }
   [[nodiscard]] const std::vector<MutationNote>& deferred() const { return deferred_; }
   [[nodiscard]] const NodeFlagsMap& node_flags() const { return node_flags_; }
+  [[nodiscard]] const std::vector<ReplacedChild>& replaced_children() const { return replaced_children_; }
   [[nodiscard]] const NodeFlagsMap& deferred_node_flags() const { return deferred_node_flags_; }
   [[nodiscard]] std::uint64_t batches_taken() const { return batches_taken_; }
   [[nodiscard]] std::uint64_t notes_recorded() const { return notes_recorded_; }
@@ -72,7 +82,8 @@ class DirtySet {
     NodeFlagsMap& node_flags;
     MutationFlags& flags;
     TallyMap& tally;
-    bool merges;  // only the pending side clears style bits and collapses child-list pairs
+    std::vector<ReplacedChild>* replaced;  // set on the pending side only, which alone clears style bits and
+                                           // collapses child-list pairs
   };
 
   void note_on(Side side, MutationNote note);
@@ -81,6 +92,7 @@ class DirtySet {
 
   std::vector<MutationNote> pending_;
   std::vector<MutationNote> deferred_;
+  std::vector<ReplacedChild> replaced_children_;
   NodeFlagsMap node_flags_;
   NodeFlagsMap deferred_node_flags_;
   std::uint64_t batches_taken_ = 0;

@@ -42,6 +42,13 @@ TEST(DirtySetTest, RemoveAndAddUnderOneParentBecomeReplacements) {
   // A later addition under the same parent finds no pending removal and stays an addition.
   set.note_mutation(child_note(1, child_list::kAdded, 7));
   EXPECT_EQ(child_sub_kinds(set.pending(), 1), (std::vector<std::uint32_t>{2, 2, 0}));
+
+  // The children the replacements no longer name reach the batch, and only that batch.
+  const std::vector<ReplacedChild> replaced{{.parent = 1, .child = 5}, {.parent = 1, .child = 5}};
+  EXPECT_EQ(set.replaced_children(), replaced);
+  EXPECT_EQ(set.take_batch().replaced_children, replaced);
+  set.clear();
+  EXPECT_TRUE(set.take_batch().replaced_children.empty());
 }
 
 TEST(DirtySetTest, LiveNodeCountNeverGoesBelowZero) {

@@ -663,6 +663,30 @@ TEST(DocumentCommitTest, GeneratedContentThatChangesIsLaidOut) {
   }
 }
 
+// A child removed and another added under one parent in the same commit: the notes collapse into
+// replacements, yet the node sets still name the child that left as removed and the newcomer as changed, and a
+// child taken out and put back is changed, not removed.
+TEST(DocumentCommitTest, ChildrenReplacedWithinOneCommitAreReportedRemovedOrChanged) {
+  Page page(R"(<article style="width:200px;height:200px;overflow:hidden">)"
+            R"(<ul id="list"><li id="old">old</li><li id="kept">kept</li></ul></article>)");
+  page.tick();
+  const NodeId list = page.by_id("list");
+  const NodeId old_item = page.by_id("old");
+  const NodeId kept = page.by_id("kept");
+  ASSERT_TRUE(page.layer.remove_child(list, old_item));
+  const NodeId fresh = page.document.borrow_mut()->create_element("li");
+  ASSERT_TRUE(page.layer.insert_child(list, fresh));
+  ASSERT_TRUE(page.layer.remove_child(list, kept));
+  ASSERT_TRUE(page.layer.insert_child(list, kept));
+  const std::optional<CommitOutcome> outcome = page.tick();
+  ASSERT_TRUE(outcome.has_value());
+  ASSERT_FALSE(outcome->node_sets.whole_document);
+  EXPECT_TRUE(outcome->node_sets.removed.contains(old_item));
+  EXPECT_FALSE(outcome->node_sets.removed.contains(kept));
+  EXPECT_TRUE(outcome->node_sets.changed.contains(fresh));
+  EXPECT_TRUE(outcome->node_sets.changed.contains(kept));
+}
+
 // A new z-index needs no layout, but the boxes paint in a new order.
 TEST(DocumentCommitTest, AZIndexChangeReordersPaintingWithoutLayout) {
   Page page(R"(<style>.low{z-index:1} .up{z-index:3}</style><body><div style="isolation:isolate">)"

@@ -15,6 +15,7 @@
 
 #include "morva-scene/paint/box_paint.h"
 #include "morva-scene/paint/controls/fixed_colors.h"
+#include "morva-scene/paint/controls/overlay_order.h"
 #include "morva-web/paint/paint_commands.h"
 
 namespace morva::scene {
@@ -23,8 +24,6 @@ namespace {
 using zog::draw::PaintRect;
 using zog::draw::Painter;
 using zog::draw::RoundedRect;
-
-constexpr std::int32_t kGhostOrder = 500'000;
 
 zog::draw::SolidBrush rgba(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
   return {zog::draw::srgba8_to_linear_premul(r | (g << 8) | (b << 16) | (a << 24))};
@@ -67,7 +66,7 @@ void paint_web_ghost(Painter& painter, const DragGhostRecord& record, const web:
   painter.push_clip_rect({left, top, right - left, bottom - top});
   const css::BoxShadow lift{0.0f, 3.0f, 12.0f, 0.0f, css::Color::rgba(0, 0, 0, 56), false};
   paint_box_shadows(painter, std::span(&lift, 1), CornerLengths::all(css::LengthPercentage::px(6.0f)),
-                    {gx, gy, gw, gh}, kGhostOrder - 1);
+                    {gx, gy, gw, gh}, kDragGhostZ - 1);
   replay_drag_ghost(painter, commands, *bounds, text, resolve_image, media_frame);
   painter.pop_clip();
   painter.pop_clip();
@@ -82,16 +81,16 @@ void paint_view_ghost(Painter& painter, const DragGhostRecord& record, const Con
   painter.push_transform(translation(area.x, area.y));
   painter.push_clip_rect({0, 0, area.width, area.height});
   painter.fill_rounded_rect_clipped(RoundedRect{{x + 4, y + 5, w, h}, {6, 6, 6, 6}}, rgba(15, 23, 42, 50),
-                                    kGhostOrder - 1);
-  painter.fill_rounded_rect_clipped(RoundedRect{{x, y, w, h}, {6, 6, 6, 6}}, rgba(255, 255, 255, 218), kGhostOrder);
+                                    kDragGhostZ - 1);
+  painter.fill_rounded_rect_clipped(RoundedRect{{x, y, w, h}, {6, 6, 6, 6}}, rgba(255, 255, 255, 218), kDragGhostZ);
   painter.stroke_rounded_rect_clipped(RoundedRect{{x, y, w, h}, {6, 6, 6, 6}}, 1.5f, rgba(37, 99, 235, 220),
-                                      kGhostOrder + 1);
+                                      kDragGhostZ + 1);
   const float bx = x + w - 18;
   const float by = y + h - 18;
   painter.fill_rounded_rect_clipped(RoundedRect{{bx, by, 18, 18}, {9, 9, 9, 9}}, rgba(37, 99, 235, 238),
-                                    kGhostOrder + 2);
-  painter.fill_rect_clipped({bx + 5, by + 8, 8, 2}, rgba(255, 255, 255, 255), kGhostOrder + 3);
-  painter.fill_rect_clipped({bx + 8, by + 5, 2, 8}, rgba(255, 255, 255, 255), kGhostOrder + 3);
+                                    kDragGhostZ + 2);
+  painter.fill_rect_clipped({bx + 5, by + 8, 8, 2}, rgba(255, 255, 255, 255), kDragGhostZ + 3);
+  painter.fill_rect_clipped({bx + 8, by + 5, 2, 8}, rgba(255, 255, 255, 255), kDragGhostZ + 3);
   painter.pop_clip();
   painter.pop_transform();
 }
@@ -152,7 +151,7 @@ void replay_drag_ghost(Painter& painter, std::span<const web::WebPaintCommand> c
                        const ImageResolver& resolve_image, const MediaFrameSource& media_frame) {
   painter.push_transform(translation(bounds.offset.x, bounds.offset.y));
   ReplayInputs inputs;
-  inputs.base_z = kGhostOrder;
+  inputs.base_z = kDragGhostZ;
   inputs.text = text;
   inputs.resolve_image = resolve_image;
   inputs.media_frame = media_frame;

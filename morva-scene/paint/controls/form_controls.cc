@@ -223,10 +223,12 @@ class ControlPainter {
     const PaintRect r{box_.x - o, box_.y - o, box_.width + 2 * o, box_.height + 2 * o};
     const SolidBrush brush = hex_brush(0x2563eb, 150);
     const float side = std::max(r.height - 2 * b, 0.0f);
-    painter_.fill_rect_clipped({r.x, r.y, r.width, b}, brush, z(5));
-    painter_.fill_rect_clipped({r.x, r.y + r.height - b, r.width, b}, brush, z(5));
-    painter_.fill_rect_clipped({r.x, r.y + b, b, side}, brush, z(5));
-    painter_.fill_rect_clipped({r.x + r.width - b, r.y + b, b, side}, brush, z(5));
+    // At the control's own key, which no other node has: an offset from it could meet the next node's key. The
+    // ring lies outside the box, so the control's own parts above that key do not cover it.
+    painter_.fill_rect_clipped({r.x, r.y, r.width, b}, brush, z_);
+    painter_.fill_rect_clipped({r.x, r.y + r.height - b, r.width, b}, brush, z_);
+    painter_.fill_rect_clipped({r.x, r.y + b, b, side}, brush, z_);
+    painter_.fill_rect_clipped({r.x + r.width - b, r.y + b, b, side}, brush, z_);
   }
 
   Painter& painter_;

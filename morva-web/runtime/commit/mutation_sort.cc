@@ -214,8 +214,15 @@ std::uint32_t layout_hint_of(const MutationKind& kind) {
 
 SortedMutations sort_mutation_records(const MutationBatch& batch, const ViewDocument& document) {
   if ((batch.flags & mutation_flags::kDocument) != 0) return sort_whole_document(batch);
-  if (batch.notes.size() == 1) return sort_single_note(batch);
-  return sort_by_node_flags(batch, document);
+  SortedMutations sorted = batch.notes.size() == 1 ? sort_single_note(batch) : sort_by_node_flags(batch, document);
+  // A child whose note collapsed into a replacement came if it now sits under that parent, and went otherwise.
+  for (const ReplacedChild& replaced : batch.replaced_children) {
+    if (replaced.child == 0) continue;
+    const bool stayed = document.contains(replaced.child) && document.parent(replaced.child) == replaced.parent;
+    add_structural_change(sorted.structural, replaced.parent,
+                          {.kind = stayed ? child_list::kAdded : child_list::kRemoved, .a = replaced.child});
+  }
+  return sorted;
 }
 
 std::vector<NodeId> filter_covered_by_roots(std::span<const NodeId> ids, std::span<const NodeId> roots,
