@@ -54,7 +54,7 @@ TEST(GridResolveTest, TrackSizes) {
       {"minmax(auto, 3fr)", GridTrackSize::minmax_auto_max(3.0f, true)},
       {"minmax(auto, 30px)", GridTrackSize::minmax_auto_max(30.0f, false)},
       // A minimum below an auto maximum: an auto track that keeps the minimum.
-      {"minmax(60px, auto)", GridTrackSize{.kind = GridTrackSize::Kind::Auto, .min = 60.0f}},
+      {"minmax(60px, auto)", GridTrackSize::minmax_px_auto(60.0f)},
       {"minmax(auto, auto)", {}},
       {"minmax(10%, 1fr)", {}},
       {"minmax(min-content, 1fr)", {}},

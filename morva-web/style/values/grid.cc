@@ -206,7 +206,7 @@ GridTrackSize parse_grid_track_size(std::string_view text, float font_size, View
         if (min_px) return GridTrackSize::minmax_px_px(*min_px, *max_px);
       } else if (max == "auto" && min_px) {
         // Sized by its content as an auto track is, but never below the minimum.
-        return GridTrackSize{.kind = GridTrackSize::Kind::Auto, .min = std::fmax(*min_px, 0.0f)};
+        return GridTrackSize::minmax_px_auto(std::fmax(*min_px, 0.0f));
       }
       return GridTrackSize{};
     }
