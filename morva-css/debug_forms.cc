@@ -302,6 +302,7 @@ void write_debug(DebugWriter& out, const GridTrackSize& value) {
       DebugTuple(out, keyword_variant_name(value.kind)).value(value.min).value(value.max).finish();
       return;
     case Kind::MinmaxAutoMax: DebugTuple(out, "MinmaxAutoMax").value(value.max).value(value.max_is_fr).finish(); return;
+    case Kind::MinmaxPxAuto: DebugTuple(out, "MinmaxPxAuto").value(value.min).finish(); return;
     default: write_debug(out, value.kind);
   }
 }

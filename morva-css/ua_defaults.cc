@@ -11,7 +11,7 @@ enum class MarginSet : std::uint8_t { Zero, Body, H1, H2, H3, H4, H5, H6, Paragr
 enum class PaddingSet : std::uint8_t { Zero, List, Fieldset, Legend, Control, Button };
 enum class TagDefaults : std::uint8_t {
   None, H1, H2, H3, H4, H5, H6, Bold, Italic, Underline, LineThrough, Code, Pre, Small, Sub, Sup, Link, Th, Td,
-  Caption, Disc, Decimal, Hr, Table, Fieldset, Button, InputSelect, Textarea, Replaced
+  Caption, Disc, Decimal, Hr, Table, Fieldset, Button, Input, Select, Textarea, Replaced
 };
 
 struct UaRow {
@@ -71,8 +71,8 @@ constexpr UaRow kRows[] = {
     {"a", D::Inline, M::Zero, P::Zero, T::Link},
     {"img", D::Inline, M::Zero, P::Zero, T::Replaced},
     {"svg", D::Inline, M::Zero, P::Zero, T::Replaced},
-    {"input", D::InlineBlock, M::Zero, P::Control, T::InputSelect},
-    {"select", D::InlineBlock, M::Zero, P::Control, T::InputSelect},
+    {"input", D::InlineBlock, M::Zero, P::Control, T::Input},
+    {"select", D::InlineBlock, M::Zero, P::Control, T::Select},
     {"textarea", D::InlineBlock, M::Zero, P::Control, T::Textarea},
     {"canvas", D::InlineBlock, M::Zero, P::Zero, T::Replaced},
     {"video", D::InlineBlock, M::Zero, P::Zero, T::Replaced},
@@ -239,7 +239,11 @@ void apply_tag_defaults(ComputedStyle& style, TagDefaults defaults, float base, 
       set_all_borders(style, 1.0f, BorderStyle::Solid);
       set_all_border_colors(style, kControlBorderGrey);
       return;
-    case T::InputSelect:
+    case T::Select:
+      // A select's width and height size its border box, as browsers have it; a text input's its content.
+      style.box_sizing = BoxSizing::BorderBox;
+      [[fallthrough]];
+    case T::Input:
       set_all_borders(style, 2.0f, BorderStyle::Solid);
       set_all_border_colors(style, kControlBorderGrey);
       style.overflow = Overflow2D{OverflowKind::Clip, OverflowKind::Clip};

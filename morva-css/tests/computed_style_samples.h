@@ -277,6 +277,7 @@ class StyleSampler {
       case GridTrackSize::Kind::MinmaxPxFr:
       case GridTrackSize::Kind::MinmaxPxPx: fill(v.min), fill(v.max); break;
       case GridTrackSize::Kind::MinmaxAutoMax: fill(v.max), fill(v.max_is_fr); break;
+      case GridTrackSize::Kind::MinmaxPxAuto: fill(v.min); break;
       default: break;
     }
   }

@@ -81,7 +81,7 @@ TEST(Keywords, NameLookupsMatchExactly) {
   EXPECT_EQ(TransformFunction::match_variant("skew_x").value(), TransformFunction::Kind::SkewX);
   EXPECT_EQ(GridTrackSize::match_variant("minmax").error().message(),
             "unknown variant `minmax`, expected one of `auto`, `min_content`, `max_content`, `fr`, `px`, "
-            "`minmax_px_fr`, `minmax_px_px`, `minmax_auto_max`");
+            "`minmax_px_fr`, `minmax_px_px`, `minmax_auto_max`, `minmax_px_auto`");
   EXPECT_EQ(TextEmphasisStyle::match_variant("open").value(), TextEmphasisFill::Open);
 }
 

@@ -10,14 +10,14 @@ namespace morva::css {
 #define MORVA_CSS_GRID_TRACK_SIZE_KIND(KW)                                                       \
   KW(Auto, "auto") KW(MinContent, "min_content") KW(MaxContent, "max_content") KW(Fr, "fr")      \
   KW(Px, "px") KW(MinmaxPxFr, "minmax_px_fr") KW(MinmaxPxPx, "minmax_px_px")                     \
-  KW(MinmaxAutoMax, "minmax_auto_max")
+  KW(MinmaxAutoMax, "minmax_auto_max") KW(MinmaxPxAuto, "minmax_px_auto")
 
 struct GridTrackSize {
   MORVA_CSS_VARIANT_KIND(MORVA_CSS_GRID_TRACK_SIZE_KIND)
 
   Kind kind = Kind::Auto;
   float value = 0.0f;      // Fr: a share of the free space; Px: CSS pixels
-  float min = 0.0f;        // MinmaxPxFr, MinmaxPxPx: the minimum in CSS pixels
+  float min = 0.0f;        // MinmaxPxFr, MinmaxPxPx, MinmaxPxAuto: the minimum in CSS pixels
   float max = 0.0f;        // the minmax alternatives: the maximum (fr or pixels, as the kind says)
   bool max_is_fr = false;  // MinmaxAutoMax: whether `max` is in fr units
 
@@ -28,6 +28,10 @@ struct GridTrackSize {
   }
   [[nodiscard]] static constexpr GridTrackSize minmax_px_px(float min_px, float max_px) {
     return {.kind = Kind::MinmaxPxPx, .min = min_px, .max = max_px};
+  }
+  // Sized by its content as an auto track is, never below `min_px`.
+  [[nodiscard]] static constexpr GridTrackSize minmax_px_auto(float min_px) {
+    return {.kind = Kind::MinmaxPxAuto, .min = min_px};
   }
   [[nodiscard]] static constexpr GridTrackSize minmax_auto_max(float max, bool max_is_fr) {
     return {.kind = Kind::MinmaxAutoMax, .max = max, .max_is_fr = max_is_fr};
@@ -41,6 +45,7 @@ struct GridTrackSize {
       case Kind::MinmaxPxFr:
       case Kind::MinmaxPxPx: return a.min == b.min && a.max == b.max;
       case Kind::MinmaxAutoMax: return a.max == b.max && a.max_is_fr == b.max_is_fr;
+      case Kind::MinmaxPxAuto: return a.min == b.min;
       default: return true;
     }
   }

@@ -283,7 +283,8 @@ constexpr auto describe(std::type_identity<GridTrackSize>) {
   return tagged(&G::kind, base::when({K::Fr, K::Px}, base::newtype(&G::value)),
                 base::when(K::MinmaxPxFr, base::tuple("GridTrackSize::MinmaxPxFr", &G::min, &G::max)),
                 base::when(K::MinmaxPxPx, base::tuple("GridTrackSize::MinmaxPxPx", &G::min, &G::max)),
-                base::when(K::MinmaxAutoMax, base::tuple("GridTrackSize::MinmaxAutoMax", &G::max, &G::max_is_fr)));
+                base::when(K::MinmaxAutoMax, base::tuple("GridTrackSize::MinmaxAutoMax", &G::max, &G::max_is_fr)),
+                base::when(K::MinmaxPxAuto, base::newtype(&G::min)));
 }
 
 constexpr auto describe(std::type_identity<BackgroundImage>) {

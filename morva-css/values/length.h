@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 
 #include "morva-css/values/keywords.h"
 
@@ -42,6 +43,10 @@ struct LengthPercentage {
   MORVA_CSS_VARIANT_KIND(MORVA_CSS_LENGTH_PERCENTAGE_KIND)
 
   Kind kind = Kind::Length;
+  // Calc: a min(), max() or clamp() expression (math_length.h) when not 0; `percentage` is then the total
+  // weight of its percentages (never 0, so that code asking whether the value depends on its basis sees that
+  // it does) and `length_px` its value against a basis of 0. Only the resolvers evaluate it.
+  std::uint16_t math = 0;
   Length length;            // Length
   float percentage = 0.0f;  // Percentage and Calc: percent of the reference length (50 is half)
   float length_px = 0.0f;   // Calc: CSS pixels added to the percentage
@@ -61,7 +66,7 @@ struct LengthPercentage {
     switch (a.kind) {
       case Kind::Length: return a.length == b.length;
       case Kind::Percentage: return a.percentage == b.percentage;
-      case Kind::Calc: return a.percentage == b.percentage && a.length_px == b.length_px;
+      case Kind::Calc: return a.math == b.math && a.percentage == b.percentage && a.length_px == b.length_px;
     }
     return false;
   }
@@ -76,6 +81,7 @@ struct LengthPercentageAuto {
   MORVA_CSS_VARIANT_KIND(MORVA_CSS_LENGTH_PERCENTAGE_AUTO_KIND)
 
   Kind kind = Kind::Auto;
+  std::uint16_t math = 0;  // as LengthPercentage's
   Length length;
   float percentage = 0.0f;
   float length_px = 0.0f;
@@ -93,8 +99,8 @@ struct LengthPercentageAuto {
     return {.kind = Kind::Calc, .percentage = percentage, .length_px = length_px};
   }
   [[nodiscard]] static constexpr LengthPercentageAuto from(const LengthPercentage& lp) {
-    return {.kind = static_cast<Kind>(lp.kind), .length = lp.length, .percentage = lp.percentage,
-            .length_px = lp.length_px};
+    return {.kind = static_cast<Kind>(lp.kind), .math = lp.math, .length = lp.length,
+            .percentage = lp.percentage, .length_px = lp.length_px};
   }
 
   friend constexpr bool operator==(const LengthPercentageAuto& a, const LengthPercentageAuto& b) {
@@ -102,7 +108,7 @@ struct LengthPercentageAuto {
     switch (a.kind) {
       case Kind::Length: return a.length == b.length;
       case Kind::Percentage: return a.percentage == b.percentage;
-      case Kind::Calc: return a.percentage == b.percentage && a.length_px == b.length_px;
+      case Kind::Calc: return a.math == b.math && a.percentage == b.percentage && a.length_px == b.length_px;
       default: return true;
     }
   }

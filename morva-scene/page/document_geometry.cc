@@ -6,6 +6,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "morva-css/values/math_length_text.h"
 #include "morva-js/dom_shim/dom_helpers.h"
 #include "morva-web/layout/node_geometry.h"
 #include "morva-web/paint/hit_test.h"
@@ -72,12 +73,25 @@ std::string length_text(const css::Length& length, const LengthContext& context)
   return px_text(web::length_px(length.unit, length.value, context.font_size, context.viewport));
 }
 
+std::string linear_text(float percentage, float px) {
+  if (percentage == 0.0f) return px_text(px);
+  if (px == 0.0f) return style_number_text(percentage) + "%";
+  return "calc(" + style_number_text(percentage) + "% + " + px_text(px) + ")";
+}
+
+// A calc() as its percentage and px parts, or the min()/max()/clamp() expression it names.
+template <typename Value>
+std::string calc_text(const Value& value) {
+  if (value.math != 0) return css::math_length_text(value.math, linear_text);
+  return "calc(" + style_number_text(value.percentage) + "% + " + px_text(value.length_px) + ")";
+}
+
 std::string length_percentage_text(const css::LengthPercentage& value, const LengthContext& context) {
   using K = css::LengthPercentage::Kind;
   switch (value.kind) {
     case K::Length: return length_text(value.length, context);
     case K::Percentage: return style_number_text(value.percentage) + "%";
-    case K::Calc: return "calc(" + style_number_text(value.percentage) + "% + " + px_text(value.length_px) + ")";
+    case K::Calc: return calc_text(value);
   }
   return "0px";
 }
@@ -87,7 +101,7 @@ std::string length_percentage_auto_text(const css::LengthPercentageAuto& value, 
   switch (value.kind) {
     case K::Length: return length_text(value.length, context);
     case K::Percentage: return style_number_text(value.percentage) + "%";
-    case K::Calc: return "calc(" + style_number_text(value.percentage) + "% + " + px_text(value.length_px) + ")";
+    case K::Calc: return calc_text(value);
     case K::FitContent: return "fit-content";
     case K::MaxContent: return "max-content";
     case K::MinContent: return "min-content";

@@ -49,7 +49,7 @@ inline constexpr float kScrollbarGutterPx = 10.0f;
       return css::resolve_percentage(basis, value->percentage);
     case Kind::Calc:
       if (std::isnan(basis)) return std::nullopt;
-      return css::resolve_percentage(basis, value->percentage, value->length_px);
+      return css::resolve_calc(basis, *value);
     default: return std::nullopt;
   }
 }

@@ -13,6 +13,7 @@
 #include "morva-base/json/codec.h"
 #include "morva-base/record.h"
 #include "morva-css/values/keyword.h"
+#include "morva-css/values/math_length_text.h"
 #include "morva-css/values/values.h"
 #include "morva-web/dom/view_document.h"
 #include "morva-web/layout/node_geometry.h"
@@ -143,9 +144,22 @@ std::string with_unit(float value, std::string_view unit) {
   return number == "0" ? number : number + std::string(unit);
 }
 
-std::string calc_text(float percentage, float length_px) {
+std::string calc_form(float percentage, float length_px) {
   return "calc(" + export_number_text(percentage) + "% " + (length_px < 0.0f ? "-" : "+") + " " +
          export_number_text(std::fabs(length_px)) + "px)";
+}
+
+// An operand of min() or max() in its shortest form.
+std::string linear_text(float percentage, float length_px) {
+  if (percentage == 0.0f) return with_unit(length_px, "px");
+  if (length_px == 0.0f) return with_unit(percentage, "%");
+  return calc_form(percentage, length_px);
+}
+
+template <typename Value>
+std::string calc_text(const Value& value) {
+  if (value.math != 0) return css::math_length_text(value.math, linear_text);
+  return calc_form(value.percentage, value.length_px);
 }
 
 }  // namespace
@@ -159,7 +173,7 @@ std::string export_length_text(const css::LengthPercentage& value) {
   switch (value.kind) {
     case css::LengthPercentage::Kind::Length: return export_length_text(value.length);
     case css::LengthPercentage::Kind::Percentage: return with_unit(value.percentage, "%");
-    case css::LengthPercentage::Kind::Calc: return calc_text(value.percentage, value.length_px);
+    case css::LengthPercentage::Kind::Calc: return calc_text(value);
   }
   return "0";
 }
@@ -169,7 +183,7 @@ std::string export_length_text(const css::LengthPercentageAuto& value) {
   switch (value.kind) {
     case Kind::Length: return export_length_text(value.length);
     case Kind::Percentage: return with_unit(value.percentage, "%");
-    case Kind::Calc: return calc_text(value.percentage, value.length_px);
+    case Kind::Calc: return calc_text(value);
     case Kind::FitContent: return "fit-content";
     case Kind::MaxContent: return "max-content";
     case Kind::MinContent: return "min-content";

@@ -15,13 +15,14 @@ struct ResolvedLength {
   Kind kind = Kind::Px;
   float px = 0.0f;       // Px, and the length part of Calc
   float percent = 0.0f;  // Percent and Calc (50 is half)
+  std::uint16_t math = 0;  // Calc: the min()/max()/clamp() expression, when not 0
 
   // The length against `basis` for percentages; `Auto` and the intrinsic keywords give `otherwise`.
   [[nodiscard]] float resolve(float basis, float otherwise = 0.0f) const {
     switch (kind) {
       case Kind::Px: return px;
       case Kind::Percent: return css::resolve_percentage(basis, percent);
-      case Kind::Calc: return css::resolve_percentage(basis, percent, px);
+      case Kind::Calc: return css::resolve_calc(basis, percent, px, math);
       default: return otherwise;
     }
   }
@@ -52,7 +53,7 @@ using ResolvedSides = std::array<ResolvedLength, 4>;
   switch (value.kind) {
     case Kind::Length: return {ResolvedLength::Kind::Px, resolved_px(value.length, font_size), 0.0f};
     case Kind::Percentage: return {ResolvedLength::Kind::Percent, 0.0f, value.percentage};
-    case Kind::Calc: return {ResolvedLength::Kind::Calc, value.length_px, value.percentage};
+    case Kind::Calc: return {ResolvedLength::Kind::Calc, value.length_px, value.percentage, value.math};
     case Kind::FitContent: return {ResolvedLength::Kind::FitContent};
     case Kind::MaxContent: return {ResolvedLength::Kind::MaxContent};
     case Kind::MinContent: return {ResolvedLength::Kind::MinContent};

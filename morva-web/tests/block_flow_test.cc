@@ -611,5 +611,19 @@ TEST(BlockFlowPageTest, EveryBoxThatFormsAFormattingContextHoldsItsFloats) {
   EXPECT_EQ(page.box("plain").height, 0.0f);
 }
 
+// Intrinsic widths size a block by its content (8 px a character here): min-content by its longest word,
+// max-content by its unbroken line even past the room, fit-content between the two within the room.
+TEST(BlockFlowPageTest, IntrinsicWidthKeywordsSizeABlockByItsContent) {
+  const LaidOutPage page(
+      R"(<body style="margin:0"><div style="width:100px"><div id=min style="width:min-content">ab cdef</div>)"
+      R"(<div id=max style="width:max-content;padding:0 2px">abc defgh ijklm</div>)"
+      R"(<div id=fit style="width:fit-content">abc defgh ijklm</div>)"
+      R"(<div id=capped style="width:max-content;max-width:40px">abc defgh</div></div></body>)");
+  EXPECT_EQ(page.box("min").width, 32.0f);
+  EXPECT_EQ(page.box("max").width, 124.0f);
+  EXPECT_EQ(page.box("fit").width, 100.0f);
+  EXPECT_EQ(page.box("capped").width, 40.0f);
+}
+
 }  // namespace
 }  // namespace morva::web

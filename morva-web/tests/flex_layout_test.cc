@@ -447,6 +447,19 @@ TEST(FlexPageTest, AContentBasisSizesTheItemByItsContentNotItsWidth) {
   EXPECT_EQ(page.box("column").height, 16.0f);
 }
 
+// Percentage margins take the container's width on all four sides, in a row and in a column.
+TEST(FlexPageTest, PercentageMarginsResolveAgainstTheContainersWidth) {
+  const LaidOutPage page(
+      R"(<body style="margin:0"><div id=row style="display:flex;width:600px">)"
+      R"(<div id=a style="margin:1% 2%;width:50px;height:10px"></div></div>)"
+      R"(<div style="display:flex;flex-direction:column;width:400px;height:200px">)"
+      R"(<div id=b style="margin:5% 0 10%;height:10px"></div><div id=c style="height:10px"></div></div></body>)");
+  EXPECT_EQ(page.box("a"), (Rect{12, 6, 50, 10}));
+  EXPECT_EQ(page.box("row").height, 22.0f);
+  EXPECT_EQ(page.box("b").y, 22.0f + 20.0f);
+  EXPECT_EQ(page.box("c").y, 22.0f + 20.0f + 10.0f + 40.0f);
+}
+
 TEST(FlexPageTest, AColumnFlexBoxGrowsItsItemsIntoAPercentageMinHeight) {
   // The sticky footer: the column box is at least as tall as its container, and its middle item takes the rest.
   const LaidOutPage page(

@@ -546,5 +546,35 @@ TEST(GridPageTest, AGridWithoutItemsIsAsTallAsItsExplicitRows) {
   EXPECT_EQ(page.box("auto").height, 30.0f);
 }
 
+// A row of minmax(60px, auto) is as tall as its content, and never less than 60 px.
+TEST(GridPageTest, AMinimumBelowAnAutoMaximumHoldsTheRow) {
+  const LaidOutPage page(
+      "<body style=\"margin:0\"><div style=\"display:grid;grid-template-columns:100px;"
+      "grid-auto-rows:minmax(60px, auto)\"><div id=short>a</div><div id=tall style=\"height:90px\"></div>"
+      "</div></body>");
+  EXPECT_EQ(page.box("short"), (Rect{0, 0, 100, 60}));
+  EXPECT_EQ(page.box("tall"), (Rect{0, 60, 100, 90}));
+}
+
+// A minmax() column with a fixed maximum reaches it before flexible and auto columns share the rest.
+TEST(GridPageTest, FixedMaximumsGrowBeforeFlexibleAndAutoColumns) {
+  const LaidOutPage page(
+      "<body style=\"margin:0\">"
+      "<div style=\"display:grid;width:500px;grid-template-columns:1fr minmax(100px, 150px) minmax(50px, 60px)\">"
+      "<div id=fr></div><div id=fixed></div><div id=small></div></div>"
+      "<div style=\"display:grid;width:300px;grid-template-columns:auto minmax(10px, 100px)\">"
+      "<div id=auto>aa</div><div id=capped></div></div>"
+      "<div style=\"display:grid;width:150px;grid-template-columns:minmax(50px, 100px) minmax(50px, 100px)\">"
+      "<div id=left></div><div id=right></div></div></body>");
+  EXPECT_EQ(page.box("fixed").width, 150.0f);
+  EXPECT_EQ(page.box("small").width, 60.0f);
+  EXPECT_EQ(page.box("fr").width, 290.0f);
+  EXPECT_EQ(page.box("capped").width, 100.0f);
+  EXPECT_EQ(page.box("auto").width, 200.0f);
+  // Too little room for both maximums: equal shares of what there is.
+  EXPECT_EQ(page.box("left").width, 75.0f);
+  EXPECT_EQ(page.box("right").width, 75.0f);
+}
+
 }  // namespace
 }  // namespace morva::web

@@ -53,6 +53,9 @@ TEST(GridResolveTest, TrackSizes) {
       {"minmax(10px, 2em)", GridTrackSize::minmax_px_px(10.0f, 40.0f)},
       {"minmax(auto, 3fr)", GridTrackSize::minmax_auto_max(3.0f, true)},
       {"minmax(auto, 30px)", GridTrackSize::minmax_auto_max(30.0f, false)},
+      // A minimum below an auto maximum: an auto track that keeps the minimum.
+      {"minmax(60px, auto)", GridTrackSize::minmax_px_auto(60.0f)},
+      {"minmax(auto, auto)", {}},
       {"minmax(10%, 1fr)", {}},
       {"minmax(min-content, 1fr)", {}},
       {"fit-content(100px)", {}},

@@ -48,7 +48,18 @@ TEST(BoxLengthTest, AutoLengthsPercentagesCalcAndClamp) {
       {parse_box_length, "5", std::nullopt},
       {parse_box_length, "1foo", std::nullopt},
       {parse_size, "min-content", std::nullopt},
-      {parse_size, "max(10px, 5%)", std::nullopt},
+      // min() and max() are kept as written until the cascade knows what their units and percentages are.
+      {parse_size, "max(10px, 5%)", Kw("max(10px, 5%)")},
+      {parse_box_length, "MIN(10%, clamp(1px, 2em, 3vw))", Kw("MIN(10%, clamp(1px, 2em, 3vw))")},
+      {parse_box_length, "clamp(1em, 10% + 2px, 9em)", Kw("clamp(1em, 10% + 2px, 9em)")},
+      {parse_box_length, "min()", std::nullopt},
+      {parse_box_length, "min(10% +)", std::nullopt},
+      {parse_box_length, "max(10%,)", std::nullopt},
+      {parse_box_length, "min(10%, red)", std::nullopt},
+      {parse_box_length, "min(10% 20px)", std::nullopt},
+      {parse_box_length, "max(10%, min(5px, 1deg))", std::nullopt},
+      {parse_box_length, "min(clamp(10px, 50%), 5px)", std::nullopt},
+      {parse_box_length, "clamp(10px, 50%, 20px, 30px)", std::nullopt},
       {parse_size, "Fit-Content", Kw("fit-content")},
       {parse_size, "-20px", Px(-20)},
       {parse_max_size, "none", Kw("none")},
@@ -143,7 +154,8 @@ TEST(BorderShorthandsTest, PartsFillWidthStyleColourSlots) {
 
 TEST(BorderShorthandsTest, SideListsOfWidthsColoursAndRadii) {
   EXPECT_EQ(expand_border_width("1px 2px 3px"), four(longhands_of("border-width"), {Px(1), Px(2), Px(3), Px(2)}));
-  EXPECT_EQ(expand_border_width("calc(1px + 2px)"), std::nullopt);
+  // A calc() is one value, white space and all.
+  EXPECT_EQ(expand_border_width("calc(1px + 2px) thin"), four(longhands_of("border-width"), {Px(3), Px(1), Px(3), Px(1)}));
   EXPECT_EQ(expand_border_width("1px 2px 3px 4px 5px"), std::nullopt);
   EXPECT_EQ(expand_border_style("solid bogus"), std::nullopt);
   EXPECT_EQ(expand_border_color("red rgb(0, 0, 255)"),

@@ -24,6 +24,10 @@ TEST(FlexShorthandsTest, KeptOnPurposeFlexTakesOneOrThreeWords) {
   EXPECT_EQ(expand_flex("2 3 auto"), flex_of(2, 3, AutoValue()));
   // No sign test on the three-word form, although the flex-grow parser refuses -1.
   EXPECT_EQ(expand_flex("-1 1 auto"), flex_of(-1, 1, AutoValue()));
+  // A basis with white space inside its parentheses is one word.
+  EXPECT_EQ(expand_flex("0 0 min(25%, 10em)"), flex_of(0, 0, Kw("min(25%, 10em)")));
+  EXPECT_NE(expand_flex("1 1 clamp(1px, 2%, 3em)"), std::nullopt);
+  EXPECT_NE(expand_flex("1 1 calc(50% - 1em)"), std::nullopt);
   for (const std::string_view invalid : {"1 1", "1 100px", "1 2 3 4", "1 1 10q", "", "bogus"}) {
     EXPECT_EQ(expand_flex(invalid), std::nullopt) << invalid;
   }

@@ -496,6 +496,24 @@ TEST(TablePageTest, AFixedWidthBlockInACellGivesItsWidthNotItsContents) {
   EXPECT_EQ(page.box("auto").width, 80.0f);
 }
 
+// A spanning cell widens its columns only by what they lack after their own cells, in proportion to their
+// widths, whichever row comes first.
+TEST(TablePageTest, ASpanningCellSharesWhatItsColumnsLackInProportion) {
+  const LaidOutPage page(
+      R"(<body style="margin:0"><table style="border-spacing:0"><tr><td id=wide colspan=2 style="padding:0">)"
+      R"(<div style="width:80px"></div></td></tr><tr><td id=a style="padding:0"><div style="width:32px"></div></td>)"
+      R"(<td id=b style="padding:0"><div style="width:16px"></div></td></tr></table>)"
+      R"(<table style="border-spacing:0"><tr><td id=c style="padding:0"><div style="width:50px"></div></td>)"
+      R"(<td id=d style="padding:0"><div style="width:10px"></div></td></tr><tr><td colspan=2 style="padding:0">)"
+      R"(<div style="width:40px"></div></td></tr></table></body>)");
+  EXPECT_EQ(page.box("wide").width, 80.0f);
+  EXPECT_NEAR(page.box("a").width, 80.0f * 32.0f / 48.0f, 0.01f);
+  EXPECT_NEAR(page.box("b").width, 80.0f * 16.0f / 48.0f, 0.01f);
+  // Columns already wider than the span keep their widths.
+  EXPECT_EQ(page.box("c").width, 50.0f);
+  EXPECT_EQ(page.box("d").width, 10.0f);
+}
+
 TEST(TablePageTest, ColumnElementWidthsSizeTheirColumnsBeforeTheCells) {
   const LaidOutPage page(
       R"(<body style="margin:0"><style>table{border-spacing:0}td{padding:0}</style>)"

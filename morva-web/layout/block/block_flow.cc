@@ -220,7 +220,7 @@ std::optional<float> specified_content_height(const css::ComputedStyle& style, c
       if (std::fabs(style.height->percentage) <= kLayoutEpsilon) {
         height = style.height->length_px;
       } else if (basis) {
-        height = css::resolve_percentage(*basis, style.height->percentage, style.height->length_px);
+        height = css::resolve_calc(*basis, *style.height);
       }
       break;
     default: break;
@@ -669,17 +669,22 @@ class BlockFlow final : public InlineFloatPlacer {
   }
 
   // The child's used width: its own, else all the room; fit-content as wide as its content wants, no narrower
-  // than its longest unbreakable piece, within the room left.
+  // than its longest unbreakable piece, within the room left; min-content and max-content those widths of its
+  // content, whatever the room.
   void resolve_width(BlockChild& child) {
+    using Kind = css::LengthPercentageAuto::Kind;
     BoxMetrics& m = child.metrics;
     const css::ComputedStyle& style = child.style;
     child.width = m.width.value_or(max_length(available_width_ - m.margin.horizontal() - m.horizontal_frame(), 0.0f));
-    if (!child.intrinsic && style.width && style.width->kind == css::LengthPercentageAuto::Kind::FitContent) {
+    const Kind kind = style.width ? style.width->kind : Kind::Auto;
+    if (!child.intrinsic && (kind == Kind::FitContent || kind == Kind::MinContent || kind == Kind::MaxContent)) {
       const float room = max_length(available_width_ - m.margin.horizontal() - m.horizontal_frame(), 0.0f);
-      const float fit =
-          min_length(max_content_width(host_, child.id, available_width_, measurer_, &maps_),
-                     max_length(min_content_width(host_, child.id, available_width_, measurer_, &maps_), room));
-      child.width = clamp_width(style, available_width_, m.horizontal_frame(), fit);
+      const float max_content = max_content_width(host_, child.id, available_width_, measurer_, &maps_);
+      const float min_content = min_content_width(host_, child.id, available_width_, measurer_, &maps_);
+      float content = min_length(max_content, max_length(min_content, room));
+      if (kind == Kind::MinContent) content = min_content;
+      if (kind == Kind::MaxContent) content = max_length(max_content, min_content);
+      child.width = clamp_width(style, available_width_, m.horizontal_frame(), content);
       spread_auto_margins(style, available_width_, child.width, m);
     }
     child.offset_x = m.margin.left;

@@ -404,9 +404,9 @@ class FlexLayoutPass {
   void fill_margins_and_factors(FlexItemState& item, bool column) {
     const css::ComputedStyle& style = *item.style;
     FlexItemSizing& s = item.sizing;
-    // Left and right percentages against the container's width; top and bottom ones count only a calc sum's px.
+    // Percentages on every side against the container's width, as for any box in a horizontal writing mode.
     const ResolvedSides margin = resolved_margin(style);
-    const std::array<float, 4> px{margin[0].resolve(0.0f), margin[1].resolve(width_), margin[2].resolve(0.0f),
+    const std::array<float, 4> px{margin[0].resolve(width_), margin[1].resolve(width_), margin[2].resolve(width_),
                                   margin[3].resolve(width_)};
     s.metrics.margin = {px[0], px[1], px[2], px[3]};
     // The sides (top 0, right 1, bottom 2, left 3) at the main start, main end, cross start and cross end.

@@ -55,6 +55,11 @@ float align_in_cell(float cell, float size, float margin_start, float margin_end
   }
 }
 
+// auto, and minmax(60px, auto): the tracks that stretch into free height.
+bool has_auto_maximum(const css::GridTrackSize& track) {
+  return track.kind == css::GridTrackSize::Kind::Auto || track.kind == css::GridTrackSize::Kind::MinmaxPxAuto;
+}
+
 }  // namespace
 
 bool stretch_auto_rows(const std::vector<css::GridTrackSize>& row_tracks, std::vector<float>& row_sizes,
@@ -63,12 +68,12 @@ bool stretch_auto_rows(const std::vector<css::GridTrackSize>& row_tracks, std::v
   const std::size_t rows = std::min(row_tracks.size(), row_sizes.size());
   std::size_t auto_rows = 0;
   for (std::size_t i = 0; i < rows; ++i) {
-    if (row_tracks[i].kind == css::GridTrackSize::Kind::Auto) ++auto_rows;
+    if (has_auto_maximum(row_tracks[i])) ++auto_rows;
   }
   if (auto_rows == 0) return false;
   const float share = free_height / static_cast<float>(auto_rows);
   for (std::size_t i = 0; i < rows; ++i) {
-    if (row_tracks[i].kind == css::GridTrackSize::Kind::Auto) row_sizes[i] += share;
+    if (has_auto_maximum(row_tracks[i])) row_sizes[i] += share;
   }
   return true;
 }

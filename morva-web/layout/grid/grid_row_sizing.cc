@@ -35,6 +35,7 @@ float base_track_size(const css::GridTrackSize& track) {
       return track.value;
     case Kind::MinmaxPxFr:
     case Kind::MinmaxPxPx:
+    case Kind::MinmaxPxAuto:
       return track.min;
     default:
       return 0.0f;
@@ -43,7 +44,7 @@ float base_track_size(const css::GridTrackSize& track) {
 
 bool is_content_sized_track(const css::GridTrackSize& track) {
   return track.kind == Kind::Auto || track.kind == Kind::MinContent || track.kind == Kind::MaxContent ||
-         track.kind == Kind::MinmaxAutoMax;
+         track.kind == Kind::MinmaxAutoMax || track.kind == Kind::MinmaxPxAuto;
 }
 
 float track_flex_factor(const css::GridTrackSize& track) {
@@ -84,7 +85,7 @@ void fit_rows_into_height(const std::vector<css::GridTrackSize>& tracks, const s
   };
   std::vector<Growing> growing;
   for (std::size_t i = 0; i < heights.size(); ++i) {
-    if (i < tracks.size() && tracks[i].kind == Kind::Auto) {
+    if (i < tracks.size() && (tracks[i].kind == Kind::Auto || tracks[i].kind == Kind::MinmaxPxAuto)) {
       const float full = heights[i];
       heights[i] = min_length(i < minimums.size() ? minimums[i] : 0.0f, full);
       if (heights[i] < full) growing.push_back({i, full});

@@ -21,6 +21,7 @@ class ColumnSizing {
     take_base_widths();
     add_single_column_items();
     add_spanning_items();
+    grow_to_fixed_maximums();
     if (factors_ > kLayoutEpsilon) {
       share_free_width_by_factor();
     } else {
@@ -80,6 +81,29 @@ class ColumnSizing {
       for (std::size_t i = item.column; i < end; ++i) {
         if (is_content_sized_track(in_.tracks[i])) widths_[i] += share;
       }
+    }
+  }
+
+  // A minmax() column with a fixed maximum grows toward it, in equal shares of the free width, before the
+  // flexible or auto columns take what is left.
+  void grow_to_fixed_maximums() {
+    float free = max_length(in_.available_width - (gaps(widths_.size()) + sum_widths()), 0.0f);
+    std::vector<std::size_t> growing;
+    for (std::size_t i = 0; i < widths_.size(); ++i) {
+      if (in_.tracks[i].kind == Kind::MinmaxPxPx && in_.tracks[i].max - widths_[i] > kLayoutEpsilon) {
+        growing.push_back(i);
+      }
+    }
+    while (free > kLayoutEpsilon && !growing.empty()) {
+      const float share = free / static_cast<float>(growing.size());
+      std::vector<std::size_t> still;
+      for (const std::size_t i : growing) {
+        const float grow = min_length(share, in_.tracks[i].max - widths_[i]);
+        widths_[i] += grow;
+        free -= grow;
+        if (in_.tracks[i].max - widths_[i] > kLayoutEpsilon) still.push_back(i);
+      }
+      growing.swap(still);
     }
   }
 

@@ -17,7 +17,7 @@ std::optional<float> specified_height(const css::ComputedStyle& style, std::opti
     case Kind::Percentage:
       if (basis) return *basis * style.height->percentage / 100.0f;
       return std::nullopt;
-    case Kind::Calc: return style.height->length_px + basis.value_or(0.0f) * style.height->percentage / 100.0f;
+    case Kind::Calc: return css::resolve_calc(basis.value_or(0.0f), *style.height);
     default: return std::nullopt;
   }
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "morva-css/values/resolve_px.h"
 #include "morva-web/layout/box_metrics.h"
@@ -34,7 +35,7 @@ std::optional<float> fixed_cell_width(const css::ComputedStyle& style, float ava
   switch (style.width->kind) {
     case Kind::Length: return css::resolve_px(style.width->length, style.font.size);
     case Kind::Percentage: return available * style.width->percentage / 100.0f;
-    case Kind::Calc: return available * style.width->percentage / 100.0f + style.width->length_px;
+    case Kind::Calc: return css::resolve_calc(available, *style.width);
     default: return std::nullopt;
   }
 }
@@ -134,7 +135,15 @@ class AutoColumns {
     measure_cells();
   }
 
+  // Cells of one column first, then spanning cells from the narrowest span up, so that a span shares out only
+  // what the columns it covers lack once their own cells have widened them.
   void measure_cells() {
+    struct Spanning {
+      NodeId cell;
+      std::uint64_t index;
+      std::uint32_t span;
+    };
+    std::vector<Spanning> spanning;
     for (std::size_t r = 0; r < input_.rows.size(); ++r) {
       const std::vector<NodeId>& row = input_.rows[r];
       const bool placed = r < input_.starts.size() && input_.starts[r].size() == row.size();
@@ -143,10 +152,17 @@ class AutoColumns {
         if (placed) index = input_.starts[r][i];
         if (index >= columns_.size()) break;
         const std::uint32_t span = span_of(input_.host, row[i]);
-        measure_cell(row[i], index, span);
+        if (span == 1) {
+          measure_cell(row[i], index, span);
+        } else {
+          spanning.push_back({row[i], index, span});
+        }
         index += span;
       }
     }
+    std::stable_sort(spanning.begin(), spanning.end(),
+                     [](const Spanning& a, const Spanning& b) { return a.span < b.span; });
+    for (const Spanning& s : spanning) measure_cell(s.cell, s.index, s.span);
   }
 
   void measure_cell(NodeId cell, std::uint64_t index, std::uint32_t span) {
@@ -173,11 +189,16 @@ class AutoColumns {
       min_sum += column.min;
       max_sum += column.max;
     }
-    // What the spanned columns lack is split equally over them.
-    for (Column& column : spanned) {
-      if (widths.min > min_sum) column.min += (widths.min - min_sum) / count;
-      if (widths.max > max_sum) column.max += (widths.max - max_sum) / count;
+    // What the spanned columns lack is split over them in proportion to their maximum widths (equally when
+    // they have none).
+    std::vector<float> shares;
+    for (const Column& column : spanned) shares.push_back(max_sum > 0.0f ? column.max / max_sum : 1.0f / count);
+    for (std::size_t i = 0; i < spanned.size(); ++i) {
+      Column& column = spanned[i];
+      if (widths.min > min_sum) column.min += (widths.min - min_sum) * shares[i];
+      if (widths.max > max_sum) column.max += (widths.max - max_sum) * shares[i];
       if (specified) column.specify(*specified / count);
+      column.max = max_length(column.max, column.min);
     }
   }
 

@@ -212,7 +212,7 @@ float row_specified_height(const LayoutHost& host, const TableRow& row, std::opt
   switch (style.height->kind) {
     case Kind::Length: return definite_size(style.height, 0.0f, style.font.size).value_or(0.0f);
     case Kind::Percentage: return percent_basis * style.height->percentage / 100.0f;
-    case Kind::Calc: return style.height->length_px + percent_basis * style.height->percentage / 100.0f;
+    case Kind::Calc: return css::resolve_calc(percent_basis, *style.height);
     default: return 0.0f;
   }
 }

@@ -27,9 +27,9 @@ void border_width(Application& a) {
   if (const ComputedStyle* parent = a.inherit_from()) {
     border.width = (parent->border.*Side).width;
   } else if (const auto* length = a.value.get_if<css::Length>()) {
-    border.width = std::fmax(0.0f, a.length_in_px(*length));
+    border.width = css::snap_line_width(a.length_in_px(*length));
   } else if (const auto* calc = a.value.get_if<PropertyValue::Calc>()) {
-    if (const auto px = eval_calc_px(calc->tree, a.font_size, a.viewport)) border.width = std::fmax(0.0f, *px);
+    if (const auto px = eval_calc_px(calc->tree, a.font_size, a.viewport)) border.width = css::snap_line_width(*px);
   }
 }
 
@@ -118,7 +118,7 @@ constexpr NamedApplier kAppliers[] = {
     {"corner-end-start-shape", keyword_field<&S::corner_end_start_shape>},
     {"corner-end-end-shape", keyword_field<&S::corner_end_end_shape>},
     // Outlines.
-    {"outline-width", converted_length<&S::outline_width>},
+    {"outline-width", line_width<&S::outline_width>},
     {"outline-offset", converted_length<&S::outline_offset>},
     {"outline-style", line_style<&S::outline_style>},
     {"outline-color", color_field<&S::outline_color>},

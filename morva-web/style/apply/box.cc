@@ -21,17 +21,18 @@ using S = ComputedStyle;
 
 template <std::optional<LengthPercentageAuto> ComputedStyle::*Field>
 void optional_size(Application& a) {
-  a.style.*Field = to_length_percentage_auto(a.value, a.font_size, a.viewport);
+  a.style.*Field = to_length_percentage_auto(a.value, a.font_size, a.viewport, MathLengths::Kept);
 }
 
 template <LengthPercentageAuto css::Sides<LengthPercentageAuto>::*Side>
 void margin_side(Application& a) {
-  a.style.margin.*Side = to_length_percentage_auto(a.value, a.font_size, a.viewport).value_or(LengthPercentageAuto::automatic());
+  a.style.margin.*Side = to_length_percentage_auto(a.value, a.font_size, a.viewport, MathLengths::Kept)
+                             .value_or(LengthPercentageAuto::automatic());
 }
 
 template <LengthPercentage css::Sides<LengthPercentage>::*Side>
 void padding_side(Application& a) {
-  a.style.padding.*Side = to_length_percentage(a.value, a.font_size, a.viewport);
+  a.style.padding.*Side = to_length_percentage(a.value, a.font_size, a.viewport, MathLengths::Kept);
 }
 
 // A flow-relative size sets its own field and the physical size it stands for, as the flow-relative sides set

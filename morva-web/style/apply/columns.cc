@@ -38,11 +38,6 @@ void column_width(Application& a) {
 
 void column_span(Application& a) { keyword_or(a, a.style.column_span, css::ColumnSpan::None); }
 
-void column_rule_width(Application& a) {
-  if (const auto* length = a.value.get_if<css::Length>()) {
-    a.style.column_rule_width = a.length_in_px(*length);
-  }
-}
 
 template <css::BreakBetween ComputedStyle::*Field>
 void break_between(Application& a) {
@@ -65,7 +60,7 @@ constexpr NamedApplier kAppliers[] = {
     {"column-count", column_count},
     {"column-width", column_width},
     {"column-span", column_span},
-    {"column-rule-width", column_rule_width},
+    {"column-rule-width", line_width<&S::column_rule_width>},
     {"column-rule-style", line_style<&S::column_rule_style>},
     {"column-rule-color", color_field<&S::column_rule_color>},
     {"break-before", break_between<&S::break_before>},

@@ -28,7 +28,7 @@ void flex_basis(Application& a) {
     a.style.flex_basis = css::LengthPercentageAuto{.kind = css::LengthPercentageAuto::Kind::MaxContent};
     return;
   }
-  a.style.flex_basis = to_length_percentage_auto(a.value, a.font_size, a.viewport);
+  a.style.flex_basis = to_length_percentage_auto(a.value, a.font_size, a.viewport, MathLengths::Kept);
 }
 
 template <float ComputedStyle::*Field>

@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "morva-css/computed_style.h"
+#include "morva-css/values/resolve_px.h"
 #include "morva-web/style/apply/application.h"
 #include "morva-web/util/numbers.h"
 
@@ -136,6 +137,12 @@ inline std::optional<float> converted_px(const Application& a) {
 template <float css::ComputedStyle::*Field>
 void converted_length(Application& a) {
   if (const auto px = converted_px(a)) a.style.*Field = *px;
+}
+
+// outline-width and column-rule-width: a Length, snapped to whole device pixels as border widths are.
+template <float css::ComputedStyle::*Field>
+void line_width(Application& a) {
+  if (const auto px = converted_px(a)) a.style.*Field = css::snap_line_width(*px);
 }
 
 // outline-style and column-rule-style: "hidden" is no line.

@@ -60,7 +60,7 @@ std::optional<LonghandValues> expand_four(const Parts& parts, std::size_t count,
   return side_values(std::move(*sides), names);
 }
 
-// The plain white-space split of `border-width` and `border-style`.
+// The plain white-space split of `border-style`.
 std::optional<LonghandValues> expand_four_words(std::string_view value, LonghandParser parse,
                                                 const std::array<std::string_view, 4>& names) {
   std::array<std::string_view, 4> words;
@@ -146,8 +146,10 @@ std::optional<LonghandValues> expand_border_bottom(std::string_view value) {
 }
 std::optional<LonghandValues> expand_border_left(std::string_view value) { return expand_border_side(value, "left"); }
 
+// Split outside parentheses, so that a width of calc(1px + 0.5em) stays one value.
 std::optional<LonghandValues> expand_border_width(std::string_view value) {
-  return expand_four_words(value, parse_line_width, kWidths);
+  const auto parts = split_top_level_whitespace(value);
+  return expand_four(parts, parts.size(), parse_line_width, kWidths);
 }
 
 std::optional<LonghandValues> expand_border_style(std::string_view value) {

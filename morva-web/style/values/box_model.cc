@@ -3,9 +3,11 @@
 #include <array>
 #include <cmath>
 
+#include "morva-base/text.h"
 #include "morva-css/syntax/token_stream.h"
 #include "morva-web/style/values/calc.h"
 #include "morva-web/style/values/keywords.h"
+#include "morva-web/style/values/lengths.h"
 #include "morva-web/style/values/numeric_longhands.h"
 #include "morva-web/style/values/shorthand_rules.h"
 #include "morva-web/util/numbers.h"
@@ -56,7 +58,13 @@ std::optional<PropertyValue> parse_box_length(std::string_view value) {
     if (auto read = read_auto_or_length_token(tokens)) return read;
   }
   if (auto calc = parse_length_percentage(trimmed)) return calc;
-  return parse_clamp(trimmed);
+  if (auto clamp = parse_clamp(trimmed)) return clamp;
+  // min() and max() are kept as written; the cascade reads them once the font size and viewport are known.
+  // So is a clamp() with a sum for an argument, which parse_clamp does not read.
+  if (is_math_length(trimmed)) {
+    return keyword_value(trimmed);
+  }
+  return std::nullopt;
 }
 
 std::optional<PropertyValue> parse_size(std::string_view value) {

@@ -34,8 +34,9 @@ std::optional<LonghandValues> first_two_sides(std::string_view value, std::strin
 }  // namespace
 
 std::optional<LonghandValues> expand_flex(std::string_view value) {
-  std::array<std::string_view, 3> words;
-  const std::size_t count = split_white_space_words(value, words);
+  // Split outside parentheses, so that a basis of calc(50% - 1em) or min(25%, 10em) stays one word.
+  const std::vector<std::string_view> words = split_top_level_whitespace(value);
+  const std::size_t count = words.size();
   if (count == 3) {
     const auto grow = parse_number(words[0]);
     const auto shrink = parse_number(words[1]);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <string>
 #include <utility>
@@ -203,6 +204,9 @@ GridTrackSize parse_grid_track_size(std::string_view text, float font_size, View
       } else if (const auto max_px = resolve_grid_length(max, font_size, viewport)) {
         if (min == "auto") return GridTrackSize::minmax_auto_max(*max_px, false);
         if (min_px) return GridTrackSize::minmax_px_px(*min_px, *max_px);
+      } else if (max == "auto" && min_px) {
+        // Sized by its content as an auto track is, but never below the minimum.
+        return GridTrackSize::minmax_px_auto(std::fmax(*min_px, 0.0f));
       }
       return GridTrackSize{};
     }

@@ -1,8 +1,12 @@
 #include "morva-web/style/values/lengths.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "morva-base/overloaded.h"
+#include "morva-base/text.h"
+#include "morva-css/values/math_length.h"
 #include "morva-css/values/resolve_px.h"
 #include "morva-web/style/apply/helpers.h"
 #include "morva-web/style/values/calc.h"
@@ -86,10 +90,107 @@ float to_px(const PropertyValue& value, float font_size, Viewport viewport) {
 
 namespace {
 
+constexpr int kMaxMathDepth = 32;
+
+// A min()/max()/clamp() expression being read into prefix nodes, with the total weight of its percentages.
+struct MathReader {
+  float font_size = 0.0f;
+  Viewport viewport;
+  std::vector<css::MathLengthNode> nodes;
+  float weight = 0.0f;
+
+  bool linear(const CalcNode& node) {
+    const auto parts = calc_to_percent_px(node, font_size, viewport);
+    if (!parts) return false;
+    nodes.push_back({.percentage = parts->percentage, .px = parts->px});
+    weight += std::fabs(parts->percentage);
+    return true;
+  }
+
+  bool operand(std::string_view text, int depth) {
+    if (depth > kMaxMathDepth) return false;
+    text = trim_white_space(text);
+    if (text.ends_with(')')) {
+      for (const auto& [name, op] : {std::pair{std::string_view("min("), css::MathLengthNode::Op::Min},
+                                    std::pair{std::string_view("max("), css::MathLengthNode::Op::Max}}) {
+        if (base::starts_with_ignoring_ascii_case(text, name)) {
+          return function(op, text.substr(name.size(), text.size() - name.size() - 1), depth);
+        }
+      }
+      if (base::starts_with_ignoring_ascii_case(text, "clamp(")) return clamp(text.substr(6, text.size() - 7), depth);
+    }
+    // An argument is a sum as calc() holds one: min(100% - 2em, 600px).
+    auto leaf = parse_clamp_argument(text);
+    if (!leaf && !text.empty()) leaf = parse_clamp_argument("calc(" + std::string(text) + ")");
+    return leaf && linear(*leaf);
+  }
+
+  // Every argument must be there: the splitter drops a blank last one, which "min(10%,)" has.
+  static bool has_blank_last(std::string_view arguments) { return trim_white_space(arguments).ends_with(','); }
+
+  bool function(css::MathLengthNode::Op op, std::string_view arguments, int depth) {
+    if (has_blank_last(arguments)) return false;
+    const std::size_t header = nodes.size();
+    nodes.push_back({.op = op});
+    for (const std::string_view piece : split_top_level_commas(arguments, CommaParts::Trimmed)) {
+      if (piece.empty() || !operand(piece, depth + 1)) return false;
+      ++nodes[header].operands;
+    }
+    return nodes[header].operands > 0;
+  }
+
+  // clamp(a, b, c) is max(a, min(b, c)): the minimum wins over the maximum.
+  bool clamp(std::string_view arguments, int depth) {
+    const std::vector<std::string_view> parts = split_top_level_commas(arguments, CommaParts::Trimmed);
+    if (has_blank_last(arguments) || parts.size() != 3) return false;
+    nodes.push_back({.op = css::MathLengthNode::Op::Max, .operands = 2});
+    if (!operand(parts[0], depth + 1)) return false;
+    nodes.push_back({.op = css::MathLengthNode::Op::Min, .operands = 2});
+    return operand(parts[1], depth + 1) && operand(parts[2], depth + 1);
+  }
+
+  bool clamp(const PropertyValue::Clamp& value) {
+    nodes.push_back({.op = css::MathLengthNode::Op::Max, .operands = 2});
+    if (!linear(value.minimum())) return false;
+    nodes.push_back({.op = css::MathLengthNode::Op::Min, .operands = 2});
+    return linear(value.preferred()) && linear(value.maximum());
+  }
+
+  // The expression read: px when no percentage counts in it, else kept in the shared table.
+  std::optional<css::LengthPercentageAuto> finish() const {
+    using LPA = css::LengthPercentageAuto;
+    if (weight == 0.0f) {
+      const std::uint16_t id = css::intern_math_length(nodes);
+      if (id == 0) return std::nullopt;
+      return LPA::px(css::saturate_length(css::evaluate_math_length(id, 0.0f)));
+    }
+    const std::uint16_t id = css::intern_math_length(nodes);
+    if (id == 0) return std::nullopt;
+    LPA value = LPA::calc(weight, css::evaluate_math_length(id, 0.0f));
+    value.math = id;
+    return value;
+  }
+};
+
+}  // namespace
+
+std::optional<css::LengthPercentageAuto> math_length(std::string_view text, float font_size, Viewport viewport) {
+  MathReader reader{.font_size = font_size, .viewport = viewport};
+  if (!reader.operand(text, 0) || reader.nodes.size() < 2) return std::nullopt;
+  return reader.finish();
+}
+
+bool is_math_length(std::string_view text) {
+  MathReader reader{.font_size = css::kRootFontSizePx};
+  return reader.operand(text, 0) && reader.nodes.size() >= 2;
+}
+
+namespace {
+
 // The forms to_length_percentage and to_length_percentage_auto share; the sizing keywords and Auto are the
 // caller's.
 std::optional<css::LengthPercentageAuto> shared_length_percentage(const PropertyValue& value, float font_size,
-                                                                  Viewport viewport) {
+                                                                  Viewport viewport, MathLengths math) {
   using LPA = css::LengthPercentageAuto;
   switch (value.kind()) {
     case PropertyValue::Kind::Length: {
@@ -102,9 +203,10 @@ std::optional<css::LengthPercentageAuto> shared_length_percentage(const Property
     case PropertyValue::Kind::Percentage:
       return LPA::percent(css::saturate_length(value.get_if<PropertyValue::Percentage>()->value));
     case PropertyValue::Kind::Keyword: {
-      const auto min = resolve_min_function(value.get_if<PropertyValue::Keyword>()->text, font_size, viewport);
-      if (!min) return std::nullopt;
-      return LPA::from_length(*min);
+      const std::string& text = value.get_if<PropertyValue::Keyword>()->text;
+      if (const auto min = resolve_min_function(text, font_size, viewport)) return LPA::from_length(*min);
+      if (math == MathLengths::Kept) return math_length(text, font_size, viewport);
+      return std::nullopt;
     }
     case PropertyValue::Kind::Calc: {
       const CalcNode& tree = value.get_if<PropertyValue::Calc>()->tree;
@@ -115,9 +217,12 @@ std::optional<css::LengthPercentageAuto> shared_length_percentage(const Property
       return std::nullopt;
     }
     case PropertyValue::Kind::Clamp: {
-      const auto px = eval_clamp_px(*value.get_if<PropertyValue::Clamp>(), font_size, viewport);
-      if (!px) return std::nullopt;
-      return LPA::px(*px);
+      const auto& clamp = *value.get_if<PropertyValue::Clamp>();
+      if (const auto px = eval_clamp_px(clamp, font_size, viewport)) return LPA::px(*px);
+      if (math == MathLengths::Dropped) return std::nullopt;
+      MathReader reader{.font_size = font_size, .viewport = viewport};
+      if (!reader.clamp(clamp)) return std::nullopt;
+      return reader.finish();
     }
     default: return std::nullopt;
   }
@@ -126,7 +231,7 @@ std::optional<css::LengthPercentageAuto> shared_length_percentage(const Property
 }  // namespace
 
 std::optional<css::LengthPercentageAuto> to_length_percentage_auto(const PropertyValue& value, float font_size,
-                                                                   Viewport viewport) {
+                                                                   Viewport viewport, MathLengths math) {
   using LPA = css::LengthPercentageAuto;
   if (value.kind() == PropertyValue::Kind::Auto) return LPA::automatic();
   if (const auto* keyword = value.get_if<PropertyValue::Keyword>()) {
@@ -134,13 +239,15 @@ std::optional<css::LengthPercentageAuto> to_length_percentage_auto(const Propert
     if (keyword->text == "max-content") return LPA{.kind = LPA::Kind::MaxContent};
     if (keyword->text == "min-content") return LPA{.kind = LPA::Kind::MinContent};
   }
-  return shared_length_percentage(value, font_size, viewport);
+  return shared_length_percentage(value, font_size, viewport, math);
 }
 
-css::LengthPercentage to_length_percentage(const PropertyValue& value, float font_size, Viewport viewport) {
-  const auto shared = shared_length_percentage(value, font_size, viewport);
+css::LengthPercentage to_length_percentage(const PropertyValue& value, float font_size, Viewport viewport,
+                                           MathLengths math) {
+  const auto shared = shared_length_percentage(value, font_size, viewport, math);
   if (!shared) return css::LengthPercentage::zero();
   return css::LengthPercentage{.kind = static_cast<css::LengthPercentage::Kind>(shared->kind),
+                               .math = shared->math,
                                .length = shared->length,
                                .percentage = shared->percentage,
                                .length_px = shared->length_px};

@@ -4,6 +4,7 @@
 // a value that does not convert gives nothing (or the documented fallback) and the caller decides.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -43,19 +44,34 @@ struct Viewport {
 // that fails), every other value 0.
 [[nodiscard]] float to_px(const PropertyValue& value, float font_size, Viewport viewport);
 
+// Whether min(), max() and clamp() whose value depends on the percentage basis are kept (as a Calc naming a
+// math_length.h expression) or dropped. Only the box lengths that layout resolves keep them.
+enum class MathLengths : std::uint8_t { Dropped, Kept };
+
+// min(...), max(...) or clamp(a, b, c) text ("min(" and the others in any ASCII case), whose arguments are
+// these functions again or sums as calc() reads them ("100% - 2em", "calc(50% + 1px)", "10px"; nested at
+// most 32 deep): a px length when no percentage counts in it, else a Calc naming the expression. Nothing
+// for any other text, or when the shared expression table is full.
+[[nodiscard]] std::optional<css::LengthPercentageAuto> math_length(std::string_view text, float font_size,
+                                                                   Viewport viewport);
+
+// Whether `text` reads as math_length reads it, keeping nothing.
+[[nodiscard]] bool is_math_length(std::string_view text);
+
 // The value of a size, inset, margin or flex-basis:
 // - Length: converted (px and zero unchanged); Percentage; Auto;
 // - Keyword: "fit-content", "max-content", "min-content" exactly, else a min() expression (resolve_min_function),
 //   else nothing;
 // - Calc: px when eval_calc_px succeeds, else its percentage and px parts (calc_to_percent_px), else nothing;
 // - Clamp: px when eval_clamp_px succeeds, else nothing; every other value nothing.
-[[nodiscard]] std::optional<css::LengthPercentageAuto> to_length_percentage_auto(const PropertyValue& value,
-                                                                                 float font_size,
-                                                                                 Viewport viewport);
+// With MathLengths::Kept, a Keyword that math_length reads and a Clamp with percentages in it give the
+// expression instead of nothing.
+[[nodiscard]] std::optional<css::LengthPercentageAuto> to_length_percentage_auto(
+    const PropertyValue& value, float font_size, Viewport viewport, MathLengths math = MathLengths::Dropped);
 
 // As to_length_percentage_auto without the sizing keywords and Auto; where that gives nothing, a zero length.
 [[nodiscard]] css::LengthPercentage to_length_percentage(const PropertyValue& value, float font_size,
-                                                         Viewport viewport);
+                                                         Viewport viewport, MathLengths math = MathLengths::Dropped);
 
 // Whether `text` is "currentcolor" in any ASCII case (exactly those 12 bytes, nothing trimmed).
 [[nodiscard]] bool is_currentcolor(std::string_view text);

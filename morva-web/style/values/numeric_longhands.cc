@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "morva-css/syntax/token_stream.h"
+#include "morva-web/style/values/box_model.h"
 #include "morva-web/style/values/calc.h"
 #include "morva-web/style/values/color_parse.h"
 #include "morva-web/style/values/keywords.h"
@@ -157,7 +158,8 @@ std::optional<PropertyValue> parse_flex_basis(std::string_view value) {
   const std::string_view trimmed = trim_white_space(value);
   if (trimmed == "content") return keyword_value(trimmed);
   if (trimmed == "auto") return PropertyValue{PropertyValue::Auto{}};
-  return read_length_percentage(trimmed);
+  if (auto read = read_length_percentage(trimmed)) return read;
+  return parse_box_length(trimmed);  // clamp(), min() and max()
 }
 
 std::optional<PropertyValue> parse_gap(std::string_view value) {
