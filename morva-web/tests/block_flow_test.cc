@@ -625,20 +625,5 @@ TEST(BlockFlowPageTest, IntrinsicWidthKeywordsSizeABlockByItsContent) {
   EXPECT_EQ(page.box("capped").width, 40.0f);
 }
 
-TEST(BlockFlowPageTest, AHiddenAttributeTakesTheElementOutUnlessAnAuthorRuleGivesItADisplay) {
-  // Siblings matched by the same rules differ only in the attribute: they must not share one style.
-  const LaidOutPage page(
-      "<style>div{height:10px} .shown{display:block}</style><body style=\"margin:0\">"
-      "<div id=a>a</div><div id=b hidden>b</div><div id=c HIDDEN=''>c</div><div id=d hidden=until-found>d</div>"
-      "<div id=e hidden class=shown>e</div><p id=f hidden style=\"display:flex;height:5px\">f</p><div id=g>g</div>"
-      "</body>");
-  EXPECT_EQ(page.box("a"), (Rect{0, 0, 800, 10}));
-  for (const char* id : {"b", "c"}) EXPECT_EQ(page.box(id), (Rect{})) << id;
-  EXPECT_EQ(page.box("d"), (Rect{0, 10, 800, 10}));
-  EXPECT_EQ(page.box("e"), (Rect{0, 20, 800, 10}));
-  EXPECT_EQ(page.box("f").height, 5.0f);
-  EXPECT_EQ(page.box("g").y, page.box("f").y + 5.0f + 16.0f);  // below f and its bottom margin of 1em
-}
-
 }  // namespace
 }  // namespace morva::web

@@ -104,7 +104,6 @@ struct ResolveKey {
   std::vector<std::uint32_t> rules;
   std::optional<std::string> style_attribute;
   std::vector<std::uint32_t> later_rules;  // rules cascaded after the style attribute (a media condition's)
-  bool hidden = false;                     // a "hidden" attribute that hides the element
 
   friend bool operator==(const ResolveKey&, const ResolveKey&) = default;
 };
@@ -119,7 +118,6 @@ struct ResolveKeyHash {
     for (const std::uint32_t rule : key.rules) mix(rule);
     mix(key.style_attribute ? std::hash<std::string>{}(*key.style_attribute) : 0x2545F491U);
     for (const std::uint32_t rule : key.later_rules) mix(rule ^ 0x5bd1e995U);
-    mix(key.hidden ? 2 : 3);
     return h;
   }
 };
@@ -155,24 +153,6 @@ bool has_href(const DomElement& element) {
   const ParsedNode node = element.inner.node;
   for (std::size_t i = 0; i < node.attribute_count(); ++i) {
     if (base::equals_ignoring_ascii_case(node.attribute(i).name, "href")) return true;
-  }
-  return false;
-}
-
-// Whether the element carries a "hidden" attribute (its name compared without regard to ASCII case) that hides it.
-bool is_hidden(const ViewDocElement& element) {
-  const ViewNode* node = element.doc.get().node(element.node_id);
-  if (node == nullptr) return false;
-  return std::ranges::any_of(node->attributes, [](const auto& entry) {
-    return base::equals_ignoring_ascii_case(entry.first, "hidden") && hides_element(entry.second);
-  });
-}
-bool is_hidden(const DomElement& element) {
-  const ParsedNode node = element.inner.node;
-  for (std::size_t i = 0; i < node.attribute_count(); ++i) {
-    if (base::equals_ignoring_ascii_case(node.attribute(i).name, "hidden") && hides_element(node.attribute(i).value)) {
-      return true;
-    }
   }
   return false;
 }
@@ -233,7 +213,7 @@ class ElementStyler {
     const std::optional<std::string_view> style_text = style_attribute(element);
     ResolveKey key{parent_style, parent_custom, tag, has_href(element), dir_attribute_of(element),
                    matching_rule_indices(sheet_, element, InteractionState{}, candidates, ancestors),
-                   style_text ? std::optional<std::string>(*style_text) : std::nullopt, {}, is_hidden(element)};
+                   style_text ? std::optional<std::string>(*style_text) : std::nullopt, {}};
     const SharedResolved unhinted = memo_resolve(key, element, parent_custom_box);
     stats_.base += Clock::now() - base_start;
     SharedResolved shared = unhinted;
@@ -384,7 +364,7 @@ class ElementStyler {
       if (rules == at_rest.rules && base.shares_record_with(unhinted)) return std::nullopt;
       ResolveKey key{at_rest.parent,   at_rest.parent_custom, at_rest.tag,
                      at_rest.has_href, at_rest.direction,     std::move(rules),
-                     at_rest.style_attribute, {}, at_rest.hidden};
+                     at_rest.style_attribute, {}};
       const SharedResolved resolved = memo_resolve(key, element, parent_custom_box);
       return state_diff(base, resolved.style);
     };
@@ -432,8 +412,7 @@ class ElementStyler {
       }
       if (gathered.empty()) continue;
       ResolveKey key{at_rest.parent, at_rest.parent_custom,   at_rest.tag,        at_rest.has_href,
-                     at_rest.direction, at_rest.rules, at_rest.style_attribute, std::move(gathered),
-                     at_rest.hidden};
+                     at_rest.direction, at_rest.rules, at_rest.style_attribute, std::move(gathered)};
       const SharedResolved resolved = memo_resolve(key, element, parent_custom_box);
       if (records_equal(resolved.style, base)) continue;
       out.emplace_back(condition, resolved.style);

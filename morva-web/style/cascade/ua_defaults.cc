@@ -11,10 +11,6 @@ std::optional<css::Direction> dir_attribute_direction(std::string_view value) {
   return std::nullopt;
 }
 
-bool hides_element(std::string_view hidden_value) {
-  return !base::equals_ignoring_ascii_case(hidden_value, "until-found");
-}
-
 void apply_ua_element_defaults(css::ComputedStyle& style, const ElementTag& tag, float base_font_size,
                                const AttributeMap* attributes) {
   const bool link_has_href = attributes != nullptr && attributes->contains("href");
@@ -23,11 +19,6 @@ void apply_ua_element_defaults(css::ComputedStyle& style, const ElementTag& tag,
   // inherits, below every author rule.
   if (const std::string* dir = attributes != nullptr ? attributes->find("dir") : nullptr) {
     if (const std::optional<css::Direction> direction = dir_attribute_direction(*dir)) style.direction = *direction;
-  }
-  // [hidden]:not([hidden=until-found i]) { display: none }, below every author rule: a page's own display for the
-  // element still wins.
-  if (const std::string* hidden = attributes != nullptr ? attributes->find("hidden") : nullptr) {
-    if (hides_element(*hidden)) style.display = css::Display::None;
   }
 }
 

@@ -14,12 +14,9 @@ namespace morva::web {
 // Applies the defaults of `tag` to `style`. `base_font_size` is the parent's font size (16 without a parent).
 // `attributes` is the element's attribute map with lower-cased names, or null (text nodes, generated content):
 // a link is coloured and underlined only when the map holds "href", and a "dir" of ltr or rtl (in any case) sets
-// the direction, and a "hidden" attribute (but "until-found") sets display to none.
+// the direction.
 void apply_ua_element_defaults(css::ComputedStyle& style, const ElementTag& tag, float base_font_size,
                                const AttributeMap* attributes);
-
-// Whether a "hidden" attribute of this value hides its element: every value but "until-found" (in any case).
-[[nodiscard]] bool hides_element(std::string_view hidden_value);
 
 // The direction a "dir" attribute's value names: ltr or rtl in any letter case; none for auto or any other value.
 [[nodiscard]] std::optional<css::Direction> dir_attribute_direction(std::string_view value);
