@@ -119,6 +119,12 @@ std::span<const MathLengthNode> math_length_nodes(std::uint16_t id) {
   return (*chunk)[id % kChunkSize];
 }
 
+std::optional<float> evaluate_math_nodes(std::span<const MathLengthNode> nodes, float basis) {
+  if (nodes.empty() || subtree_end(nodes, 0, 0) != nodes.size()) return std::nullopt;
+  std::size_t at = 0;
+  return saturate_length(evaluate(nodes, at, basis), kMaxLayoutLength);
+}
+
 float evaluate_math_length(std::uint16_t id, float basis) {
   const std::span<const MathLengthNode> nodes = math_length_nodes(id);
   if (nodes.empty()) return 0.0f;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -32,6 +33,10 @@ struct MathLengthNode {
 // The expression `id` against `basis`, held within the lengths' range. A NaN operand of min() or max() gives way
 // to the others. An unknown id (0 included) is 0.
 [[nodiscard]] float evaluate_math_length(std::uint16_t id, float basis);
+
+// `nodes` against `basis` without keeping them, as evaluate_math_length gives a kept expression; none when `nodes`
+// is empty or malformed. For an expression that holds no percentage, which needs no id.
+[[nodiscard]] std::optional<float> evaluate_math_nodes(std::span<const MathLengthNode> nodes, float basis);
 
 // The nodes kept under `id`; empty for an unknown id.
 [[nodiscard]] std::span<const MathLengthNode> math_length_nodes(std::uint16_t id);

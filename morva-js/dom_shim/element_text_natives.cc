@@ -139,7 +139,7 @@ class Collector {
   explicit Collector(const web::ViewDocument& document) : document_(document) {}
 
   void children_of(const web::ViewNode& node) {
-    for (const web::NodeId child : node.children) collect(child, &node);
+    for (std::size_t i = 0; i < node.children.size(); ++i) collect(node.children[i], &node, i);
   }
   [[nodiscard]] std::string take() { return out_.take(); }
 
@@ -150,7 +150,8 @@ class Collector {
     return node != nullptr && node->kind.is_element() ? style_of(*node).display : Display::None;
   }
 
-  void collect(web::NodeId id, const web::ViewNode* parent) {
+  // `index` is the node's place among its parent's children.
+  void collect(web::NodeId id, const web::ViewNode* parent, std::size_t index) {
     const web::ViewNode* node = document_.node(id);
     // A pseudo-element's text is kept as a node of the tree, but it is no node of the page's DOM.
     if (node == nullptr || web::is_generated_node(*node)) return;
@@ -192,28 +193,27 @@ class Collector {
     if (own_lines) out_.line_edge();
     if (!content_not_rendered(node->tag)) children_of(*node);
     if (own_lines) out_.line_edge();
-    if (display == Display::TableCell && !last_of(*node, [](Display d) { return d == Display::TableCell; })) {
+    if (display == Display::TableCell && parent != nullptr &&
+        !last_of(*parent, index, [](Display d) { return d == Display::TableCell; })) {
       out_.literal("\t");
     }
-    if (display == Display::TableRow && !last_row(*node)) out_.literal("\n");
+    if (display == Display::TableRow && !last_row(parent, index)) out_.literal("\n");
     if (breaks > 0) out_.breaks(breaks);
   }
 
-  // Whether no sibling after `node` has a display that `wanted` accepts.
+  // Whether no child of `parent` after the one at `index` has a display that `wanted` accepts. The scan stops
+  // at the first such sibling, so walking a row's cells or a group's rows stays linear.
   template <class Wanted>
-  bool last_of(const web::ViewNode& node, Wanted wanted) const {
-    const web::ViewNode* parent = node.parent ? document_.node(*node.parent) : nullptr;
-    if (parent == nullptr) return true;
-    const auto at = std::find(parent->children.begin(), parent->children.end(), node.node_id);
-    return std::none_of(at == parent->children.end() ? at : at + 1, parent->children.end(),
+  bool last_of(const web::ViewNode& parent, std::size_t index, Wanted wanted) const {
+    return std::none_of(parent.children.begin() + static_cast<std::ptrdiff_t>(index) + 1, parent.children.end(),
                         [&](web::NodeId sibling) { return wanted(display_of(sibling)); });
   }
 
   // A row is the table's last when no row follows it in its group, and no later group of the table holds one.
-  bool last_row(const web::ViewNode& row) const {
-    if (!last_of(row, [](Display d) { return d == Display::TableRow; })) return false;
-    const web::ViewNode* group = row.parent ? document_.node(*row.parent) : nullptr;
-    if (group == nullptr || !is_row_group(style_of(*group).display)) return true;
+  bool last_row(const web::ViewNode* group, std::size_t index) const {
+    if (group == nullptr) return true;
+    if (!last_of(*group, index, [](Display d) { return d == Display::TableRow; })) return false;
+    if (!is_row_group(style_of(*group).display)) return true;
     return !later_group_has_row(*group);
   }
 

@@ -160,9 +160,9 @@ struct MathReader {
   std::optional<css::LengthPercentageAuto> finish() const {
     using LPA = css::LengthPercentageAuto;
     if (weight == 0.0f) {
-      const std::uint16_t id = css::intern_math_length(nodes);
-      if (id == 0) return std::nullopt;
-      return LPA::px(css::saturate_length(css::evaluate_math_length(id, 0.0f)));
+      const std::optional<float> px = css::evaluate_math_nodes(nodes, 0.0f);
+      if (!px) return std::nullopt;
+      return LPA::px(css::saturate_length(*px));
     }
     const std::uint16_t id = css::intern_math_length(nodes);
     if (id == 0) return std::nullopt;
