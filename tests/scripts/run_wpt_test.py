@@ -156,6 +156,26 @@ class RunWpt(unittest.TestCase):
             self.assertEqual(stopped.exception.code, 2, wanted)
         self.assertIn("no page of the set is b/sh", errors.getvalue())
 
+    def test_another_folder_laid_out_as_the_set_runs_in_its_place(self):
+        shared = run_wpt.SET
+        saved = run_wpt.HARNESS_TIMEOUT_S, run_wpt.MARGIN_S, sys.argv
+        run_wpt.HARNESS_TIMEOUT_S, run_wpt.MARGIN_S = 2, 0
+        output, errors = io.StringIO(), io.StringIO()
+        try:
+            sys.argv = ["run-wpt", "--build", str(self.folder / "build"), "--set", str(self.set), "b/shim.html"]
+            with contextlib.redirect_stdout(output):
+                run_wpt.main()
+            sys.argv = ["run-wpt", "--build", str(self.folder / "build"), "--set", str(self.folder), "a"]
+            with contextlib.redirect_stderr(errors), self.assertRaises(SystemExit) as stopped:
+                run_wpt.main()
+        finally:
+            run_wpt.SET = shared
+            run_wpt.HARNESS_TIMEOUT_S, run_wpt.MARGIN_S, sys.argv = saved
+        self.assertEqual(output.getvalue().splitlines()[-1], "wpt: 1 of 2 subtests pass (50.0% of the reference's "
+                                                             "passes, 1 pages, 0 crashed, 0 timed out)")
+        self.assertEqual(stopped.exception.code, 2)
+        self.assertIn("has no serve script", errors.getvalue())
+
     def test_a_page_with_a_long_time_out_gets_the_long_limit(self):
         page = self.set / "a" / "long.html"
         page.write_text('<meta name="timeout" content="long">' + HARNESS)
