@@ -896,6 +896,7 @@
     page.removeChild = function (child) {
       if (dropExtra(child)) return child;
       if (child && child === page.doctype) {
+        if (typeof D.rangesBeforeRemove === 'function') D.rangesBeforeRemove(child);
         child.__morva_fragment_parent = null;
         return child;
       }

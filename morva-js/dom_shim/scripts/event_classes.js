@@ -193,6 +193,8 @@
       this.isComposing = !!opts.isComposing;
       this.charCode = num(opts.charCode) >>> 0;
       this.keyCode = num(opts.keyCode) >>> 0;
+      // The legacy key number: the key code, else the character code.
+      this.which = num(opts.which) >>> 0 || this.keyCode || this.charCode;
     }, g.UIEvent);
     ctor.prototype.getModifierState = getModifierState;
     ['DOM_KEY_LOCATION_STANDARD', 'DOM_KEY_LOCATION_LEFT', 'DOM_KEY_LOCATION_RIGHT', 'DOM_KEY_LOCATION_NUMPAD']
@@ -557,6 +559,7 @@
     D.dispatchTreeEvent.__morva_activation = true;
   }
 
+  var ordinaryInstance = Function.prototype[Symbol.hasInstance];
   function isObject(value) { return value !== null && (typeof value === 'object' || typeof value === 'function'); }
   var tests = {
     Event: function (v) { return v.__is_event === true || typeof v.type === 'string'; },
@@ -577,7 +580,11 @@
     if (typeof ctor !== 'function') return;
     try {
       Object.defineProperty(ctor, Symbol.hasInstance, {
-        value: function (value) { return isObject(value) && tests[name](value); },
+        // An event made by the constructor (or a subclass) is one by its prototype chain; the native side's plain
+        // event objects are told by their members.
+        value: function (value) {
+          return isObject(value) && (ordinaryInstance.call(ctor, value) || tests[name](value));
+        },
         configurable: true,
       });
     } catch (e) {

@@ -373,6 +373,9 @@
     constructor: { value: CustomEvent, writable: true, configurable: true },
   });
   CustomEvent.prototype.initCustomEvent = function (type, bubbles, cancelable, detail) {
+    if (arguments.length === 0) {
+      throw new TypeError("Failed to execute 'initCustomEvent' on 'CustomEvent': 1 argument required.");
+    }
     if (this._dispatching) return;
     this.initEvent(type, bubbles, cancelable);
     this.detail = detail === undefined ? null : detail;
