@@ -87,8 +87,13 @@
   StandInTarget.prototype.dispatchEvent = function (event) {
     var self = this;
     try {
-      event.target = self;
-      event.currentTarget = self;
+      if (typeof g.__morva_event_member === 'function') {
+        g.__morva_event_member(event, 'target', self);
+        g.__morva_event_member(event, 'currentTarget', self);
+      } else {
+        event.target = self;
+        event.currentTarget = self;
+      }
     } catch (e) {
       // A frozen event keeps its own members.
     }

@@ -311,7 +311,7 @@
   // Calls one listener: a function with the node as `this`, an object through its handleEvent, read at each call.
   // A passive listener's preventDefault does nothing.
   function callListener(entry, node, event) {
-    if (entry.passive) setMember(event, '_inPassiveListener', true);
+    if (entry.passive) setFlag(event, '_inPassiveListener', true);
     try {
       if (typeof entry.fn === 'function') {
         entry.fn.call(node, event);
@@ -321,15 +321,35 @@
         handle.call(entry.fn, event);
       }
     } finally {
-      if (entry.passive) setMember(event, '_inPassiveListener', false);
+      if (entry.passive) setFlag(event, '_inPassiveListener', false);
     }
   }
+  // An Event's own members are the prototype's read-only accessors: the dispatch writes their slots.
+  var eventMember = typeof g.__morva_event_member === 'function' ? g.__morva_event_member : null;
   function setMember(event, name, value) {
     try {
-      event[name] = value;
+      if (eventMember) eventMember(event, name, value);
+      else event[name] = value;
     } catch (e) {
       // A read-only member stays as it is.
     }
+  }
+  // The dispatch's own flags are plain members of the event.
+  function setFlag(event, name, value) {
+    try {
+      event[name] = value;
+    } catch (e) {
+      // A frozen event keeps its flags.
+    }
+  }
+  // The members a dispatch moves at every step: the slots directly for an Event.
+  function setCurrentTarget(event, node) {
+    if (event.__is_event === true) event.__currentTarget = node;
+    else setMember(event, 'currentTarget', node);
+  }
+  function setPhase(event, phase) {
+    if (event.__is_event === true) event.__eventPhase = phase;
+    else setMember(event, 'eventPhase', phase);
   }
   // Calls the entries of `store` for the event's type whose capture flag passes `accepts`, in registration order,
   // each only while it is still registered; a `once` entry goes after its call. Ends early when a listener stops
@@ -367,7 +387,7 @@
         live.splice(live.indexOf(entry), 1);
         D.noteListener(event.type, -1);
       }
-      setMember(event, 'currentTarget', node);
+      setCurrentTarget(event, node);
       try {
         callListener(entry, node, event);
       } catch (e) {
@@ -448,29 +468,29 @@
       if (inDocument && g.document && path.indexOf(g.document) < 0) path.push(g.document);
       if (inDocument && g.window && path.indexOf(g.window) < 0) path.push(g.window);
       setMember(event, 'target', target);
-      setMember(event, '_dispatching', true);
+      setFlag(event, '_dispatching', true);
       var stopped = function () { return !!(event._stopped || event._immediateStopped); };
-      setMember(event, 'eventPhase', 1);
+      setPhase(event, 1);
       for (var i = path.length - 1; i >= 1 && !stopped(); i--) {
         invokeListeners(path[i], storeOf(path[i]), event, captureEntry);
       }
       if (!stopped()) {
-        setMember(event, 'eventPhase', 2);
+        setPhase(event, 2);
         invokeListeners(target, storeOf(target), event, captureEntry);
         if (!event._immediateStopped) invokeListeners(target, storeOf(target), event, bubbleEntry);
       }
       if (event.bubbles && !stopped()) {
-        setMember(event, 'eventPhase', 3);
+        setPhase(event, 3);
         for (var j = 1; j < path.length && !stopped(); j++) {
           invokeListeners(path[j], storeOf(path[j]), event, bubbleEntry);
         }
       }
-      setMember(event, 'currentTarget', null);
-      setMember(event, 'eventPhase', 0);
-      setMember(event, '_dispatching', false);
+      setCurrentTarget(event, null);
+      setPhase(event, 0);
+      setFlag(event, '_dispatching', false);
       // Once dispatched, the stop flags are cleared (DOM, "dispatch", last step).
-      setMember(event, '_stopped', false);
-      setMember(event, '_immediateStopped', false);
+      setFlag(event, '_stopped', false);
+      setFlag(event, '_immediateStopped', false);
       return notPrevented(event);
     };
   }

@@ -312,7 +312,7 @@
       var event = ctor === g.BeforeUnloadEvent ? beforeUnloadEvent() : new ctor('');
       // Not dispatchable until an init method names its type.
       event.__morva_uninitialized = true;
-      event.timeStamp = typeof g.performance !== 'undefined' ? g.performance.now() : Date.now();
+      setMember(event, 'timeStamp', typeof g.performance !== 'undefined' ? g.performance.now() : Date.now());
       return event;
     };
   }
@@ -326,18 +326,27 @@
     if (event._dispatching) throw D.errorFromText('InvalidStateError: The event is already being dispatched.');
     if (event.__morva_uninitialized) throw D.errorFromText('InvalidStateError: The event is not initialized.');
   }
+  var eventMember = typeof g.__morva_event_member === 'function' ? g.__morva_event_member
+    : function (event, name, value) { event[name] = value; };
+  function setMember(event, name, value) {
+    try {
+      eventMember(event, name, value);
+    } catch (e) {
+      // A read-only member stays as it is.
+    }
+  }
   function flagged(dispatch, where) {
     return function (target, store, event) {
       requireEvent(event, where);
       event._dispatching = true;
       try {
-        event.target = target;
-        event.eventPhase = 2;
+        setMember(event, 'target', target);
+        setMember(event, 'eventPhase', 2);
         return dispatch.call(this, target, store, event);
       } finally {
         event._dispatching = false;
-        event.eventPhase = 0;
-        event.currentTarget = null;
+        setMember(event, 'eventPhase', 0);
+        setMember(event, 'currentTarget', null);
         event._stopped = false;
         event._immediateStopped = false;
       }

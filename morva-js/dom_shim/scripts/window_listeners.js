@@ -12,9 +12,11 @@
   var rowsOf = g.__morva_window_listeners;
   var listenerOf = g.__morva_window_listener;
 
+  var eventMember = typeof g.__morva_event_member === 'function' ? g.__morva_event_member : null;
   function setMember(event, name, value) {
     try {
-      event[name] = value;
+      if (eventMember) eventMember(event, name, value);
+      else event[name] = value;
     } catch (e) {
       // A read-only member stays as it is.
     }
