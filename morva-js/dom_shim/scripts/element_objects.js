@@ -218,15 +218,26 @@
 
   // DOM, "flatten more": a boolean is the capture flag; a dictionary may add once, passive and an abort signal.
   D.listenerOptions = function (opts) {
-    if (opts === null || typeof opts !== 'object') return { capture: !!opts, once: false, passive: false, signal: null };
+    if (opts === null || typeof opts !== 'object') return { capture: !!opts, once: false, passive: null, signal: null };
     var signal = opts.signal;
     if (signal !== undefined && !(typeof g.AbortSignal === 'function' && signal instanceof g.AbortSignal)) {
       throw new TypeError("Failed to read the 'signal' property from 'AddEventListenerOptions': " +
         "The provided value is not of type 'AbortSignal'.");
     }
-    return { capture: !!opts.capture, once: !!opts.once, passive: !!opts.passive,
+    var passive = opts.passive;
+    return { capture: !!opts.capture, once: !!opts.once, passive: passive === undefined ? null : !!passive,
       signal: signal === undefined ? null : signal };
   };
+  // DOM, "default passive value": touch and wheel listeners on the window, the document, its root element or its
+  // body are passive unless the page says otherwise.
+  var passiveByDefaultTypes = { touchstart: true, touchmove: true, wheel: true, mousewheel: true };
+  D.passiveByDefault = passiveByDefault;
+  function passiveByDefault(owner, type) {
+    if (passiveByDefaultTypes[type] !== true) return false;
+    if (owner === g.window || (owner && owner.nodeType === 9)) return true;
+    var doc = owner && owner.ownerDocument;
+    return !!doc && (owner === doc.documentElement || owner === doc.body);
+  }
   D.__listenerCounts = D.__listenerCounts || Object.create(null);
   if (typeof D.noteListener !== 'function') {
     D.noteListener = function (type, delta) {
@@ -257,7 +268,8 @@
     for (var i = 0; i < list.length; i++) {
       if (list[i].fn === fn && list[i].capture === options.capture) return;
     }
-    var entry = { fn: fn, capture: options.capture, once: options.once, passive: options.passive };
+    var passive = options.passive === null ? passiveByDefault(owner, type) : options.passive;
+    var entry = { fn: fn, capture: options.capture, once: options.once, passive: passive };
     list.push(entry);
     D.noteListener(type, 1);
     if (options.signal) {

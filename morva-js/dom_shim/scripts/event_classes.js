@@ -201,6 +201,44 @@
       .forEach(function (name, value) { ctor[name] = ctor.prototype[name] = value; });
     return ctor;
   });
+  // The legacy init methods of UIEvent, MouseEvent and KeyboardEvent: like initEvent, nothing while the event is
+  // being dispatched.
+  function legacyInit(ctor, name, fill) {
+    if (typeof ctor !== 'function' || typeof ctor.prototype[name] === 'function') return;
+    ctor.prototype[name] = function (type) {
+      if (arguments.length === 0) {
+        throw new TypeError("Failed to execute '" + name + "' on '" + ctor.name + "': 1 argument required.");
+      }
+      if (this._dispatching) return;
+      this.initEvent(type, arguments[1], arguments[2]);
+      var view = arguments[3] === undefined ? null : arguments[3];
+      this.view = view;
+      fill.call(this, arguments);
+    };
+  }
+  legacyInit(g.UIEvent, 'initUIEvent', function (args) { this.detail = num(args[4]) | 0; });
+  legacyInit(g.MouseEvent, 'initMouseEvent', function (args) {
+    this.detail = num(args[4]) | 0;
+    this.screenX = num(args[5]);
+    this.screenY = num(args[6]);
+    this.clientX = num(args[7]);
+    this.clientY = num(args[8]);
+    this.ctrlKey = !!args[9];
+    this.altKey = !!args[10];
+    this.shiftKey = !!args[11];
+    this.metaKey = !!args[12];
+    this.button = num(args[13]) << 16 >> 16;
+    this.relatedTarget = args[14] === undefined ? null : args[14];
+  });
+  legacyInit(g.KeyboardEvent, 'initKeyboardEvent', function (args) {
+    this.key = args[4] === undefined ? '' : String(args[4]);
+    this.location = num(args[5]) >>> 0;
+    this.ctrlKey = !!args[6];
+    this.altKey = !!args[7];
+    this.shiftKey = !!args[8];
+    this.metaKey = !!args[9];
+  });
+
   defineIfMissing('InputEvent', function () {
     return derive('InputEvent', function (opts) {
       uiFields.call(this, opts);
