@@ -41,6 +41,7 @@
     EventTarget.prototype.dispatchEvent = function (event) {
       return D.dispatchLocalEvent(this, this.__listeners, event);
     };
+    Object.defineProperty(EventTarget.prototype, Symbol.toStringTag, { value: 'EventTarget', configurable: true });
     g.EventTarget = EventTarget;
   }
 

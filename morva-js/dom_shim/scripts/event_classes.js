@@ -18,8 +18,11 @@
       init.call(this, opts || {});
     };
     Object.defineProperty(ctor, 'name', { value: name });
+    Object.defineProperty(ctor, 'length', { value: 1 });
+    Object.setPrototypeOf(ctor, Parent);
     ctor.prototype = Object.create(Parent.prototype, {
       constructor: { value: ctor, writable: true, configurable: true },
+      [Symbol.toStringTag]: { value: name, configurable: true },
     });
     return ctor;
   }

@@ -340,6 +340,8 @@
       throw new TypeError("Failed to construct 'Event': The provided value is not of type 'EventInit'.");
     }
     opts = opts || {};
+    // WebIDL DOMString: a symbol has no string form.
+    if (typeof type === 'symbol') throw new TypeError("Failed to construct 'Event': Cannot convert a Symbol to a string.");
     var name = String(type);
     var bubbles = !!opts.bubbles;
     var cancelable = !!opts.cancelable;
@@ -368,6 +370,13 @@
     Object.defineProperty(Event, name, constant);
     Object.defineProperty(Event.prototype, name, constant);
   });
+  // An interface's length counts its required arguments; its prototype names it.
+  function shapeInterface(ctor, name, parent) {
+    Object.defineProperty(ctor, 'length', { value: 1 });
+    Object.defineProperty(ctor.prototype, Symbol.toStringTag, { value: name, configurable: true });
+    if (parent) Object.setPrototypeOf(ctor, parent);
+  }
+  shapeInterface(Event, 'Event', null);
   Object.keys(getters).forEach(function (name) {
     var get = getters[name];
     Object.defineProperty(get, 'name', { value: 'get ' + name });
@@ -406,6 +415,7 @@
     if (this._dispatching) return;
     delete this.__morva_uninitialized;
     initEvent(this, type, { bubbles: bubbles, cancelable: cancelable });
+    trustedEvents.delete(this);
     this._stopped = false;
     this._immediateStopped = false;
     this._prevented = false;
@@ -420,6 +430,7 @@
   CustomEvent.prototype = Object.create(Event.prototype, {
     constructor: { value: CustomEvent, writable: true, configurable: true },
   });
+  shapeInterface(CustomEvent, 'CustomEvent', Event);
   CustomEvent.prototype.initCustomEvent = function (type, bubbles, cancelable, detail) {
     if (arguments.length === 0) {
       throw new TypeError("Failed to execute 'initCustomEvent' on 'CustomEvent': 1 argument required.");
