@@ -415,8 +415,9 @@
       if (!this._dispatching || !this.target) return [];
       var path = [];
       for (var node = this.target; node && path.indexOf(node) < 0; node = node.parentNode) path.push(node);
+      // The page's document and window close the path of a node in the page's tree only.
       var top = path[path.length - 1];
-      if (doc && top !== doc && top && top.isConnected === true) path.push(doc);
+      if (doc && top !== doc && top && top.nodeType !== 9 && top.isConnected === true) path.push(doc);
       if (path[path.length - 1] === doc && win) path.push(win);
       return path;
     };
