@@ -33,9 +33,11 @@
   if (typeof g.EventTarget === 'undefined') {
     var EventTarget = function EventTarget() { this.__listeners = Object.create(null); };
     EventTarget.prototype.addEventListener = function (type, fn, opts) {
+      D.requireListenerArguments(arguments.length, 'addEventListener');
       D.addListener(this, '__listeners', type, fn, opts);
     };
     EventTarget.prototype.removeEventListener = function (type, fn, opts) {
+      D.requireListenerArguments(arguments.length, 'removeEventListener');
       D.removeListener(this, '__listeners', type, fn, opts);
     };
     EventTarget.prototype.dispatchEvent = function (event) {

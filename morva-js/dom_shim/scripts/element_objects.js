@@ -248,6 +248,13 @@
   if (typeof D.hasListenerOfType !== 'function') {
     D.hasListenerOfType = function (type) { return (D.__listenerCounts[type] || 0) > 0; };
   }
+  // WebIDL: addEventListener and removeEventListener take a type and a callback (which may be null).
+  D.requireListenerArguments = function (count, method) {
+    if (count < 2) {
+      throw new TypeError("Failed to execute '" + method + "' on 'EventTarget': 2 arguments required, but only " +
+        count + ' present.');
+    }
+  };
   function captureOf(opts) { return opts !== null && typeof opts === 'object' ? !!opts.capture : !!opts; }
   // Adds a listener (a function, or an object whose handleEvent is called) to `owner[storeName]`, unless one with
   // the same type, callback and capture flag is there already or its abort signal has fired; the signal's abort
@@ -1149,8 +1156,14 @@
     setPointerCapture: function (pointerId) { D.setPointerCapture(this.__node_id, pointerId); },
     releasePointerCapture: function (pointerId) { D.releasePointerCapture(this.__node_id, pointerId); },
     hasPointerCapture: function (pointerId) { return D.pointerCapture[pointerKey(pointerId)] === String(this.__node_id); },
-    addEventListener: function (type, fn, opts) { D.addListener(this, '__listeners', type, fn, opts); },
-    removeEventListener: function (type, fn, opts) { D.removeListener(this, '__listeners', type, fn, opts); },
+    addEventListener: function (type, fn, opts) {
+      D.requireListenerArguments(arguments.length, 'addEventListener');
+      D.addListener(this, '__listeners', type, fn, opts);
+    },
+    removeEventListener: function (type, fn, opts) {
+      D.requireListenerArguments(arguments.length, 'removeEventListener');
+      D.removeListener(this, '__listeners', type, fn, opts);
+    },
     // Along the tree, as the standard dispatches an event at a node.
     dispatchEvent: function (event) {
       if (event === null || typeof event !== 'object') {

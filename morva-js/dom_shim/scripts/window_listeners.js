@@ -80,6 +80,11 @@
     var windowAdd = w.addEventListener;
     var windowRemove = w.removeEventListener;
     var addToWindow = function addEventListener(type, fn, opts) {
+      D.requireListenerArguments(arguments.length, 'addEventListener');
+      if (fn !== null && fn !== undefined && typeof fn !== 'function' && typeof fn !== 'object') {
+        throw new TypeError("Failed to execute 'addEventListener' on 'EventTarget': parameter 2 is not of type " +
+          "'EventListener'.");
+      }
       var options = D.listenerOptions(opts);
       if (fn === null || fn === undefined) return windowAdd.call(w, type, fn, opts);
       if (options.signal && options.signal.aborted) return undefined;
@@ -96,6 +101,7 @@
       return result;
     };
     var removeFromWindow = function removeEventListener(type, fn, opts) {
+      D.requireListenerArguments(arguments.length, 'removeEventListener');
       var result = windowRemove.call(w, type, fn, opts);
       if (fn !== null && fn !== undefined) {
         dropEntry(String(type), fn, opts !== null && typeof opts === 'object' ? !!opts.capture : !!opts);
