@@ -341,7 +341,9 @@
     }
     opts = opts || {};
     // WebIDL DOMString: a symbol has no string form.
-    if (typeof type === 'symbol') throw new TypeError("Failed to construct 'Event': Cannot convert a Symbol to a string.");
+    if (typeof type === 'symbol') {
+      throw new TypeError("Failed to construct 'Event': Cannot convert a Symbol to a string.");
+    }
     var name = String(type);
     var bubbles = !!opts.bubbles;
     var cancelable = !!opts.cancelable;
