@@ -774,6 +774,15 @@
       },
       configurable: true,
     });
+    // A doctype inserted where the page has none becomes the page's.
+    D.placePageDoctype = function (doctype) {
+      if (doctype.parentNode && doctype.parentNode !== page) doctype.parentNode.removeChild(doctype);
+      if (typeof D.setNodeDocument === 'function') D.setNodeDocument(doctype, page);
+      pageDoctype = doctype;
+      doctype.__morva_fragment_parent = page;
+      D.treeVersion++;
+      return doctype;
+    };
   }
 
   // The page's document's children: its doctype, its document element and the comments after it.
@@ -888,11 +897,22 @@
       Object.defineProperty(page, name, { get: function () { return null; }, set: function () {}, configurable: true });
     });
     readOnly('isConnected', true);
-    page.appendChild = function (node) { return pageInsert(node, null); };
+    // A doctype goes back only where the page has none, and before its document element.
+    var insertDoctype = function (node, child) {
+      checkDocumentChild(node, null);
+      if (page.documentElement && child !== page.documentElement) throw hierarchyError('A doctype after the element');
+      if (typeof D.placePageDoctype !== 'function') throw refuseRootMove();
+      return D.placePageDoctype(node);
+    };
+    page.appendChild = function (node) {
+      if (node && node.nodeType === 10) return insertDoctype(node, null);
+      return pageInsert(node, null);
+    };
     page.insertBefore = function (node, child) {
       if (child !== null && child !== undefined && pageChildren().indexOf(child) < 0) {
         throw D.errorFromText('NotFoundError: The node before which to insert is not a child of the document.');
       }
+      if (node && node.nodeType === 10) return insertDoctype(node, child === undefined ? null : child);
       checkDocumentChild(node, null);
       return pageInsert(node, child === page.documentElement || child === page.doctype ? null : child);
     };
