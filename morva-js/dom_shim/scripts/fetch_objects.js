@@ -227,6 +227,8 @@
   function extractBody(init) {
     if (init === undefined || init === null) return { bytes: null, stream: null, type: '' };
     if (typeof g.ReadableStream === 'function' && init instanceof g.ReadableStream) {
+      // A stream someone else reads, or has read from, cannot become a body.
+      if (init.locked || disturbed(init)) throw new TypeError('Body stream is locked or disturbed');
       return { bytes: null, stream: init, type: '' };
     }
     if (typeof g.Blob === 'function' && init instanceof g.Blob) {
