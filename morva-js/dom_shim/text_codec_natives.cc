@@ -1,6 +1,6 @@
-// The text codecs' natives: decoders of the Encoding Standard (UTF-8 through the code base's decoder, UTF-16 and
-// x-user-defined here, ISO-8859-16 from its table, the other legacy encodings through ICU converters) and the UTF-8
-// encoder writing straight into the result's buffer.
+// The text codecs' natives: decoders of the Encoding Standard (UTF-8 through the code base's decoder, UTF-16,
+// x-user-defined and Big5 here, ISO-8859-16 from its table, the other legacy encodings through ICU converters) and
+// the UTF-8 encoder writing straight into the result's buffer.
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 #include <unicode/ucnv_err.h>
@@ -173,7 +173,6 @@ constexpr std::pair<TextEncoding, const char*> kIcuConverters[] = {
     {TextEncoding::XMacCyrillic, "x-mac-cyrillic"},
     {TextEncoding::Gbk, "gb18030"},
     {TextEncoding::Gb18030, "gb18030"},
-    {TextEncoding::Big5, "Big5-HKSCS"},
     {TextEncoding::EucJp, "EUC-JP"},
     {TextEncoding::Iso2022Jp, "ISO-2022-JP"},
     {TextEncoding::ShiftJis, "windows-31j"},
@@ -198,6 +197,46 @@ constexpr std::array<char16_t, 96> kIso8859_16High = {
     0x00E6, 0x00E7, 0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC, 0x00ED, 0x00EE, 0x00EF, 0x0111, 0x0144, 0x00F2, 0x00F3,
     0x00F4, 0x0151, 0x00F6, 0x015B, 0x0171, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x0119, 0x021B, 0x00FF,
 };
+
+// Big5's two-byte table by pointer ((lead - 0x81) * 157 + trail offset), read once from ICU's Big5-HKSCS
+// converter one pair at a time; 0 where the pair maps to nothing. The Encoding Standard's decoder then applies its
+// own error rules, which ICU's converter does not follow (it swallows an ASCII byte after a bad lead).
+constexpr std::size_t kBig5Pointers = (0xFE - 0x81 + 1) * 157;
+const std::vector<char32_t>& big5_index() {
+  static const std::vector<char32_t> index = [] {
+    std::vector<char32_t> table(kBig5Pointers, 0);
+    UErrorCode status = U_ZERO_ERROR;
+    Converter converter(ucnv_open("Big5-HKSCS", &status));
+    if (U_FAILURE(status) || !converter) return table;
+    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+      for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+        if (trail > 0x7E && trail < 0xA1) continue;
+        const std::array<char, 2> pair = {static_cast<char>(lead), static_cast<char>(trail)};
+        std::array<UChar, 4> units{};
+        const char* source = pair.data();
+        UChar* target = units.data();
+        status = U_ZERO_ERROR;
+        ucnv_reset(converter.get());
+        ucnv_toUnicode(converter.get(), &target, units.data() + units.size(), &source, pair.data() + pair.size(),
+                       nullptr, true, &status);
+        const auto written = static_cast<std::size_t>(target - units.data());
+        if (U_FAILURE(status) || written == 0 || written > 2) continue;
+        char32_t c = units[0];
+        if (written == 2) {
+          if (units[0] < 0xD800 || units[0] > 0xDBFF || units[1] < 0xDC00 || units[1] > 0xDFFF) continue;
+          c = 0x10000 + ((static_cast<char32_t>(units[0]) - 0xD800) << 10) + (units[1] - 0xDC00);
+        }
+        // ICU gives the pairs the standard leaves unmapped private-use characters; those stay errors.
+        if ((c >= 0xE000 && c <= 0xF8FF) || c >= 0xF0000) continue;
+        const unsigned offset = trail < 0x7F ? 0x40 : 0x62;
+        table[(lead - 0x81) * 157 + (trail - offset)] = c;
+      }
+    }
+    return table;
+  }();
+  return index;
+}
 
 // The longest run of ASCII bytes from `i`.
 std::size_t ascii_run(std::span<const std::uint8_t> bytes, std::size_t i) {
@@ -233,6 +272,9 @@ class PieceDecoder {
         case TextEncoding::Windows874:
         case TextEncoding::Windows1253:
           single_byte_with_holes(bytes);
+          break;
+        case TextEncoding::Big5:
+          big5(bytes);
           break;
         default:
           icu(bytes);
@@ -339,6 +381,58 @@ class PieceDecoder {
       state_.pending.clear();
       state_.lead_surrogate.reset();
       error();
+    }
+  }
+
+  // A lead byte waits in `pending` across pieces. A pair that maps to nothing is one error, and its second byte,
+  // when ASCII, is read again on its own.
+  void big5(std::span<const std::uint8_t> bytes) {
+    const std::vector<char32_t>& index = big5_index();
+    unsigned lead = state_.pending.empty() ? 0 : static_cast<std::uint8_t>(state_.pending[0]);
+    state_.pending.clear();
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+      const std::uint8_t byte = bytes[i];
+      if (lead != 0) {
+        const unsigned first = lead;
+        lead = 0;
+        if ((byte >= 0x40 && byte <= 0x7E) || (byte >= 0xA1 && byte <= 0xFE)) {
+          const std::size_t pointer = (first - 0x81) * 157 + (byte - (byte < 0x7F ? 0x40 : 0x62));
+          // The four pointers that stand for a letter and a combining mark.
+          if (pointer == 1133 || pointer == 1135 || pointer == 1164 || pointer == 1166) {
+            out_.push(pointer < 1164 ? 0x00CA : 0x00EA);
+            out_.push((pointer == 1133 || pointer == 1164) ? 0x0304 : 0x030C);
+            ++i;
+            continue;
+          }
+          if (index[pointer] != 0) {
+            out_.push_code_point(index[pointer]);
+            ++i;
+            continue;
+          }
+        }
+        error();
+        if (byte >= 0x80) ++i;
+        continue;
+      }
+      if (byte < 0x80) {
+        const std::size_t run = ascii_run(bytes, i);
+        out_.push_ascii(bytes.data() + i, run);
+        i += run;
+      } else if (byte >= 0x81 && byte <= 0xFE) {
+        lead = byte;
+        ++i;
+      } else {
+        error();
+        ++i;
+      }
+    }
+    if (lead != 0) {
+      if (flush_) {
+        error();
+      } else {
+        state_.pending.assign(1, static_cast<char>(lead));
+      }
     }
   }
 
