@@ -48,14 +48,34 @@
     });
   });
 
-  function textOf(bytes, label) {
-    var decoder;
+  // The encoding name of a label, or null for a label the Encoding Standard does not know.
+  function encodingOf(label) {
     try {
-      decoder = new g.TextDecoder(label === undefined ? 'utf-8' : label);
+      return new g.TextDecoder(label).encoding;
     } catch (e) {
-      decoder = new g.TextDecoder();
+      return null;
     }
-    return decoder.decode(bytes);
+  }
+  // The encoding: the given label's, else the charset of the blob's type, else UTF-8; a byte order mark at the
+  // start overrides all three and is not part of the text.
+  function textOf(bytes, label, type) {
+    var name = label === undefined ? null : encodingOf(String(label));
+    if (name === null) {
+      var charset = /;\s*charset\s*=\s*("?)([^";\s]+)\1/i.exec(type || '');
+      if (charset) name = encodingOf(charset[2]);
+    }
+    var start = 0;
+    if (bytes.length >= 3 && bytes[0] === 0xEF && bytes[1] === 0xBB && bytes[2] === 0xBF) {
+      name = 'utf-8';
+      start = 3;
+    } else if (bytes.length >= 2 && bytes[0] === 0xFE && bytes[1] === 0xFF) {
+      name = 'utf-16be';
+      start = 2;
+    } else if (bytes.length >= 2 && bytes[0] === 0xFF && bytes[1] === 0xFE) {
+      name = 'utf-16le';
+      start = 2;
+    }
+    return new g.TextDecoder(name || 'utf-8', { ignoreBOM: true }).decode(bytes.subarray(start));
   }
   function read(reader, blob, compute) {
     var state = own(reader);
@@ -73,14 +93,17 @@
       // A listener may have aborted the read, or started another one.
       if (state.generation !== generation) return;
       var failed = false;
+      var result = null;
       try {
-        state.result = compute(record);
+        result = compute(record);
       } catch (e) {
         failed = true;
         state.error = e;
       }
+      // The result shows only once the read is done: progress listeners still see null.
       if (!failed) fire(reader, 'progress', size, size);
       if (state.generation !== generation) return;
+      state.result = result;
       state.state = STATES.DONE;
       fire(reader, failed ? 'error' : 'load', failed ? 0 : size, size);
       if (state.generation === generation) fire(reader, 'loadend', failed ? 0 : size, size);
@@ -88,7 +111,7 @@
   }
 
   FileReader.prototype.readAsText = function (blob, encoding) {
-    read(this, blob, function (record) { return textOf(record.bytes, encoding); });
+    read(this, blob, function (record) { return textOf(record.bytes, encoding, record.type); });
   };
   FileReader.prototype.readAsArrayBuffer = function (blob) {
     read(this, blob, function (record) { return record.bytes.slice().buffer; });
