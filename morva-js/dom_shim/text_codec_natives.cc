@@ -1,8 +1,7 @@
 // The text codecs' natives: decoders of the Encoding Standard (UTF-8 through the code base's decoder, UTF-16,
-// x-user-defined and Big5 here, ISO-8859-16 from its table, the other legacy encodings through ICU converters) and
-// the UTF-8 encoder writing straight into the result's buffer.
+// x-user-defined, ISO-8859-16 and every other legacy encoding here, over tables read from ICU) and the UTF-8
+// encoder writing straight into the result's buffer.
 #include <unicode/ucnv.h>
-#include <unicode/ucnv_cb.h>
 #include <unicode/ucnv_err.h>
 
 #include <array>
@@ -19,6 +18,7 @@
 #include "morva-base/encoding_labels.h"
 #include "morva-base/text.h"
 #include "morva-base/utf8.h"
+#include "morva-js/dom_shim/legacy_codec_tables.h"
 #include "morva-js/dom_shim/native_buffers.h"
 #include "morva-js/dom_shim/web_data_natives.h"
 
@@ -125,6 +125,13 @@ struct DecoderState {
   std::string pending;
   // UTF-16: a lead surrogate waiting for its trail.
   std::optional<char16_t> lead_surrogate;
+  // ISO-2022-JP: where the decoder stands between pieces.
+  struct {
+    std::uint8_t state = 0;  // an Iso2022JpState
+    std::uint8_t output_state = 0;
+    std::uint8_t lead = 0;
+    bool output = false;
+  } iso2022jp;
   Converter converter;
 };
 
@@ -141,42 +148,11 @@ struct Malformed {};
 
 std::string lower_name(TextEncoding encoding) { return base::ascii_lowercase(base::encoding_name(encoding)); }
 
-// The ICU converter of each encoding that decodes through ICU: the gb18030 decoder serves GBK, ISO-8859-8 serves
-// its logical-order twin. UTF-8, UTF-16, x-user-defined and ISO-8859-16 (which ICU's data lacks) decode here.
+// The encodings that keep an ICU converter of their own: GB18030 and GBK (which shares its decoder), for their
+// four-byte sequences. The other legacy encodings decode here over the tables of legacy_codec_tables.h.
 constexpr std::pair<TextEncoding, const char*> kIcuConverters[] = {
-    {TextEncoding::Ibm866, "IBM866"},
-    {TextEncoding::Iso8859_2, "ISO-8859-2"},
-    {TextEncoding::Iso8859_3, "ISO-8859-3"},
-    {TextEncoding::Iso8859_4, "ISO-8859-4"},
-    {TextEncoding::Iso8859_5, "ISO-8859-5"},
-    {TextEncoding::Iso8859_6, "ISO-8859-6"},
-    {TextEncoding::Iso8859_7, "ISO-8859-7"},
-    {TextEncoding::Iso8859_8, "ISO-8859-8"},
-    {TextEncoding::Iso8859_8I, "ISO-8859-8"},
-    {TextEncoding::Iso8859_10, "ISO-8859-10"},
-    {TextEncoding::Iso8859_13, "ISO-8859-13"},
-    {TextEncoding::Iso8859_14, "ISO-8859-14"},
-    {TextEncoding::Iso8859_15, "ISO-8859-15"},
-    {TextEncoding::Koi8R, "KOI8-R"},
-    {TextEncoding::Koi8U, "KOI8-U"},
-    {TextEncoding::Macintosh, "macintosh"},
-    {TextEncoding::Windows874, "windows-874"},
-    {TextEncoding::Windows1250, "windows-1250"},
-    {TextEncoding::Windows1251, "windows-1251"},
-    {TextEncoding::Windows1252, "windows-1252"},
-    {TextEncoding::Windows1253, "windows-1253"},
-    {TextEncoding::Windows1254, "windows-1254"},
-    {TextEncoding::Windows1255, "windows-1255"},
-    {TextEncoding::Windows1256, "windows-1256"},
-    {TextEncoding::Windows1257, "windows-1257"},
-    {TextEncoding::Windows1258, "windows-1258"},
-    {TextEncoding::XMacCyrillic, "x-mac-cyrillic"},
     {TextEncoding::Gbk, "gb18030"},
     {TextEncoding::Gb18030, "gb18030"},
-    {TextEncoding::EucJp, "EUC-JP"},
-    {TextEncoding::Iso2022Jp, "ISO-2022-JP"},
-    {TextEncoding::ShiftJis, "windows-31j"},
-    {TextEncoding::EucKr, "windows-949"},
 };
 
 // Nothing for an encoding decoded here.
@@ -197,46 +173,6 @@ constexpr std::array<char16_t, 96> kIso8859_16High = {
     0x00E6, 0x00E7, 0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC, 0x00ED, 0x00EE, 0x00EF, 0x0111, 0x0144, 0x00F2, 0x00F3,
     0x00F4, 0x0151, 0x00F6, 0x015B, 0x0171, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x0119, 0x021B, 0x00FF,
 };
-
-// Big5's two-byte table by pointer ((lead - 0x81) * 157 + trail offset), read once from ICU's Big5-HKSCS
-// converter one pair at a time; 0 where the pair maps to nothing. The Encoding Standard's decoder then applies its
-// own error rules, which ICU's converter does not follow (it swallows an ASCII byte after a bad lead).
-constexpr std::size_t kBig5Pointers = (0xFE - 0x81 + 1) * 157;
-const std::vector<char32_t>& big5_index() {
-  static const std::vector<char32_t> index = [] {
-    std::vector<char32_t> table(kBig5Pointers, 0);
-    UErrorCode status = U_ZERO_ERROR;
-    Converter converter(ucnv_open("Big5-HKSCS", &status));
-    if (U_FAILURE(status) || !converter) return table;
-    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
-      for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
-        if (trail > 0x7E && trail < 0xA1) continue;
-        const std::array<char, 2> pair = {static_cast<char>(lead), static_cast<char>(trail)};
-        std::array<UChar, 4> units{};
-        const char* source = pair.data();
-        UChar* target = units.data();
-        status = U_ZERO_ERROR;
-        ucnv_reset(converter.get());
-        ucnv_toUnicode(converter.get(), &target, units.data() + units.size(), &source, pair.data() + pair.size(),
-                       nullptr, true, &status);
-        const auto written = static_cast<std::size_t>(target - units.data());
-        if (U_FAILURE(status) || written == 0 || written > 2) continue;
-        char32_t c = units[0];
-        if (written == 2) {
-          if (units[0] < 0xD800 || units[0] > 0xDBFF || units[1] < 0xDC00 || units[1] > 0xDFFF) continue;
-          c = 0x10000 + ((static_cast<char32_t>(units[0]) - 0xD800) << 10) + (units[1] - 0xDC00);
-        }
-        // ICU gives the pairs the standard leaves unmapped private-use characters; those stay errors.
-        if ((c >= 0xE000 && c <= 0xF8FF) || c >= 0xF0000) continue;
-        const unsigned offset = trail < 0x7F ? 0x40 : 0x62;
-        table[(lead - 0x81) * 157 + (trail - offset)] = c;
-      }
-    }
-    return table;
-  }();
-  return index;
-}
 
 // The longest run of ASCII bytes from `i`.
 std::size_t ascii_run(std::span<const std::uint8_t> bytes, std::size_t i) {
@@ -269,15 +205,23 @@ class PieceDecoder {
         case TextEncoding::Iso8859_16:
           iso8859_16(bytes);
           break;
-        case TextEncoding::Windows874:
-        case TextEncoding::Windows1253:
-          single_byte_with_holes(bytes);
-          break;
         case TextEncoding::Big5:
-          big5(bytes);
+        case TextEncoding::EucKr:
+        case TextEncoding::ShiftJis:
+          lead_and_trail(bytes);
+          break;
+        case TextEncoding::Gbk:
+        case TextEncoding::Gb18030:
+          gb18030(bytes);
+          break;
+        case TextEncoding::EucJp:
+          euc_jp(bytes);
+          break;
+        case TextEncoding::Iso2022Jp:
+          iso2022jp(bytes);
           break;
         default:
-          icu(bytes);
+          single_byte(bytes);
           break;
       }
     } catch (const Malformed&) {
@@ -384,55 +328,360 @@ class PieceDecoder {
     }
   }
 
-  // A lead byte waits in `pending` across pieces. A pair that maps to nothing is one error, and its second byte,
-  // when ASCII, is read again on its own.
-  void big5(std::span<const std::uint8_t> bytes) {
-    const std::vector<char32_t>& index = big5_index();
-    unsigned lead = state_.pending.empty() ? 0 : static_cast<std::uint8_t>(state_.pending[0]);
+  // A lead byte waits in `pending` across pieces.
+  [[nodiscard]] unsigned take_pending_byte() {
+    const unsigned byte = state_.pending.empty() ? 0 : static_cast<std::uint8_t>(state_.pending[0]);
     state_.pending.clear();
+    return byte;
+  }
+  void keep_lead(unsigned lead) {
+    if (lead == 0) return;
+    if (flush_) {
+      error();
+    } else {
+      state_.pending.assign(1, static_cast<char>(lead));
+    }
+  }
+
+  // The character of a pair, pushed; false when the pair maps to nothing.
+  bool push_pair(const std::vector<char32_t>& index, unsigned lead, unsigned trail) {
+    const std::optional<std::size_t> pointer = two_byte_pointer(state_.encoding, lead, trail);
+    if (!pointer) return false;
+    if (state_.encoding == TextEncoding::Big5 &&
+        (*pointer == 1133 || *pointer == 1135 || *pointer == 1164 || *pointer == 1166)) {
+      // The four Big5 pointers that stand for a letter and a combining mark.
+      out_.push(*pointer < 1164 ? 0x00CA : 0x00EA);
+      out_.push((*pointer == 1133 || *pointer == 1164) ? 0x0304 : 0x030C);
+      return true;
+    }
+    if (state_.encoding == TextEncoding::ShiftJis && *pointer >= 8836 && *pointer <= 10715) {
+      out_.push(static_cast<char16_t>(0xE000 - 8836 + *pointer));  // the user-defined area
+      return true;
+    }
+    if (*pointer >= index.size() || index[*pointer] == 0) return false;
+    out_.push_code_point(index[*pointer]);
+    return true;
+  }
+
+  // Big5, EUC-KR and Shift_JIS: a lead byte and a trail byte. A pair that maps to nothing is one error, and its
+  // trail, when ASCII, is read again on its own.
+  void lead_and_trail(std::span<const std::uint8_t> bytes) {
+    const std::vector<char32_t>& index = two_byte_index(state_.encoding);
+    const bool shift_jis = state_.encoding == TextEncoding::ShiftJis;
+    unsigned lead = take_pending_byte();
     std::size_t i = 0;
     while (i < bytes.size()) {
       const std::uint8_t byte = bytes[i];
       if (lead != 0) {
         const unsigned first = lead;
         lead = 0;
-        if ((byte >= 0x40 && byte <= 0x7E) || (byte >= 0xA1 && byte <= 0xFE)) {
-          const std::size_t pointer = (first - 0x81) * 157 + (byte - (byte < 0x7F ? 0x40 : 0x62));
-          // The four pointers that stand for a letter and a combining mark.
-          if (pointer == 1133 || pointer == 1135 || pointer == 1164 || pointer == 1166) {
-            out_.push(pointer < 1164 ? 0x00CA : 0x00EA);
-            out_.push((pointer == 1133 || pointer == 1164) ? 0x0304 : 0x030C);
-            ++i;
-            continue;
-          }
-          if (index[pointer] != 0) {
-            out_.push_code_point(index[pointer]);
-            ++i;
-            continue;
-          }
+        if (push_pair(index, first, byte)) {
+          ++i;
+        } else {
+          error();
+          if (byte >= 0x80) ++i;
         }
-        error();
-        if (byte >= 0x80) ++i;
         continue;
       }
       if (byte < 0x80) {
         const std::size_t run = ascii_run(bytes, i);
         out_.push_ascii(bytes.data() + i, run);
         i += run;
-      } else if (byte >= 0x81 && byte <= 0xFE) {
+        continue;
+      }
+      ++i;
+      if (shift_jis && byte == 0x80) {
+        out_.push(0x80);
+      } else if (shift_jis && byte >= 0xA1 && byte <= 0xDF) {
+        out_.push(static_cast<char16_t>(0xFF61 - 0xA1 + byte));  // half-width katakana
+      } else if (shift_jis ? ((byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC))
+                           : (byte >= 0x81 && byte <= 0xFE)) {
         lead = byte;
-        ++i;
       } else {
         error();
-        ++i;
       }
     }
-    if (lead != 0) {
-      if (flush_) {
+    keep_lead(lead);
+  }
+
+  // The four-byte sequences of GB18030 through ICU's converter; nothing for one that maps to nothing.
+  std::optional<char32_t> gb18030_four(const std::array<char, 4>& sequence) {
+    UConverter* converter = state_.converter.get();
+    if (converter == nullptr) return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    std::array<UChar, 4> units{};
+    const char* source = sequence.data();
+    UChar* target = units.data();
+    status = U_ZERO_ERROR;
+    ucnv_reset(converter);
+    ucnv_toUnicode(converter, &target, units.data() + units.size(), &source, sequence.data() + sequence.size(),
+                   nullptr, true, &status);
+    const auto written = static_cast<std::size_t>(target - units.data());
+    if (U_FAILURE(status) || written == 0 || written > 2) return std::nullopt;
+    if (written == 1) return units[0];
+    return 0x10000 + ((static_cast<char32_t>(units[0]) - 0xD800) << 10) + (units[1] - 0xDC00);
+  }
+
+  // GB18030 (and GBK, which decodes the same): one byte, a pair, or four bytes (digit, lead, digit). The bytes of
+  // a sequence cut by the end of a piece wait in `pending`; a sequence that breaks off gives its later bytes back.
+  void gb18030(std::span<const std::uint8_t> bytes) {
+    const std::vector<char32_t>& index = two_byte_index(state_.encoding);
+    std::vector<std::uint8_t> queue(state_.pending.begin(), state_.pending.end());
+    state_.pending.clear();
+    queue.insert(queue.end(), bytes.begin(), bytes.end());
+    // The bytes given back by a broken sequence are read before the rest of the queue.
+    std::vector<std::uint8_t> back;
+    unsigned first = 0;
+    unsigned second = 0;
+    unsigned third = 0;
+    std::size_t i = 0;
+    while (!back.empty() || i < queue.size()) {
+      std::uint8_t byte = 0;
+      if (!back.empty()) {
+        byte = back.front();
+        back.erase(back.begin());
+      } else {
+        byte = queue[i++];
+      }
+      if (third != 0) {
+        if (byte < 0x30 || byte > 0x39) {
+          back.insert(back.begin(), {static_cast<std::uint8_t>(second), static_cast<std::uint8_t>(third), byte});
+          first = second = third = 0;
+          error();
+          continue;
+        }
+        const std::optional<char32_t> c = gb18030_four(
+            {static_cast<char>(first), static_cast<char>(second), static_cast<char>(third), static_cast<char>(byte)});
+        first = second = third = 0;
+        if (c) {
+          out_.push_code_point(*c);
+        } else {
+          error();
+        }
+        continue;
+      }
+      if (second != 0) {
+        if (byte >= 0x81 && byte <= 0xFE) {
+          third = byte;
+          continue;
+        }
+        back.insert(back.begin(), {static_cast<std::uint8_t>(second), byte});
+        first = second = 0;
+        error();
+        continue;
+      }
+      if (first != 0) {
+        if (byte >= 0x30 && byte <= 0x39) {
+          second = byte;
+          continue;
+        }
+        const unsigned lead = first;
+        first = 0;
+        if (!push_pair(index, lead, byte)) {
+          if (byte < 0x80) back.insert(back.begin(), byte);
+          error();
+        }
+        continue;
+      }
+      if (byte < 0x80) {
+        out_.push(byte);
+      } else if (byte == 0x80) {
+        out_.push(0x20AC);
+      } else if (byte <= 0xFE) {
+        first = byte;
+      } else {
+        error();
+      }
+    }
+    if (first == 0) return;
+    if (flush_) {
+      error();
+      return;
+    }
+    for (const unsigned kept : {first, second, third}) {
+      if (kept != 0) state_.pending += static_cast<char>(kept);
+    }
+  }
+
+  // EUC-JP: JIS X 0208 pairs, half-width katakana behind 0x8E, JIS X 0212 pairs behind 0x8F. `pending` keeps a
+  // waiting lead, after 0x8F when a JIS X 0212 pair has begun.
+  void euc_jp(std::span<const std::uint8_t> bytes) {
+    bool jis0212 = state_.pending.size() == 2;
+    unsigned lead = state_.pending.empty() ? 0 : static_cast<std::uint8_t>(state_.pending.back());
+    state_.pending.clear();
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+      const std::uint8_t byte = bytes[i];
+      if (lead == 0x8E && byte >= 0xA1 && byte <= 0xDF) {
+        lead = 0;
+        out_.push(static_cast<char16_t>(0xFF61 - 0xA1 + byte));
+        ++i;
+        continue;
+      }
+      if (lead == 0x8F && byte >= 0xA1 && byte <= 0xFE) {
+        jis0212 = true;
+        lead = byte;
+        ++i;
+        continue;
+      }
+      if (lead != 0) {
+        const unsigned first = lead;
+        lead = 0;
+        char32_t c = 0;
+        if (first >= 0xA1 && first <= 0xFE && byte >= 0xA1 && byte <= 0xFE) {
+          c = jis_index(jis0212)[(first - 0xA1) * 94 + (byte - 0xA1)];
+        }
+        jis0212 = false;
+        if (c != 0) {
+          out_.push_code_point(c);
+          ++i;
+        } else {
+          error();
+          if (byte >= 0x80) ++i;
+        }
+        continue;
+      }
+      if (byte < 0x80) {
+        const std::size_t run = ascii_run(bytes, i);
+        out_.push_ascii(bytes.data() + i, run);
+        i += run;
+        continue;
+      }
+      ++i;
+      if (byte == 0x8E || byte == 0x8F || (byte >= 0xA1 && byte <= 0xFE)) {
+        lead = byte;
+      } else {
+        error();
+      }
+    }
+    if (lead == 0) return;
+    if (flush_) {
+      error();
+    } else {
+      if (jis0212) state_.pending += static_cast<char>(0x8F);
+      state_.pending += static_cast<char>(lead);
+    }
+  }
+
+  // ISO-2022-JP: escape sequences switch between ASCII, JIS-Roman, half-width katakana and JIS X 0208 pairs.
+  enum Iso2022JpState : std::uint8_t { kAscii, kRoman, kKatakana, kLeadByte, kTrailByte, kEscapeStart, kEscape };
+  void iso2022jp(std::span<const std::uint8_t> bytes) {
+    auto& st = state_.iso2022jp;
+    // Bytes an escape sequence gives back are read again before the rest of the piece; -1 stands for the end.
+    std::vector<int> back;
+    std::size_t i = 0;
+    const auto next = [&]() -> std::optional<int> {
+      if (!back.empty()) {
+        const int byte = back.front();
+        back.erase(back.begin());
+        return byte;
+      }
+      if (i < bytes.size()) return bytes[i++];
+      if (flush_) return -1;
+      return std::nullopt;
+    };
+    while (const std::optional<int> read = next()) {
+      const int byte = *read;
+      const bool end = byte < 0;
+      switch (st.state) {
+        case kAscii:
+        case kRoman:
+        case kKatakana:
+        case kLeadByte:
+          if (end) return;
+          if (byte == 0x1B) {
+            st.state = kEscapeStart;
+            continue;
+          }
+          st.output = false;
+          if (st.state == kAscii && byte <= 0x7F && byte != 0x0E && byte != 0x0F) {
+            out_.push(static_cast<char16_t>(byte));
+          } else if (st.state == kRoman && byte <= 0x7F && byte != 0x0E && byte != 0x0F) {
+            out_.push(byte == 0x5C ? 0x00A5 : byte == 0x7E ? 0x203E : static_cast<char16_t>(byte));
+          } else if (st.state == kKatakana && byte >= 0x21 && byte <= 0x5F) {
+            out_.push(static_cast<char16_t>(0xFF61 - 0x21 + byte));
+          } else if (st.state == kLeadByte && byte >= 0x21 && byte <= 0x7E) {
+            st.lead = static_cast<std::uint8_t>(byte);
+            st.state = kTrailByte;
+          } else {
+            error();
+          }
+          continue;
+        case kTrailByte:
+          if (byte == 0x1B) {
+            st.state = kEscapeStart;
+            error();
+            continue;
+          }
+          st.state = kLeadByte;
+          if (byte >= 0x21 && byte <= 0x7E) {
+            const char32_t c = jis_index(false)[(st.lead - 0x21) * 94 + (byte - 0x21)];
+            if (c == 0) {
+              error();
+            } else {
+              out_.push_code_point(c);
+            }
+            continue;
+          }
+          if (end) back.insert(back.begin(), byte);
+          error();
+          continue;
+        case kEscapeStart:
+          if (byte == 0x24 || byte == 0x28) {
+            st.lead = static_cast<std::uint8_t>(byte);
+            st.state = kEscape;
+            continue;
+          }
+          back.insert(back.begin(), byte);
+          st.output = false;
+          st.state = st.output_state;
+          error();
+          continue;
+        case kEscape: {
+          const std::uint8_t lead = st.lead;
+          st.lead = 0;
+          std::optional<std::uint8_t> chosen;
+          if (lead == 0x28 && byte == 0x42) chosen = kAscii;
+          if (lead == 0x28 && byte == 0x4A) chosen = kRoman;
+          if (lead == 0x28 && byte == 0x49) chosen = kKatakana;
+          if (lead == 0x24 && (byte == 0x40 || byte == 0x42)) chosen = kLeadByte;
+          if (chosen) {
+            st.state = st.output_state = *chosen;
+            const bool twice = st.output;
+            st.output = true;
+            if (twice) error();  // two escape sequences with nothing between them
+            continue;
+          }
+          back.insert(back.begin(), {lead, byte});
+          st.output = false;
+          st.state = st.output_state;
+          error();
+          continue;
+        }
+        default:
+          return;
+      }
+    }
+  }
+
+  // The single-byte encodings: ASCII as it is, the upper half from the encoding's table.
+  void single_byte(std::span<const std::uint8_t> bytes) {
+    const std::array<char16_t, 128>& high = single_byte_high_half(state_.encoding);
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+      if (const std::size_t run = ascii_run(bytes, i); run > 0) {
+        out_.push_ascii(bytes.data() + i, run);
+        i += run;
+        continue;
+      }
+      const char16_t c = high[bytes[i] - 0x80];
+      if (c == kUnmappedByte) {
         error();
       } else {
-        state_.pending.assign(1, static_cast<char>(lead));
+        out_.push(c);
       }
+      ++i;
     }
   }
 
@@ -442,52 +691,6 @@ class PieceDecoder {
 
   void iso8859_16(std::span<const std::uint8_t> bytes) {
     for (const std::uint8_t byte : bytes) out_.push(byte < 0xA0 ? byte : kIso8859_16High[byte - 0xA0]);
-  }
-
-  // ICU's own substitution may be U+001A for some code pages; the standard wants U+FFFD for every error.
-  static void substitute_replacement(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
-                                     UConverterCallbackReason reason, UErrorCode* status) {
-    if (reason > UCNV_IRREGULAR) return;
-    *status = U_ZERO_ERROR;
-    ucnv_cbToUWriteUChars(args, reinterpret_cast<const UChar*>(&kReplacement), 1, 0, status);
-  }
-
-  // The bytes of windows-874 and windows-1253 that the Encoding Standard's index leaves unmapped are errors;
-  // ICU's tables give them characters of their own.
-  static bool unmapped(TextEncoding encoding, std::uint8_t byte) {
-    if (encoding == TextEncoding::Windows874) return (byte >= 0xDB && byte <= 0xDE) || byte >= 0xFC;
-    return byte == 0xAA || byte == 0xD2 || byte == 0xFF;
-  }
-  void single_byte_with_holes(std::span<const std::uint8_t> bytes) {
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      if (!unmapped(state_.encoding, bytes[i])) continue;
-      if (i > start) icu(bytes.subspan(start, i - start));
-      error();
-      start = i + 1;
-    }
-    icu(bytes.subspan(start));
-  }
-
-  void icu(std::span<const std::uint8_t> bytes) {
-    UConverter* converter = state_.converter.get();
-    UErrorCode status = U_ZERO_ERROR;
-    if (fatal_) {
-      ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    } else {
-      ucnv_setToUCallBack(converter, substitute_replacement, nullptr, nullptr, nullptr, &status);
-    }
-    const char* source = reinterpret_cast<const char*>(bytes.data());
-    const char* source_end = source + bytes.size();
-    std::array<UChar, 16384> buffer;
-    do {
-      status = U_ZERO_ERROR;
-      UChar* target = buffer.data();
-      ucnv_toUnicode(converter, &target, buffer.data() + buffer.size(), &source, source_end, nullptr, flush_, &status);
-      out_.push_units(reinterpret_cast<const char16_t*>(buffer.data()),
-                      static_cast<std::size_t>(target - buffer.data()));
-      if (U_FAILURE(status) && status != U_BUFFER_OVERFLOW_ERROR) throw Malformed{};
-    } while (status == U_BUFFER_OVERFLOW_ERROR);
   }
 
   DecoderState& state_;
