@@ -193,7 +193,7 @@ TEST(PageRuntimeConstructionTest, TheTestReportNativeWritesOnlyFinishedReportsWh
   EXPECT_EQ(run(*runtime, "__morva_wpt_emit('" + valid + "')"), "undefined");
   std::ifstream written(report);
   const std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
-  EXPECT_NE(text.find("\"subtests\":[{\"name\":\"a\"}]"), std::string::npos) << text;
+  EXPECT_EQ(text, valid) << "a valid report is written as it was given";
   EXPECT_EQ(std::filesystem::status(report).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   std::size_t files = 0;
