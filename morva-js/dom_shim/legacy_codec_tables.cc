@@ -77,22 +77,6 @@ const SingleByteEncoding* single_byte_entry(TextEncoding encoding) {
   return nullptr;
 }
 
-// One character from ICU for `bytes` decoded alone; nothing when ICU maps them to nothing (or to more than one).
-std::optional<char32_t> icu_character(UConverter* converter, std::span<const char> bytes) {
-  std::array<UChar, 4> units{};
-  const char* source = bytes.data();
-  UChar* target = units.data();
-  UErrorCode status = U_ZERO_ERROR;
-  ucnv_reset(converter);
-  ucnv_toUnicode(converter, &target, units.data() + units.size(), &source, bytes.data() + bytes.size(), nullptr,
-                 true, &status);
-  const auto written = static_cast<std::size_t>(target - units.data());
-  if (U_FAILURE(status) || written == 0 || written > 2) return std::nullopt;
-  if (written == 1) return units[0];
-  if (units[0] < 0xD800 || units[0] > 0xDBFF || units[1] < 0xDC00 || units[1] > 0xDFFF) return std::nullopt;
-  return 0x10000 + ((static_cast<char32_t>(units[0]) - 0xD800) << 10) + (units[1] - 0xDC00);
-}
-
 Converter open_stopping(const char* name) {
   UErrorCode status = U_ZERO_ERROR;
   Converter converter(ucnv_open(name, &status));
@@ -163,6 +147,21 @@ std::vector<char32_t> build_two_byte_index(const PairLayout& layout) {
 }
 
 }  // namespace
+
+std::optional<char32_t> icu_character(UConverter* converter, std::span<const char> bytes) {
+  std::array<UChar, 4> units{};
+  const char* source = bytes.data();
+  UChar* target = units.data();
+  UErrorCode status = U_ZERO_ERROR;
+  ucnv_reset(converter);
+  ucnv_toUnicode(converter, &target, units.data() + units.size(), &source, bytes.data() + bytes.size(), nullptr,
+                 true, &status);
+  const auto written = static_cast<std::size_t>(target - units.data());
+  if (U_FAILURE(status) || written == 0 || written > 2) return std::nullopt;
+  if (written == 1) return units[0];
+  if (units[0] < 0xD800 || units[0] > 0xDBFF || units[1] < 0xDC00 || units[1] > 0xDFFF) return std::nullopt;
+  return 0x10000 + ((static_cast<char32_t>(units[0]) - 0xD800) << 10) + (units[1] - 0xDC00);
+}
 
 const std::array<char16_t, 128>& single_byte_high_half(TextEncoding encoding) {
   static std::mutex lock;

@@ -4,10 +4,13 @@
 // the decoders apply the standard's own error rules over them.
 #pragma once
 
+#include <unicode/ucnv.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "morva-base/encoding_labels.h"
@@ -29,6 +32,10 @@ inline constexpr char16_t kUnmappedByte = 0xFFFF;
 // The two-byte index of Big5, EUC-KR, Shift_JIS or GB18030 (any other encoding; GBK shares it) by pointer; 0 where
 // it has none.
 [[nodiscard]] const std::vector<char32_t>& two_byte_index(base::TextEncoding encoding);
+
+// One character from ICU for `bytes` decoded alone and flushed (the converter reset first, its error callback
+// left as it is); nothing when ICU maps them to nothing or to more than one character.
+[[nodiscard]] std::optional<char32_t> icu_character(UConverter* converter, std::span<const char> bytes);
 
 // JIS X 0208 (or, with `jis0212`, JIS X 0212) by pointer (row * 94 + cell, both from 0), as EUC-JP and
 // ISO-2022-JP use them; 0 where it has none.

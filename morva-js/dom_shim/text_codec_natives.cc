@@ -343,6 +343,21 @@ class PieceDecoder {
     }
   }
 
+  // The ASCII run at `i`, pushed as it is; false when the byte at `i` is not ASCII.
+  bool take_ascii(std::span<const std::uint8_t> bytes, std::size_t& i) {
+    const std::size_t run = ascii_run(bytes, i);
+    if (run == 0) return false;
+    out_.push_ascii(bytes.data() + i, run);
+    i += run;
+    return true;
+  }
+  // After a lead byte and the trail at `i`: the pair gave its character, or it is one error, and the trail, when
+  // ASCII, is read again on its own.
+  void end_pair(bool mapped, std::uint8_t trail, std::size_t& i) {
+    if (!mapped) error();
+    if (mapped || trail >= 0x80) ++i;
+  }
+
   // The character of a pair, pushed; false when the pair maps to nothing.
   bool push_pair(const std::vector<char32_t>& index, unsigned lead, unsigned trail) {
     const std::optional<std::size_t> pointer = two_byte_pointer(state_.encoding, lead, trail);
@@ -375,20 +390,10 @@ class PieceDecoder {
       if (lead != 0) {
         const unsigned first = lead;
         lead = 0;
-        if (push_pair(index, first, byte)) {
-          ++i;
-        } else {
-          error();
-          if (byte >= 0x80) ++i;
-        }
+        end_pair(push_pair(index, first, byte), byte, i);
         continue;
       }
-      if (byte < 0x80) {
-        const std::size_t run = ascii_run(bytes, i);
-        out_.push_ascii(bytes.data() + i, run);
-        i += run;
-        continue;
-      }
+      if (take_ascii(bytes, i)) continue;
       ++i;
       if (shift_jis && byte == 0x80) {
         out_.push(0x80);
@@ -410,17 +415,7 @@ class PieceDecoder {
     if (converter == nullptr) return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
     ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    std::array<UChar, 4> units{};
-    const char* source = sequence.data();
-    UChar* target = units.data();
-    status = U_ZERO_ERROR;
-    ucnv_reset(converter);
-    ucnv_toUnicode(converter, &target, units.data() + units.size(), &source, sequence.data() + sequence.size(),
-                   nullptr, true, &status);
-    const auto written = static_cast<std::size_t>(target - units.data());
-    if (U_FAILURE(status) || written == 0 || written > 2) return std::nullopt;
-    if (written == 1) return units[0];
-    return 0x10000 + ((static_cast<char32_t>(units[0]) - 0xD800) << 10) + (units[1] - 0xDC00);
+    return icu_character(converter, sequence);
   }
 
   // GB18030 (and GBK, which decodes the same): one byte, a pair, or four bytes (digit, lead, digit). The bytes of
@@ -533,21 +528,11 @@ class PieceDecoder {
           c = jis_index(jis0212)[(first - 0xA1) * 94 + (byte - 0xA1)];
         }
         jis0212 = false;
-        if (c != 0) {
-          out_.push_code_point(c);
-          ++i;
-        } else {
-          error();
-          if (byte >= 0x80) ++i;
-        }
+        if (c != 0) out_.push_code_point(c);
+        end_pair(c != 0, byte, i);
         continue;
       }
-      if (byte < 0x80) {
-        const std::size_t run = ascii_run(bytes, i);
-        out_.push_ascii(bytes.data() + i, run);
-        i += run;
-        continue;
-      }
+      if (take_ascii(bytes, i)) continue;
       ++i;
       if (byte == 0x8E || byte == 0x8F || (byte >= 0xA1 && byte <= 0xFE)) {
         lead = byte;
@@ -670,11 +655,7 @@ class PieceDecoder {
     const std::array<char16_t, 128>& high = single_byte_high_half(state_.encoding);
     std::size_t i = 0;
     while (i < bytes.size()) {
-      if (const std::size_t run = ascii_run(bytes, i); run > 0) {
-        out_.push_ascii(bytes.data() + i, run);
-        i += run;
-        continue;
-      }
+      if (take_ascii(bytes, i)) continue;
       const char16_t c = high[bytes[i] - 0x80];
       if (c == kUnmappedByte) {
         error();
