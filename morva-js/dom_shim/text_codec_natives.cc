@@ -650,20 +650,25 @@ class PieceDecoder {
     }
   }
 
-  // The single-byte encodings: ASCII as it is, the upper half from the encoding's table.
+  // The single-byte encodings: ASCII as it is, the upper half from the encoding's table; the characters go out in
+  // blocks, not one by one.
   void single_byte(std::span<const std::uint8_t> bytes) {
     const std::array<char16_t, 128>& high = single_byte_high_half(state_.encoding);
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-      if (take_ascii(bytes, i)) continue;
-      const char16_t c = high[bytes[i] - 0x80];
+    std::array<char16_t, 4096> block;
+    std::size_t used = 0;
+    for (const std::uint8_t byte : bytes) {
+      const char16_t c = byte < 0x80 ? byte : high[byte - 0x80];
+      if (c == kUnmappedByte || used == block.size()) {
+        out_.push_units(block.data(), used);
+        used = 0;
+      }
       if (c == kUnmappedByte) {
         error();
       } else {
-        out_.push(c);
+        block[used++] = c;
       }
-      ++i;
     }
+    out_.push_units(block.data(), used);
   }
 
   void x_user_defined(std::span<const std::uint8_t> bytes) {
