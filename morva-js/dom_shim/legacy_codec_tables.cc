@@ -98,28 +98,6 @@ struct PairLayout {
   bool drop_private_use;
 };
 
-std::optional<std::size_t> big5_pointer(unsigned lead, unsigned trail) {
-  if (lead < 0x81 || lead > 0xFE || !((trail >= 0x40 && trail <= 0x7E) || (trail >= 0xA1 && trail <= 0xFE))) {
-    return std::nullopt;
-  }
-  return (lead - 0x81) * 157 + (trail - (trail < 0x7F ? 0x40 : 0x62));
-}
-std::optional<std::size_t> euc_kr_pointer(unsigned lead, unsigned trail) {
-  if (lead < 0x81 || lead > 0xFE || trail < 0x41 || trail > 0xFE) return std::nullopt;
-  return (lead - 0x81) * 190 + (trail - 0x41);
-}
-std::optional<std::size_t> gb18030_pointer(unsigned lead, unsigned trail) {
-  if (lead < 0x81 || lead > 0xFE || !((trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFE))) {
-    return std::nullopt;
-  }
-  return (lead - 0x81) * 190 + (trail - (trail < 0x7F ? 0x40 : 0x41));
-}
-std::optional<std::size_t> shift_jis_pointer(unsigned lead, unsigned trail) {
-  if (!((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC))) return std::nullopt;
-  if (!((trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFC))) return std::nullopt;
-  return (lead - (lead < 0xA0 ? 0x81 : 0xC1)) * 188 + (trail - (trail < 0x7F ? 0x40 : 0x41));
-}
-
 // GB18030-2022 moved these pairs from private-use characters to the characters they stand for; the standard's
 // index also gives 0xA3A0 the ideographic space in place of a private-use character.
 constexpr std::pair<std::uint16_t, char32_t> kGb18030Moved[] = {
@@ -181,19 +159,6 @@ const std::array<char16_t, 128>& single_byte_high_half(TextEncoding encoding) {
     for (const ByteFix& fix : entry->fixes) table[fix.byte - 0x80] = fix.code_point;
   }
   return tables.emplace(encoding, table).first->second;
-}
-
-std::optional<std::size_t> two_byte_pointer(TextEncoding encoding, unsigned lead, unsigned trail) {
-  switch (encoding) {
-    case TextEncoding::Big5:
-      return big5_pointer(lead, trail);
-    case TextEncoding::EucKr:
-      return euc_kr_pointer(lead, trail);
-    case TextEncoding::ShiftJis:
-      return shift_jis_pointer(lead, trail);
-    default:
-      return gb18030_pointer(lead, trail);
-  }
 }
 
 // Each index is read the first time its encoding decodes a pair.

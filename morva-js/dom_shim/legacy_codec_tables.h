@@ -25,9 +25,44 @@ inline constexpr char16_t kUnmappedByte = 0xFFFF;
 // that is not single-byte.
 [[nodiscard]] const std::array<char16_t, 128>& single_byte_high_half(base::TextEncoding encoding);
 
+// The pointer of a lead and a trail byte in each two-byte encoding, or nothing for a pair outside its ranges.
+inline std::optional<std::size_t> big5_pointer(unsigned lead, unsigned trail) {
+  if (lead < 0x81 || lead > 0xFE || !((trail >= 0x40 && trail <= 0x7E) || (trail >= 0xA1 && trail <= 0xFE))) {
+    return std::nullopt;
+  }
+  return (lead - 0x81) * 157 + (trail - (trail < 0x7F ? 0x40 : 0x62));
+}
+inline std::optional<std::size_t> euc_kr_pointer(unsigned lead, unsigned trail) {
+  if (lead < 0x81 || lead > 0xFE || trail < 0x41 || trail > 0xFE) return std::nullopt;
+  return (lead - 0x81) * 190 + (trail - 0x41);
+}
+inline std::optional<std::size_t> gb18030_pointer(unsigned lead, unsigned trail) {
+  if (lead < 0x81 || lead > 0xFE || !((trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFE))) {
+    return std::nullopt;
+  }
+  return (lead - 0x81) * 190 + (trail - (trail < 0x7F ? 0x40 : 0x41));
+}
+inline std::optional<std::size_t> shift_jis_pointer(unsigned lead, unsigned trail) {
+  if (!((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC))) return std::nullopt;
+  if (!((trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFC))) return std::nullopt;
+  return (lead - (lead < 0xA0 ? 0x81 : 0xC1)) * 188 + (trail - (trail < 0x7F ? 0x40 : 0x41));
+}
+
 // The pointer of a lead and a trail byte in Big5, EUC-KR, Shift_JIS or GB18030 (any other encoding), or nothing
 // for a trail outside the encoding's ranges.
-[[nodiscard]] std::optional<std::size_t> two_byte_pointer(base::TextEncoding encoding, unsigned lead, unsigned trail);
+inline std::optional<std::size_t> two_byte_pointer(base::TextEncoding encoding, unsigned lead, unsigned trail) {
+  switch (encoding) {
+    case base::TextEncoding::Big5:
+      return big5_pointer(lead, trail);
+    case base::TextEncoding::EucKr:
+      return euc_kr_pointer(lead, trail);
+    case base::TextEncoding::ShiftJis:
+      return shift_jis_pointer(lead, trail);
+    default:
+      return gb18030_pointer(lead, trail);
+  }
+}
+
 
 // The two-byte index of Big5, EUC-KR, Shift_JIS or GB18030 (any other encoding; GBK shares it) by pointer; 0 where
 // it has none.

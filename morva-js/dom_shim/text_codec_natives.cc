@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
@@ -422,26 +423,47 @@ class PieceDecoder {
   // a sequence cut by the end of a piece wait in `pending`; a sequence that breaks off gives its later bytes back.
   void gb18030(std::span<const std::uint8_t> bytes) {
     const std::vector<char32_t>& index = two_byte_index(state_.encoding);
-    std::vector<std::uint8_t> queue(state_.pending.begin(), state_.pending.end());
+    // The bytes a cut sequence left, then this piece's.
+    const std::string kept = std::move(state_.pending);
     state_.pending.clear();
-    queue.insert(queue.end(), bytes.begin(), bytes.end());
-    // The bytes given back by a broken sequence are read before the rest of the queue.
-    std::vector<std::uint8_t> back;
+    const std::size_t total = kept.size() + bytes.size();
+    const auto at = [&](std::size_t k) {
+      return k < kept.size() ? static_cast<std::uint8_t>(kept[k]) : bytes[k - kept.size()];
+    };
+    // Bytes a broken sequence gives back, read before the rest (never more than three).
+    std::array<std::uint8_t, 4> back{};
+    std::size_t back_from = 0;
+    std::size_t back_to = 0;
+    const auto give_back = [&](std::initializer_list<std::uint8_t> given) {
+      // Unread given-back bytes stay after the new ones.
+      std::array<std::uint8_t, 4> merged{};
+      std::size_t n = 0;
+      for (const std::uint8_t g : given) merged[n++] = g;
+      for (std::size_t k = back_from; k < back_to; ++k) merged[n++] = back[k];
+      back = merged;
+      back_from = 0;
+      back_to = n;
+    };
     unsigned first = 0;
     unsigned second = 0;
     unsigned third = 0;
     std::size_t i = 0;
-    while (!back.empty() || i < queue.size()) {
+    while (back_from < back_to || i < total) {
       std::uint8_t byte = 0;
-      if (!back.empty()) {
-        byte = back.front();
-        back.erase(back.begin());
+      if (back_from < back_to) {
+        byte = back[back_from++];
+      } else if (first == 0 && i >= kept.size() && bytes[i - kept.size()] < 0x80) {
+        std::size_t at_piece = i - kept.size();
+        const std::size_t run = ascii_run(bytes, at_piece);
+        out_.push_ascii(bytes.data() + at_piece, run);
+        i += run;
+        continue;
       } else {
-        byte = queue[i++];
+        byte = at(i++);
       }
       if (third != 0) {
         if (byte < 0x30 || byte > 0x39) {
-          back.insert(back.begin(), {static_cast<std::uint8_t>(second), static_cast<std::uint8_t>(third), byte});
+          give_back({static_cast<std::uint8_t>(second), static_cast<std::uint8_t>(third), byte});
           first = second = third = 0;
           error();
           continue;
@@ -461,7 +483,7 @@ class PieceDecoder {
           third = byte;
           continue;
         }
-        back.insert(back.begin(), {static_cast<std::uint8_t>(second), byte});
+        give_back({static_cast<std::uint8_t>(second), byte});
         first = second = 0;
         error();
         continue;
@@ -474,7 +496,7 @@ class PieceDecoder {
         const unsigned lead = first;
         first = 0;
         if (!push_pair(index, lead, byte)) {
-          if (byte < 0x80) back.insert(back.begin(), byte);
+          if (byte < 0x80) give_back({byte});
           error();
         }
         continue;
@@ -494,8 +516,8 @@ class PieceDecoder {
       error();
       return;
     }
-    for (const unsigned kept : {first, second, third}) {
-      if (kept != 0) state_.pending += static_cast<char>(kept);
+    for (const unsigned k : {first, second, third}) {
+      if (k != 0) state_.pending += static_cast<char>(k);
     }
   }
 
