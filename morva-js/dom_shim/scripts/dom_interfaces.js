@@ -661,6 +661,10 @@
       throw new TypeError("Failed to execute 'adoptNode' on 'Document': parameter 1 is not of type 'Node'.");
     }
     if (node.nodeType === 9) throw D.errorFromText('NotSupportedError: A document cannot be adopted.');
+    // An attribute leaves its element.
+    if (node.nodeType === 2 && node.ownerElement && typeof node.ownerElement.removeAttributeNode === 'function') {
+      node.ownerElement.removeAttributeNode(node);
+    }
     var parent = node.parentNode;
     if (parent && typeof parent.removeChild === 'function') parent.removeChild(node);
     else if (node.nodeType === 10) node.__morva_fragment_parent = null;
@@ -677,6 +681,11 @@
   if (page && typeof page.importNode !== 'function') page.importNode = DP.importNode;
   DP.cloneNode = function (deep) {
     var copy = makeDocument(Object.getPrototypeOf(this), this.contentType);
+    // A clone keeps the document's address, mode and encoding.
+    var self = this;
+    ['URL', 'documentURI', 'compatMode', 'characterSet', 'charset', 'inputEncoding'].forEach(function (name) {
+      if (typeof self[name] === 'string') copy[name] = self[name];
+    });
     if (deep) {
       D.listItems(this.childNodes).forEach(function (child) { copy.appendChild(copy.importNode(child, true)); });
     }
@@ -699,13 +708,18 @@
     made.defaultView = null;
     made.location = null;
     delete made.cloneNode;
+    // A document has no text of its own.
+    ['textContent', 'nodeValue'].forEach(function (name) {
+      Object.defineProperty(made, name, { get: function () { return null; }, set: function () {}, configurable: true });
+    });
     return made;
   }
   var implementation = page && page.implementation;
   if (implementation) {
     implementation.createDocumentType = function (qualifiedName, publicId, systemId) {
       var name = String(qualifiedName);
-      if (!xmlName.test(name)) throw D.errorFromText('InvalidCharacterError: The name is not a valid name.');
+      // A doctype's name may be anything but one with white space, a NUL or '>'.
+      if (/[\t\n\f\r \0>]/.test(name)) throw D.errorFromText('InvalidCharacterError: The name is not a valid doctype name.');
       return makeDoctype(page, name, String(publicId), String(systemId));
     };
     // DOM, "createDocument()": an XML document, with its doctype and its document element when named.
@@ -931,7 +945,7 @@
     return namesA.every(function (name) {
       var parts = D.attributeParts(a, name);
       var value = b.getAttributeNS(parts.namespace, parts.localName);
-      return value !== null && value === a.getAttribute(name);
+      return value !== null && value === D.attributeAsIs(a, 'getAttribute', name);
     });
   }
   function childList(node) {
@@ -950,6 +964,8 @@
         if (a.namespaceURI !== b.namespaceURI || (a.prefix || null) !== (b.prefix || null) ||
             a.localName !== b.localName || !attributesEqual(a, b)) return false;
         break;
+      case 2:
+        return a.namespaceURI === b.namespaceURI && a.localName === b.localName && a.value === b.value;
       case 7:
         if (a.target !== b.target || a.data !== b.data) return false;
         break;

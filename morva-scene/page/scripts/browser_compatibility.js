@@ -114,6 +114,12 @@
       out.nextSibling = nodeObject(record.nextSibling);
       out.attributeName = record.attributeName === undefined ? null : record.attributeName;
       out.attributeNamespace = null;
+      // The tree names attributes by qualified name; one set with a namespace is named by its local name.
+      if (out.attributeName !== null && out.target && D && typeof D.attributeParts === 'function') {
+        var parts = D.attributeParts(out.target, String(out.attributeName), true);
+        out.attributeName = parts.localName;
+        out.attributeNamespace = parts.namespace;
+      }
       out.oldValue = record.oldValue === undefined || record.oldValue === null ? null : String(record.oldValue);
       return out;
     };
