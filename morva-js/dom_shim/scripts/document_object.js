@@ -53,6 +53,11 @@
   accessor(doc, 'body', function () { return element(g.__morva_doc_getBody()); });
   accessor(doc, 'head', function () { return element(g.__morva_doc_getHead()); });
   accessor(doc, 'documentElement', function () { return element(g.__morva_doc_getDocumentElement()); });
+  // The script element whose code is running, by the node id the script runner keeps on the document.
+  accessor(doc, 'currentScript', function () {
+    var id = doc.__morvaCurrentScriptNodeId;
+    return id === null || id === undefined || id === '' ? null : element(id);
+  });
   accessor(doc, 'activeElement', function () {
     if (typeof g.__morva_doc_getActiveElement !== 'function') return doc.body;
     var id = g.__morva_doc_getActiveElement();
@@ -132,7 +137,10 @@
     return answer(idAnswers, key, g.__morva_doc_getElementById(key), stamp);
   };
   doc.querySelectorAll = function (selector) {
-    return elementsOf(query(g.__morva_doc_querySelectorAll, String(selector)));
+    var found = elementsOf(query(g.__morva_doc_querySelectorAll, String(selector)));
+    // A static NodeList once the node interfaces are there.
+    var d = dom();
+    return typeof d.nodeList === 'function' ? d.nodeList(Array.prototype.slice.call(found)) : found;
   };
   doc.getElementsByTagName = function (tag) { return elementsOf(g.__morva_doc_getElementsByTagName(String(tag))); };
   doc.getElementsByTagNameNS = function (namespace, localName) {

@@ -726,10 +726,18 @@
     implementation.createDocument = function (namespace, qualifiedName, doctype) {
       var contentType = namespace === 'http://www.w3.org/1999/xhtml' ? 'application/xhtml+xml'
         : namespace === 'http://www.w3.org/2000/svg' ? 'image/svg+xml' : 'application/xml';
+      if (doctype !== undefined && doctype !== null && (typeof doctype !== 'object' || doctype.nodeType !== 10)) {
+        throw new TypeError("Failed to execute 'createDocument' on 'DOMImplementation': parameter 3 is not of type " +
+          "'DocumentType'.");
+      }
       var made = makeDocument(XMLDocument.prototype, contentType);
-      var name = qualifiedName === null || qualifiedName === undefined ? '' : String(qualifiedName);
+      // Only null stands for no name; undefined is the name "undefined".
+      var name = qualifiedName === null ? '' : String(qualifiedName);
       var element = name === '' ? null : made.createElementNS(namespace, name);
       if (doctype) {
+        // The doctype leaves the document it was in.
+        var previous = doctype.parentNode;
+        if (previous && typeof previous.removeChild === 'function') previous.removeChild(doctype);
         made.__morva_fragment_children = [doctype];
         doctype.__morva_fragment_parent = made;
         doctype.ownerDocument = made;

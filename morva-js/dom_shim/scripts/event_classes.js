@@ -288,7 +288,7 @@
     customevent: 'CustomEvent', mouseevent: 'MouseEvent', mouseevents: 'MouseEvent', uievent: 'UIEvent',
     uievents: 'UIEvent', keyboardevent: 'KeyboardEvent', focusevent: 'FocusEvent', touchevent: 'TouchEvent',
     dragevent: 'DragEvent', compositionevent: 'CompositionEvent', textevent: 'CompositionEvent',
-    errorevent: 'ErrorEvent', hashchangeevent: 'HashChangeEvent', messageevent: 'MessageEvent',
+    hashchangeevent: 'HashChangeEvent', messageevent: 'MessageEvent',
     storageevent: 'StorageEvent', beforeunloadevent: 'BeforeUnloadEvent', devicemotionevent: 'DeviceMotionEvent',
     deviceorientationevent: 'DeviceOrientationEvent' };
   function beforeUnloadEvent() {
@@ -577,7 +577,8 @@
     if (typeof ctor !== 'function') return;
     try {
       Object.defineProperty(ctor, Symbol.hasInstance, {
-        value: function (value) { return isObject(value) && tests[name](value); },
+        // An event made from the interface (document.createEvent's, whatever its type) is one of it too.
+        value: function (value) { return isObject(value) && (ctor.prototype.isPrototypeOf(value) || tests[name](value)); },
         configurable: true,
       });
     } catch (e) {
