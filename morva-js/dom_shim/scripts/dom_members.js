@@ -164,13 +164,9 @@
     return supported.indexOf(asciiLower(String(token))) >= 0;
   });
   define(TP, 'toString', function () { return valueOf(this); });
-  ['forEach', 'keys', 'values', 'entries'].forEach(function (name) {
-    define(TP, name, function () {
-      var tokens = tokensOf(this);
-      return Array.prototype[name].apply(tokens, arguments);
-    });
-  });
-  define(TP, Symbol.iterator, function () { return tokensOf(this)[Symbol.iterator](); });
+  // Web IDL: a list with indexes and a length iterates with the array methods themselves.
+  ['forEach', 'keys', 'values', 'entries'].forEach(function (name) { define(TP, name, Array.prototype[name]); });
+  define(TP, Symbol.iterator, Array.prototype.values);
   define(TP, Symbol.toStringTag, { value: 'DOMTokenList' });
   g.DOMTokenList = DOMTokenList;
 

@@ -947,10 +947,7 @@
     Object.defineProperty(NamedNodeMap.prototype, 'length', {
       get: function () { return this.__element.getAttributeNames().length; },
     });
-    NamedNodeMap.prototype[Symbol.iterator] = function () {
-      var el = this.__element;
-      return el.getAttributeNames().map(function (name) { return attrOf(el, name); })[Symbol.iterator]();
-    };
+    NamedNodeMap.prototype[Symbol.iterator] = Array.prototype.values;
     g.NamedNodeMap = NamedNodeMap;
   }
 
