@@ -27,10 +27,10 @@ std::string read_error(const Json& value) {
   return style.error().message();
 }
 
-TEST(ComputedStyleWrite, DefaultGives306KeysInDeclarationOrder) {
+TEST(ComputedStyleWrite, DefaultGives308KeysInDeclarationOrder) {
   const Json json = serialize_computed_style(ComputedStyle::default_value());
   ASSERT_TRUE(json.is_object());
-  ASSERT_EQ(json.size(), 306u);
+  ASSERT_EQ(json.size(), 308u);
   std::size_t i = 0;
   for (auto it = json.begin(); it != json.end(); ++it, ++i) {
     EXPECT_EQ(it.key(), kComputedStyleFieldNames[i]);
@@ -166,14 +166,14 @@ TEST(ComputedStyleRead, ArrayFormReadsFieldsByPosition) {
   expected.line_clamp = 3;
   EXPECT_EQ(read_ok(parse(R"(["flex", "horizontal", 3])")), expected);
 
-  // All 306 positions, in the order the writer emits them.
+  // All 308 positions, in the order the writer emits them.
   ComputedStyle changed;
   changed.zoom = 2.0f;
   changed.font.size = 12.0f;
   const Json written = serialize_computed_style(changed);
   Json full = Json::array();
   for (const auto& [key, value] : written.items()) full.push_back(value);
-  ASSERT_EQ(full.size(), 306u);
+  ASSERT_EQ(full.size(), 308u);
   EXPECT_EQ(read_ok(full), changed);
 
   // Null at a position whose field is not optional is refused.

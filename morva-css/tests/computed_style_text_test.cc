@@ -67,7 +67,7 @@ TEST(ComputedStyleText, GeneratedRecordsMatchTheirJsonValueAndReadBackEqual) {
 TEST(ComputedStyleText, DefaultStyleGivesEveryMemberWithItsOwnDigits) {
   ComputedStyle style;
   const Json parsed = Json::parse(style_text(style));
-  EXPECT_EQ(parsed.size(), 306u);
+  EXPECT_EQ(parsed.size(), 308u);
   EXPECT_EQ(parsed.begin().key(), "display");
   EXPECT_EQ((--parsed.end()).key(), "zoom");
 

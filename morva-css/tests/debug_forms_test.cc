@@ -24,7 +24,7 @@ TEST(DebugFormsTest, TheDefaultComputedStyleListsEveryFieldInTableOrder) {
     at = next + needle.size();
     ++found;
   }
-  EXPECT_EQ(found, 306u);
+  EXPECT_EQ(found, 308u);
   EXPECT_NE(form.find(", float: None, clear: None, "), std::string::npos);
   EXPECT_NE(form.find("font: FontProperties { family: Some(\"serif\"), size: 16.0, weight: FontWeight(400.0), "),
             std::string::npos);
