@@ -220,7 +220,7 @@ TEST(ComputedStyleRead, FailuresCarryTheReadersMessage) {
       {parse(R"({"outline_style_specified": 1})"), "invalid type: integer `1`, expected a boolean"},
       {parse(R"({"grid_area": 5})"), "invalid type: integer `5`, expected a string"},
       {parse(R"({"mask_image": "a.png"})"), "invalid type: string \"a.png\", expected a sequence"},
-      {too_long, "invalid length 307, expected fewer elements in array"},
+      {too_long, "invalid length 309, expected fewer elements in array"},
       {repeated, "duplicate field `opacity`"},
       {parse(R"({"align_items_specified": "normal"})"), "unknown variant `normal`, expected `Normal` or `Explicit`"},
       {parse(R"({"position_try_order": "auto"})"), "unknown variant `auto`, expected `normal`"},

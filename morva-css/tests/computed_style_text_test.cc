@@ -69,7 +69,7 @@ TEST(ComputedStyleText, DefaultStyleGivesEveryMemberWithItsOwnDigits) {
   const Json parsed = Json::parse(style_text(style));
   EXPECT_EQ(parsed.size(), 308u);
   EXPECT_EQ(parsed.begin().key(), "display");
-  EXPECT_EQ((--parsed.end()).key(), "zoom");
+  EXPECT_EQ((--parsed.end()).key(), "column_gap_percentage");
 
   style.font.size = 16.0f;
   style.opacity = std::numeric_limits<float>::quiet_NaN();

@@ -218,16 +218,21 @@ struct MathReader {
     while (at < text.size() && is_ascii_white_space(text[at])) ++at;
   }
 
+  // The next operator, when it is one of `operators`, taken with the white space before it; else nothing taken.
+  static std::optional<char> take_operator(std::string_view text, std::size_t& at, std::string_view operators) {
+    std::size_t next = at;
+    skip_blanks(text, next);
+    if (next >= text.size() || operators.find(text[next]) == std::string_view::npos) return std::nullopt;
+    at = next + 1;
+    return text[next];
+  }
+
   std::optional<Term> read_sum(std::string_view text, std::size_t& at, int depth) {
     std::optional<Term> sum = read_product(text, at, depth);
     while (sum) {
-      const std::size_t before = at;
-      skip_blanks(text, at);
-      if (at >= text.size() || (text[at] != '+' && text[at] != '-')) {
-        at = before;
-        return sum;
-      }
-      const bool minus = text[at++] == '-';
+      const std::optional<char> op = take_operator(text, at, "+-");
+      if (!op) return sum;
+      const bool minus = *op == '-';
       std::optional<Term> term = read_product(text, at, depth);
       if (!term || term->number.has_value() != sum->number.has_value()) return std::nullopt;
       if (sum->number) {
@@ -244,13 +249,9 @@ struct MathReader {
   std::optional<Term> read_product(std::string_view text, std::size_t& at, int depth) {
     std::optional<Term> product = read_factor(text, at, depth);
     while (product) {
-      const std::size_t before = at;
-      skip_blanks(text, at);
-      if (at >= text.size() || (text[at] != '*' && text[at] != '/')) {
-        at = before;
-        return product;
-      }
-      const bool divide = text[at++] == '/';
+      const std::optional<char> op = take_operator(text, at, "*/");
+      if (!op) return product;
+      const bool divide = *op == '/';
       std::optional<Term> factor = read_factor(text, at, depth);
       if (!factor) return std::nullopt;
       // One side of a product is a number; a quotient divides by a number other than 0.
