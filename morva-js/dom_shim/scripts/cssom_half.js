@@ -229,8 +229,9 @@
         if (colon < 0 || pieces[i].slice(0, colon).trim().toLowerCase() !== wanted) continue;
         var value = pieces[i].slice(colon + 1).trim();
         var important = /\s*!\s*important$/i.exec(value);
-        return important ? { value: value.slice(0, important.index), important: true }
-          : { value: value, important: false };
+        if (important) value = value.slice(0, important.index);
+        var B = (g.__morva_dom || {}).declarationBlock;
+        return { value: B ? B.serializeValue(wanted, value) : value, important: !!important };
       }
       return null;
     }

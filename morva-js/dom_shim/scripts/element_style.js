@@ -332,6 +332,90 @@
     if (values) return values;
     return accepts(name, value) ? RAW : null;
   }
+  // ---- Values as CSSOM serializes them ----
+  // Numbers in their shortest form (".5em" is "0.5em", "-0" is "0", "+3" is "3"), strings in double quotes,
+  // url() with a quoted URL and a counter() without its default style. Words, functions and white space stay as
+  // written; a value with var(), env() or attr() keeps its text, as those are kept unparsed.
+  var KEPT_WHOLE = /\b(var|env|attr)\(/i;
+  var NUMBER = /^[+-]?(\d+\.?\d*|\.\d+)(e[+-]?\d+)?/i;
+  function serializedNumber(written) {
+    var x = Number(written);
+    if (!isFinite(x)) return written;
+    if (x === 0) return '0';
+    if (!/[.e]/i.test(written)) return Math.abs(x) < 1e15 ? String(x) : written;
+    return String(Number(x.toPrecision(6)));
+  }
+  function quoted(content) { return '"' + content.replace(/\\/g, '\\\\').replace(/"/g, '\\"') + '"'; }
+  // The string opening at `start` (a quote): its content with escapes taken out, and where it ends.
+  function readString(value, start) {
+    var quote = value.charAt(start);
+    var content = '';
+    var i = start + 1;
+    for (; i < value.length && value.charAt(i) !== quote; i++) {
+      var c = value.charAt(i);
+      if (c === '\\' && i + 1 < value.length) {
+        var next = value.charAt(i + 1);
+        if (/[0-9a-f]/i.test(next)) {
+          var hex = /^[0-9a-f]{1,6}\s?/i.exec(value.slice(i + 1))[0];
+          var code = parseInt(hex, 16);
+          content += code > 0 && code <= 0x10ffff && (code < 0xd800 || code > 0xdfff)
+            ? String.fromCodePoint(code) : '\ufffd';
+          i += hex.length;
+        } else if (next !== '\n') {
+          content += next;
+          i++;
+        } else {
+          i++;
+        }
+        continue;
+      }
+      content += c;
+    }
+    return { content: content, end: Math.min(i + 1, value.length) };
+  }
+  function identChar(c) { return /[A-Za-z0-9_\-\\#.]/.test(c) || c > '\x7f'; }
+  function normalizedValue(value) {
+    var out = '';
+    for (var i = 0; i < value.length;) {
+      var c = value.charAt(i);
+      var before = i > 0 ? value.charAt(i - 1) : '';
+      if (c === '"' || c === "'") {
+        var string = readString(value, i);
+        out += quoted(string.content);
+        i = string.end;
+        continue;
+      }
+      if (!identChar(before) && /^url\(/i.test(value.slice(i, i + 4))) {
+        var close = value.indexOf(')', i + 4);
+        var inner = value.slice(i + 4, close < 0 ? value.length : close).trim();
+        var url = inner.charAt(0) === '"' || inner.charAt(0) === "'" ? readString(inner, 0).content : inner;
+        out += 'url(' + quoted(url) + ')';
+        i = close < 0 ? value.length : close + 1;
+        continue;
+      }
+      var number = identChar(before) ? null : NUMBER.exec(value.slice(i));
+      if (number && (c !== '.' || number[0].length > 1)) {
+        out += serializedNumber(number[0]);
+        i += number[0].length;
+        continue;
+      }
+      out += c;
+      i++;
+    }
+    return out.replace(/\bcounter\(\s*([^,()\s]+)\s*,\s*decimal\s*\)/gi, 'counter($1)');
+  }
+  var serialized = Object.create(null);
+  var serializedCount = 0;
+  function serializeValue(name, value) {
+    if (name.indexOf('--') === 0 || KEPT_WHOLE.test(value) || !/['"\d]|url\(|counter\(/i.test(value)) return value;
+    if (value in serialized) return serialized[value];
+    if (serializedCount >= 1024) {
+      serialized = Object.create(null);
+      serializedCount = 0;
+    }
+    serializedCount++;
+    return (serialized[value] = normalizedValue(value));
+  }
   // Whether a longhand takes a value, remembered: a block is read again on every property read.
   var accepted = Object.create(null);
   var acceptedCount = 0;
@@ -379,12 +463,13 @@
     var block = [];
     pieces(text).forEach(function (d) {
       if (!isShorthand(d[0])) {
-        if (d[1] !== '' && acceptsLonghand(d[0], d[1])) put(block, d[0], d[1], d[2]);
+        if (d[1] !== '' && acceptsLonghand(d[0], d[1])) put(block, d[0], serializeValue(d[0], d[1]), d[2]);
         return;
       }
       var values = expand(d[0], d[1]);
       if (!values) return;
-      if (!putShorthand(block, d[0], values, d[2])) putRaw(block, d[0], d[1], d[2]);
+      if (values !== RAW) values = values.map(function (v) { return serializeValue(d[0], v); });
+      if (!putShorthand(block, d[0], values, d[2])) putRaw(block, d[0], serializeValue(d[0], d[1]), d[2]);
     });
     return block;
   }
@@ -449,7 +534,8 @@
 
   // What the rule styles of the CSSOM read their declarations with.
   D.declarationBlock = { blockOf: blockOf, blockText: blockText, find: find, isShorthand: isShorthand,
-    shorthandValue: shorthandValue, expand: expand, acceptsLonghand: acceptsLonghand };
+    shorthandValue: shorthandValue, expand: expand, acceptsLonghand: acceptsLonghand,
+    serializeValue: serializeValue };
 
   function makeStyle(el) {
     var id = function () { return el.__node_id; };
