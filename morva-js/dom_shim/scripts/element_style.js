@@ -277,22 +277,33 @@
       'font-family']],
     background: [backgroundKind, ['background-color', 'background-image', 'background-repeat',
       'background-attachment', 'background-position']],
+    outline: [anyOrderKind(['currentcolor', 'none', 'medium']), ['outline-color', 'outline-style', 'outline-width']],
   };
+  ['margin', 'padding', 'inset'].forEach(function (box) {
+    var prefix = box === 'inset' ? 'inset-' : box + '-';
+    ['inline', 'block'].forEach(function (axis) {
+      SHORTHANDS[prefix + axis] = [pairKind, [prefix + axis + '-start', prefix + axis + '-end']];
+    });
+  });
   SIDES.forEach(function (side) {
     SHORTHANDS['border-' + side] = [borderSide, ['width', 'style', 'color'].map(function (part) {
       return 'border-' + side + '-' + part;
     })];
   });
+  // border also resets border-image, which it cannot set: it reads back only while border-image is "none".
   var borderLonghands = [].concat(SHORTHANDS['border-width'][1], SHORTHANDS['border-style'][1],
-    SHORTHANDS['border-color'][1]);
+    SHORTHANDS['border-color'][1], ['border-image']);
   // border: one side's value for all four.
   SHORTHANDS.border = [{
     parse: function (longhands, parts) {
       var side = borderSide.parse(['border-top-width', 'border-top-style', 'border-top-color'], parts);
       if (!side) return null;
-      return longhands.map(function (name) { return side[['width', 'style', 'color'].indexOf(name.split('-')[2])]; });
+      return longhands.map(function (name) {
+        return name === 'border-image' ? 'none' : side[['width', 'style', 'color'].indexOf(name.split('-')[2])];
+      });
     },
     serialize: function (values, longhands) {
+      if (values[longhands.indexOf('border-image')] !== 'none') return '';
       var text = null;
       for (var i = 0; i < 4; i++) {
         var side = SIDES[i];
@@ -307,8 +318,8 @@
     },
   }, borderLonghands];
   // Which shorthands a longhand reads back through, the widest first.
-  var PREFERENCE = ['border', 'border-top', 'border-right', 'border-bottom', 'border-left', 'border-width',
-    'border-style', 'border-color'].concat(Object.keys(SHORTHANDS).filter(function (name) {
+  var PREFERENCE = ['border', 'border-width', 'border-style', 'border-color', 'border-top', 'border-right',
+    'border-bottom', 'border-left'].concat(Object.keys(SHORTHANDS).filter(function (name) {
     return name.indexOf('border') !== 0;
   })).concat(['border-radius']);
   var covering = {};
@@ -406,7 +417,10 @@
   }
   var serialized = Object.create(null);
   var serializedCount = 0;
+  // Properties of lengths alone, where a zero without a unit is the length 0px.
+  var LENGTH_ONLY = /^(margin|padding|inset|top|right|bottom|left|width|height|gap|row-gap|column-gap|flex-basis|(min|max)-(width|height)|(margin|padding|inset)-.+|border(-.+)?-width|border(-.+)?-radius|letter-spacing|word-spacing|text-indent|font-size|outline-width|outline-offset|border-spacing|background-position|background-size)$/;
   function serializeValue(name, value) {
+    if (value === '0' && LENGTH_ONLY.test(name)) return '0px';
     if (name.indexOf('--') === 0 || KEPT_WHOLE.test(value) || !/['"\d]|url\(|counter\(/i.test(value)) return value;
     if (value in serialized) return serialized[value];
     if (serializedCount >= 1024) {
@@ -421,6 +435,8 @@
   var acceptedCount = 0;
   function acceptsLonghand(name, value) {
     if (name.indexOf('--') === 0 || SUBSTITUTED.test(value)) return true;
+    // What border resets border-image to reads back.
+    if (name === 'border-image' && (value === 'none' || WIDE[value.toLowerCase()])) return true;
     var key = name + ':' + value;
     if (key in accepted) return accepted[key];
     if (acceptedCount >= 1024) {
@@ -447,13 +463,20 @@
     var trimmed = String(name).trim();
     return trimmed.indexOf('--') === 0 ? trimmed : trimmed.toLowerCase();
   }
-  // Sets one declaration of a block ([name, value, important] in order): in place when the name is there.
+  // Sets one declaration of a block ([name, value, important] in order): in place when the name is there, or,
+  // while a text is read, after the others (a later declaration of a property takes the later place).
+  var reading = false;
   function put(block, name, value, important) {
     for (var i = 0; i < block.length; i++) {
-      if (block[i][0] === name) {
+      if (block[i][0] !== name) continue;
+      if (!reading) {
         block[i] = [name, value, important];
         return;
       }
+      // A declaration without "!important" does not take the place of one with it.
+      if (block[i][2] && !important) return;
+      block.splice(i, 1);
+      break;
     }
     block.push([name, value, important]);
   }
@@ -461,6 +484,15 @@
   // take (or of no property the engine knows) dropped, as CSSOM's parse of a declaration block drops them.
   function blockOf(text) {
     var block = [];
+    reading = true;
+    try {
+      readInto(block, text);
+    } finally {
+      reading = false;
+    }
+    return block;
+  }
+  function readInto(block, text) {
     pieces(text).forEach(function (d) {
       if (!isShorthand(d[0])) {
         if (d[1] !== '' && acceptsLonghand(d[0], d[1])) put(block, d[0], serializeValue(d[0], d[1]), d[2]);
@@ -612,7 +644,6 @@
         if (kept.length !== block.length) writeBlock(kept);
         return old;
       },
-      toString: function () { return style.cssText; },
     });
     Object.defineProperty(style, 'length', { get: function () { return declared().length; }, enumerable: true });
     Object.defineProperty(style, 'cssFloat', {
