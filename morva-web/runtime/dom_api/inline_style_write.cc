@@ -133,9 +133,9 @@ bool accepted(std::string_view name, std::string_view value, const LonghandValue
   return value.find("var(") != std::string_view::npos || value.find("env(") != std::string_view::npos;
 }
 
-// Writes the attribute text (removing the attribute for an empty text); whether it changed.
+// Writes the attribute text (an empty text leaves an empty attribute); whether it changed.
 bool write_style_attribute(ViewDocument& document, NodeId id, const std::string& text) {
-  return text.empty() ? document.remove_attribute(id, "style") : document.set_attribute(id, "style", text);
+  return document.set_attribute(id, "style", text);
 }
 
 }  // namespace
