@@ -127,7 +127,14 @@ std::string serialized_selector_text(const std::string& text, const SheetNamespa
       if (universal && !universal->prefix && compound.parts.size() > 1) compound.parts.erase(compound.parts.begin());
     }
   }
-  return css::serialize_selector_list(*parsed);
+  std::string serialized = css::serialize_selector_list(*parsed);
+  // The parser reads the pseudo-elements it never generates (::placeholder, ::-webkit-...) as one stand-in,
+  // which does not print back as written: such a selector keeps its own text.
+  if (serialized.find("::backdrop") != std::string::npos &&
+      base::ascii_lowercase(text).find("backdrop") == std::string::npos) {
+    return std::string(base::trim_white_space(text));
+  }
+  return serialized;
 }
 
 Json rule_json(const web::StyleSheetRule& rule, const SheetNamespaces& namespaces) {

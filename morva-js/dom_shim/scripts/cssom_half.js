@@ -401,7 +401,8 @@
         member(rule, 'href', function () { return importParts().href; });
         var importMedia = null;
         member(rule, 'media', function () {
-          return importMedia || (importMedia = mediaList(function () { return importParts().media; }));
+          return importMedia || (importMedia = mediaList(function () { return importParts().media; },
+            function (text) { setRuleMedia(id, path, text); }));
         }, function (value) { rule.media.mediaText = value; });
         member(rule, 'styleSheet', function () { return null; });
       }
@@ -483,7 +484,12 @@
       member(rule, 'containerName', function () { return containerParts(condition()).name; });
       member(rule, 'containerQuery', function () { return containerParts(condition()).query; });
     }
-    if (kind === 'media') member(rule, 'media', function () { return mediaList(condition); });
+    var ruleMedia = null;
+    if (kind === 'media') {
+      member(rule, 'media', function () {
+        return ruleMedia || (ruleMedia = mediaList(condition, function (text) { setRuleMedia(id, path, text); }));
+      }, function (value) { rule.media.mediaText = value; });
+    }
     method(rule, 'insertRule', function (text, index) {
       return ruleEdit(function () { return g.__morva_cssom_insertRule(id, String(text), ruleIndex(index), path); });
     });
@@ -525,16 +531,30 @@
     // A text that is not a selector list (for a keyframe, a key list, which the natives check) leaves the rule
     // as it is.
     if (/[{};]/.test(selector) || (!keyframe && !isSelectorList(selector))) return;
+    replaceRule(id, path, selector + ' { ' + String(ruleRecord(id, path).style_text || '') + ' }');
+  }
+  // The rule at `path` replaced in its place by the rule `text` makes; a text the sheet refuses leaves it.
+  function replaceRule(id, path, text) {
     var slash = path.lastIndexOf('/');
     var parent = slash < 0 ? '' : path.slice(0, slash);
     var index = Number(path.slice(slash + 1));
-    var text = selector + ' { ' + String(ruleRecord(id, path).style_text || '') + ' }';
     try {
       g.__morva_cssom_insertRule(id, text, index, parent);
     } catch (e) {
       return;
     }
     g.__morva_cssom_deleteRule(id, index + 1, parent);
+  }
+  // A media or import rule with a new media list, its block or URL kept.
+  function setRuleMedia(id, path, media) {
+    var css = String(ruleRecord(id, path).css_text || '');
+    var open = css.indexOf('{');
+    if (open >= 0) {
+      replaceRule(id, path, '@media ' + media + ' ' + css.slice(open));
+      return;
+    }
+    var m = /^@import\s+(url\([^)]*\)|"(?:[^"\\]|\\.)*"|'(?:[^'\\]|\\.)*')/i.exec(css);
+    if (m) replaceRule(id, path, '@import ' + m[1] + (media ? ' ' + media : '') + ';');
   }
 
   function ruleList(sheet, id, parentPath, parentRule) {

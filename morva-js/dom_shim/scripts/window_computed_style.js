@@ -118,6 +118,8 @@
       // A list item's marker has no node: its values ride with the item's record.
       var marker = pseudo === 'marker' ? String(g.__morva_getComputedStyleProp(id, '::marker ' + name) || '') : '';
       if (marker) return marker;
+      // A flex or grid container's pseudo-elements are its items, blockified.
+      if (pseudo && name === 'display' && /^(inline-)?(flex|grid)$/.test(elementValue('display'))) return 'block';
       if (pseudo && !inherited[name]) return initial[name] || fallback(name);
       return elementValue(name) || fallback(name);
     }
