@@ -92,6 +92,8 @@
     'background-attachment': /^(scroll|fixed|local)$/i,
   };
   function accepts(name, value) {
+    // currentcolor is a color wherever a color is, whatever the value parsers take.
+    if (/(^|-)color$/.test(name) && value.toLowerCase() === 'currentcolor') return true;
     var form = WORD_FORMS[name];
     if (form && !form.test(value) && !WIDE[value.toLowerCase()]) return false;
     var css = g.CSS;
@@ -536,6 +538,8 @@
       if (done[d[0]]) return;
       var candidates = covering[d[0]] || [];
       for (var i = 0; i < candidates.length; i++) {
+        // A shorthand kept whole goes out at its own place; a longhand after it goes out on its own.
+        if (find(block, candidates[i])) continue;
         var whole = shorthandValue(block, candidates[i]);
         if (!whole) continue;
         SHORTHANDS[candidates[i]][1].forEach(function (longhand) { done[longhand] = true; });
