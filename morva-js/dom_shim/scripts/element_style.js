@@ -484,15 +484,28 @@
   }
   // The declaration block of a style text: shorthands expanded, declarations with values their property does not
   // take (or of no property the engine knows) dropped, as CSSOM's parse of a declaration block drops them.
+  // Blocks read, by text: a style is read again on every property read, mostly from a text it had before. Each
+  // caller gets its own copy of the list (the declarations in it are replaced, never changed in place).
+  var blocks = Object.create(null);
+  var blockCount = 0;
   function blockOf(text) {
+    var key = String(text);
+    var known = blocks[key];
+    if (known) return known.slice();
     var block = [];
     reading = true;
     try {
-      readInto(block, text);
+      readInto(block, key);
     } finally {
       reading = false;
     }
-    return block;
+    if (blockCount >= 256) {
+      blocks = Object.create(null);
+      blockCount = 0;
+    }
+    blockCount++;
+    blocks[key] = block;
+    return block.slice();
   }
   function readInto(block, text) {
     pieces(text).forEach(function (d) {
