@@ -117,11 +117,41 @@
     }
     return depth === 0 && (TYPED_QUERY.test(flat) || CONDITION_QUERY.test(flat));
   }
+  // A media query as CSSOM serializes it: the media type, keywords and feature names in lower case, ": " after a
+  // feature name, no white space inside the parentheses' edges, and a leading "all and " left out.
+  function serializedQuery(query) {
+    var out = '';
+    var depth = 0;
+    var inName = false;
+    for (var i = 0; i < query.length; i++) {
+      var c = query.charAt(i);
+      if (c === ' ') {
+        if (out !== '' && out.slice(-1) !== ' ' && out.slice(-1) !== '(') out += ' ';
+        continue;
+      }
+      if (c === '(') {
+        depth++;
+        inName = true;
+      } else if (c === ')') {
+        if (out.slice(-1) === ' ') out = out.slice(0, -1);
+        depth = Math.max(0, depth - 1);
+        inName = false;
+      } else if (c === ':' && depth > 0 && inName) {
+        if (out.slice(-1) === ' ') out = out.slice(0, -1);
+        out += ': ';
+        inName = false;
+        continue;
+      }
+      out += depth === 0 || inName ? c.toLowerCase() : c;
+    }
+    out = out.trim();
+    return out.indexOf('all and ') === 0 ? out.slice(8) : out;
+  }
   // The queries of a media text; one that is not a media query reads as "not all", as CSSOM's media lists do.
   function mediaQueries(text) {
     return String(text || '').split(',').map(function (q) { return q.trim().replace(/\s+/g, ' '); })
       .filter(function (q) { return q !== ''; })
-      .map(function (q) { return validQuery(q) ? q : 'not all'; });
+      .map(function (q) { return validQuery(q) ? serializedQuery(q) : 'not all'; });
   }
   function mediaList(textOf, writeText) {
     var list = Object.create(MediaList.prototype);
