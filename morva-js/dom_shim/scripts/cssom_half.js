@@ -474,6 +474,13 @@
       }
       member(rule, 'selectorText', function () { return String(ruleRecord(id, path).selector_text || ''); },
         function (value) { setSelectorText(id, path, String(value), false); });
+      // The selector and the declarations, each in its serialized form.
+      if (kind === 'style') {
+        member(rule, 'cssText', function () {
+          var body = rule.style.cssText;
+          return rule.selectorText + (body ? ' { ' + body + ' }' : ' { }');
+        });
+      }
       return rule;
     }
     var nested = null;
