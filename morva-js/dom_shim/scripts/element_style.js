@@ -281,6 +281,27 @@
       'background-attachment', 'background-position']],
     outline: [anyOrderKind(['currentcolor', 'none', 'medium']), ['outline-color', 'outline-style', 'outline-width']],
   };
+  // The legacy page-break properties: names for the break properties' page values, which read back through
+  // them but never stand in for them in a block's text.
+  function legacyBreakKind(words) {
+    return {
+      parse: function (longhands, parts) {
+        if (parts.length !== 1) return null;
+        var word = parts[0].toLowerCase();
+        if (!Object.prototype.hasOwnProperty.call(words, word)) return null;
+        return [words[word]];
+      },
+      serialize: function (values) {
+        for (var word in words) if (words[word] === values[0]) return word;
+        return '';
+      },
+    };
+  }
+  var PAGE_BREAK = { auto: 'auto', always: 'page', avoid: 'avoid', left: 'left', right: 'right' };
+  SHORTHANDS['page-break-before'] = [legacyBreakKind(PAGE_BREAK), ['break-before']];
+  SHORTHANDS['page-break-after'] = [legacyBreakKind(PAGE_BREAK), ['break-after']];
+  SHORTHANDS['page-break-inside'] = [legacyBreakKind({ auto: 'auto', avoid: 'avoid' }), ['break-inside']];
+  var LEGACY = { 'page-break-before': true, 'page-break-after': true, 'page-break-inside': true };
   ['margin', 'padding', 'inset'].forEach(function (box) {
     var prefix = box === 'inset' ? 'inset-' : box + '-';
     ['inline', 'block'].forEach(function (axis) {
@@ -322,7 +343,7 @@
   // Which shorthands a longhand reads back through, the widest first.
   var PREFERENCE = ['border', 'border-width', 'border-style', 'border-color', 'border-top', 'border-right',
     'border-bottom', 'border-left'].concat(Object.keys(SHORTHANDS).filter(function (name) {
-    return name.indexOf('border') !== 0;
+    return name.indexOf('border') !== 0 && !LEGACY[name];
   })).concat(['border-radius']);
   var covering = {};
   PREFERENCE.forEach(function (name) {
@@ -630,7 +651,8 @@
         if (/!\s*important$/i.test(v)) return;
         var wanted = lowerName(name);
         var raw = rawText();
-        if (important === '' && !needsBlock(raw, wanted) && (!isShorthand(wanted) || expand(wanted, v))) {
+        if (important === '' && !LEGACY[wanted] && !needsBlock(raw, wanted) &&
+          (!isShorthand(wanted) || expand(wanted, v))) {
           // One declaration that shares no longhand with the others: the engine's own write, which applies it at
           // once; a shorthand stays whole in the text and reads back through its longhands.
           D.callNative('__morva_style_set', [id(), String(name), v], undefined);
