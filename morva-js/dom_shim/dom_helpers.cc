@@ -92,7 +92,11 @@ void note_style_property_change(PageDomState& page, std::string_view property, s
   }
   if (listed(name, kLayoutProperties) || web::changes_layout(web::property_id_from_name(name))) {
     mark_layout_dirty(*page.layout_read->borrow_mut(), caller);
+    return;
   }
+  // A change that leaves layout as it is still changes computed values (a color reaches the descendants): the
+  // cached ones are read again, without a flush.
+  page.layout_read->borrow_mut()->computed_styles.clear();
 }
 
 void add_shim_stylesheet(PageDomState& page, std::string_view text) {
