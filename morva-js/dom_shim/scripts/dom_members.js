@@ -187,7 +187,7 @@
     });
   }
   tokenListMember(EP, 'classList', 'class');
-  ['HTMLAnchorElement', 'HTMLAreaElement', 'HTMLLinkElement'].forEach(function (name) {
+  ['HTMLAnchorElement', 'HTMLAreaElement', 'HTMLLinkElement', 'HTMLFormElement'].forEach(function (name) {
     if (g[name]) tokenListMember(g[name].prototype, 'relList', 'rel');
   });
   if (g.HTMLOutputElement) tokenListMember(g.HTMLOutputElement.prototype, 'htmlFor', 'for');
