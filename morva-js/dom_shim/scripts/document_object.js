@@ -48,7 +48,10 @@
   var doc = {};
   hidden(doc, '__listeners', {});
   Object.defineProperty(doc, 'nodeType', { value: 9, enumerable: true, configurable: true });
-  accessor(doc, 'title', function () { return g.__morva_doc_getTitle(); },
+  // The title's text with its ASCII white space stripped and collapsed.
+  accessor(doc, 'title', function () {
+    return String(g.__morva_doc_getTitle()).replace(/[\t\n\f\r ]+/g, ' ').replace(/^ | $/g, '');
+  },
     function (v) { g.__morva_doc_setTitle(String(v || '')); });
   accessor(doc, 'body', function () { return element(g.__morva_doc_getBody()); });
   accessor(doc, 'head', function () { return element(g.__morva_doc_getHead()); });
