@@ -707,6 +707,7 @@
     };
     var DOMStringMap = function DOMStringMap() { throw new TypeError('Illegal constructor'); };
     g.DOMStringMap = DOMStringMap;
+    Object.defineProperty(DOMStringMap.prototype, Symbol.toStringTag, { value: 'DOMStringMap', configurable: true });
     var datasetHandler = {
       get: function (target, name, receiver) {
         if (typeof name === 'string' && !(name in DOMStringMap.prototype)) {

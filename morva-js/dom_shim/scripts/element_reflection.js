@@ -209,7 +209,24 @@
   var loading = enumerated('loading', ['lazy', 'eager'], 'eager', 'eager');
   var referrerPolicy = enumerated('referrerpolicy', referrerPolicies, '', '');
 
+  // A body's or frameset's handlers of the window's own events read and set the window's.
+  var windowHandlers = {};
+  (D.windowReflectingEvents || []).forEach(function (type) {
+    var name = 'on' + type;
+    windowHandlers[name] = {
+      get: function () {
+        var fn = g.window ? g.window[name] : null;
+        return fn === undefined ? null : fn;
+      },
+      set: function (fn) {
+        if (g.window) g.window[name] = typeof fn === 'function' || (fn !== null && typeof fn === 'object') ? fn : null;
+      },
+    };
+  });
+
   var table = {
+    HTMLBodyElement: windowHandlers,
+    HTMLFrameSetElement: windowHandlers,
     HTMLAnchorElement: {
       target: string('target'), download: string('download'), ping: string('ping'), rel: string('rel'),
       hreflang: string('hreflang'), type: string('type'), referrerPolicy: referrerPolicy, coords: string('coords'),
