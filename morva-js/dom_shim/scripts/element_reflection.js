@@ -323,7 +323,7 @@
     HTMLDetailsElement: { name: string('name') },
     HTMLFormElement: { rel: string('rel') },
     HTMLElement: {
-      autofocus: bool('autofocus'), inert: bool('inert'), nonce: nonce,
+      autofocus: bool('autofocus'), nonce: nonce,
       enterKeyHint: enumerated('enterkeyhint', ['enter', 'done', 'go', 'next', 'previous', 'search', 'send'], '', ''),
     },
   };
