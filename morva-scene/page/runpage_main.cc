@@ -8,8 +8,11 @@
 // advancing as in the window: DOMContentLoaded in the first, load in the second. The script run and each tick run under
 // MS milliseconds (10 s by default). Finally JSON.stringify(EXPR) is written to standard output.
 //
-// With --memory, after the ticks the script heap is collected in full and a line "memory: peak P settled S" goes
-// to standard error: the process's peak resident size and its resident size then, in bytes.
+// With --memory, after the ticks the script heap is collected in full and a line
+// "memory: peak P settled S own-peak A own-settled B" goes to standard error, in bytes: the process's peak resident
+// size and its resident size then, and the same two of its own memory: resident pages less those mapped from files
+// (the libraries' code, which every process of the machine shares and which grows with the code that runs, not with
+// the page), sampled every millisecond for the peak.
 //
 // The script run reports itself with its "[web-js]" lines; errors of later ticks and an expression that throws are
 // "JsError: " lines on standard error. Exit 0, or 1 when the page cannot be loaded or EXPR throws, 2 on bad
@@ -20,9 +23,12 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <atomic>
 #include <fstream>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -80,12 +86,54 @@ std::size_t status_bytes(std::string_view key) {
   return 0;
 }
 
+// The process's own resident memory: resident pages less the file-backed and shared ones (/proc/self/statm's
+// second and third fields), or 0 where the system has no such file.
+std::size_t own_resident_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t size = 0, resident = 0, shared = 0;
+  if (!(statm >> size >> resident >> shared) || shared > resident) return 0;
+  return (resident - shared) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// The highest own resident memory of the run, sampled every millisecond on a thread of its own: the kernel keeps a
+// high-water mark of the whole resident size only.
+class OwnMemoryPeak {
+ public:
+  OwnMemoryPeak()
+      : sampler_([this](std::stop_token stop) {
+          while (!stop.stop_requested()) {
+            sample();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+        }) {}
+
+  // The peak so far, with a sample taken now.
+  std::size_t peak() {
+    sample();
+    return peak_.load();
+  }
+
+ private:
+  void sample() {
+    const std::size_t now = own_resident_bytes();
+    std::size_t seen = peak_.load();
+    while (now > seen && !peak_.compare_exchange_weak(seen, now)) {
+    }
+  }
+
+  std::atomic<std::size_t> peak_{0};
+  std::jthread sampler_;  // last: stopped and joined before the peak it writes goes
+};
+
 // What the page keeps once its script garbage is gone, beside the run's peak.
-// The peak is read first: the collection's own work may raise it.
-void report_memory(js::ScriptEngine& engine) {
+// The peaks are read first: the collection's own work may raise them.
+void report_memory(js::ScriptEngine& engine, OwnMemoryPeak& own) {
   const std::size_t peak = status_bytes("VmHWM");
+  const std::size_t own_peak = own.peak();
   js::collect_all_garbage(engine.realm());
-  base::write_stderr_line("memory: peak " + std::to_string(peak) + " settled " + std::to_string(status_bytes("VmRSS")));
+  base::write_stderr_line("memory: peak " + std::to_string(peak) + " settled " + std::to_string(status_bytes("VmRSS")) +
+                          " own-peak " + std::to_string(own_peak) + " own-settled " +
+                          std::to_string(own_resident_bytes()));
 }
 
 // An error the page recorded without a handler to take it (a timer callback that threw, say).
@@ -152,6 +200,8 @@ int main(int argc, char** argv) {
   }
   base::init_logging();
   const std::chrono::milliseconds budget{budget_ms};
+  std::optional<OwnMemoryPeak> own_memory;
+  if (memory) own_memory.emplace();
 
   base::Result<std::string> url = page_url_of(page);
   if (!url) {
@@ -214,7 +264,7 @@ int main(int argc, char** argv) {
     report_recorded_error(engine);
   }
   report_unhandled_rejections(engine);
-  if (memory) report_memory(engine);
+  if (own_memory) report_memory(engine, *own_memory);
   if (expression.empty()) return 0;
 
   js::ScriptBudget scope(engine.realm(), std::chrono::steady_clock::now() + budget);

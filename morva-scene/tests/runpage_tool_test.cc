@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -181,6 +183,39 @@ TEST_F(RunPageToolTest, ModulesImportTheirNeighboursAndReportWhatFails) {
   EXPECT_NE(result.err.find("module fetch failed for 'file://" + (dir_.path() / "missing.js").string() + "'"),
             std::string::npos)
       << result.err;
+}
+
+// The memory line's figures, by name.
+std::map<std::string, double> memory_figures(const std::string& err) {
+  std::map<std::string, double> figures;
+  const std::size_t at = err.find("memory: ");
+  if (at == std::string::npos) return figures;
+  std::istringstream line(err.substr(at + 8, err.find('\n', at) - at - 8));
+  std::string name;
+  double bytes = 0;
+  while (line >> name >> bytes) figures[name] = bytes;
+  return figures;
+}
+
+TEST_F(RunPageToolTest, TheMemoryLineTellsWhatAPageKeepsFromWhatItOnceHeld) {
+  constexpr double kMiB = 1 << 20;
+  const auto figures = [&](const std::string& script) {
+    const ChildResult result = run_page("<p>x</p><script>" + script + "</script>", {"--memory"});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    return memory_figures(result.err);
+  };
+  const auto tiny = figures("");
+  // 32 MiB of buffer kept to the end, and 32 MiB held by the script only while it ran.
+  const auto kept = figures("globalThis.kept = new Uint8Array(32 << 20).fill(1);");
+  const auto dropped = figures("new Uint8Array(32 << 20).fill(1);");
+  for (const auto* run : {&tiny, &kept, &dropped}) {
+    ASSERT_EQ(run->size(), 4u);
+    EXPECT_LE(run->at("own-peak"), run->at("peak"));
+    EXPECT_LE(run->at("own-settled"), run->at("settled"));
+  }
+  EXPECT_GT(kept.at("own-settled") - tiny.at("own-settled"), 30 * kMiB);
+  EXPECT_GT(dropped.at("own-peak") - tiny.at("own-peak"), 30 * kMiB);
+  EXPECT_LT(dropped.at("own-settled") - tiny.at("own-settled"), 8 * kMiB);
 }
 
 TEST_F(RunPageToolTest, ErrorsOfLaterTurnsAreReported) {
