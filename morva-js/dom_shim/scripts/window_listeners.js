@@ -128,15 +128,4 @@
     }
   }
 
-  // The document's "readystatechange" comes as its readiness changes, before what the change brings: the
-  // DOMContentLoaded of an interactive document and the window's load of a complete one. Listeners that run first
-  // of all (capturing, added before any page script) fire it.
-  var win = g.window;
-  if (doc && typeof doc.addEventListener === 'function' && win && typeof win.addEventListener === 'function' &&
-      typeof g.Event === 'function') {
-    var announce = function () { doc.dispatchEvent(new g.Event('readystatechange')); };
-    doc.addEventListener('DOMContentLoaded', announce, true);
-    win.addEventListener('load', function (event) { if (event.target === doc || event.target === win) announce(); },
-      true);
-  }
 })();

@@ -130,6 +130,7 @@ EngineRealm::~EngineRealm() {
   s.watchdog.reset();
   release_realm_handles(*this);
   s.unhandled_rejections.clear();
+  s.uncaught.Reset();
   s.snippets.clear();
   s.snippet_functions.clear();
   s.modules_by_url.clear();
