@@ -189,4 +189,5 @@
       doc.dispatchEvent = function dispatchEvent(event) { return D.dispatchTreeEvent(doc, event); };
     }
   }
+
 })();
