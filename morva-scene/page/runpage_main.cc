@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
   bool memory = false;
   app.add_option("PAGE", page, "the page: a path or an http(s) URL")->required();
   app.add_option("--eval", expression, "the expression whose JSON.stringify is printed after the turns");
-  app.add_option("--ticks", ticks, "turns of the page's event loop after its scripts")->check(CLI::Range(0, 100'000));
+  app.add_option("--ticks", ticks, "turns of the page's event loop after its scripts")->check(CLI::Range(0, 1'000'000'000));
   app.add_option("--budget-ms", budget_ms, "the script budget of the script run and of each turn, in ms")
       ->check(CLI::Range(1, 3'600'000));
   app.add_flag("--memory", memory, "report the peak and the settled resident size on standard error");
