@@ -16,6 +16,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <future>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -243,6 +246,18 @@ Result<std::unique_ptr<WindowGpu>> bring_up_gpu(const GpuTarget& target) {
   return gpu;
 }
 
+// `work` started on a worker thread, or run here when no thread can be started; its result is taken with get().
+template <typename T>
+std::future<T> start_early(std::function<T()> work) {
+  try {
+    return std::async(std::launch::async, work);
+  } catch (const std::system_error&) {
+    std::promise<T> done;
+    done.set_value(work());
+    return done.get_future();
+  }
+}
+
 // A logical size as the scene handler takes it: truncated, negative and NaN as 0, saturated at the top.
 uint32_t logical_extent(float physical, float scale) {
   const float logical = physical / scale;
@@ -311,6 +326,14 @@ Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& fa
   // So does localStorage: an origin's first page finds its stored rows.
   keep_web_storage_in_page_database();
   write_stderr_line("IR rendering mode enabled (USE_IR=1)");
+  // The environment is written first, before any worker starts: the workers below read it (the font configuration,
+  // the theme query, the GPU library), and start-up writes it no more before its first frame.
+  use_software_vulkan_when_unset();
+  // The system fonts and the system theme take a while to read; they are read on workers while the window system
+  // and the window come up, and taken where they are needed.
+  auto fonts_loading = start_early<Result<std::shared_ptr<zog::draw::SystemTextProvider>>>(
+      [] { return zog::draw::resolve_canvas_font_family(); });
+  PendingSystemTheme system_theme = PendingSystemTheme::start();
 
   const morva::config::MorvaConfig first_config = morva::config::load_config();
   std::optional<std::string> config_package;
@@ -352,9 +375,7 @@ Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& fa
   // The GPU comes up on a worker while the rest of start-up runs and the first page loads; frames wait for it.
   auto target = gpu_target((*window)->sdl_window());
   if (!target) return fail(std::move(target.error()));
-  // The environment is written here, before the worker starts, and what the worker's own code needs of it is
-  // read here too: the main thread may change the environment while the worker runs.
-  use_software_vulkan_when_unset();
+  // What the worker's own code needs of the environment is read here: it reads none itself.
   const bool report_adapter = morva::base::env_present("MORVA_SNAPSHOT_OUT");
   const zog::draw::RendererSettings draw_settings = zog::draw::RendererSettings::from_environment();
   auto renderer = make_deferred_frame_renderer(
@@ -376,7 +397,9 @@ Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& fa
   PageDatabaseHandle database;
   if (auto opened = page_database()) database = *opened;
   bool light = true;
-  const SystemThemeQuery ask_system = [](std::chrono::milliseconds wait) { return query_system_theme_async(wait); };
+  const SystemThemeQuery ask_system = [&system_theme](std::chrono::milliseconds wait) {
+    return system_theme.answer(wait);
+  };
   if (database) {
     auto connection = database->lock();
     light = resolve_light_theme(&*connection, config.appearance.theme, ask_system);
@@ -387,7 +410,7 @@ Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& fa
 
   select_gpu_policy_from_env();
 
-  auto fonts = zog::draw::resolve_canvas_font_family();
+  auto fonts = fonts_loading.get();
   if (!fonts) return fail(std::move(fonts.error()).context("Failed to load system fonts"));
 
   auto scene_handler = factory.create_scene_handler(logical_extent(static_cast<float>(physical_width), scale),
@@ -432,7 +455,6 @@ Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& fa
   if (!second_read) return fail(std::move(second_read.error()));
   parts.saved_geometry = *second_read;
   auto state = std::make_unique<RunnerState>(std::move(parts));
-  state->install_native_input(sdl_window);
 
   write_stderr_line("✓ Rendering pipeline initialized");
   write_stderr_line("✓ Zone layout: viewport=" + state->zone_layout.viewport.debug_form());
@@ -454,6 +476,9 @@ Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& fa
   }
   state->sync_shell_state();
   state->zone_layout = state->scene_handler().zone_layout();
+  // Drops and touchpad gestures come in through the event loop, which runs once start-up is over; their setup
+  // (a connection of its own to the window system) waits until the first page is loading.
+  state->install_native_input(sdl_window);
 
   // A built app opens its entry page from its folder: the folder app-scheme URLs and local links stay inside.
   if (launch.start_url && launch.start_url->starts_with("file://")) state->app.entry_url = launch.start_url;

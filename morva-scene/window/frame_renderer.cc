@@ -205,6 +205,8 @@ class WebFrameRenderer final : public FrameRenderer {
 
   WGPUAdapter adapter() const override { return gpu_->adapter; }
 
+  base::Result<void> warm_up() override { return renderer_.warm_up(); }
+
  private:
   std::optional<std::string> read_back(WGPUBuffer buffer, uint32_t width, uint32_t height, uint32_t row_bytes) {
     struct MapState {
@@ -268,6 +270,12 @@ class DeferredFrameRenderer final : public FrameRenderer {
   DeferredFrameRenderer(FrameRendererMaker make, std::function<void()> on_made)
       : making_(std::async(std::launch::async, [make = std::move(make), on_made = std::move(on_made)] {
           auto made = make();
+          if (made) {
+            // The device is still this thread's alone: the frame path takes the renderer only once it is ready.
+            if (auto warmed = (*made)->warm_up(); !warmed) {
+              base::diag("gpu", "start-up warm-up failed: " + warmed.error().one_line());
+            }
+          }
           if (on_made) on_made();
           return made;
         })) {}

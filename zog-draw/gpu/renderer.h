@@ -141,6 +141,14 @@ class Renderer {
   // the caller should draw another frame.
   [[nodiscard]] bool has_pending_images() const { return image_cache_.has_pending(); }
 
+  // Draws a small fixed frame into a target of its own, in the surface format, and submits it: the states nearly
+  // every frame uses (opaque and translucent solids, a glyph, a textured quad, the composite and the resolve). A
+  // software GPU driver compiles its drawing routines for a state the first time it draws with it, on its own
+  // thread once the work is submitted; a warm-up run before the first frame is ready lets that happen while the
+  // page is still loading. Keeps nothing a later frame draws differently for (pooled targets stay pooled). A
+  // failure to encode is returned; nothing is submitted then.
+  [[nodiscard]] morva::base::Result<void> warm_up();
+
   // Frame-start steps, also run by `render_frame(target, painter)`.
   void upload_generated_masks(std::span<const GeneratedMaskRecord> masks);
   // A mask whose image is not decoded yet is the transparent placeholder this frame; its load is requested.
