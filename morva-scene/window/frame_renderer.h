@@ -18,6 +18,10 @@
 #include "zog-draw/gpu/renderer_settings.h"
 #include "zog-draw/paint_color.h"
 
+namespace zog::draw {
+class Renderer;
+}
+
 namespace morva::scene {
 
 // The GPU objects of the window; each is released only after everything made from it.
@@ -102,6 +106,10 @@ class FrameRenderer {
 [[nodiscard]] std::unique_ptr<FrameRenderer> make_web_frame_renderer(
     std::unique_ptr<WindowGpu> gpu,
     zog::draw::RendererSettings settings = zog::draw::RendererSettings::from_environment());
+// The same over a 2D renderer made beforehand (on the same device, for the configured surface's format), so that
+// its pipelines can be compiled while the window is still being made.
+[[nodiscard]] std::unique_ptr<FrameRenderer> make_web_frame_renderer(std::unique_ptr<WindowGpu> gpu,
+                                                                     std::unique_ptr<zog::draw::Renderer> renderer);
 
 // A renderer made on a worker thread by `make` (the GPU's instance, adapter, device and pipelines take a large part
 // of a window's start-up), so that the first page loads and runs its scripts meanwhile; once made, the worker runs

@@ -436,6 +436,8 @@ void Renderer::resolve_to_surface(WGPUCommandEncoder encoder, WGPUTextureView su
 }
 
 morva::base::Result<void> Renderer::warm_up() {
+  if (warmed_up_) return {};
+  warmed_up_ = true;
   // Small, but with room for every draw apart: the routines a driver compiles do not depend on the size.
   constexpr std::uint32_t kSide = 32;
   const PaintColor opaque{0.2f, 0.4f, 0.6f, 1.0f};
