@@ -61,6 +61,21 @@ void BM_DecodeWindows1252(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeWindows1252)->Unit(benchmark::kMillisecond);
 
+// Shift_JIS pairs between ASCII runs: the legacy two-byte decoders' table walk.
+void BM_DecodeShiftJis(benchmark::State& state) {
+  ScriptEngine engine = engine_or_die();
+  run(state, engine,
+      "globalThis.input = new Uint8Array(" + std::to_string(kDecodeBytes) +
+          ");"
+          "for (let i = 0; i + 1 < input.length; i += 2) {"
+          "  if (i % 10 === 0) { input[i] = 0x41; input[i + 1] = 0x42; continue; }"
+          "  input[i] = 0x88 + (i % 20); input[i + 1] = 0x40 + ((i >> 1) % 60); }"
+          "globalThis.decoder = new TextDecoder('shift_jis');",
+      "decoder.decode(input).length");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kDecodeBytes));
+}
+BENCHMARK(BM_DecodeShiftJis)->Unit(benchmark::kMillisecond);
+
 constexpr int kUrls = 100'000;
 
 void BM_NewUrl(benchmark::State& state) {

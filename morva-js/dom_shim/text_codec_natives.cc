@@ -1,12 +1,12 @@
-// The text codecs' natives: decoders of the Encoding Standard (UTF-8 through the code base's decoder, UTF-16 and
-// x-user-defined here, ISO-8859-16 from its table, the other legacy encodings through ICU converters) and the UTF-8
+// The text codecs' natives: decoders of the Encoding Standard (UTF-8 through the code base's decoder, UTF-16,
+// x-user-defined, ISO-8859-16 and every other legacy encoding here, over tables read from ICU) and the UTF-8
 // encoder writing straight into the result's buffer.
 #include <unicode/ucnv.h>
-#include <unicode/ucnv_cb.h>
 #include <unicode/ucnv_err.h>
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
@@ -19,6 +19,7 @@
 #include "morva-base/encoding_labels.h"
 #include "morva-base/text.h"
 #include "morva-base/utf8.h"
+#include "morva-js/dom_shim/legacy_codec_tables.h"
 #include "morva-js/dom_shim/native_buffers.h"
 #include "morva-js/dom_shim/web_data_natives.h"
 
@@ -125,6 +126,13 @@ struct DecoderState {
   std::string pending;
   // UTF-16: a lead surrogate waiting for its trail.
   std::optional<char16_t> lead_surrogate;
+  // ISO-2022-JP: where the decoder stands between pieces.
+  struct {
+    std::uint8_t state = 0;  // an Iso2022JpState
+    std::uint8_t output_state = 0;
+    std::uint8_t lead = 0;
+    bool output = false;
+  } iso2022jp;
   Converter converter;
 };
 
@@ -141,43 +149,11 @@ struct Malformed {};
 
 std::string lower_name(TextEncoding encoding) { return base::ascii_lowercase(base::encoding_name(encoding)); }
 
-// The ICU converter of each encoding that decodes through ICU: the gb18030 decoder serves GBK, ISO-8859-8 serves
-// its logical-order twin. UTF-8, UTF-16, x-user-defined and ISO-8859-16 (which ICU's data lacks) decode here.
+// The encodings that keep an ICU converter of their own: GB18030 and GBK (which shares its decoder), for their
+// four-byte sequences. The other legacy encodings decode here over the tables of legacy_codec_tables.h.
 constexpr std::pair<TextEncoding, const char*> kIcuConverters[] = {
-    {TextEncoding::Ibm866, "IBM866"},
-    {TextEncoding::Iso8859_2, "ISO-8859-2"},
-    {TextEncoding::Iso8859_3, "ISO-8859-3"},
-    {TextEncoding::Iso8859_4, "ISO-8859-4"},
-    {TextEncoding::Iso8859_5, "ISO-8859-5"},
-    {TextEncoding::Iso8859_6, "ISO-8859-6"},
-    {TextEncoding::Iso8859_7, "ISO-8859-7"},
-    {TextEncoding::Iso8859_8, "ISO-8859-8"},
-    {TextEncoding::Iso8859_8I, "ISO-8859-8"},
-    {TextEncoding::Iso8859_10, "ISO-8859-10"},
-    {TextEncoding::Iso8859_13, "ISO-8859-13"},
-    {TextEncoding::Iso8859_14, "ISO-8859-14"},
-    {TextEncoding::Iso8859_15, "ISO-8859-15"},
-    {TextEncoding::Koi8R, "KOI8-R"},
-    {TextEncoding::Koi8U, "KOI8-U"},
-    {TextEncoding::Macintosh, "macintosh"},
-    {TextEncoding::Windows874, "windows-874"},
-    {TextEncoding::Windows1250, "windows-1250"},
-    {TextEncoding::Windows1251, "windows-1251"},
-    {TextEncoding::Windows1252, "windows-1252"},
-    {TextEncoding::Windows1253, "windows-1253"},
-    {TextEncoding::Windows1254, "windows-1254"},
-    {TextEncoding::Windows1255, "windows-1255"},
-    {TextEncoding::Windows1256, "windows-1256"},
-    {TextEncoding::Windows1257, "windows-1257"},
-    {TextEncoding::Windows1258, "windows-1258"},
-    {TextEncoding::XMacCyrillic, "x-mac-cyrillic"},
     {TextEncoding::Gbk, "gb18030"},
     {TextEncoding::Gb18030, "gb18030"},
-    {TextEncoding::Big5, "Big5-HKSCS"},
-    {TextEncoding::EucJp, "EUC-JP"},
-    {TextEncoding::Iso2022Jp, "ISO-2022-JP"},
-    {TextEncoding::ShiftJis, "windows-31j"},
-    {TextEncoding::EucKr, "windows-949"},
 };
 
 // Nothing for an encoding decoded here.
@@ -230,12 +206,23 @@ class PieceDecoder {
         case TextEncoding::Iso8859_16:
           iso8859_16(bytes);
           break;
-        case TextEncoding::Windows874:
-        case TextEncoding::Windows1253:
-          single_byte_with_holes(bytes);
+        case TextEncoding::Big5:
+        case TextEncoding::EucKr:
+        case TextEncoding::ShiftJis:
+          lead_and_trail(bytes);
+          break;
+        case TextEncoding::Gbk:
+        case TextEncoding::Gb18030:
+          gb18030(bytes);
+          break;
+        case TextEncoding::EucJp:
+          euc_jp(bytes);
+          break;
+        case TextEncoding::Iso2022Jp:
+          iso2022jp(bytes);
           break;
         default:
-          icu(bytes);
+          single_byte(bytes);
           break;
       }
     } catch (const Malformed&) {
@@ -342,58 +329,376 @@ class PieceDecoder {
     }
   }
 
+  // A lead byte waits in `pending` across pieces.
+  [[nodiscard]] unsigned take_pending_byte() {
+    const unsigned byte = state_.pending.empty() ? 0 : static_cast<std::uint8_t>(state_.pending[0]);
+    state_.pending.clear();
+    return byte;
+  }
+  void keep_lead(unsigned lead) {
+    if (lead == 0) return;
+    if (flush_) {
+      error();
+    } else {
+      state_.pending.assign(1, static_cast<char>(lead));
+    }
+  }
+
+  // The ASCII run at `i`, pushed as it is; false when the byte at `i` is not ASCII.
+  bool take_ascii(std::span<const std::uint8_t> bytes, std::size_t& i) {
+    const std::size_t run = ascii_run(bytes, i);
+    if (run == 0) return false;
+    out_.push_ascii(bytes.data() + i, run);
+    i += run;
+    return true;
+  }
+  // After a lead byte and the trail at `i`: the pair gave its character, or it is one error, and the trail, when
+  // ASCII, is read again on its own.
+  void end_pair(bool mapped, std::uint8_t trail, std::size_t& i) {
+    if (!mapped) error();
+    if (mapped || trail >= 0x80) ++i;
+  }
+
+  // The character of a pair, pushed; false when the pair maps to nothing.
+  bool push_pair(const std::vector<char32_t>& index, unsigned lead, unsigned trail) {
+    const std::optional<std::size_t> pointer = two_byte_pointer(state_.encoding, lead, trail);
+    if (!pointer) return false;
+    if (state_.encoding == TextEncoding::Big5 &&
+        (*pointer == 1133 || *pointer == 1135 || *pointer == 1164 || *pointer == 1166)) {
+      // The four Big5 pointers that stand for a letter and a combining mark.
+      out_.push(*pointer < 1164 ? 0x00CA : 0x00EA);
+      out_.push((*pointer == 1133 || *pointer == 1164) ? 0x0304 : 0x030C);
+      return true;
+    }
+    if (state_.encoding == TextEncoding::ShiftJis && *pointer >= 8836 && *pointer <= 10715) {
+      out_.push(static_cast<char16_t>(0xE000 - 8836 + *pointer));  // the user-defined area
+      return true;
+    }
+    if (*pointer >= index.size() || index[*pointer] == 0) return false;
+    out_.push_code_point(index[*pointer]);
+    return true;
+  }
+
+  // Big5, EUC-KR and Shift_JIS: a lead byte and a trail byte. A pair that maps to nothing is one error, and its
+  // trail, when ASCII, is read again on its own.
+  void lead_and_trail(std::span<const std::uint8_t> bytes) {
+    const std::vector<char32_t>& index = two_byte_index(state_.encoding);
+    const bool shift_jis = state_.encoding == TextEncoding::ShiftJis;
+    unsigned lead = take_pending_byte();
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+      const std::uint8_t byte = bytes[i];
+      if (lead != 0) {
+        const unsigned first = lead;
+        lead = 0;
+        end_pair(push_pair(index, first, byte), byte, i);
+        continue;
+      }
+      if (take_ascii(bytes, i)) continue;
+      ++i;
+      if (shift_jis && byte == 0x80) {
+        out_.push(0x80);
+      } else if (shift_jis && byte >= 0xA1 && byte <= 0xDF) {
+        out_.push(static_cast<char16_t>(0xFF61 - 0xA1 + byte));  // half-width katakana
+      } else if (shift_jis ? ((byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC))
+                           : (byte >= 0x81 && byte <= 0xFE)) {
+        lead = byte;
+      } else {
+        error();
+      }
+    }
+    keep_lead(lead);
+  }
+
+  // The four-byte sequences of GB18030 through ICU's converter; nothing for one that maps to nothing.
+  std::optional<char32_t> gb18030_four(const std::array<char, 4>& sequence) {
+    UConverter* converter = state_.converter.get();
+    if (converter == nullptr) return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    return icu_character(converter, sequence);
+  }
+
+  // GB18030 (and GBK, which decodes the same): one byte, a pair, or four bytes (digit, lead, digit). The bytes of
+  // a sequence cut by the end of a piece wait in `pending`; a sequence that breaks off gives its later bytes back.
+  void gb18030(std::span<const std::uint8_t> bytes) {
+    const std::vector<char32_t>& index = two_byte_index(state_.encoding);
+    // The bytes a cut sequence left, then this piece's.
+    const std::string kept = std::move(state_.pending);
+    state_.pending.clear();
+    const std::size_t total = kept.size() + bytes.size();
+    const auto at = [&](std::size_t k) {
+      return k < kept.size() ? static_cast<std::uint8_t>(kept[k]) : bytes[k - kept.size()];
+    };
+    // Bytes a broken sequence gives back, read before the rest (never more than three).
+    std::array<std::uint8_t, 4> back{};
+    std::size_t back_from = 0;
+    std::size_t back_to = 0;
+    const auto give_back = [&](std::initializer_list<std::uint8_t> given) {
+      // Unread given-back bytes stay after the new ones.
+      std::array<std::uint8_t, 4> merged{};
+      std::size_t n = 0;
+      for (const std::uint8_t g : given) merged[n++] = g;
+      for (std::size_t k = back_from; k < back_to; ++k) merged[n++] = back[k];
+      back = merged;
+      back_from = 0;
+      back_to = n;
+    };
+    unsigned first = 0;
+    unsigned second = 0;
+    unsigned third = 0;
+    std::size_t i = 0;
+    while (back_from < back_to || i < total) {
+      std::uint8_t byte = 0;
+      if (back_from < back_to) {
+        byte = back[back_from++];
+      } else if (first == 0 && i >= kept.size() && bytes[i - kept.size()] < 0x80) {
+        std::size_t at_piece = i - kept.size();
+        const std::size_t run = ascii_run(bytes, at_piece);
+        out_.push_ascii(bytes.data() + at_piece, run);
+        i += run;
+        continue;
+      } else {
+        byte = at(i++);
+      }
+      if (third != 0) {
+        if (byte < 0x30 || byte > 0x39) {
+          give_back({static_cast<std::uint8_t>(second), static_cast<std::uint8_t>(third), byte});
+          first = second = third = 0;
+          error();
+          continue;
+        }
+        const std::optional<char32_t> c = gb18030_four(
+            {static_cast<char>(first), static_cast<char>(second), static_cast<char>(third), static_cast<char>(byte)});
+        first = second = third = 0;
+        if (c) {
+          out_.push_code_point(*c);
+        } else {
+          error();
+        }
+        continue;
+      }
+      if (second != 0) {
+        if (byte >= 0x81 && byte <= 0xFE) {
+          third = byte;
+          continue;
+        }
+        give_back({static_cast<std::uint8_t>(second), byte});
+        first = second = 0;
+        error();
+        continue;
+      }
+      if (first != 0) {
+        if (byte >= 0x30 && byte <= 0x39) {
+          second = byte;
+          continue;
+        }
+        const unsigned lead = first;
+        first = 0;
+        if (!push_pair(index, lead, byte)) {
+          if (byte < 0x80) give_back({byte});
+          error();
+        }
+        continue;
+      }
+      if (byte < 0x80) {
+        out_.push(byte);
+      } else if (byte == 0x80) {
+        out_.push(0x20AC);
+      } else if (byte <= 0xFE) {
+        first = byte;
+      } else {
+        error();
+      }
+    }
+    if (first == 0) return;
+    if (flush_) {
+      error();
+      return;
+    }
+    for (const unsigned k : {first, second, third}) {
+      if (k != 0) state_.pending += static_cast<char>(k);
+    }
+  }
+
+  // EUC-JP: JIS X 0208 pairs, half-width katakana behind 0x8E, JIS X 0212 pairs behind 0x8F. `pending` keeps a
+  // waiting lead, after 0x8F when a JIS X 0212 pair has begun.
+  void euc_jp(std::span<const std::uint8_t> bytes) {
+    bool jis0212 = state_.pending.size() == 2;
+    unsigned lead = state_.pending.empty() ? 0 : static_cast<std::uint8_t>(state_.pending.back());
+    state_.pending.clear();
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+      const std::uint8_t byte = bytes[i];
+      if (lead == 0x8E && byte >= 0xA1 && byte <= 0xDF) {
+        lead = 0;
+        out_.push(static_cast<char16_t>(0xFF61 - 0xA1 + byte));
+        ++i;
+        continue;
+      }
+      if (lead == 0x8F && byte >= 0xA1 && byte <= 0xFE) {
+        jis0212 = true;
+        lead = byte;
+        ++i;
+        continue;
+      }
+      if (lead != 0) {
+        const unsigned first = lead;
+        lead = 0;
+        char32_t c = 0;
+        if (first >= 0xA1 && first <= 0xFE && byte >= 0xA1 && byte <= 0xFE) {
+          c = jis_index(jis0212)[(first - 0xA1) * 94 + (byte - 0xA1)];
+        }
+        jis0212 = false;
+        if (c != 0) out_.push_code_point(c);
+        end_pair(c != 0, byte, i);
+        continue;
+      }
+      if (take_ascii(bytes, i)) continue;
+      ++i;
+      if (byte == 0x8E || byte == 0x8F || (byte >= 0xA1 && byte <= 0xFE)) {
+        lead = byte;
+      } else {
+        error();
+      }
+    }
+    if (lead == 0) return;
+    if (flush_) {
+      error();
+    } else {
+      if (jis0212) state_.pending += static_cast<char>(0x8F);
+      state_.pending += static_cast<char>(lead);
+    }
+  }
+
+  // ISO-2022-JP: escape sequences switch between ASCII, JIS-Roman, half-width katakana and JIS X 0208 pairs.
+  enum Iso2022JpState : std::uint8_t { kAscii, kRoman, kKatakana, kLeadByte, kTrailByte, kEscapeStart, kEscape };
+  void iso2022jp(std::span<const std::uint8_t> bytes) {
+    auto& st = state_.iso2022jp;
+    // Bytes an escape sequence gives back are read again before the rest of the piece; -1 stands for the end.
+    std::vector<int> back;
+    std::size_t i = 0;
+    const auto next = [&]() -> std::optional<int> {
+      if (!back.empty()) {
+        const int byte = back.front();
+        back.erase(back.begin());
+        return byte;
+      }
+      if (i < bytes.size()) return bytes[i++];
+      if (flush_) return -1;
+      return std::nullopt;
+    };
+    while (const std::optional<int> read = next()) {
+      const int byte = *read;
+      const bool end = byte < 0;
+      switch (st.state) {
+        case kAscii:
+        case kRoman:
+        case kKatakana:
+        case kLeadByte:
+          if (end) return;
+          if (byte == 0x1B) {
+            st.state = kEscapeStart;
+            continue;
+          }
+          st.output = false;
+          if (st.state == kAscii && byte <= 0x7F && byte != 0x0E && byte != 0x0F) {
+            out_.push(static_cast<char16_t>(byte));
+          } else if (st.state == kRoman && byte <= 0x7F && byte != 0x0E && byte != 0x0F) {
+            out_.push(byte == 0x5C ? 0x00A5 : byte == 0x7E ? 0x203E : static_cast<char16_t>(byte));
+          } else if (st.state == kKatakana && byte >= 0x21 && byte <= 0x5F) {
+            out_.push(static_cast<char16_t>(0xFF61 - 0x21 + byte));
+          } else if (st.state == kLeadByte && byte >= 0x21 && byte <= 0x7E) {
+            st.lead = static_cast<std::uint8_t>(byte);
+            st.state = kTrailByte;
+          } else {
+            error();
+          }
+          continue;
+        case kTrailByte:
+          if (byte == 0x1B) {
+            st.state = kEscapeStart;
+            error();
+            continue;
+          }
+          st.state = kLeadByte;
+          if (byte >= 0x21 && byte <= 0x7E) {
+            const char32_t c = jis_index(false)[(st.lead - 0x21) * 94 + (byte - 0x21)];
+            if (c == 0) {
+              error();
+            } else {
+              out_.push_code_point(c);
+            }
+            continue;
+          }
+          if (end) back.insert(back.begin(), byte);
+          error();
+          continue;
+        case kEscapeStart:
+          if (byte == 0x24 || byte == 0x28) {
+            st.lead = static_cast<std::uint8_t>(byte);
+            st.state = kEscape;
+            continue;
+          }
+          back.insert(back.begin(), byte);
+          st.output = false;
+          st.state = st.output_state;
+          error();
+          continue;
+        case kEscape: {
+          const std::uint8_t lead = st.lead;
+          st.lead = 0;
+          std::optional<std::uint8_t> chosen;
+          if (lead == 0x28 && byte == 0x42) chosen = kAscii;
+          if (lead == 0x28 && byte == 0x4A) chosen = kRoman;
+          if (lead == 0x28 && byte == 0x49) chosen = kKatakana;
+          if (lead == 0x24 && (byte == 0x40 || byte == 0x42)) chosen = kLeadByte;
+          if (chosen) {
+            st.state = st.output_state = *chosen;
+            const bool twice = st.output;
+            st.output = true;
+            if (twice) error();  // two escape sequences with nothing between them
+            continue;
+          }
+          back.insert(back.begin(), {lead, byte});
+          st.output = false;
+          st.state = st.output_state;
+          error();
+          continue;
+        }
+        default:
+          return;
+      }
+    }
+  }
+
+  // The single-byte encodings: ASCII as it is, the upper half from the encoding's table; the characters go out in
+  // blocks, not one by one.
+  void single_byte(std::span<const std::uint8_t> bytes) {
+    const std::array<char16_t, 128>& high = single_byte_high_half(state_.encoding);
+    std::array<char16_t, 4096> block;
+    std::size_t used = 0;
+    for (const std::uint8_t byte : bytes) {
+      const char16_t c = byte < 0x80 ? byte : high[byte - 0x80];
+      if (c == kUnmappedByte || used == block.size()) {
+        out_.push_units(block.data(), used);
+        used = 0;
+      }
+      if (c == kUnmappedByte) {
+        error();
+      } else {
+        block[used++] = c;
+      }
+    }
+    out_.push_units(block.data(), used);
+  }
+
   void x_user_defined(std::span<const std::uint8_t> bytes) {
     for (const std::uint8_t byte : bytes) out_.push(byte < 0x80 ? byte : static_cast<char16_t>(0xF780 + byte - 0x80));
   }
 
   void iso8859_16(std::span<const std::uint8_t> bytes) {
     for (const std::uint8_t byte : bytes) out_.push(byte < 0xA0 ? byte : kIso8859_16High[byte - 0xA0]);
-  }
-
-  // ICU's own substitution may be U+001A for some code pages; the standard wants U+FFFD for every error.
-  static void substitute_replacement(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
-                                     UConverterCallbackReason reason, UErrorCode* status) {
-    if (reason > UCNV_IRREGULAR) return;
-    *status = U_ZERO_ERROR;
-    ucnv_cbToUWriteUChars(args, reinterpret_cast<const UChar*>(&kReplacement), 1, 0, status);
-  }
-
-  // The bytes of windows-874 and windows-1253 that the Encoding Standard's index leaves unmapped are errors;
-  // ICU's tables give them characters of their own.
-  static bool unmapped(TextEncoding encoding, std::uint8_t byte) {
-    if (encoding == TextEncoding::Windows874) return (byte >= 0xDB && byte <= 0xDE) || byte >= 0xFC;
-    return byte == 0xAA || byte == 0xD2 || byte == 0xFF;
-  }
-  void single_byte_with_holes(std::span<const std::uint8_t> bytes) {
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      if (!unmapped(state_.encoding, bytes[i])) continue;
-      if (i > start) icu(bytes.subspan(start, i - start));
-      error();
-      start = i + 1;
-    }
-    icu(bytes.subspan(start));
-  }
-
-  void icu(std::span<const std::uint8_t> bytes) {
-    UConverter* converter = state_.converter.get();
-    UErrorCode status = U_ZERO_ERROR;
-    if (fatal_) {
-      ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    } else {
-      ucnv_setToUCallBack(converter, substitute_replacement, nullptr, nullptr, nullptr, &status);
-    }
-    const char* source = reinterpret_cast<const char*>(bytes.data());
-    const char* source_end = source + bytes.size();
-    std::array<UChar, 16384> buffer;
-    do {
-      status = U_ZERO_ERROR;
-      UChar* target = buffer.data();
-      ucnv_toUnicode(converter, &target, buffer.data() + buffer.size(), &source, source_end, nullptr, flush_, &status);
-      out_.push_units(reinterpret_cast<const char16_t*>(buffer.data()),
-                      static_cast<std::size_t>(target - buffer.data()));
-      if (U_FAILURE(status) && status != U_BUFFER_OVERFLOW_ERROR) throw Malformed{};
-    } while (status == U_BUFFER_OVERFLOW_ERROR);
   }
 
   DecoderState& state_;

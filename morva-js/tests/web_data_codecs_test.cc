@@ -60,6 +60,19 @@ TEST_F(WebDataCodecsTest, DecodersFollowTheEncodingStandard) {
       {"euc-kr", "0xB0, 0xA1", "ac00"},
       {"euc-jp", "0xA4, 0xA2", "3042"},
       {"iso-2022-jp", "0x1B, 0x24, 0x42, 0x24, 0x22, 0x1B, 0x28, 0x42, 0x7A", "3042 7a"},
+      // Where ICU's tables and error handling differ from the standard's.
+      {"ibm866", "0x1A, 0x1C, 0x7F, 0x80", "1a 1c 7f 410"},  // ASCII stays ASCII
+      {"koi8-u", "0xAE, 0xBE", "45e 40e"},
+      {"windows-1255", "0xCA", "5ba"},
+      {"gb18030", "0x80, 0xA6, 0xD9, 0xA3, 0xA0", "20ac fe10 3000"},
+      {"gb18030", "0x81, 0x30, 0x41", "fffd 30 41"},  // a broken four-byte sequence gives its later bytes back
+      {"gbk", "0x81, 0x7F", "fffd 7f"},
+      {"shift_jis", "0x80, 0xA1, 0x85, 0x40, 0xF0, 0x40", "80 ff61 fffd 40 e000"},
+      {"euc-kr", "0x80, 0xC9, 0xA1, 0xFE, 0xFE", "fffd fffd fffd"},  // no private-use characters
+      {"euc-jp", "0x80, 0x8E, 0xE0, 0x8F, 0xA2, 0xAF", "fffd fffd 2d8"},
+      {"iso-2022-jp", "0x1B, 0x24, 0x42, 0x0A", "fffd"},
+      {"iso-2022-jp", "0x1B, 0x28, 0x4A, 0x5C, 0x7E", "a5 203e"},
+      {"iso-2022-jp", "0x1B, 0x28, 0x42, 0x1B, 0x28, 0x42", "fffd"},  // two escapes with nothing between
   };
   for (const Case& c : cases) {
     EXPECT_EQ(run(engine, "points(new TextDecoder('" + c.label + "').decode(Uint8Array.of(" + c.bytes + ")))"),
@@ -89,7 +102,10 @@ TEST_F(WebDataCodecsTest, LabelsOptionsAndFatalDecoding) {
   for (const auto& [label, bytes] : {std::pair<std::string, std::string>{"utf-8", "0xC0, 0x80"},
                                      {"utf-16le", "0x41"},
                                      {"iso-8859-8", "0xA1"},
-                                     {"shift_jis", "0x82"}}) {
+                                     {"shift_jis", "0x82"},
+                                     {"gb18030", "0x81, 0x30, 0x41"},
+                                     {"euc-kr", "0xC9, 0xA1"},
+                                     {"windows-874", "0xDB"}}) {
     EXPECT_EQ(run(engine,
                   "thrown(() => new TextDecoder('" + label + "', {fatal: true}).decode(Uint8Array.of(" + bytes + ")))"),
               "TypeError: The encoded data was not valid for encoding " + label)
@@ -122,6 +138,10 @@ TEST_F(WebDataCodecsTest, StreamingCarriesCutSequencesToTheNextPiece) {
       {"utf-16be", {"0xD8", "0x3D"}, "fffd"},
       {"shift_jis", {"0x82", "0xA0"}, "3042"},
       {"iso-2022-jp", {"0x1B, 0x24, 0x42", "0x24, 0x22"}, "3042"},
+      {"iso-2022-jp", {"0x1B", "0x28, 0x4A, 0x5C"}, "a5"},
+      {"gb18030", {"0x81, 0x30", "0x81, 0x30"}, "80"},
+      {"euc-jp", {"0x8F", "0xA2", "0xAF"}, "2d8"},
+      {"big5", {"0xA4", "0x40"}, "4e00"},
   };
   for (const Case& c : cases) {
     std::string script = "(() => { const d = new TextDecoder('" + c.label + "'); let out = '';";

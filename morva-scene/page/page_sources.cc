@@ -2,6 +2,9 @@
 
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -71,6 +74,40 @@ base::Result<void> valid_report(const base::json::Json& report) {
                      report.at("duration_ms").is_number();
   if (!valid) return base::fail("invalid WPT harness report payload");
   return {};
+}
+
+// A copy of JSON text in which each escaped UTF-16 surrogate that is not half of a pair reads "\ufffd" instead: the
+// JSON parser refuses such escapes, which script JSON writes for subtest names that hold a lone surrogate.
+std::string without_lone_surrogate_escapes(std::string_view text) {
+  const auto unit_at = [text](std::size_t i) -> std::optional<unsigned> {
+    if (i + 6 > text.size() || text[i] != '\\' || text[i + 1] != 'u') return std::nullopt;
+    unsigned unit = 0;
+    for (std::size_t k = i + 2; k < i + 6; ++k) {
+      const char c = text[k];
+      const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                        : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+      if (digit < 0) return std::nullopt;
+      unit = unit * 16 + static_cast<unsigned>(digit);
+    }
+    return unit;
+  };
+  std::string out(text);
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '\\') continue;
+    const std::optional<unsigned> unit = unit_at(i);
+    if (!unit || *unit < 0xD800 || *unit > 0xDFFF) {
+      ++i;  // an escape of two characters, or one whose four digits are read as plain text
+      continue;
+    }
+    const std::optional<unsigned> next = unit_at(i + 6);
+    if (*unit <= 0xDBFF && next && *next >= 0xDC00 && *next <= 0xDFFF) {
+      i += 11;
+      continue;
+    }
+    out.replace(i, 6, "\\ufffd");
+    i += 5;
+  }
+  return out;
 }
 
 }  // namespace
@@ -157,13 +194,15 @@ base::Result<void> register_wpt_report_native(js::EngineRealm& realm, std::files
   return js::register_global_fn(
       realm, "__morva_wpt_emit",
       [path = std::move(report_path)](const js::NativeArgs& args) -> base::Result<js::ScriptValue> {
-        base::Result<base::json::Json> report = base::json::parse_json_text(js::native_arg_string(args, 0));
+        // The text is checked with lone surrogates read as U+FFFD but written as it came, so that a subtest name
+        // keeps the code units its page gave it.
+        const std::string text = js::native_arg_string(args, 0);
+        base::Result<base::json::Json> report = base::json::parse_json_text(without_lone_surrogate_escapes(text));
         if (!report) return base::fail("invalid WPT harness report JSON: " + report.error().one_line());
         MORVA_TRY(valid_report(*report));
         std::error_code error;
         if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), error);
         if (error) return base::fail("create WPT report directory: " + error.message());
-        const std::string text = base::json::to_text(*report);
         // A new name no one else can create first (O_EXCL | O_NOFOLLOW, mode 0600), renamed over the report.
         if (base::Result<void> written = base::write_file_atomically(path, text); !written) {
           const std::string& message = written.error().message();

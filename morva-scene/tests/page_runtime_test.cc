@@ -193,7 +193,14 @@ TEST(PageRuntimeConstructionTest, TheTestReportNativeWritesOnlyFinishedReportsWh
   EXPECT_EQ(run(*runtime, "__morva_wpt_emit('" + valid + "')"), "undefined");
   std::ifstream written(report);
   const std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
-  EXPECT_NE(text.find("\"subtests\":[{\"name\":\"a\"}]"), std::string::npos) << text;
+  EXPECT_EQ(text, valid) << "a valid report is written as it was given";
+  // Names keep their lone surrogates as escapes; a pair and an escaped backslash before "u" are left alone.
+  const std::string lone =
+      R"({"schema_version": 1, "status": "complete", "subtests": [{"name": "\udc00 \ud800\udc00 \\ud800 \ud800"}], )"
+      R"("harness": {}, "duration_ms": 5})";
+  EXPECT_EQ(run(*runtime, "__morva_wpt_emit(String.raw`" + lone + "`)"), "undefined");
+  std::ifstream rewritten(report);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(rewritten)), std::istreambuf_iterator<char>()), lone);
   EXPECT_EQ(std::filesystem::status(report).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   std::size_t files = 0;

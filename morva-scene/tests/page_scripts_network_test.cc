@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -196,7 +197,13 @@ TEST(TestHarnessCollectorNetworkTest, TheReportIsWrittenWholeAtCompletion) {
             "2,1,false,true");
   std::ifstream in(report);
   ASSERT_TRUE(in) << report;
-  const nlohmann::json json = nlohmann::json::parse(in);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // A lone surrogate in a name is kept, as the escape script JSON gives it; the JSON parser here refuses that
+  // escape, so the name is looked for in the text and the rest read with it standing as U+FFFD.
+  EXPECT_NE(written.find(R"("lone \ud800 half")"), std::string::npos) << written;
+  std::string readable = written;
+  readable.replace(readable.find(R"(\ud800)"), 6, R"(\ufffd)");
+  const nlohmann::json json = nlohmann::json::parse(readable);
   EXPECT_EQ(json["schema_version"], 1);
   EXPECT_EQ(json["status"], "complete");
   ASSERT_EQ(json["subtests"].size(), 3u);

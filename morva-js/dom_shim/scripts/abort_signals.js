@@ -87,8 +87,13 @@
   StandInTarget.prototype.dispatchEvent = function (event) {
     var self = this;
     try {
-      event.target = self;
-      event.currentTarget = self;
+      if (typeof g.__morva_event_member === 'function') {
+        g.__morva_event_member(event, 'target', self);
+        g.__morva_event_member(event, 'currentTarget', self);
+      } else {
+        event.target = self;
+        event.currentTarget = self;
+      }
     } catch (e) {
       // A frozen event keeps its own members.
     }
@@ -199,11 +204,23 @@
     return signal;
   };
 
+  // Each controller's signal, kept where only the controller's own members reach it.
+  var controllers = new WeakMap();
+  function signalOf(controller) {
+    var signal = (controller !== null && typeof controller === 'object') ? controllers.get(controller) : undefined;
+    if (!signal) throw new TypeError('Illegal invocation');
+    return signal;
+  }
   function AbortController() {
     if (!new.target) throw new TypeError("Constructor AbortController requires 'new'");
-    Object.defineProperty(this, 'signal', { value: newSignal(), enumerable: true });
+    controllers.set(this, newSignal());
   }
-  AbortController.prototype.abort = function (reason) { signalAbort(this.signal, reason); };
+  Object.defineProperty(AbortController.prototype, 'signal', {
+    get: function () { return signalOf(this); },
+    enumerable: true,
+    configurable: true,
+  });
+  AbortController.prototype.abort = function (reason) { signalAbort(signalOf(this), reason); };
   Object.defineProperty(AbortController.prototype, Symbol.toStringTag, {
     value: 'AbortController',
     configurable: true,

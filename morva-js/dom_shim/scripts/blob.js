@@ -162,6 +162,7 @@
       return String(url);
     };
     g.URL.revokeObjectURL = function (url) {
+      if (arguments.length === 0) throw new TypeError('revokeObjectURL needs a URL');
       if (typeof g.__morva_object_url === 'function') g.__morva_object_url(String(url));
     };
   }

@@ -244,8 +244,13 @@
 
   function listenerMethods(target) {
     target.addEventListener = function (type, fn, options) {
-      if (typeof fn !== 'function') return;
       var d = dom();
+      // The shared listener steps: options read first, callback objects, duplicates, once, passive and signal.
+      if (typeof d.addListener === 'function') {
+        d.requireListenerArguments(arguments.length, 'addEventListener');
+        return d.addListener(target, '__listeners', type, fn, options);
+      }
+      if (typeof fn !== 'function') return;
       var opts = typeof d.listenerOptions === 'function' ? d.listenerOptions(options)
         : { capture: !!options, once: false };
       var store = target.__listeners;
@@ -255,6 +260,10 @@
     };
     target.removeEventListener = function (type, fn, options) {
       var d = dom();
+      if (typeof d.removeListener === 'function') {
+        d.requireListenerArguments(arguments.length, 'removeEventListener');
+        return d.removeListener(target, '__listeners', type, fn, options);
+      }
       var opts = typeof d.listenerOptions === 'function' ? d.listenerOptions(options) : { capture: !!options };
       var list = target.__listeners[String(type)];
       if (!list) return;

@@ -33,14 +33,17 @@
   if (typeof g.EventTarget === 'undefined') {
     var EventTarget = function EventTarget() { this.__listeners = Object.create(null); };
     EventTarget.prototype.addEventListener = function (type, fn, opts) {
+      D.requireListenerArguments(arguments.length, 'addEventListener');
       D.addListener(this, '__listeners', type, fn, opts);
     };
     EventTarget.prototype.removeEventListener = function (type, fn, opts) {
+      D.requireListenerArguments(arguments.length, 'removeEventListener');
       D.removeListener(this, '__listeners', type, fn, opts);
     };
     EventTarget.prototype.dispatchEvent = function (event) {
       return D.dispatchLocalEvent(this, this.__listeners, event);
     };
+    Object.defineProperty(EventTarget.prototype, Symbol.toStringTag, { value: 'EventTarget', configurable: true });
     g.EventTarget = EventTarget;
   }
 
@@ -771,6 +774,15 @@
       },
       configurable: true,
     });
+    // A doctype inserted where the page has none becomes the page's.
+    D.placePageDoctype = function (doctype) {
+      if (doctype.parentNode && doctype.parentNode !== page) doctype.parentNode.removeChild(doctype);
+      if (typeof D.setNodeDocument === 'function') D.setNodeDocument(doctype, page);
+      pageDoctype = doctype;
+      doctype.__morva_fragment_parent = page;
+      D.treeVersion++;
+      return doctype;
+    };
   }
 
   // The page's document's children: its doctype, its document element and the comments after it.
@@ -885,17 +897,29 @@
       Object.defineProperty(page, name, { get: function () { return null; }, set: function () {}, configurable: true });
     });
     readOnly('isConnected', true);
-    page.appendChild = function (node) { return pageInsert(node, null); };
+    // A doctype goes back only where the page has none, and before its document element.
+    var insertDoctype = function (node, child) {
+      checkDocumentChild(node, null);
+      if (page.documentElement && child !== page.documentElement) throw hierarchyError('A doctype after the element');
+      if (typeof D.placePageDoctype !== 'function') throw refuseRootMove();
+      return D.placePageDoctype(node);
+    };
+    page.appendChild = function (node) {
+      if (node && node.nodeType === 10) return insertDoctype(node, null);
+      return pageInsert(node, null);
+    };
     page.insertBefore = function (node, child) {
       if (child !== null && child !== undefined && pageChildren().indexOf(child) < 0) {
         throw D.errorFromText('NotFoundError: The node before which to insert is not a child of the document.');
       }
+      if (node && node.nodeType === 10) return insertDoctype(node, child === undefined ? null : child);
       checkDocumentChild(node, null);
       return pageInsert(node, child === page.documentElement || child === page.doctype ? null : child);
     };
     page.removeChild = function (child) {
       if (dropExtra(child)) return child;
       if (child && child === page.doctype) {
+        if (typeof D.rangesBeforeRemove === 'function') D.rangesBeforeRemove(child);
         child.__morva_fragment_parent = null;
         return child;
       }

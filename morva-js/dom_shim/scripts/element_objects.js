@@ -218,15 +218,26 @@
 
   // DOM, "flatten more": a boolean is the capture flag; a dictionary may add once, passive and an abort signal.
   D.listenerOptions = function (opts) {
-    if (opts === null || typeof opts !== 'object') return { capture: !!opts, once: false, passive: false, signal: null };
+    if (opts === null || typeof opts !== 'object') return { capture: !!opts, once: false, passive: null, signal: null };
     var signal = opts.signal;
     if (signal !== undefined && !(typeof g.AbortSignal === 'function' && signal instanceof g.AbortSignal)) {
       throw new TypeError("Failed to read the 'signal' property from 'AddEventListenerOptions': " +
         "The provided value is not of type 'AbortSignal'.");
     }
-    return { capture: !!opts.capture, once: !!opts.once, passive: !!opts.passive,
+    var passive = opts.passive;
+    return { capture: !!opts.capture, once: !!opts.once, passive: passive === undefined ? null : !!passive,
       signal: signal === undefined ? null : signal };
   };
+  // DOM, "default passive value": touch and wheel listeners on the window, the document, its root element or its
+  // body are passive unless the page says otherwise.
+  var passiveByDefaultTypes = { touchstart: true, touchmove: true, wheel: true, mousewheel: true };
+  D.passiveByDefault = passiveByDefault;
+  function passiveByDefault(owner, type) {
+    if (passiveByDefaultTypes[type] !== true) return false;
+    if (owner === g.window || (owner && owner.nodeType === 9)) return true;
+    var doc = owner && owner.ownerDocument;
+    return !!doc && (owner === doc.documentElement || owner === doc.body);
+  }
   D.__listenerCounts = D.__listenerCounts || Object.create(null);
   if (typeof D.noteListener !== 'function') {
     D.noteListener = function (type, delta) {
@@ -237,6 +248,13 @@
   if (typeof D.hasListenerOfType !== 'function') {
     D.hasListenerOfType = function (type) { return (D.__listenerCounts[type] || 0) > 0; };
   }
+  // WebIDL: addEventListener and removeEventListener take a type and a callback (which may be null).
+  D.requireListenerArguments = function (count, method) {
+    if (count < 2) {
+      throw new TypeError("Failed to execute '" + method + "' on 'EventTarget': 2 arguments required, but only " +
+        count + ' present.');
+    }
+  };
   function captureOf(opts) { return opts !== null && typeof opts === 'object' ? !!opts.capture : !!opts; }
   // Adds a listener (a function, or an object whose handleEvent is called) to `owner[storeName]`, unless one with
   // the same type, callback and capture flag is there already or its abort signal has fired; the signal's abort
@@ -257,7 +275,8 @@
     for (var i = 0; i < list.length; i++) {
       if (list[i].fn === fn && list[i].capture === options.capture) return;
     }
-    var entry = { fn: fn, capture: options.capture, once: options.once, passive: options.passive };
+    var passive = options.passive === null ? passiveByDefault(owner, type) : options.passive;
+    var entry = { fn: fn, capture: options.capture, once: options.once, passive: passive };
     list.push(entry);
     D.noteListener(type, 1);
     if (options.signal) {
@@ -311,7 +330,7 @@
   // Calls one listener: a function with the node as `this`, an object through its handleEvent, read at each call.
   // A passive listener's preventDefault does nothing.
   function callListener(entry, node, event) {
-    if (entry.passive) setMember(event, '_inPassiveListener', true);
+    if (entry.passive) setFlag(event, '_inPassiveListener', true);
     try {
       if (typeof entry.fn === 'function') {
         entry.fn.call(node, event);
@@ -321,15 +340,35 @@
         handle.call(entry.fn, event);
       }
     } finally {
-      if (entry.passive) setMember(event, '_inPassiveListener', false);
+      if (entry.passive) setFlag(event, '_inPassiveListener', false);
     }
   }
+  // An Event's own members are the prototype's read-only accessors: the dispatch writes their slots.
+  var eventMember = typeof g.__morva_event_member === 'function' ? g.__morva_event_member : null;
   function setMember(event, name, value) {
     try {
-      event[name] = value;
+      if (eventMember) eventMember(event, name, value);
+      else event[name] = value;
     } catch (e) {
       // A read-only member stays as it is.
     }
+  }
+  // The dispatch's own flags are plain members of the event.
+  function setFlag(event, name, value) {
+    try {
+      event[name] = value;
+    } catch (e) {
+      // A frozen event keeps its flags.
+    }
+  }
+  // The members a dispatch moves at every step: the slots directly for an Event.
+  function setCurrentTarget(event, node) {
+    if (event.__is_event === true) event.__currentTarget = node;
+    else setMember(event, 'currentTarget', node);
+  }
+  function setPhase(event, phase) {
+    if (event.__is_event === true) event.__eventPhase = phase;
+    else setMember(event, 'eventPhase', phase);
   }
   // Calls the entries of `store` for the event's type whose capture flag passes `accepts`, in registration order,
   // each only while it is still registered; a `once` entry goes after its call. Ends early when a listener stops
@@ -367,7 +406,7 @@
         live.splice(live.indexOf(entry), 1);
         D.noteListener(event.type, -1);
       }
-      setMember(event, 'currentTarget', node);
+      setCurrentTarget(event, node);
       try {
         callListener(entry, node, event);
       } catch (e) {
@@ -448,29 +487,29 @@
       if (inDocument && g.document && path.indexOf(g.document) < 0) path.push(g.document);
       if (inDocument && g.window && path.indexOf(g.window) < 0) path.push(g.window);
       setMember(event, 'target', target);
-      setMember(event, '_dispatching', true);
+      setFlag(event, '_dispatching', true);
       var stopped = function () { return !!(event._stopped || event._immediateStopped); };
-      setMember(event, 'eventPhase', 1);
+      setPhase(event, 1);
       for (var i = path.length - 1; i >= 1 && !stopped(); i--) {
         invokeListeners(path[i], storeOf(path[i]), event, captureEntry);
       }
       if (!stopped()) {
-        setMember(event, 'eventPhase', 2);
+        setPhase(event, 2);
         invokeListeners(target, storeOf(target), event, captureEntry);
         if (!event._immediateStopped) invokeListeners(target, storeOf(target), event, bubbleEntry);
       }
       if (event.bubbles && !stopped()) {
-        setMember(event, 'eventPhase', 3);
+        setPhase(event, 3);
         for (var j = 1; j < path.length && !stopped(); j++) {
           invokeListeners(path[j], storeOf(path[j]), event, bubbleEntry);
         }
       }
-      setMember(event, 'currentTarget', null);
-      setMember(event, 'eventPhase', 0);
-      setMember(event, '_dispatching', false);
+      setCurrentTarget(event, null);
+      setPhase(event, 0);
+      setFlag(event, '_dispatching', false);
       // Once dispatched, the stop flags are cleared (DOM, "dispatch", last step).
-      setMember(event, '_stopped', false);
-      setMember(event, '_immediateStopped', false);
+      setFlag(event, '_stopped', false);
+      setFlag(event, '_immediateStopped', false);
       return notPrevented(event);
     };
   }
@@ -1117,8 +1156,14 @@
     setPointerCapture: function (pointerId) { D.setPointerCapture(this.__node_id, pointerId); },
     releasePointerCapture: function (pointerId) { D.releasePointerCapture(this.__node_id, pointerId); },
     hasPointerCapture: function (pointerId) { return D.pointerCapture[pointerKey(pointerId)] === String(this.__node_id); },
-    addEventListener: function (type, fn, opts) { D.addListener(this, '__listeners', type, fn, opts); },
-    removeEventListener: function (type, fn, opts) { D.removeListener(this, '__listeners', type, fn, opts); },
+    addEventListener: function (type, fn, opts) {
+      D.requireListenerArguments(arguments.length, 'addEventListener');
+      D.addListener(this, '__listeners', type, fn, opts);
+    },
+    removeEventListener: function (type, fn, opts) {
+      D.requireListenerArguments(arguments.length, 'removeEventListener');
+      D.removeListener(this, '__listeners', type, fn, opts);
+    },
     // Along the tree, as the standard dispatches an event at a node.
     dispatchEvent: function (event) {
       if (event === null || typeof event !== 'object') {

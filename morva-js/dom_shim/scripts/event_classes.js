@@ -18,8 +18,11 @@
       init.call(this, opts || {});
     };
     Object.defineProperty(ctor, 'name', { value: name });
+    Object.defineProperty(ctor, 'length', { value: 1 });
+    Object.setPrototypeOf(ctor, Parent);
     ctor.prototype = Object.create(Parent.prototype, {
       constructor: { value: ctor, writable: true, configurable: true },
+      [Symbol.toStringTag]: { value: name, configurable: true },
     });
     return ctor;
   }
@@ -193,12 +196,52 @@
       this.isComposing = !!opts.isComposing;
       this.charCode = num(opts.charCode) >>> 0;
       this.keyCode = num(opts.keyCode) >>> 0;
+      // The legacy key number: the key code, else the character code.
+      this.which = num(opts.which) >>> 0 || this.keyCode || this.charCode;
     }, g.UIEvent);
     ctor.prototype.getModifierState = getModifierState;
     ['DOM_KEY_LOCATION_STANDARD', 'DOM_KEY_LOCATION_LEFT', 'DOM_KEY_LOCATION_RIGHT', 'DOM_KEY_LOCATION_NUMPAD']
       .forEach(function (name, value) { ctor[name] = ctor.prototype[name] = value; });
     return ctor;
   });
+  // The legacy init methods of UIEvent, MouseEvent and KeyboardEvent: like initEvent, nothing while the event is
+  // being dispatched.
+  function legacyInit(ctor, name, fill) {
+    if (typeof ctor !== 'function' || typeof ctor.prototype[name] === 'function') return;
+    ctor.prototype[name] = function (type) {
+      if (arguments.length === 0) {
+        throw new TypeError("Failed to execute '" + name + "' on '" + ctor.name + "': 1 argument required.");
+      }
+      if (this._dispatching) return;
+      this.initEvent(type, arguments[1], arguments[2]);
+      var view = arguments[3] === undefined ? null : arguments[3];
+      this.view = view;
+      fill.call(this, arguments);
+    };
+  }
+  legacyInit(g.UIEvent, 'initUIEvent', function (args) { this.detail = num(args[4]) | 0; });
+  legacyInit(g.MouseEvent, 'initMouseEvent', function (args) {
+    this.detail = num(args[4]) | 0;
+    this.screenX = num(args[5]);
+    this.screenY = num(args[6]);
+    this.clientX = num(args[7]);
+    this.clientY = num(args[8]);
+    this.ctrlKey = !!args[9];
+    this.altKey = !!args[10];
+    this.shiftKey = !!args[11];
+    this.metaKey = !!args[12];
+    this.button = num(args[13]) << 16 >> 16;
+    this.relatedTarget = args[14] === undefined ? null : args[14];
+  });
+  legacyInit(g.KeyboardEvent, 'initKeyboardEvent', function (args) {
+    this.key = args[4] === undefined ? '' : String(args[4]);
+    this.location = num(args[5]) >>> 0;
+    this.ctrlKey = !!args[6];
+    this.altKey = !!args[7];
+    this.shiftKey = !!args[8];
+    this.metaKey = !!args[9];
+  });
+
   defineIfMissing('InputEvent', function () {
     return derive('InputEvent', function (opts) {
       uiFields.call(this, opts);
@@ -310,7 +353,7 @@
       var event = ctor === g.BeforeUnloadEvent ? beforeUnloadEvent() : new ctor('');
       // Not dispatchable until an init method names its type.
       event.__morva_uninitialized = true;
-      event.timeStamp = typeof g.performance !== 'undefined' ? g.performance.now() : Date.now();
+      setMember(event, 'timeStamp', typeof g.performance !== 'undefined' ? g.performance.now() : Date.now());
       return event;
     };
   }
@@ -324,18 +367,27 @@
     if (event._dispatching) throw D.errorFromText('InvalidStateError: The event is already being dispatched.');
     if (event.__morva_uninitialized) throw D.errorFromText('InvalidStateError: The event is not initialized.');
   }
+  var eventMember = typeof g.__morva_event_member === 'function' ? g.__morva_event_member
+    : function (event, name, value) { event[name] = value; };
+  function setMember(event, name, value) {
+    try {
+      eventMember(event, name, value);
+    } catch (e) {
+      // A read-only member stays as it is.
+    }
+  }
   function flagged(dispatch, where) {
     return function (target, store, event) {
       requireEvent(event, where);
       event._dispatching = true;
       try {
-        event.target = target;
-        event.eventPhase = 2;
+        setMember(event, 'target', target);
+        setMember(event, 'eventPhase', 2);
         return dispatch.call(this, target, store, event);
       } finally {
         event._dispatching = false;
-        event.eventPhase = 0;
-        event.currentTarget = null;
+        setMember(event, 'eventPhase', 0);
+        setMember(event, 'currentTarget', null);
         event._stopped = false;
         event._immediateStopped = false;
       }
@@ -363,8 +415,9 @@
       if (!this._dispatching || !this.target) return [];
       var path = [];
       for (var node = this.target; node && path.indexOf(node) < 0; node = node.parentNode) path.push(node);
+      // The page's document and window close the path of a node in the page's tree only.
       var top = path[path.length - 1];
-      if (doc && top !== doc && top && top.isConnected === true) path.push(doc);
+      if (doc && top !== doc && top && top.nodeType !== 9 && top.isConnected === true) path.push(doc);
       if (path[path.length - 1] === doc && win) path.push(win);
       return path;
     };
@@ -557,6 +610,7 @@
     D.dispatchTreeEvent.__morva_activation = true;
   }
 
+  var ordinaryInstance = Function.prototype[Symbol.hasInstance];
   function isObject(value) { return value !== null && (typeof value === 'object' || typeof value === 'function'); }
   var tests = {
     Event: function (v) { return v.__is_event === true || typeof v.type === 'string'; },
@@ -577,7 +631,11 @@
     if (typeof ctor !== 'function') return;
     try {
       Object.defineProperty(ctor, Symbol.hasInstance, {
-        value: function (value) { return isObject(value) && tests[name](value); },
+        // An event made by the constructor (or a subclass) is one by its prototype chain; the native side's plain
+        // event objects are told by their members.
+        value: function (value) {
+          return isObject(value) && (ordinaryInstance.call(ctor, value) || tests[name](value));
+        },
         configurable: true,
       });
     } catch (e) {

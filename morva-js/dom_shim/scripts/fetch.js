@@ -19,11 +19,9 @@
     var status = Number(value.status) || 0;
     var body = NO_BODY.indexOf(status) >= 0 || value.body === undefined || value.body === null ? null
       : g.__morva_base64_to_bytes(value.body);
-    var response = new g.Response(body, {
-      status: 200,
-      statusText: value.statusText === undefined ? '' : String(value.statusText),
-      headers: value.headers || {},
-    });
+    // The network's reason phrase is kept as it came; the constructor's check is for pages' own text.
+    var response = new g.Response(body, { status: 200, headers: value.headers || {} });
+    fixed(response, 'statusText', value.statusText === undefined ? '' : String(value.statusText));
     fixed(response, 'status', status);
     fixed(response, 'url', value.url === undefined ? '' : String(value.url));
     fixed(response, 'type', value.type === undefined ? 'basic' : String(value.type));
@@ -53,9 +51,9 @@
             var headers = value.headers || { 'content-type': value.content_type || 'text/plain' };
             response = new g.Response(value.body === undefined || value.body === null ? '' : String(value.body), {
               status: 200,
-              statusText: value.status_text === undefined ? '' : String(value.status_text),
               headers: headers,
             });
+            fixed(response, 'statusText', value.status_text === undefined ? '' : String(value.status_text));
             fixed(response, 'status', value.status === undefined ? 200 : Number(value.status));
             fixed(response, 'type', value.response_type === undefined ? 'basic' : String(value.response_type));
             fixed(response, 'url', value.url === undefined ? request.url : String(value.url));

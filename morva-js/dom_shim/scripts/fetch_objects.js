@@ -227,6 +227,8 @@
   function extractBody(init) {
     if (init === undefined || init === null) return { bytes: null, stream: null, type: '' };
     if (typeof g.ReadableStream === 'function' && init instanceof g.ReadableStream) {
+      // A stream someone else reads, or has read from, cannot become a body.
+      if (init.locked || disturbed(init)) throw new TypeError('Body stream is locked or disturbed');
       return { bytes: null, stream: init, type: '' };
     }
     if (typeof g.Blob === 'function' && init instanceof g.Blob) {
@@ -375,7 +377,8 @@
     var status = init.status === undefined ? 200 : Number(init.status);
     if (!Number.isInteger(status) || status < 200 || status > 599) throw new RangeError('Invalid response status');
     var statusText = init.statusText === undefined ? '' : String(init.statusText);
-    if (/[\r\n]/.test(statusText)) throw new TypeError('Invalid status text');
+    // A reason phrase: tabs, blanks, visible ASCII and bytes above 0x7F; no controls, nothing wider than a byte.
+    if (/[^\t\x20-\x7e\x80-\xff]/.test(statusText)) throw new TypeError('Invalid status text');
     var headers = makeHeaders(init.headers, 'response');
     var extracted = extractBody(body);
     if ((extracted.bytes !== null || extracted.stream !== null) && NULL_BODY_STATUS.indexOf(status) >= 0) {
@@ -397,8 +400,9 @@
   });
   Response.prototype.clone = function () {
     var status = this.status >= 200 && this.status <= 599 ? this.status : 200;
-    var copy = new Response(null, { status: status, statusText: this.statusText });
+    var copy = new Response(null, { status: status });
     cloneBody(this, copy);
+    defineFixed(copy, 'statusText', this.statusText);
     defineFixed(copy, 'headers', copyHeaders(this.headers));
     defineFixed(copy, 'url', this.url);
     defineFixed(copy, 'type', this.type);

@@ -341,6 +341,7 @@
       if (heldDoctype(this) !== child) {
         throw D.errorFromText('NotFoundError: The node to be removed is not a child of this node.');
       }
+      if (typeof D.rangesBeforeRemove === 'function') D.rangesBeforeRemove(child);
       this.__morva_fragment_children = [];
       child.__morva_fragment_parent = null;
       D.treeVersion++;

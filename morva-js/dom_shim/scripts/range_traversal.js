@@ -260,7 +260,10 @@
         liveIterators.splice(i, 1);
         continue;
       }
-      if (toBeRemoved === it.__root || !isInclusiveAncestor(toBeRemoved, it.__referenceNode)) continue;
+      // A removal that takes the root along (or the root itself) leaves the iterator's subtree whole.
+      if (isInclusiveAncestor(toBeRemoved, it.__root) || !isInclusiveAncestor(toBeRemoved, it.__referenceNode)) {
+        continue;
+      }
       if (it.__pointerBeforeReferenceNode) {
         var next = followingWithin(toBeRemoved, it.__root, true);
         if (next) {

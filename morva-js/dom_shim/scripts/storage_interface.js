@@ -116,15 +116,24 @@
     StorageEvent.prototype = Object.create(g.Event.prototype, {
       constructor: { value: StorageEvent, writable: true, configurable: true },
     });
-    StorageEvent.prototype.initStorageEvent = function (type, bubbles, cancelable, key, oldValue, newValue, url,
-                                                        storageArea) {
+    // Only the type is required (the method's length is 1); the rest default to null, false or the empty text.
+    StorageEvent.prototype.initStorageEvent = function (type) {
+      if (arguments.length === 0) {
+        throw new TypeError("Failed to execute 'initStorageEvent' on 'StorageEvent': 1 argument required.");
+      }
       if (this._dispatching) return;
-      this.initEvent(type, bubbles, cancelable);
-      this.key = key === undefined ? null : key;
-      this.oldValue = oldValue === undefined ? null : oldValue;
-      this.newValue = newValue === undefined ? null : newValue;
-      this.url = url === undefined ? '' : String(url);
-      this.storageArea = storageArea === undefined ? null : storageArea;
+      var args = arguments;
+      var text = function (value) { return value === undefined || value === null ? null : String(value); };
+      this.initEvent(type, !!args[1], !!args[2]);
+      this.key = text(args[3]);
+      this.oldValue = text(args[4]);
+      this.newValue = text(args[5]);
+      this.url = args[6] === undefined ? '' : String(args[6]);
+      var area = args[7] === undefined ? null : args[7];
+      if (area !== null && !(area instanceof g.Storage)) {
+        throw new TypeError("Failed to execute 'initStorageEvent' on 'StorageEvent': parameter 8 is not of type 'Storage'.");
+      }
+      this.storageArea = area;
     };
     g.StorageEvent = StorageEvent;
   }

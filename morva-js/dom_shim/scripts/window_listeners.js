@@ -12,9 +12,11 @@
   var rowsOf = g.__morva_window_listeners;
   var listenerOf = g.__morva_window_listener;
 
+  var eventMember = typeof g.__morva_event_member === 'function' ? g.__morva_event_member : null;
   function setMember(event, name, value) {
     try {
-      event[name] = value;
+      if (eventMember) eventMember(event, name, value);
+      else event[name] = value;
     } catch (e) {
       // A read-only member stays as it is.
     }
@@ -42,16 +44,76 @@
         var listener = listenerOf(type, row[0], row[1]);
         if (listener === undefined || listener === null) continue;
         setMember(event, 'currentTarget', w);
+        var passive = passiveWindowListener(type, listener, row[1]);
         if (row[2]) w.removeEventListener(type, listener, { capture: row[1] });
+        if (passive) setMember(event, '_inPassiveListener', true);
         try {
           if (typeof listener === 'function') listener.call(w, event);
           else if (typeof listener.handleEvent === 'function') listener.handleEvent(event);
         } catch (e) {
           report(type, e);
+        } finally {
+          if (passive) setMember(event, '_inPassiveListener', false);
         }
         if (event._immediateStopped) return;
       }
     };
+    // The natives keep each listener's capture and once flags; its passive flag and its abort signal are kept
+    // here, for the registrations made through the window's own methods (the first registration of a listener
+    // decides, as the natives ignore a second one).
+    var windowEntries = Object.create(null);
+    var entryOf = function (type, fn, capture) {
+      var list = windowEntries[type];
+      if (!list) return null;
+      for (var k = 0; k < list.length; k++) if (list[k].fn === fn && list[k].capture === capture) return list[k];
+      return null;
+    };
+    var dropEntry = function (type, fn, capture) {
+      var list = windowEntries[type];
+      var entry = entryOf(type, fn, capture);
+      if (entry) list.splice(list.indexOf(entry), 1);
+    };
+    var passiveWindowListener = function (type, fn, capture) {
+      var entry = entryOf(type, fn, capture);
+      return !!(entry && entry.passive);
+    };
+    var windowAdd = w.addEventListener;
+    var windowRemove = w.removeEventListener;
+    var addToWindow = function addEventListener(type, fn, opts) {
+      D.requireListenerArguments(arguments.length, 'addEventListener');
+      if (fn !== null && fn !== undefined && typeof fn !== 'function' && typeof fn !== 'object') {
+        throw new TypeError("Failed to execute 'addEventListener' on 'EventTarget': parameter 2 is not of type " +
+          "'EventListener'.");
+      }
+      var options = D.listenerOptions(opts);
+      if (fn === null || fn === undefined) return windowAdd.call(w, type, fn, opts);
+      if (options.signal && options.signal.aborted) return undefined;
+      var result = windowAdd.call(w, type, fn, opts);
+      var name = String(type);
+      if (entryOf(name, fn, options.capture) || (typeof fn !== 'function' && typeof fn !== 'object')) return result;
+      var passive = options.passive === null ? D.passiveByDefault(w, name) : options.passive;
+      (windowEntries[name] || (windowEntries[name] = [])).push({ fn: fn, capture: options.capture, passive: passive });
+      if (options.signal) {
+        options.signal.addEventListener('abort', function () {
+          w.removeEventListener(name, fn, { capture: options.capture });
+        });
+      }
+      return result;
+    };
+    var removeFromWindow = function removeEventListener(type, fn, opts) {
+      D.requireListenerArguments(arguments.length, 'removeEventListener');
+      var result = windowRemove.call(w, type, fn, opts);
+      if (fn !== null && fn !== undefined) {
+        dropEntry(String(type), fn, opts !== null && typeof opts === 'object' ? !!opts.capture : !!opts);
+      }
+      return result;
+    };
+    w.addEventListener = addToWindow;
+    w.removeEventListener = removeFromWindow;
+    if (g !== w && g.addEventListener === windowAdd) {
+      g.addEventListener = addToWindow;
+      g.removeEventListener = removeFromWindow;
+    }
     w.dispatchEvent = function dispatchEvent(event) {
       if (!event || typeof event.type !== 'string') return true;
       // An event a script dispatches is not trusted.

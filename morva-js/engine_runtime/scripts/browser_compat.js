@@ -295,24 +295,71 @@
       },
     });
   }
+  // The Event members are the prototype's read-only accessors over the event's own slots (DOM, "Interface Event");
+  // the engine's dispatch writes the slots through __morva_event_member. Each getter and each store names its slot
+  // outright, so that every read and write stays a plain property access.
+  function illegal() { return new TypeError('Illegal invocation'); }
+  // The getters answer for events only (a brand check).
+  var getters = {
+    type: function () { if (this.__is_event !== true) throw illegal(); return this.__type; },
+    target: function () { if (this.__is_event !== true) throw illegal(); return this.__target; },
+    currentTarget: function () { if (this.__is_event !== true) throw illegal(); return this.__currentTarget; },
+    eventPhase: function () { if (this.__is_event !== true) throw illegal(); return this.__eventPhase; },
+    bubbles: function () { if (this.__is_event !== true) throw illegal(); return this.__bubbles; },
+    cancelable: function () { if (this.__is_event !== true) throw illegal(); return this.__cancelable; },
+    defaultPrevented: function () { if (this.__is_event !== true) throw illegal(); return this.__defaultPrevented; },
+    composed: function () { if (this.__is_event !== true) throw illegal(); return this.__composed; },
+    timeStamp: function () { if (this.__is_event !== true) throw illegal(); return this.__timeStamp; },
+  };
+  function setSlot(event, name, value) {
+    switch (name) {
+      case 'target': event.__target = value; return true;
+      case 'currentTarget': event.__currentTarget = value; return true;
+      case 'eventPhase': event.__eventPhase = value; return true;
+      case 'defaultPrevented': event.__defaultPrevented = value; return true;
+      case 'type': event.__type = value; return true;
+      case 'bubbles': event.__bubbles = value; return true;
+      case 'cancelable': event.__cancelable = value; return true;
+      case 'composed': event.__composed = value; return true;
+      case 'timeStamp': event.__timeStamp = value; return true;
+      default: return false;
+    }
+  }
+  if (typeof g.__morva_event_member === 'undefined') {
+    Object.defineProperty(g, '__morva_event_member', {
+      value: function (event, name, value) {
+        if (event === null || typeof event !== 'object' || event.__is_event !== true || !setSlot(event, name, value)) {
+          event[name] = value;
+        }
+      },
+    });
+  }
   function initEvent(event, type, opts) {
     // WebIDL: a dictionary argument is undefined, null or an object.
     if (opts !== undefined && opts !== null && typeof opts !== 'object' && typeof opts !== 'function') {
       throw new TypeError("Failed to construct 'Event': The provided value is not of type 'EventInit'.");
     }
     opts = opts || {};
-    event.type = String(type);
-    event.bubbles = !!opts.bubbles;
-    event.cancelable = !!opts.cancelable;
-    event.composed = !!opts.composed;
-    event.defaultPrevented = false;
-    event.timeStamp = timeStamp();
+    // WebIDL DOMString: a symbol has no string form.
+    if (typeof type === 'symbol') {
+      throw new TypeError("Failed to construct 'Event': Cannot convert a Symbol to a string.");
+    }
+    var name = String(type);
+    var bubbles = !!opts.bubbles;
+    var cancelable = !!opts.cancelable;
+    var composed = !!opts.composed;
+    event.__is_event = true;
+    event.__type = name;
+    event.__bubbles = bubbles;
+    event.__cancelable = cancelable;
+    event.__composed = composed;
+    event.__defaultPrevented = false;
+    event.__timeStamp = timeStamp();
+    event.__target = null;
+    event.__currentTarget = null;
+    event.__eventPhase = 0;
     // isTrusted is the event's own accessor, one getter shared by every event (DOM, [LegacyUnforgeable]).
     Object.defineProperty(event, 'isTrusted', trustedMember);
-    event.target = null;
-    event.currentTarget = null;
-    event.eventPhase = 0;
-    event.__is_event = true;
   }
   function Event(type, opts) {
     if (arguments.length === 0) throw new TypeError("Failed to construct 'Event': 1 argument required, but only 0 present.");
@@ -325,6 +372,18 @@
     Object.defineProperty(Event, name, constant);
     Object.defineProperty(Event.prototype, name, constant);
   });
+  // An interface's length counts its required arguments; its prototype names it.
+  function shapeInterface(ctor, name, parent) {
+    Object.defineProperty(ctor, 'length', { value: 1 });
+    Object.defineProperty(ctor.prototype, Symbol.toStringTag, { value: name, configurable: true });
+    if (parent) Object.setPrototypeOf(ctor, parent);
+  }
+  shapeInterface(Event, 'Event', null);
+  Object.keys(getters).forEach(function (name) {
+    var get = getters[name];
+    Object.defineProperty(get, 'name', { value: 'get ' + name });
+    Object.defineProperty(Event.prototype, name, { get: get, enumerable: true, configurable: true });
+  });
   Event.prototype.stopPropagation = function () { this._stopped = true; };
   Event.prototype.stopImmediatePropagation = function () {
     this._stopped = true;
@@ -332,7 +391,7 @@
   };
   Event.prototype.preventDefault = function () {
     if (this.cancelable && !this._inPassiveListener) {
-      this.defaultPrevented = true;
+      this.__defaultPrevented = true;
       this._prevented = true;
     }
   };
@@ -358,6 +417,7 @@
     if (this._dispatching) return;
     delete this.__morva_uninitialized;
     initEvent(this, type, { bubbles: bubbles, cancelable: cancelable });
+    trustedEvents.delete(this);
     this._stopped = false;
     this._immediateStopped = false;
     this._prevented = false;
@@ -372,7 +432,11 @@
   CustomEvent.prototype = Object.create(Event.prototype, {
     constructor: { value: CustomEvent, writable: true, configurable: true },
   });
+  shapeInterface(CustomEvent, 'CustomEvent', Event);
   CustomEvent.prototype.initCustomEvent = function (type, bubbles, cancelable, detail) {
+    if (arguments.length === 0) {
+      throw new TypeError("Failed to execute 'initCustomEvent' on 'CustomEvent': 1 argument required.");
+    }
     if (this._dispatching) return;
     this.initEvent(type, bubbles, cancelable);
     this.detail = detail === undefined ? null : detail;

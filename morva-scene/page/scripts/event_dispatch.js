@@ -32,9 +32,12 @@
     if (kind === 'document') return g.document || null;
     return null;
   }
+  // An Event's own members are read-only accessors over slots, which __morva_event_member writes.
+  var eventMember = typeof g.__morva_event_member === 'function' ? g.__morva_event_member : null;
   function set(object, name, value) {
     try {
-      object[name] = value;
+      if (eventMember) eventMember(object, name, value);
+      else object[name] = value;
     } catch (e) {
       // A read-only member keeps its value.
     }
@@ -109,7 +112,7 @@
     set(e, 'preventDefault', function () {
       if (this.cancelable && !this.__passive) {
         this._prevented = true;
-        this.defaultPrevented = true;
+        set(this, 'defaultPrevented', true);
       }
     });
     set(e, 'stopPropagation', function () { this._stopped = true; });

@@ -1,5 +1,4 @@
-// Collects the results of a web-platform-tests harness page and emits them as one report at completion. Texts are
-// cleaned: a UTF-16 surrogate that is not half of a pair becomes U+FFFD.
+// Collects the results of a web-platform-tests harness page and emits them as one report at completion.
 (function () {
   'use strict';
   var g = globalThis;
@@ -13,27 +12,11 @@
   function now() {
     return g.performance && typeof g.performance.now === 'function' ? g.performance.now() : Date.now();
   }
+  // Texts are kept as they are: the report is JSON text, in which a surrogate that is not half of a pair is written
+  // as its escape, so subtest names that hold one still match the names the page gave.
   function clean(text) {
     if (text === null || text === undefined) return null;
-    var s = String(text);
-    var out = '';
-    for (var i = 0; i < s.length; i++) {
-      var c = s.charCodeAt(i);
-      if (c >= 0xd800 && c <= 0xdbff) {
-        var next = i + 1 < s.length ? s.charCodeAt(i + 1) : 0;
-        if (next >= 0xdc00 && next <= 0xdfff) {
-          out += s[i] + s[i + 1];
-          i++;
-        } else {
-          out += '\ufffd';
-        }
-      } else if (c >= 0xdc00 && c <= 0xdfff) {
-        out += '\ufffd';
-      } else {
-        out += s[i];
-      }
-    }
-    return out;
+    return String(text);
   }
   var subtestNames = ['pass', 'fail', 'timeout', 'notrun', 'precondition-failed'];
   var harnessNames = ['ok', 'error', 'timeout', 'precondition-failed'];
