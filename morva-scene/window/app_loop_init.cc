@@ -14,10 +14,10 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <system_error>
@@ -180,8 +180,8 @@ Result<GpuTarget> gpu_target(SDL_Window* window) {
   return target;
 }
 
-// The instance, an adapter (able to present to `surface` when there is one) and its device with its queue, into
-// `gpu`, whose instance `surface` was made from.
+// An adapter of `gpu`'s instance (one able to present to its surface when it has one) and the adapter's device
+// with its queue, into `gpu`.
 Result<void> bring_up_device(WindowGpu& gpu) {
   WGPURequestAdapterOptions options{};
   options.powerPreference = WGPUPowerPreference_HighPerformance;
