@@ -3,7 +3,9 @@
 #pragma once
 
 #include <functional>
+#include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,11 @@ struct FakeRendererState {
   bool ready = true;
   // Sees each frame that succeeds, before it counts.
   std::function<void(const FrameRequest&)> on_frame;
+  // What a warm-up does: waits until `warm_up_released` is ready (when it is valid), then fails with
+  // `warm_up_failure` (when set); and how many warm-ups there were.
+  std::shared_future<void> warm_up_released;
+  std::optional<std::string> warm_up_failure;
+  int warm_ups = 0;
 };
 
 class FakeRenderer final : public FrameRenderer {
@@ -72,6 +79,12 @@ class FakeRenderer final : public FrameRenderer {
   }
   WGPUAdapter adapter() const override { return nullptr; }
   bool ready() override { return state_->ready; }
+  base::Result<void> warm_up() override {
+    if (state_->warm_up_released.valid()) state_->warm_up_released.wait();
+    ++state_->warm_ups;
+    if (state_->warm_up_failure) return base::fail(*state_->warm_up_failure);
+    return {};
+  }
 
  private:
   std::shared_ptr<FakeRendererState> state_;

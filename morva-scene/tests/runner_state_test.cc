@@ -263,6 +263,40 @@ TEST(DeferredRendererTest, DrawsNothingUntilMadeThenKeepsTheLastSurfaceSize) {
   EXPECT_EQ(renderer->adapter(), nullptr);
 }
 
+// The warm-up runs on the worker before the renderer is handed over: a frame is never drawn while it runs, and
+// whether it succeeds, fails or takes its time, the first frame is drawn once it is over.
+TEST(DeferredRendererTest, TheFirstFrameFollowsTheWarmUpWhateverItsOutcome) {
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "a failed warm-up" : "a slow warm-up");
+    auto made_state = std::make_shared<testing::FakeRendererState>();
+    std::promise<void> release;
+    made_state->warm_up_released = release.get_future().share();
+    if (fails) made_state->warm_up_failure = "the warm-up target could not be made";
+    std::atomic<int> wakes = 0;
+    auto renderer = make_deferred_frame_renderer(
+        [made_state]() -> base::Result<std::unique_ptr<FrameRenderer>> {
+          return std::make_unique<testing::FakeRenderer>(made_state);
+        },
+        [&wakes] { ++wakes; });
+
+    std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(renderer->ready()) << "the device is the worker's until its warm-up is over";
+    EXPECT_FALSE(renderer->render_frame(FrameRequest{}).has_value());
+    EXPECT_EQ(wakes.load(), 0);
+
+    const std::string log = captured([&] {
+      release.set_value();
+      ASSERT_TRUE(becomes_ready(*renderer));
+    });
+    EXPECT_EQ(made_state->warm_ups, 1);
+    EXPECT_EQ(wakes.load(), 1);
+    EXPECT_EQ(log.find("start-up warm-up failed: the warm-up target could not be made") != std::string::npos, fails)
+        << log;
+    EXPECT_TRUE(renderer->render_frame(FrameRequest{}).has_value());
+    EXPECT_EQ(made_state->frames, 1);
+  }
+}
+
 TEST(DeferredRendererDeathTest, AFailedBringUpEndsTheProcessAsAFailedStartUp) {
   EXPECT_EXIT(
       {

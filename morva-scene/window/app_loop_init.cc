@@ -14,8 +14,13 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -29,6 +34,7 @@
 #include "morva-scene/window/frame_timing.h"
 #include "morva-scene/window/gpu_policy.h"
 #include "morva-scene/page/navigation/shell_state.h"
+#include "zog-draw/gpu/renderer.h"
 #include "zog-draw/text/system_text_provider.h"
 
 namespace morva::scene {
@@ -174,37 +180,24 @@ Result<GpuTarget> gpu_target(SDL_Window* window) {
   return target;
 }
 
-// Runs on a worker: touches only the GPU library and the window's X connection (which SDL opens thread-safe).
-Result<std::unique_ptr<WindowGpu>> bring_up_gpu(const GpuTarget& target) {
-  auto gpu = std::make_unique<WindowGpu>();
-  gpu->instance = wgpuCreateInstance(nullptr);
-  if (!gpu->instance) return fail("failed to create the WebGPU instance");
-
-  WGPUSurfaceSourceXlibWindow source{};
-  source.chain.sType = WGPUSType_SurfaceSourceXlibWindow;
-  source.display = target.display;
-  source.window = target.window;
-  WGPUSurfaceDescriptor surface_desc{};
-  surface_desc.nextInChain = &source.chain;
-  surface_desc.label = WGPU_STRING_VIEW_INIT;
-  gpu->surface = wgpuInstanceCreateSurface(gpu->instance, &surface_desc);
-  if (!gpu->surface) return fail("failed to create the window surface");
-
+// An adapter of `gpu`'s instance (one able to present to its surface when it has one) and the adapter's device
+// with its queue, into `gpu`.
+Result<void> bring_up_device(WindowGpu& gpu) {
   WGPURequestAdapterOptions options{};
   options.powerPreference = WGPUPowerPreference_HighPerformance;
   options.forceFallbackAdapter = WGPU_FALSE;
-  options.compatibleSurface = gpu->surface;
+  options.compatibleSurface = gpu.surface;
   AdapterRequest adapter_request;
-  wgpuInstanceRequestAdapter(gpu->instance, &options, adapter_request.callback_info());
-  wait_for(gpu->instance, adapter_request.done);
+  wgpuInstanceRequestAdapter(gpu.instance, &options, adapter_request.callback_info());
+  wait_for(gpu.instance, adapter_request.done);
   if (!adapter_request.handle) return fail("No suitable GPU adapters found");
-  gpu->adapter = adapter_request.handle;
+  gpu.adapter = adapter_request.handle;
 
   // The texture compression families the adapter has; everything else stays at the WebGPU defaults.
   std::vector<WGPUFeatureName> features;
   for (WGPUFeatureName feature : {WGPUFeatureName_TextureCompressionBC, WGPUFeatureName_TextureCompressionETC2,
                                   WGPUFeatureName_TextureCompressionASTC}) {
-    if (wgpuAdapterHasFeature(gpu->adapter, feature)) features.push_back(feature);
+    if (wgpuAdapterHasFeature(gpu.adapter, feature)) features.push_back(feature);
   }
   WGPUDeviceDescriptor device_desc{};
   device_desc.label = WGPU_STRING_VIEW_INIT;
@@ -213,34 +206,131 @@ Result<std::unique_ptr<WindowGpu>> bring_up_gpu(const GpuTarget& target) {
   device_desc.defaultQueue.label = WGPU_STRING_VIEW_INIT;
   device_desc.uncapturedErrorCallbackInfo.callback = &on_uncaptured_error;
   DeviceRequest device_request;
-  wgpuAdapterRequestDevice(gpu->adapter, &device_desc, device_request.callback_info());
-  wait_for(gpu->instance, device_request.done);
+  wgpuAdapterRequestDevice(gpu.adapter, &device_desc, device_request.callback_info());
+  wait_for(gpu.instance, device_request.done);
   if (!device_request.handle) {
     return fail(device_request.message.empty() ? "failed to request a GPU device" : device_request.message);
   }
-  gpu->device = device_request.handle;
-  gpu->queue = wgpuDeviceGetQueue(gpu->device);
+  gpu.device = device_request.handle;
+  gpu.queue = wgpuDeviceGetQueue(gpu.device);
+  return {};
+}
 
-  // The surface's preferred format (listed first) in its first alpha mode, presented in step with the display.
+// The window's surface made from `gpu`'s instance; fails when it cannot be made.
+Result<void> create_window_surface(WindowGpu& gpu, const GpuTarget& target) {
+  WGPUSurfaceSourceXlibWindow source{};
+  source.chain.sType = WGPUSType_SurfaceSourceXlibWindow;
+  source.display = target.display;
+  source.window = target.window;
+  WGPUSurfaceDescriptor surface_desc{};
+  surface_desc.nextInChain = &source.chain;
+  surface_desc.label = WGPU_STRING_VIEW_INIT;
+  gpu.surface = wgpuInstanceCreateSurface(gpu.instance, &surface_desc);
+  if (!gpu.surface) return fail("failed to create the window surface");
+  return {};
+}
+
+// The surface configured for the device: its preferred format (listed first) in its first alpha mode, presented in
+// step with the display. Fails when the surface offers the adapter no format.
+Result<void> configure_window_surface(WindowGpu& gpu, const GpuTarget& target) {
   WGPUSurfaceCapabilities caps{};
-  if (wgpuSurfaceGetCapabilities(gpu->surface, gpu->adapter, &caps) != WGPUStatus_Success || caps.formatCount == 0) {
+  if (wgpuSurfaceGetCapabilities(gpu.surface, gpu.adapter, &caps) != WGPUStatus_Success || caps.formatCount == 0) {
     wgpuSurfaceCapabilitiesFreeMembers(caps);
     return fail("the window surface offers no format for this adapter");
   }
-  const int width = target.width;
-  const int height = target.height;
-  WGPUSurfaceConfiguration& config = gpu->surface_config;
-  config.device = gpu->device;
+  WGPUSurfaceConfiguration& config = gpu.surface_config;
+  config.device = gpu.device;
   config.format = caps.formats[0];
   // Frames are read back for snapshots and screenshots when the surface allows it.
   config.usage = WGPUTextureUsage_RenderAttachment | (caps.usages & WGPUTextureUsage_CopySrc);
-  config.width = static_cast<uint32_t>(std::max(width, 1));
-  config.height = static_cast<uint32_t>(std::max(height, 1));
+  config.width = static_cast<uint32_t>(std::max(target.width, 1));
+  config.height = static_cast<uint32_t>(std::max(target.height, 1));
   config.alphaMode = caps.alphaModeCount > 0 ? caps.alphaModes[0] : WGPUCompositeAlphaMode_Auto;
   config.presentMode = WGPUPresentMode_Fifo;
   wgpuSurfaceCapabilitiesFreeMembers(caps);
-  wgpuSurfaceConfigure(gpu->surface, &config);
+  wgpuSurfaceConfigure(gpu.surface, &config);
+  return {};
+}
+
+// Runs on a worker: touches only the GPU library and the window's X connection (which SDL opens thread-safe).
+// The adapter is asked for one that presents to the window's surface.
+Result<std::unique_ptr<WindowGpu>> bring_up_gpu(const GpuTarget& target) {
+  auto gpu = std::make_unique<WindowGpu>();
+  gpu->instance = wgpuCreateInstance(nullptr);
+  if (!gpu->instance) return fail("failed to create the WebGPU instance");
+  MORVA_TRY(create_window_surface(*gpu, target));
+  MORVA_TRY(bring_up_device(*gpu));
+  MORVA_TRY(configure_window_surface(*gpu, target));
   return gpu;
+}
+
+// The window's handles for the GPU worker, handed over once the window exists; closed without them when start-up
+// ends before that, so that the worker never waits for a window that will not come.
+class WindowTargetHandoff {
+ public:
+  void give(std::optional<GpuTarget> target) {
+    const std::lock_guard lock(mutex_);
+    if (closed_) return;
+    target_ = target;
+    closed_ = true;
+    given_.notify_all();
+  }
+  [[nodiscard]] std::optional<GpuTarget> wait() {
+    std::unique_lock lock(mutex_);
+    given_.wait(lock, [this] { return closed_; });
+    return target_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable given_;
+  std::optional<GpuTarget> target_;
+  bool closed_ = false;
+};
+
+// What Vulkan surfaces on X11 offer first; a window whose surface prefers another format gets its 2D renderer
+// made again for that one.
+constexpr WGPUTextureFormat kLikelySurfaceFormat = WGPUTextureFormat_BGRA8Unorm;
+
+// Runs on a worker, from before the window exists: the device and the 2D renderer (its pipelines) are made and
+// warmed up while the window system and the window come up, then the window's surface is made and configured. An
+// adapter that cannot present to the window is given up for the one `bring_up_gpu` asks for with the surface.
+Result<std::unique_ptr<FrameRenderer>> bring_up_window_renderer(WindowTargetHandoff& handoff,
+                                                                const zog::draw::RendererSettings& settings,
+                                                                bool report_adapter) {
+  auto gpu = std::make_unique<WindowGpu>();
+  gpu->instance = wgpuCreateInstance(nullptr);
+  if (!gpu->instance) return fail("failed to create the WebGPU instance");
+  MORVA_TRY(bring_up_device(*gpu));
+  auto renderer = std::make_unique<zog::draw::Renderer>(gpu->device, gpu->queue, kLikelySurfaceFormat, settings);
+  if (auto warmed = renderer->warm_up(); !warmed) {
+    morva::base::diag("gpu", "start-up warm-up failed: " + warmed.error().one_line());
+  }
+  const std::optional<GpuTarget> target = handoff.wait();
+  if (!target) return fail("failed to create the window surface: the window was not created");
+  MORVA_TRY(create_window_surface(*gpu, *target));
+  if (!configure_window_surface(*gpu, *target)) {
+    renderer.reset();
+    MORVA_TRY_ASSIGN(gpu, bring_up_gpu(*target));
+  }
+  if (!renderer || renderer->surface_format() != gpu->surface_config.format) {
+    renderer = std::make_unique<zog::draw::Renderer>(gpu->device, gpu->queue, gpu->surface_config.format, settings);
+  }
+  if (report_adapter) morva::base::write_stderr_line("[snapshot] adapter " + adapter_report_json(gpu->adapter));
+  publish_adapter_description(describe_adapter(gpu->adapter));
+  return make_web_frame_renderer(std::move(gpu), std::move(renderer));
+}
+
+// `work` started on a worker thread, or run here when no thread can be started; its result is taken with get().
+template <typename T>
+std::future<T> start_early(std::function<T()> work) {
+  try {
+    return std::async(std::launch::async, work);
+  } catch (const std::system_error&) {
+    std::promise<T> done;
+    done.set_value(work());
+    return done.get_future();
+  }
 }
 
 // A logical size as the scene handler takes it: truncated, negative and NaN as 0, saturated at the top.
@@ -311,6 +401,33 @@ Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& fa
   // So does localStorage: an origin's first page finds its stored rows.
   keep_web_storage_in_page_database();
   write_stderr_line("IR rendering mode enabled (USE_IR=1)");
+  // The environment is written first, before any worker starts: the workers below read it (the font configuration,
+  // the theme query, the GPU library), and start-up writes it no more before its first frame.
+  use_software_vulkan_when_unset();
+  // The system fonts and the system theme take a while to read; they are read on workers while the window system
+  // and the window come up, and taken where they are needed.
+  auto fonts_loading = start_early<Result<std::shared_ptr<zog::draw::SystemTextProvider>>>(
+      [] { return zog::draw::resolve_canvas_font_family(); });
+  PendingSystemTheme system_theme = PendingSystemTheme::start();
+  // The GPU comes up on a worker while the rest of start-up runs and the first page loads; frames wait for it. Its
+  // device and pipelines need no window: they are made while the window is, and the window's handles follow.
+  // What the worker's own code needs of the environment is read here: it reads none itself.
+  const bool report_adapter = morva::base::env_present("MORVA_SNAPSHOT_OUT");
+  const zog::draw::RendererSettings draw_settings = zog::draw::RendererSettings::from_environment();
+  auto window_target = std::make_shared<WindowTargetHandoff>();
+  auto renderer = make_deferred_frame_renderer(
+      [window_target, report_adapter, draw_settings]() -> Result<std::unique_ptr<FrameRenderer>> {
+        return bring_up_window_renderer(*window_target, draw_settings, report_adapter);
+      },
+      [] {
+        if (const auto proxy = event_loop_proxy.get()) (void)proxy->send();
+      });
+  // Dropped before the renderer: a start-up that ends without a window lets the worker go before the renderer
+  // waits for it.
+  const struct CloseWindowTarget {
+    WindowTargetHandoff& handoff;
+    ~CloseWindowTarget() { handoff.give(std::nullopt); }
+  } close_window_target{*window_target};
 
   const morva::config::MorvaConfig first_config = morva::config::load_config();
   std::optional<std::string> config_package;
@@ -349,25 +466,9 @@ Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& fa
   const float ui = ui_scale();
   const float scale = sanitized_scale(static_cast<float>((*window)->scale_factor()) * ui);
 
-  // The GPU comes up on a worker while the rest of start-up runs and the first page loads; frames wait for it.
   auto target = gpu_target((*window)->sdl_window());
   if (!target) return fail(std::move(target.error()));
-  // The environment is written here, before the worker starts, and what the worker's own code needs of it is
-  // read here too: the main thread may change the environment while the worker runs.
-  use_software_vulkan_when_unset();
-  const bool report_adapter = morva::base::env_present("MORVA_SNAPSHOT_OUT");
-  const zog::draw::RendererSettings draw_settings = zog::draw::RendererSettings::from_environment();
-  auto renderer = make_deferred_frame_renderer(
-      [target = *target, report_adapter, draw_settings]() -> Result<std::unique_ptr<FrameRenderer>> {
-        auto gpu = bring_up_gpu(target);
-        if (!gpu) return fail(std::move(gpu.error()));
-        if (report_adapter) write_stderr_line("[snapshot] adapter " + adapter_report_json((*gpu)->adapter));
-        publish_adapter_description(describe_adapter((*gpu)->adapter));
-        return make_web_frame_renderer(std::move(*gpu), draw_settings);
-      },
-      [] {
-        if (const auto proxy = event_loop_proxy.get()) (void)proxy->send();
-      });
+  window_target->give(*target);
 
   const morva::config::MorvaConfig config = morva::config::load_config();
   if (config.ir.search_endpoint && !morva::base::trim_ascii(*config.ir.search_endpoint).empty()) {
@@ -376,7 +477,9 @@ Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& fa
   PageDatabaseHandle database;
   if (auto opened = page_database()) database = *opened;
   bool light = true;
-  const SystemThemeQuery ask_system = [](std::chrono::milliseconds wait) { return query_system_theme_async(wait); };
+  const SystemThemeQuery ask_system = [&system_theme](std::chrono::milliseconds wait) {
+    return system_theme.answer(wait);
+  };
   if (database) {
     auto connection = database->lock();
     light = resolve_light_theme(&*connection, config.appearance.theme, ask_system);
@@ -387,7 +490,7 @@ Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& fa
 
   select_gpu_policy_from_env();
 
-  auto fonts = zog::draw::resolve_canvas_font_family();
+  auto fonts = fonts_loading.get();
   if (!fonts) return fail(std::move(fonts.error()).context("Failed to load system fonts"));
 
   auto scene_handler = factory.create_scene_handler(logical_extent(static_cast<float>(physical_width), scale),
@@ -432,7 +535,6 @@ Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& fa
   if (!second_read) return fail(std::move(second_read.error()));
   parts.saved_geometry = *second_read;
   auto state = std::make_unique<RunnerState>(std::move(parts));
-  state->install_native_input(sdl_window);
 
   write_stderr_line("✓ Rendering pipeline initialized");
   write_stderr_line("✓ Zone layout: viewport=" + state->zone_layout.viewport.debug_form());
@@ -454,6 +556,9 @@ Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& fa
   }
   state->sync_shell_state();
   state->zone_layout = state->scene_handler().zone_layout();
+  // Drops and touchpad gestures come in through the event loop, which runs once start-up is over; their setup
+  // (a connection of its own to the window system) waits until the first page is loading.
+  state->install_native_input(sdl_window);
 
   // A built app opens its entry page from its folder: the folder app-scheme URLs and local links stay inside.
   if (launch.start_url && launch.start_url->starts_with("file://")) state->app.entry_url = launch.start_url;

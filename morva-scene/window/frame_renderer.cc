@@ -75,10 +75,8 @@ uint64_t micros_since(Clock::time_point start) { return whole_micros(Clock::now(
 
 class WebFrameRenderer final : public FrameRenderer {
  public:
-  WebFrameRenderer(std::unique_ptr<WindowGpu> gpu, zog::draw::RendererSettings settings)
-      : gpu_(std::move(gpu)),
-        renderer_(gpu_->device, gpu_->queue, gpu_->surface_config.format, settings),
-        shaper_(std::make_shared<GlyphRunShaper>()) {}
+  WebFrameRenderer(std::unique_ptr<WindowGpu> gpu, std::unique_ptr<zog::draw::Renderer> renderer)
+      : gpu_(std::move(gpu)), renderer_(std::move(renderer)), shaper_(std::make_shared<GlyphRunShaper>()) {}
 
   std::expected<FrameSummary, FrameError> render_frame(const FrameRequest& request) override {
     const auto start = Clock::now();
@@ -120,15 +118,15 @@ class WebFrameRenderer final : public FrameRenderer {
     const auto submit_start = Clock::now();
     // The 3D canvases first: the 2D frame shows their pictures under their image ids.
     run_canvas3d_pass(request.canvas3d,
-                      {gpu_->device, gpu_->queue, &renderer_.pass_manager(), gpu_->surface_config.format,
+                      {gpu_->device, gpu_->queue, &renderer_->pass_manager(), gpu_->surface_config.format,
                        inputs.scale_factor},
                       std::move(recorded.canvas3d_requests));
     const zog::draw::Painter& painter = recorded.painter;
     GpuFrameInput input = gpu_frame_input(painter, *shaper_);
     const zog::draw::DisplayList list{std::move(input.commands), width, height};
-    renderer_.set_scale_factor(inputs.scale_factor);
+    renderer_->set_scale_factor(inputs.scale_factor);
     // Video and camera pictures are the painter's side list, drawn over the commands.
-    if (auto drawn = renderer_.render_frame(frame.texture, list, painter.clear_color, input.text, input.layer_text(),
+    if (auto drawn = renderer_->render_frame(frame.texture, list, painter.clear_color, input.text, input.layer_text(),
                                             painter.webview_frames);
         !drawn) {
       wgpuTextureRelease(frame.texture);
@@ -205,6 +203,8 @@ class WebFrameRenderer final : public FrameRenderer {
 
   WGPUAdapter adapter() const override { return gpu_->adapter; }
 
+  base::Result<void> warm_up() override { return renderer_->warm_up(); }
+
  private:
   std::optional<std::string> read_back(WGPUBuffer buffer, uint32_t width, uint32_t height, uint32_t row_bytes) {
     struct MapState {
@@ -248,7 +248,7 @@ class WebFrameRenderer final : public FrameRenderer {
   }
 
   std::unique_ptr<WindowGpu> gpu_;
-  zog::draw::Renderer renderer_;
+  std::unique_ptr<zog::draw::Renderer> renderer_;
   std::shared_ptr<zog::draw::TextRunShaper> shaper_;
   std::optional<RgbaImage> last_frame_;
   std::string last_capture_error_;
@@ -258,7 +258,17 @@ class WebFrameRenderer final : public FrameRenderer {
 
 std::unique_ptr<FrameRenderer> make_web_frame_renderer(std::unique_ptr<WindowGpu> gpu,
                                                        zog::draw::RendererSettings settings) {
-  return std::make_unique<WebFrameRenderer>(std::move(gpu), settings);
+  auto renderer =
+      std::make_unique<zog::draw::Renderer>(gpu->device, gpu->queue, gpu->surface_config.format, settings);
+  return make_web_frame_renderer(std::move(gpu), std::move(renderer));
+}
+
+std::unique_ptr<FrameRenderer> make_web_frame_renderer(std::unique_ptr<WindowGpu> gpu,
+                                                       std::unique_ptr<zog::draw::Renderer> renderer) {
+  if (renderer->device() != gpu->device || renderer->surface_format() != gpu->surface_config.format) {
+    base::invariant_failed("a window's renderer must draw for its device and its surface's format");
+  }
+  return std::make_unique<WebFrameRenderer>(std::move(gpu), std::move(renderer));
 }
 
 namespace {
@@ -268,6 +278,12 @@ class DeferredFrameRenderer final : public FrameRenderer {
   DeferredFrameRenderer(FrameRendererMaker make, std::function<void()> on_made)
       : making_(std::async(std::launch::async, [make = std::move(make), on_made = std::move(on_made)] {
           auto made = make();
+          if (made) {
+            // The device is still this thread's alone: the frame path takes the renderer only once it is ready.
+            if (auto warmed = (*made)->warm_up(); !warmed) {
+              base::diag("gpu", "start-up warm-up failed: " + warmed.error().one_line());
+            }
+          }
           if (on_made) on_made();
           return made;
         })) {}

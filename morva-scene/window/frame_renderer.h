@@ -18,6 +18,10 @@
 #include "zog-draw/gpu/renderer_settings.h"
 #include "zog-draw/paint_color.h"
 
+namespace zog::draw {
+class Renderer;
+}
+
 namespace morva::scene {
 
 // The GPU objects of the window; each is released only after everything made from it.
@@ -92,6 +96,9 @@ class FrameRenderer {
   [[nodiscard]] virtual WGPUAdapter adapter() const = 0;
   // Whether a frame can be drawn now; false while the GPU is still being brought up.
   [[nodiscard]] virtual bool ready() { return true; }
+  // Submits a small offscreen frame with the states first frames draw with, so that the GPU's first-use work for
+  // them runs before the first real frame needs it; nothing to do for a renderer without a GPU.
+  [[nodiscard]] virtual base::Result<void> warm_up() { return {}; }
 };
 
 // Records each frame with the web frame pass and draws it with the 2D renderer on the window's surface. Made on
@@ -99,11 +106,16 @@ class FrameRenderer {
 [[nodiscard]] std::unique_ptr<FrameRenderer> make_web_frame_renderer(
     std::unique_ptr<WindowGpu> gpu,
     zog::draw::RendererSettings settings = zog::draw::RendererSettings::from_environment());
+// The same over a 2D renderer made beforehand (on the same device, for the configured surface's format), so that
+// its pipelines can be compiled while the window is still being made.
+[[nodiscard]] std::unique_ptr<FrameRenderer> make_web_frame_renderer(std::unique_ptr<WindowGpu> gpu,
+                                                                     std::unique_ptr<zog::draw::Renderer> renderer);
 
 // A renderer made on a worker thread by `make` (the GPU's instance, adapter, device and pipelines take a large part
-// of a window's start-up), so that the first page loads and runs its scripts meanwhile. Until it is made, `ready`
-// is false, nothing is drawn or captured, and a surface size is kept for it; `adapter` waits for it. `on_made` runs
-// on the worker once `make` has returned (to wake the event loop). A failure to make it ends the process as a
+// of a window's start-up), so that the first page loads and runs its scripts meanwhile; once made, the worker runs
+// its `warm_up` too (a failed warm-up is reported on standard error and changes nothing else). Until both are done,
+// `ready` is false, nothing is drawn or captured, and a surface size is kept for it; `adapter` waits for it.
+// `on_made` runs on the worker after that (to wake the event loop). A failure to make it ends the process as a
 // failed start-up does: "Error: " and the error on standard error, exit status 1.
 using FrameRendererMaker = std::function<base::Result<std::unique_ptr<FrameRenderer>>()>;
 [[nodiscard]] std::unique_ptr<FrameRenderer> make_deferred_frame_renderer(FrameRendererMaker make,

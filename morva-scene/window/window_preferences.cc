@@ -108,15 +108,25 @@ ThemePreference parse_theme_preference(const std::optional<std::string>& text) {
 void start_detached_thread(std::function<void()> body) { std::thread(std::move(body)).detach(); }
 
 std::optional<bool> query_system_theme_async(std::chrono::milliseconds wait, const ThreadStarter& start) {
+  return PendingSystemTheme::start(start).answer(wait);
+}
+
+PendingSystemTheme PendingSystemTheme::start(const ThreadStarter& start) {
+  PendingSystemTheme pending;
   auto [sender, receiver] = base::channel<bool>();
   try {
     start([sender = std::move(sender)] { (void)sender.send(platform::apps_use_light_theme()); });
   } catch (const std::system_error& error) {
     // Without the worker the theme is read as an unanswered query: start-up goes on with the dark default.
     base::diag("theme", std::string("failed to spawn thread: ") + error.what());
-    return std::nullopt;
+    return pending;
   }
-  return receiver.recv_timeout(wait);
+  pending.receiver_.emplace(std::move(receiver));
+  return pending;
+}
+
+std::optional<bool> PendingSystemTheme::answer(std::chrono::milliseconds wait) {
+  return receiver_ ? receiver_->recv_timeout(wait) : std::nullopt;
 }
 
 bool resolve_light_theme(Connection* database, const std::optional<std::string>& config_theme,

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "morva-base/channel.h"
 #include "morva-base/error.h"
 #include "morva-scene/database/page_database.h"
 #include "zog-draw/paint_color.h"
@@ -48,6 +49,17 @@ void start_detached_thread(std::function<void()> body);
 // cannot be started is logged and counts as no answer, so start-up goes on instead of stopping.
 [[nodiscard]] std::optional<bool> query_system_theme_async(std::chrono::milliseconds wait,
                                                            const ThreadStarter& start = start_detached_thread);
+
+// The same query started ahead of the moment its answer is wanted, so that the system answers while start-up
+// does other work: `answer` waits at most `wait` from when it is called, and a late answer is dropped as above.
+class PendingSystemTheme {
+ public:
+  [[nodiscard]] static PendingSystemTheme start(const ThreadStarter& start = start_detached_thread);
+  [[nodiscard]] std::optional<bool> answer(std::chrono::milliseconds wait);
+
+ private:
+  std::optional<base::Receiver<bool>> receiver_;  // none: the worker could not be started
+};
 
 // The light flag: the stored choice when recognised, else the stored text's older boolean form ("true", "1",
 // "yes", "on" mean dark), else the configuration's choice, else the system (light only when it answers light in

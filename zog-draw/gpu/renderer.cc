@@ -1,8 +1,10 @@
 #include "zog-draw/gpu/renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include "morva-base/error.h"
@@ -431,6 +433,64 @@ void Renderer::resolve_to_surface(WGPUCommandEncoder encoder, WGPUTextureView su
     return;
   }
   pass_manager_->blit(encoder, intermediate_->view.get(), surface);
+}
+
+morva::base::Result<void> Renderer::warm_up() {
+  if (warmed_up_) return {};
+  warmed_up_ = true;
+  // Small, but with room for every draw apart: the routines a driver compiles do not depend on the size.
+  constexpr std::uint32_t kSide = 32;
+  const PaintColor opaque{0.2f, 0.4f, 0.6f, 1.0f};
+  const PaintColor translucent{0.5f, 0.1f, 0.1f, 0.5f};
+
+  // A page's content is drawn into tiles as a layer is: one pass straight into a texture of the surface format,
+  // here with an opaque and a translucent solid and a glyph.
+  DrawList layer_commands;
+  layer_commands.emplace_back(FillRect{.rect = {0, 0, 16, 8}, .brush = SolidBrush{opaque}});
+  layer_commands.emplace_back(
+      FillRoundedRect{.z = 1, .rrect = {{2.5f, 10.5f, 12, 6}, {3, 3, 3, 3}}, .brush = SolidBrush{translucent}});
+  auto mask = std::make_shared<GlyphMask>();
+  mask->width = 2;
+  mask->height = 2;
+  mask->rgba = {255, 255, 255, 0, 128, 128, 128, 0, 64, 64, 64, 0, 255, 255, 255, 0};
+  GpuTextRun run;
+  run.z = 2;
+  run.glyphs.push_back({std::move(mask), 4, 24, PaintColor{0, 0, 0, 1}});
+  const std::array layer_text{std::move(run)};
+
+  begin_frame_caches();
+  GpuTexture layer = create_texture(device_, "warm-up-layer",
+                                    {surface_format_, kSide, kSide,
+                                     WGPUTextureUsage_TextureBinding | WGPUTextureUsage_RenderAttachment |
+                                         WGPUTextureUsage_CopySrc});
+  {
+    MORVA_TRY_ASSIGN(UploadedGeometry geometry, upload_unified_geometry(pool_, queue_, layer_commands, 1.0f));
+    const GpuTextureView view = default_view(layer.get());
+    GpuCommandEncoder encoder(wgpuDeviceCreateCommandEncoder(device_, nullptr));
+    pass_manager_->set_logical_scale(1.0f, 1.0f);
+    pass_manager_->set_shadow_instances(geometry.geometry.shadows);
+    FrameOptions options;
+    options.direct = true;
+    pass_manager_->render_unified(encoder.get(), pool_, {view.get(), kSide, kSide}, geometry, options, queue_,
+                                  layer_text, {}, {});
+    GpuCommandBuffer recorded(wgpuCommandEncoderFinish(encoder.get(), nullptr));
+    const WGPUCommandBuffer handle = recorded.get();
+    wgpuQueueSubmit(queue_, 1, &handle);
+    geometry.release(pool_);
+    pass_manager_->end_frame_upkeep();
+  }
+
+  // Then the frame as a page's is: an opaque solid and the tile placed over it, composited and resolved onto a
+  // target of the surface format. The tile's key is one of the frame's own, so the next frame lets it go.
+  constexpr std::uint64_t kLayerKey = PassManager::kUnnamedTextureKeys;
+  pass_manager_->set_external_texture(kLayerKey, std::move(layer));
+  DrawList commands;
+  commands.emplace_back(FillRect{.rect = {0, 0, kSide, kSide}, .brush = SolidBrush{opaque}});
+  commands.emplace_back(TextureQuad{.z = 1, .dest = {0, 0, kSide, kSide}, .texture_id = kLayerKey});
+  const GpuTexture target = create_texture(
+      device_, "warm-up-target",
+      {surface_format_, kSide, kSide, WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_CopySrc});
+  return encode_frame(target.get(), {&commands, kSide, kSide, PaintColor{1, 1, 1, 1}});
 }
 
 }  // namespace zog::draw

@@ -105,6 +105,7 @@ class Renderer {
   [[nodiscard]] RendererMemory memory() const;
   [[nodiscard]] WGPUDevice device() const { return device_; }
   [[nodiscard]] WGPUQueue queue() const { return queue_; }
+  [[nodiscard]] WGPUTextureFormat surface_format() const { return surface_format_; }
   // Resolve the intermediate target onto the frame with the edge-smoothing passes instead of a plain copy.
   void set_smaa_enabled(bool enabled) { smaa_enabled_ = enabled; }
 
@@ -140,6 +141,14 @@ class Renderer {
   // Whether images or masks asked for by the frames so far are still being decoded: they show once decoded, so
   // the caller should draw another frame.
   [[nodiscard]] bool has_pending_images() const { return image_cache_.has_pending(); }
+
+  // Draws a small fixed frame into a target of its own, in the surface format, and submits it: the states nearly
+  // every frame uses (opaque and translucent solids, a glyph, a textured quad, the composite and the resolve). A
+  // software GPU driver compiles its drawing routines for a state the first time it draws with it, on its own
+  // thread once the work is submitted; a warm-up run before the first frame is ready lets that happen while the
+  // page is still loading. Keeps nothing a later frame draws differently for (pooled targets stay pooled). Done
+  // once: later calls do nothing. A failure to encode is returned; nothing is submitted then.
+  [[nodiscard]] morva::base::Result<void> warm_up();
 
   // Frame-start steps, also run by `render_frame(target, painter)`.
   void upload_generated_masks(std::span<const GeneratedMaskRecord> masks);
@@ -197,6 +206,7 @@ class Renderer {
   std::uint64_t next_unnamed_layer_id_ = RetainedLayers::kFirstUnnamedId;
   FrameRecord frame_record_;
   bool offscreen_format_active_ = false;
+  bool warmed_up_ = false;
   RendererSettings settings_;
   bool hdr_offscreen_requested_ = false;
   bool hdr_offscreen_required_ = false;

@@ -1441,6 +1441,29 @@ TEST_F(RendererTest, ScrimsLeaveTheContentsScrollOffsetAlone) {
   EXPECT_EQ(pixel(image, 4, 28), (Rgba{0, 255, 0, 255}));     // the overlay, not scrolled
 }
 
+// A warm-up submits its own small frame; the frame after it comes out as it would without one, scrolled as the
+// renderer was, and nothing of the warm-up stays registered.
+TEST_F(RendererTest, AWarmUpLeavesTheNextFrameAsItWouldBe) {
+  const auto frame = [] {
+    Painter p = painter();
+    p.fill_rect({4, 4, 8, 8}, SolidBrush{kRed}, 2);
+    p.fill_rounded_rect({{14.5f, 14.5f, 12, 12}, {4, 4, 4, 4}}, SolidBrush{{1, 1, 1, 0.5f}}, 3);
+    return p;
+  };
+  frame_renderer_->pass_manager().set_scroll_offset(2, 0);
+  const RgbaImage plain = render(frame());
+  const std::size_t registered = frame_renderer_->pass_manager().external_texture_count();
+
+  frame_renderer_ = std::make_unique<Renderer>(device(), context().queue(), WGPUTextureFormat_RGBA8Unorm);
+  frame_renderer_->pass_manager().set_scroll_offset(2, 0);
+  const auto warmed = frame_renderer_->warm_up();
+  ASSERT_TRUE(warmed.has_value()) << warmed.error().message();
+  const RgbaImage after = render(frame());
+  EXPECT_EQ(after.pixels, plain.pixels);
+  EXPECT_EQ(pixel(after, 12, 6), kRedPixel) << "the scroll offset set before the warm-up still holds";
+  EXPECT_EQ(frame_renderer_->pass_manager().external_texture_count(), registered);
+}
+
 TEST_F(RendererTest, CutOutScrimLeavesItsHoleUnchanged) {
   Painter p = painter();
   p.fill_rect({8, 8, 16, 16}, SolidBrush{kRed}, 2);
