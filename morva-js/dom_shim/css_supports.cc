@@ -145,6 +145,9 @@ class ConditionReader {
     const std::string_view inner = text_.substr(end + 1, close - end - 1);
     pos_ = close + 1;
     if (!base::equals_ignoring_ascii_case(name, "selector")) return false;
+    // A browser-specific part ("::-webkit-...") parses, so that a sheet keeps the rest of its list, but the
+    // engine has none of them to support.
+    if (base::ascii_lowercase(inner).find("::-webkit-") != std::string::npos) return false;
     const base::Result<css::SelectorList> parsed = css::parse_selector_list(inner);
     return parsed.has_value() && parsed->selectors.size() == 1;
   }

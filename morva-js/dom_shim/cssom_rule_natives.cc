@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <map>
 #include <limits>
 #include <optional>
 #include <string>
@@ -13,6 +14,8 @@
 #include "morva-base/json/json.h"
 #include "morva-base/text.h"
 #include "morva-base/utf8.h"
+#include "morva-css/selectors/parser.h"
+#include "morva-css/selectors/printer.h"
 #include "morva-js/dom_shim/cssom_sheet_natives.h"
 #include "morva-js/dom_shim/dom_helpers.h"
 #include "morva-js/dom_shim/native_frame.h"
@@ -46,16 +49,105 @@ web::StyleSheetRule* rule_at(Rules& rules, const Path& path) {
   return const_cast<web::StyleSheetRule*>(rule_at(static_cast<const Rules&>(rules), path));
 }
 
-Json rule_json(const web::StyleSheetRule& rule) {
+// The namespaces a sheet's @namespace statements declare: the default one and the prefixed ones, by URL.
+struct SheetNamespaces {
+  std::optional<std::string> default_url;
+  std::map<std::string, std::string, std::less<>> prefixes;
+};
+
+// "@namespace [prefix] url(u)|"u";" read into `out`; a statement of another form is passed over.
+void read_namespace_statement(std::string_view text, SheetNamespaces& out) {
+  std::string_view rest = base::trim_white_space(text);
+  constexpr std::string_view kAt = "@namespace";
+  if (!base::starts_with_ignoring_ascii_case(rest, kAt)) return;
+  rest = base::trim_white_space(rest.substr(kAt.size()));
+  if (rest.ends_with(';')) rest = base::trim_white_space(rest.substr(0, rest.size() - 1));
+  std::optional<std::string> prefix;
+  if (!rest.empty() && rest.front() != '"' && rest.front() != '\'' &&
+      !base::starts_with_ignoring_ascii_case(rest, "url(")) {
+    std::size_t end = 0;
+    while (end < rest.size() && rest[end] != ' ' && rest[end] != '\t' && rest[end] != '\n') end += rest[end] == '\\' ? 2 : 1;
+    end = std::min(end, rest.size());
+    std::string name;
+    for (std::size_t i = 0; i < end; ++i) {
+      if (rest[i] == '\\' && i + 1 < end) ++i;
+      name.push_back(rest[i]);
+    }
+    prefix = std::move(name);
+    rest = base::trim_white_space(rest.substr(end));
+  }
+  if (base::starts_with_ignoring_ascii_case(rest, "url(") && rest.ends_with(')')) {
+    rest = base::trim_white_space(rest.substr(4, rest.size() - 5));
+  }
+  if (rest.size() >= 2 && (rest.front() == '"' || rest.front() == '\'') && rest.back() == rest.front()) {
+    rest = rest.substr(1, rest.size() - 2);
+  }
+  if (prefix) {
+    out.prefixes[*prefix] = std::string(rest);
+  } else {
+    out.default_url = std::string(rest);
+  }
+}
+
+SheetNamespaces sheet_namespaces(const Rules& rules) {
+  SheetNamespaces out;
+  for (const web::StyleSheetRule& rule : rules) {
+    if (!rule.hidden && rule.type_name == "namespace") read_namespace_statement(rule.css_text, out);
+  }
+  return out;
+}
+
+// A type or universal selector's prefix as CSSOM writes it: none where it names what an unprefixed selector
+// already means (any namespace without a default one, or the default namespace itself).
+void drop_implied_prefix(css::NamespacePrefix& prefix, const SheetNamespaces& namespaces) {
+  if (!prefix || prefix->empty()) return;
+  if (*prefix == "*") {
+    if (!namespaces.default_url) prefix.reset();
+    return;
+  }
+  const auto url = namespaces.prefixes.find(*prefix);
+  if (url != namespaces.prefixes.end() && namespaces.default_url && url->second == *namespaces.default_url) {
+    prefix.reset();
+  }
+}
+
+// A style rule's selector text as CSSOM serializes it; the text as written when the engine cannot parse it.
+std::string serialized_selector_text(const std::string& text, const SheetNamespaces& namespaces) {
+  base::Result<css::SelectorList> parsed = css::parse_selector_list(text);
+  if (!parsed) return text;
+  for (css::ComplexSelector& selector : parsed->selectors) {
+    for (css::CompoundSelector& compound : selector.compounds) {
+      for (css::SimpleSelector& simple : compound.parts) {
+        if (auto* type = std::get_if<css::TypeSelector>(&simple)) drop_implied_prefix(type->prefix, namespaces);
+        if (auto* any = std::get_if<css::UniversalSelector>(&simple)) drop_implied_prefix(any->prefix, namespaces);
+      }
+      // "*" before other simple selectors says nothing they do not.
+      const auto* universal =
+          compound.parts.empty() ? nullptr : std::get_if<css::UniversalSelector>(&compound.parts.front());
+      if (universal && !universal->prefix && compound.parts.size() > 1) compound.parts.erase(compound.parts.begin());
+    }
+  }
+  std::string serialized = css::serialize_selector_list(*parsed);
+  // The parser reads the pseudo-elements it never generates (::placeholder, ::-webkit-...) as one stand-in,
+  // which does not print back as written: such a selector keeps its own text.
+  if (serialized.find("::backdrop") != std::string::npos &&
+      base::ascii_lowercase(text).find("backdrop") == std::string::npos) {
+    return std::string(base::trim_white_space(text));
+  }
+  return serialized;
+}
+
+Json rule_json(const web::StyleSheetRule& rule, const SheetNamespaces& namespaces) {
   Json json = Json::object();
   json["css_text"] = rule.css_text;
-  json["selector_text"] = rule.selector_text;
+  json["selector_text"] =
+      rule.type_name == "style" ? serialized_selector_text(rule.selector_text, namespaces) : rule.selector_text;
   json["style_text"] = rule.style_text;
   json["type_name"] = rule.type_name;
   json["condition_text"] = rule.condition_text ? Json(*rule.condition_text) : Json(nullptr);
   Json nested = Json::array();
   for (std::size_t i = 0; i < web::visible_rule_count(rule.rules); ++i) {
-    nested.push_back(rule_json(*web::visible_rule(rule.rules, i)));
+    nested.push_back(rule_json(*web::visible_rule(rule.rules, i), namespaces));
   }
   json["rules"] = std::move(nested);
   return json;
@@ -93,7 +185,8 @@ base::Result<ScriptValue> rule_text(const H& h, const NativeArgs& args) {
 base::Result<ScriptValue> rule_record_json(const H& h, const NativeArgs& args) {
   const std::optional<ReadTarget> target = read_target(h, args);
   const web::StyleSheetRule* rule = target ? rule_at(target->rules, target->path) : nullptr;
-  return rule ? ScriptValue::string(base::json::to_text(rule_json(*rule))) : ScriptValue::null();
+  return rule ? ScriptValue::string(base::json::to_text(rule_json(*rule, sheet_namespaces(target->rules))))
+              : ScriptValue::null();
 }
 
 // ---- Writes ----

@@ -10,6 +10,7 @@
 #include "morva-base/text.h"
 #include "morva-base/utf8.h"
 #include "morva-js/dom_shim/bridge_helpers.h"
+#include "morva-js/dom_shim/mutation_delivery.h"
 #include "morva-js/dom_shim/page_dom_state.h"
 #include "morva-js/dom_shim/trace_switches.h"
 #include "morva-web/dom/form_controls/form_control_state.h"
@@ -91,7 +92,11 @@ void note_style_property_change(PageDomState& page, std::string_view property, s
   }
   if (listed(name, kLayoutProperties) || web::changes_layout(web::property_id_from_name(name))) {
     mark_layout_dirty(*page.layout_read->borrow_mut(), caller);
+    return;
   }
+  // A change that leaves layout as it is still changes computed values (a color reaches the descendants): the
+  // cached ones are read again, without a flush.
+  page.layout_read->borrow_mut()->computed_styles.clear();
 }
 
 void add_shim_stylesheet(PageDomState& page, std::string_view text) {
@@ -170,8 +175,10 @@ void queue_child_list(PageDomState& page, const web::ViewDocument* document, Nod
   // Nothing is built (no texts, no ancestor chain) while no observer is registered.
   if (!observers_registered(page)) return;
   const std::vector<std::string> ancestors = ancestor_texts(document, target);
-  queue_child_list_records(*page.mutation_observers->borrow_mut(), std::to_string(target), ancestors, id_texts(added),
-                           id_texts(removed), std::move(siblings));
+  auto state = page.mutation_observers->borrow_mut();
+  queue_child_list_records(*state, std::to_string(target), ancestors, id_texts(added), id_texts(removed),
+                           std::move(siblings));
+  queue_mutation_delivery(*state);
 }
 
 ChildListSiblings siblings_in(const web::ViewDocument* document, NodeId parent, NodeId child) {
@@ -197,16 +204,18 @@ void queue_attribute_change(PageDomState& page, const web::ViewDocument* documen
                             std::string_view attribute_name, std::optional<std::string_view> old_value) {
   if (!observers_registered(page)) return;
   const std::vector<std::string> ancestors = ancestor_texts(document, target);
-  queue_attribute_records(*page.mutation_observers->borrow_mut(), std::to_string(target), ancestors, attribute_name,
-                          old_value);
+  auto state = page.mutation_observers->borrow_mut();
+  queue_attribute_records(*state, std::to_string(target), ancestors, attribute_name, old_value);
+  queue_mutation_delivery(*state);
 }
 
 void queue_character_data_change(PageDomState& page, const web::ViewDocument* document, NodeId target,
                                  std::string_view old_value) {
   if (!observers_registered(page)) return;
   const std::vector<std::string> ancestors = ancestor_texts(document, target);
-  queue_character_data_records(*page.mutation_observers->borrow_mut(), std::to_string(target), ancestors,
-                               old_value);
+  auto state = page.mutation_observers->borrow_mut();
+  queue_character_data_records(*state, std::to_string(target), ancestors, old_value);
+  queue_mutation_delivery(*state);
 }
 
 std::string hierarchy_error_text(std::string_view operation, std::string_view parent, std::string_view child) {

@@ -47,13 +47,31 @@ base::Result<ScriptValue> style_get_css_text(const H& h, const NativeArgs& args)
   return ScriptValue::string(std::move(text));
 }
 
-// Records a write's record (after the document's borrow ended) and marks layout for it.
+// The style attribute before a write, for the observers' records; read only while observers listen.
+std::optional<std::string> style_before(const H& h, NodeId node) {
+  if (!h.page_state || !observers_registered(*h.page_state->borrow())) return std::nullopt;
+  return h.mutation_layer->borrow()->document.borrow()->attribute(node, "style");
+}
+
+// Records a write's record (after the document's borrow ended) and marks layout for it. The observers get an
+// attribute record for a write that changed the declarations, and for every cssText write, which sets the
+// attribute even to the text it had.
 template <class Write>
-void record_style_write(const H& h, std::string_view property, bool whole_style, Write&& write) {
+void record_style_write(const H& h, NodeId node, std::string_view property, bool whole_style, Write&& write) {
   std::optional<web::MutationRecord> record;
+  const std::optional<std::string> old = style_before(h, node);
   {
     const auto layer = h.mutation_layer->borrow();
     record = write(*layer->document.borrow_mut());
+  }
+  if (h.page_state && (record || whole_style) && observers_registered(*h.page_state->borrow())) {
+    auto page = h.page_state->borrow_mut();
+    const auto layer = h.mutation_layer->borrow();
+    const auto document = layer->document.borrow();
+    if (document->contains(node) || document->is_detached(node)) {
+      queue_attribute_change(*page, &*document, node, "style",
+                             old ? std::optional<std::string_view>(*old) : std::nullopt);
+    }
   }
   if (!record) return;
   h.mutation_layer->borrow_mut()->record_mutations({std::move(*record)});
@@ -71,7 +89,7 @@ base::Result<ScriptValue> style_set(const H& h, const NativeArgs& args) {
   const std::string name = native_arg_string(args, 1);
   const std::string value = native_arg_string(args, 2);
   if (!h.mutation_layer || !node) return ScriptValue::undefined();
-  record_style_write(h, name, false,
+  record_style_write(h, *node, name, false,
                      [&](web::ViewDocument& doc) { return web::write_inline_style_property(doc, *node, name, value); });
   return ScriptValue::undefined();
 }
@@ -80,7 +98,7 @@ base::Result<ScriptValue> style_remove(const H& h, const NativeArgs& args) {
   const std::optional<NodeId> node = native_arg_node_id(args, 0);
   const std::string name = native_arg_string(args, 1);
   if (!h.mutation_layer || !node) return ScriptValue::undefined();
-  record_style_write(h, name, false,
+  record_style_write(h, *node, name, false,
                      [&](web::ViewDocument& doc) { return web::remove_inline_style_property(doc, *node, name); });
   return ScriptValue::undefined();
 }
@@ -89,7 +107,7 @@ base::Result<ScriptValue> style_set_css_text(const H& h, const NativeArgs& args)
   const std::optional<NodeId> node = native_arg_node_id(args, 0);
   const std::string text = native_arg_string(args, 1);
   if (!h.mutation_layer || !node) return ScriptValue::undefined();
-  record_style_write(h, {}, true,
+  record_style_write(h, *node, {}, true,
                      [&](web::ViewDocument& doc) { return web::write_inline_style_text(doc, *node, text); });
   return ScriptValue::undefined();
 }

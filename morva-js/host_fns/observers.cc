@@ -123,6 +123,7 @@ void add_transient_registrations(MutationObserverState& state, std::string_view 
     }
     for (const std::string& node : removed) {
       MutationRegistration transient = registration;
+      if (!registration.transient) transient.source_target = registration.target;
       transient.target = node;
       transient.transient = true;
       transients.push_back(std::move(transient));
@@ -191,8 +192,10 @@ std::vector<NamedNative> mutation_natives(const base::SharedCell<MutationObserve
          MutationRegistration registration =
              registration_from_options(id, native_arg_string(args, 1), native_arg_string(args, 2));
          auto state = mutation.borrow_mut();
+         // Observing a target again replaces its registration and drops the transient ones made from it.
          std::erase_if(state->registrations, [&](const MutationRegistration& r) {
-           return r.observer_id == id && r.target == registration.target;
+           return r.observer_id == id &&
+                  (r.target == registration.target || (r.transient && r.source_target == registration.target));
          });
          state->registrations.push_back(std::move(registration));
          return ScriptValue::undefined();
@@ -213,6 +216,14 @@ std::vector<NamedNative> mutation_natives(const base::SharedCell<MutationObserve
          } else {
            close_child_list_batch(*state);
          }
+         return ScriptValue::undefined();
+       }},
+      {"mutObDeliveryRan",
+       [mutation](const NativeArgs&) -> base::Result<ScriptValue> {
+         auto state = mutation.borrow_mut();
+         state->delivery_queued = false;
+         // The nodes removed since the last delivery stop being watched for their old ancestors' observers.
+         drop_transient_registrations(*state);
          return ScriptValue::undefined();
        }},
       {"mutObTakeRecords",

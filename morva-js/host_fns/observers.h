@@ -49,6 +49,9 @@ struct MutationRegistration {
   // Made for a node removed from an observed subtree: it keeps that node's subtree observed until the next
   // delivery, which drops it.
   bool transient = false;
+  // A transient one's: the target of the observer's own registration it came from (through other transient ones),
+  // whose next observe() drops it.
+  std::string source_target;
   std::uint32_t observer_id = 0;
 };
 
@@ -75,6 +78,8 @@ struct MutationObserverState {
   // An open batch of tree changes (nested opens count) and each observer's record count when it opened.
   std::uint32_t batch_depth = 0;
   std::map<std::uint32_t, std::size_t> batch_marks;
+  // A delivery of the pending records is queued as a microtask of the page (cleared when it runs).
+  bool delivery_queued = false;
 };
 
 struct ResizeObservation {

@@ -44,7 +44,7 @@ TEST(CssomRuleNatives, RulesAreReadByPath) {
       {"__morva_cssom_ruleJson('" + s + "', '1/0')",
        R"({"css_text":"b { x: y; }","selector_text":"b","style_text":"x: y;","type_name":"style",)"
        R"("condition_text":null,"rules":[]})"},
-      {"JSON.parse(__morva_cssom_ruleJson('" + s + "', '1')).condition_text", "(min-width:1px)"},
+      {"JSON.parse(__morva_cssom_ruleJson('" + s + "', '1')).condition_text", "(min-width: 1px)"},
       {"JSON.parse(__morva_cssom_ruleJson('" + s + "', '1')).rules.length", "1"},
       // Font faces, keyframes and supports rules are rules of their own, with their rules inside.
       {"__morva_cssom_ruleCount('" + page.sheet("kept") + "', '')", "4"},
@@ -87,7 +87,7 @@ TEST(CssomRuleNatives, InsertAndDeleteCheckTheirPlaceAndTheRule) {
   EXPECT_EQ(insert("q{}", "3", ""), "3");
   EXPECT_EQ(insert("i{z:1}", "1", "2"), "1");
   EXPECT_EQ(page.text("s"),
-            "p { margin: 0; }\na { color: red; }\n@media (min-width:1px) {\n  b { x: y; }\n  i { z: 1; }\n}"
+            "p { margin: 0; }\na { color: red; }\n@media (min-width: 1px) {\n  b { x: y; }\n  i { z: 1; }\n}"
             "\nq { }");
   EXPECT_EQ(page.call("__morva_cssom_deleteRule('" + s + "', 9, '')"), "threw Index 9 out of bounds for 4 rules");
   EXPECT_EQ(page.call("__morva_cssom_deleteRule('" + s + "', 2.9, '')"), "undefined");

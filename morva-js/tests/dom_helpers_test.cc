@@ -296,6 +296,11 @@ TEST(CssSupports, DeclarationsAnswerFromThePropertyParsers) {
       {"margin", "1px 2px 3px 4px 5px", false},
       {"width", "var(--w)", true},
       {"width", "inherit", true},
+      // What the cascade applies, and nothing after a length.
+      {"width", "min-content", true},
+      {"width", "10px 20px", false},
+      {"top", "min(10%, 5px)", true},
+      {"font", "small-caps 12px serif", true},
       {"--anything", "{}", true},
       {"not-a-property", "1", false},
       {"color", "", false},

@@ -89,10 +89,10 @@ TEST(InlineStyleNatives, CssTextIsNormalisedAndRecordedAsAWholeStyle) {
   EXPECT_EQ(note.kind, (web::MutationKind{web::MutationKind::StyleText{.layout = 1}}));
   EXPECT_EQ(note.flags, 8u);  // color reaches the descendants
   EXPECT_EQ(page.layout_epoch(), epoch + 1);
-  // A blank text removes the attribute.
+  // A blank text leaves the attribute, empty.
   (void)page.call("__morva_style_setCssText(" + page.arg("e") + ", '  ')");
   EXPECT_EQ(page.css_text("e"), "");
-  EXPECT_FALSE(page.document.borrow()->attribute(page.id("e"), "style").has_value());
+  EXPECT_EQ(page.document.borrow()->attribute(page.id("e"), "style"), "");
 }
 
 TEST(InlineStyleNatives, AcceptedValuesApplyAtOnceAndMarkLayoutByProperty) {

@@ -107,6 +107,35 @@ TEST_F(ObserverNatives, ARemovedNodeStaysObservedUntilTheNextDelivery) {
   EXPECT_EQ(states_.mutation.borrow()->registrations.size(), 2u);
 }
 
+TEST_F(ObserverNatives, ObservingATargetAgainEndsTheTransientRegistrationsMadeFromIt) {
+  // Observer 1 watches 1 (child list, subtree) and 2 (attributes, subtree); 2 is a child of 1 and 3 a child of 2.
+  js("__morva_native.mutObObserve(1, '1', JSON.stringify({childList: true, subtree: true}));"
+     "__morva_native.mutObObserve(1, '2', JSON.stringify({attributes: true, subtree: true}));");
+  const std::string chain_of_two[] = {"1"};
+  queue_child_list_records(*states_.mutation.borrow_mut(), "2", chain_of_two, {}, {"3"});
+  // 4 leaves 3, which is only watched through its transient registrations: theirs follow it, from the same sources.
+  queue_child_list_records(*states_.mutation.borrow_mut(), "3", {}, {}, {"4"});
+  js("__morva_native.mutObObserve(1, '2', JSON.stringify({attributes: true, subtree: true}));");
+  auto kinds = [&](std::string_view target) {
+    std::string out;
+    for (const MutationRegistration& r : states_.mutation.borrow()->registrations) {
+      if (r.target != target) continue;
+      out += r.child_list ? "c" : "";
+      out += r.attributes ? "a" : "";
+    }
+    return out;
+  };
+  EXPECT_EQ(kinds("3"), "c") << "the attributes one came from 2, observed again; the child list one stays";
+  EXPECT_EQ(kinds("4"), "c");
+  js("__morva_native.mutObObserve(1, '1', JSON.stringify({childList: true, subtree: true}));");
+  EXPECT_EQ(kinds("3") + kinds("4"), "");
+
+  queue_child_list_records(*states_.mutation.borrow_mut(), "2", chain_of_two, {}, {"3"});
+  EXPECT_EQ(kinds("3").size(), 2u);
+  js("__morva_native.mutObDeliveryRan()");
+  EXPECT_EQ(kinds("3"), "") << "a delivery ends them";
+}
+
 TEST_F(ObserverNatives, TakeRecordsDeliversEveryFieldOnce) {
   js("__morva_native.mutObObserve(1, '5', JSON.stringify({attributes: true, childList: true}))");
   style_write("5");

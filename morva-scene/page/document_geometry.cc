@@ -197,6 +197,58 @@ void inset_entries(const web::ViewDocument& document, web::NodeId id, const css:
   }
 }
 
+// The border sides' styles and colors, and the shorthands that read them back: border-style and border-color
+// when the four sides agree, border and each side's border when width, style and color do. Widths come from
+// the box (the box model's entries, read first).
+void border_entries(const css::ComputedStyle& style, StyleMapEntries& out) {
+  // The entries hold their names as views: every name here is a literal.
+  static constexpr std::array<std::string_view, 4> kWidths = {"border-top-width", "border-right-width",
+                                                              "border-bottom-width", "border-left-width"};
+  static constexpr std::array<std::string_view, 4> kStyles = {"border-top-style", "border-right-style",
+                                                              "border-bottom-style", "border-left-style"};
+  static constexpr std::array<std::string_view, 4> kColors = {"border-top-color", "border-right-color",
+                                                              "border-bottom-color", "border-left-color"};
+  static constexpr std::array<std::string_view, 4> kSideNames = {"border-top", "border-right", "border-bottom",
+                                                                 "border-left"};
+  const std::array<const css::Border*, 4> sides = {&style.border.top, &style.border.right, &style.border.bottom,
+                                                   &style.border.left};
+  const auto width_of = [&out](std::size_t side, const css::Border& border) {
+    const auto found = std::ranges::find(out, kWidths[side], &StyleMapEntries::value_type::first);
+    if (found != out.end()) return found->second;
+    const bool drawn = border.style != css::BorderStyle::None && border.style != css::BorderStyle::Hidden;
+    return px_text(drawn ? border.width : 0.0f);
+  };
+  std::array<std::string, 4> texts;
+  for (std::size_t i = 0; i < sides.size(); ++i) {
+    const std::string style_text = keyword(sides[i]->style);
+    const std::string color = color_text(sides[i]->color);
+    texts[i] = width_of(i, *sides[i]) + " " + style_text + " " + color;
+    out.emplace_back(kStyles[i], style_text);
+    out.emplace_back(kColors[i], color);
+    out.emplace_back(kSideNames[i], texts[i]);
+  }
+  // top, right, bottom, left in their shortest form, as a box shorthand reads back.
+  const auto box = [](const std::array<std::string, 4>& v) {
+    if (v[3] != v[1]) return v[0] + " " + v[1] + " " + v[2] + " " + v[3];
+    if (v[2] != v[0]) return v[0] + " " + v[1] + " " + v[2];
+    return v[1] != v[0] ? v[0] + " " + v[1] : v[0];
+  };
+  std::array<std::string, 4> widths;
+  std::array<std::string, 4> styles;
+  std::array<std::string, 4> colors;
+  for (std::size_t i = 0; i < sides.size(); ++i) {
+    widths[i] = width_of(i, *sides[i]);
+    styles[i] = keyword(sides[i]->style);
+    colors[i] = color_text(sides[i]->color);
+  }
+  out.emplace_back("border-width", box(widths));
+  out.emplace_back("border-style", box(styles));
+  out.emplace_back("border-color", box(colors));
+  if (std::ranges::all_of(texts, [&texts](const std::string& text) { return text == texts[0]; })) {
+    out.emplace_back("border", texts[0]);
+  }
+}
+
 void box_model_entries(const web::NodeGeometry& placed, const css::ComputedStyle& style, StyleMapEntries& out) {
   if (!placed.layout_fragment) {
     out.emplace_back("width", px_text(std::max(placed.width, 0.0f)));
@@ -928,6 +980,7 @@ StyleMapEntries style_map_entries(const web::ViewDocument& document, web::NodeId
   out.emplace_back("overflow-y", keyword(style.overflow.y));
   out.emplace_back("overflow", overflow_text(style.overflow.x, style.overflow.y));
   box_model_entries(web::geometry(document, id), style, out);
+  border_entries(style, out);
   text_style_entries(style, [&out](std::string_view name, std::string value) {
     if (std::ranges::find(out, name, &StyleMapEntries::value_type::first) == out.end()) {
       out.emplace_back(name, std::move(value));

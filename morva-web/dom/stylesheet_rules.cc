@@ -43,6 +43,56 @@ StyleSheetRule other_at_rule(const std::string& text) {
   return hidden_leaf("other", text);
 }
 
+// One media query as CSSOM serializes it: white space collapsed, the media type and feature names in lower case,
+// ": " after a feature name, and a leading "all and " left out.
+std::string serialized_media_query(std::string_view query) {
+  std::string out;
+  int depth = 0;
+  bool in_name = false;
+  for (const char c : query) {
+    const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+    if (space) {
+      if (!out.empty() && out.back() != ' ' && out.back() != '(') out.push_back(' ');
+      continue;
+    }
+    if (c == '(') {
+      ++depth;
+      in_name = true;
+    } else if (c == ')') {
+      if (!out.empty() && out.back() == ' ') out.pop_back();
+      depth = depth > 0 ? depth - 1 : 0;
+      in_name = false;
+    } else if (c == ':' && depth > 0 && in_name) {
+      if (!out.empty() && out.back() == ' ') out.pop_back();
+      out += ": ";
+      in_name = false;
+      continue;
+    }
+    const bool lower = depth == 0 || in_name;
+    out.push_back(lower && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+  }
+  std::string_view trimmed = trim_white_space(out);
+  constexpr std::string_view kAllAnd = "all and ";
+  if (trimmed.starts_with(kAllAnd)) trimmed.remove_prefix(kAllAnd.size());
+  return std::string(trimmed);
+}
+
+std::string serialized_media_list(std::string_view text) {
+  std::string out;
+  int depth = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] == '(') ++depth;
+    if (i < text.size() && text[i] == ')' && depth > 0) --depth;
+    if (i < text.size() && (text[i] != ',' || depth > 0)) continue;
+    const std::string query = serialized_media_query(text.substr(start, i - start));
+    if (!out.empty()) out += ", ";
+    out += query;
+    start = i + 1;
+  }
+  return out;
+}
+
 StyleSheetRule grouping(std::string type_name, std::string condition, std::string_view block, bool hidden) {
   StyleSheetRule rule;
   rule.type_name = std::move(type_name);
@@ -138,7 +188,9 @@ StyleSheetRule item_record(const TopLevelItem& item) {
       base::Overloaded{
           [](const top_level::StyleRule& rule) { return build_style_rule_record(rule.prelude, rule.block); },
           [](const top_level::Theme& theme) { return build_style_rule_record(":root", theme.block); },
-          [](const top_level::Media& media) { return grouping("media", media.condition, media.block, false); },
+          [](const top_level::Media& media) {
+            return grouping("media", serialized_media_list(media.condition), media.block, false);
+          },
           [](const top_level::LayerBlock& layer) {
             return grouping("layer", after_at_keyword(layer.prelude), layer.block, false);
           },
@@ -197,7 +249,7 @@ void write_own_css_text(StyleSheetRule& rule) {
   if (rule.is_grouping() || rule.is_hidden_wrapper()) {
     const std::string joined = joined_texts(rule.rules, rule.is_grouping());
     rule.css_text = rule.is_grouping() ? grouping_prelude(rule) : *rule.condition_text;
-    rule.css_text += joined.empty() ? " { }" : " {\n" + joined + "\n}";
+    rule.css_text += joined.empty() ? " {\n}" : " {\n" + joined + "\n}";
     return;
   }
   // A hidden leaf, a statement or a layer statement keeps its text.

@@ -38,7 +38,7 @@ struct StyleSheetRule {
   // when the style text is blank); a font face "@font-face { style }", a property rule "@property --x { style }".
   // A grouping or keyframes rule or hidden wrapper: "@media cond" ("@supports cond", "@container cond", "@layer
   // name", "@keyframes name", the wrapper's prelude) followed
-  // by " {\n" the nested texts, trimmed, non-empty ones joined by line feeds, "\n}", or " { }" when there are
+  // by " {\n" the nested texts, trimmed, non-empty ones joined by line feeds, "\n}", or " {\n}" when there are
   // none. A hidden leaf and a layer statement keep their text.
   void rebuild_css_text();
 

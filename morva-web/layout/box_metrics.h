@@ -30,6 +30,24 @@ inline constexpr float kScrollbarGutterPx = 10.0f;
   return std::isnan(b) ? a : b;
 }
 
+// `style` itself when its gaps are px only; else a copy in `storage` whose gaps add their percentages of the
+// content box: the column gap's of `content_width`, the row gap's of `content_height`, which counts as 0 when it
+// is not definite.
+[[nodiscard]] inline const css::ComputedStyle& with_resolved_gaps(const css::ComputedStyle& style,
+                                                                  float content_width,
+                                                                  std::optional<float> content_height,
+                                                                  std::optional<css::ComputedStyle>& storage) {
+  if (style.row_gap_percentage == 0.0f && style.column_gap_percentage == 0.0f) return style;
+  const auto share = [](float percentage, float basis) {
+    return std::isfinite(basis) ? percentage * basis / 100.0f : 0.0f;
+  };
+  css::ComputedStyle& resolved = storage.emplace(style);
+  resolved.column_gap += share(style.column_gap_percentage, content_width);
+  resolved.row_gap += share(style.row_gap_percentage, content_height.value_or(0.0f));
+  resolved.row_gap_percentage = resolved.column_gap_percentage = 0.0f;
+  return resolved;
+}
+
 // A border side's width, counted only for the styles solid to outset (none and hidden give 0).
 [[nodiscard]] inline float visible_border_width(const css::Border& border) {
   return border.style == css::BorderStyle::None || border.style == css::BorderStyle::Hidden ? 0.0f : border.width;

@@ -23,6 +23,7 @@ constexpr std::array<bool, ComputedStyle::kFieldCount> kGroupedFields = [] {
            // contents
            Field::flex_direction, Field::overflow, Field::scrollbar_width, Field::scrollbar_gutter, Field::flex_wrap,
            Field::justify_content, Field::align_items, Field::align_content, Field::row_gap, Field::column_gap,
+           Field::row_gap_percentage, Field::column_gap_percentage,
            Field::grid_template_columns, Field::grid_template_rows, Field::grid_template_areas,
            Field::grid_auto_columns, Field::grid_auto_rows, Field::grid_auto_flow, Field::auto_fill_min_px,
            Field::auto_fit_min_px,
@@ -118,6 +119,7 @@ bool contents_differ(const ComputedStyle& a, const ComputedStyle& b) {
          a.scrollbar_gutter != b.scrollbar_gutter || a.flex_wrap != b.flex_wrap ||
          a.justify_content != b.justify_content || a.align_items != b.align_items ||
          a.align_content != b.align_content || a.row_gap != b.row_gap || a.column_gap != b.column_gap ||
+         a.row_gap_percentage != b.row_gap_percentage || a.column_gap_percentage != b.column_gap_percentage ||
          a.grid_template_columns != b.grid_template_columns || a.grid_template_rows != b.grid_template_rows ||
          a.grid_template_areas != b.grid_template_areas || a.grid_auto_columns != b.grid_auto_columns ||
          a.grid_auto_rows != b.grid_auto_rows || a.grid_auto_flow != b.grid_auto_flow ||

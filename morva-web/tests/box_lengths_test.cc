@@ -48,6 +48,35 @@ TEST(BoxLengthsTest, MathFunctionsResolvePercentagesAgainstTheirBasis) {
   });
 }
 
+// calc() arithmetic over min(), max() and clamp(): sums, differences, factors and quotients.
+TEST(BoxLengthsTest, MathFunctionsInsideCalc) {
+  expect_boxes("", {
+      {"height:10px;width:calc(min(50%, 200px) + 10px)", {0, 0, 210, 10}},
+      {"height:10px;width:calc(max(50%, 200px) * 2 - 100px)", {0, 10, 500, 10}},
+      {"height:10px;width:calc(600px - min(50%, 100px))", {0, 20, 500, 10}},
+      {"height:10px;width:calc((min(10%, 100px) + 40px) / 2)", {0, 30, 50, 10}},
+      {"height:10px;width:calc(clamp(100px, 10%, 250px) + 1em)", {0, 40, 116, 10}},
+      {"height:10px;width:calc(-1 * min(-50%, -100px))", {0, 50, 300, 10}},
+      {"height:10px;width:100px;width:calc(min(50%, 200px) + 10)", {0, 60, 100, 10}},
+      {"position:absolute;top:calc(min(50%, 300px) + 5px);left:0;width:20px;height:10px", {0, 205, 20, 10}},
+  });
+}
+
+// Percentage gaps take their share of the container's content box: the column gap of its width, the row gap of
+// its height.
+TEST(BoxLengthsTest, PercentageGapsResolveAgainstTheContentBox) {
+  expect_boxes("display:flex;column-gap:10%", {
+      {"width:100px;height:10px", {0, 0, 100, 10}},
+      {"width:100px;height:10px", {160, 0, 100, 10}},
+  });
+  expect_boxes("display:grid;grid-template-columns:100px 100px;grid-template-rows:10px 10px;gap:10% calc(5% + 2px)",
+               {
+                   {"", {0, 0, 100, 10}},
+                   {"", {132, 0, 100, 10}},
+                   {"", {0, 50, 100, 10}},
+               });
+}
+
 TEST(BoxLengthsTest, MathFunctionsInFlexBasis) {
   expect_boxes("display:flex", {
       {"flex:0 0 min(25%, 100px);height:10px", {0, 0, 100, 10}},
@@ -65,6 +94,9 @@ TEST(BoxLengthsTest, BorderWidthsSnapToWholePixels) {
       {"width:50px;height:10px;border:solid;border-width:3.99px 0.2px 1.01px 0", {0, 38, 51, 14}},
       {"width:50px;height:10px;border:calc(1px + 0.6px) solid", {0, 52, 52, 12}},
       {"width:50px;height:10px;border:0.1em solid;font-size:16px", {0, 64, 52, 12}},
+      // A style without a width is medium, 3 px.
+      {"width:50px;height:10px;border-style:solid", {0, 76, 56, 16}},
+      {"width:50px;height:10px;border-top-style:double", {0, 92, 50, 13}},
   });
 }
 

@@ -185,6 +185,47 @@ TEST(CascadePass, ResolutionCases) {
   EXPECT_FALSE(page.style("img").height.has_value());
 }
 
+// A declaration its property refuses is dropped where the sheet or the attribute is read, so the one before it
+// holds; min(), max(), clamp() and the sizing keywords are not refused.
+TEST(CascadePass, ARefusedDeclarationLeavesTheEarlierOneStanding) {
+  StyledPage page(R"html(<style>
+      #sheet{width:50px;width:foo;position:absolute;position:middle;margin-left:4px;margin-left:1px 2px 3px 4px 5px}
+      #inset{position:relative;top:7px;top:min(10%, 300px)} #content{width:50px;width:min-content}
+      #math{width:calc(min(10px, 5%) + 1px)} #var{width:50px;width:var(--missing)}
+    </style>
+    <div id="sheet">a</div><div id="attr" style="height:20px;height:wide;display:flex;display:sideways">b</div>
+    <div id="inset">c</div><div id="content">d</div><div id="math">e</div><div id="var">f</div>)html");
+  using LPA = css::LengthPercentageAuto;
+  EXPECT_EQ(page.style("sheet").width, LPA::px(50.0f));
+  EXPECT_EQ(page.style("sheet").position, css::PositionKind::Absolute);
+  EXPECT_EQ(page.style("sheet").margin.left, LPA::px(4.0f));
+  EXPECT_EQ(page.style("attr").height, LPA::px(20.0f));
+  EXPECT_EQ(page.style("attr").display, Display::Flex);
+  ASSERT_TRUE(page.style("inset").top.has_value());
+  EXPECT_NE(page.style("inset").top->math, 0) << "min() with a percentage is kept as an expression";
+  EXPECT_EQ(page.style("content").width, LPA{.kind = LPA::Kind::MinContent});
+  ASSERT_TRUE(page.style("math").width.has_value());
+  EXPECT_NE(page.style("math").width->math, 0);
+  // A var() reference is only read once substituted: invalid then, the width is unset.
+  EXPECT_FALSE(page.style("var").width.has_value());
+}
+
+// A border width's initial value is medium: a side given only a style is 3 px wide; a declared width, the
+// initial keyword and a hidden side are not widened.
+TEST(CascadePass, ASideGivenOnlyAStyleIsMediumWide) {
+  StyledPage page(R"html(
+    <div id="style" style="border-style:solid">a</div><div id="top" style="border-top-style:dashed">b</div>
+    <div id="zero" style="border-width:0;border-style:solid">c</div>
+    <div id="initial" style="border-width:5px;border-width:initial;border-style:solid">d</div>
+    <div id="hidden" style="border-style:hidden">e</div>)html");
+  EXPECT_EQ(page.style("style").border.left.width, 3.0f);
+  EXPECT_EQ(page.style("top").border.top.width, 3.0f);
+  EXPECT_EQ(page.style("top").border.bottom.width, 0.0f);
+  EXPECT_EQ(page.style("zero").border.top.width, 0.0f);
+  EXPECT_EQ(page.style("initial").border.right.width, 3.0f);
+  EXPECT_EQ(page.style("hidden").border.top.width, 0.0f);
+}
+
 // `initial` gives the property's initial colour, black, although the colour is inherited; `unset` and `inherit`
 // keep the parent's, and what reads currentcolor follows the colour it leaves.
 TEST(CascadePass, ColorInitialIsBlackWhileUnsetKeepsTheInheritedColour) {

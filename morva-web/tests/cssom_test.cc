@@ -36,7 +36,7 @@ TEST(CssomRecords, StyleAndMediaTexts) {
   EXPECT_EQ(media.selector_text, "");
   media.rules.clear();
   media.rebuild_css_text();
-  EXPECT_EQ(media.css_text, "@media (min-width: 1px) { }");
+  EXPECT_EQ(media.css_text, "@media (min-width: 1px) {\n}");
 
   // A data URL's ";base64," does not cut the declaration.
   EXPECT_EQ(declaration_pairs("background: url(data:image/png;base64,AAA=) ; ; x ; color:red !important"),

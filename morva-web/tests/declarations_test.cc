@@ -121,6 +121,47 @@ TEST(ExpandShorthand, UsesTheFixedTablesThenTheRegistry) {
   EXPECT_GT(expand_shorthand(registry, "transition", "opacity 1s").size(), 1u);
 }
 
+// What the sheet keeps is what the cascade can apply: each property with values its applier reads and values it
+// would have turned into its initial value or left alone.
+TEST(AcceptsDeclaration, KeepsWhatThePropertyAppliesAndRefusesTheRest) {
+  const PropertyRegistry& registry = shared_property_registry();
+  struct Case {
+    std::string_view name;
+    std::vector<std::string_view> kept;
+    std::vector<std::string_view> refused;
+  };
+  const Case cases[] = {
+      {"width",
+       {"50px", "auto", "10%", "calc(50% - 1em)", "min-content", "MAX-CONTENT", "fit-content", "min(10px, 5%)",
+        "clamp(1px, 50%, 3px)", "calc(min(10px, 5%) + 1px)", "1in"},
+       {"foo", "", "50", "min(10px,)", "calc(min(10px, 5%) + 1)"}},
+      {"max-height", {"none", "min-content", "max(10px, 2em)"}, {"nothing"}},
+      {"top", {"auto", "7px", "-5%", "min(10%, 300px)", "max(1em, 5px)", "clamp(1px, 2%, 3px)"}, {"foo", "min-content"}},
+      {"inset", {"min(10%, 3px) 2px"}, {"1px foo"}},
+      {"flex-basis", {"content", "auto", "max-content", "10px"}, {"bar"}},
+      {"position", {"absolute", "sticky"}, {"middle", "absolute fixed"}},
+      {"display", {"flex", "-webkit-box"}, {"sideways"}},
+      {"margin", {"0 auto", "1px 2px 3px 4px"}, {"1px 2px 3px 4px 5px", "wide"}},
+      {"border-top-color", {"red", "currentcolor", "currentColor"}, {"redish"}},
+      {"border-block-start-width", {"2px"}, {"wide"}},
+      {"border-inline-style", {"solid dashed"}, {"solid wavy"}},
+      {"font", {"12px serif", "italic small-caps bold 16px/2 cursive", "condensed 12px serif", "caption"}, {"12px"}},
+      {"color", {"red", "inherit", "REVERT", "var(--c)", "env(safe-area-inset-top)"}, {"reddish"}},
+      // Custom properties, text-applied and unknown names keep any value.
+      {"--x", {"anything at all", ""}, {}},
+      {"grid-template-columns", {"repeat(2, 1fr)", "junk"}, {}},
+      {"zoom", {"2", "junk"}, {}},
+  };
+  for (const Case& c : cases) {
+    for (const std::string_view value : c.kept) {
+      EXPECT_TRUE(accepts_declaration(registry, c.name, value)) << c.name << ": " << value;
+    }
+    for (const std::string_view value : c.refused) {
+      EXPECT_FALSE(accepts_declaration(registry, c.name, value)) << c.name << ": " << value;
+    }
+  }
+}
+
 TEST(SerializePropertyValue, WritesTextThatReadsBack) {
   using Kind = CalcNode::Kind;
   const CalcNode sum_then_product = CalcNode::mul(CalcNode::add(CalcNode::px(1), CalcNode::px(2)), 3);

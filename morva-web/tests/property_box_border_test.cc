@@ -39,15 +39,16 @@ LonghandValues four(const std::array<std::string_view, 4>& names, const std::arr
 TEST(BoxLengthTest, AutoLengthsPercentagesCalcAndClamp) {
   expect_parser_cases({
       {parse_box_length, "AUTO", AutoValue()},
-      {parse_box_length, "auto 5px", AutoValue()},
-      {parse_box_length, "10px 20px", Px(10)},
+      {parse_box_length, "auto 5px", std::nullopt},
+      {parse_box_length, "10px 20px", std::nullopt},
       {parse_box_length, "-10px", Px(-10)},
       {parse_box_length, "-5%", Pct(-5)},
       {parse_box_length, "12pt", Px(16)},
       {parse_box_length, "0", Zero()},
       {parse_box_length, "5", std::nullopt},
       {parse_box_length, "1foo", std::nullopt},
-      {parse_size, "min-content", std::nullopt},
+      {parse_size, "Min-Content", Kw("min-content")},
+      {parse_size, "max-content", Kw("max-content")},
       // min() and max() are kept as written until the cascade knows what their units and percentages are.
       {parse_size, "max(10px, 5%)", Kw("max(10px, 5%)")},
       {parse_box_length, "MIN(10%, clamp(1px, 2em, 3vw))", Kw("MIN(10%, clamp(1px, 2em, 3vw))")},

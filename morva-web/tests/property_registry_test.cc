@@ -227,8 +227,7 @@ TEST_F(ExpansionTest, ColorDeclarationsGiveOnlyColours) {
   EXPECT_EQ(parse_color_declaration("inherit"), std::nullopt);
   EXPECT_EQ(parse_color_declaration("currentcolor"), std::nullopt);
   EXPECT_EQ(parse_color_declaration("url(#g)"), std::nullopt);
-  EXPECT_EQ(lines(), (std::vector<std::string>{"Failed to parse longhand 'color': 'currentcolor'",
-                                               "Failed to parse longhand 'color': 'url(#g)'"}));
+  EXPECT_EQ(lines(), (std::vector<std::string>{"Failed to parse longhand 'color': 'url(#g)'"}));
 }
 
 // Declarations as real style sheets write them.

@@ -114,7 +114,11 @@ TEST(OutlineTextShorthandsTest, KeptOnPurposeTextDecorationSimpleFormAndTextWrap
   EXPECT_EQ(expand_text_decoration("dotted underline"), both);
   EXPECT_EQ(expand_text_decoration("none"), values_of({{"text-decoration-line", Kw("none")}}));
   EXPECT_EQ(expand_text_decoration("underline overline"), std::nullopt);
-  EXPECT_EQ(expand_text_decoration("underline red"), std::nullopt);
+  // A colour and a thickness are read, each once, and set nothing.
+  EXPECT_EQ(expand_text_decoration("underline 3px dotted #3182ce"), both);
+  EXPECT_EQ(expand_text_decoration("red underline"), values_of({{"text-decoration-line", Kw("underline")}}));
+  EXPECT_EQ(expand_text_decoration("underline red blue"), std::nullopt);
+  EXPECT_EQ(expand_text_decoration("underline 1px 2px"), std::nullopt);
 
   EXPECT_EQ(expand_text_wrap("balance"), values_of({{"text-wrap-mode", Kw("wrap")}, {"text-wrap-style", Kw("balance")}}));
   EXPECT_EQ(expand_text_wrap("nowrap"), values_of({{"text-wrap-mode", Kw("nowrap")}, {"text-wrap-style", Kw("auto")}}));
@@ -138,10 +142,16 @@ TEST(FontShorthandTest, KeptOnPurposeSimpleForm) {
   EXPECT_EQ(expand_font("12px / 1.5 serif"), values_of({{"font-size", Px(12)}, {"font-family", Kw("/ 1.5 serif")}}));
   EXPECT_EQ(expand_font("12px \"Open   Sans\",\tserif"),
             values_of({{"font-size", Px(12)}, {"font-family", Kw("\"Open Sans\", serif")}}));
+  // Style, variant, weight and stretch in any order; the variant and stretch words set nothing.
+  EXPECT_EQ(expand_font("bold italic 12px serif"),
+            values_of({{"font-style", Kw("italic")}, {"font-weight", Num(700)}, {"font-size", Px(12)},
+                       {"font-family", Kw("serif")}}));
+  EXPECT_EQ(expand_font("normal small-caps condensed 12px serif"),
+            values_of({{"font-size", Px(12)}, {"font-family", Kw("serif")}}));
   // A weight the weight parser refuses is read as the size, which fails.
   EXPECT_EQ(expand_font("2000 12px serif"), std::nullopt);
   for (const std::string_view invalid :
-       {"Caption", "bold italic 12px serif", "normal 12px serif", "12px", "bold", "", "  "}) {
+       {"Caption", "bold bold 12px serif", "small-caps small-caps 12px serif", "12px", "bold", "", "  "}) {
     EXPECT_EQ(expand_font(invalid), std::nullopt) << invalid;
   }
 }

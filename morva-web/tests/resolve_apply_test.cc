@@ -232,7 +232,10 @@ TEST(ApplyDeclaration, FlexItemsAndAlignment) {
           {"flex-grow", PropertyValue::Number{2}, number_of(&ComputedStyle::flex_grow), "2"},
           // content sizes the item by its content: its max-content size, whatever its width.
           {"flex-basis", keyword("content"), length_of(&ComputedStyle::flex_basis), "max-content"},
-          {"row-gap", declared("calc(50% + 10px)"), number_of(&ComputedStyle::row_gap), "0"},
+          // A percentage is kept apart from the px for layout to resolve against the content box.
+          {"row-gap", declared("calc(50% + 10px)"), number_of(&ComputedStyle::row_gap), "10"},
+          {"row-gap", declared("calc(50% + 10px)"), number_of(&ComputedStyle::row_gap_percentage), "50"},
+          {"column-gap", declared("25%"), number_of(&ComputedStyle::column_gap_percentage), "25"},
           {"gap", declared("1em"), number_of(&ComputedStyle::column_gap), "10"},
           {"justify-content", keyword("end"), enum_of(&ComputedStyle::justify_content), "flex_end"},
           {"justify-content", keyword("stretch"), enum_of(&ComputedStyle::justify_content), "flex_start"},

@@ -62,20 +62,24 @@ TEST(InlineStyleTest, RemovingAPropertyRewritesTheAttributeAndResetsTheComputedV
   EXPECT_FALSE(write_style_property(document, div, "grid-area"));
 
   // Any border- property resets the border record; margin-left one side. A name that is no property resets
-  // nothing, however it starts.
+  // nothing, however it starts; a property the attribute does not declare changes nothing at all.
   node.computed_style.make_mut().border.top.width = 3;
-  document.set_attribute(div, "style", "color: red; border-foo: 1px");
+  document.set_attribute(div, "style", "color: red; border-foo: 1px; border-radius: 2px");
   EXPECT_TRUE(write_style_property(document, div, "border-foo"));
   EXPECT_EQ(node.computed_style->border.top.width, 3.0f);
+  EXPECT_FALSE(write_style_property(document, div, "margin-left"));
+  EXPECT_EQ(node.computed_style->margin.left, css::LengthPercentageAuto::px(4));
+  EXPECT_EQ(style_attribute(document, div), "color: red; border-radius: 2px;");
   EXPECT_TRUE(write_style_property(document, div, "border-radius"));
   EXPECT_EQ(node.computed_style->border.top.width, 0.0f);
+  document.set_attribute(div, "style", "color: red; margin-left: 4px");
   EXPECT_TRUE(write_style_property(document, div, "margin-left"));
   EXPECT_EQ(node.computed_style->margin.left, css::LengthPercentageAuto::zero());
 
-  // The last declaration goes: the attribute goes with it.
+  // The last declaration goes: the attribute stays, empty.
   EXPECT_TRUE(write_style_property(document, div, "color"));
-  EXPECT_EQ(style_attribute(document, div), std::nullopt);
-  EXPECT_FALSE(document.node(div)->attributes.contains("style"));
+  EXPECT_EQ(style_attribute(document, div), "");
+  EXPECT_TRUE(document.node(div)->attributes.contains("style"));
 
   // A detached element: the attribute only.
   const NodeId loose = document.create_element("p");

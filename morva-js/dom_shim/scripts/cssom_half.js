@@ -13,6 +13,50 @@
   function getter(object, name, get, set) {
     Object.defineProperty(object, name, { get: get, set: set, configurable: true, enumerable: true });
   }
+  // An attribute or method of a rule or sheet object as its interface holds it: on the prototype (where scripts
+  // and feature tests look for it), reading the object's own state through `this`.
+  function slots(object) {
+    if (!Object.prototype.hasOwnProperty.call(object, '__morva_members')) hidden(object, '__morva_members', {});
+    return object.__morva_members;
+  }
+  function slotOf(object, name) {
+    var own = object && object.__morva_members;
+    return own && Object.prototype.hasOwnProperty.call(own, name) ? own[name] : null;
+  }
+  function member(object, name, get, set, proto) {
+    slots(object)[name] = { get: get, set: set };
+    var holder = proto || Object.getPrototypeOf(object);
+    var existing = Object.getOwnPropertyDescriptor(holder, name);
+    if (existing && existing.get && existing.get.__morva_member) return;
+    var read = function () {
+      var slot = slotOf(this, name);
+      return slot ? slot.get.call(this) : undefined;
+    };
+    hidden(read, '__morva_member', true);
+    Object.defineProperty(holder, name, {
+      get: read,
+      set: function (value) {
+        var slot = slotOf(this, name);
+        if (slot && slot.set) slot.set.call(this, value);
+      },
+      configurable: true,
+      enumerable: true,
+    });
+  }
+  function method(object, name, fn) {
+    slots(object)[name] = { get: fn };
+    var holder = Object.getPrototypeOf(object);
+    var existing = Object.getOwnPropertyDescriptor(holder, name);
+    if (existing && typeof existing.value === 'function' && existing.value.__morva_member) return;
+    var call = function () {
+      var slot = slotOf(this, name);
+      if (!slot) throw new TypeError('Illegal invocation');
+      return slot.get.apply(this, arguments);
+    };
+    hidden(call, '__morva_member', true);
+    hidden(holder, name, call);
+  }
+  function ruleBase() { return g.CSSRule && g.CSSRule.prototype; }
   function element(id) {
     return typeof D.getOrCreateElement === 'function' ? D.getOrCreateElement(String(id)) : null;
   }
@@ -73,11 +117,41 @@
     }
     return depth === 0 && (TYPED_QUERY.test(flat) || CONDITION_QUERY.test(flat));
   }
+  // A media query as CSSOM serializes it: the media type, keywords and feature names in lower case, ": " after a
+  // feature name, no white space inside the parentheses' edges, and a leading "all and " left out.
+  function serializedQuery(query) {
+    var out = '';
+    var depth = 0;
+    var inName = false;
+    for (var i = 0; i < query.length; i++) {
+      var c = query.charAt(i);
+      if (c === ' ') {
+        if (out !== '' && out.slice(-1) !== ' ' && out.slice(-1) !== '(') out += ' ';
+        continue;
+      }
+      if (c === '(') {
+        depth++;
+        inName = true;
+      } else if (c === ')') {
+        if (out.slice(-1) === ' ') out = out.slice(0, -1);
+        depth = Math.max(0, depth - 1);
+        inName = false;
+      } else if (c === ':' && depth > 0 && inName) {
+        if (out.slice(-1) === ' ') out = out.slice(0, -1);
+        out += ': ';
+        inName = false;
+        continue;
+      }
+      out += depth === 0 || inName ? c.toLowerCase() : c;
+    }
+    out = out.trim();
+    return out.indexOf('all and ') === 0 ? out.slice(8) : out;
+  }
   // The queries of a media text; one that is not a media query reads as "not all", as CSSOM's media lists do.
   function mediaQueries(text) {
     return String(text || '').split(',').map(function (q) { return q.trim().replace(/\s+/g, ' '); })
       .filter(function (q) { return q !== ''; })
-      .map(function (q) { return validQuery(q) ? q : 'not all'; });
+      .map(function (q) { return validQuery(q) ? serializedQuery(q) : 'not all'; });
   }
   function mediaList(textOf, writeText) {
     var list = Object.create(MediaList.prototype);
@@ -91,6 +165,7 @@
       return item === undefined ? null : item;
     });
     hidden(list, 'appendMedium', function (medium) {
+      if (arguments.length === 0) throw new TypeError("Failed to execute 'appendMedium': 1 argument required");
       var items = queries();
       var text = mediaQueries(medium)[0];
       if (text === undefined || items.indexOf(text) >= 0) return;
@@ -98,6 +173,7 @@
       write(items);
     });
     hidden(list, 'deleteMedium', function (medium) {
+      if (arguments.length === 0) throw new TypeError("Failed to execute 'deleteMedium': 1 argument required");
       var items = queries();
       var text = mediaQueries(medium)[0];
       var at = text === undefined ? -1 : items.indexOf(text);
@@ -203,7 +279,7 @@
     return String(text || '').split(';').filter(function (piece) { return piece.trim() !== ''; });
   }
   function declarations(id, path, rule, fontFace) {
-    var style = {};
+    var style = Object.create(g.CSSStyleDeclaration ? g.CSSStyleDeclaration.prototype : Object.prototype);
     getter(style, 'parentRule', function () { return rule || null; });
     function text() { return String(ruleRecord(id, path).style_text || ''); }
     // The block of longhands a style or keyframe rule's declarations make; nothing for a font face's descriptors.
@@ -211,7 +287,10 @@
       var B = (g.__morva_dom || {}).declarationBlock;
       return B && !fontFace ? B.blockOf(text()) : null;
     }
-    getter(style, 'cssText', text, function (value) {
+    getter(style, 'cssText', function () {
+      var longhands = block();
+      return longhands ? g.__morva_dom.declarationBlock.blockText(longhands) : text();
+    }, function (value) {
       var B = (g.__morva_dom || {}).declarationBlock;
       var written = B && !fontFace ? B.blockText(B.blockOf(String(value))) : String(value);
       g.__morva_cssom_setRuleStyleText(id, path, written);
@@ -229,8 +308,9 @@
         if (colon < 0 || pieces[i].slice(0, colon).trim().toLowerCase() !== wanted) continue;
         var value = pieces[i].slice(colon + 1).trim();
         var important = /\s*!\s*important$/i.exec(value);
-        return important ? { value: value.slice(0, important.index), important: true }
-          : { value: value, important: false };
+        if (important) value = value.slice(0, important.index);
+        var B = (g.__morva_dom || {}).declarationBlock;
+        return { value: B ? B.serializeValue(wanted, value) : value, important: !!important };
       }
       return null;
     }
@@ -288,7 +368,6 @@
       var colon = piece.indexOf(':');
       return (colon >= 0 ? piece.slice(0, colon) : piece).trim();
     });
-    hidden(style, 'toString', text);
     if (typeof Proxy !== 'function') return style;
     // Property names as attributes too: camel case (backgroundColor), dashed (background-color), cssFloat.
     function cssName(key) {
@@ -334,10 +413,10 @@
     var statement = STATEMENTS[kind];
     var shape = statement ? [statement.ctor, statement.type] : (KINDS[kind] || KINDS.style);
     var rule = Object.create(g[shape[0]].prototype);
-    getter(rule, 'cssText', function () { return String(ruleRecord(id, path).css_text || ''); });
-    getter(rule, 'parentStyleSheet', function () { return sheet; });
-    getter(rule, 'parentRule', function () { return parentRule || null; });
-    getter(rule, 'type', function () { return shape[1]; });
+    member(rule, 'cssText', function () { return String(ruleRecord(id, path).css_text || ''); }, undefined, ruleBase());
+    member(rule, 'parentStyleSheet', function () { return sheet; }, undefined, ruleBase());
+    member(rule, 'parentRule', function () { return parentRule || null; }, undefined, ruleBase());
+    member(rule, 'type', function () { return shape[1]; }, undefined, ruleBase());
     function condition() { return String(ruleRecord(id, path).condition_text || ''); }
     if (statement) {
       if (kind === 'import') {
@@ -349,17 +428,18 @@
           var href = [m[1], m[2], m[3], m[4], m[5]].find(function (part) { return part !== undefined; });
           return { href: href || '', media: (m[6] || '').trim() };
         };
-        getter(rule, 'href', function () { return importParts().href; });
+        member(rule, 'href', function () { return importParts().href; });
         var importMedia = null;
-        getter(rule, 'media', function () {
-          return importMedia || (importMedia = mediaList(function () { return importParts().media; }));
-        });
-        getter(rule, 'styleSheet', function () { return null; });
+        member(rule, 'media', function () {
+          return importMedia || (importMedia = mediaList(function () { return importParts().media; },
+            function (text) { setRuleMedia(id, path, text); }));
+        }, function (value) { rule.media.mediaText = value; });
+        member(rule, 'styleSheet', function () { return null; });
       }
       return rule;
     }
     if (kind === 'layer-statement') {
-      getter(rule, 'nameList', function () {
+      member(rule, 'nameList', function () {
         return Object.freeze(condition().split(',').map(function (name) { return name.trim(); })
           .filter(function (name) { return name !== ''; }));
       });
@@ -367,15 +447,15 @@
     }
     if (kind === 'property') {
       var descriptor = function (name) { return descriptors(ruleRecord(id, path).style_text || '')[name]; };
-      getter(rule, 'name', condition);
-      getter(rule, 'syntax', function () {
+      member(rule, 'name', condition);
+      member(rule, 'syntax', function () {
         var text = descriptor('syntax');
         if (text === undefined) return '';
         var quoted = /^(["'])([\s\S]*)\1$/.exec(text);
         return quoted ? quoted[2].replace(/\\([\s\S])/g, '$1') : text;
       });
-      getter(rule, 'inherits', function () { return String(descriptor('inherits') || '').toLowerCase() === 'true'; });
-      getter(rule, 'initialValue', function () {
+      member(rule, 'inherits', function () { return String(descriptor('inherits') || '').toLowerCase() === 'true'; });
+      member(rule, 'initialValue', function () {
         var text = descriptor('initial-value');
         return text === undefined ? null : text;
       });
@@ -383,23 +463,30 @@
     }
     if (kind === 'font-face' || kind === 'keyframe' || !KINDS[kind] || kind === 'style') {
       var style = null;
-      getter(rule, 'style', function () {
+      member(rule, 'style', function () {
         return style || (style = declarations(id, path, rule, kind === 'font-face'));
-      });
+      }, function (value) { rule.style.cssText = value; });
       if (kind === 'font-face') return rule;
       if (kind === 'keyframe') {
-        getter(rule, 'keyText', function () { return String(ruleRecord(id, path).selector_text || ''); },
+        member(rule, 'keyText', function () { return String(ruleRecord(id, path).selector_text || ''); },
           function (value) { setSelectorText(id, path, String(value), true); });
         return rule;
       }
-      getter(rule, 'selectorText', function () { return String(ruleRecord(id, path).selector_text || ''); },
+      member(rule, 'selectorText', function () { return String(ruleRecord(id, path).selector_text || ''); },
         function (value) { setSelectorText(id, path, String(value), false); });
+      // The selector and the declarations, each in its serialized form.
+      if (kind === 'style') {
+        member(rule, 'cssText', function () {
+          var body = rule.style.cssText;
+          return rule.selectorText + (body ? ' { ' + body + ' }' : ' { }');
+        });
+      }
       return rule;
     }
     var nested = null;
-    getter(rule, 'cssRules', function () { return nested || (nested = ruleList(sheet, id, path, rule)); });
+    member(rule, 'cssRules', function () { return nested || (nested = ruleList(sheet, id, path, rule)); });
     if (kind === 'keyframes') {
-      getter(rule, 'name', condition);
+      member(rule, 'name', condition);
       // The index of the last keyframe whose keys are `key` (as CSSOM compares them, after from/to), or -1.
       var keyframeIndex = function (key) {
         var wanted = String(key).split(',').map(function (k) {
@@ -412,33 +499,38 @@
         }
         return -1;
       };
-      hidden(rule, 'findRule', function (key) {
+      method(rule, 'findRule', function (key) {
         var at = keyframeIndex(key);
         return at < 0 ? null : rule.cssRules.item(at);
       });
-      hidden(rule, 'appendRule', function (text) {
+      method(rule, 'appendRule', function (text) {
         // A text that is no keyframe is ignored, as CSSOM's appendRule does.
         try {
           g.__morva_cssom_insertRule(id, String(text), rule.cssRules.length, path);
         } catch (e) { /* not a keyframe */ }
       });
-      hidden(rule, 'deleteRule', function (key) {
+      method(rule, 'deleteRule', function (key) {
         var at = keyframeIndex(key);
         if (at >= 0) g.__morva_cssom_deleteRule(id, at, path);
       });
       return rule;
     }
-    if (kind === 'layer') getter(rule, 'name', condition);
-    if (kind === 'media' || kind === 'supports' || kind === 'container') getter(rule, 'conditionText', condition);
+    if (kind === 'layer') member(rule, 'name', condition);
+    if (kind === 'media' || kind === 'supports' || kind === 'container') member(rule, 'conditionText', condition);
     if (kind === 'container') {
-      getter(rule, 'containerName', function () { return containerParts(condition()).name; });
-      getter(rule, 'containerQuery', function () { return containerParts(condition()).query; });
+      member(rule, 'containerName', function () { return containerParts(condition()).name; });
+      member(rule, 'containerQuery', function () { return containerParts(condition()).query; });
     }
-    if (kind === 'media') getter(rule, 'media', function () { return mediaList(condition); });
-    hidden(rule, 'insertRule', function (text, index) {
+    var ruleMedia = null;
+    if (kind === 'media') {
+      member(rule, 'media', function () {
+        return ruleMedia || (ruleMedia = mediaList(condition, function (text) { setRuleMedia(id, path, text); }));
+      }, function (value) { rule.media.mediaText = value; });
+    }
+    method(rule, 'insertRule', function (text, index) {
       return ruleEdit(function () { return g.__morva_cssom_insertRule(id, String(text), ruleIndex(index), path); });
     });
-    hidden(rule, 'deleteRule', function (index) {
+    method(rule, 'deleteRule', function (index) {
       ruleEdit(function () { g.__morva_cssom_deleteRule(id, ruleIndex(index), path); });
     });
     return rule;
@@ -476,16 +568,30 @@
     // A text that is not a selector list (for a keyframe, a key list, which the natives check) leaves the rule
     // as it is.
     if (/[{};]/.test(selector) || (!keyframe && !isSelectorList(selector))) return;
+    replaceRule(id, path, selector + ' { ' + String(ruleRecord(id, path).style_text || '') + ' }');
+  }
+  // The rule at `path` replaced in its place by the rule `text` makes; a text the sheet refuses leaves it.
+  function replaceRule(id, path, text) {
     var slash = path.lastIndexOf('/');
     var parent = slash < 0 ? '' : path.slice(0, slash);
     var index = Number(path.slice(slash + 1));
-    var text = selector + ' { ' + String(ruleRecord(id, path).style_text || '') + ' }';
     try {
       g.__morva_cssom_insertRule(id, text, index, parent);
     } catch (e) {
       return;
     }
     g.__morva_cssom_deleteRule(id, index + 1, parent);
+  }
+  // A media or import rule with a new media list, its block or URL kept.
+  function setRuleMedia(id, path, media) {
+    var css = String(ruleRecord(id, path).css_text || '');
+    var open = css.indexOf('{');
+    if (open >= 0) {
+      replaceRule(id, path, '@media ' + media + ' ' + css.slice(open));
+      return;
+    }
+    var m = /^@import\s+(url\([^)]*\)|"(?:[^"\\]|\\.)*"|'(?:[^'\\]|\\.)*')/i.exec(css);
+    if (m) replaceRule(id, path, '@import ' + m[1] + (media ? ' ' + media : '') + ';');
   }
 
   function ruleList(sheet, id, parentPath, parentRule) {
@@ -522,19 +628,19 @@
     hidden(sheet, '__morva_node_id', id);
     var rules = null;
     function topRules() { return rules || (rules = ruleList(sheet, id, '', null)); }
-    getter(sheet, 'ownerNode', function () { return metadata(id).constructed ? null : element(id); });
-    getter(sheet, 'cssRules', topRules);
-    getter(sheet, 'rules', topRules);
-    getter(sheet, 'cssText', function () { return String(g.__morva_cssom_cssText(id) || ''); });
-    getter(sheet, 'disabled', function () { return metadata(id).disabled; },
+    member(sheet, 'ownerNode', function () { return metadata(id).constructed ? null : element(id); });
+    member(sheet, 'cssRules', topRules);
+    member(sheet, 'rules', topRules);
+    member(sheet, 'cssText', function () { return String(g.__morva_cssom_cssText(id) || ''); });
+    member(sheet, 'disabled', function () { return metadata(id).disabled; },
       function (value) { g.__morva_cssom_setDisabled(id, !!value); });
-    getter(sheet, 'href', function () { return metadata(id).href; });
-    getter(sheet, 'title', function () { return metadata(id).title; });
-    getter(sheet, 'type', function () { return metadata(id).type; });
+    member(sheet, 'href', function () { return metadata(id).href; });
+    member(sheet, 'title', function () { return metadata(id).title; });
+    member(sheet, 'type', function () { return metadata(id).type; });
     // A constructed sheet's media list is its own; another sheet's is its owner's "media" attribute, read as it
     // stands (a script-made style element has no parsed body to carry it, and the attribute may change).
     var mediaObject = null;
-    getter(sheet, 'media', function () {
+    member(sheet, 'media', function () {
       return mediaObject || (mediaObject = mediaList(function () {
         var m = metadata(id);
         if (m.constructed) return constructedMedia[id] !== undefined ? constructedMedia[id] : m.media;
@@ -552,9 +658,10 @@
         var owner = element(id);
         if (owner && typeof owner.setAttribute === 'function') owner.setAttribute('media', text);
       }));
-    });
-    getter(sheet, 'ownerRule', function () { return null; });
-    hidden(sheet, 'insertRule', function (rule, index) {
+    }, function (value) { sheet.media.mediaText = value; });
+    member(sheet, 'ownerRule', function () { return null; });
+    member(sheet, 'parentStyleSheet', function () { return null; });
+    method(sheet, 'insertRule', function (rule, index) {
       return ruleEdit(function () {
         if (metadata(id).constructed && /^\s*@import(?![\w-])/i.test(String(rule))) {
           throw new Error('A constructed sheet takes no @import rule');
@@ -562,18 +669,18 @@
         return g.__morva_cssom_insertRule(id, String(rule), ruleIndex(index), '');
       });
     });
-    hidden(sheet, 'deleteRule', function (index) {
+    method(sheet, 'deleteRule', function (index) {
       ruleEdit(function () { g.__morva_cssom_deleteRule(id, ruleIndex(index), ''); });
     });
     // The legacy pair: removeRule is deleteRule; addRule appends "selector { style }" and answers -1.
-    hidden(sheet, 'removeRule', function (index) { sheet.deleteRule(index === undefined ? 0 : index); });
-    hidden(sheet, 'addRule', function (selector, style, index) {
+    method(sheet, 'removeRule', function (index) { sheet.deleteRule(index === undefined ? 0 : index); });
+    method(sheet, 'addRule', function (selector, style, index) {
       var text = (selector === undefined ? 'undefined' : String(selector)) + ' { ' +
         (style === undefined ? 'undefined' : String(style)) + ' }';
       sheet.insertRule(text, index === undefined ? sheet.cssRules.length : index);
       return -1;
     });
-    hidden(sheet, 'replaceSync', function (text) {
+    method(sheet, 'replaceSync', function (text) {
       if (!metadata(id).constructed) {
         var D = g.__morva_dom;
         var message = 'NotAllowedError: replaceSync needs a constructed style sheet.';
@@ -581,7 +688,7 @@
       }
       g.__morva_cssom_replaceSync(id, String(text));
     });
-    hidden(sheet, 'replace', function (text) {
+    method(sheet, 'replace', function (text) {
       try {
         sheet.replaceSync(text);
       } catch (e) {
@@ -665,14 +772,18 @@
       var tag = el ? upperCase(String(el.tagName || el.nodeName || '')) : '';
       if ((tag === 'STYLE' || tag === 'LINK') && !Object.prototype.hasOwnProperty.call(el, 'sheet')) {
         // A link has a sheet only while it carries one (a loaded style sheet link); a style element always does.
-        Object.defineProperty(el, 'sheet', {
-          get: function () {
-            if (tag === 'LINK' && typeof g.__morva_cssom_sheetMetadataJson(el.__node_id) !== 'string') return null;
-            return sheetFor(el.__node_id);
-          },
-          configurable: true,
-          enumerable: true,
-        });
+        var sheetOf = function () {
+          if (tag === 'LINK' && typeof g.__morva_cssom_sheetMetadataJson(this.__node_id) !== 'string') return null;
+          return sheetFor(this.__node_id);
+        };
+        // On the element's own interface where it has one, as the attribute of HTMLStyleElement and
+        // HTMLLinkElement; on the element itself otherwise.
+        var ctor = g[tag === 'STYLE' ? 'HTMLStyleElement' : 'HTMLLinkElement'];
+        var proto = Object.getPrototypeOf(el);
+        var shared = typeof ctor === 'function' && proto === ctor.prototype;
+        if (!shared || !Object.prototype.hasOwnProperty.call(proto, 'sheet')) {
+          Object.defineProperty(shared ? proto : el, 'sheet', { get: sheetOf, configurable: true, enumerable: true });
+        }
       }
     };
     hidden(withSheet, '__morva_style_sheet', true);

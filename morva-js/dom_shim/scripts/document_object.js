@@ -53,6 +53,11 @@
   accessor(doc, 'body', function () { return element(g.__morva_doc_getBody()); });
   accessor(doc, 'head', function () { return element(g.__morva_doc_getHead()); });
   accessor(doc, 'documentElement', function () { return element(g.__morva_doc_getDocumentElement()); });
+  // The script element whose code is running, by the node id the script runner keeps on the document.
+  accessor(doc, 'currentScript', function () {
+    var id = doc.__morvaCurrentScriptNodeId;
+    return id === null || id === undefined || id === '' ? null : element(id);
+  });
   accessor(doc, 'activeElement', function () {
     if (typeof g.__morva_doc_getActiveElement !== 'function') return doc.body;
     var id = g.__morva_doc_getActiveElement();
@@ -132,7 +137,10 @@
     return answer(idAnswers, key, g.__morva_doc_getElementById(key), stamp);
   };
   doc.querySelectorAll = function (selector) {
-    return elementsOf(query(g.__morva_doc_querySelectorAll, String(selector)));
+    var found = elementsOf(query(g.__morva_doc_querySelectorAll, String(selector)));
+    // A static NodeList once the node interfaces are there.
+    var d = dom();
+    return typeof d.nodeList === 'function' ? d.nodeList(Array.prototype.slice.call(found)) : found;
   };
   doc.getElementsByTagName = function (tag) { return elementsOf(g.__morva_doc_getElementsByTagName(String(tag))); };
   doc.getElementsByTagNameNS = function (namespace, localName) {
@@ -182,35 +190,43 @@
   };
   var XML_NS = 'http://www.w3.org/XML/1998/namespace';
   var XMLNS_NS = 'http://www.w3.org/2000/xmlns/';
-  // XML's QName: an optional prefix and a local name, each a Name without ":".
-  var ncName = '[A-Za-z_\u00C0-\u00D6\u00D8-\u00F6\u00F8-\u02FF\u0370-\u037D\u037F-\u1FFF\u200C\u200D' +
-    '\u2070-\u218F\u2C00-\u2FEF\u3001-\uD7FF\uF900-\uFDCF\uFDF0-\uFFFD\uD800-\uDBFF][A-Za-z_\u00C0-\u00D6' +
-    '\u00D8-\u00F6\u00F8-\u02FF\u0370-\u037D\u037F-\u1FFF\u200C\u200D\u2070-\u218F\u2C00-\u2FEF' +
-    '\u3001-\uD7FF\uF900-\uFDCF\uFDF0-\uFFFD\uD800-\uDFFF\-.0-9\u00B7\u0300-\u036F\u203F\u2040]*';
-  var qName = new RegExp('^(?:' + ncName + ':)?' + ncName + '$');
   function domError(text) {
     var d = dom();
     return typeof d.errorFromText === 'function' ? d.errorFromText(text) : new Error(text);
   }
   // DOM, "validate and extract": the namespace (null for none), the prefix and the local name of a qualified
-  // name, or the InvalidCharacterError or NamespaceError the pair earns.
-  function validateAndExtract(namespace, qualifiedName) {
+  // name split at its colons, or the InvalidCharacterError or NamespaceError the pair earns. `context` is
+  // 'element' or 'attribute', whose local names follow different rules.
+  var NOT_IN_PREFIX = /[\t\n\f\r \/>\0]/;
+  var NOT_IN_ATTRIBUTE_NAME = /[\t\n\f\r \/>=\0]/;
+  function validElementLocalName(name) {
+    if (/^[A-Za-z]/.test(name)) return !NOT_IN_PREFIX.test(name);
+    return /^[:_\u0080-\uffff][A-Za-z0-9\-.:_\u0080-\uffff]*$/.test(name);
+  }
+  function validateAndExtract(namespace, qualifiedName, context) {
     var ns = namespace === null || namespace === undefined || namespace === '' ? null : String(namespace);
     var name = String(qualifiedName);
-    if (!qName.test(name)) throw domError("InvalidCharacterError: '" + name + "' is not a valid qualified name.");
-    var colon = name.indexOf(':');
-    var prefix = colon < 0 ? null : name.slice(0, colon);
-    var local = colon < 0 ? name : name.slice(colon + 1);
+    // The local name is what stands between the first colon and the next one.
+    var split = name.split(':');
+    var prefix = split.length < 2 ? null : split[0];
+    var local = split.length < 2 ? name : split[1];
+    var validLocal = context === 'attribute' ? local !== '' && !NOT_IN_ATTRIBUTE_NAME.test(local)
+      : validElementLocalName(local);
+    if ((prefix !== null && (prefix === '' || NOT_IN_PREFIX.test(prefix))) || !validLocal) {
+      throw domError("InvalidCharacterError: '" + name + "' is not a valid qualified name.");
+    }
     var wrong = (prefix !== null && ns === null) || (prefix === 'xml' && ns !== XML_NS) ||
       ((name === 'xmlns' || prefix === 'xmlns') && ns !== XMLNS_NS) ||
       (ns === XMLNS_NS && name !== 'xmlns' && prefix !== 'xmlns');
     if (wrong) throw domError("NamespaceError: '" + name + "' does not fit the namespace.");
-    return { namespace: ns, prefix: prefix, localName: local };
+    return { namespace: ns, prefix: prefix, localName: local,
+      qualifiedName: prefix === null ? local : prefix + ':' + local };
   }
   dom().validateAndExtract = validateAndExtract;
+  dom().validElementLocalName = validElementLocalName;
   doc.createElementNS = function (namespace, qualifiedName) {
-    var parts = validateAndExtract(namespace, qualifiedName);
-    var id = g.__morva_doc_createElement(String(qualifiedName));
+    var parts = validateAndExtract(namespace, qualifiedName, 'element');
+    var id = g.__morva_doc_createElement(parts.qualifiedName);
     if (id === '' || id === null || id === undefined) return null;
     var d = dom();
     if (typeof d.createElementFromSnapshot !== 'function') return element(id);

@@ -664,6 +664,10 @@
       throw new TypeError("Failed to execute 'adoptNode' on 'Document': parameter 1 is not of type 'Node'.");
     }
     if (node.nodeType === 9) throw D.errorFromText('NotSupportedError: A document cannot be adopted.');
+    // An attribute leaves its element.
+    if (node.nodeType === 2 && node.ownerElement && typeof node.ownerElement.removeAttributeNode === 'function') {
+      node.ownerElement.removeAttributeNode(node);
+    }
     var parent = node.parentNode;
     if (parent && typeof parent.removeChild === 'function') parent.removeChild(node);
     else if (node.nodeType === 10) node.__morva_fragment_parent = null;
@@ -680,6 +684,11 @@
   if (page && typeof page.importNode !== 'function') page.importNode = DP.importNode;
   DP.cloneNode = function (deep) {
     var copy = makeDocument(Object.getPrototypeOf(this), this.contentType);
+    // A clone keeps the document's address, mode and encoding.
+    var self = this;
+    ['URL', 'documentURI', 'compatMode', 'characterSet', 'charset', 'inputEncoding'].forEach(function (name) {
+      if (typeof self[name] === 'string') copy[name] = self[name];
+    });
     if (deep) {
       D.listItems(this.childNodes).forEach(function (child) { copy.appendChild(copy.importNode(child, true)); });
     }
@@ -702,23 +711,36 @@
     made.defaultView = null;
     made.location = null;
     delete made.cloneNode;
+    // A document has no text of its own.
+    ['textContent', 'nodeValue'].forEach(function (name) {
+      Object.defineProperty(made, name, { get: function () { return null; }, set: function () {}, configurable: true });
+    });
     return made;
   }
   var implementation = page && page.implementation;
   if (implementation) {
     implementation.createDocumentType = function (qualifiedName, publicId, systemId) {
       var name = String(qualifiedName);
-      if (!xmlName.test(name)) throw D.errorFromText('InvalidCharacterError: The name is not a valid name.');
+      // A doctype's name may be anything but one with white space, a NUL or '>'.
+      if (/[\t\n\f\r \0>]/.test(name)) throw D.errorFromText('InvalidCharacterError: The name is not a valid doctype name.');
       return makeDoctype(page, name, String(publicId), String(systemId));
     };
     // DOM, "createDocument()": an XML document, with its doctype and its document element when named.
     implementation.createDocument = function (namespace, qualifiedName, doctype) {
       var contentType = namespace === 'http://www.w3.org/1999/xhtml' ? 'application/xhtml+xml'
         : namespace === 'http://www.w3.org/2000/svg' ? 'image/svg+xml' : 'application/xml';
+      if (doctype !== undefined && doctype !== null && (typeof doctype !== 'object' || doctype.nodeType !== 10)) {
+        throw new TypeError("Failed to execute 'createDocument' on 'DOMImplementation': parameter 3 is not of type " +
+          "'DocumentType'.");
+      }
       var made = makeDocument(XMLDocument.prototype, contentType);
-      var name = qualifiedName === null || qualifiedName === undefined ? '' : String(qualifiedName);
+      // Only null stands for no name; undefined is the name "undefined".
+      var name = qualifiedName === null ? '' : String(qualifiedName);
       var element = name === '' ? null : made.createElementNS(namespace, name);
       if (doctype) {
+        // The doctype leaves the document it was in.
+        var previous = doctype.parentNode;
+        if (previous && typeof previous.removeChild === 'function') previous.removeChild(doctype);
         made.__morva_fragment_children = [doctype];
         doctype.__morva_fragment_parent = made;
         doctype.ownerDocument = made;
@@ -955,7 +977,7 @@
     return namesA.every(function (name) {
       var parts = D.attributeParts(a, name);
       var value = b.getAttributeNS(parts.namespace, parts.localName);
-      return value !== null && value === a.getAttribute(name);
+      return value !== null && value === D.attributeAsIs(a, 'getAttribute', name);
     });
   }
   function childList(node) {
@@ -974,6 +996,8 @@
         if (a.namespaceURI !== b.namespaceURI || (a.prefix || null) !== (b.prefix || null) ||
             a.localName !== b.localName || !attributesEqual(a, b)) return false;
         break;
+      case 2:
+        return a.namespaceURI === b.namespaceURI && a.localName === b.localName && a.value === b.value;
       case 7:
         if (a.target !== b.target || a.data !== b.data) return false;
         break;

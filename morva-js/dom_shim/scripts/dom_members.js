@@ -58,8 +58,8 @@
   var TP = DOMTokenList.prototype;
   function tokenList(el, attribute) {
     var list = Object.create(TP);
-    Object.defineProperty(list, '__element', { value: el });
-    Object.defineProperty(list, '__attribute', { value: attribute });
+    Object.defineProperty(list, '__element', { value: el, configurable: true });
+    Object.defineProperty(list, '__attribute', { value: attribute, configurable: true });
     return new Proxy(list, tokenListHandler);
   }
   function valueOf(list) {
@@ -86,7 +86,7 @@
       return Reflect.has(target, key);
     },
     ownKeys: function (target) {
-      return tokensOf(target).map(function (t, i) { return String(i); }).concat(Reflect.ownKeys(target));
+      return tokensOf(target).map(function (t, i) { return String(i); }).concat(D.publicKeys(target));
     },
     getOwnPropertyDescriptor: function (target, key) {
       if (isIndex(key)) {
@@ -164,13 +164,9 @@
     return supported.indexOf(asciiLower(String(token))) >= 0;
   });
   define(TP, 'toString', function () { return valueOf(this); });
-  ['forEach', 'keys', 'values', 'entries'].forEach(function (name) {
-    define(TP, name, function () {
-      var tokens = tokensOf(this);
-      return Array.prototype[name].apply(tokens, arguments);
-    });
-  });
-  define(TP, Symbol.iterator, function () { return tokensOf(this)[Symbol.iterator](); });
+  // Web IDL: a list with indexes and a length iterates with the array methods themselves.
+  ['forEach', 'keys', 'values', 'entries'].forEach(function (name) { define(TP, name, Array.prototype[name]); });
+  define(TP, Symbol.iterator, Array.prototype.values);
   define(TP, Symbol.toStringTag, { value: 'DOMTokenList' });
   g.DOMTokenList = DOMTokenList;
 
@@ -329,8 +325,8 @@
 
   // ---- Attributes ----
   // DOM: an HTML element of an HTML document finds and sets its attributes by their names in ASCII lower case.
-  var exactName = function () { return false; };
-  // A name with upper-case letters that an attribute has as it is (one set through setAttributeNS) still finds it.
+  // An attribute whose qualified name has upper-case letters (one set through setAttributeNS) is not found by
+  // these: only by the namespace forms.
   ['getAttribute', 'setAttribute', 'hasAttribute', 'removeAttribute', 'getAttributeNode'].forEach(function (name) {
     var original = EP && EP[name];
     if (typeof original !== 'function' || original.__morva_lower_cased) return;
@@ -343,7 +339,7 @@
         checkAttributeName(String(qualifiedName));
       }
       if (typeof qualifiedName === 'string' && /[A-Z]/.test(qualifiedName) && isHtmlElement(this) &&
-          inHtmlDocument(this) && !exactName(this, qualifiedName)) {
+          inHtmlDocument(this) && !D.attributeNameAsIs) {
         arguments[0] = asciiLower(qualifiedName);
       }
       var result = original.apply(this, arguments);
@@ -355,7 +351,6 @@
       return result;
     };
     lowered.__morva_lower_cased = true;
-    if (name === 'hasAttribute') exactName = function (el, qualified) { return original.call(el, qualified); };
     define(EP, name, lowered);
   });
   define(EP, 'toggleAttribute', function (qualifiedName, force) {
@@ -499,8 +494,8 @@
     }
     if (typeof target.createAttributeNS !== 'function') {
       define(target, 'createAttributeNS', function (namespace, qualifiedName) {
-        var parts = D.validateAndExtract(namespace, qualifiedName);
-        var attr = new g.Attr(String(qualifiedName), '');
+        var parts = D.validateAndExtract(namespace, qualifiedName, 'attribute');
+        var attr = new g.Attr(parts.qualifiedName, '');
         attr.namespaceURI = parts.namespace;
         attr.prefix = parts.prefix;
         attr.localName = parts.localName;
@@ -513,13 +508,10 @@
   attrFactory(doc);
 
   // DOM, "createElement()": the name must be a valid element local name.
-  function validElementName(name) {
-    if (/^[A-Za-z]/.test(name)) return !/[\t\n\f\r \/>\0]/.test(name);
-    return /^[:_\u0080-\uffff][A-Za-z0-9\-.:_\u0080-\uffff]*$/.test(name);
-  }
+  var validElementName = D.validElementLocalName;
   [DocProto, doc].forEach(function (target) {
     var create = target && Object.prototype.hasOwnProperty.call(target, 'createElement') ? target.createElement : null;
-    if (typeof create !== 'function' || create.__morva_checked) return;
+    if (typeof create !== 'function' || create.__morva_checked || typeof validElementName !== 'function') return;
     var checked = function (localName) {
       var name = String(localName);
       if (!validElementName(name)) {

@@ -119,6 +119,10 @@
   }
   // Whether a property key is an array index (ECMAScript), as the DOM's indexed getters take them.
   D.isArrayIndex = isIndex;
+  // A proxied collection's own keys without the shim's own bookkeeping ("__" first), which pages never see.
+  D.publicKeys = function (target) {
+    return Reflect.ownKeys(target).filter(function (key) { return typeof key !== 'string' || key.slice(0, 2) !== '__'; });
+  };
   var XHTML_NS = 'http://www.w3.org/1999/xhtml';
   function namedIn(items, name) {
     if (name === '') return null;
@@ -626,7 +630,8 @@
   var members = {
     textContent: textContent,
     nodeValue: textContent,
-    data: textContent,
+    // Only null stands for the empty string here; undefined is the text "undefined".
+    data: accessor(textContent.get, function (v) { textContent.set.call(this, v === null ? '' : String(v)); }),
     value: accessor(function () {
       var tag = tagOf(this);
       if (tag === 'OPTION') return F.optionValue(this);

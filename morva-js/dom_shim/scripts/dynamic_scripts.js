@@ -29,8 +29,10 @@
     }
     return CLASSIC.indexOf(type.trim().toLowerCase()) >= 0;
   }
+  // Connected to the page's document: a document made by script has no browsing context and runs no scripts.
   function connected(el) {
-    return el.isConnected !== false;
+    var owner = el.ownerDocument;
+    return el.isConnected !== false && (!owner || !g.document || owner === g.document);
   }
 
   function fire(el, type, message) {

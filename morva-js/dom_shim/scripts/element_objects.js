@@ -758,8 +758,10 @@
 
   // An attribute's namespace, prefix and local name by its qualified name: one set without a namespace has none
   // and its whole name is its local name.
-  D.attributeParts = function (el, name) {
+  D.attributeParts = function (el, name, removedToo) {
     var namespace = el.__morva_attr_ns ? el.__morva_attr_ns[name] : undefined;
+    // A mutation record of a removed attribute still names it by its namespace and local name.
+    if (namespace === undefined && removedToo && el.__morva_attr_ns_removed) namespace = el.__morva_attr_ns_removed[name];
     if (namespace === undefined) return { namespace: null, prefix: null, localName: name };
     var colon = name.indexOf(':');
     return { namespace: namespace, prefix: colon < 0 ? null : name.slice(0, colon),
@@ -769,10 +771,22 @@
   // name's case); while there are none, a clone needs no names copied.
   D.namedNodes = D.namedNodes || 0;
   // The qualified name of the element's attribute in `namespace` with `localName`, or null.
+  // `el[method](name)` with the name as it is: the namespace forms reach attributes whose qualified names have
+  // upper-case letters, which the forms by name lower-case first on HTML elements.
+  D.attributeNameAsIs = 0;
+  function asIs(el, method, name, value) {
+    D.attributeNameAsIs++;
+    try {
+      return el[method](name, value);
+    } finally {
+      D.attributeNameAsIs--;
+    }
+  }
+  D.attributeAsIs = asIs;
   function attributeNamed(el, namespace, localName) {
     var ns = noNamespace(namespace) ? null : String(namespace);
     var local = String(localName);
-    if (!el.__morva_attr_ns) return ns === null && el.hasAttribute(local) ? local : null;
+    if (!el.__morva_attr_ns) return ns === null && asIs(el, 'hasAttribute', local) ? local : null;
     var names = el.getAttributeNames();
     for (var i = 0; i < names.length; i++) {
       var parts = D.attributeParts(el, names[i]);
@@ -897,7 +911,13 @@
     },
     removeAttribute: function (name) {
       var own = this.__morva_attr_ns;
-      if (own) delete own[String(name)];
+      if (own && own[String(name)] !== undefined) {
+        if (!this.__morva_attr_ns_removed) {
+          Object.defineProperty(this, '__morva_attr_ns_removed', { value: Object.create(null), configurable: true });
+        }
+        this.__morva_attr_ns_removed[String(name)] = own[String(name)];
+        delete own[String(name)];
+      }
       call('__morva_el_removeAttribute', [this.__node_id, String(name)], undefined);
     },
     hasAttribute: function (name) {
@@ -907,14 +927,14 @@
     // The tree keeps attributes by qualified name; the namespace of one set with a namespace is kept beside it.
     getAttributeNS: function (namespace, localName) {
       var name = attributeNamed(this, namespace, localName);
-      return name === null ? null : this.getAttribute(name);
+      return name === null ? null : asIs(this, 'getAttribute', name);
     },
     // DOM, "set an attribute value": an attribute of that namespace and local name keeps its qualified name.
     setAttributeNS: function (namespace, qualifiedName, value) {
-      var parts = D.validateAndExtract(namespace, qualifiedName);
+      var parts = D.validateAndExtract(namespace, qualifiedName, 'attribute');
       var name = attributeNamed(this, parts.namespace, parts.localName);
       if (name === null) {
-        name = String(qualifiedName);
+        name = parts.qualifiedName;
         if (parts.namespace !== null) {
           if (!this.__morva_attr_ns) {
             Object.defineProperty(this, '__morva_attr_ns', { value: Object.create(null), writable: true,
@@ -931,7 +951,7 @@
     },
     removeAttributeNS: function (namespace, localName) {
       var name = attributeNamed(this, namespace, localName);
-      if (name !== null) this.removeAttribute(name);
+      if (name !== null) asIs(this, 'removeAttribute', name);
     },
     hasAttributeNS: function (namespace, localName) { return attributeNamed(this, namespace, localName) !== null; },
     getElementsByTagName: function (name) { return D.elementsByQualifiedName(this, String(name)); },
@@ -985,8 +1005,16 @@
     },
     replaceChild: function (newChild, oldChild) {
       if (typeof D.ensureReplaceValidity === 'function') D.ensureReplaceValidity(newChild, oldChild, this);
-      if (!hasId(newChild) || !hasId(oldChild) || newChild === oldChild) return oldChild;
+      if (newChild === oldChild) return oldChild;
       var self = this;
+      // A doctype is no node of the engine's tree: it leaves and comes in through the document's own steps.
+      if ((!hasId(newChild) && newChild.nodeType === 10) || (!hasId(oldChild) && oldChild.nodeType === 10)) {
+        var next = oldChild.nextSibling === newChild ? newChild.nextSibling : oldChild.nextSibling;
+        self.removeChild(oldChild);
+        self.insertBefore(newChild, next);
+        return oldChild;
+      }
+      if (!hasId(newChild) || !hasId(oldChild)) return oldChild;
       asOneTreeChange(function () {
         // A document's child goes first, as the document may hold one element only.
         if (self.nodeType === 9) {
@@ -1105,7 +1133,7 @@
       else {
         copy = doc.createElement(this.localName);
         var names = this.getAttributeNames();
-        for (var i = 0; i < names.length; i++) copy.setAttribute(names[i], this.getAttribute(names[i]));
+        for (var i = 0; i < names.length; i++) asIs(copy, 'setAttribute', names[i], asIs(this, 'getAttribute', names[i]));
         copyNames(this, copy);
       }
       if (deep) {

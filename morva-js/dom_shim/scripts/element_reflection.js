@@ -180,6 +180,7 @@
         'object', 'paintworklet', 'report', 'script', 'serviceworker', 'sharedworker', 'style', 'track', 'video',
         'webidentity', 'worker', 'xslt'], '', ''),
     },
+    HTMLStyleElement: { media: string('media'), type: string('type') },
     HTMLHtmlElement: { version: string('version') },
     HTMLQuoteElement: { cite: url('cite') },
     HTMLModElement: { cite: url('cite'), dateTime: string('datetime') },

@@ -92,6 +92,8 @@
     'background-attachment': /^(scroll|fixed|local)$/i,
   };
   function accepts(name, value) {
+    // currentcolor is a color wherever a color is, whatever the value parsers take.
+    if (/(^|-)color$/.test(name) && value.toLowerCase() === 'currentcolor') return true;
     var form = WORD_FORMS[name];
     if (form && !form.test(value) && !WIDE[value.toLowerCase()]) return false;
     var css = g.CSS;
@@ -277,22 +279,54 @@
       'font-family']],
     background: [backgroundKind, ['background-color', 'background-image', 'background-repeat',
       'background-attachment', 'background-position']],
+    outline: [anyOrderKind(['currentcolor', 'none', 'medium']), ['outline-color', 'outline-style', 'outline-width']],
   };
+  // The legacy page-break properties: names for the break properties' page values, which read back through
+  // them but never stand in for them in a block's text.
+  function legacyBreakKind(words) {
+    return {
+      parse: function (longhands, parts) {
+        if (parts.length !== 1) return null;
+        var word = parts[0].toLowerCase();
+        if (!Object.prototype.hasOwnProperty.call(words, word)) return null;
+        return [words[word]];
+      },
+      serialize: function (values) {
+        for (var word in words) if (words[word] === values[0]) return word;
+        return '';
+      },
+    };
+  }
+  var PAGE_BREAK = { auto: 'auto', always: 'page', avoid: 'avoid', left: 'left', right: 'right' };
+  SHORTHANDS['page-break-before'] = [legacyBreakKind(PAGE_BREAK), ['break-before']];
+  SHORTHANDS['page-break-after'] = [legacyBreakKind(PAGE_BREAK), ['break-after']];
+  SHORTHANDS['page-break-inside'] = [legacyBreakKind({ auto: 'auto', avoid: 'avoid' }), ['break-inside']];
+  var LEGACY = { 'page-break-before': true, 'page-break-after': true, 'page-break-inside': true };
+  ['margin', 'padding', 'inset'].forEach(function (box) {
+    var prefix = box === 'inset' ? 'inset-' : box + '-';
+    ['inline', 'block'].forEach(function (axis) {
+      SHORTHANDS[prefix + axis] = [pairKind, [prefix + axis + '-start', prefix + axis + '-end']];
+    });
+  });
   SIDES.forEach(function (side) {
     SHORTHANDS['border-' + side] = [borderSide, ['width', 'style', 'color'].map(function (part) {
       return 'border-' + side + '-' + part;
     })];
   });
+  // border also resets border-image, which it cannot set: it reads back only while border-image is "none".
   var borderLonghands = [].concat(SHORTHANDS['border-width'][1], SHORTHANDS['border-style'][1],
-    SHORTHANDS['border-color'][1]);
+    SHORTHANDS['border-color'][1], ['border-image']);
   // border: one side's value for all four.
   SHORTHANDS.border = [{
     parse: function (longhands, parts) {
       var side = borderSide.parse(['border-top-width', 'border-top-style', 'border-top-color'], parts);
       if (!side) return null;
-      return longhands.map(function (name) { return side[['width', 'style', 'color'].indexOf(name.split('-')[2])]; });
+      return longhands.map(function (name) {
+        return name === 'border-image' ? 'none' : side[['width', 'style', 'color'].indexOf(name.split('-')[2])];
+      });
     },
     serialize: function (values, longhands) {
+      if (values[longhands.indexOf('border-image')] !== 'none') return '';
       var text = null;
       for (var i = 0; i < 4; i++) {
         var side = SIDES[i];
@@ -307,9 +341,9 @@
     },
   }, borderLonghands];
   // Which shorthands a longhand reads back through, the widest first.
-  var PREFERENCE = ['border', 'border-top', 'border-right', 'border-bottom', 'border-left', 'border-width',
-    'border-style', 'border-color'].concat(Object.keys(SHORTHANDS).filter(function (name) {
-    return name.indexOf('border') !== 0;
+  var PREFERENCE = ['border', 'border-width', 'border-style', 'border-color', 'border-top', 'border-right',
+    'border-bottom', 'border-left'].concat(Object.keys(SHORTHANDS).filter(function (name) {
+    return name.indexOf('border') !== 0 && !LEGACY[name];
   })).concat(['border-radius']);
   var covering = {};
   PREFERENCE.forEach(function (name) {
@@ -332,11 +366,100 @@
     if (values) return values;
     return accepts(name, value) ? RAW : null;
   }
+  // ---- Values as CSSOM serializes them ----
+  // Numbers in their shortest form (".5em" is "0.5em", "-0" is "0", "+3" is "3"), strings in double quotes,
+  // url() with a quoted URL and a counter() without its default style. Words, functions and white space stay as
+  // written; a value with var(), env() or attr() keeps its text, as those are kept unparsed.
+  var KEPT_WHOLE = /\b(var|env|attr)\(/i;
+  var NUMBER = /^[+-]?(\d+\.?\d*|\.\d+)(e[+-]?\d+)?/i;
+  function serializedNumber(written) {
+    var x = Number(written);
+    if (!isFinite(x)) return written;
+    if (x === 0) return '0';
+    if (!/[.e]/i.test(written)) return Math.abs(x) < 1e15 ? String(x) : written;
+    return String(Number(x.toPrecision(6)));
+  }
+  function quoted(content) { return '"' + content.replace(/\\/g, '\\\\').replace(/"/g, '\\"') + '"'; }
+  // The string opening at `start` (a quote): its content with escapes taken out, and where it ends.
+  function readString(value, start) {
+    var quote = value.charAt(start);
+    var content = '';
+    var i = start + 1;
+    for (; i < value.length && value.charAt(i) !== quote; i++) {
+      var c = value.charAt(i);
+      if (c === '\\' && i + 1 < value.length) {
+        var next = value.charAt(i + 1);
+        if (/[0-9a-f]/i.test(next)) {
+          var hex = /^[0-9a-f]{1,6}\s?/i.exec(value.slice(i + 1))[0];
+          var code = parseInt(hex, 16);
+          content += code > 0 && code <= 0x10ffff && (code < 0xd800 || code > 0xdfff)
+            ? String.fromCodePoint(code) : '\ufffd';
+          i += hex.length;
+        } else if (next !== '\n') {
+          content += next;
+          i++;
+        } else {
+          i++;
+        }
+        continue;
+      }
+      content += c;
+    }
+    return { content: content, end: Math.min(i + 1, value.length) };
+  }
+  function identChar(c) { return /[A-Za-z0-9_\-\\#.]/.test(c) || c > '\x7f'; }
+  function normalizedValue(value) {
+    var out = '';
+    for (var i = 0; i < value.length;) {
+      var c = value.charAt(i);
+      var before = i > 0 ? value.charAt(i - 1) : '';
+      if (c === '"' || c === "'") {
+        var string = readString(value, i);
+        out += quoted(string.content);
+        i = string.end;
+        continue;
+      }
+      if (!identChar(before) && /^url\(/i.test(value.slice(i, i + 4))) {
+        var close = value.indexOf(')', i + 4);
+        var inner = value.slice(i + 4, close < 0 ? value.length : close).trim();
+        var url = inner.charAt(0) === '"' || inner.charAt(0) === "'" ? readString(inner, 0).content : inner;
+        out += 'url(' + quoted(url) + ')';
+        i = close < 0 ? value.length : close + 1;
+        continue;
+      }
+      var number = identChar(before) ? null : NUMBER.exec(value.slice(i));
+      if (number && (c !== '.' || number[0].length > 1)) {
+        out += serializedNumber(number[0]);
+        i += number[0].length;
+        continue;
+      }
+      out += c;
+      i++;
+    }
+    return out.replace(/\bcounter\(\s*([^,()\s]+)\s*,\s*decimal\s*\)/gi, 'counter($1)');
+  }
+  var serialized = Object.create(null);
+  var serializedCount = 0;
+  // Properties of lengths alone, where a zero without a unit is the length 0px.
+  var LENGTH_ONLY = /^(margin|padding|inset|top|right|bottom|left|width|height|gap|row-gap|column-gap|flex-basis|(min|max)-(width|height)|(margin|padding|inset)-.+|border(-.+)?-width|border(-.+)?-radius|letter-spacing|word-spacing|text-indent|font-size|outline-width|outline-offset|border-spacing|background-position|background-size)$/;
+  function serializeValue(name, value) {
+    if (value === '0' && LENGTH_ONLY.test(name)) return '0px';
+    if (name.indexOf('--') === 0 || KEPT_WHOLE.test(value) || !/['"\d]|url\(|counter\(/i.test(value)) return value;
+    if (value in serialized) return serialized[value];
+    if (serializedCount >= 1024) {
+      serialized = Object.create(null);
+      serializedCount = 0;
+    }
+    serializedCount++;
+    return (serialized[value] = normalizedValue(value));
+  }
   // Whether a longhand takes a value, remembered: a block is read again on every property read.
   var accepted = Object.create(null);
   var acceptedCount = 0;
   function acceptsLonghand(name, value) {
     if (name.indexOf('--') === 0 || SUBSTITUTED.test(value)) return true;
+    // What border resets border-image to reads back.
+    if (name === 'border-image' && (value === 'none' || WIDE[value.toLowerCase()])) return true;
     var key = name + ':' + value;
     if (key in accepted) return accepted[key];
     if (acceptedCount >= 1024) {
@@ -363,28 +486,58 @@
     var trimmed = String(name).trim();
     return trimmed.indexOf('--') === 0 ? trimmed : trimmed.toLowerCase();
   }
-  // Sets one declaration of a block ([name, value, important] in order): in place when the name is there.
+  // Sets one declaration of a block ([name, value, important] in order): in place when the name is there, or,
+  // while a text is read, after the others (a later declaration of a property takes the later place).
+  var reading = false;
   function put(block, name, value, important) {
     for (var i = 0; i < block.length; i++) {
-      if (block[i][0] === name) {
+      if (block[i][0] !== name) continue;
+      if (!reading) {
         block[i] = [name, value, important];
         return;
       }
+      // A declaration without "!important" does not take the place of one with it.
+      if (block[i][2] && !important) return;
+      block.splice(i, 1);
+      break;
     }
     block.push([name, value, important]);
   }
   // The declaration block of a style text: shorthands expanded, declarations with values their property does not
   // take (or of no property the engine knows) dropped, as CSSOM's parse of a declaration block drops them.
+  // Blocks read, by text: a style is read again on every property read, mostly from a text it had before. Each
+  // caller gets its own copy of the list (the declarations in it are replaced, never changed in place).
+  var blocks = Object.create(null);
+  var blockCount = 0;
   function blockOf(text) {
+    var key = String(text);
+    var known = blocks[key];
+    if (known) return known.slice();
     var block = [];
+    reading = true;
+    try {
+      readInto(block, key);
+    } finally {
+      reading = false;
+    }
+    if (blockCount >= 256) {
+      blocks = Object.create(null);
+      blockCount = 0;
+    }
+    blockCount++;
+    blocks[key] = block;
+    return block.slice();
+  }
+  function readInto(block, text) {
     pieces(text).forEach(function (d) {
       if (!isShorthand(d[0])) {
-        if (d[1] !== '' && acceptsLonghand(d[0], d[1])) put(block, d[0], d[1], d[2]);
+        if (d[1] !== '' && acceptsLonghand(d[0], d[1])) put(block, d[0], serializeValue(d[0], d[1]), d[2]);
         return;
       }
       var values = expand(d[0], d[1]);
       if (!values) return;
-      if (!putShorthand(block, d[0], values, d[2])) putRaw(block, d[0], d[1], d[2]);
+      if (values !== RAW) values = values.map(function (v) { return serializeValue(d[0], v); });
+      if (!putShorthand(block, d[0], values, d[2])) putRaw(block, d[0], serializeValue(d[0], d[1]), d[2]);
     });
     return block;
   }
@@ -419,6 +572,8 @@
       if (done[d[0]]) return;
       var candidates = covering[d[0]] || [];
       for (var i = 0; i < candidates.length; i++) {
+        // A shorthand kept whole goes out at its own place; a longhand after it goes out on its own.
+        if (find(block, candidates[i])) continue;
         var whole = shorthandValue(block, candidates[i]);
         if (!whole) continue;
         SHORTHANDS[candidates[i]][1].forEach(function (longhand) { done[longhand] = true; });
@@ -449,7 +604,8 @@
 
   // What the rule styles of the CSSOM read their declarations with.
   D.declarationBlock = { blockOf: blockOf, blockText: blockText, find: find, isShorthand: isShorthand,
-    shorthandValue: shorthandValue, expand: expand, acceptsLonghand: acceptsLonghand };
+    shorthandValue: shorthandValue, expand: expand, acceptsLonghand: acceptsLonghand,
+    serializeValue: serializeValue };
 
   function makeStyle(el) {
     var id = function () { return el.__node_id; };
@@ -495,7 +651,8 @@
         if (/!\s*important$/i.test(v)) return;
         var wanted = lowerName(name);
         var raw = rawText();
-        if (important === '' && !needsBlock(raw, wanted) && (!isShorthand(wanted) || expand(wanted, v))) {
+        if (important === '' && !LEGACY[wanted] && !needsBlock(raw, wanted) &&
+          (!isShorthand(wanted) || expand(wanted, v))) {
           // One declaration that shares no longhand with the others: the engine's own write, which applies it at
           // once; a shorthand stays whole in the text and reads back through its longhands.
           D.callNative('__morva_style_set', [id(), String(name), v], undefined);
@@ -526,7 +683,6 @@
         if (kept.length !== block.length) writeBlock(kept);
         return old;
       },
-      toString: function () { return style.cssText; },
     });
     Object.defineProperty(style, 'length', { get: function () { return declared().length; }, enumerable: true });
     Object.defineProperty(style, 'cssFloat', {

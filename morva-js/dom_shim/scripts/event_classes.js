@@ -345,7 +345,7 @@
     customevent: 'CustomEvent', mouseevent: 'MouseEvent', mouseevents: 'MouseEvent', uievent: 'UIEvent',
     uievents: 'UIEvent', keyboardevent: 'KeyboardEvent', focusevent: 'FocusEvent', touchevent: 'TouchEvent',
     dragevent: 'DragEvent', compositionevent: 'CompositionEvent', textevent: 'CompositionEvent',
-    errorevent: 'ErrorEvent', hashchangeevent: 'HashChangeEvent', messageevent: 'MessageEvent',
+    hashchangeevent: 'HashChangeEvent', messageevent: 'MessageEvent',
     storageevent: 'StorageEvent', beforeunloadevent: 'BeforeUnloadEvent', devicemotionevent: 'DeviceMotionEvent',
     deviceorientationevent: 'DeviceOrientationEvent' };
   function beforeUnloadEvent() {

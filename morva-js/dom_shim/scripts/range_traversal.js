@@ -837,17 +837,23 @@
     Object.defineProperty(g.Attr.prototype, 'value', {
       get: function () {
         if (!this.ownerElement) return this.__morva_value;
-        var value = this.ownerElement.getAttribute(this.name);
+        var value = D.attributeAsIs(this.ownerElement, 'getAttribute', this.name);
         return value === null ? '' : value;
       },
       set: function (value) {
-        if (this.ownerElement) this.ownerElement.setAttribute(this.name, value);
+        if (this.ownerElement) D.attributeAsIs(this.ownerElement, 'setAttribute', this.name, value);
         else this.__morva_value = String(value);
       },
       enumerable: true, configurable: true,
     });
+    // Both are nullable: null sets the empty string.
+    var attrValue = Object.getOwnPropertyDescriptor(g.Attr.prototype, 'value');
     ['nodeValue', 'textContent'].forEach(function (name) {
-      Object.defineProperty(g.Attr.prototype, name, Object.getOwnPropertyDescriptor(g.Attr.prototype, 'value'));
+      Object.defineProperty(g.Attr.prototype, name, {
+        get: attrValue.get,
+        set: function (value) { attrValue.set.call(this, value === null || value === undefined ? '' : value); },
+        enumerable: true, configurable: true,
+      });
     });
   }
   if (typeof g.NamedNodeMap === 'undefined') {
@@ -886,7 +892,7 @@
         el.getAttributeNames().forEach(function (name) {
           if (keys.indexOf(name) < 0 && !(lowerOnly && /[A-Z]/.test(name)) && !(name in target)) keys.push(name);
         });
-        return keys.concat(Reflect.ownKeys(target));
+        return keys.concat(D.publicKeys(target));
       },
       getOwnPropertyDescriptor: function (target, key) {
         if (isIndex(key)) {
@@ -905,7 +911,7 @@
       },
     };
     var NamedNodeMap = function NamedNodeMap(element) {
-      Object.defineProperty(this, '__element', { value: element });
+      Object.defineProperty(this, '__element', { value: element, configurable: true });
       return new Proxy(this, mapHandler);
     };
     NamedNodeMap.prototype.getNamedItem = function (name) {
@@ -944,10 +950,7 @@
     Object.defineProperty(NamedNodeMap.prototype, 'length', {
       get: function () { return this.__element.getAttributeNames().length; },
     });
-    NamedNodeMap.prototype[Symbol.iterator] = function () {
-      var el = this.__element;
-      return el.getAttributeNames().map(function (name) { return attrOf(el, name); })[Symbol.iterator]();
-    };
+    NamedNodeMap.prototype[Symbol.iterator] = Array.prototype.values;
     g.NamedNodeMap = NamedNodeMap;
   }
 

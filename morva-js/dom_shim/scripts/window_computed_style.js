@@ -98,13 +98,28 @@
       if (!g.__morva_hasComputedStyle_nodeId(id)) g.__morva_getComputedStyle_nodeId(id);
       if (own && !g.__morva_hasComputedStyle_nodeId(own)) g.__morva_getComputedStyle_nodeId(own);
     }
+    // line-height resolves to a length: a number or percentage of the font size, an em length in pixels.
+    function resolvedLineHeight(value) {
+      var m = /^([+-]?(?:\d+\.?\d*|\.\d+)(?:e[+-]?\d+)?)(%|em|px)?$/i.exec(value);
+      if (!m || (m[2] || '').toLowerCase() === 'px') return value;
+      var size = parseFloat(valueOf('font-size'));
+      if (!isFinite(size)) return value;
+      var px = Number(m[1]) * size / ((m[2] || '') === '%' ? 100 : 1);
+      return String(Number(px.toPrecision(6))) + 'px';
+    }
     function valueOf(name) {
+      if (name === 'line-height') return resolvedLineHeight(plainValueOf(name));
+      return plainValueOf(name);
+    }
+    function plainValueOf(name) {
       if (pseudo === null) return '';
       sync();
       if (own) return String(g.__morva_getComputedStyleProp(own, name) || '') || fallback(name);
       // A list item's marker has no node: its values ride with the item's record.
       var marker = pseudo === 'marker' ? String(g.__morva_getComputedStyleProp(id, '::marker ' + name) || '') : '';
       if (marker) return marker;
+      // A flex or grid container's pseudo-elements are its items, blockified.
+      if (pseudo && name === 'display' && /^(inline-)?(flex|grid)$/.test(elementValue('display'))) return 'block';
       if (pseudo && !inherited[name]) return initial[name] || fallback(name);
       return elementValue(name) || fallback(name);
     }

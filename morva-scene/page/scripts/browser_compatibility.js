@@ -83,6 +83,7 @@
   function observerFamily() {
     var byId = new Map();
     return {
+      each: function (fn) { Array.from(byId.values()).forEach(fn); },
       add: function (observer) { byId.set(String(observer._id), observer); },
       remove: function (observer) { byId.delete(String(observer._id)); },
       get: function (id) { return byId.get(String(id)); },
@@ -99,6 +100,7 @@
     var mutations = observerFamily();
     // DOM, "MutationRecord": made only by the observers.
     var MutationRecord = function MutationRecord() { throw new TypeError('Illegal constructor'); };
+    Object.defineProperty(MutationRecord.prototype, Symbol.toStringTag, { value: 'MutationRecord', configurable: true });
     var staticNodes = function (ids) {
       var nodes = (Array.isArray(ids) ? ids : []).map(nodeObject).filter(function (n) { return n !== null; });
       return D && typeof D.nodeList === 'function' ? D.nodeList(nodes) : nodeListOf(ids);
@@ -114,6 +116,12 @@
       out.nextSibling = nodeObject(record.nextSibling);
       out.attributeName = record.attributeName === undefined ? null : record.attributeName;
       out.attributeNamespace = null;
+      // The tree names attributes by qualified name; one set with a namespace is named by its local name.
+      if (out.attributeName !== null && out.target && D && typeof D.attributeParts === 'function') {
+        var parts = D.attributeParts(out.target, String(out.attributeName), true);
+        out.attributeName = parts.localName;
+        out.attributeNamespace = parts.namespace;
+      }
       out.oldValue = record.oldValue === undefined || record.oldValue === null ? null : String(record.oldValue);
       return out;
     };
@@ -177,6 +185,22 @@
       }
     };
     g.MutationRecord = MutationRecord;
+    // DOM, "notify mutation observers": queued as a microtask by the change that queued the first record; each
+    // observer with records gets them, in the order the observers were made, one failing callback reported
+    // without stopping the rest.
+    R.deliverMutations = function () {
+      g.__morva_native.mutObDeliveryRan();
+      mutations.each(function (observer) {
+        var records = observer.takeRecords();
+        if (records.length === 0 || typeof observer._callback !== 'function') return;
+        try {
+          observer._callback.call(observer, records, observer);
+        } catch (e) {
+          if (typeof R.reportError === 'function') R.reportError(e);
+          else report('[MutationObserver]', e);
+        }
+      });
+    };
     R.fireMutationObservers = function (entries) {
       entriesOf(entries).forEach(function (entry) {
         var observer = entry ? mutations.get(entry.id) : undefined;

@@ -94,7 +94,9 @@ class FlexLayoutPass {
  public:
   FlexLayoutPass(const LayoutHost& host, const ContainerFrame& frame, const TextMeasurer& measurer, LayoutMaps& maps,
                  const std::vector<NodeId>& items, std::optional<float> definite_height)
-      : host_(host), frame_(frame), measurer_(measurer), maps_(maps), style_(host.computed_style(frame.id)),
+      : host_(host), frame_(frame), measurer_(measurer), maps_(maps),
+        style_(with_resolved_gaps(host.computed_style(frame.id), frame.available_width, definite_height,
+                                  resolved_gaps_)),
         metrics_(resolve_box_metrics(style_, frame.available_width)), width_(frame.available_width),
         height_(definite_height) {
     items_.reserve(items.size());
@@ -594,6 +596,7 @@ class FlexLayoutPass {
   const ContainerFrame& frame_;
   const TextMeasurer& measurer_;
   LayoutMaps& maps_;
+  std::optional<css::ComputedStyle> resolved_gaps_;  // the container's style when a gap is a percentage
   const css::ComputedStyle& style_;
   const BoxMetrics metrics_;
   const float width_;  // the available main size of a row, the cross size of a column

@@ -598,7 +598,9 @@ PositionedGridLines positioned_grid_lines(const css::ComputedStyle& grid, const 
 float layout_grid_container(const LayoutHost& host, const ContainerFrame& frame, const TextMeasurer& measurer,
                             LayoutMaps& maps, std::optional<float> definite_height) {
   // Vertical writing modes are laid out as horizontal-tb: the grid's axes never swap.
-  const css::ComputedStyle& style = host.computed_style(frame.id);
+  std::optional<css::ComputedStyle> resolved_gaps;
+  const css::ComputedStyle& style =
+      with_resolved_gaps(host.computed_style(frame.id), frame.available_width, definite_height, resolved_gaps);
   const BoxMetrics container = resolve_box_metrics(style, frame.available_width);
   const GridItemContext context{host, measurer, maps, frame, definite_height};
   // A grid without items still has its explicit tracks: its rows size it.

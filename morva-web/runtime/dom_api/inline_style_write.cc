@@ -126,13 +126,16 @@ void apply_drag_overlay(css::ComputedStyle& style, std::string_view name, std::s
 bool accepted(std::string_view name, std::string_view value, const LonghandValues& expanded) {
   const bool custom = name.starts_with("--");
   if (custom || is_grid_or_content_property(name) || !expanded.empty()) return true;
-  const bool substituted = value.find("var(") != std::string_view::npos || value.find("env(") != std::string_view::npos;
-  return substituted && shared_property_registry().find(name) != nullptr;
+  const PropertyRegistry& registry = shared_property_registry();
+  if (registry.find(name) == nullptr) return false;
+  // A property the registry knows without a parser for its values is kept as written, as a sheet keeps it.
+  if (registry.find_shorthand(name) == nullptr && registry.find_longhand(name) == nullptr) return true;
+  return value.find("var(") != std::string_view::npos || value.find("env(") != std::string_view::npos;
 }
 
-// Writes the attribute text (removing the attribute for an empty text); whether it changed.
+// Writes the attribute text (an empty text leaves an empty attribute); whether it changed.
 bool write_style_attribute(ViewDocument& document, NodeId id, const std::string& text) {
-  return text.empty() ? document.remove_attribute(id, "style") : document.set_attribute(id, "style", text);
+  return document.set_attribute(id, "style", text);
 }
 
 }  // namespace

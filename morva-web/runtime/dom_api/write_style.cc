@@ -178,10 +178,14 @@ bool write_style_property(ViewDocument& document, NodeId id, std::string_view na
   std::vector<InlineDeclaration> declarations =
       parse_inline_style(style_attribute(document, id).value_or(std::string()));
   const std::string_view trimmed = trim_white_space(name);
-  std::erase_if(declarations, [&](const InlineDeclaration& declaration) { return declaration.name == trimmed; });
-  const std::string text = serialize_inline_style(declarations);
-  const bool written =
-      text.empty() ? document.remove_attribute(id, "style") : document.set_attribute(id, "style", text);
+  // Removing a property the attribute does not declare changes nothing: the attribute keeps its text and the
+  // value the sheets give stays.
+  if (std::erase_if(declarations, [&](const InlineDeclaration& declaration) { return declaration.name == trimmed; }) ==
+      0) {
+    return false;
+  }
+  // The attribute stays, empty, when its last declaration goes.
+  const bool written = document.set_attribute(id, "style", serialize_inline_style(declarations));
   ViewNode* live = document.node(id);
   if (live == nullptr) return written;
   // The removed value stops applying at once, before the next restyle.

@@ -26,6 +26,9 @@ void border_width(Application& a) {
   Border& border = a.style.border.*Side;
   if (const ComputedStyle* parent = a.inherit_from()) {
     border.width = (parent->border.*Side).width;
+  } else if (a.is(Kind::Initial) || a.is(Kind::Unset)) {
+    // Medium once the side's style is known: style resolution widens a visible side left at 0.
+    border.width = 0.0f;
   } else if (const auto* length = a.value.get_if<css::Length>()) {
     border.width = css::snap_line_width(a.length_in_px(*length));
   } else if (const auto* calc = a.value.get_if<PropertyValue::Calc>()) {

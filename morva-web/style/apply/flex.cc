@@ -3,6 +3,7 @@
 #include <string>
 
 #include "morva-web/style/apply/families.h"
+#include "morva-web/style/apply/helpers.h"
 #include "morva-web/style/apply/value_kinds.h"
 #include "morva-web/util/numbers.h"
 
@@ -31,13 +32,28 @@ void flex_basis(Application& a) {
   a.style.flex_basis = to_length_percentage_auto(a.value, a.font_size, a.viewport, MathLengths::Kept);
 }
 
-template <float ComputedStyle::*Field>
-void px_field(Application& a) {
-  a.style.*Field = to_px(a.value, a.font_size, a.viewport);
+// A gap in px and in percent of the container's content box, which layout adds up: a percentage, a calc() of
+// both, or a length; any other value 0.
+PercentPx gap_parts(const Application& a) {
+  if (const auto* percentage = a.value.get_if<PropertyValue::Percentage>()) return {percentage->value, 0.0f};
+  if (const auto* calc = a.value.get_if<PropertyValue::Calc>()) {
+    if (!eval_calc_px(calc->tree, a.font_size, a.viewport)) {
+      return calc_to_percent_px(calc->tree, a.font_size, a.viewport).value_or(PercentPx{});
+    }
+  }
+  return {0.0f, to_px(a.value, a.font_size, a.viewport)};
+}
+
+template <float ComputedStyle::*Px, float ComputedStyle::*Percentage>
+void gap_field(Application& a) {
+  const PercentPx parts = gap_parts(a);
+  a.style.*Px = parts.px;
+  a.style.*Percentage = parts.percentage;
 }
 
 void gap(Application& a) {
-  a.style.row_gap = a.style.column_gap = to_px(a.value, a.font_size, a.viewport);
+  gap_field<&S::row_gap, &S::row_gap_percentage>(a);
+  gap_field<&S::column_gap, &S::column_gap_percentage>(a);
 }
 
 void justify_content(Application& a) {
@@ -115,8 +131,8 @@ constexpr NamedApplier kAppliers[] = {
     {"flex-shrink", number_field<&S::flex_shrink>},
     {"flex-basis", flex_basis},
     {"gap", gap},
-    {"row-gap", px_field<&S::row_gap>},
-    {"column-gap", px_field<&S::column_gap>},
+    {"row-gap", gap_field<&S::row_gap, &S::row_gap_percentage>},
+    {"column-gap", gap_field<&S::column_gap, &S::column_gap_percentage>},
     {"justify-content", justify_content},
     {"align-content", align_content},
     {"align-items", align_items},

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "morva-css/content/content.h"
+#include "morva-css/values/resolve_px.h"
 #include "morva-web/style/apply/declaration.h"
 #include "morva-web/style/cascade/restyle.h"
 #include "morva-web/style/cascade/ua_defaults.h"
@@ -29,17 +30,37 @@ void note_declared_border_color(std::string_view name, const PropertyValue& valu
   }
 }
 
+constexpr std::array<std::string_view, 4> kBorderWidthNames = {"border-top-width", "border-right-width",
+                                                                "border-bottom-width", "border-left-width"};
+
+// Marks the border sides whose width a longhand declares; the initial value counts as undeclared.
+void note_declared_border_width(std::string_view name, const PropertyValue& value, BorderSides& declared) {
+  if (value.kind() == PropertyValue::Kind::Initial || value.kind() == PropertyValue::Kind::Unset) return;
+  for (std::size_t side = 0; side < kBorderWidthNames.size(); ++side) {
+    if (name == kBorderWidthNames[side]) declared.set(side);
+  }
+}
+
+// A border width's initial value is medium (3 px): a side given a visible style and no width of its own is that
+// wide. A width the element's defaults gave stays.
+void give_medium_border_widths(css::ComputedStyle& style, const BorderSides& declared) {
+  constexpr float kMediumPx = 3.0f;
+  css::Border* sides[] = {&style.border.top, &style.border.right, &style.border.bottom, &style.border.left};
+  for (std::size_t side = 0; side < 4; ++side) {
+    css::Border& border = *sides[side];
+    const bool visible = border.style != css::BorderStyle::None && border.style != css::BorderStyle::Hidden;
+    if (visible && !declared.test(side) && border.width == 0.0f) border.width = css::snap_line_width(kMediumPx);
+  }
+}
+
 bool is_grid_line_name(std::string_view name) {
-  return (name.starts_with("grid-row") || name.starts_with("grid-column")) && !name.starts_with("grid-template");
+  return name.starts_with("grid-row") || name.starts_with("grid-column");
 }
 
 // Grid declarations and content are read from their substituted text; true when `name` was one of them.
 bool apply_text_declaration(css::ComputedStyle& style, std::string_view name, std::string_view raw,
                             const CustomPropertyMap& custom, float font_size, Viewport viewport) {
-  const bool handled = name == "grid-area" || is_grid_line_name(name) || name == "content" ||
-                       name.starts_with("grid-template") || name == "grid-auto-flow" ||
-                       name == "grid-auto-rows" || name == "grid-auto-columns";
-  if (!handled) return false;
+  if (!is_text_applied_property(name)) return false;
   const std::string text = substitute_var_and_env(raw, custom);
   if (name == "grid-area") {
     parse_grid_area(style, text);
@@ -172,6 +193,7 @@ ResolvedStyle resolve(const CascadedDeclarations& cascaded, const css::ComputedS
   const float font_size = style.font.size;
 
   BorderSides declared_border_colors;
+  BorderSides declared_border_widths;
   for (const auto& [name, value] : cascaded.declarations) {
     if (name == "font-size" || name.starts_with("--")) continue;
     if (apply_text_declaration(style, name, value, custom, font_size, viewport)) continue;
@@ -179,6 +201,7 @@ ResolvedStyle resolve(const CascadedDeclarations& cascaded, const css::ComputedS
     if (!longhands.empty()) {
       for (const auto& [longhand, longhand_value] : longhands) {
         note_declared_border_color(longhand, longhand_value, declared_border_colors);
+        note_declared_border_width(longhand, longhand_value, declared_border_widths);
         apply_declaration(style, longhand, longhand_value, parent, font_size, viewport);
       }
       continue;
@@ -189,6 +212,7 @@ ResolvedStyle resolve(const CascadedDeclarations& cascaded, const css::ComputedS
                       font_size, viewport);
   }
 
+  give_medium_border_widths(style, declared_border_widths);
   blockify(style, parent);
   pair_overflow_axes(style.overflow);
   style.outline_style_specified = cascaded.contains("outline-style");

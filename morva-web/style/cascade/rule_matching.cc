@@ -225,6 +225,7 @@ std::vector<MatchedDeclaration> declarations_of_rules(const StyleSheet& sheet, c
   if (style_attribute) {
     const PropertyRegistry& registry = sheet.registry != nullptr ? *sheet.registry : shared_property_registry();
     for (const Declaration& declaration : split_important(*style_attribute)) {
+      if (!accepts_declaration(registry, declaration.name, declaration.value)) continue;
       for (auto& [name, value] : expand_shorthand(registry, declaration.name, declaration.value)) {
         list.push_back({std::move(name), std::move(value), kStyleAttributeSpecificity, kRootLayerRank,
                         declaration.important, true});

@@ -1,5 +1,6 @@
 #include "morva-web/style/sheet/declaration.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -210,6 +211,22 @@ struct ValueWriter {
   void operator()(const PropertyValue::Unset&) const { out += "unset"; }
 };
 
+// var() and env() in any case: the value is only known once they are substituted.
+bool holds_substitution(std::string_view value) {
+  for (std::size_t i = 0; i + 4 <= value.size(); ++i) {
+    const std::string_view four = value.substr(i, 4);
+    if (equals_ignoring_ascii_case(four, "var(") || equals_ignoring_ascii_case(four, "env(")) return true;
+  }
+  return false;
+}
+
+bool is_css_wide_keyword(std::string_view value) {
+  for (const std::string_view keyword : {"inherit", "initial", "unset", "revert", "revert-layer"}) {
+    if (equals_ignoring_ascii_case(value, keyword)) return true;
+  }
+  return false;
+}
+
 std::vector<LonghandPair> single_pair(std::string_view name, std::string_view value) {
   return {LonghandPair{std::string(name), std::string(value)}};
 }
@@ -259,6 +276,30 @@ std::optional<std::vector<LonghandPair>> expand_border_shorthand(std::string_vie
     }
   }
   return std::nullopt;
+}
+
+bool is_text_applied_property(std::string_view name) {
+  const bool grid_line = (name.starts_with("grid-row") || name.starts_with("grid-column"));
+  return name == "content" || name == "grid-area" || grid_line || name.starts_with("grid-template") ||
+         name == "grid-auto-flow" || name == "grid-auto-rows" || name == "grid-auto-columns";
+}
+
+bool accepts_declaration(const PropertyRegistry& registry, std::string_view name, std::string_view value) {
+  if (is_custom_property(name)) return true;
+  const std::string_view trimmed = trim_white_space(value);
+  if (trimmed.empty()) return false;
+  if (holds_substitution(trimmed) || is_css_wide_keyword(trimmed) || is_text_applied_property(name)) return true;
+  std::optional<std::vector<LonghandPair>> longhands = expand_border_shorthand(name, trimmed);
+  if (!longhands && name == "scroll-margin-block") {
+    longhands = expand_start_end_pair("scroll-margin-block-start", "scroll-margin-block-end", trimmed);
+  }
+  if (longhands) {
+    return std::ranges::all_of(*longhands, [&](const LonghandPair& pair) {
+      return accepts_declaration(registry, pair.first, pair.second);
+    });
+  }
+  if (registry.find_shorthand(name) == nullptr && registry.find_longhand(name) == nullptr) return true;
+  return !expand_css_wide_keyword(registry, name, trimmed).empty();
 }
 
 std::vector<LonghandPair> expand_shorthand(const PropertyRegistry& registry, std::string_view name,

@@ -32,6 +32,17 @@ using LonghandPair = std::pair<std::string, std::string>;
 // without a name and a ":" are skipped. Never fails.
 [[nodiscard]] std::vector<Declaration> split_important(std::string_view block);
 
+// Whether a sheet or a style attribute keeps the declaration: a custom property always; otherwise a value that is
+// not blank and either holds var() or env() (read once substituted), is a CSS-wide keyword, belongs to a property
+// applied from its text (content and the grid placement and template properties, or a name without a parser), or
+// parses as the property's value, the logical border properties and scroll-margin-block longhand by longhand. A
+// refused declaration is dropped, so an earlier one of the same property still holds.
+[[nodiscard]] bool accepts_declaration(const PropertyRegistry& registry, std::string_view name,
+                                       std::string_view value);
+
+// Content and the grid placement and template properties: the cascade reads them from their substituted text.
+[[nodiscard]] bool is_text_applied_property(std::string_view name);
+
 // One declaration as the longhand pairs the cascade compares; never empty. Custom properties, names the
 // registry parses directly, and animation, transition and background values holding var() stay one pair;
 // the logical border properties and scroll-margin-block are spread by fixed tables; every other shorthand

@@ -24,6 +24,7 @@ std::shared_ptr<const RuleDeclarations> read_declarations(std::string_view block
   declarations->written = split_important(block);
   const PropertyRegistry& registry = shared_property_registry();
   for (const Declaration& declaration : declarations->written) {
+    if (!accepts_declaration(registry, declaration.name, declaration.value)) continue;
     for (auto& [name, value] : expand_shorthand(registry, declaration.name, declaration.value)) {
       declarations->longhands.push_back(Declaration{std::move(name), std::move(value), declaration.important});
     }

@@ -54,8 +54,11 @@ std::optional<PropertyValue> read_auto_or_length_token(css::TokenStream& tokens)
 std::optional<PropertyValue> parse_box_length(std::string_view value) {
   const std::string_view trimmed = trim_white_space(value);
   {
+    // One token and nothing after it: '1px 2px' is no length.
     css::TokenStream tokens(trimmed);
-    if (auto read = read_auto_or_length_token(tokens)) return read;
+    auto read = read_auto_or_length_token(tokens);
+    tokens.skip_whitespace();
+    if (read && tokens.at_end()) return read;
   }
   if (auto calc = parse_length_percentage(trimmed)) return calc;
   if (auto clamp = parse_clamp(trimmed)) return clamp;
@@ -69,7 +72,9 @@ std::optional<PropertyValue> parse_box_length(std::string_view value) {
 
 std::optional<PropertyValue> parse_size(std::string_view value) {
   const std::string_view trimmed = trim_white_space(value);
-  if (equals_ignoring_ascii_case(trimmed, "fit-content")) return keyword_value("fit-content");
+  for (const std::string_view keyword : {"fit-content", "min-content", "max-content"}) {
+    if (equals_ignoring_ascii_case(trimmed, keyword)) return keyword_value(keyword);
+  }
   return parse_box_length(trimmed);
 }
 

@@ -20,11 +20,11 @@ namespace morva::web {
 // The first token of `tokens` as "auto" (any ASCII case) `Auto`, a length, a percentage or the number 0.
 [[nodiscard]] std::optional<PropertyValue> read_auto_or_length_token(css::TokenStream& tokens);
 
-// A margin, padding or size value: "auto", one length or percentage token (later tokens are not read), a
-// calc() or a clamp(). "auto" is accepted for paddings too; 'min-content' and min()/max() are not supported.
+// A margin, padding or size value: "auto" or one length or percentage token with nothing after it, a
+// calc(), a clamp(), or min() and max() kept as written (a Keyword). "auto" is accepted for paddings too.
 [[nodiscard]] std::optional<PropertyValue> parse_box_length(std::string_view value);
-// `width`, `height`, `min-width`, `min-height`: "fit-content" in any ASCII case (kept lower case), or a box
-// length.
+// `width`, `height`, `min-width`, `min-height`: "fit-content", "min-content" or "max-content" in any ASCII
+// case (kept lower case), or a box length.
 [[nodiscard]] std::optional<PropertyValue> parse_size(std::string_view value);
 // `max-width`, `max-height`: exactly "none", or a size.
 [[nodiscard]] std::optional<PropertyValue> parse_max_size(std::string_view value);

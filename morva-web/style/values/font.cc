@@ -14,6 +14,8 @@ namespace {
 constexpr std::string_view kSystemFonts[] = {"icon", "menu", "caption", "status-bar", "message-box", "small-caption"};
 constexpr std::string_view kStyles[] = {"italic", "oblique"};
 constexpr std::string_view kWeightWords[] = {"bold", "bolder", "lighter"};
+constexpr std::string_view kStretchWords[] = {"ultra-condensed", "extra-condensed", "condensed", "semi-condensed",
+                                              "semi-expanded",   "expanded",        "extra-expanded", "ultra-expanded"};
 
 }  // namespace
 
@@ -27,16 +29,36 @@ std::optional<LonghandValues> expand_font(std::string_view value) {
   }
   WhiteSpaceWords words(trimmed);
   auto word = words.next();
-  if (is_one_of(*word, kStyles)) {
-    values.insert("font-style", keyword_value(*word));
-    word = words.next();
-  }
-  // A weight candidate that the weight parser refuses ('2000') is read as the size instead.
-  if (word && (is_one_of(*word, kWeightWords) || parse_f32(*word))) {
-    if (auto weight = parse_font_weight(*word)) {
-      values.insert("font-weight", std::move(*weight));
-      word = words.next();
+  // Style, variant, weight and stretch come in any order before the size, each at most once; "normal" stands
+  // for any of them. The variant and stretch words are read and set nothing.
+  bool style = false;
+  bool weight = false;
+  bool variant = false;
+  bool stretch = false;
+  for (int part = 0; word && part < 4; ++part, word = words.next()) {
+    if (*word == "normal") continue;
+    if (!style && is_one_of(*word, kStyles)) {
+      values.insert("font-style", keyword_value(*word));
+      style = true;
+      continue;
     }
+    if (!variant && *word == "small-caps") {
+      variant = true;
+      continue;
+    }
+    if (!stretch && is_one_of(*word, kStretchWords)) {
+      stretch = true;
+      continue;
+    }
+    // A weight candidate that the weight parser refuses ('2000') is read as the size instead.
+    if (!weight && (is_one_of(*word, kWeightWords) || parse_f32(*word))) {
+      if (auto parsed = parse_font_weight(*word)) {
+        values.insert("font-weight", std::move(*parsed));
+        weight = true;
+        continue;
+      }
+    }
+    break;
   }
   if (!word) return std::nullopt;
   const std::size_t slash = word->find('/');

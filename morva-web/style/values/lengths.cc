@@ -1,6 +1,7 @@
 #include "morva-web/style/values/lengths.h"
 
 #include <cmath>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "morva-css/values/resolve_px.h"
 #include "morva-web/style/apply/helpers.h"
 #include "morva-web/style/values/calc.h"
+#include "morva-web/util/numbers.h"
 #include "morva-web/util/text.h"
 
 namespace morva::web {
@@ -91,6 +93,64 @@ float to_px(const PropertyValue& value, float font_size, Viewport viewport) {
 namespace {
 
 constexpr int kMaxMathDepth = 32;
+// calc() arithmetic over min() and max() copies operands into every branch; past this many nodes the
+// expression is refused rather than grown further.
+constexpr std::size_t kMaxMathNodes = 512;
+
+using MathOp = css::MathLengthNode::Op;
+
+// A min()/max() expression as a tree, for calc() arithmetic: a Linear leaf, or a Min or Max node over its
+// operands (the node's own `operands` count is filled in when the tree is written back as prefix nodes).
+struct MathTree {
+  css::MathLengthNode node;
+  std::vector<MathTree> operands;
+};
+
+MathTree tree_of(std::span<const css::MathLengthNode> nodes, std::size_t& at) {
+  MathTree tree{nodes[at++], {}};
+  for (std::uint16_t i = 0; i < tree.node.operands && at < nodes.size(); ++i) {
+    tree.operands.push_back(tree_of(nodes, at));
+  }
+  return tree;
+}
+
+std::size_t tree_size(const MathTree& tree) {
+  std::size_t size = 1;
+  for (const MathTree& operand : tree.operands) size += tree_size(operand);
+  return size;
+}
+
+// x + c distributes over min() and max(): min(a, b) + c is min(a + c, b + c).
+void shift(MathTree& tree, float percentage, float px) {
+  if (tree.node.op == MathOp::Linear) {
+    tree.node.percentage += percentage;
+    tree.node.px += px;
+    return;
+  }
+  for (MathTree& operand : tree.operands) shift(operand, percentage, px);
+}
+
+// So does a factor; a negative one turns min() into max() and back.
+void scale(MathTree& tree, float factor) {
+  if (tree.node.op == MathOp::Linear) {
+    tree.node.percentage *= factor;
+    tree.node.px *= factor;
+    return;
+  }
+  for (MathTree& operand : tree.operands) scale(operand, factor);
+  if (factor < 0.0f) tree.node.op = tree.node.op == MathOp::Min ? MathOp::Max : MathOp::Min;
+}
+
+// a + b: every leaf of `a` takes the whole of `b`.
+MathTree add(MathTree a, const MathTree& b) {
+  if (a.node.op == MathOp::Linear) {
+    MathTree sum = b;
+    shift(sum, a.node.percentage, a.node.px);
+    return sum;
+  }
+  for (MathTree& operand : a.operands) operand = add(std::move(operand), b);
+  return a;
+}
 
 // A min()/max()/clamp() expression being read into prefix nodes, with the total weight of its percentages.
 struct MathReader {
@@ -122,7 +182,144 @@ struct MathReader {
     // An argument is a sum as calc() holds one: min(100% - 2em, 600px).
     auto leaf = parse_clamp_argument(text);
     if (!leaf && !text.empty()) leaf = parse_clamp_argument("calc(" + std::string(text) + ")");
-    return leaf && linear(*leaf);
+    if (leaf) return linear(*leaf);
+    // A sum with min(), max() or clamp() among its terms: calc(min(50%, 10em) + 2px).
+    if (base::starts_with_ignoring_ascii_case(text, "calc(") && text.ends_with(')')) {
+      text = text.substr(5, text.size() - 6);
+    }
+    return arithmetic(text, depth);
+  }
+
+  // One term of a calc() sum read on its own, as a tree; `number` is set for a bare number.
+  struct Term {
+    MathTree tree;
+    std::optional<float> number;
+  };
+
+  // `text` as a calc() body over lengths, percentages, numbers and math functions, appended as prefix nodes.
+  bool arithmetic(std::string_view text, int depth) {
+    std::size_t at = 0;
+    const std::optional<Term> sum = read_sum(text, at, depth);
+    if (!sum || trim_white_space(text.substr(at)).size() != 0 || sum->number) return false;
+    if (tree_size(sum->tree) > kMaxMathNodes) return false;
+    write(sum->tree);
+    return true;
+  }
+
+  void write(const MathTree& tree) {
+    css::MathLengthNode node = tree.node;
+    node.operands = static_cast<std::uint16_t>(tree.operands.size());
+    nodes.push_back(node);
+    if (node.op == MathOp::Linear) weight += std::fabs(node.percentage);
+    for (const MathTree& operand : tree.operands) write(operand);
+  }
+
+  static void skip_blanks(std::string_view text, std::size_t& at) {
+    while (at < text.size() && is_ascii_white_space(text[at])) ++at;
+  }
+
+  // The next operator, when it is one of `operators`, taken with the white space before it; else nothing taken.
+  static std::optional<char> take_operator(std::string_view text, std::size_t& at, std::string_view operators) {
+    std::size_t next = at;
+    skip_blanks(text, next);
+    if (next >= text.size() || operators.find(text[next]) == std::string_view::npos) return std::nullopt;
+    at = next + 1;
+    return text[next];
+  }
+
+  std::optional<Term> read_sum(std::string_view text, std::size_t& at, int depth) {
+    std::optional<Term> sum = read_product(text, at, depth);
+    while (sum) {
+      const std::optional<char> op = take_operator(text, at, "+-");
+      if (!op) return sum;
+      const bool minus = *op == '-';
+      std::optional<Term> term = read_product(text, at, depth);
+      if (!term || term->number.has_value() != sum->number.has_value()) return std::nullopt;
+      if (sum->number) {
+        *sum->number += minus ? -*term->number : *term->number;
+        continue;
+      }
+      if (minus) scale(term->tree, -1.0f);
+      sum->tree = add(std::move(sum->tree), term->tree);
+      if (tree_size(sum->tree) > kMaxMathNodes) return std::nullopt;
+    }
+    return sum;
+  }
+
+  std::optional<Term> read_product(std::string_view text, std::size_t& at, int depth) {
+    std::optional<Term> product = read_factor(text, at, depth);
+    while (product) {
+      const std::optional<char> op = take_operator(text, at, "*/");
+      if (!op) return product;
+      const bool divide = *op == '/';
+      std::optional<Term> factor = read_factor(text, at, depth);
+      if (!factor) return std::nullopt;
+      // One side of a product is a number; a quotient divides by a number other than 0.
+      if (divide || !product->number) {
+        if (!factor->number || (divide && *factor->number == 0.0f)) return std::nullopt;
+        const float by = divide ? 1.0f / *factor->number : *factor->number;
+        if (product->number) {
+          *product->number *= by;
+        } else {
+          scale(product->tree, by);
+        }
+      } else if (factor->number) {
+        *product->number *= *factor->number;
+      } else {
+        scale(factor->tree, *product->number);
+        product = std::move(factor);
+      }
+    }
+    return product;
+  }
+
+  std::optional<Term> read_factor(std::string_view text, std::size_t& at, int depth) {
+    if (depth > kMaxMathDepth) return std::nullopt;
+    skip_blanks(text, at);
+    if (at >= text.size()) return std::nullopt;
+    const std::size_t start = at;
+    if (text[at] == '(' || base::is_ascii_alpha(text[at])) {
+      // A parenthesised sum or a function: the text up to the matching parenthesis.
+      while (at < text.size() && text[at] != '(') ++at;
+      int open = 0;
+      for (; at < text.size(); ++at) {
+        if (text[at] == '(') ++open;
+        if (text[at] == ')' && --open == 0) break;
+      }
+      if (at >= text.size()) return std::nullopt;
+      ++at;
+      const std::string_view whole = text.substr(start, at - start);
+      if (whole.front() == '(') {
+        std::size_t inner = 1;
+        std::optional<Term> term = read_sum(whole.substr(0, whole.size() - 1), inner, depth + 1);
+        if (!term || trim_white_space(whole.substr(inner, whole.size() - 1 - inner)).size() != 0) return std::nullopt;
+        return term;
+      }
+      return function_term(whole, depth);
+    }
+    // One token: up to white space, an operator or a parenthesis; a sign only at its start or in an exponent.
+    ++at;
+    while (at < text.size()) {
+      const char c = text[at];
+      if (is_ascii_white_space(c) || c == '*' || c == '/' || c == '(' || c == ')') break;
+      if ((c == '+' || c == '-') && !(text[at - 1] == 'e' || text[at - 1] == 'E')) break;
+      ++at;
+    }
+    const std::string_view token = text.substr(start, at - start);
+    if (const auto number = parse_f32(token)) return Term{{}, *number};
+    const auto leaf = parse_clamp_argument(token);
+    if (!leaf) return std::nullopt;
+    const auto parts = calc_to_percent_px(*leaf, font_size, viewport);
+    if (!parts) return std::nullopt;
+    return Term{MathTree{{.percentage = parts->percentage, .px = parts->px}, {}}, std::nullopt};
+  }
+
+  // min(), max(), clamp() or a nested calc(), read by a reader of its own and taken back as a tree.
+  std::optional<Term> function_term(std::string_view whole, int depth) {
+    MathReader inner{.font_size = font_size, .viewport = viewport};
+    if (!inner.operand(whole, depth + 1) || inner.nodes.empty()) return std::nullopt;
+    std::size_t at = 0;
+    return Term{tree_of(inner.nodes, at), std::nullopt};
   }
 
   // Every argument must be there: the splitter drops a blank last one, which "min(10%,)" has.

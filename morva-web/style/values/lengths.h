@@ -50,8 +50,10 @@ enum class MathLengths : std::uint8_t { Dropped, Kept };
 
 // min(...), max(...) or clamp(a, b, c) text ("min(" and the others in any ASCII case), whose arguments are
 // these functions again or sums as calc() reads them ("100% - 2em", "calc(50% + 1px)", "10px"; nested at
-// most 32 deep): a px length when no percentage counts in it, else a Calc naming the expression. Nothing
-// for any other text, or when the shared expression table is full.
+// most 32 deep), or a calc() whose sums, differences, products and quotients by numbers hold these functions
+// ("calc(min(50%, 10em) * 2 + 1px)": the arithmetic is carried into every operand): a px length when no
+// percentage counts in it, else a Calc naming the expression. Nothing for any other text, when the expression
+// would pass 512 nodes, or when the shared expression table is full.
 [[nodiscard]] std::optional<css::LengthPercentageAuto> math_length(std::string_view text, float font_size,
                                                                    Viewport viewport);
 

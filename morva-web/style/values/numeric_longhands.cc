@@ -7,6 +7,7 @@
 #include "morva-web/style/values/calc.h"
 #include "morva-web/style/values/color_parse.h"
 #include "morva-web/style/values/keywords.h"
+#include "morva-web/style/values/lengths.h"
 #include "morva-web/util/numbers.h"
 #include "morva-web/util/text.h"
 
@@ -102,7 +103,12 @@ std::optional<PropertyValue> parse_opacity(std::string_view value) {
   return number_text_within(trimmed, std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max());
 }
 
-std::optional<PropertyValue> parse_color_value(std::string_view value) { return color_value(trim_white_space(value)); }
+std::optional<PropertyValue> parse_color_value(std::string_view value) {
+  const std::string_view trimmed = trim_white_space(value);
+  // Kept as the keyword: each applier knows what it stands for on its property.
+  if (is_currentcolor(trimmed)) return keyword_value("currentcolor");
+  return color_value(trimmed);
+}
 
 std::optional<PropertyValue> parse_accent_color(std::string_view value) {
   const std::string_view trimmed = trim_white_space(value);
@@ -138,7 +144,7 @@ std::optional<PropertyValue> parse_scroll_margin(std::string_view value) {
 std::optional<PropertyValue> parse_inset(std::string_view value) {
   const std::string_view trimmed = trim_white_space(value);
   if (trimmed == "auto") return PropertyValue{PropertyValue::Auto{}};
-  return read_length_percentage(trimmed);
+  return parse_box_length(trimmed);
 }
 
 std::optional<PropertyValue> parse_z_index(std::string_view value) {
@@ -158,8 +164,7 @@ std::optional<PropertyValue> parse_flex_basis(std::string_view value) {
   const std::string_view trimmed = trim_white_space(value);
   if (trimmed == "content") return keyword_value(trimmed);
   if (trimmed == "auto") return PropertyValue{PropertyValue::Auto{}};
-  if (auto read = read_length_percentage(trimmed)) return read;
-  return parse_box_length(trimmed);  // clamp(), min() and max()
+  return parse_size(trimmed);
 }
 
 std::optional<PropertyValue> parse_gap(std::string_view value) {

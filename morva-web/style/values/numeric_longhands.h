@@ -29,7 +29,8 @@ namespace morva::web {
 
 // `opacity`: a percentage as its fraction (150% is 1.5, not clamped), or a number text in [0, 1].
 [[nodiscard]] std::optional<PropertyValue> parse_opacity(std::string_view value);
-// `color`, the border colours and `outline-color`: a colour; "currentcolor" is refused here.
+// `color`, the border colours and `outline-color`: a colour, or "currentcolor" in any ASCII case (kept lower
+// case as a Keyword).
 [[nodiscard]] std::optional<PropertyValue> parse_color_value(std::string_view value);
 // `accent-color`: "auto" in any ASCII case (kept lower case) or a colour.
 [[nodiscard]] std::optional<PropertyValue> parse_accent_color(std::string_view value);
@@ -42,14 +43,15 @@ namespace morva::web {
 [[nodiscard]] std::optional<PropertyValue> parse_outline_offset(std::string_view value);
 // `scroll-margin-block-start`, `scroll-margin-block-end`: a length or a calc() that is a length.
 [[nodiscard]] std::optional<PropertyValue> parse_scroll_margin(std::string_view value);
-// `top`, `right`, `bottom`, `left` and the logical insets: exactly "auto", or a length, percentage or calc().
+// `top`, `right`, `bottom`, `left` and the logical insets: exactly "auto", or a length, percentage, calc(),
+// clamp(), min() or max().
 [[nodiscard]] std::optional<PropertyValue> parse_inset(std::string_view value);
 // `z-index`: exactly "auto", 'calc(infinity)' and 'calc(-infinity)' (the word in any case) as infinities, or a
 // number (fractions kept).
 [[nodiscard]] std::optional<PropertyValue> parse_z_index(std::string_view value);
 // `flex-grow`, `flex-shrink`: a number not below 0.
 [[nodiscard]] std::optional<PropertyValue> parse_flex_factor(std::string_view value);
-// `flex-basis`: exactly "content" or "auto", or a length, percentage or calc().
+// `flex-basis`: exactly "content" or "auto", or a size (parse_size).
 [[nodiscard]] std::optional<PropertyValue> parse_flex_basis(std::string_view value);
 // `row-gap`, `column-gap`: exactly "normal", or a length, percentage or calc().
 [[nodiscard]] std::optional<PropertyValue> parse_gap(std::string_view value);

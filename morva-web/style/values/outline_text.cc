@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "morva-web/style/values/calc.h"
 #include "morva-web/style/values/color_parse.h"
 #include "morva-web/style/values/keywords.h"
 #include "morva-web/style/values/numeric_longhands.h"
@@ -83,10 +84,18 @@ std::optional<LonghandValues> expand_container(std::string_view value) {
 std::optional<LonghandValues> expand_text_decoration(std::string_view value) {
   std::optional<PropertyValue> line;
   std::optional<PropertyValue> style;
+  std::optional<PropertyValue> color;
+  std::optional<PropertyValue> thickness;
   WhiteSpaceWords words(value);
   while (const auto word = words.next()) {
     if (!line && (line = parse_text_decoration_line(*word))) continue;
     if (!style && (style = parse_text_decoration_style(*word))) continue;
+    // A colour and a thickness are read and set nothing: the shorthand's longhands are the line and its style.
+    if (!color && (color = parse_color_value(*word))) continue;
+    if (!thickness && (*word == "auto" || *word == "from-font" || (thickness = read_length_percentage(*word)))) {
+      if (!thickness) thickness = keyword_value(*word);
+      continue;
+    }
     return std::nullopt;
   }
   LonghandValues values;
