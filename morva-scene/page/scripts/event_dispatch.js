@@ -146,8 +146,7 @@
     e[S.stopped] = false;
     e[S.immediateStopped] = false;
     set(e, 'view', g.window);
-    // A detail is a UIEvent's; an Event of another family has none.
-    if ('detail' in e) set(e, 'detail', f.detail);
+    set(e, 'detail', f.detail);
     set(e, 'timeStamp', typeof g.performance !== 'undefined' && typeof g.performance.now === 'function'
       ? g.performance.now() : Date.now());
     g.__morva_mark_trusted(e, r.isTrusted === true);
