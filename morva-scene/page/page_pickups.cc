@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/logger.h>
 
+#include <array>
 #include <cstdint>
 #include <set>
 #include <utility>
@@ -36,6 +37,12 @@ constexpr std::string_view kErrorStatement =
 constexpr std::string_view kMissingApiStatement =
     "(function(){ var m = globalThis.__morva; var list = m && Array.isArray(m.missingApis) ?"
     " m.missingApis.splice(0) : []; return JSON.stringify(list); })()";
+
+// Gives true when a page handler took the rejection (the page's "unhandledrejection" default prevented).
+constexpr const char* kRejectionReport =
+    "(function (reason, promise) { var R = globalThis.__morva;"
+    " return !!(R && typeof R.reportUnhandledRejection === 'function' && R.reportUnhandledRejection(reason, promise));"
+    " })";
 
 // The statement's answer when it is a string.
 std::optional<std::string> string_answer(WebPageRuntime& runtime, std::string_view statement) {
@@ -138,9 +145,28 @@ void apply_element_image_sizes(WebPageRuntime& runtime) {
 
 void pick_up_unhandled_error(WebPageRuntime& runtime, TickStats& stats) {
   const std::optional<std::string> text = string_answer(runtime, kErrorStatement);
-  if (!text || text->empty()) return;
-  pickup_log().warn("[web-js] unhandled JS error detected during tick error={}", *text);
-  stats.note_error(*text);
+  if (text && !text->empty()) {
+    pickup_log().warn("[web-js] unhandled JS error detected during tick error={}", *text);
+    stats.note_error(*text);
+  }
+  js::EngineRealm& realm = runtime.engine.realm();
+  std::vector<js::UnhandledRejection> rejections = js::take_unhandled_rejections(realm);
+  if (rejections.empty()) return;
+  const base::Result<js::ScriptValue> report =
+      js::eval_builtin_script(realm, "morva:report-rejection", kRejectionReport);
+  for (js::UnhandledRejection& rejection : rejections) {
+    base::Result<std::string> reason = js::value_to_string(realm, rejection.reason);
+    std::array<js::ScriptValue, 2> arguments{std::move(rejection.reason), std::move(rejection.promise)};
+    if (report) {
+      const base::Result<js::ScriptValue> handled =
+          js::call_function(realm, *report, js::ScriptValue::undefined(), arguments);
+      if (handled && handled->kind() == js::ScriptValueKind::Boolean && handled->boolean_value()) continue;
+    }
+    std::string line = "Uncaught (in promise) " + reason.value_or("<unprintable>");
+    pickup_log().warn("[web-js] unhandled promise rejection during tick reason={}", line);
+    stats.note_error(line);
+    stats.unhandled_rejections.push_back(std::move(line));
+  }
 }
 
 std::vector<std::string> take_missing_apis(WebPageRuntime& runtime) {

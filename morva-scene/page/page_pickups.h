@@ -21,7 +21,8 @@ void take_media_frame_invalidations(WebPageRuntime& runtime);
 // every img of its URL; the others wait for a later tick while their node is still bound to that URL.
 void apply_element_image_sizes(WebPageRuntime& runtime);
 // Step 22: `__morva_lastError`, read and cleared in one evaluation; logged once and kept as the tick's first error
-// when it has none.
+// when it has none. Then the promises rejected without a handler go to the page's `__morva.reportUnhandledRejection`
+// (the "unhandledrejection" events); each that no handler took is logged and kept as an error of the tick.
 void pick_up_unhandled_error(WebPageRuntime& runtime, TickStats& stats);
 // Step 25: `__morva.missingApis`, emptied.
 [[nodiscard]] std::vector<std::string> take_missing_apis(WebPageRuntime& runtime);

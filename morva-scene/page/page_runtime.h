@@ -157,16 +157,18 @@ struct FrameRuntime {
 };
 
 // The lifecycle's step of a turn before its tick, once no staged script waits (HTML, "the end"): a loading
-// document becomes "interactive" with DOMContentLoaded queued at the document, an interactive one "complete" with
-// load queued at the window, one step a turn.
+// document becomes "interactive" with readystatechange and DOMContentLoaded queued at the document, an interactive
+// one "complete" with readystatechange queued at the document and load at the window, one step a turn.
 inline void advance_document_readiness(PageRuntimeDriver& runtime, DocumentReadiness& readiness) {
   if (runtime.staged_script_count() > 0) return;
   if (readiness == DocumentReadiness::Loading) {
     runtime.set_document_ready_state("interactive");
+    runtime.queue_event("readystatechange", "document");
     runtime.queue_event("DOMContentLoaded", "document");
     readiness = DocumentReadiness::Interactive;
   } else if (readiness == DocumentReadiness::Interactive) {
     runtime.set_document_ready_state("complete");
+    runtime.queue_event("readystatechange", "document");
     runtime.queue_event("load", "window");
     readiness = DocumentReadiness::Complete;
   }

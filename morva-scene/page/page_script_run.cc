@@ -8,7 +8,9 @@
 #include <spdlog/logger.h>
 
 #include <algorithm>
+#include <array>
 #include <exception>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -24,6 +26,13 @@
 namespace morva::scene {
 
 namespace {
+
+constexpr const char* kReportUncaught =
+    "(function (error, filename, lineno, colno) {"
+    "  var R = globalThis.__morva;"
+    "  if (R && typeof R.reportError === 'function') R.reportError(error, {filename: filename, lineno: lineno,"
+    " colno: colno});"
+    "})";
 
 using Clock = std::chrono::steady_clock;
 using Kind = ScriptExecutionMode::Kind;
@@ -268,7 +277,10 @@ class ScriptRun {
     }
     const std::string& source = *script.body;
     set_current_script(script);
-    const base::Result<void> ran = js::try_eval(runtime_.engine, source);
+    // Named by its URL (the document's for an inline script), which its stacks and reported errors then carry.
+    const base::Result<js::ScriptValue> ran =
+        js::eval_script(runtime_.engine.realm(), source, script.src.value_or(runtime_.page_url));
+    std::optional<js::UncaughtException> thrown = js::take_uncaught_exception(runtime_.engine.realm());
     js::pump_queued_microtasks(runtime_.engine);
     install_wpt_report_collector(runtime_, script);
     clear_current_script();
@@ -279,6 +291,7 @@ class ScriptRun {
     }
     const std::string error = first_line(ran.error().message());
     note_failure(error);
+    if (thrown) report_uncaught(script, std::move(*thrown));
     if (kind.blocking) {
       base::write_stderr_line(
           fmt::format("[web-js] script {}/{} failed ({} bytes): {}", index + 1, report_.total, source.size(), error));
@@ -308,6 +321,24 @@ class ScriptRun {
   }
 
   // ---- What the steps share ----
+
+  // What a classic script threw and left uncaught goes to the window as a reported exception (window.onerror,
+  // then the "error" event), with the script's URL (the document's for an inline script) and where it was thrown.
+  void report_uncaught(const PageScript& script, js::UncaughtException thrown) {
+    js::EngineRealm& realm = runtime_.engine.realm();
+    const base::Result<js::ScriptValue> report =
+        js::eval_builtin_script(realm, "morva:report-uncaught", kReportUncaught);
+    if (!report) return;
+    std::array<js::ScriptValue, 4> arguments{std::move(thrown.error),
+                                             js::ScriptValue::string(script.src.value_or(runtime_.page_url)),
+                                             js::ScriptValue::number(thrown.line),
+                                             js::ScriptValue::number(thrown.column)};
+    if (const base::Result<js::ScriptValue> reported =
+            js::call_function(realm, *report, js::ScriptValue::undefined(), arguments);
+        !reported) {
+      scripts_log().warn("reporting an uncaught script error failed error={}", reported.error().message());
+    }
+  }
 
   void time_out(std::string_view skipping) {
     base::write_stderr_line(fmt::format("[web-js] \u26a0 script execution timed out after {}s \u2014 {}",

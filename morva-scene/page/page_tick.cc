@@ -320,8 +320,10 @@ TickStats::Duration drain_task_pump(WebPageRuntime& runtime, TickStats& stats, b
 std::uint64_t deliver_queued_events(WebPageRuntime& runtime) {
   const std::vector<QueuedPageEvent> events = std::exchange(runtime.queued_events, {});
   for (const QueuedPageEvent& event : events) {
-    // A window event stays at the window; a document event goes on to the window as it bubbles.
-    if (base::Result<void> ran = dispatch_page_event(runtime, event.type, event.target, true); !ran) {
+    // A window event stays at the window; a document event goes on to the window as it bubbles, but for
+    // readystatechange, which does not bubble.
+    const bool bubbles = event.type != "readystatechange";
+    if (base::Result<void> ran = dispatch_page_event(runtime, event.type, event.target, bubbles); !ran) {
       tick_log().warn("lifecycle event dispatch failed type={} target={} error={}", event.type, event.target,
                       ran.error().one_line());
     }

@@ -152,6 +152,16 @@ void report_unhandled_rejections(js::ScriptEngine& engine) {
   }
 }
 
+// The tick takes the page's recorded error and its unhandled rejections itself: its first error, then the
+// rejections no page handler took.
+void report_tick_errors(const scene::WebPageRuntime& runtime) {
+  const std::optional<std::string>& first = runtime.last_tick_stats().first_error;
+  if (first) morva::scene::report_script_error(*first);
+  for (const std::string& rejection : runtime.last_tick_stats().unhandled_rejections) {
+    if (rejection != first) morva::scene::report_script_error(rejection);
+  }
+}
+
 // One tick of the page's event loop, as the window runs it when the page's next timer or poll is due: the
 // document's lifecycle steps first, one a tick, as in the window.
 void run_tick(scene::WebPageRuntime& runtime, scene::DocumentReadiness& readiness, std::chrono::milliseconds budget) {
@@ -164,10 +174,7 @@ void run_tick(scene::WebPageRuntime& runtime, scene::DocumentReadiness& readines
   scene::advance_document_readiness(runtime, readiness);
   js::ScriptBudget scope(engine.realm(), std::chrono::steady_clock::now() + budget);
   (void)runtime.tick();
-  // The tick takes the page's recorded error itself: it is the tick's first error.
-  if (const std::optional<std::string>& error = runtime.last_tick_stats().first_error) {
-    morva::scene::report_script_error(*error);
-  }
+  report_tick_errors(runtime);
 }
 
 }  // namespace
@@ -245,21 +252,18 @@ int main(int argc, char** argv) {
   // The parser-blocking scripts run at once; the others in the first tick, which a window runs after its first
   // paint.
   page_runtime.script_report = scene::stage_initial_scripts(page_runtime, loaded.scripts);
-  report_unhandled_rejections(engine);
+  // The rejections of the scripts wait for the tick, which gives them to the page's handlers first.
   if (page_runtime.staged_script_count() > 0) {
     (void)page_runtime.tick();
-    if (const std::optional<std::string>& error = page_runtime.last_tick_stats().first_error) {
-      morva::scene::report_script_error(*error);
-    }
+    report_tick_errors(page_runtime);
     report_recorded_error(engine);
-    report_unhandled_rejections(engine);
   }
   scene::DocumentReadiness readiness = scene::DocumentReadiness::Loading;
   for (int turn = 0; turn < ticks; ++turn) {
     run_tick(page_runtime, readiness, budget);
     report_recorded_error(engine);
-    report_unhandled_rejections(engine);
   }
+  report_unhandled_rejections(engine);
   if (own_memory) report_memory(engine, *own_memory);
   if (expression.empty()) return 0;
 

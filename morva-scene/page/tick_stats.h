@@ -59,6 +59,8 @@ struct TickStats {
 
   std::vector<std::string> missing_apis;
   std::optional<std::string> first_error;
+  // The promise rejections of the tick that no page handler took, as "Uncaught (in promise) " and the reason.
+  std::vector<std::string> unhandled_rejections;
 
   void append(TickPhase phase) { phase_log.push_back(static_cast<std::uint8_t>(phase)); }
   [[nodiscard]] bool logged(TickPhase phase) const;

@@ -427,11 +427,16 @@ TEST(ScriptTickTest, StagedScriptsThenTheLoadLifecycle) {
             std::string::npos);
   EXPECT_TRUE(journal->empty()) << "the first tick runs no scripts and sets no readyState";
   for (int i = 0; i < 4; ++i) runner.state->about_to_wait_js_tick();
-  const std::vector<std::string> expected = {
-      "page:tick",
-      "page:readyState=interactive", "page:DOMContentLoaded@document", "page:tick",
-      "page:readyState=complete",    "page:load@window",               "page:tick",
-      "page:tick"};
+  const std::vector<std::string> expected = {"page:tick",
+                                             "page:readyState=interactive",
+                                             "page:readystatechange@document",
+                                             "page:DOMContentLoaded@document",
+                                             "page:tick",
+                                             "page:readyState=complete",
+                                             "page:readystatechange@document",
+                                             "page:load@window",
+                                             "page:tick",
+                                             "page:tick"};
   EXPECT_EQ(*journal, expected);
 }
 

@@ -48,9 +48,32 @@
   var doc = {};
   hidden(doc, '__listeners', {});
   Object.defineProperty(doc, 'nodeType', { value: 9, enumerable: true, configurable: true });
-  accessor(doc, 'title', function () { return g.__morva_doc_getTitle(); },
+  // The title's text with its ASCII white space stripped and collapsed.
+  accessor(doc, 'title', function () {
+    return String(g.__morva_doc_getTitle()).replace(/[\t\n\f\r ]+/g, ' ').replace(/^ | $/g, '');
+  },
     function (v) { g.__morva_doc_setTitle(String(v || '')); });
-  accessor(doc, 'body', function () { return element(g.__morva_doc_getBody()); });
+  // Setting the body: a body or frameset element takes the place of the current one, or is appended to the root
+  // element when there is none.
+  accessor(doc, 'body', function () { return element(g.__morva_doc_getBody()); }, function (value) {
+    if (!g.HTMLElement || !(value instanceof g.HTMLElement)) {
+      if (value !== null) throw new TypeError("Failed to set the 'body' property on 'Document': not an HTMLElement.");
+    }
+    var tag = value ? value.tagName : '';
+    if (tag !== 'BODY' && tag !== 'FRAMESET') {
+      throw domError('HierarchyRequestError: The new body element is of type \'' + (value ? value.localName : 'null') +
+        "'. It must be either a 'BODY' or 'FRAMESET' element.");
+    }
+    var current = doc.body;
+    if (current === value) return;
+    if (current && current.parentNode) {
+      current.parentNode.replaceChild(value, current);
+      return;
+    }
+    var root = doc.documentElement;
+    if (!root) throw domError('HierarchyRequestError: No document element exists.');
+    root.appendChild(value);
+  });
   accessor(doc, 'head', function () { return element(g.__morva_doc_getHead()); });
   accessor(doc, 'documentElement', function () { return element(g.__morva_doc_getDocumentElement()); });
   // The script element whose code is running, by the node id the script runner keeps on the document.

@@ -183,7 +183,7 @@
     });
   }
   tokenListMember(EP, 'classList', 'class');
-  ['HTMLAnchorElement', 'HTMLAreaElement', 'HTMLLinkElement'].forEach(function (name) {
+  ['HTMLAnchorElement', 'HTMLAreaElement', 'HTMLLinkElement', 'HTMLFormElement'].forEach(function (name) {
     if (g[name]) tokenListMember(g[name].prototype, 'relList', 'rel');
   });
   if (g.HTMLOutputElement) tokenListMember(g.HTMLOutputElement.prototype, 'htmlFor', 'for');
@@ -699,6 +699,7 @@
     };
     var DOMStringMap = function DOMStringMap() { throw new TypeError('Illegal constructor'); };
     g.DOMStringMap = DOMStringMap;
+    Object.defineProperty(DOMStringMap.prototype, Symbol.toStringTag, { value: 'DOMStringMap', configurable: true });
     var datasetHandler = {
       get: function (target, name, receiver) {
         if (typeof name === 'string' && !(name in DOMStringMap.prototype)) {

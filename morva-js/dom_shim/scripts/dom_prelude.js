@@ -302,7 +302,19 @@
     }
     return out;
   }
-  function collapsedText(el) { return textOf(el).replace(/[\t\n\f\r ]+/g, ' ').replace(/^ | $/g, ''); }
+  // An option's text leaves out what its script descendants (HTML or SVG) hold.
+  function textBesideScripts(el) {
+    if (!el || !el.firstElementChild) return textOf(el);
+    var text = '';
+    (function walk(node) {
+      for (var child = node.firstChild; child; child = child.nextSibling) {
+        if (child.nodeType === 3) text += child.data;
+        else if (child.nodeType === 1 && child.localName !== 'script') walk(child);
+      }
+    })(el);
+    return text;
+  }
+  function collapsedText(el) { return textBesideScripts(el).replace(/[\t\n\f\r ]+/g, ' ').replace(/^ | $/g, ''); }
   function selectOf(option) {
     for (var node = option ? option.parentNode : null; node; node = node.parentNode) {
       if (tagOf(node) === 'SELECT') return node;

@@ -124,6 +124,7 @@
       return el;
     };
   });
+  D.madeByScript = function (el) { return el.__node_id !== undefined && created[el.__node_id] === true; };
   // The markup's scripts ran as the page loaded, but for the empty ones without `src`, which wait for content.
   var leftEmpty = Object.create(null);
   if (doc && typeof doc.querySelectorAll === 'function') {

@@ -6,6 +6,7 @@
 (function () {
   'use strict';
   var g = globalThis;
+  var D = g.__morva_dom = g.__morva_dom || {};
 
   function lower(text) { return String(text).replace(/[A-Z]/g, function (c) { return c.toLowerCase(); }); }
   function define(name, member, descriptor) {
@@ -89,21 +90,101 @@
       },
     };
   }
+  // HTML's rules for parsing floating-point numbers: leading white space, a sign, digits with an optional
+  // fraction and exponent, whatever follows ignored; null for anything else or a value out of range.
+  function parseFloatingPoint(text) {
+    var m = /^[\t\n\f\r ]*([+-]?(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][+-]?\d+)?)/.exec(text);
+    if (!m) return null;
+    var n = Number(m[1]);
+    return isFinite(n) ? n : null;
+  }
+  function readDouble(el, attribute) {
+    var v = el.getAttribute(attribute);
+    return v === null ? null : parseFloatingPoint(v);
+  }
+  function finite(v) {
+    var n = Number(v);
+    if (!isFinite(n)) throw new TypeError('The provided double value is non-finite.');
+    return n;
+  }
   // A double greater than zero, else the default.
   function positiveDouble(attribute, fallback) {
     return {
       get: function () {
-        var v = this.getAttribute(attribute);
-        var n = v === null ? NaN : parseFloat(v);
-        return isFinite(n) && n > 0 ? n : fallback;
+        var n = readDouble(this, attribute);
+        return n !== null && n > 0 ? n : fallback;
       },
       set: function (v) {
-        var n = Number(v);
-        if (!isFinite(n)) throw new TypeError('The provided double value is non-finite.');
+        var n = finite(v);
         if (n > 0) this.setAttribute(attribute, String(n));
       },
     };
   }
+  // A double whose reading `read` gives from the element's other attributes; any finite number is written.
+  function computedDouble(attribute, read) {
+    return {
+      get: function () { return read(this, readDouble(this, attribute)); },
+      set: function (v) { this.setAttribute(attribute, String(finite(v))); },
+    };
+  }
+  function clamp(n, least, most) { return n < least ? least : n > most ? most : n; }
+  // A meter's range: min defaults to 0, max to 1 and is never below min; low, high and optimum default to min,
+  // max and the middle and are kept inside the range (high never below low); the value is kept inside it too.
+  function meterMin(el) { var n = readDouble(el, 'min'); return n === null ? 0 : n; }
+  function meterMax(el) { var n = readDouble(el, 'max'); return Math.max(n === null ? 1 : n, meterMin(el)); }
+  function meterLow(el) {
+    var n = readDouble(el, 'low');
+    return clamp(n === null ? meterMin(el) : n, meterMin(el), meterMax(el));
+  }
+  var meter = {
+    value: computedDouble('value', function (el, n) { return clamp(n === null ? 0 : n, meterMin(el), meterMax(el)); }),
+    min: computedDouble('min', function (el) { return meterMin(el); }),
+    max: computedDouble('max', function (el) { return meterMax(el); }),
+    low: computedDouble('low', function (el) { return meterLow(el); }),
+    high: computedDouble('high', function (el, n) {
+      return clamp(n === null ? meterMax(el) : n, meterLow(el), meterMax(el));
+    }),
+    optimum: computedDouble('optimum', function (el, n) {
+      var least = meterMin(el), most = meterMax(el);
+      return clamp(n === null ? (least + most) / 2 : n, least, most);
+    }),
+  };
+  // A progress bar's value lies in [0, max]; without a value attribute it is indeterminate, at position -1.
+  var progressMax = positiveDouble('max', 1);
+  var progress = {
+    max: progressMax,
+    value: computedDouble('value', function (el, n) {
+      return n === null || n < 0 ? 0 : Math.min(n, progressMax.get.call(el));
+    }),
+    position: {
+      get: function () { return this.hasAttribute('value') ? this.value / progressMax.get.call(this) : -1; },
+    },
+  };
+  // A script made by script is async until its async attribute or member is first set ("force async"); the
+  // markup's scripts never are.
+  var asyncSet = new WeakSet();
+  var scriptAsync = {
+    get: function () {
+      if (this.hasAttribute('async')) return true;
+      return !asyncSet.has(this) && typeof D.madeByScript === 'function' && D.madeByScript(this);
+    },
+    set: function (v) {
+      asyncSet.add(this);
+      if (v) this.setAttribute('async', ''); else this.removeAttribute('async');
+    },
+  };
+  // An element's nonce is kept apart from its attribute: writing the member leaves the attribute alone, and a
+  // later change of the attribute is what the member reads again.
+  var nonces = new WeakMap();
+  var nonce = {
+    get: function () {
+      var v = this.getAttribute('nonce');
+      var kept = nonces.get(this);
+      if (kept && kept.attribute === v) return kept.value;
+      return v === null ? '' : v;
+    },
+    set: function (v) { nonces.set(this, { value: String(v), attribute: this.getAttribute('nonce') }); },
+  };
   function enumerated(attribute, keywords, missing, invalid) {
     return {
       get: function () {
@@ -128,7 +209,24 @@
   var loading = enumerated('loading', ['lazy', 'eager'], 'eager', 'eager');
   var referrerPolicy = enumerated('referrerpolicy', referrerPolicies, '', '');
 
+  // A body's or frameset's handlers of the window's own events read and set the window's.
+  var windowHandlers = {};
+  (D.windowReflectingEvents || []).forEach(function (type) {
+    var name = 'on' + type;
+    windowHandlers[name] = {
+      get: function () {
+        var fn = g.window ? g.window[name] : null;
+        return fn === undefined ? null : fn;
+      },
+      set: function (fn) {
+        if (g.window) g.window[name] = typeof fn === 'function' || (fn !== null && typeof fn === 'object') ? fn : null;
+      },
+    };
+  });
+
   var table = {
+    HTMLBodyElement: windowHandlers,
+    HTMLFrameSetElement: windowHandlers,
     HTMLAnchorElement: {
       target: string('target'), download: string('download'), ping: string('ping'), rel: string('rel'),
       hreflang: string('hreflang'), type: string('type'), referrerPolicy: referrerPolicy, coords: string('coords'),
@@ -166,7 +264,12 @@
       frameBorder: string('frameborder'), longDesc: url('longdesc'), marginHeight: string('marginheight'),
       marginWidth: string('marginwidth'),
     },
-    HTMLProgressElement: { max: positiveDouble('max', 1) },
+    HTMLProgressElement: progress,
+    HTMLMeterElement: meter,
+    HTMLScriptElement: {
+      async: scriptAsync, defer: bool('defer'), crossOrigin: crossOrigin, integrity: string('integrity'),
+      referrerPolicy: referrerPolicy, charset: string('charset'), event: string('event'), htmlFor: string('for'),
+    },
     HTMLTrackElement: {
       kind: enumerated('kind', ['subtitles', 'captions', 'descriptions', 'chapters', 'metadata'], 'subtitles',
         'metadata'),
@@ -219,7 +322,9 @@
     HTMLMenuElement: { compact: bool('compact') },
     HTMLDListElement: { compact: bool('compact') },
     HTMLDetailsElement: { name: string('name') },
+    HTMLFormElement: { rel: string('rel') },
     HTMLElement: {
+      autofocus: bool('autofocus'), nonce: nonce,
       enterKeyHint: enumerated('enterkeyhint', ['enter', 'done', 'go', 'next', 'previous', 'search', 'send'], '', ''),
     },
   };

@@ -513,9 +513,39 @@
       });
     });
   }
+  // A body's (or frameset's) handlers of the window's own events are the window's: setting its content attribute
+  // sets the window's (the members are the element reflection's).
+  var windowReflecting = ['blur', 'error', 'focus', 'load', 'resize', 'scroll', 'afterprint', 'beforeprint',
+    'beforeunload', 'hashchange', 'languagechange', 'message', 'messageerror', 'offline', 'online', 'pagehide',
+    'pageshow', 'popstate', 'rejectionhandled', 'storage', 'unhandledrejection', 'unload'];
+  D.windowReflectingEvents = windowReflecting;
+  function setWindowHandler(name, fn) {
+    var w = g.window;
+    if (w) w[name] = typeof fn === 'function' || (fn !== null && typeof fn === 'object') ? fn : null;
+  }
+  function reflectsWindow(el, name) {
+    var tag = el.tagName;
+    return (tag === 'BODY' || tag === 'FRAMESET') && windowReflecting.indexOf(name.slice(2)) >= 0;
+  }
+  // The window's error handler takes the reported error's parts as its arguments.
+  function compileWindowHandler(name, source) {
+    try {
+      return name === 'onerror' ? new Function('event', 'source', 'lineno', 'colno', 'error', source)
+        : new Function('event', source);
+    } catch (e) {
+      if (g.__morva && typeof g.__morva.reportError === 'function') g.__morva.reportError(e);
+      return null;
+    }
+  }
+
   // A content attribute `on...` of an HTML element set (to `value`) or removed (null).
   D.handlerAttributeChanged = function (el, name, value) {
-    var type = handlerTypes[String(name).toLowerCase()];
+    var lowered = String(name).toLowerCase();
+    if (reflectsWindow(el, lowered)) {
+      setWindowHandler(lowered, value === null ? null : compileWindowHandler(lowered, String(value)));
+      return;
+    }
+    var type = handlerTypes[lowered];
     if (!type || !EP || !EP.isPrototypeOf(el)) return;
     if (value === null) setHandler(el, type, null, null);
     else setHandler(el, type, null, String(value));

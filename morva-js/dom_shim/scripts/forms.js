@@ -74,7 +74,6 @@
       enumerable: true,
       configurable: true,
     },
-    enctype: reflect('enctype', 'application/x-www-form-urlencoded'),
     target: reflect('target', ''),
     name: reflect('name', ''),
     submit: {
@@ -311,9 +310,25 @@
   // Rounds away the binary noise that adding decimal steps leaves.
   function tidy(n) { return Number(n.toPrecision(15)); }
   function stepsFrom(base, size, n) { return (n - base) / size; }
+  // A number's shortest decimal form as an integer and a power of ten, or null for one that has none.
+  function decimal(n) {
+    var m = /^(-?)(\d+)(?:\.(\d+))?(?:e([+-]\d+))?$/.exec(String(n));
+    if (!m) return null;
+    var fraction = m[3] || '';
+    var digits = BigInt(m[2] + fraction);
+    return { digits: m[1] ? -digits : digits, exponent: (m[4] ? Number(m[4]) : 0) - fraction.length };
+  }
+  // Whether n is a whole number of steps from the base, counted in decimal as the values are written: binary
+  // fractions would find 3.6 off a step of 0.003, and would lose the remainder of 17 over a step of 3e-15.
   function onStep(base, size, n) {
-    var steps = stepsFrom(base, size, n);
-    return Math.abs(steps - Math.round(steps)) <= 1e-9 * Math.max(1, Math.abs(steps));
+    var parts = [decimal(n), decimal(base), decimal(size)];
+    if (parts.some(function (p) { return p === null; })) {
+      var steps = stepsFrom(base, size, n);
+      return Math.abs(steps - Math.round(steps)) <= 1e-9 * Math.max(1, Math.abs(steps));
+    }
+    var least = Math.min(parts[0].exponent, parts[1].exponent, parts[2].exponent);
+    var scaled = parts.map(function (p) { return p.digits * 10n ** BigInt(p.exponent - least); });
+    return scaled[2] === 0n || (scaled[0] - scaled[1]) % scaled[2] === 0n;
   }
   var InputProto = g.HTMLInputElement && g.HTMLInputElement.prototype;
   defineOn(InputProto, 'valueAsNumber', {
@@ -706,8 +721,6 @@
     month: true, week: true, time: true, 'datetime-local': true, number: true, checkbox: true, radio: true,
     file: true };
   var patternTypes = { text: true, search: true, url: true, tel: true, email: true, password: true };
-  var readonlyTypes = { text: true, search: true, url: true, tel: true, email: true, password: true, date: true,
-    month: true, week: true, time: true, 'datetime-local': true, number: true };
   var EMAIL = /^[a-zA-Z0-9.!#$%&'*+/=?^_`{|}~-]+@[a-zA-Z0-9](?:[a-zA-Z0-9-]{0,61}[a-zA-Z0-9])?(?:\.[a-zA-Z0-9](?:[a-zA-Z0-9-]{0,61}[a-zA-Z0-9])?)*$/;
   var customMessages = new WeakMap();
   var validityStates = new WeakMap();
@@ -732,7 +745,8 @@
     var tag = tagOf(el);
     if (tag === 'INPUT') {
       var type = inputType(el);
-      if (barred[type] || (readonlyTypes[type] && el.hasAttribute('readonly'))) return false;
+      // A read-only input of any type is barred, also one whose type the attribute does not otherwise apply to.
+      if (barred[type] || el.hasAttribute('readonly')) return false;
     } else if (tag === 'BUTTON') {
       var buttonType = String(el.getAttribute('type') || '').toLowerCase();
       if (buttonType === 'reset' || buttonType === 'button') return false;
@@ -1383,6 +1397,39 @@
       },
     };
   }
+  // A control's autocomplete member: the attribute's tokens in lower case when they are "on" or "off" alone (never
+  // on a hidden input) or a run of autofill details (a section, shipping or billing, a contact kind for the
+  // contact fields, the field name, webauthn); "" for anything else.
+  var autofillFields = ('name honorific-prefix given-name additional-name family-name honorific-suffix nickname ' +
+    'username new-password current-password one-time-code organization-title organization street-address ' +
+    'address-line1 address-line2 address-line3 address-level4 address-level3 address-level2 address-level1 ' +
+    'country country-name postal-code cc-name cc-given-name cc-additional-name cc-family-name cc-number cc-exp ' +
+    'cc-exp-month cc-exp-year cc-csc cc-type transaction-currency transaction-amount language bday bday-day ' +
+    'bday-month bday-year sex url photo').split(' ');
+  var contactFields = ('tel tel-country-code tel-national tel-area-code tel-local tel-local-prefix ' +
+    'tel-local-suffix tel-extension email impp').split(' ');
+  function autofillValue(el) {
+    var text = el.getAttribute('autocomplete');
+    if (text === null) return '';
+    var tokens = asciiTrimmed(text).toLowerCase().split(/[\t\n\f\r ]+/).filter(Boolean);
+    if (tokens.length === 1 && (tokens[0] === 'on' || tokens[0] === 'off')) {
+      return tagOf(el) === 'INPUT' && inputType(el) === 'hidden' ? '' : tokens[0];
+    }
+    var i = tokens.length - 1;
+    if (tokens[i] === 'webauthn') i--;
+    var field = tokens[i--];
+    if (field === undefined) return '';
+    var contact = contactFields.indexOf(field) >= 0;
+    if (!contact && autofillFields.indexOf(field) < 0) return '';
+    if (contact && /^(home|work|mobile|fax|pager)$/.test(tokens[i])) i--;
+    if (tokens[i] === 'shipping' || tokens[i] === 'billing') i--;
+    if (i >= 0 && tokens[i].indexOf('section-') === 0) i--;
+    return i < 0 ? tokens.join(' ') : '';
+  }
+  var autocomplete = {
+    get: function () { return autofillValue(this); },
+    set: function (value) { this.setAttribute('autocomplete', String(value)); },
+  };
   var methods = ['get', 'post', 'dialog'];
   var enctypes = ['application/x-www-form-urlencoded', 'multipart/form-data', 'text/plain'];
   function submitterAttributes() {
@@ -1409,7 +1456,7 @@
     HTMLInputElement: Object.assign({
       accept: stringReflection('accept'),
       alt: stringReflection('alt'),
-      autocomplete: stringReflection('autocomplete'),
+      autocomplete: autocomplete,
       defaultChecked: booleanReflection('checked'),
       dirName: stringReflection('dirname'),
       height: unsignedReflection('height', 0, false),
@@ -1429,7 +1476,7 @@
       value: stringReflection('value'),
     }, submitterAttributes()),
     HTMLTextAreaElement: {
-      autocomplete: stringReflection('autocomplete'),
+      autocomplete: autocomplete,
       cols: unsignedReflection('cols', 20, 'fallback'),
       dirName: stringReflection('dirname'),
       placeholder: stringReflection('placeholder'),
@@ -1439,7 +1486,7 @@
       wrap: stringReflection('wrap'),
     },
     HTMLSelectElement: {
-      autocomplete: stringReflection('autocomplete'),
+      autocomplete: autocomplete,
       multiple: booleanReflection('multiple'),
       required: booleanReflection('required'),
       size: unsignedReflection('size', 0, false),

@@ -191,4 +191,5 @@
       doc.dispatchEvent = function dispatchEvent(event) { return D.dispatchTreeEvent(doc, event); };
     }
   }
+
 })();

@@ -130,6 +130,7 @@ EngineRealm::~EngineRealm() {
   s.watchdog.reset();
   release_realm_handles(*this);
   s.unhandled_rejections.clear();
+  s.uncaught.Reset();
   s.snippets.clear();
   s.snippet_functions.clear();
   s.modules_by_url.clear();
@@ -235,11 +236,22 @@ std::string render_exception(v8::Isolate* isolate, v8::Local<v8::Context> contex
 namespace {
 
 // Compiles and runs a classic script; the engine's own scripts (`builtin`) go through the process's code cache.
+void keep_uncaught(EngineRealm::State& s, v8::Local<v8::Context> context, const v8::TryCatch& try_catch) {
+  s.uncaught.Reset(s.isolate, try_catch.Exception());
+  s.uncaught_line = 0;
+  s.uncaught_column = 0;
+  const v8::Local<v8::Message> message = try_catch.Message();
+  if (message.IsEmpty()) return;
+  s.uncaught_line = message->GetLineNumber(context).FromMaybe(0);
+  s.uncaught_column = message->GetStartColumn(context).FromMaybe(-1) + 1;
+}
+
 base::Result<ScriptValue> compile_and_run(EngineRealm::State& s, std::string_view source, std::string_view name,
                                           bool builtin) {
   ScriptEntry entry(s);
   if (entry.refused()) return base::fail(std::string(kScriptTimedOutText));
   v8::Isolate* isolate = s.isolate;
+  if (!builtin) s.uncaught.Reset();
   v8::TryCatch try_catch(isolate);
   v8::Local<v8::String> code;
   v8::Local<v8::String> resource;
@@ -262,6 +274,7 @@ base::Result<ScriptValue> compile_and_run(EngineRealm::State& s, std::string_vie
                                          : v8::ScriptCompiler::kNoCompileOptions)
            .ToLocal(&script) ||
       !script->Run(entry.context()).ToLocal(&result)) {
+    if (!builtin && try_catch.HasCaught() && !try_catch.HasTerminated()) keep_uncaught(s, entry.context(), try_catch);
     return base::fail(entry.failure_text(try_catch));
   }
   const bool rejected = bytes && compiler_source.GetCachedData()->rejected;
@@ -559,6 +572,16 @@ std::vector<UnhandledRejection> take_unhandled_rejections(EngineRealm& realm) {
                    value_from_v8(entry.isolate(), entry.context(), pending.promise.Get(entry.isolate()))});
   }
   s.unhandled_rejections.clear();
+  return out;
+}
+
+std::optional<UncaughtException> take_uncaught_exception(EngineRealm& realm) {
+  EngineRealm::State& s = realm.state();
+  if (s.uncaught.IsEmpty()) return std::nullopt;
+  ScriptEntry entry(s);
+  UncaughtException out{value_from_v8(entry.isolate(), entry.context(), s.uncaught.Get(entry.isolate())),
+                        s.uncaught_line, s.uncaught_column};
+  s.uncaught.Reset();
   return out;
 }
 

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -131,6 +132,15 @@ struct UnhandledRejection {
 };
 // Takes the rejections collected since the last call, oldest first.
 [[nodiscard]] std::vector<UnhandledRejection> take_unhandled_rejections(EngineRealm& realm);
+
+// What the last script run with `eval_script` threw and left uncaught (not a time-out), with the 1-based line
+// and column it was thrown at; taken once.
+struct UncaughtException {
+  ScriptValue error;
+  int line = 0;
+  int column = 0;
+};
+[[nodiscard]] std::optional<UncaughtException> take_uncaught_exception(EngineRealm& realm);
 
 // The bytes the isolate's heap holds.
 [[nodiscard]] std::size_t used_heap_bytes(EngineRealm& realm);

@@ -62,6 +62,11 @@ struct EngineRealm::State {
   // Promises rejected without a handler, oldest first.
   std::vector<PendingRejection> unhandled_rejections;
 
+  // What the last script run with `eval_script` threw and left uncaught, and where, until taken.
+  v8::Global<v8::Value> uncaught;
+  int uncaught_line = 0;
+  int uncaught_column = 0;
+
   // Compiled short scripts the engine runs again and again (the task pump's), by their text's address.
   std::vector<std::pair<const char*, v8::Global<v8::Script>>> snippets;
   std::vector<std::pair<const char*, v8::Global<v8::Function>>> snippet_functions;

@@ -107,7 +107,8 @@
       if (!entry) continue;
       if (!entry.is_interval) R.timerCallbacks.delete(ids[i]);
       try {
-        entry.fn.apply(undefined, entry.args);
+        // A timer's callback is called with the window as its `this`.
+        entry.fn.apply(g.window, entry.args);
       } catch (e) {
         reportError('[fireTimers]', e);
         dispatchUncaught(e);
@@ -199,7 +200,7 @@
     }
     if (repeat) {
       R.intervalId = (R.intervalId + 1) >>> 0;
-      R.intervals.push({ id: R.intervalId, fn: function () { handler.apply(undefined, args); }, delay: delay });
+      R.intervals.push({ id: R.intervalId, fn: function () { handler.apply(g.window, args); }, delay: delay });
       return R.intervalId;
     }
     return R.enqueueTimer(handler, args);
@@ -213,10 +214,15 @@
       R.cancelTimer(id);
     }
   }
-  g.setTimeout = function (fn, ms) { return schedule(fn, ms, Array.prototype.slice.call(arguments, 2), false); };
-  g.setInterval = function (fn, ms) { return schedule(fn, ms, Array.prototype.slice.call(arguments, 2), true); };
-  g.clearTimeout = clear;
-  g.clearInterval = clear;
+  // Their lengths are those of their IDL operations: the handler alone is required, and clearing takes no argument.
+  g.setTimeout = function setTimeout(fn) {
+    return schedule(fn, arguments[1], Array.prototype.slice.call(arguments, 2), false);
+  };
+  g.setInterval = function setInterval(fn) {
+    return schedule(fn, arguments[1], Array.prototype.slice.call(arguments, 2), true);
+  };
+  g.clearTimeout = function clearTimeout() { clear(arguments[0]); };
+  g.clearInterval = function clearInterval() { clear(arguments[0]); };
   // A page's microtask joins the engine's own job queue, so it runs in order with promise reactions; what it
   // throws is reported as an uncaught exception.
   var promiseThen = Promise.prototype.then;
