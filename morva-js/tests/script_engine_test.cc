@@ -85,12 +85,16 @@ TEST(ScriptEngineTest, LaterEnginesCompileTheBuiltInScriptsFromTheProcesssCodeCa
 
 TEST(ScriptEngineTest, EventsAndExceptionsOfTheScaffold) {
   ScriptEngine engine = make_engine();
-  EXPECT_EQ(run(engine, "const e = new Event('x', {cancelable: true}); e.stopPropagation(); e.preventDefault(); "
-                        "[e._stopped, !!e._immediateStopped, e.defaultPrevented, e.bubbles].join()"),
+  EXPECT_EQ(run(engine, "const S = __morva_event_slots; const e = new Event('x', {cancelable: true}); "
+                        "e.stopPropagation(); e.preventDefault(); "
+                        "[e[S.stopped], !!e[S.immediateStopped], e.defaultPrevented, e.bubbles].join()"),
             "true,false,true,false");
   EXPECT_EQ(run(engine, "const c = new CustomEvent('y', {detail: 4}); c.stopImmediatePropagation(); "
-                        "[c._stopped, c._immediateStopped, c.detail, c instanceof Event].join()"),
+                        "[c[S.stopped], c[S.immediateStopped], c.detail, c instanceof Event].join()"),
             "true,true,4,true");
+  // The slots and flags stay out of sight: a page enumerating an event sees only isTrusted.
+  EXPECT_EQ(run(engine, "[Object.keys(e), Object.getOwnPropertyNames(c), JSON.stringify(c)].join('|')"),
+            "isTrusted|isTrusted|{\"isTrusted\":false}");
   EXPECT_EQ(run(engine, "const d = new DOMException('gone', 'NotFoundError'); "
                         "[d.name, d.message, d instanceof Error, String(d)].join('|')"),
             "NotFoundError|gone|true|NotFoundError: gone");

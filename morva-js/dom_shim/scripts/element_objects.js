@@ -6,6 +6,12 @@
   'use strict';
   var g = globalThis;
   var D = g.__morva_dom = g.__morva_dom || {};
+  // The symbols keying an event's slots and dispatch flags, shared by the engine's scripts.
+  var S = g.__morva_event_slots;
+  // Each symbol held in a variable of its own, so that a slot access costs no more than a named one.
+  var sCurrentTarget = S.currentTarget, sDispatching = S.dispatching, sEventPhase = S.eventPhase,
+    sImmediateStopped = S.immediateStopped, sInPassive = S.inPassive, sIsEvent = S.isEvent, sPrevented = S.prevented,
+    sStopped = S.stopped, sUninitialized = S.uninitialized;
   var XHTML = 'http://www.w3.org/1999/xhtml';
   var RAW_TEXT_CONTEXTS = Object.create(null);
   ['script', 'style', 'xmp', 'iframe', 'noembed', 'noframes', 'noscript', 'plaintext'].forEach(function (name) {
@@ -330,7 +336,7 @@
   // Calls one listener: a function with the node as `this`, an object through its handleEvent, read at each call.
   // A passive listener's preventDefault does nothing.
   function callListener(entry, node, event) {
-    if (entry.passive) setFlag(event, '_inPassiveListener', true);
+    if (entry.passive) setFlag(event, sInPassive, true);
     try {
       if (typeof entry.fn === 'function') {
         entry.fn.call(node, event);
@@ -340,7 +346,7 @@
         handle.call(entry.fn, event);
       }
     } finally {
-      if (entry.passive) setFlag(event, '_inPassiveListener', false);
+      if (entry.passive) setFlag(event, sInPassive, false);
     }
   }
   // An Event's own members are the prototype's read-only accessors: the dispatch writes their slots.
@@ -353,7 +359,7 @@
       // A read-only member stays as it is.
     }
   }
-  // The dispatch's own flags are plain members of the event.
+  // The dispatch's own flags are members of the event keyed by the shared event symbols.
   function setFlag(event, name, value) {
     try {
       event[name] = value;
@@ -363,11 +369,11 @@
   }
   // The members a dispatch moves at every step: the slots directly for an Event.
   function setCurrentTarget(event, node) {
-    if (event.__is_event === true) event.__currentTarget = node;
+    if (event[sIsEvent] === true) event[sCurrentTarget] = node;
     else setMember(event, 'currentTarget', node);
   }
   function setPhase(event, phase) {
-    if (event.__is_event === true) event.__eventPhase = phase;
+    if (event[sIsEvent] === true) event[sEventPhase] = phase;
     else setMember(event, 'eventPhase', phase);
   }
   // Calls the entries of `store` for the event's type whose capture flag passes `accepts`, in registration order,
@@ -412,13 +418,13 @@
       } catch (e) {
         reportListenerError(event.type, e);
       }
-      if (event._immediateStopped) return;
+      if (event[sImmediateStopped]) return;
     }
   }
   function anyEntry() { return true; }
   function captureEntry(entry) { return !!entry.capture; }
   function bubbleEntry(entry) { return !entry.capture; }
-  function notPrevented(event) { return !(event.defaultPrevented || event._prevented); }
+  function notPrevented(event) { return !(event.defaultPrevented || event[sPrevented]); }
 
   // Dispatch at one target: every entry of the type, capture or not.
   if (typeof D.dispatchLocalEvent !== 'function') {
@@ -487,8 +493,8 @@
       if (inDocument && g.document && path.indexOf(g.document) < 0) path.push(g.document);
       if (inDocument && g.window && path.indexOf(g.window) < 0) path.push(g.window);
       setMember(event, 'target', target);
-      setFlag(event, '_dispatching', true);
-      var stopped = function () { return !!(event._stopped || event._immediateStopped); };
+      setFlag(event, sDispatching, true);
+      var stopped = function () { return !!(event[sStopped] || event[sImmediateStopped]); };
       setPhase(event, 1);
       for (var i = path.length - 1; i >= 1 && !stopped(); i--) {
         invokeListeners(path[i], storeOf(path[i]), event, captureEntry);
@@ -496,7 +502,7 @@
       if (!stopped()) {
         setPhase(event, 2);
         invokeListeners(target, storeOf(target), event, captureEntry);
-        if (!event._immediateStopped) invokeListeners(target, storeOf(target), event, bubbleEntry);
+        if (!event[sImmediateStopped]) invokeListeners(target, storeOf(target), event, bubbleEntry);
       }
       if (event.bubbles && !stopped()) {
         setPhase(event, 3);
@@ -506,10 +512,10 @@
       }
       setCurrentTarget(event, null);
       setPhase(event, 0);
-      setFlag(event, '_dispatching', false);
+      setFlag(event, sDispatching, false);
       // Once dispatched, the stop flags are cleared (DOM, "dispatch", last step).
-      setFlag(event, '_stopped', false);
-      setFlag(event, '_immediateStopped', false);
+      setFlag(event, sStopped, false);
+      setFlag(event, sImmediateStopped, false);
       return notPrevented(event);
     };
   }
@@ -607,9 +613,15 @@
   function deliverFocusEvent(type, targetId, relatedId, bubbles) {
     var target = elementOf(targetId);
     if (!target || typeof g.Event !== 'function') return;
-    var event = new g.Event(type, { bubbles: bubbles, cancelable: false });
-    event.relatedTarget = elementOf(relatedId);
-    event.view = g.window || null;
+    var related = elementOf(relatedId);
+    var event;
+    if (typeof g.FocusEvent === 'function') {
+      event = new g.FocusEvent(type, { bubbles: bubbles, cancelable: false, view: g.window || null,
+        relatedTarget: related });
+    } else {
+      event = new g.Event(type, { bubbles: bubbles, cancelable: false });
+      event.relatedTarget = related;
+    }
     g.__morva_mark_trusted(event, true);
     D.dispatchTreeEvent(target, event);
   }
@@ -1197,8 +1209,8 @@
       if (event === null || typeof event !== 'object') {
         throw new TypeError("Failed to execute 'dispatchEvent' on 'EventTarget': parameter 1 is not of type 'Event'.");
       }
-      if (event._dispatching) throw D.errorFromText('InvalidStateError: The event is already being dispatched.');
-      if (event.__morva_uninitialized) throw D.errorFromText('InvalidStateError: The event is not initialized.');
+      if (event[sDispatching]) throw D.errorFromText('InvalidStateError: The event is already being dispatched.');
+      if (event[sUninitialized]) throw D.errorFromText('InvalidStateError: The event is not initialized.');
       // An event a script dispatches is not trusted, whoever made it (DOM, "dispatchEvent()").
       g.__morva_mark_trusted(event, false);
       return D.dispatchTreeEvent(this, event);

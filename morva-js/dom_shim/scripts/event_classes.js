@@ -5,6 +5,8 @@
   var g = globalThis;
   var Base = g.Event;
   if (typeof Base !== 'function') return;
+  // The symbols keying an event's slots and dispatch flags, shared by the engine's scripts.
+  var S = g.__morva_event_slots;
 
   function num(value) {
     var n = Number(value);
@@ -33,7 +35,7 @@
       throw new TypeError("Failed to read the 'view' property from 'UIEventInit': The provided value is not of " +
         "type 'Window'.");
     }
-    this.view = view;
+    this[S.view] = view;
     this.detail = num(opts.detail) | 0;
   }
   function modifierFields(opts) {
@@ -97,7 +99,20 @@
       this.total = num(opts.total);
     });
   });
-  defineIfMissing('UIEvent', function () { return derive('UIEvent', uiFields); });
+  // The view is the prototype's read-only accessor over a slot, as the Event members are: the window it names
+  // stays out of an enumeration (and out of JSON, where it would be a cycle).
+  defineIfMissing('UIEvent', function () {
+    var ctor = derive('UIEvent', uiFields);
+    Object.defineProperty(ctor.prototype, 'view', {
+      get: Object.defineProperty(function () {
+        if (this[S.isEvent] !== true) throw new TypeError('Illegal invocation');
+        var view = this[S.view];
+        return view === undefined ? null : view;
+      }, 'name', { value: 'get view' }),
+      enumerable: true, configurable: true,
+    });
+    return ctor;
+  });
   defineIfMissing('FocusEvent', function () {
     return derive('FocusEvent', function (opts) {
       uiFields.call(this, opts);
@@ -212,10 +227,9 @@
       if (arguments.length === 0) {
         throw new TypeError("Failed to execute '" + name + "' on '" + ctor.name + "': 1 argument required.");
       }
-      if (this._dispatching) return;
+      if (this[S.dispatching]) return;
       this.initEvent(type, arguments[1], arguments[2]);
-      var view = arguments[3] === undefined ? null : arguments[3];
-      this.view = view;
+      this[S.view] = arguments[3] === undefined ? null : arguments[3];
       fill.call(this, arguments);
     };
   }
@@ -352,7 +366,7 @@
       }
       var event = ctor === g.BeforeUnloadEvent ? beforeUnloadEvent() : new ctor('');
       // Not dispatchable until an init method names its type.
-      event.__morva_uninitialized = true;
+      event[S.uninitialized] = true;
       setMember(event, 'timeStamp', typeof g.performance !== 'undefined' ? g.performance.now() : Date.now());
       return event;
     };
@@ -364,8 +378,8 @@
     if (event === null || typeof event !== 'object') {
       throw new TypeError("Failed to execute 'dispatchEvent' on '" + where + "': parameter 1 is not of type 'Event'.");
     }
-    if (event._dispatching) throw D.errorFromText('InvalidStateError: The event is already being dispatched.');
-    if (event.__morva_uninitialized) throw D.errorFromText('InvalidStateError: The event is not initialized.');
+    if (event[S.dispatching]) throw D.errorFromText('InvalidStateError: The event is already being dispatched.');
+    if (event[S.uninitialized]) throw D.errorFromText('InvalidStateError: The event is not initialized.');
   }
   var eventMember = typeof g.__morva_event_member === 'function' ? g.__morva_event_member
     : function (event, name, value) { event[name] = value; };
@@ -379,17 +393,17 @@
   function flagged(dispatch, where) {
     return function (target, store, event) {
       requireEvent(event, where);
-      event._dispatching = true;
+      event[S.dispatching] = true;
       try {
         setMember(event, 'target', target);
         setMember(event, 'eventPhase', 2);
         return dispatch.call(this, target, store, event);
       } finally {
-        event._dispatching = false;
+        event[S.dispatching] = false;
         setMember(event, 'eventPhase', 0);
         setMember(event, 'currentTarget', null);
-        event._stopped = false;
-        event._immediateStopped = false;
+        event[S.stopped] = false;
+        event[S.immediateStopped] = false;
       }
     };
   }
@@ -412,7 +426,7 @@
   // The path of an event being dispatched, the target first's reverse: the window outermost; empty otherwise.
   if (typeof Base.prototype.composedPath !== 'function') {
     Base.prototype.composedPath = function () {
-      if (!this._dispatching || !this.target) return [];
+      if (!this[S.dispatching] || !this.target) return [];
       var path = [];
       for (var node = this.target; node && path.indexOf(node) < 0; node = node.parentNode) path.push(node);
       // The page's document and window close the path of a node in the page's tree only.
@@ -622,14 +636,14 @@
       var kind = activationKind(activator);
       if (kind !== 'toggle') {
         var dispatched = treeDispatch.call(this, target, event);
-        if (!(event.defaultPrevented || event._prevented)) activate(kind, activator, target);
+        if (!(event.defaultPrevented || event[S.prevented])) activate(kind, activator, target);
         return dispatched;
       }
       var wasChecked = !!activator.checked;
       if (activator.type === 'checkbox') activator.checked = !wasChecked;
       else activator.checked = true;
       var result = treeDispatch.call(this, target, event);
-      if (event.defaultPrevented || event._prevented) {
+      if (event.defaultPrevented || event[S.prevented]) {
         activator.checked = wasChecked;
       } else if (activator.isConnected !== false && activator.checked !== wasChecked) {
         fire(activator, 'input');
@@ -643,8 +657,8 @@
   var ordinaryInstance = Function.prototype[Symbol.hasInstance];
   function isObject(value) { return value !== null && (typeof value === 'object' || typeof value === 'function'); }
   var tests = {
-    Event: function (v) { return v.__is_event === true || typeof v.type === 'string'; },
-    UIEvent: function (v) { return v.__is_event === true || typeof v.type === 'string'; },
+    Event: function (v) { return v[S.isEvent] === true || typeof v.type === 'string'; },
+    UIEvent: function (v) { return v[S.isEvent] === true || typeof v.type === 'string'; },
     PointerEvent: function (v) { return typeof v.pointerId === 'number'; },
     MouseEvent: function (v) { return typeof v.button === 'number' && typeof v.key !== 'string'; },
     KeyboardEvent: function (v) { return typeof v.key === 'string'; },

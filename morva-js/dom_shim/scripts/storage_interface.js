@@ -121,7 +121,7 @@
       if (arguments.length === 0) {
         throw new TypeError("Failed to execute 'initStorageEvent' on 'StorageEvent': 1 argument required.");
       }
-      if (this._dispatching) return;
+      if (this[g.__morva_event_slots.dispatching]) return;
       var args = arguments;
       var text = function (value) { return value === undefined || value === null ? null : String(value); };
       this.initEvent(type, !!args[1], !!args[2]);

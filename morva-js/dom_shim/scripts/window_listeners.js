@@ -11,6 +11,8 @@
   if (!w || (typeof w !== 'object' && typeof w !== 'function') || !D || typeof D.addListener !== 'function') return;
   var rowsOf = g.__morva_window_listeners;
   var listenerOf = g.__morva_window_listener;
+  // The symbols keying an event's slots and dispatch flags, shared by the engine's scripts.
+  var S = g.__morva_event_slots;
 
   var eventMember = typeof g.__morva_event_member === 'function' ? g.__morva_event_member : null;
   function setMember(event, name, value) {
@@ -46,16 +48,16 @@
         setMember(event, 'currentTarget', w);
         var passive = passiveWindowListener(type, listener, row[1]);
         if (row[2]) w.removeEventListener(type, listener, { capture: row[1] });
-        if (passive) setMember(event, '_inPassiveListener', true);
+        if (passive) setMember(event, S.inPassive, true);
         try {
           if (typeof listener === 'function') listener.call(w, event);
           else if (typeof listener.handleEvent === 'function') listener.handleEvent(event);
         } catch (e) {
           report(type, e);
         } finally {
-          if (passive) setMember(event, '_inPassiveListener', false);
+          if (passive) setMember(event, S.inPassive, false);
         }
-        if (event._immediateStopped) return;
+        if (event[S.immediateStopped]) return;
       }
     };
     // The natives keep each listener's capture and once flags; its passive flag and its abort signal are kept
@@ -123,7 +125,7 @@
       D.invokeWindowListeners(event, function () { return true; });
       setMember(event, 'currentTarget', null);
       setMember(event, 'eventPhase', 0);
-      return !(event.defaultPrevented || event._prevented);
+      return !(event.defaultPrevented || event[S.prevented]);
     };
   } else {
     var nativeAdd = typeof w.addEventListener === 'function' ? w.addEventListener : null;

@@ -302,39 +302,60 @@
     });
   }
   // The Event members are the prototype's read-only accessors over the event's own slots (DOM, "Interface Event");
-  // the engine's dispatch writes the slots through __morva_event_member. Each getter and each store names its slot
-  // outright, so that every read and write stays a plain property access.
+  // the engine's dispatch writes the slots through __morva_event_member. The slots and the dispatch's own flags are
+  // keyed by symbols, one set shared with the engine's other scripts through __morva_event_slots, so that a page
+  // enumerating an event sees none of them. Each getter and each store names its slot outright, so that every read
+  // and write stays a plain property access.
+  var S = g.__morva_event_slots;
+  if (!S) {
+    S = Object.freeze({
+      isEvent: Symbol('isEvent'), type: Symbol('type'), target: Symbol('target'),
+      currentTarget: Symbol('currentTarget'), eventPhase: Symbol('eventPhase'), bubbles: Symbol('bubbles'),
+      cancelable: Symbol('cancelable'), defaultPrevented: Symbol('defaultPrevented'), composed: Symbol('composed'),
+      timeStamp: Symbol('timeStamp'), stopped: Symbol('stopped'), immediateStopped: Symbol('immediateStopped'),
+      prevented: Symbol('prevented'), dispatching: Symbol('dispatching'), inPassive: Symbol('inPassive'),
+      uninitialized: Symbol('uninitialized'), view: Symbol('view'),
+    });
+    Object.defineProperty(g, '__morva_event_slots', { value: S });
+  }
+  var isEvent = S.isEvent;
+  // Each symbol held in a variable of its own, so that a slot access costs no more than a named one.
+  var sBubbles = S.bubbles, sCancelable = S.cancelable, sComposed = S.composed, sCurrentTarget = S.currentTarget,
+    sDefaultPrevented = S.defaultPrevented, sDispatching = S.dispatching, sEventPhase = S.eventPhase,
+    sImmediateStopped = S.immediateStopped, sInPassive = S.inPassive, sPrevented = S.prevented, sStopped = S.stopped,
+    sTarget = S.target, sTimeStamp = S.timeStamp, sType = S.type, sUninitialized = S.uninitialized, sView = S.view;
   function illegal() { return new TypeError('Illegal invocation'); }
   // The getters answer for events only (a brand check).
   var getters = {
-    type: function () { if (this.__is_event !== true) throw illegal(); return this.__type; },
-    target: function () { if (this.__is_event !== true) throw illegal(); return this.__target; },
-    currentTarget: function () { if (this.__is_event !== true) throw illegal(); return this.__currentTarget; },
-    eventPhase: function () { if (this.__is_event !== true) throw illegal(); return this.__eventPhase; },
-    bubbles: function () { if (this.__is_event !== true) throw illegal(); return this.__bubbles; },
-    cancelable: function () { if (this.__is_event !== true) throw illegal(); return this.__cancelable; },
-    defaultPrevented: function () { if (this.__is_event !== true) throw illegal(); return this.__defaultPrevented; },
-    composed: function () { if (this.__is_event !== true) throw illegal(); return this.__composed; },
-    timeStamp: function () { if (this.__is_event !== true) throw illegal(); return this.__timeStamp; },
+    type: function () { if (this[isEvent] !== true) throw illegal(); return this[sType]; },
+    target: function () { if (this[isEvent] !== true) throw illegal(); return this[sTarget]; },
+    currentTarget: function () { if (this[isEvent] !== true) throw illegal(); return this[sCurrentTarget]; },
+    eventPhase: function () { if (this[isEvent] !== true) throw illegal(); return this[sEventPhase]; },
+    bubbles: function () { if (this[isEvent] !== true) throw illegal(); return this[sBubbles]; },
+    cancelable: function () { if (this[isEvent] !== true) throw illegal(); return this[sCancelable]; },
+    defaultPrevented: function () { if (this[isEvent] !== true) throw illegal(); return this[sDefaultPrevented]; },
+    composed: function () { if (this[isEvent] !== true) throw illegal(); return this[sComposed]; },
+    timeStamp: function () { if (this[isEvent] !== true) throw illegal(); return this[sTimeStamp]; },
   };
   function setSlot(event, name, value) {
     switch (name) {
-      case 'target': event.__target = value; return true;
-      case 'currentTarget': event.__currentTarget = value; return true;
-      case 'eventPhase': event.__eventPhase = value; return true;
-      case 'defaultPrevented': event.__defaultPrevented = value; return true;
-      case 'type': event.__type = value; return true;
-      case 'bubbles': event.__bubbles = value; return true;
-      case 'cancelable': event.__cancelable = value; return true;
-      case 'composed': event.__composed = value; return true;
-      case 'timeStamp': event.__timeStamp = value; return true;
+      case 'target': event[sTarget] = value; return true;
+      case 'currentTarget': event[sCurrentTarget] = value; return true;
+      case 'eventPhase': event[sEventPhase] = value; return true;
+      case 'defaultPrevented': event[sDefaultPrevented] = value; return true;
+      case 'type': event[sType] = value; return true;
+      case 'bubbles': event[sBubbles] = value; return true;
+      case 'cancelable': event[sCancelable] = value; return true;
+      case 'composed': event[sComposed] = value; return true;
+      case 'timeStamp': event[sTimeStamp] = value; return true;
+      case 'view': event[sView] = value; return true;
       default: return false;
     }
   }
   if (typeof g.__morva_event_member === 'undefined') {
     Object.defineProperty(g, '__morva_event_member', {
       value: function (event, name, value) {
-        if (event === null || typeof event !== 'object' || event.__is_event !== true || !setSlot(event, name, value)) {
+        if (event === null || typeof event !== 'object' || event[isEvent] !== true || !setSlot(event, name, value)) {
           event[name] = value;
         }
       },
@@ -354,16 +375,16 @@
     var bubbles = !!opts.bubbles;
     var cancelable = !!opts.cancelable;
     var composed = !!opts.composed;
-    event.__is_event = true;
-    event.__type = name;
-    event.__bubbles = bubbles;
-    event.__cancelable = cancelable;
-    event.__composed = composed;
-    event.__defaultPrevented = false;
-    event.__timeStamp = timeStamp();
-    event.__target = null;
-    event.__currentTarget = null;
-    event.__eventPhase = 0;
+    event[isEvent] = true;
+    event[sType] = name;
+    event[sBubbles] = bubbles;
+    event[sCancelable] = cancelable;
+    event[sComposed] = composed;
+    event[sDefaultPrevented] = false;
+    event[sTimeStamp] = timeStamp();
+    event[sTarget] = null;
+    event[sCurrentTarget] = null;
+    event[sEventPhase] = 0;
     // isTrusted is the event's own accessor, one getter shared by every event (DOM, [LegacyUnforgeable]).
     Object.defineProperty(event, 'isTrusted', trustedMember);
   }
@@ -390,62 +411,73 @@
     Object.defineProperty(get, 'name', { value: 'get ' + name });
     Object.defineProperty(Event.prototype, name, { get: get, enumerable: true, configurable: true });
   });
-  Event.prototype.stopPropagation = function () { this._stopped = true; };
+  Event.prototype.stopPropagation = function () { this[sStopped] = true; };
   Event.prototype.stopImmediatePropagation = function () {
-    this._stopped = true;
-    this._immediateStopped = true;
+    this[sStopped] = true;
+    this[sImmediateStopped] = true;
   };
   Event.prototype.preventDefault = function () {
-    if (this.cancelable && !this._inPassiveListener) {
-      this.__defaultPrevented = true;
-      this._prevented = true;
+    if (this.cancelable && !this[sInPassive]) {
+      this[sDefaultPrevented] = true;
+      this[sPrevented] = true;
     }
   };
   // The legacy stop flag: setting it true stops propagation, setting it false does nothing.
   Object.defineProperty(Event.prototype, 'cancelBubble', {
-    get: function () { return !!this._stopped; },
-    set: function (value) { if (value) this._stopped = true; },
-    configurable: true,
+    get: function () { return !!this[sStopped]; },
+    set: function (value) { if (value) this[sStopped] = true; },
+    enumerable: true, configurable: true,
   });
   Object.defineProperty(Event.prototype, 'returnValue', {
     get: function () { return !this.defaultPrevented; },
     set: function (value) { if (!value) this.preventDefault(); },
-    configurable: true,
+    enumerable: true, configurable: true,
   });
   Object.defineProperty(Event.prototype, 'srcElement', {
     get: function () { return this.target; },
-    configurable: true,
+    enumerable: true, configurable: true,
   });
   // An event being dispatched keeps its type and flags; any other is initialised afresh, its stop and cancel
   // flags cleared.
   Event.prototype.initEvent = function (type, bubbles, cancelable) {
     if (arguments.length === 0) throw new TypeError("Failed to execute 'initEvent' on 'Event': 1 argument required.");
-    if (this._dispatching) return;
-    delete this.__morva_uninitialized;
+    if (this[sDispatching]) return;
+    delete this[sUninitialized];
     initEvent(this, type, { bubbles: bubbles, cancelable: cancelable });
     trustedEvents.delete(this);
-    this._stopped = false;
-    this._immediateStopped = false;
-    this._prevented = false;
+    this[sStopped] = false;
+    this[sImmediateStopped] = false;
+    this[sPrevented] = false;
   };
   function CustomEvent(type, opts) {
     if (arguments.length === 0) {
       throw new TypeError("Failed to construct 'CustomEvent': 1 argument required, but only 0 present.");
     }
     initEvent(this, type, opts);
-    this.detail = opts && opts.detail !== undefined ? opts.detail : null;
+    this[customDetail] = opts && opts.detail !== undefined ? opts.detail : null;
   }
+  // The detail is the prototype's read-only accessor over a slot, like the Event members.
+  var customDetail = Symbol('detail');
   CustomEvent.prototype = Object.create(Event.prototype, {
     constructor: { value: CustomEvent, writable: true, configurable: true },
+    detail: {
+      get: function detail() {
+        if (this[isEvent] !== true || !(customDetail in this)) throw illegal();
+        return this[customDetail];
+      },
+      enumerable: true, configurable: true,
+    },
   });
   shapeInterface(CustomEvent, 'CustomEvent', Event);
+  Object.defineProperty(Object.getOwnPropertyDescriptor(CustomEvent.prototype, 'detail').get, 'name',
+    { value: 'get detail' });
   CustomEvent.prototype.initCustomEvent = function (type, bubbles, cancelable, detail) {
     if (arguments.length === 0) {
       throw new TypeError("Failed to execute 'initCustomEvent' on 'CustomEvent': 1 argument required.");
     }
-    if (this._dispatching) return;
+    if (this[sDispatching]) return;
     this.initEvent(type, bubbles, cancelable);
-    this.detail = detail === undefined ? null : detail;
+    this[customDetail] = detail === undefined ? null : detail;
   };
   if (typeof g.Event === 'undefined') g.Event = Event;
   if (typeof g.CustomEvent === 'undefined') g.CustomEvent = CustomEvent;

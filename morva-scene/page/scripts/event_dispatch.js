@@ -34,6 +34,8 @@
   }
   // An Event's own members are read-only accessors over slots, which __morva_event_member writes.
   var eventMember = typeof g.__morva_event_member === 'function' ? g.__morva_event_member : null;
+  // The symbols keying an event's slots and dispatch flags, shared by the engine's scripts.
+  var S = g.__morva_event_slots;
   function set(object, name, value) {
     try {
       if (eventMember) eventMember(object, name, value);
@@ -108,17 +110,19 @@
     var data = e && e.clipboardData;
     return data && typeof data.__morvaPlainSet === 'function' ? data.__morvaPlainSet() : null;
   }
+  // An event of a family that is not an Event (an object of its own) gets the methods that set the flags the
+  // dispatch reads; an Event has them on its prototype.
   function installMethods(e) {
     set(e, 'preventDefault', function () {
-      if (this.cancelable && !this.__passive) {
-        this._prevented = true;
+      if (this.cancelable && !this[S.inPassive]) {
+        this[S.prevented] = true;
         set(this, 'defaultPrevented', true);
       }
     });
-    set(e, 'stopPropagation', function () { this._stopped = true; });
+    set(e, 'stopPropagation', function () { this[S.stopped] = true; });
     set(e, 'stopImmediatePropagation', function () {
-      this._stopped = true;
-      this._immediateStopped = true;
+      this[S.stopped] = true;
+      this[S.immediateStopped] = true;
     });
   }
 
@@ -138,19 +142,17 @@
     set(e, 'bubbles', r.bubbles);
     set(e, 'cancelable', cancelable);
     set(e, 'defaultPrevented', false);
-    set(e, '_prevented', false);
-    set(e, '_stopped', false);
-    set(e, '_immediateStopped', false);
+    e[S.prevented] = false;
+    e[S.stopped] = false;
+    e[S.immediateStopped] = false;
     set(e, 'view', g.window);
     set(e, 'detail', f.detail);
     set(e, 'timeStamp', typeof g.performance !== 'undefined' && typeof g.performance.now === 'function'
       ? g.performance.now() : Date.now());
     g.__morva_mark_trusted(e, r.isTrusted === true);
-    installMethods(e);
+    if (e[S.isEvent] !== true) installMethods(e);
     var target = r.targetKind ? objectFor(r.targetKind, r.targetId) : null;
     set(e, 'target', target);
-    set(e, 'srcElement', target);
-    set(e, '__target_node_id', r.targetId);
     if (type === 'pagehide' || type === 'pageshow') set(e, 'persisted', false);
     var mouse = r.mouse, pointer = r.pointer, touch = r.touch;
     if (mouse || pointer || touch || r.drag || type === 'keydown' || type === 'keyup') {
@@ -268,9 +270,9 @@
   }
   function state(e) {
     var bits = listening(e.type);
-    if (e._stopped || e._immediateStopped) bits |= 1;
-    if (e._immediateStopped) bits |= 2;
-    if (e.cancelable && e._prevented) bits |= 4;
+    if (e[S.stopped] || e[S.immediateStopped]) bits |= 1;
+    if (e[S.immediateStopped]) bits |= 2;
+    if (e.cancelable && e[S.prevented]) bits |= 4;
     return bits;
   }
 
@@ -308,7 +310,7 @@
     var ran = 0;
     var entries = live.slice();
     for (var i = 0; i < entries.length; i++) {
-      if (e._immediateStopped) break;
+      if (e[S.immediateStopped]) break;
       var entry = entries[i];
       if (!entry || typeof entry !== 'object' || live.indexOf(entry) < 0 || !!entry.capture !== capture) continue;
       if (typeof entry.fn !== 'function') continue;
