@@ -193,7 +193,8 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0, 1'000'000'000));
   app.add_option("--budget-ms", budget_ms, "the script budget of the script run and of each turn, in ms")
       ->check(CLI::Range(1, 3'600'000));
-  app.add_flag("--memory", memory, "report the peak and the settled resident size, whole and the process's own, on standard error");
+  app.add_flag("--memory", memory,
+               "report the peak and the settled resident size, whole and the process's own, on standard error");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
