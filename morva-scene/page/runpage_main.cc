@@ -18,17 +18,18 @@
 // "JsError: " lines on standard error. Exit 0, or 1 when the page cannot be loaded or EXPR throws, 2 on bad
 // arguments.
 #include <CLI/CLI.hpp>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
-#include <atomic>
-#include <fstream>
 #include <thread>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -188,10 +189,12 @@ int main(int argc, char** argv) {
   bool memory = false;
   app.add_option("PAGE", page, "the page: a path or an http(s) URL")->required();
   app.add_option("--eval", expression, "the expression whose JSON.stringify is printed after the turns");
-  app.add_option("--ticks", ticks, "turns of the page's event loop after its scripts")->check(CLI::Range(0, 1'000'000'000));
+  app.add_option("--ticks", ticks, "turns of the page's event loop after its scripts")
+      ->check(CLI::Range(0, 1'000'000'000));
   app.add_option("--budget-ms", budget_ms, "the script budget of the script run and of each turn, in ms")
       ->check(CLI::Range(1, 3'600'000));
-  app.add_flag("--memory", memory, "report the peak and the settled resident size on standard error");
+  app.add_flag("--memory", memory,
+               "report the peak and the settled resident size, whole and the process's own, on standard error");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
