@@ -97,9 +97,11 @@ TEST(CascadePass, KeywordsUnitsAndFunctionNamesMatchInAnyLetterCase) {
   };
   for (const Case& c : cases) {
     const std::string sheet = std::string("<style>#rule{") + c.property + ": " + c.odd + "}</style>";
-    StyledPage page(sheet + R"html(<div style="color: rgb(1, 2, 3)"><div id="rule"></div><div id="attribute" style=")html" +
-                    c.property + ": " + c.odd + R"html("></div><div id="lower" style=")html" + c.property + ": " +
-                    c.lower + R"html("></div><div id="default"></div></div>)html");
+    const std::string odd = std::string(c.property) + ": " + c.odd;
+    const std::string lower_text = std::string(c.property) + ": " + c.lower;
+    StyledPage page(sheet + R"html(<div style="color: rgb(1, 2, 3)"><div id="rule"></div>)html" +
+                    R"html(<div id="attribute" style=")html" + odd + R"html("></div><div id="lower" style=")html" +
+                    lower_text + R"html("></div><div id="default"></div></div>)html");
     const css::ComputedStyle& lower = page.style("lower");
     EXPECT_FALSE(lower == page.style("default")) << c.property << ": " << c.lower << " is not applied";
     EXPECT_TRUE(page.style("rule") == lower) << c.property << ": " << c.odd << " in a sheet";

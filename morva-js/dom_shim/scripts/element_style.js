@@ -540,7 +540,7 @@
       }
       var values = expand(d[0], d[1]);
       if (!values) return;
-      if (values !== RAW) values = values.map(function (v) { return serializeValue(d[0], v); });
+      if (values !== RAW) values = values.map(function (v, i) { return serializeValue(SHORTHANDS[d[0]][1][i], v); });
       if (!putShorthand(block, d[0], values, d[2])) putRaw(block, d[0], serializeValue(d[0], d[1]), d[2]);
     });
     return block;

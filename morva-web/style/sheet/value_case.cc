@@ -21,11 +21,11 @@ enum class CaseRule {
 
 // Besides the style properties, the descriptors of @font-face (src names local fonts) and @property (an
 // initial value is custom property text) come through the same declaration reader.
-constexpr std::array<std::string_view, 16> kKeptProperties{
+constexpr std::array<std::string_view, 17> kKeptProperties{
     "font-family",       "content",     "quotes",         "counter-reset",        "counter-increment",
     "counter-set",       "container-name", "anchor-name", "view-transition-name", "position-anchor",
     "-webkit-locale",    "string-set",  "page",           "src",                  "initial-value",
-    "syntax"};
+    "syntax",            "unicode-range"};
 
 constexpr std::array<std::string_view, 21> kAnimationKeywords{
     "none",      "ease",     "ease-in",   "ease-out",          "ease-in-out", "linear",   "step-start",
