@@ -18,6 +18,7 @@ constexpr NativeEntry kEntries[] = {
     {"__morva_cssom_createConstructedSheet", H::kMutationLayer},
     {"__morva_cssom_replaceSync", H::kMutationLayer},
     {"__morva_cssom_setAdoptedStyleSheets", H::kMutationLayer},
+    {"__morva_cssom_setLinkSheet", H::kMutationLayer},
     {"__morva_cssom_setRuleStyleText", H::kMutationLayer},
     {"__morva_cssom_setRuleProperty", H::kMutationLayer},
     {"__morva_cssom_removeRuleProperty", H::kMutationLayer},
@@ -28,7 +29,7 @@ constexpr NativeEntry kEntries[] = {
     {"__morva_cssom_insertRule", H::kMutationLayer},
     {"__morva_cssom_deleteRule", H::kMutationLayer},
 };
-static_assert(std::size(kEntries) == 16);
+static_assert(std::size(kEntries) == 17);
 
 }  // namespace
 

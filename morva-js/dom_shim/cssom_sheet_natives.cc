@@ -8,6 +8,7 @@
 
 #include "morva-base/json/json.h"
 #include "morva-base/text.h"
+#include "morva-base/utf8.h"
 #include "morva-js/dom_shim/native_frame.h"
 #include "morva-web/runtime/runtime_mutations.h"
 
@@ -128,6 +129,51 @@ base::Result<ScriptValue> replace_sync(const H& h, const NativeArgs& args) {
   return ScriptValue::undefined();
 }
 
+// A link's fetched sheet (or, with a null text, none): the sheet takes the link's attributes as they are now,
+// its rules are parsed from the text, and the next commit runs the cascade again.
+base::Result<ScriptValue> set_link_sheet(const H& h, const NativeArgs& args) {
+  const std::string id = native_arg_string(args, 0);
+  if (!h.mutation_layer) return base::fail("A link's style sheet requires host DOM runtime");
+  MORVA_TRY_ASSIGN(const NodeId node, sheet_node_id(id));
+  const ScriptValue text_arg = native_arg(args, 1);
+  const bool clear = text_arg.is_null() || text_arg.is_undefined();
+  {
+    const auto layer = h.mutation_layer->borrow();
+    auto doc = layer->document.borrow_mut();
+    const std::optional<web::ViewDocument::NodeParts> parts = doc->node_parts(node);
+    if (!parts || parts->tag != web::TagKind::Link) return base::fail(node_text("Node ", node, " is not a link"));
+    web::Boxed<web::StyleSheetBody>* slot = nullptr;
+    if (web::ViewNode* live = doc->node(node)) {
+      slot = &live->style;
+    } else {
+      slot = &doc->detached_node(node)->style;
+    }
+    if (clear) {
+      *slot = web::Boxed<web::StyleSheetBody>();
+    } else {
+      web::StyleSheetBody sheet;
+      const web::AttributeMap& attributes = parts->attributes;
+      const auto attribute = [&](std::string_view name) -> std::optional<std::string> {
+        const std::optional<std::string_view> value = attributes.get(name);
+        return value ? std::optional<std::string>(*value) : std::nullopt;
+      };
+      sheet.href = attribute("href");
+      sheet.media = attribute("media");
+      sheet.title = attribute("title");
+      sheet.type_attr = attribute("type");
+      sheet.disabled = attributes.contains("disabled");
+      std::string text = base::utf8_with_replacement(native_arg_string(args, 1));
+      if (!text.empty()) {
+        sheet.rules = web::parse_stylesheet_rules(text);
+        sheet.body = std::move(text);
+      }
+      *slot = std::move(sheet);
+    }
+  }
+  record_sheet_change(h, node);
+  return ScriptValue::undefined();
+}
+
 base::Result<ScriptValue> set_adopted_style_sheets(const H& h, const NativeArgs& args) {
   const std::string list = native_arg_string(args, 0);
   if (!h.mutation_layer) return base::fail("Document.adoptedStyleSheets requires host DOM runtime");
@@ -177,6 +223,7 @@ void install_cssom_sheet_bodies(BridgeTable<CssomHandles>& table) {
   table_entry(table, "__morva_cssom_createConstructedSheet").body = create_constructed_sheet;
   table_entry(table, "__morva_cssom_replaceSync").body = replace_sync;
   table_entry(table, "__morva_cssom_setAdoptedStyleSheets").body = set_adopted_style_sheets;
+  table_entry(table, "__morva_cssom_setLinkSheet").body = set_link_sheet;
 }
 
 }  // namespace morva::js

@@ -38,6 +38,7 @@ constexpr ShimScript kDomMembers{"morva:dom-members", &kDomMembersScript};
 constexpr ShimScript kNodeMembers{"morva:node-members", &kNodeMembersScript};
 constexpr ShimScript kForms{"morva:forms", &kFormsScript};
 constexpr ShimScript kDynamicScripts{"morva:dynamic-scripts", &kDynamicScriptsScript};
+constexpr ShimScript kLinkSheets{"morva:link-sheets", &kLinkSheetsScript};
 constexpr ShimScript kMedia{"morva:media", &kMediaScript};
 constexpr ShimScript kUnavailableElements{"morva:unavailable-elements", &kUnavailableElementsScript};
 constexpr ShimScript kDocumentNode{"morva:document-node", &kDocumentNodeScript};
@@ -177,6 +178,7 @@ constexpr std::array kSteps{
     DomShimStep{"node members: base URLs, attribute nodes, document facts", evaluate<&kNodeMembers>},
     DomShimStep{"forms", evaluate<&kForms>},
     DomShimStep{"scripts inserted by script", evaluate<&kDynamicScripts>},
+    DomShimStep{"style sheet links inserted by script", evaluate<&kLinkSheets>},
     DomShimStep{"document scroller"},
     DomShimStep{"media elements, streams and mediaDevices", evaluate<&kMedia>},
     DomShimStep{"canvas elements"},

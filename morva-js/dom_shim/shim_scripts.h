@@ -20,6 +20,7 @@ extern const std::string_view kDomMembersScript;
 extern const std::string_view kNodeMembersScript;
 extern const std::string_view kFormsScript;
 extern const std::string_view kDynamicScriptsScript;
+extern const std::string_view kLinkSheetsScript;
 extern const std::string_view kMediaScript;
 extern const std::string_view kUnavailableElementsScript;
 extern const std::string_view kDocumentNodeScript;

@@ -97,7 +97,7 @@ TEST(DomBridgeInstall, EveryNativeOfTheFourFamiliesExists) {
   const DomBridgeTables tables;
   // The 52 element natives and the five inline-style natives.
   EXPECT_EQ(tables.element.size(), 57u);
-  EXPECT_EQ(tables.cssom.size(), 16u);
+  EXPECT_EQ(tables.cssom.size(), 17u);
   EXPECT_EQ(
       std::count_if(tables.document.begin(), tables.document.end(),
                     [](const auto& n) {

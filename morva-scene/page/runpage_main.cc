@@ -4,9 +4,11 @@
 // window constructs it, and its scripts run as the window runs them: the parser-blocking ones at once, the deferred,
 // asynchronous and module ones in the runtime's first tick (the one a window runs after its first paint); a script's
 // layout read commits its writes and lays the document out again, as the window does. Then N ticks of the runtime
-// follow (a tick whose next timer or poll is due within a second first waits for it), the document's lifecycle
-// advancing as in the window: DOMContentLoaded in the first, load in the second. The script run and each tick run under
-// MS milliseconds (10 s by default). Finally JSON.stringify(EXPR) is written to standard output.
+// follow (a tick whose next timer or poll is due within a second first waits for it, and one with fetches in flight
+// waits up to a second for their first answer), the document's lifecycle advancing as in the window:
+// DOMContentLoaded in the first, load in the second. The page's fetches go out as the window sends them. The script
+// run and each tick run under MS milliseconds (10 s by default). Finally JSON.stringify(EXPR) is written to standard
+// output.
 //
 // With --memory, after the ticks the script heap is collected in full and a line
 // "memory: peak P settled S own-peak A own-settled B" goes to standard error, in bytes: the process's peak resident
@@ -20,6 +22,7 @@
 #include <CLI/CLI.hpp>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -31,6 +34,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "morva-base/log.h"
@@ -38,6 +42,7 @@
 #include "morva-js/engine/v8/realm.h"
 #include "morva-js/engine_runtime/task_pump.h"
 #include "morva-scene/loader/page_loader.h"
+#include "morva-scene/page/http_callbacks.h"
 #include "morva-scene/page/initial_scripts.h"
 #include "morva-scene/page/layout_read_flush.h"
 #include "morva-scene/page/page_runtime_construction.h"
@@ -165,16 +170,55 @@ void report_tick_errors(const scene::WebPageRuntime& runtime) {
 
 // One tick of the page's event loop, as the window runs it when the page's next timer or poll is due: the
 // document's lifecycle steps first, one a tick, as in the window.
-void run_tick(scene::WebPageRuntime& runtime, scene::DocumentReadiness& readiness, std::chrono::milliseconds budget) {
+// The page's fetches (its fetch() calls, the scripts and sheets its scripts insert): started on workers of their own
+// as the window starts them, their answers handed to the page's callbacks before the next tick.
+struct PageFetches {
+  scene::HttpCallbackChannel channel;
+
+  void start(const std::vector<ir::IrMutation>& mutations) {
+    for (const ir::IrMutation& mutation : mutations) {
+      if (const auto* fetch = std::get_if<ir::mutation::HttpFetch>(&mutation)) {
+        scene::spawn_http_callback_fetch(channel, fetch->callback, fetch->method, fetch->headers, fetch->body,
+                                         fetch->url);
+      }
+    }
+  }
+
+  // Hands the answers that arrived to the page; with requests in flight, first waits up to `longest` for one.
+  void deliver(scene::WebPageRuntime& runtime, std::chrono::steady_clock::duration longest) {
+    std::vector<net::FetchBridgeResponse> answers;
+    if (channel.in_flight > 0 && longest > std::chrono::steady_clock::duration::zero()) {
+      if (std::optional<net::FetchBridgeResponse> first = channel.receiver.recv_timeout(longest)) {
+        --channel.in_flight;
+        answers.push_back(std::move(*first));
+      }
+    }
+    for (net::FetchBridgeResponse& answer : scene::drain_http_callback_results(channel)) {
+      answers.push_back(std::move(answer));
+    }
+    for (const net::FetchBridgeResponse& answer : answers) scene::deliver_http_callback(runtime, answer);
+  }
+};
+
+void run_tick(scene::WebPageRuntime& runtime, scene::DocumentReadiness& readiness, std::chrono::milliseconds budget,
+              PageFetches& fetches) {
   js::ScriptEngine& engine = runtime.engine;
-  if (const auto wakeup = js::next_wakeup_deadline(engine)) {
-    const auto now = engine.now();
-    if (*wakeup > now && *wakeup - now <= kLongestWait) std::this_thread::sleep_until(*wakeup);
+  const auto wakeup = js::next_wakeup_deadline(engine);
+  const auto now = engine.now();
+  if (fetches.channel.in_flight > 0) {
+    // An answer may come before the next timer: wait for whichever is first, a second at most.
+    std::chrono::steady_clock::duration wait = kLongestWait;
+    if (wakeup) wait = *wakeup > now ? std::min<std::chrono::steady_clock::duration>(*wakeup - now, kLongestWait)
+                                     : std::chrono::steady_clock::duration::zero();
+    js::ScriptBudget scope(engine.realm(), std::chrono::steady_clock::now() + budget);
+    fetches.deliver(runtime, wait);
+  } else if (wakeup && *wakeup > now && *wakeup - now <= kLongestWait) {
+    std::this_thread::sleep_until(*wakeup);
   }
   runtime.promote_deferred_tasks();
   scene::advance_document_readiness(runtime, readiness);
   js::ScriptBudget scope(engine.realm(), std::chrono::steady_clock::now() + budget);
-  (void)runtime.tick();
+  fetches.start(runtime.tick());
   report_tick_errors(runtime);
 }
 
@@ -256,14 +300,15 @@ int main(int argc, char** argv) {
   // paint.
   page_runtime.script_report = scene::stage_initial_scripts(page_runtime, loaded.scripts);
   // The rejections of the scripts wait for the tick, which gives them to the page's handlers first.
+  PageFetches fetches;
   if (page_runtime.staged_script_count() > 0) {
-    (void)page_runtime.tick();
+    fetches.start(page_runtime.tick());
     report_tick_errors(page_runtime);
     report_recorded_error(engine);
   }
   scene::DocumentReadiness readiness = scene::DocumentReadiness::Loading;
   for (int turn = 0; turn < ticks; ++turn) {
-    run_tick(page_runtime, readiness, budget);
+    run_tick(page_runtime, readiness, budget, fetches);
     report_recorded_error(engine);
   }
   report_unhandled_rejections(engine);

@@ -182,6 +182,47 @@ TEST(HttpCallbacks, InsertedScriptsRunOrFail) {
   }
 }
 
+// Style sheet links that a page inserts: fetched through the bridge, their sheet applies in document order when the
+// answer arrives and the link gets its load event; a 404 gets the error event and no sheet. A
+// link taken out of the document takes its sheet along; one whose href changes fetches the new sheet.
+TEST(HttpCallbacks, InsertedStyleSheetLinksApplyFailAndLeave) {
+  LoopbackServer server([](const SeenRequest& request) {
+    if (request.path == "/red.css") return Reply{200, {{"Content-Type", "text/css"}}, "#p{color:rgb(200,0,0)}"};
+    if (request.path == "/blue.css") return Reply{200, {{"Content-Type", "text/css"}}, "#p{color:rgb(0,0,200)}"};
+    return Reply{404, {}, "#p{color:rgb(9,9,9)}"};
+  });
+  LivePageRuntime page(R"(<html><head><style>#p{color:rgb(0,100,0)}</style></head><body><p id=p>x</p></body></html>)",
+                       server.url("/page.html"));
+  // The document's sheets in order, each as its first rule's text.
+  const std::string sheets =
+      "[...document.styleSheets].map(s => s.cssRules.length ? s.cssRules[0].cssText : 'none').join(' ; ')";
+  ASSERT_EQ(page.js("globalThis.events = []; "
+                    "globalThis.add = (href, before) => { const l = document.createElement('link'); "
+                    "l.rel = 'stylesheet'; l.setAttribute('href', href); "
+                    "l.onload = () => events.push('load ' + l.getAttribute('href')); "
+                    "l.onerror = () => events.push('error ' + l.getAttribute('href')); "
+                    "document.head.insertBefore(l, before || null); return l; }; "
+                    "globalThis.red = add('/red.css'); add('/missing.css'); "
+                    "globalThis.early = add('/blue.css', document.head.firstChild); 0"),
+            "0");
+  EXPECT_EQ(page.js("events.length"), "0") << "nothing fires before the answers";
+  HttpCallbackChannel channel;
+  round_trip(page, channel, 3);
+  EXPECT_EQ(page.js("events.sort().join('|')"), "error /missing.css|load /blue.css|load /red.css");
+  // Each sheet stands where its link does: the blue one before the page's style element, the red one after it.
+  EXPECT_EQ(page.js(sheets), "#p { color: rgb(0,0,200); } ; #p { color: rgb(0,100,0); } ; #p { color: rgb(200,0,0); }");
+  ASSERT_EQ(page.js("red.remove(); 0"), "0");
+  EXPECT_EQ(page.js(sheets), "#p { color: rgb(0,0,200); } ; #p { color: rgb(0,100,0); }");
+  ASSERT_EQ(page.js("document.head.appendChild(early); 0"), "0");
+  EXPECT_EQ(page.js(sheets), "#p { color: rgb(0,100,0); } ; #p { color: rgb(0,0,200); }");
+  EXPECT_TRUE(page.runtime->tick().empty()) << "a link that comes back keeps its sheet";
+  ASSERT_EQ(page.js("events = []; early.setAttribute('href', '/missing.css'); 0"), "0");
+  EXPECT_EQ(page.js(sheets), "#p { color: rgb(0,100,0); }") << "a new href drops the old sheet";
+  round_trip(page, channel, 1);
+  EXPECT_EQ(page.js("events.join('|')"), "error /missing.css");
+  EXPECT_EQ(page.js(sheets), "#p { color: rgb(0,100,0); }");
+}
+
 TEST(HttpCallbacks, TheAnswerObject) {
   net::FetchBridgeResponse response = net::blocked_fetch_response("cb");
   EXPECT_EQ(http_callback_answer_json(response, std::nullopt),

@@ -588,6 +588,28 @@ TEST_F(WebFrameWindowTest, APageOverHttpIsStyledWithTheWebFontItsSheetDeclares) 
   EXPECT_GT(web_font, fallback * 3 / 2);
 }
 
+// The window carries out the fetch of a sheet a script links: the answer restyles the document and fires load.
+TEST_F(WebFrameWindowTest, ASheetAScriptLinksStylesThePageWhenItArrives) {
+  constexpr const char* kPage =
+      "<!doctype html><body><p id=p>x</p><script>const l = document.createElement('link'); l.rel = 'stylesheet';"
+      "l.href = 'late.css'; l.onload = () => { window.loaded = true; }; document.head.appendChild(l);</script></body>";
+  net::testing::LoopbackServer server(net::testing::route_table({
+      {"/", net::testing::Reply{200, {{"Content-Type", "text/html"}}, kPage}},
+      {"/late.css", net::testing::Reply{200, {{"Content-Type", "text/css"}}, "#p{color:rgb(1,2,3)}", 200ms}},
+  }));
+  std::string seen;
+  const int code = run_window_at(server.url("/"), [&](RunnerState& state, Clock::duration since) {
+    if (state.page_runtime) {
+      seen = state.page_runtime
+                 ->eval_to_string("(window.loaded ? 'load ' : '') + getComputedStyle(document.getElementById('p')).color")
+                 .value_or("");
+    }
+    return seen != "load rgb(1, 2, 3)" && since < 10s;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(seen, "load rgb(1, 2, 3)");
+}
+
 // A page that asks the network once after its load event, the answer 600 ms away: the answer reaches the document
 // with no input and a frame shows it, and the loop slept while it was on its way. The loop's own sleep is capped
 // at 5 s only so that a lost wake-up fails the test instead of hanging it.

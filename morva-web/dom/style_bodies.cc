@@ -40,10 +40,13 @@ bool ViewDocument::is_style_element(NodeId id) const {
 bool ViewDocument::subtree_contains_style(NodeId id) const {
   std::vector<NodeId> work{id};
   while (!work.empty()) {
-    const std::optional<NodeParts> parts = node_parts(work.back());
+    const NodeId work_id = work.back();
+    const std::optional<NodeParts> parts = node_parts(work_id);
     work.pop_back();
     if (!parts) continue;
     if (parts->tag == TagKind::Style) return true;
+    // A link carries a sheet once its fetch has answered.
+    if (parts->tag == TagKind::Link && style_sheet_body(work_id) != nullptr) return true;
     work.insert(work.end(), parts->children.begin(), parts->children.end());
   }
   return false;

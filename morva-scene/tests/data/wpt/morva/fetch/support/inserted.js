@@ -1,0 +1,1 @@
+window.insertedScriptRan = (window.insertedScriptRan || 0) + 1;
