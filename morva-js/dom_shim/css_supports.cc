@@ -6,6 +6,7 @@
 #include "morva-base/text.h"
 #include "morva-base/utf8.h"
 #include "morva-css/selectors/parser.h"
+#include "morva-web/style/sheet/value_case.h"
 #include "morva-web/style/values/expansion.h"
 #include "morva-web/style/values/registry.h"
 
@@ -173,7 +174,10 @@ bool css_supports_declaration(const web::PropertyRegistry& registry, std::string
     // Applied from its text: the registry has no parser to refuse a value.
     return true;
   }
-  return !web::expand_css_wide_keyword(registry, lower, trimmed).empty();
+  // Keywords, units and function names count in any letter case, as when a sheet is read.
+  std::string lowered_value(trimmed);
+  web::lower_keyword_case(lower, lowered_value);
+  return !web::expand_css_wide_keyword(registry, lower, lowered_value).empty();
 }
 
 bool css_supports_condition(const web::PropertyRegistry& registry, std::string_view condition) {

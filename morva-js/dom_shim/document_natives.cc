@@ -14,6 +14,7 @@
 #include "morva-js/dom_shim/glue_scripts.h"
 #include "morva-js/dom_shim/page_dom_state.h"
 #include "morva-web/dom/view_document.h"
+#include "morva-web/style/sheet/value_case.h"
 #include "morva-web/style/values/registry.h"
 
 namespace morva::js {
@@ -97,6 +98,13 @@ base::Result<ScriptValue> css_supports(const H&, const NativeArgs& args) {
   return ScriptValue::boolean(css_supports_condition(registry, native_arg_string(args, 0)));
 }
 
+// The value as the engine keeps it: keywords, units and function names in lower case.
+base::Result<ScriptValue> css_lower_keyword_case(const H&, const NativeArgs& args) {
+  std::string value = native_arg_string(args, 1);
+  web::lower_keyword_case(native_arg_string(args, 0), value);
+  return ScriptValue::string(std::move(value));
+}
+
 }  // namespace
 
 bool cookie_line_is_http_only(std::string_view line) {
@@ -163,6 +171,8 @@ BridgeTable<DocumentHandles> document_native_table() {
   table.push_back(BridgeNative<H>{.name = "__morva_doc_getCookie", .holds = H::kCookies, .body = get_cookie});
   table.push_back(BridgeNative<H>{.name = "__morva_doc_setCookie", .holds = H::kCookies, .body = set_cookie});
   table.push_back(BridgeNative<H>{.name = "__morva_css_supports", .holds = 0, .body = css_supports});
+  table.push_back(
+      BridgeNative<H>{.name = "__morva_css_lower_keyword_case", .holds = 0, .body = css_lower_keyword_case});
   table.push_back(
       BridgeNative<H>{.name = "__morva_doc_idLookupCount", .holds = H::kPageState, .body = id_lookup_count});
   table.push_back(BridgeNative<H>{.name = "__morva_doc_getDoctype", .holds = H::kDocument, .body = get_doctype});

@@ -61,6 +61,66 @@ TEST(CascadePass, TheStyleAttributeBeatsEveryRuleOfItsImportance) {
   EXPECT_EQ(page.style("c").color, kBlue);
 }
 
+// A keyword, unit or function name in any letter case gives the value of its lower-case spelling, from a sheet
+// and from a style attribute alike; each lower-case value differs from the default, so a dropped declaration
+// shows.
+TEST(CascadePass, KeywordsUnitsAndFunctionNamesMatchInAnyLetterCase) {
+  struct Case {
+    const char* property;
+    const char* odd;
+    const char* lower;
+  };
+  const std::vector<Case> cases = {
+      {"display", "Inline-Block", "inline-block"},
+      {"DISPLAY", "FLEX", "flex"},
+      {"Position", "Absolute", "absolute"},
+      {"color", "RED", "red"},
+      {"color", "RGB(0, 128, 0)", "rgb(0, 128, 0)"},
+      {"background-color", "#ABCDEF", "#abcdef"},
+      {"border-top-style", "Solid", "solid"},
+      {"border", "2PX DASHED Blue", "2px dashed blue"},
+      {"width", "CALC(10PX + 5PX)", "calc(10px + 5px)"},
+      {"height", "2EM", "2em"},
+      {"margin-left", "AUTO", "auto"},
+      {"float", "Left", "left"},
+      {"text-align", "CENTER", "center"},
+      {"font-weight", "BOLD", "bold"},
+      {"font", "ITALIC BOLD 20PX/1.5 serif", "italic bold 20px/1.5 serif"},
+      {"overflow", "HIDDEN", "hidden"},
+      {"flex-direction", "Column", "column"},
+      {"transform", "ROTATE(45DEG)", "rotate(45deg)"},
+      {"opacity", "VAR(--missing, 0.5)", "var(--missing, 0.5)"},
+      {"animation-timing-function", "EASE-IN", "ease-in"},
+      {"animation", "Spin 2S EASE-IN INFINITE", "Spin 2s ease-in infinite"},
+      {"grid-template-columns", "REPEAT(2, 1FR)", "repeat(2, 1fr)"},
+      {"color", "INITIAL", "initial"},
+  };
+  for (const Case& c : cases) {
+    const std::string sheet = std::string("<style>#rule{") + c.property + ": " + c.odd + "}</style>";
+    const std::string odd = std::string(c.property) + ": " + c.odd;
+    const std::string lower_text = std::string(c.property) + ": " + c.lower;
+    StyledPage page(sheet + R"html(<div style="color: rgb(1, 2, 3)"><div id="rule"></div>)html" +
+                    R"html(<div id="attribute" style=")html" + odd + R"html("></div><div id="lower" style=")html" +
+                    lower_text + R"html("></div><div id="default"></div></div>)html");
+    const css::ComputedStyle& lower = page.style("lower");
+    EXPECT_FALSE(lower == page.style("default")) << c.property << ": " << c.lower << " is not applied";
+    EXPECT_TRUE(page.style("rule") == lower) << c.property << ": " << c.odd << " in a sheet";
+    EXPECT_TRUE(page.style("attribute") == lower) << c.property << ": " << c.odd << " in a style attribute";
+  }
+}
+
+// Author-chosen names keep their letter case: font families and animation names.
+TEST(CascadePass, NamesAndStringsKeepTheirLetterCase) {
+  StyledPage page(R"html(<style>#a{font-family: "Open Sans", Arial; animation: Slide-In 1S}
+    #b{font: BOLD 12PX My Font}</style><p id="a">x</p><p id="b">x</p>)html");
+  EXPECT_EQ(page.style("a").font.family, std::optional<std::string>("\"Open Sans\", Arial"));
+  ASSERT_EQ(page.style("a").animation.size(), 1U);
+  EXPECT_EQ(page.style("a").animation[0].name, "Slide-In");
+  EXPECT_EQ(page.style("a").animation[0].duration, 1.0f);
+  EXPECT_EQ(page.style("b").font.family, std::optional<std::string>("My Font"));
+  EXPECT_EQ(page.style("b").font.size, 12.0f);
+}
+
 TEST(CascadePass, TheDirAttributeSetsTheDirectionBelowAuthorRules) {
   StyledPage page(R"html(<style>.ltr{direction:ltr}</style>
     <div id="r" dir="RTL"><p id="inherits">x</p><p id="auto" dir="auto">x</p><p id="back" dir="ltr">x</p></div>

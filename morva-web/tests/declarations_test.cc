@@ -59,10 +59,10 @@ TEST(SplitImportant, ReadsNamesValuesAndTheImportantMarker) {
     std::vector<Declaration> expected;
   };
   const Case cases[] = {
-      {"COLOR: Red !important", {{"color", "Red", true}}},
+      {"COLOR: Red !important", {{"color", "red", true}}},
       {"--MyVar: 1px", {{"--MyVar", "1px", false}}},
       {"color: red ! important", {{"color", "red ! important", false}}},
-      {"color: red !IMPORTANT", {{"color", "red !IMPORTANT", false}}},
+      {"color: red !IMPORTANT", {{"color", "red", true}}},
       {"color: red!important!important", {{"color", "red", true}}},
       {"color: !important", {{"color", "", true}}},
       {"a:b:c", {{"a", "b:c", false}}},
@@ -76,6 +76,44 @@ TEST(SplitImportant, ReadsNamesValuesAndTheImportantMarker) {
 std::vector<LonghandPair> sorted(std::vector<LonghandPair> pairs) {
   std::sort(pairs.begin(), pairs.end());
   return pairs;
+}
+
+// Values are read with their keywords, units and function names in lower case; strings, url() contents, "--"
+// names and author-chosen names keep their letter case.
+TEST(SplitImportant, LowersKeywordCaseButKeepsNamesAndStrings) {
+  struct Case {
+    const char* block;
+    const char* value;
+  };
+  const std::vector<Case> cases = {
+      {"Display: BLOCK", "block"},
+      {"width: CALC(10PX + 2EM)", "calc(10px + 2em)"},
+      {"color: #ABCDEF", "#abcdef"},
+      {"margin: -1.5PX AUTO", "-1.5px auto"},
+      {"background: URL(Images/A.PNG) NO-REPEAT", "url(Images/A.PNG) no-repeat"},
+      {"background-image: url( \"X/Y.png\" ), LINEAR-GRADIENT(RED, Blue)",
+       "url( \"X/Y.png\" ), linear-gradient(red, blue)"},
+      {"color: VAR(--Main-Color, RED)", "var(--Main-Color, red)"},
+      {"--Theme: BIG Value", "BIG Value"},
+      {"quotes: \"A\" \"B\"", "\"A\" \"B\""},
+      {"font-family: Open Sans, SERIF", "Open Sans, SERIF"},
+      {"counter-reset: Chapter 2", "Chapter 2"},
+      {"font: BOLD 700 12PX/NORMAL \"My Font\", Helvetica", "bold 700 12px/normal \"My Font\", Helvetica"},
+      {"font: CAPTION", "caption"},
+      {"animation: Fade-Out 2S EASE-IN-OUT INFINITE", "Fade-Out 2s ease-in-out infinite"},
+      {"animation-name: Fade, NONE", "Fade, none"},
+      {"animation-direction: ALTERNATE", "alternate"},
+      {"grid-template-columns: [Left] MINMAX(10PX, 1FR) [Right]", "[Left] minmax(10px, 1fr) [Right]"},
+      {"grid-row: Header-Start / SPAN 2", "Header-Start / span 2"},
+      {"grid-auto-flow: ROW DENSE", "row dense"},
+      {"container: Sidebar / INLINE-SIZE", "Sidebar / inline-size"},
+      {"content: COUNTER(Item) \" A\"", "COUNTER(Item) \" A\""},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Declaration> declarations = split_important(c.block);
+    ASSERT_EQ(declarations.size(), 1U) << c.block;
+    EXPECT_EQ(declarations[0].value, c.value) << c.block;
+  }
 }
 
 TEST(ExpandShorthand, UsesTheFixedTablesThenTheRegistry) {

@@ -213,7 +213,7 @@ TEST(Keyframes, OffsetsSortAndSelectorsCount) {
 TEST(PropertyRule, DescriptorsAndDefaults) {
   const PropertyRule rule = read_property_rule("--x", "syntax: \"'<length>'\"; inherits: TRUE; initial-value: 3px ");
   EXPECT_EQ(rule.syntax, "<length>");
-  EXPECT_FALSE(rule.inherits);
+  EXPECT_TRUE(rule.inherits);  // a keyword in any letter case
   EXPECT_EQ(rule.initial_value, "3px");
   EXPECT_EQ(read_property_rule("--y", ""), (PropertyRule{"--y", "*", false, std::nullopt}));
   EXPECT_TRUE(read_property_rule("--z", "inherits: true").inherits);

@@ -21,7 +21,7 @@ TEST(InlineStyleTest, ParsingAndWritingBack) {
   EXPECT_EQ(parse_inline_style("a:b:c; :x; novalue; x:"), (Declarations{{"a", "b:c"}, {"x", ""}}));
   EXPECT_EQ(parse_inline_style("background: url(a;b)"), (Declarations{{"background", "url(a;b)"}}));
   EXPECT_EQ(parse_inline_style("Color: RED !important; color: blue"),
-            (Declarations{{"Color", "RED !important"}, {"color", "blue"}}));
+            (Declarations{{"Color", "red !important"}, {"color", "blue"}}));
 }
 
 TEST(InlineStyleTest, PixelNumbers) {

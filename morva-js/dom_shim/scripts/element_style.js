@@ -444,6 +444,10 @@
   var LENGTH_ONLY = /^(margin|padding|inset|top|right|bottom|left|width|height|gap|row-gap|column-gap|flex-basis|(min|max)-(width|height)|(margin|padding|inset)-.+|border(-.+)?-width|border(-.+)?-radius|letter-spacing|word-spacing|text-indent|font-size|outline-width|outline-offset|border-spacing|background-position|background-size)$/;
   function serializeValue(name, value) {
     if (value === '0' && LENGTH_ONLY.test(name)) return '0px';
+    // Keywords read back in lower case, as the engine keeps them.
+    if (/[A-Z]/.test(value) && typeof g.__morva_css_lower_keyword_case === 'function') {
+      value = g.__morva_css_lower_keyword_case(name, value);
+    }
     if (name.indexOf('--') === 0 || KEPT_WHOLE.test(value) || !/['"\d]|url\(|counter\(/i.test(value)) return value;
     if (value in serialized) return serialized[value];
     if (serializedCount >= 1024) {
@@ -536,7 +540,7 @@
       }
       var values = expand(d[0], d[1]);
       if (!values) return;
-      if (values !== RAW) values = values.map(function (v) { return serializeValue(d[0], v); });
+      if (values !== RAW) values = values.map(function (v, i) { return serializeValue(SHORTHANDS[d[0]][1][i], v); });
       if (!putShorthand(block, d[0], values, d[2])) putRaw(block, d[0], serializeValue(d[0], d[1]), d[2]);
     });
     return block;

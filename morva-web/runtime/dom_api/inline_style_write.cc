@@ -10,6 +10,7 @@
 #include "morva-web/dom/view_document.h"
 #include "morva-web/runtime/dom_api/write_style.h"
 #include "morva-web/style/apply/declaration.h"
+#include "morva-web/style/sheet/value_case.h"
 #include "morva-web/style/values/expansion.h"
 #include "morva-web/style/values/registry.h"
 
@@ -171,8 +172,10 @@ bool is_grid_or_content_property(std::string_view name) {
 
 std::optional<MutationRecord> write_inline_style_property(ViewDocument& document, NodeId id, std::string_view name,
                                                           std::string_view value) {
-  const std::string_view trimmed_value = base::trim_white_space(value);
-  if (trimmed_value.empty()) return remove_inline_style_property(document, id, name);
+  std::string lowered_value(base::trim_white_space(value));
+  if (lowered_value.empty()) return remove_inline_style_property(document, id, name);
+  lower_keyword_case(name, lowered_value);
+  const std::string_view trimmed_value = lowered_value;
   const std::optional<ViewDocument::NodeParts> parts = document.node_parts(id);
   if (!parts) return std::nullopt;
 

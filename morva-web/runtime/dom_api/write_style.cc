@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "morva-web/dom/view_document.h"
+#include "morva-web/style/sheet/value_case.h"
 #include "morva-web/style/values/registry.h"
 #include "morva-web/util/declaration_split.h"
 #include "morva-web/util/numbers.h"
@@ -126,7 +127,9 @@ std::vector<InlineDeclaration> parse_inline_style(std::string_view text) {
   const std::vector<std::string_view> pieces = parse_declaration_block(text);
   std::size_t cursor = 0;
   while (const std::optional<DeclarationPair> declaration = next_declaration(pieces, &cursor)) {
-    declarations.push_back({std::string(declaration->name), std::string(declaration->value)});
+    InlineDeclaration& added = declarations.emplace_back(
+        InlineDeclaration{std::string(declaration->name), std::string(declaration->value)});
+    lower_keyword_case(added.name, added.value);
   }
   return declarations;
 }

@@ -6,6 +6,7 @@
 #include <limits>
 #include <variant>
 
+#include "morva-web/style/sheet/value_case.h"
 #include "morva-web/style/values/expansion.h"
 #include "morva-web/util/declaration_split.h"
 #include "morva-web/util/text.h"
@@ -241,12 +242,18 @@ std::vector<Declaration> split_important(std::string_view block) {
     Declaration declaration;
     declaration.name = is_custom_property(pair->name) ? std::string(pair->name) : ascii_lowercase(pair->name);
     std::string_view value = pair->value;
-    if (value.size() >= kImportant.size() && value.ends_with(kImportant)) {
+    // The marker is a keyword too: "!IMPORTANT" counts.
+    const auto ends_with_marker = [](std::string_view text) {
+      return text.size() >= kImportant.size() &&
+             equals_ignoring_ascii_case(text.substr(text.size() - kImportant.size()), kImportant);
+    };
+    if (ends_with_marker(value)) {
       declaration.important = true;
-      while (value.ends_with(kImportant)) value.remove_suffix(kImportant.size());
+      while (ends_with_marker(value)) value.remove_suffix(kImportant.size());
       value = trim_white_space(value);
     }
     declaration.value = std::string(value);
+    lower_keyword_case(declaration.name, declaration.value);
     declarations.push_back(std::move(declaration));
   }
   return declarations;

@@ -27,9 +27,10 @@ struct Declaration {
 // (longhand name, value text).
 using LonghandPair = std::pair<std::string, std::string>;
 
-// The declarations of a block, in written order. A value is important when its last ten bytes are exactly
-// "!important" (no blank after "!", lower case); every repetition of the marker is then removed. Pieces
-// without a name and a ":" are skipped. Never fails.
+// The declarations of a block, in written order. A value is important when its last ten bytes are
+// "!important" in any letter case (no blank after "!"); every repetition of the marker is then removed. Each
+// value is then brought to lower case where case carries no meaning (lower_keyword_case). Pieces without a
+// name and a ":" are skipped. Never fails.
 [[nodiscard]] std::vector<Declaration> split_important(std::string_view block);
 
 // Whether a sheet or a style attribute keeps the declaration: a custom property always; otherwise a value that is
