@@ -908,7 +908,10 @@
     },
     setAttribute: function (name, value) {
       call('__morva_el_setAttribute', [this.__node_id, String(name), String(value)], undefined);
-      if (typeof D.linkAttributeChanged === 'function') D.linkAttributeChanged(this, String(name).toLowerCase());
+      // Only a link's href and rel change what it loads; other elements pay one comparison.
+      if (this.localName === 'link' && typeof D.linkAttributeChanged === 'function') {
+        D.linkAttributeChanged(this, String(name).toLowerCase());
+      }
     },
     removeAttribute: function (name) {
       var own = this.__morva_attr_ns;
@@ -920,7 +923,9 @@
         delete own[String(name)];
       }
       call('__morva_el_removeAttribute', [this.__node_id, String(name)], undefined);
-      if (typeof D.linkAttributeChanged === 'function') D.linkAttributeChanged(this, String(name).toLowerCase());
+      if (this.localName === 'link' && typeof D.linkAttributeChanged === 'function') {
+        D.linkAttributeChanged(this, String(name).toLowerCase());
+      }
     },
     hasAttribute: function (name) {
       return truthy(call('__morva_el_hasAttribute', [this.__node_id, String(name)], false));

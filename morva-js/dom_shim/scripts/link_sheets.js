@@ -97,8 +97,10 @@
     });
   }
 
+  // Only links in the page's document load: a subtree built apart is searched once, when it is connected, not at
+  // every insertion into it.
   function visit(node, each) {
-    if (!node || typeof node !== 'object' || node.nodeType !== 1) return;
+    if (!node || typeof node !== 'object' || node.nodeType !== 1 || !connected(node)) return;
     if (isLink(node)) {
       each(node);
       return;
