@@ -10,6 +10,7 @@
 #include "morva-web/dom/view_document.h"
 #include "morva-web/runtime/dom_api/write_style.h"
 #include "morva-web/style/apply/declaration.h"
+#include "morva-web/style/sheet/declaration.h"
 #include "morva-web/style/sheet/value_case.h"
 #include "morva-web/style/values/expansion.h"
 #include "morva-web/style/values/registry.h"
@@ -126,12 +127,12 @@ void apply_drag_overlay(css::ComputedStyle& style, std::string_view name, std::s
 // Whether the registry takes the value for the (normalised) name.
 bool accepted(std::string_view name, std::string_view value, const LonghandValues& expanded) {
   const bool custom = name.starts_with("--");
-  if (custom || is_grid_or_content_property(name) || !expanded.empty()) return true;
+  if (custom || is_text_applied_property(name) || !expanded.empty()) return true;
   const PropertyRegistry& registry = shared_property_registry();
   if (registry.find(name) == nullptr) return false;
   // A property the registry knows without a parser for its values is kept as written, as a sheet keeps it.
   if (registry.find_shorthand(name) == nullptr && registry.find_longhand(name) == nullptr) return true;
-  return value.find("var(") != std::string_view::npos || value.find("env(") != std::string_view::npos;
+  return holds_substitution(value);
 }
 
 // Writes the attribute text (an empty text leaves an empty attribute); whether it changed.
@@ -160,15 +161,6 @@ bool changes_layout(InlineStyleProperty property) {
   }
 }
 
-bool is_grid_or_content_property(std::string_view name) {
-  static constexpr std::array<std::string_view, 15> kNames = {
-      "content",          "grid-area",           "grid-row",           "grid-row-start",
-      "grid-row-end",     "grid-column",         "grid-column-start",  "grid-column-end",
-      "grid-template",    "grid-template-rows",  "grid-template-columns", "grid-template-areas",
-      "grid-auto-flow",   "grid-auto-rows",      "grid-auto-columns",
-  };
-  return std::ranges::find(kNames, name) != kNames.end();
-}
 
 std::optional<MutationRecord> write_inline_style_property(ViewDocument& document, NodeId id, std::string_view name,
                                                           std::string_view value) {

@@ -20,9 +20,6 @@ class ViewDocument;
 // opacity, visibility, pointer-events, z-index, transform, shadows, outlines, text decoration) and `Other`.
 [[nodiscard]] bool changes_layout(InlineStyleProperty property);
 
-// Properties whose values are accepted as written: content and the grid placement and template properties.
-[[nodiscard]] bool is_grid_or_content_property(std::string_view name);
-
 // style.setProperty(name, value). A blank value removes the declaration. Otherwise the name is trimmed and, unless
 // it is a custom property, ASCII-lower-cased; the write is dropped unless the property registry accepts the value
 // for the name (a value with var() or env() is accepted for any registered, custom, content or grid name). The

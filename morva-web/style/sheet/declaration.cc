@@ -1,6 +1,7 @@
 #include "morva-web/style/sheet/declaration.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -212,22 +213,6 @@ struct ValueWriter {
   void operator()(const PropertyValue::Unset&) const { out += "unset"; }
 };
 
-// var() and env() in any case: the value is only known once they are substituted.
-bool holds_substitution(std::string_view value) {
-  for (std::size_t i = 0; i + 4 <= value.size(); ++i) {
-    const std::string_view four = value.substr(i, 4);
-    if (equals_ignoring_ascii_case(four, "var(") || equals_ignoring_ascii_case(four, "env(")) return true;
-  }
-  return false;
-}
-
-bool is_css_wide_keyword(std::string_view value) {
-  for (const std::string_view keyword : {"inherit", "initial", "unset", "revert", "revert-layer"}) {
-    if (equals_ignoring_ascii_case(value, keyword)) return true;
-  }
-  return false;
-}
-
 std::vector<LonghandPair> single_pair(std::string_view name, std::string_view value) {
   return {LonghandPair{std::string(name), std::string(value)}};
 }
@@ -285,10 +270,29 @@ std::optional<std::vector<LonghandPair>> expand_border_shorthand(std::string_vie
   return std::nullopt;
 }
 
+bool holds_substitution(std::string_view value) {
+  for (std::size_t i = 0; i + 4 <= value.size(); ++i) {
+    const std::string_view four = value.substr(i, 4);
+    if (equals_ignoring_ascii_case(four, "var(") || equals_ignoring_ascii_case(four, "env(")) return true;
+  }
+  return false;
+}
+
+bool is_css_wide_keyword(std::string_view value) {
+  for (const std::string_view keyword : {"inherit", "initial", "unset", "revert", "revert-layer"}) {
+    if (equals_ignoring_ascii_case(value, keyword)) return true;
+  }
+  return false;
+}
+
 bool is_text_applied_property(std::string_view name) {
-  const bool grid_line = (name.starts_with("grid-row") || name.starts_with("grid-column"));
-  return name == "content" || name == "grid-area" || grid_line || name.starts_with("grid-template") ||
-         name == "grid-auto-flow" || name == "grid-auto-rows" || name == "grid-auto-columns";
+  static constexpr std::array<std::string_view, 15> kNames = {
+      "content",          "grid-area",           "grid-row",           "grid-row-start",
+      "grid-row-end",     "grid-column",         "grid-column-start",  "grid-column-end",
+      "grid-template",    "grid-template-rows",  "grid-template-columns", "grid-template-areas",
+      "grid-auto-flow",   "grid-auto-rows",      "grid-auto-columns",
+  };
+  return std::ranges::find(kNames, name) != kNames.end();
 }
 
 bool accepts_declaration(const PropertyRegistry& registry, std::string_view name, std::string_view value) {

@@ -44,6 +44,12 @@ using LonghandPair = std::pair<std::string, std::string>;
 // Content and the grid placement and template properties: the cascade reads them from their substituted text.
 [[nodiscard]] bool is_text_applied_property(std::string_view name);
 
+// Whether a value holds var() or env() (in any case): it is only known once they are substituted.
+[[nodiscard]] bool holds_substitution(std::string_view value);
+
+// inherit, initial, unset, revert and revert-layer, in any case.
+[[nodiscard]] bool is_css_wide_keyword(std::string_view value);
+
 // One declaration as the longhand pairs the cascade compares; never empty. Custom properties, names the
 // registry parses directly, and animation, transition and background values holding var() stay one pair;
 // the logical border properties and scroll-margin-block are spread by fixed tables; every other shorthand

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "morva-base/text.h"
+#include "morva-web/style/sheet/declaration.h"
 
 namespace morva::web {
 
@@ -43,8 +44,6 @@ constexpr std::array<std::string_view, 11> kFontSizeKeywords{
     "xx-small", "x-small", "small", "medium", "large", "x-large", "xx-large", "xxx-large", "larger", "smaller",
     "math"};
 
-// Whatever else a property takes, the CSS-wide keywords are always keywords.
-constexpr std::array<std::string_view, 5> kWideKeywords{"inherit", "initial", "unset", "revert", "revert-layer"};
 
 [[nodiscard]] constexpr bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
 [[nodiscard]] constexpr char lower(char c) { return is_upper(c) ? static_cast<char>(c + ('a' - 'A')) : c; }
@@ -168,7 +167,7 @@ void lower_keyword_case(std::string_view name, std::string& value) {
       case CaseRule::Keep: break;
       case CaseRule::Whole: lowered = true; break;
       case CaseRule::Selective:
-        lowered = function || is_number_word(word) || listed(word, keywords) || listed(word, kWideKeywords);
+        lowered = function || is_number_word(word) || listed(word, keywords) || is_css_wide_keyword(word);
         break;
       case CaseRule::Font:
         lowered = !font_families;
