@@ -155,6 +155,58 @@ class OtherLibraryStagesTest(TreeTest):
         self.assertEqual(run_check(self.library, None, "--after", "tests", stages=self.STAGES).returncode, 0)
 
 
+class NestedStagesTest(TreeTest):
+    """A library whose page/ folder is itself a row of stages, and files that include each other."""
+
+    STAGES = "text,page/sources,page/runtime,page/events,window"
+
+    def setUp(self):
+        super().setUp()
+        self.library = self.root / "morva-scene"
+        write(self.library / "text/metrics.h", '#pragma once\n')
+        write(self.library / "page/sources/page_sources.h", '#pragma once\n#include "morva-scene/text/metrics.h"\n')
+        write(self.library / "page/runtime/tick.cc", '#include "morva-scene/page/sources/page_sources.h"\n')
+        write(self.library / "page/events/dispatch.h", '#pragma once\n#include "morva-scene/page/runtime/tick.h"\n')
+        write(self.library / "window/loop.cc", '#include "morva-scene/page/events/dispatch.h"\n')
+
+    def test_its_own_order_passes(self):
+        result = run_check(self.library, stages=self.STAGES)
+        self.assertEqual(result.returncode, 0, result.stdout)
+
+    def test_includes_that_run_back_between_nested_stages_fail(self):
+        for source, included in [("page/sources/page_sources.h", "page/runtime/tick.h"),
+                                 ("page/runtime/tick.cc", "page/events/dispatch.h"),
+                                 ("text/metrics.h", "page/sources/page_sources.h"),
+                                 ("page/events/dispatch.h", "window/loop.h")]:
+            with self.subTest(source=source, included=included):
+                self.tearDown()
+                self.setUp()
+                append(self.library / source, f'#include "morva-scene/{included}"\n')
+                result = run_check(self.library, stages=self.STAGES)
+                self.assertEqual(result.returncode, 1, result.stdout)
+                self.assertIn(f"morva-scene/{source}:", result.stdout)
+                self.assertIn(f"not morva-scene/{included}", result.stdout)
+
+    def test_a_source_outside_the_nested_stages_fails(self):
+        write(self.library / "page/stray.cc", '#include "morva-scene/text/metrics.h"\n')
+        result = run_check(self.library, stages=self.STAGES)
+        self.assertEqual(result.returncode, 1, result.stdout)
+        self.assertIn("morva-scene/page/stray.cc:0: outside every stage", result.stdout)
+
+    def test_files_that_include_each_other_fail(self):
+        for ring in [["page/runtime/a.h", "page/runtime/b.h"],
+                     ["page/events/a.h", "page/events/b.h", "page/events/c.h"]]:
+            with self.subTest(ring=ring):
+                self.tearDown()
+                self.setUp()
+                for source, included in zip(ring, ring[1:] + ring[:1]):
+                    append(self.library / source, f'#include "morva-scene/{included}"\n')
+                result = run_check(self.library, stages=self.STAGES)
+                self.assertEqual(result.returncode, 1, result.stdout)
+                self.assertIn("include cycle: " + " -> ".join(ring + ring[:1]), result.stdout)
+                self.assertIn("1 use(s) that run back", result.stdout)
+
+
 class LibraryOrderTest(TreeTest):
     """A made-up tree of three libraries in the order its top-level CMakeLists.txt gives."""
 
