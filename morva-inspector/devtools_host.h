@@ -15,7 +15,7 @@
 #include "morva-inspector/panel.h"
 #include "morva-inspector/scene_interface.h"
 #include "morva-js/engine_runtime/shell_launch_flags.h"
-#include "morva-scene/window/scene_handler.h"
+#include "morva-scene/window/frames/scene_handler.h"
 #include "zog-draw/painter/painter.h"
 
 namespace zog::text {

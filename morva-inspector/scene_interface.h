@@ -15,7 +15,7 @@
 #include "morva-base/geometry.h"
 #include "morva-inspector/elements_view.h"
 #include "morva-ir/view_node.h"
-#include "morva-scene/window/scene_handler.h"
+#include "morva-scene/window/frames/scene_handler.h"
 
 namespace morva::ir {
 struct IrViewDocument;

@@ -20,8 +20,8 @@
 #include "morva-net/tests/loopback_server.h"
 #include "morva-scene/tests/png_file.h"
 #include "morva-scene/tests/window_driver.h"
-#include "morva-scene/window/app_loop_init.h"
-#include "morva-scene/window/web_frame.h"
+#include "morva-scene/window/startup/app_loop_init.h"
+#include "morva-scene/window/frames/web_frame.h"
 
 namespace morva::media {
 namespace {

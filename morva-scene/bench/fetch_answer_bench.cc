@@ -11,8 +11,8 @@
 #include "morva-base/testing/xvfb_fixture.h"
 #include "morva-net/tests/loopback_server.h"
 #include "morva-scene/bench/whole_window.h"
-#include "morva-scene/window/app_loop_init.h"
-#include "morva-scene/window/runner_state.h"
+#include "morva-scene/window/startup/app_loop_init.h"
+#include "morva-scene/window/runner/runner_state.h"
 
 namespace {
 

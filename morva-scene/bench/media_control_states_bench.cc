@@ -5,7 +5,7 @@
 #include <string>
 
 #include "morva-scene/bench/bench_runtime.h"
-#include "morva-scene/window/media_control_states.h"
+#include "morva-scene/window/frames/media_control_states.h"
 
 namespace morva::scene {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "morva-base/text.h"
-#include "morva-scene/window/scene_page_host.h"
+#include "morva-scene/window/input/scene_page_host.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 

@@ -12,7 +12,7 @@
 #include "morva-scene/paint/frame_encode.h"
 #include "morva-scene/paint/glyph_runs.h"
 #include "morva-scene/paint/page_render.h"
-#include "morva-scene/window/app_loop_init.h"
+#include "morva-scene/window/startup/app_loop_init.h"
 #include "zog-draw/text/system_text_provider.h"
 
 namespace {

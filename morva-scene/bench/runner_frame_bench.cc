@@ -8,9 +8,9 @@
 
 #include "morva-base/env.h"
 #include "morva-base/testing/xvfb_fixture.h"
-#include "morva-scene/window/app_loop_init.h"
+#include "morva-scene/window/startup/app_loop_init.h"
 #include "morva-scene/bench/whole_window.h"
-#include "morva-scene/window/runner_state.h"
+#include "morva-scene/window/runner/runner_state.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "morva-base/geometry.h"
-#include "morva-scene/window/app_loop_init.h"
-#include "morva-scene/window/scene_handler.h"
+#include "morva-scene/window/startup/app_loop_init.h"
+#include "morva-scene/window/frames/scene_handler.h"
 
 namespace morva::scene::bench {
 

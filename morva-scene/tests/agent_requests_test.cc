@@ -1,4 +1,4 @@
-#include "morva-scene/window/agent_requests.h"
+#include "morva-scene/window/snapshots/agent_requests.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 #include "morva-base/testing/temp_dir.h"
 #include "morva-base/url.h"
 #include "morva-scene/tests/runner_fakes.h"
-#include "morva-scene/window/image_files.h"
-#include "morva-scene/window/snapshot.h"
+#include "morva-scene/window/snapshots/image_files.h"
+#include "morva-scene/window/snapshots/snapshot.h"
 
 namespace morva::scene {
 namespace {

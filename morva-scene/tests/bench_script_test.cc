@@ -1,4 +1,4 @@
-#include "morva-scene/window/bench_script.h"
+#include "morva-scene/bench/bench_script.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "morva-base/testing/scoped_env.h"
 #include "morva-base/testing/temp_dir.h"
+#include "morva-scene/bench/bench_runner.h"
 
 namespace morva::scene {
 namespace {
@@ -105,6 +107,39 @@ TEST(BenchScriptTest, LoadingAFileThatCannotBeReadOrParsedEndsWithTwo) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[bench] loaded 0 steps\n");
   ASSERT_TRUE(loaded.state.has_value());
   EXPECT_FALSE(loaded.exit_code.has_value());
+}
+
+// What start-up gets of MORVA_BENCH_SCRIPT through the runner's seam: nothing when it is unset, the exit code for a
+// file it cannot use, and a script that is due from its start for as long as it has steps left.
+TEST(BenchScriptTest, TheRunnerScriptIsDueFromItsStartWhileItHasSteps) {
+  base::testing::TempDir dir;
+  const Instant start = Instant{} + 5s;
+  struct Case {
+    const char* name;
+    std::optional<std::string> text;  // the file's text; none: the variable is unset
+    bool script;
+    std::optional<int> exit_code;
+    bool due;
+  };
+  for (const Case& c : {Case{"unset", std::nullopt, false, std::nullopt, false},
+                        Case{"invalid", R"([{"foo":1}])", false, 2, false},
+                        Case{"empty", "[]", true, std::nullopt, false},
+                        Case{"one step", R"([{"wait_ms":10}])", true, std::nullopt, true}}) {
+    SCOPED_TRACE(c.name);
+    std::optional<std::string> path;
+    if (c.text) path = dir.write(std::string(c.name) + ".json", *c.text).string();
+    const base::testing::ScopedEnv env{{"MORVA_BENCH_SCRIPT", path}};
+    ::testing::internal::CaptureStderr();
+    const RunnerScriptLoad loaded = load_bench_runner_script(Instant{});
+    (void)::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(loaded.exit_code, c.exit_code);
+    ASSERT_EQ(loaded.script != nullptr, c.script);
+    if (!loaded.script) continue;
+    loaded.script->start(start);
+    EXPECT_EQ(loaded.script->next_due(), c.due ? std::optional<Instant>(start) : std::nullopt);
+    // No resize step has run: a window resize is the window system's own.
+    EXPECT_EQ(loaded.script->take_awaited_resize(800, 600), std::nullopt);
+  }
 }
 
 TEST(BenchScriptTest, WaitThenExitEndsWithZeroAfterTheWait) {

@@ -4,7 +4,7 @@
 
 #include "morva-scene/page/frame_security.h"
 #include "morva-scene/page/frame_sources.h"
-#include "morva-scene/window/frame_runtimes.h"
+#include "morva-scene/window/runtimes/frame_runtimes.h"
 #include "morva-web/dom/view_node.h"
 
 namespace morva::scene {

@@ -11,7 +11,7 @@
 #include "morva-scene/page/autofocus.h"
 #include "morva-scene/page/page_input.h"
 #include "morva-scene/paint/image_natural_size.h"
-#include "morva-scene/window/native_drag.h"
+#include "morva-scene/window/runner/native_drag.h"
 #include "morva-web/dom/build.h"
 
 namespace morva::scene {

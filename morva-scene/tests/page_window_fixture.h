@@ -16,7 +16,7 @@
 #include "morva-base/testing/temp_dir.h"
 #include "morva-base/testing/xvfb_fixture.h"
 #include "morva-base/url.h"
-#include "morva-scene/window/app_loop_init.h"
+#include "morva-scene/window/startup/app_loop_init.h"
 #include "morva-web/layout/node_geometry.h"
 #include "window_driver.h"
 

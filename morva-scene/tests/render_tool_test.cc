@@ -19,7 +19,7 @@
 #include "morva-scene/paint/page_render.h"
 #include "morva-scene/paint/replay.h"
 #include "morva-scene/views/view_render.h"
-#include "morva-scene/window/snapshot.h"
+#include "morva-scene/window/snapshots/snapshot.h"
 #include "morva-web/paint/paint_output.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"

@@ -12,7 +12,7 @@
 
 #include "morva-scene/tests/runner_fakes.h"
 #include "morva-scene/tests/sdl_events.h"
-#include "morva-scene/window/canvas3d_hooks.h"
+#include "morva-scene/window/runner/canvas3d_hooks.h"
 #include "zog-draw/painter/painter.h"
 
 namespace morva::scene {

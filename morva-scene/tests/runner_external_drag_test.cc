@@ -12,7 +12,7 @@
 #include "morva-base/testing/temp_dir.h"
 #include "morva-scene/page/outgoing_drag.h"
 #include "morva-scene/tests/runner_page_fixture.h"
-#include "morva-scene/window/native_input.h"
+#include "morva-scene/window/input/native_input.h"
 
 namespace morva::scene {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "morva-scene/window/runner_state.h"
+#include "morva-scene/window/runner/runner_state.h"
 
 namespace morva::scene::testing {
 

@@ -13,8 +13,8 @@
 
 #include "morva-scene/tests/runner_page_fixture.h"
 #include "morva-scene/tests/sdl_events.h"
-#include "morva-scene/window/frame_runtimes.h"
-#include "morva-scene/window/web_frame.h"
+#include "morva-scene/window/runtimes/frame_runtimes.h"
+#include "morva-scene/window/frames/web_frame.h"
 #include "zog-draw/display_list/draw_cmd.h"
 
 namespace morva::scene {

@@ -10,7 +10,7 @@
 
 #include "morva-net/tests/loopback_server.h"
 #include "morva-scene/tests/runner_page_fixture.h"
-#include "morva-scene/window/frame_runtimes.h"
+#include "morva-scene/window/runtimes/frame_runtimes.h"
 #include "morva-web/paint/paint_output.h"
 
 namespace morva::scene {

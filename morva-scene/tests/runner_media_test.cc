@@ -1,7 +1,7 @@
 // What the window takes from the pictures of a page's media after a frame: the natural size of video elements.
 #include <gtest/gtest.h>
 
-#include "morva-scene/window/runner_state.h"
+#include "morva-scene/window/runner/runner_state.h"
 #include "morva-web/dom/build.h"
 
 namespace morva::scene {

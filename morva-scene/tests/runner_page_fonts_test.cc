@@ -14,8 +14,8 @@
 #include "morva-net/http_client.h"
 #include "morva-scene/loader/page_scripts.h"
 #include "morva-scene/tests/runner_fakes.h"
-#include "morva-scene/window/frame_runtimes.h"
-#include "morva-scene/window/web_frame.h"
+#include "morva-scene/window/runtimes/frame_runtimes.h"
+#include "morva-scene/window/frames/web_frame.h"
 #include "zog-draw/text/system_text_provider.h"
 #include "zog-text/testing/test_fonts.h"
 

@@ -3,7 +3,7 @@
 
 #include "morva-base/testing/scoped_env.h"
 #include "morva-scene/tests/runner_fakes.h"
-#include "morva-scene/window/window_reveal.h"
+#include "morva-scene/window/startup/window_reveal.h"
 
 namespace morva::scene {
 namespace {

@@ -22,8 +22,8 @@
 #include "morva-scene/page/navigation/shell_state.h"
 #include "morva-scene/tests/runner_page_fixture.h"
 #include "morva-scene/tests/sdl_events.h"
-#include "morva-scene/window/frame_timing.h"
-#include "morva-scene/window/web_frame.h"
+#include "morva-scene/window/loop/frame_timing.h"
+#include "morva-scene/window/frames/web_frame.h"
 
 namespace morva::scene {
 namespace {

@@ -7,8 +7,8 @@
 #include "morva-base/env.h"
 #include "morva-net/wake.h"
 #include "morva-scene/loader/app_assets.h"
-#include "morva-scene/window/app_loop_init.h"
-#include "morva-scene/window/event_loop.h"
+#include "morva-scene/window/startup/app_loop_init.h"
+#include "morva-scene/window/loop/event_loop.h"
 
 namespace morva::scene {
 namespace {

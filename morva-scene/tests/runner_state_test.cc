@@ -11,11 +11,11 @@
 #include "morva-scene/animation/frame_clock.h"
 #include "morva-scene/database/page_database.h"
 #include "morva-scene/tests/runner_fakes.h"
-#include "morva-scene/window/frame_timing.h"
-#include "morva-scene/window/media_control_states.h"
-#include "morva-scene/window/page_load_timing.h"
+#include "morva-scene/window/loop/frame_timing.h"
+#include "morva-scene/window/frames/media_control_states.h"
+#include "morva-scene/window/runner/page_load_timing.h"
 #include "morva-scene/page/navigation/shell_state.h"
-#include "morva-scene/window/window_preferences.h"
+#include "morva-scene/window/runner/window_preferences.h"
 
 namespace morva::scene {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "morva-base/testing/xvfb_fixture.h"
 #include "morva-net/wake.h"
-#include "morva-scene/window/event_loop.h"
+#include "morva-scene/window/loop/event_loop.h"
 
 namespace morva::scene {
 namespace {

@@ -5,10 +5,10 @@
 
 #include "morva-scene/input/page_geometry.h"
 #include "morva-scene/page/navigation/runtime_host.h"
-#include "morva-scene/window/scene_page_host.h"
+#include "morva-scene/window/input/scene_page_host.h"
 #include "page_input_fixture.h"
 #include "morva-scene/tests/runner_page_fixture.h"
-#include "morva-scene/window/runner_state.h"
+#include "morva-scene/window/runner/runner_state.h"
 
 namespace morva::scene {
 namespace {

@@ -19,7 +19,7 @@
 #include "morva-scene/tests/page_input_fixture.h"
 #include "morva-scene/tests/runner_page_fixture.h"
 #include "morva-scene/page/navigation/shell_state.h"
-#include "morva-scene/window/shell_driver.h"
+#include "morva-scene/window/input/shell_driver.h"
 #include "zog-text/layout/text_layout.h"
 
 namespace morva::scene {

@@ -1,4 +1,4 @@
-#include "morva-scene/window/touchpad_state.h"
+#include "morva-scene/window/input/touchpad_state.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "morva-scene/window/app_loop_init.h"
+#include "morva-scene/window/startup/app_loop_init.h"
 #include "runner_fakes.h"
 
 namespace morva::scene::testing {

@@ -1,6 +1,6 @@
 // The window's own keys: Tab out of the shown scene, the print and reload shortcuts, and Escape closing the
 // topmost overlay before the page gets the key.
-#include "morva-scene/window/window_keys.h"
+#include "morva-scene/window/input/window_keys.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

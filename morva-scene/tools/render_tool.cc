@@ -23,8 +23,8 @@
 #include "morva-scene/paint/page_render.h"
 #include "morva-scene/text/text_metrics.h"
 #include "morva-scene/views/view_render.h"
-#include "morva-scene/window/app_loop_init.h"
-#include "morva-scene/window/snapshot.h"
+#include "morva-scene/window/startup/app_loop_init.h"
+#include "morva-scene/window/snapshots/snapshot.h"
 #include "zog-draw/image/image_cache.h"
 #include "zog-draw/text/system_text_provider.h"
 

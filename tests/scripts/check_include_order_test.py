@@ -310,7 +310,8 @@ class RepositoryTest(TreeTest):
         self.assertEqual(stages[:4], ["text", "database", "accessibility", "paint"])
         self.assertLess(stages.index("views"), stages.index("loader"))
         self.assertLess(stages.index("page"), stages.index("push"))
-        self.assertEqual(stages[-3:], ["input", "window", "tools"])
+        self.assertEqual(stages[-10:], ["input", "window/loop", "window/frames", "window/snapshots", "window/runner",
+                                        "window/input", "window/runtimes", "window/redraw", "window/startup", "tools"])
         result = run_check(SCENE, stages=scene_stages())
         self.assertEqual(result.returncode, 0, result.stdout)
 
@@ -322,10 +323,13 @@ class RepositoryTest(TreeTest):
         scene = self.root / "morva-scene"
         self.assertEqual(run_check(scene, stages=stages).returncode, 0)
         # Each pair is a seam the folders' order keeps: metrics below the window, painting below the views, the
-        # loader below the page, the page below push, input below the window runner, the window below its tools.
-        planted = [("text/text_metrics.h", "window/runner_state.h"), ("paint/replay.cc", "views/view_walk.h"),
+        # loader below the page, the page below push, input below the window runner, the window below its tools,
+        # and the window's frame painting below its input glue.
+        planted = [("text/text_metrics.h", "window/runner/runner_state.h"), ("paint/replay.cc", "views/view_walk.h"),
                    ("loader/page_loader.cc", "page/page.h"), ("page/page.h", "push/runtimes.h"),
-                   ("input/window_input.cc", "window/runner_state.h"), ("window/runner_state.h", "tools/render.h"),
+                   ("input/window_input.cc", "window/runner/runner_state.h"),
+                   ("window/runner/runner_state.h", "tools/render.h"),
+                   ("window/frames/web_frame.cc", "window/input/page_input_glue.h"),
                    ("database/page_database.h", "tests/runner_fakes.h")]
         for source, included in planted:
             self.assertTrue((scene / source).is_file(), source)

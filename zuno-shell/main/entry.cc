@@ -14,9 +14,10 @@
 #include "morva-js/media/media_host_factory.h"
 #include "morva-media/linux_media_host.h"
 #include "morva-net/wake.h"
+#include "morva-scene/bench/bench_runner.h"
 #include "morva-scene/page/push_registration_hook.h"
 #include "morva-scene/push/device_registration.h"
-#include "morva-scene/window/app_loop_init.h"
+#include "morva-scene/window/startup/app_loop_init.h"
 #include "zuno-shell/package/scene_remote_loader.h"
 #include "zog-draw/image/icon_sources.h"
 #include "zuno-shell/main/builtin_icons.h"
@@ -72,6 +73,8 @@ Result<void> launch_window(const Cli& cli) {
   runner_launch.post_login_origin = launch->native_url_scheme;
   runner_launch.window_title = launch->product_name;
   runner_launch.window_icon_path = icon;
+  // A benchmark run drives the window with the script MORVA_BENCH_SCRIPT names.
+  runner_launch.load_script = morva::scene::load_bench_runner_script;
   // Pages of this window reach the camera, the microphone and media playback through the Linux host.
   morva::js::install_media_host_factory(morva::media::linux_media_host_factory());
   // Remote view packages announced by a page load, and the cache fallback of a package reload, come through the
