@@ -10,16 +10,16 @@
 #include <vector>
 
 #include "morva-base/testing/temp_dir.h"
-#include "platform/file_dialog/fake_file_dialog.h"
-#include "morva-scene/page/file_pick.h"
-#include "morva-scene/page/form_edits.h"
-#include "morva-scene/page/page_input.h"
-#include "morva-scene/page/web_page_runtime.h"
+#include "morva-scene/page/input/form_edits.h"
+#include "morva-scene/page/input/page_input.h"
+#include "morva-scene/page/navigation/shell_state.h"
+#include "morva-scene/page/runtime/web_page_runtime.h"
+#include "morva-scene/page/tick/file_pick.h"
 #include "morva-scene/tests/fake_clipboard.h"
 #include "morva-scene/tests/page_input_fixture.h"
 #include "morva-scene/tests/runner_page_fixture.h"
-#include "morva-scene/page/navigation/shell_state.h"
 #include "morva-scene/window/shell_driver.h"
+#include "platform/file_dialog/fake_file_dialog.h"
 #include "zog-text/layout/text_layout.h"
 
 namespace morva::scene {

@@ -29,11 +29,11 @@
 #include "morva-base/json/json.h"
 #include "morva-base/log.h"
 #include "morva-scene/database/cookie_table.h"
-#include "morva-scene/page/page_storage.h"
+#include "morva-scene/page/navigation/shell_state.h"
+#include "morva-scene/page/services/page_storage.h"
 #include "morva-scene/window/first_document.h"
 #include "morva-scene/window/frame_timing.h"
 #include "morva-scene/window/gpu_policy.h"
-#include "morva-scene/page/navigation/shell_state.h"
 #include "zog-draw/gpu/renderer.h"
 #include "zog-draw/text/system_text_provider.h"
 

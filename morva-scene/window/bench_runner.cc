@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "morva-base/log.h"
-#include "morva-scene/page/scroll_events.h"
+#include "morva-scene/page/input/scroll_events.h"
 #include "morva-scene/window/bench_script.h"
 #include "morva-scene/window/frame_timing.h"
 #include "morva-scene/window/page_input_glue.h"

@@ -14,14 +14,14 @@
 #include "morva-js/media/media_host_factory.h"
 #include "morva-media/linux_media_host.h"
 #include "morva-net/wake.h"
-#include "morva-scene/page/push_registration_hook.h"
+#include "morva-scene/page/services/push_registration_hook.h"
 #include "morva-scene/push/device_registration.h"
 #include "morva-scene/window/app_loop_init.h"
-#include "zuno-shell/package/scene_remote_loader.h"
 #include "zog-draw/image/icon_sources.h"
 #include "zuno-shell/main/builtin_icons.h"
 #include "zuno-shell/main/launch.h"
 #include "zuno-shell/main/purge.h"
+#include "zuno-shell/package/scene_remote_loader.h"
 
 namespace zuno::shell {
 
