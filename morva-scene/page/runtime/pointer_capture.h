@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "morva-scene/page/input/page_input.h"
+#include "morva-scene/page/input/pointer_hooks.h"
 
 namespace morva::scene {
 

@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-#include "morva-scene/page/input/page_input.h"
+#include "morva-scene/page/events/delivery_hooks.h"
+#include "morva-scene/page/events/listener_side.h"
 
 namespace morva::scene {
 
