@@ -7,11 +7,11 @@
 #include <unordered_map>
 #include <variant>
 
+#include "morva-inspector/panel_drawing.h"
 #include "morva-ir/data_document.h"
 #include "morva-ir/view_document.h"
-#include "morva-inspector/panel_drawing.h"
 #include "morva-scene/input/sdl_web_input.h"
-#include "morva-scene/page/keyboard.h"
+#include "morva-scene/page/input/keyboard.h"
 #include "morva-scene/page/navigation/runtime_host.h"
 #include "zog-text/layout/text_layout.h"
 

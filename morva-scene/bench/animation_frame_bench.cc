@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "morva-scene/page/page.h"
+#include "morva-scene/page/runtime/page.h"
 #include "morva-scene/paint/frame_encode.h"
 #include "morva-scene/paint/glyph_runs.h"
 #include "morva-scene/paint/page_render.h"

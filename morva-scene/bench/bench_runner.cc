@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "morva-base/log.h"
-#include "morva-scene/page/scroll_events.h"
+#include "morva-scene/page/input/scroll_events.h"
 #include "morva-scene/bench/bench_script.h"
 #include "morva-scene/window/loop/frame_timing.h"
 #include "morva-scene/window/input/page_input_glue.h"

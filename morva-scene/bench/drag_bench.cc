@@ -6,10 +6,10 @@
 #include <string>
 
 #include "morva-scene/bench/bench_runtime.h"
-#include "morva-scene/page/external_drag.h"
-#include "morva-scene/page/page_event_delivery.h"
-#include "morva-scene/page/script_listener_side.h"
-#include "morva-scene/page/web_page_runtime.h"
+#include "morva-scene/page/runtime/web_page_runtime.h"
+#include "morva-scene/page/tick/page_event_delivery.h"
+#include "morva-scene/page/tick/script_listener_side.h"
+#include "morva-scene/page/transfer/external_drag.h"
 #include "morva-scene/paint/controls/drag_ghost.h"
 #include "morva-web/paint/paint_output.h"
 #include "morva-web/runtime/commit/document_pipeline.h"

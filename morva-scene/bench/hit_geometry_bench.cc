@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "morva-base/shared_cell.h"
-#include "morva-web/layout/sticky_position.h"
 #include "morva-scene/input/page_geometry.h"
 #include "morva-scene/input/web_hit_geometry.h"
-#include "morva-scene/page/document_geometry.h"
+#include "morva-scene/page/services/document_geometry.h"
+#include "morva-web/layout/sticky_position.h"
 #include "morva-web/runtime/commit/document_commit.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
 #include "morva-web/runtime/runtime_mutations.h"

@@ -13,7 +13,7 @@
 
 #include "morva-js/engine/v8/realm.h"
 #include "morva-scene/bench/bench_runtime.h"
-#include "morva-scene/page/layout_read_flush.h"
+#include "morva-scene/page/services/layout_read_flush.h"
 #include "morva-web/testing/commit_card_pages.h"
 
 namespace {

@@ -8,11 +8,11 @@
 
 #include "morva-base/text.h"
 #include "morva-scene/bench/bench_runtime.h"
-#include "morva-scene/page/click_dispatch.h"
-#include "morva-scene/page/page.h"
-#include "morva-scene/page/page_event_delivery.h"
-#include "morva-scene/page/script_listener_side.h"
-#include "morva-scene/page/web_page_runtime.h"
+#include "morva-scene/page/input/click_dispatch.h"
+#include "morva-scene/page/runtime/page.h"
+#include "morva-scene/page/runtime/web_page_runtime.h"
+#include "morva-scene/page/tick/page_event_delivery.h"
+#include "morva-scene/page/tick/script_listener_side.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 

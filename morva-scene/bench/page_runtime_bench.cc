@@ -14,7 +14,7 @@
 #include <string>
 
 #include "morva-js/engine/v8/realm.h"
-#include "morva-scene/page/page_runtime_construction.h"
+#include "morva-scene/page/runtime/page_runtime_construction.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 

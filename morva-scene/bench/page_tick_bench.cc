@@ -16,9 +16,9 @@
 
 #include "morva-base/text.h"
 #include "morva-js/engine/v8/realm.h"
-#include "morva-scene/page/layout_read_flush.h"
-#include "morva-scene/page/page_runtime_construction.h"
-#include "morva-scene/page/web_page_runtime.h"
+#include "morva-scene/page/runtime/page_runtime_construction.h"
+#include "morva-scene/page/runtime/web_page_runtime.h"
+#include "morva-scene/page/services/layout_read_flush.h"
 #include "morva-web/runtime/commit/document_commit.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"

@@ -24,7 +24,7 @@
 #include "morva-base/env.h"
 #include "morva-base/testing/xvfb_fixture.h"
 #include "morva-base/text.h"
-#include "morva-scene/page/page_runtime.h"
+#include "morva-scene/page/runtime/page_runtime.h"
 #include "morva-scene/window/startup/app_loop_init.h"
 #include "morva-scene/bench/whole_window.h"
 #include "morva-scene/window/runner/runner_state.h"

@@ -10,9 +10,9 @@
 
 #include "morva-base/text.h"
 #include "morva-scene/input/web_input.h"
-#include "morva-scene/page/document_geometry.h"
-#include "morva-scene/page/listener_side.h"
-#include "morva-scene/page/page.h"
+#include "morva-scene/page/events/listener_side.h"
+#include "morva-scene/page/runtime/page.h"
+#include "morva-scene/page/services/document_geometry.h"
 #include "morva-scene/paint/web_page_painting.h"
 #include "morva-web/paint/paint_output.h"
 #include "morva-web/runtime/commit/document_pipeline.h"

@@ -3,7 +3,7 @@
 
 #include "morva-base/log.h"
 #include "morva-scene/input/web_input.h"
-#include "morva-scene/page/form_edits.h"
+#include "morva-scene/page/input/form_edits.h"
 #include "zog-text/layout/text_layout.h"
 
 namespace morva::scene {

@@ -13,7 +13,7 @@
 
 #include "morva-js/dom_shim/layout_read_state.h"
 #include "morva-scene/input/web_hit_geometry.h"
-#include "morva-scene/page/document_geometry.h"
+#include "morva-scene/page/services/document_geometry.h"
 #include "morva-web/runtime/commit/commit_node_sets.h"
 #include "morva-web/runtime/commit/style_change.h"
 

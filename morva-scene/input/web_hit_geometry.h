@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "morva-scene/page/document_geometry.h"
+#include "morva-scene/page/services/document_geometry.h"
 #include "morva-web/dom/node_table.h"
 #include "morva-web/paint/hit_test.h"
 #include "morva-web/paint/stream_items.h"

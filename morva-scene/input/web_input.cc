@@ -6,8 +6,8 @@
 #include <map>
 #include <utility>
 
-#include "morva-scene/page/click_dispatch.h"
-#include "morva-scene/page/form_edits.h"
+#include "morva-scene/page/input/click_dispatch.h"
+#include "morva-scene/page/input/form_edits.h"
 #include "morva-scene/paint/media_commands.h"
 #include "morva-scene/paint/media_controls.h"
 #include "morva-web/layout/node_geometry.h"

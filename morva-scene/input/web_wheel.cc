@@ -6,7 +6,7 @@
 
 #include "morva-scene/input/web_input.h"
 #include "morva-scene/input/wheel_scroll.h"
-#include "morva-scene/page/scroll_events.h"
+#include "morva-scene/page/input/scroll_events.h"
 #include "morva-web/util/numbers.h"
 
 namespace morva::scene {

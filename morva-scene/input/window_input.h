@@ -8,7 +8,7 @@
 #include <string>
 
 #include "morva-base/geometry.h"
-#include "morva-scene/page/page.h"
+#include "morva-scene/page/runtime/page.h"
 #include "morva-scene/views/view_render.h"
 #include "platform/file_dialog/file_dialog.h"
 #include "zog-draw/hit/hit_index.h"

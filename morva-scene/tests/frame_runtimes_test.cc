@@ -2,8 +2,8 @@
 // frame shows (never from attributes), and the clamp of a frame page's window scroll.
 #include <gtest/gtest.h>
 
-#include "morva-scene/page/frame_security.h"
-#include "morva-scene/page/frame_sources.h"
+#include "morva-scene/page/frames/frame_security.h"
+#include "morva-scene/page/sources/frame_sources.h"
 #include "morva-scene/window/runtimes/frame_runtimes.h"
 #include "morva-web/dom/view_node.h"
 

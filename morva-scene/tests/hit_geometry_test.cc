@@ -12,9 +12,9 @@
 
 #include "morva-scene/input/hit_target.h"
 #include "morva-scene/input/page_geometry.h"
-#include "morva-scene/page/document_geometry.h"
-#include "morva-web/layout/sticky_position.h"
+#include "morva-scene/page/services/document_geometry.h"
 #include "morva-web/layout/node_geometry.h"
+#include "morva-web/layout/sticky_position.h"
 #include "morva-web/paint/paint_stream.h"
 #include "morva-web/runtime/commit/commit_node_sets.h"
 #include "page_input_fixture.h"

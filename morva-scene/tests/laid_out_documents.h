@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "morva-scene/page/page_input.h"
+#include "morva-scene/page/input/page_input.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "morva-scene/page/layout_read_flush.h"
-#include "morva-scene/page/scroll_into_view.h"
+#include "morva-scene/page/services/layout_read_flush.h"
+#include "morva-scene/page/services/scroll_into_view.h"
 #include "morva-scene/tests/laid_out_documents.h"
 #include "morva-web/runtime/runtime_mutations.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"

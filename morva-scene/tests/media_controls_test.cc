@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "morva-scene/page/page_runtime_construction.h"
+#include "morva-scene/page/runtime/page_runtime_construction.h"
 #include "morva-scene/paint/controls/fixed_colors.h"
 #include "morva-scene/paint/media_commands.h"
 #include "morva-scene/paint/media_controls.h"

@@ -2,7 +2,7 @@
 // stays as they built it (a list item keeps its own text and layout paints its marker; an svg keeps its children,
 // whose later writes reach its markup), registry insertions become view operations with their dirty marks and
 // observer records, and the queued logic mutations come out in order.
-#include "morva-scene/page/node_materialisation.h"
+#include "morva-scene/page/services/node_materialisation.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <variant>
 
 #include "morva-base/env.h"
-#include "morva-scene/page/click_dispatch.h"
-#include "morva-scene/page/page_input.h"
+#include "morva-scene/page/input/click_dispatch.h"
+#include "morva-scene/page/input/page_input.h"
 #include "morva-web/layout/node_geometry.h"
 #include "page_input_fixture.h"
 

@@ -2,9 +2,9 @@
 // two stop flags, failures to build the event, and the dispatcher's own defaults (details and links).
 #include <gtest/gtest.h>
 
-#include "morva-scene/page/dispatch.h"
-#include "morva-scene/page/event_queue.h"
-#include "morva-scene/page/page_input.h"
+#include "morva-scene/page/events/event_queue.h"
+#include "morva-scene/page/input/dispatch.h"
+#include "morva-scene/page/input/page_input.h"
 #include "page_input_fixture.h"
 
 namespace morva::scene {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "morva-js/engine_runtime/script_engine.h"
-#include "morva-scene/page/page_runtime_construction.h"
-#include "morva-scene/page/web_page_runtime.h"
+#include "morva-scene/page/runtime/page_runtime_construction.h"
+#include "morva-scene/page/runtime/web_page_runtime.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 

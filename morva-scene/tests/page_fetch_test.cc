@@ -7,7 +7,7 @@
 #include "morva-base/testing/log_capture.h"
 #include "morva-js/dom_shim/fetch_native.h"
 #include "morva-net/tests/loopback_server.h"
-#include "morva-scene/page/http_callbacks.h"
+#include "morva-scene/page/tick/http_callbacks.h"
 #include "page_runtime_fixture.h"
 
 namespace morva::scene {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "morva-base/error.h"
-#include "morva-scene/page/focus_dispatch.h"
-#include "morva-scene/page/page_input.h"
-#include "morva-scene/page/script_order.h"
-#include "morva-scene/page/sequential_focus.h"
+#include "morva-scene/page/input/focus_dispatch.h"
+#include "morva-scene/page/input/page_input.h"
+#include "morva-scene/page/input/sequential_focus.h"
+#include "morva-scene/page/sources/script_order.h"
 #include "page_input_fixture.h"
 
 namespace morva::scene {

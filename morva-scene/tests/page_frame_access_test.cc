@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "morva-scene/page/frame_access.h"
-#include "morva-scene/page/frame_permissions.h"
-#include "morva-scene/page/page_runtime_construction.h"
-#include "morva-scene/page/pointer_geometry.h"
-#include "morva-scene/page/web_page_runtime.h"
+#include "morva-scene/page/frames/frame_permissions.h"
+#include "morva-scene/page/runtime/frame_access.h"
+#include "morva-scene/page/runtime/page_runtime_construction.h"
+#include "morva-scene/page/runtime/web_page_runtime.h"
+#include "morva-scene/page/transfer/pointer_geometry.h"
 #include "page_runtime_fixture.h"
 
 namespace morva::scene {

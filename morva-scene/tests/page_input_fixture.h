@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "morva-scene/page/dispatch.h"
-#include "morva-scene/page/listener_side.h"
-#include "morva-scene/page/page.h"
+#include "morva-scene/page/events/listener_side.h"
+#include "morva-scene/page/input/dispatch.h"
+#include "morva-scene/page/runtime/page.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 

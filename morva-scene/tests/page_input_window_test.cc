@@ -17,7 +17,7 @@
 #include <memory>
 #include <thread>
 
-#include "morva-scene/page/page_runtime_construction.h"
+#include "morva-scene/page/runtime/page_runtime_construction.h"
 #include "page_window_fixture.h"
 #include "zog-text/layout/text_layout.h"
 

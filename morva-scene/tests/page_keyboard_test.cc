@@ -2,10 +2,10 @@
 // (typed text, Enter, implicit submission) that a prevented keydown cancels.
 #include <gtest/gtest.h>
 
-#include "morva-scene/page/form_edits.h"
-#include "morva-scene/page/form_submit_default.h"
-#include "morva-scene/page/keyboard.h"
-#include "morva-scene/page/page_input.h"
+#include "morva-scene/page/input/form_edits.h"
+#include "morva-scene/page/input/form_submit_default.h"
+#include "morva-scene/page/input/keyboard.h"
+#include "morva-scene/page/input/page_input.h"
 #include "morva-web/runtime/form_controls/activation.h"
 #include "page_input_fixture.h"
 

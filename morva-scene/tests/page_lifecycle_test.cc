@@ -8,7 +8,7 @@
 #include <string>
 
 #include "morva-base/testing/log_capture.h"
-#include "morva-scene/page/page_lifecycle.h"
+#include "morva-scene/page/runtime/page_lifecycle.h"
 #include "page_runtime_fixture.h"
 #include "platform/process_tree/process_tree.h"
 

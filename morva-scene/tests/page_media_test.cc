@@ -1,6 +1,6 @@
 // The page's media: where a media element's source may lead the decoder, and the media host and natives a page
 // runtime gets from the installed factory (or, without one, the media script's fallbacks).
-#include "morva-scene/page/page_media.h"
+#include "morva-scene/page/services/page_media.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "morva-base/testing/temp_dir.h"
-#include "morva-scene/page/autofocus.h"
-#include "morva-scene/page/page_input.h"
+#include "morva-scene/page/input/autofocus.h"
+#include "morva-scene/page/input/page_input.h"
 #include "morva-scene/paint/image_natural_size.h"
 #include "morva-scene/window/runner/native_drag.h"
 #include "morva-web/dom/build.h"

@@ -8,8 +8,8 @@
 #include <span>
 #include <string>
 
-#include "morva-scene/page/layout_read_flush.h"
-#include "morva-scene/page/observer_delivery.h"
+#include "morva-scene/page/services/layout_read_flush.h"
+#include "morva-scene/page/tick/observer_delivery.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 #include "page_runtime_fixture.h"

@@ -16,8 +16,8 @@
 #include "morva-js/engine_runtime/script_engine.h"
 #include "morva-net/http_client.h"
 #include "morva-scene/loader/page_scripts.h"
-#include "morva-scene/page/page_runtime_construction.h"
-#include "morva-scene/page/web_page_runtime.h"
+#include "morva-scene/page/runtime/page_runtime_construction.h"
+#include "morva-scene/page/runtime/web_page_runtime.h"
 #include "morva-web/dom/build.h"
 
 namespace morva::scene::testing {

@@ -13,11 +13,11 @@
 #include "morva-base/testing/temp_dir.h"
 #include "morva-js/engine/v8/native.h"
 #include "morva-js/engine_runtime/script_engine.h"
-#include "morva-scene/page/import_maps.h"
-#include "morva-scene/page/initial_scripts.h"
-#include "morva-scene/page/page_runtime_construction.h"
-#include "morva-scene/page/page_sources.h"
-#include "morva-scene/page/web_page_runtime.h"
+#include "morva-scene/page/runtime/initial_scripts.h"
+#include "morva-scene/page/runtime/page_runtime_construction.h"
+#include "morva-scene/page/runtime/web_page_runtime.h"
+#include "morva-scene/page/sources/import_maps.h"
+#include "morva-scene/page/sources/page_sources.h"
 
 namespace morva::scene {
 namespace {

@@ -14,10 +14,10 @@
 
 #include "morva-base/testing/scoped_env.h"
 #include "morva-base/testing/temp_dir.h"
-#include "morva-net/tests/loopback_server.h"
 #include "morva-net/fetch/fetch_bridge.h"
+#include "morva-net/tests/loopback_server.h"
 #include "morva-scene/loader/script_policy.h"
-#include "morva-scene/page/module_scripts.h"
+#include "morva-scene/page/runtime/module_scripts.h"
 #include "page_runtime_fixture.h"
 
 namespace morva::scene {

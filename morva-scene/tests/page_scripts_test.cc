@@ -10,10 +10,10 @@
 
 #include "morva-base/testing/log_capture.h"
 #include "morva-js/engine/v8/native.h"
-#include "morva-scene/page/click_dispatch.h"
-#include "morva-scene/page/inline_click_handlers.h"
-#include "morva-scene/page/module_scripts.h"
-#include "morva-scene/page/test_harness_collector.h"
+#include "morva-scene/page/input/click_dispatch.h"
+#include "morva-scene/page/runtime/module_scripts.h"
+#include "morva-scene/page/runtime/test_harness_collector.h"
+#include "morva-scene/page/tick/inline_click_handlers.h"
 #include "page_runtime_fixture.h"
 
 namespace morva::scene {

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "morva-base/testing/temp_dir.h"
-#include "morva-scene/page/assistant_authorisation.h"
-#include "morva-scene/page/file_pick.h"
-#include "morva-scene/page/iframe_sources.h"
-#include "morva-scene/page/package_boot.h"
-#include "morva-scene/page/touchpad_viewport.h"
+#include "morva-scene/page/services/assistant_authorisation.h"
+#include "morva-scene/page/services/touchpad_viewport.h"
+#include "morva-scene/page/sources/iframe_sources.h"
+#include "morva-scene/page/sources/package_boot.h"
+#include "morva-scene/page/tick/file_pick.h"
 #include "morva-scene/views/widgets.h"
 #include "morva-web/dom/build.h"
 

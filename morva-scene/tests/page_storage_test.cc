@@ -9,8 +9,8 @@
 
 #include "morva-base/testing/log_capture.h"
 #include "morva-base/testing/temp_dir.h"
+#include "morva-scene/page/services/page_storage.h"
 #include "morva-scene/tests/stored_storage_rows.h"
-#include "morva-scene/page/page_storage.h"
 #include "page_runtime_fixture.h"
 
 namespace morva::scene {

@@ -9,9 +9,9 @@
 #include "morva-base/testing/log_capture.h"
 #include "morva-js/assets/asset_state.h"
 #include "morva-js/engine/v8/native.h"
-#include "morva-scene/page/broker_callback.h"
-#include "morva-scene/page/page_pickups.h"
-#include "morva-scene/page/page_web_sockets.h"
+#include "morva-scene/page/runtime/broker_callback.h"
+#include "morva-scene/page/services/page_web_sockets.h"
+#include "morva-scene/page/tick/page_pickups.h"
 #include "page_runtime_fixture.h"
 
 namespace morva::scene {

@@ -9,10 +9,10 @@
 
 #include "morva-js/engine/v8/native.h"
 
-#include "morva-scene/page/click_dispatch.h"
-#include "morva-scene/page/page_tick.h"
-#include "morva-scene/page/push_registration_hook.h"
-#include "morva-scene/page/tick_stats.h"
+#include "morva-scene/page/events/tick_stats.h"
+#include "morva-scene/page/input/click_dispatch.h"
+#include "morva-scene/page/services/push_registration_hook.h"
+#include "morva-scene/page/tick/page_tick.h"
 #include "page_runtime_fixture.h"
 
 namespace morva::scene {

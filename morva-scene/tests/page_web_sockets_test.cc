@@ -13,8 +13,8 @@
 #include "morva-base/testing/log_capture.h"
 #include "morva-js/engine_runtime/script_engine.h"
 #include "morva-net/tests/socket_echo_server.h"
-#include "morva-scene/page/page_runtime_construction.h"
-#include "morva-scene/page/page_web_sockets.h"
+#include "morva-scene/page/runtime/page_runtime_construction.h"
+#include "morva-scene/page/services/page_web_sockets.h"
 
 namespace morva::scene {
 namespace {

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "morva-base/testing/temp_dir.h"
-#include "morva-scene/page/outgoing_drag.h"
+#include "morva-scene/page/transfer/outgoing_drag.h"
 #include "morva-scene/tests/runner_page_fixture.h"
 #include "morva-scene/window/input/native_input.h"
 

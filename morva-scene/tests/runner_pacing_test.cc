@@ -9,7 +9,7 @@
 #include "morva-base/testing/temp_dir.h"
 #include "morva-base/text.h"
 #include "morva-base/url.h"
-#include "morva-scene/page/page_runtime.h"
+#include "morva-scene/page/runtime/page_runtime.h"
 #include "morva-scene/window/startup/app_loop_init.h"
 #include "morva-scene/window/loop/diagnostic_switches.h"
 #include "morva-scene/window/startup/first_document.h"

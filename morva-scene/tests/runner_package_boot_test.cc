@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "morva-base/testing/temp_dir.h"
-#include "morva-scene/tests/stored_storage_rows.h"
 #include "morva-scene/database/page_database.h"
 #include "morva-scene/loader/url_sources.h"
-#include "morva-scene/page/broker_callback.h"
 #include "morva-scene/page/navigation/runtime_host.h"
 #include "morva-scene/page/navigation/shell_state.h"
-#include "morva-scene/page/page_storage.h"
+#include "morva-scene/page/runtime/broker_callback.h"
+#include "morva-scene/page/services/page_storage.h"
 #include "morva-scene/tests/runner_fakes.h"
+#include "morva-scene/tests/stored_storage_rows.h"
 
 namespace morva::scene {
 namespace {

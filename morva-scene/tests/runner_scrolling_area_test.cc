@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "morva-scene/page/document_geometry.h"
+#include "morva-scene/page/services/document_geometry.h"
 #include "morva-scene/tests/runner_page_fixture.h"
 
 namespace morva::scene {

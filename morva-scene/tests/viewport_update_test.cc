@@ -8,8 +8,8 @@
 #include <string>
 
 #include "morva-base/testing/log_capture.h"
-#include "morva-scene/page/page_runtime_construction.h"
-#include "morva-scene/page/viewport_update.h"
+#include "morva-scene/page/runtime/page_runtime_construction.h"
+#include "morva-scene/page/services/viewport_update.h"
 
 namespace morva::scene {
 namespace {

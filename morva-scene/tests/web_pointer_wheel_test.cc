@@ -10,13 +10,13 @@
 #include <functional>
 #include <regex>
 
-#include "morva-scene/tests/fake_clipboard.h"
 #include "morva-scene/input/web_input.h"
 #include "morva-scene/input/window_input.h"
-#include "morva-scene/views/view_render.h"
+#include "morva-scene/page/input/drag_start.h"
+#include "morva-scene/page/input/keyboard.h"
 #include "morva-scene/paint/scroll_containers.h"
-#include "morva-scene/page/drag_start.h"
-#include "morva-scene/page/keyboard.h"
+#include "morva-scene/tests/fake_clipboard.h"
+#include "morva-scene/views/view_render.h"
 #include "morva-web/paint/paint_output.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 #include "page_input_fixture.h"

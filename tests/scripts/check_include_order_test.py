@@ -309,7 +309,8 @@ class RepositoryTest(TreeTest):
         stages = scene_stages().split(",")
         self.assertEqual(stages[:4], ["text", "database", "accessibility", "paint"])
         self.assertLess(stages.index("views"), stages.index("loader"))
-        self.assertLess(stages.index("page"), stages.index("push"))
+        self.assertLess(stages.index("loader"), stages.index("page/sources"))
+        self.assertLess(stages.index("page/navigation"), stages.index("push"))
         self.assertEqual(stages[-10:], ["input", "window/loop", "window/frames", "window/snapshots", "window/runner",
                                         "window/input", "window/runtimes", "window/redraw", "window/startup", "tools"])
         result = run_check(SCENE, stages=scene_stages())
@@ -323,10 +324,17 @@ class RepositoryTest(TreeTest):
         scene = self.root / "morva-scene"
         self.assertEqual(run_check(scene, stages=stages).returncode, 0)
         # Each pair is a seam the folders' order keeps: metrics below the window, painting below the views, the
-        # loader below the page, the page below push, input below the window runner, the window below its tools,
-        # and the window's frame painting below its input glue.
+        # loader below the page, the page below push, input below the window runner, the window below its tools;
+        # inside the page its sources below the runtime, the event queue below the page's input, the input below
+        # the runtime, the services below the runtime and the runtime below its tick; and the window's frame
+        # painting below its input glue.
         planted = [("text/text_metrics.h", "window/runner/runner_state.h"), ("paint/replay.cc", "views/view_walk.h"),
-                   ("loader/page_loader.cc", "page/page.h"), ("page/page.h", "push/runtimes.h"),
+                   ("loader/page_loader.cc", "page/runtime/page.h"), ("page/runtime/page.h", "push/runtimes.h"),
+                   ("page/sources/package_boot.h", "page/runtime/page_script_run.h"),
+                   ("page/events/tick_stats.cc", "page/input/page_input.h"),
+                   ("page/input/dispatch.cc", "page/runtime/web_page_runtime.h"),
+                   ("page/services/layout_read_flush.h", "page/runtime/page_runtime.h"),
+                   ("page/runtime/web_page_runtime.h", "page/tick/script_listener_side.h"),
                    ("input/window_input.cc", "window/runner/runner_state.h"),
                    ("window/runner/runner_state.h", "tools/render.h"),
                    ("window/frames/web_frame.cc", "window/input/page_input_glue.h"),

@@ -15,7 +15,7 @@
 #include "morva-media/linux_media_host.h"
 #include "morva-net/wake.h"
 #include "morva-scene/bench/bench_runner.h"
-#include "morva-scene/page/push_registration_hook.h"
+#include "morva-scene/page/services/push_registration_hook.h"
 #include "morva-scene/push/device_registration.h"
 #include "morva-scene/window/startup/app_loop_init.h"
 #include "zuno-shell/package/scene_remote_loader.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "morva-scene/page/page_runtime.h"
+#include "morva-scene/page/runtime/page_runtime.h"
 #include "morva-scene/paint/replay.h"
 #include "morva-web/dom/view_document.h"
 

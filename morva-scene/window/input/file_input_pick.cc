@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "morva-scene/page/web_page_runtime.h"
+#include "morva-scene/page/runtime/web_page_runtime.h"
 #include "morva-scene/views/widgets.h"
 #include "morva-scene/window/runner/runner_state.h"
 

@@ -13,7 +13,7 @@
 #include "morva-base/log.h"
 #include "morva-net/wake.h"
 #include "morva-scene/input/hit_target.h"
-#include "morva-scene/page/file_drop_intake.h"
+#include "morva-scene/page/transfer/file_drop_intake.h"
 #include "morva-scene/window/input/page_input_glue.h"
 #include "morva-scene/window/runner/runner_state.h"
 #include "morva-web/util/numbers.h"

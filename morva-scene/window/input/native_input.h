@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "morva-base/channel.h"
-#include "morva-scene/page/external_drag.h"
-#include "morva-scene/page/file_drop_intake.h"
+#include "morva-scene/page/transfer/external_drag.h"
+#include "morva-scene/page/transfer/file_drop_intake.h"
 #include "morva-scene/window/input/touchpad_state.h"
 #include "platform/x11_input/drop_target.h"
 #include "platform/x11_input/touchpad_sample.h"

@@ -11,11 +11,11 @@
 #include "morva-base/log.h"
 #include "morva-base/url.h"
 #include "morva-scene/input/sdl_web_input.h"
-#include "morva-scene/page/dispatch.h"
-#include "morva-scene/page/drag_image_meta.h"
-#include "morva-scene/page/outgoing_drag.h"
+#include "morva-scene/page/input/dispatch.h"
+#include "morva-scene/page/input/scroll_events.h"
 #include "morva-scene/page/navigation/shell_state.h"
-#include "morva-scene/page/scroll_events.h"
+#include "morva-scene/page/transfer/drag_image_meta.h"
+#include "morva-scene/page/transfer/outgoing_drag.h"
 #include "morva-scene/paint/media_commands.h"
 #include "morva-scene/text/text_metrics.h"
 #include "morva-scene/window/loop/diagnostic_switches.h"
@@ -25,9 +25,9 @@
 #include "morva-scene/window/runner/runner_state.h"
 #include "morva-web/layout/node_geometry.h"
 #include "morva-web/paint/hit_test.h"
-#include "morva-web/util/numbers.h"
 #include "morva-web/paint/paint_output.h"
 #include "morva-web/runtime/commit/document_commit.h"
+#include "morva-web/util/numbers.h"
 
 namespace morva::scene {
 

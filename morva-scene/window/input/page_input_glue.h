@@ -11,7 +11,7 @@
 
 #include "morva-scene/input/page_geometry.h"
 #include "morva-scene/input/web_input.h"
-#include "morva-scene/page/page_runtime.h"
+#include "morva-scene/page/runtime/page_runtime.h"
 #include "morva-scene/text/text_metrics.h"
 
 namespace morva::scene {

@@ -2,7 +2,7 @@
 // X cursor theme gives under the CSS name (made an SDL colour cursor), else the nearest system cursor.
 #pragma once
 
-#include "morva-scene/page/cursor_icon.h"
+#include "morva-scene/page/transfer/cursor_icon.h"
 
 namespace morva::scene {
 

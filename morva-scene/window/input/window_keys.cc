@@ -3,7 +3,7 @@
 #include <SDL.h>
 
 #include "morva-base/log.h"
-#include "morva-scene/page/keyboard.h"
+#include "morva-scene/page/input/keyboard.h"
 #include "morva-scene/views/widget_clicks.h"
 #include "morva-scene/window/runner/runner_state.h"
 

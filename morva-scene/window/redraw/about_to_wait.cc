@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "morva-base/log.h"
-#include "morva-scene/page/keyboard.h"
+#include "morva-scene/page/input/keyboard.h"
 #include "morva-scene/window/loop/frame_timing.h"
 #include "morva-scene/window/input/native_input.h"
 #include "morva-scene/window/runner/runner_state.h"

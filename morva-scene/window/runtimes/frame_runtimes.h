@@ -13,8 +13,8 @@
 
 #include "morva-base/error.h"
 #include "morva-js/engine_runtime/script_engine.h"
-#include "morva-scene/page/frame_sources.h"
-#include "morva-scene/page/page_runtime.h"
+#include "morva-scene/page/runtime/page_runtime.h"
+#include "morva-scene/page/sources/frame_sources.h"
 
 namespace morva::web {
 class ParsedHtml;

@@ -8,7 +8,7 @@
 
 #include "morva-base/log.h"
 #include "morva-net/http_client.h"
-#include "morva-scene/page/iframe_sources.h"
+#include "morva-scene/page/sources/iframe_sources.h"
 #include "morva-scene/window/runner/runner_state.h"
 #include "morva-web/runtime/commit/iframe_documents.h"
 

@@ -8,12 +8,12 @@
 #include <memory>
 
 #include "morva-base/log.h"
-#include "morva-scene/page/inline_click_handlers.h"
-#include "morva-scene/page/native_menus.h"
-#include "morva-scene/page/package_boot.h"
-#include "morva-scene/page/page_runtime_construction.h"
+#include "morva-scene/page/tick/inline_click_handlers.h"
+#include "morva-scene/page/tick/native_menus.h"
+#include "morva-scene/page/sources/package_boot.h"
+#include "morva-scene/page/runtime/page_runtime_construction.h"
 #include "morva-scene/page/navigation/shell_state.h"
-#include "morva-scene/page/web_page_runtime.h"
+#include "morva-scene/page/runtime/web_page_runtime.h"
 #include "morva-scene/window/runner/runner_state.h"
 
 namespace morva::scene {

@@ -29,7 +29,7 @@
 #include "morva-base/json/json.h"
 #include "morva-base/log.h"
 #include "morva-scene/database/cookie_table.h"
-#include "morva-scene/page/page_storage.h"
+#include "morva-scene/page/services/page_storage.h"
 #include "morva-scene/window/startup/first_document.h"
 #include "morva-scene/window/loop/frame_timing.h"
 #include "morva-scene/window/startup/gpu_policy.h"

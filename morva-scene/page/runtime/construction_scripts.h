@@ -1,0 +1,18 @@
+// The scripts the page runtime evaluates besides the DOM shim's (at construction, after the test harness),
+// compiled into the library from the .js files beside the natives they pair with (page/services, page/runtime,
+// page/tick).
+#pragma once
+
+#include <string_view>
+
+namespace morva::scene {
+
+extern const std::string_view kStorageDenialScript;
+extern const std::string_view kBrowserCompatibilityScript;
+extern const std::string_view kSignInDrainScript;
+extern const std::string_view kWptReportCollectorScript;
+extern const std::string_view kEventDispatchScript;
+extern const std::string_view kZunoMenusScript;
+extern const std::string_view kIframeAccessScript;
+
+}  // namespace morva::scene

@@ -1,0 +1,204 @@
+#include "morva-scene/page/runtime/page.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "morva-base/log.h"
+#include "morva-scene/loader/subresources.h"
+#include "morva-scene/paint/image_natural_size.h"
+#include "morva-web/paint/form_control_paint.h"
+#include "morva-web/paint/interaction_styles.h"
+#include "morva-web/style/cascade/restyle.h"
+
+namespace morva::scene {
+
+namespace {
+
+// Images whose files can be read at once (data and file sources) lay out at their own size before the first frame.
+void size_local_images(web::DocumentPipelineOutput& built, const std::shared_ptr<ImageSourceState>& images,
+                       const std::string& page_url, web::ViewportSize viewport, const web::TextMeasurer& measurer) {
+  set_image_page(*images, page_url);
+  const bool changed = apply_local_image_sizes(
+      built.document, [&images](std::string_view source) { return resolve_image_source(*images, source); });
+  if (changed) built.layout = web::relayout_document(built.document, built.paint, viewport, measurer);
+}
+
+// Builds from `parsed` when given (the parse of `markup`), which is dropped before the document is styled.
+web::DocumentPipelineOutput build_document(const std::string& url, const std::string& markup,
+                                           std::shared_ptr<const web::ParsedHtml> parsed,
+                                           const std::vector<PageSheet>& sheets, web::ViewportSize viewport,
+                                           const web::TextMeasurer& measurer,
+                                           const std::shared_ptr<ImageSourceState>& images) {
+  web::FetchedTexts fetched;
+  for (const auto& [href, text] : sheets) fetched.sheets.emplace(href, text);
+  web::BuiltDocument document =
+      parsed ? web::build_view_document(*parsed, fetched) : web::build_view_document(markup, fetched);
+  parsed.reset();
+  web::DocumentPipelineOutput built = web::process_built_document(std::move(document), viewport, measurer);
+  size_local_images(built, images, url, viewport, measurer);
+  return built;
+}
+
+}  // namespace
+
+bool SmoothScroll::advance(float dt) {
+  bool moved = false;
+  if (animating) {
+    if (std::fabs(target_x - x) < 0.5f && std::fabs(target_y - y) < 0.5f) {
+      x = target_x;
+      y = target_y;
+      animating = false;
+    } else {
+      const float k = 1.0f - std::exp(-14.0f * dt);
+      x += (target_x - x) * k;
+      y += (target_y - y) * k;
+      moved = true;
+    }
+  }
+  if (dt > 0) {
+    const float sample = std::fabs(y - previous_y) / dt;
+    previous_y = y;
+    speed += (sample - speed) * (1.0f - std::exp(-5.0f * dt));
+    overscan = std::min(speed / 3000.0f * 400.0f, 400.0f);
+  } else {
+    overscan = 0;
+  }
+  return moved;
+}
+
+Page::Page(std::string url, web::ViewDocument document, web::PaintTable paint, std::string markup,
+           std::vector<PageSheet> sheets, web::FormControlStates form_controls)
+    : url_(std::move(url)),
+      markup_(std::move(markup)),
+      sheets_(std::move(sheets)),
+      document_(std::move(document)),
+      paint_(std::move(paint)),
+      dirty_(web::DirtySet(document_.borrow()->nodes.size())),
+      form_controls_(std::move(form_controls)),
+      input_(std::make_shared<PageInput>(SharedDocuments{document_, form_controls_, paint_, dirty_})) {
+  input_->navigation.url = url_;
+  input_->navigation.history.push_back(url_);
+}
+
+std::unique_ptr<Page> Page::install(std::string url, PageLoadResult& result, web::ViewportSize viewport,
+                                    const web::TextMeasurer& measurer,
+                                    const std::shared_ptr<ImageSourceState>& images) {
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<PageSheet> sheets;
+  for (const PageStyleSheet& sheet : result.stylesheets) {
+    if (sheet.href) sheets.emplace_back(*sheet.href, sheet.css);
+  }
+  web::DocumentPipelineOutput built =
+      build_document(url, *result.html, result.parsed_html, sheets, viewport, measurer, images);
+  char line[256];
+  std::snprintf(line, sizeof line, "parsed %zu view nodes, 0 data entries, %zu scripts (0 fetched) in %.2fs for ",
+                built.document.nodes.size(), result.scripts.size(),
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  base::diag("morva-web", line + url);
+  auto page = std::make_unique<Page>(std::move(url), std::move(built.document), std::move(built.paint), *result.html,
+                                     std::move(sheets), std::move(built.form_controls));
+  page->layout_width = viewport.width;
+  return page;
+}
+
+void Page::rebuild(web::ViewportSize viewport, const web::TextMeasurer& measurer,
+                   const std::shared_ptr<ImageSourceState>& images) {
+  web::DocumentPipelineOutput built = build_document(url_, markup_, nullptr, sheets_, viewport, measurer, images);
+  *document_.borrow_mut() = std::move(built.document);
+  *paint_.borrow_mut() = std::move(built.paint);
+  {
+    auto document = document_.borrow_mut();
+    web::refresh_form_controls_in_subtree(*document, *paint_.borrow_mut(), *form_controls_.borrow_mut(),
+                                          document->root);
+  }
+  animations.document_replaced();
+}
+
+void Page::refresh_painted_overlay() {
+  if (hover_set.empty()) {
+    painted_overlay_ = animations.overlay();
+    return;
+  }
+  const auto document = document_.borrow();
+  painted_overlay_ = web::refresh_paint_for_nodes(*document, hover_set, {}, {});
+  // An animated property shows its current value; the hover state's other properties stay.
+  animations.overlay().for_each_id([&](web::NodeId id) {
+    const web::ViewNode* node = document->node(id);
+    const css::ComputedStyle* animated = animations.overlay().find(id);
+    if (node == nullptr || animated == nullptr) return;
+    painted_overlay_.apply(*node, web::build_state_diff(*node->computed_style, *animated));
+  });
+}
+
+void Page::build_paint_output(std::uint64_t view_epoch, const web::FrameDocuments& frames) {
+  refresh_painted_overlay();
+  output_ = std::make_unique<web::PaintOutput>(
+      web::build_paint_output(*document_.borrow_mut(), *paint_.borrow(), painted_overlay_, frames));
+  output_epoch_ = view_epoch;
+  output_index_.clear();
+  output_changes_ = {};
+  output_changes_epoch_ = view_epoch;
+}
+
+void Page::note_changed_nodes(std::uint64_t from_epoch, std::uint64_t to_epoch, const web::CommitNodeSets& sets) {
+  if (!output_ || output_changes_epoch_ != from_epoch) return;
+  output_changes_.merge(sets);
+  output_changes_epoch_ = to_epoch;
+}
+
+bool Page::update_paint_output(std::uint64_t view_epoch, const web::FrameDocuments& frames) {
+  if (output_ && output_epoch_ == view_epoch) return false;
+  if (!output_ || output_changes_epoch_ != view_epoch || output_changes_.whole_document) {
+    build_paint_output(view_epoch, frames);
+    return true;
+  }
+  std::vector<web::NodeId> changed;
+  output_changes_.changed.for_each([&](web::NodeId id) { changed.push_back(id); });
+  bool refreshed = false;
+  refresh_painted_overlay();
+  {
+    auto document = document_.borrow_mut();
+    // Past a quarter of a page, one walk of the whole document costs less than finding the subtrees.
+    if (changed.size() <= std::max<std::size_t>(document->nodes.size() / 4, 64)) {
+      const web::StyleOverlayInPlace in_place(*document, painted_overlay_);
+      refreshed = web::refresh_paint_output_subtrees(*output_, output_index_, *document, *paint_.borrow(), frames,
+                                                     changed);
+    }
+  }
+  if (!refreshed) {
+    build_paint_output(view_epoch, frames);
+    return true;
+  }
+  output_epoch_ = view_epoch;
+  output_changes_ = {};
+  return false;
+}
+
+const web::PaintOutput* Page::paint_output(std::uint64_t view_epoch, const web::FrameDocuments& frames) {
+  (void)update_paint_output(view_epoch, frames);
+  return output_.get();
+}
+
+const web::PaintOutput* Page::animated_paint_output(std::uint64_t view_epoch, const AnimationFrame& frame,
+                                                   const web::FrameDocuments& frames) {
+  if (frame.rebuild) {
+    build_paint_output(view_epoch, frames);
+    return output_.get();
+  }
+  // A whole build has painted the frame's nodes as they stand.
+  if (update_paint_output(view_epoch, frames) || frame.repaint.empty()) return output_.get();
+  bool refreshed = false;
+  refresh_painted_overlay();
+  {
+    auto document = document_.borrow_mut();
+    const web::StyleOverlayInPlace in_place(*document, painted_overlay_);
+    refreshed = web::refresh_paint_output_nodes(*output_, output_index_, *document, *paint_.borrow(), frames,
+                                                frame.repaint);
+  }
+  if (!refreshed) build_paint_output(view_epoch, frames);
+  return output_.get();
+}
+
+}  // namespace morva::scene
