@@ -6,7 +6,7 @@
 #include <chrono>
 #include <string>
 
-#include "morva-js/dom_shim/install_dom_shim.h"
+#include "morva-js/dom_shim/install/install_dom_shim.h"
 #include "morva-js/engine_runtime/task_pump.h"
 #include "morva-js/tests/engine_test_support.h"
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "morva-js/dom_shim/event_records.h"
+#include "morva-js/dom_shim/events/event_records.h"
 #include "morva-scene/page/cursor_icon.h"
 #include "morva-scene/page/drag_state.h"
 

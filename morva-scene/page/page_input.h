@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "morva-base/shared_cell.h"
-#include "morva-js/dom_shim/event_records.h"
-#include "morva-js/dom_shim/page_dom_state.h"
+#include "morva-js/dom_shim/core/page_dom_state.h"
+#include "morva-js/dom_shim/events/event_records.h"
+#include "morva-scene/loader/form_submission.h"
 #include "morva-scene/page/drag_state.h"
 #include "morva-scene/page/event_queue.h"
 #include "morva-scene/page/listener_side.h"
-#include "morva-scene/loader/form_submission.h"
 #include "morva-scene/page/scroll_events.h"
 #include "morva-scene/page/tick_stats.h"
 #include "morva-web/dom/dirty_set.h"

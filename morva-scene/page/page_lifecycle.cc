@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "morva-base/env.h"
 #include "morva-base/json/json.h"
 #include "morva-base/log.h"
-#include "morva-base/env.h"
 #include "morva-js/assets/object_urls.h"
-#include "morva-js/dom_shim/bridge_helpers.h"
-#include "morva-js/dom_shim/layout_read_state.h"
+#include "morva-js/dom_shim/core/bridge_helpers.h"
+#include "morva-js/dom_shim/core/layout_read_state.h"
 #include "morva-js/engine_runtime/script_engine.h"
 #include "morva-js/engine_runtime/task_pump.h"
 #include "morva-scene/page/web_page_runtime.h"

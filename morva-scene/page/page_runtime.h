@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "morva-ir/logic/mutation/ir_mutation.h"
-#include "morva-js/dom_shim/layout_read_state.h"
+#include "morva-js/dom_shim/core/layout_read_state.h"
 #include "morva-js/media/media_host_factory.h"
+#include "morva-net/fetch/fetch_bridge.h"
 #include "morva-scene/loader/font_faces.h"
 #include "morva-scene/loader/web_font_requests.h"
-#include "morva-net/fetch/fetch_bridge.h"
 #include "morva-scene/page/page_input.h"
 #include "morva-scene/page/pointer_geometry.h"
 #include "morva-scene/page/tick_stats.h"

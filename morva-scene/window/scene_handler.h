@@ -12,10 +12,10 @@
 #include <optional>
 
 #include "morva-base/geometry.h"
-#include "morva-js/dom_shim/event_records.h"
+#include "morva-js/dom_shim/events/event_records.h"
 #include "morva-scene/page/native_menus.h"
-#include "morva-scene/window/scene_output.h"
 #include "morva-scene/page/navigation/shell_state.h"
+#include "morva-scene/window/scene_output.h"
 
 namespace zog::draw {
 class Painter;

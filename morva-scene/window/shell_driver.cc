@@ -15,11 +15,11 @@
 
 #include "morva-base/log.h"
 #include "morva-base/overloaded.h"
-#include "morva-js/dom_shim/event_records.h"
+#include "morva-js/dom_shim/events/event_records.h"
 #include "morva-scene/page/focus_dispatch.h"
 #include "morva-scene/page/keyboard.h"
-#include "morva-scene/window/page_input_glue.h"
 #include "morva-scene/page/navigation/runtime_host.h"
+#include "morva-scene/window/page_input_glue.h"
 #include "morva-scene/window/runner_state.h"
 #include "morva-scene/window/scene_page_host.h"
 #include "platform/url_opener/url_opener.h"
