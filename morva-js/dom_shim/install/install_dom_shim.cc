@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,7 @@ struct ShimScript {
 
 constexpr ShimScript kPrelude{"morva:dom-prelude", &kDomPreludeScript};
 constexpr ShimScript kElementStyle{"morva:element-style", &kElementStyleScript};
+constexpr ShimScript kElementListeners{"morva:element-listeners", &kElementListenersScript};
 constexpr ShimScript kElementObjects{"morva:element-objects", &kElementObjectsScript};
 constexpr ShimScript kOptionLabels{"morva:option-labels", &kOptionLabelsScript};
 constexpr ShimScript kSelection{"morva:selection", &kSelectionScript};
@@ -32,11 +34,15 @@ constexpr ShimScript kWindowListeners{"morva:window-listeners", &kWindowListener
 constexpr ShimScript kEventClasses{"morva:event-classes", &kEventClassesScript};
 constexpr ShimScript kErrorEvents{"morva:error-events", &kErrorEventsScript};
 constexpr ShimScript kDomInterfaces{"morva:dom-interfaces", &kDomInterfacesScript};
+constexpr ShimScript kDocumentMembers{"morva:document-members", &kDocumentMembersScript};
 constexpr ShimScript kStorageInterface{"morva:storage-interface", &kStorageInterfaceScript};
 constexpr ShimScript kRangeTraversal{"morva:range-traversal", &kRangeTraversalScript};
+constexpr ShimScript kNodeMutations{"morva:node-mutations", &kNodeMutationsScript};
 constexpr ShimScript kDomMembers{"morva:dom-members", &kDomMembersScript};
 constexpr ShimScript kNodeMembers{"morva:node-members", &kNodeMembersScript};
 constexpr ShimScript kForms{"morva:forms", &kFormsScript};
+constexpr ShimScript kFormValidation{"morva:form-validation", &kFormValidationScript};
+constexpr ShimScript kInputValues{"morva:input-values", &kInputValuesScript};
 constexpr ShimScript kDynamicScripts{"morva:dynamic-scripts", &kDynamicScriptsScript};
 constexpr ShimScript kLinkSheets{"morva:link-sheets", &kLinkSheetsScript};
 constexpr ShimScript kMedia{"morva:media", &kMediaScript};
@@ -45,10 +51,12 @@ constexpr ShimScript kDocumentNode{"morva:document-node", &kDocumentNodeScript};
 constexpr ShimScript kWindowNamedProperties{"morva:window-named-properties", &kWindowNamedPropertiesScript};
 constexpr ShimScript kElementReflection{"morva:element-reflection", &kElementReflectionScript};
 
-// Evaluates a shim script; its value is dropped.
-template <const ShimScript* Script>
+// Evaluates shim scripts one after another (the parts of one script share its scope); their values are dropped.
+template <const ShimScript*... Scripts>
 base::Result<void> evaluate(DomShimContext& context) {
-  MORVA_TRY(eval_builtin_script(context.realm, Script->name, *Script->text));
+  for (const ShimScript* script : {Scripts...}) {
+    MORVA_TRY(eval_builtin_script(context.realm, script->name, *script->text));
+  }
   return {};
 }
 
@@ -61,7 +69,7 @@ base::Result<void> evaluate_text(DomShimContext& context, std::string_view sourc
 base::Result<void> after_bridge_step(DomShimContext& context, DomBridgeStep done) {
   switch (done) {
     case DomBridgeStep::ElementNatives:
-      return evaluate<&kElementObjects>(context);
+      return evaluate<&kElementListeners, &kElementObjects>(context);
     case DomBridgeStep::DocumentNatives:
       return evaluate<&kOptionLabels>(context);
     case DomBridgeStep::CssomNatives:
@@ -171,12 +179,12 @@ constexpr std::array kSteps{
     DomShimStep{"idle callbacks", web_data<WebDataStep::IdleCallbacks>},
     DomShimStep{"error events", evaluate<&kErrorEvents>},
     DomShimStep{"structured clone", web_data<WebDataStep::StructuredClone>},
-    DomShimStep{"DOM interfaces", evaluate<&kDomInterfaces>},
+    DomShimStep{"DOM interfaces", evaluate<&kDomInterfaces, &kDocumentMembers>},
     DomShimStep{"Storage interface and StorageEvent", evaluate<&kStorageInterface>},
-    DomShimStep{"ranges and traversal", evaluate<&kRangeTraversal>},
+    DomShimStep{"ranges and traversal", evaluate<&kRangeTraversal, &kNodeMutations>},
     DomShimStep{"token lists, text splitting and reflected attributes", evaluate<&kDomMembers>},
     DomShimStep{"node members: base URLs, attribute nodes, document facts", evaluate<&kNodeMembers>},
-    DomShimStep{"forms", evaluate<&kForms>},
+    DomShimStep{"forms", evaluate<&kForms, &kFormValidation, &kInputValues>},
     DomShimStep{"scripts inserted by script", evaluate<&kDynamicScripts>},
     DomShimStep{"style sheet links inserted by script", evaluate<&kLinkSheets>},
     DomShimStep{"document scroller"},

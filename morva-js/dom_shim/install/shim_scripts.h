@@ -7,6 +7,7 @@ namespace morva::js {
 
 extern const std::string_view kDomPreludeScript;
 extern const std::string_view kElementStyleScript;
+extern const std::string_view kElementListenersScript;
 extern const std::string_view kElementObjectsScript;
 extern const std::string_view kOptionLabelsScript;
 extern const std::string_view kSelectionScript;
@@ -14,11 +15,15 @@ extern const std::string_view kWindowListenersScript;
 extern const std::string_view kEventClassesScript;
 extern const std::string_view kErrorEventsScript;
 extern const std::string_view kDomInterfacesScript;
+extern const std::string_view kDocumentMembersScript;
 extern const std::string_view kStorageInterfaceScript;
 extern const std::string_view kRangeTraversalScript;
+extern const std::string_view kNodeMutationsScript;
 extern const std::string_view kDomMembersScript;
 extern const std::string_view kNodeMembersScript;
 extern const std::string_view kFormsScript;
+extern const std::string_view kFormValidationScript;
+extern const std::string_view kInputValuesScript;
 extern const std::string_view kDynamicScriptsScript;
 extern const std::string_view kLinkSheetsScript;
 extern const std::string_view kMediaScript;
