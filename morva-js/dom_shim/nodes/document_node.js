@@ -1,5 +1,5 @@
 // The page's document takes its place in the Node interfaces' prototype chain (HTMLDocument, Document, Node,
-// EventTarget), after every other shim script has given it its own members (dom_interfaces.js).
+// EventTarget), after every other shim script has given it its own members (document_members.js).
 (function () {
   'use strict';
   var g = globalThis;
