@@ -105,6 +105,11 @@ TEST_F(DomShimTest, PerformanceCountsFromTheInstallation) {
   EXPECT_EQ(js("const t = performance.now(); t >= 0 && t < 1000 && performance.now() >= t"), "true");
 }
 
+// A script split in parts hands its scope on through a global that its last part removes: the page never sees one.
+TEST_F(DomShimTest, NoScopeHandOverOutlivesTheInstallation) {
+  EXPECT_EQ(js("Object.getOwnPropertyNames(globalThis).filter(n => /^__morva_.*_scope$/.test(n)).join()"), "");
+}
+
 TEST_F(DomShimTest, ElementObjectsKeepOneObjectPerNodeAndReachTheNatives) {
   EXPECT_EQ(js("const d = document.createElement('div'); d.setAttribute('id', 'box'); document.body.appendChild(d); "
                "d.mine = 5; const again = document.getElementById('box'); "
