@@ -4,8 +4,8 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "morva-js/dom_shim/crypto_object.h"
-#include "morva-js/dom_shim/os_random.h"
+#include "morva-js/dom_shim/core/os_random.h"
+#include "morva-js/dom_shim/web_data/crypto_object.h"
 
 namespace morva::js {
 

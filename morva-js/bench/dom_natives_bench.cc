@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "morva-js/dom_shim/dom_bridge.h"
-#include "morva-js/dom_shim/install_dom_shim.h"
+#include "morva-js/dom_shim/install/dom_bridge.h"
+#include "morva-js/dom_shim/install/install_dom_shim.h"
 #include "morva-js/engine_runtime/script_engine.h"
 #include "morva-web/bench/heap_allocations.h"
 #include "morva-web/runtime/commit/document_commit.h"

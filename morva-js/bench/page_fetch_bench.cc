@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string>
 
-#include "morva-js/dom_shim/web_data.h"
+#include "morva-js/dom_shim/web_data/web_data.h"
 #include "morva-js/engine_runtime/script_engine.h"
 #include "morva-js/engine_runtime/task_pump.h"
 #include "morva-net/tests/loopback_server.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "morva-js/dom_shim/web_data.h"
+#include "morva-js/dom_shim/web_data/web_data.h"
 #include "morva-js/engine/v8/realm.h"
 #include "morva-js/engine_runtime/script_engine.h"
 

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "morva-js/dom_shim/dom_bridge.h"
-#include "morva-js/dom_shim/install_dom_shim.h"
-#include "morva-js/dom_shim/media_query_registry.h"
+#include "morva-js/dom_shim/install/dom_bridge.h"
+#include "morva-js/dom_shim/install/install_dom_shim.h"
+#include "morva-js/dom_shim/window/media_query_registry.h"
 #include "morva-js/engine_runtime/script_engine.h"
 #include "morva-web/dom/build.h"
 #include "morva-web/runtime/runtime_mutations.h"

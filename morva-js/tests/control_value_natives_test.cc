@@ -10,7 +10,7 @@
 
 #include "morva-base/testing/log_capture.h"
 #include "morva-base/utf8.h"
-#include "morva-js/dom_shim/dom_bridge.h"
+#include "morva-js/dom_shim/install/dom_bridge.h"
 #include "morva-js/tests/engine_test_support.h"
 #include "morva-web/dom/build.h"
 #include "morva-web/runtime/runtime_mutations.h"

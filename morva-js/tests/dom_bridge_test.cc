@@ -1,14 +1,14 @@
 // The DOM bridge installed on real page engines: every native of the four families exists, stubs and bodies
 // throw their texts unchanged, each engine's natives hold its own records, and the page-side halves (document,
 // CSSOM, window) behave over bodies the tests give.
-#include "morva-js/dom_shim/dom_bridge.h"
+#include "morva-js/dom_shim/install/dom_bridge.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 
-#include "morva-js/dom_shim/document_cookies.h"
+#include "morva-js/dom_shim/nodes/document_cookies.h"
 #include "morva-js/tests/engine_test_support.h"
 #include "morva-web/dom/view_document.h"
 #include "morva-web/runtime/runtime_mutations.h"

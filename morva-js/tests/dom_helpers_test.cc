@@ -1,7 +1,7 @@
 // The DOM bridge's shared decisions: layout-relevant writes, the shim's root custom properties, scroll clamping,
 // focus on removal, mutation records of moves and attribute writes, rule paths, dirty targets and ancestors,
 // tree walks, CSS.supports, and the canvas and media pieces.
-#include "morva-js/dom_shim/dom_helpers.h"
+#include "morva-js/dom_shim/core/dom_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "morva-js/dom_shim/bridge_helpers.h"
-#include "morva-js/dom_shim/canvas_media_helpers.h"
-#include "morva-js/dom_shim/css_supports.h"
-#include "morva-js/dom_shim/document_cookies.h"
-#include "morva-js/dom_shim/page_dom_state.h"
+#include "morva-js/dom_shim/core/bridge_helpers.h"
+#include "morva-js/dom_shim/core/page_dom_state.h"
+#include "morva-js/dom_shim/media/canvas_media_helpers.h"
+#include "morva-js/dom_shim/nodes/document_cookies.h"
+#include "morva-js/dom_shim/style/css_supports.h"
 #include "morva-web/dom/build.h"
 #include "morva-web/style/values/registry.h"
 

@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "morva-js/dom_shim/layout_read_state.h"
-#include "morva-js/dom_shim/media_query_registry.h"
-#include "morva-js/dom_shim/node_registry.h"
-#include "morva-js/dom_shim/page_location.h"
-#include "morva-js/dom_shim/shim_stylesheet.h"
-#include "morva-js/dom_shim/trace_switches.h"
+#include "morva-js/dom_shim/core/layout_read_state.h"
+#include "morva-js/dom_shim/core/node_registry.h"
+#include "morva-js/dom_shim/core/page_location.h"
+#include "morva-js/dom_shim/core/shim_stylesheet.h"
+#include "morva-js/dom_shim/core/trace_switches.h"
+#include "morva-js/dom_shim/window/media_query_registry.h"
 
 namespace morva::js {
 namespace {

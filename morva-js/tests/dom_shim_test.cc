@@ -6,7 +6,7 @@
 #include <chrono>
 #include <string>
 
-#include "morva-js/dom_shim/install_dom_shim.h"
+#include "morva-js/dom_shim/install/install_dom_shim.h"
 #include "morva-js/engine_runtime/task_pump.h"
 #include "morva-js/tests/engine_test_support.h"
 
@@ -103,6 +103,11 @@ TEST_F(DomShimTest, PerformanceCountsFromTheInstallation) {
   EXPECT_NEAR(handles.time_origin_ms, wall_ms, 1000.0);
   EXPECT_EQ(js("Math.abs(performance.timeOrigin - " + std::to_string(handles.time_origin_ms) + ") < 1"), "true");
   EXPECT_EQ(js("const t = performance.now(); t >= 0 && t < 1000 && performance.now() >= t"), "true");
+}
+
+// A script split in parts hands its scope on through a global that its last part removes: the page never sees one.
+TEST_F(DomShimTest, NoScopeHandOverOutlivesTheInstallation) {
+  EXPECT_EQ(js("Object.getOwnPropertyNames(globalThis).filter(n => /^__morva_.*_scope$/.test(n)).join()"), "");
 }
 
 TEST_F(DomShimTest, ElementObjectsKeepOneObjectPerNodeAndReachTheNatives) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "morva-js/dom_shim/element_layout_natives.h"
+#include "morva-js/dom_shim/elements/element_layout_natives.h"
 #include "morva-js/tests/live_page_fixture.h"
 #include "morva-web/layout/node_geometry.h"
 

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "morva-js/dom_shim/element_text_natives.h"
+#include "morva-js/dom_shim/elements/element_text_natives.h"
 #include "morva-js/tests/live_page_fixture.h"
 
 namespace morva::js {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "morva-js/dom_shim/dom_bridge.h"
+#include "morva-js/dom_shim/install/dom_bridge.h"
 #include "morva-js/tests/engine_test_support.h"
 #include "morva-web/dom/build.h"
 #include "morva-web/runtime/runtime_mutations.h"

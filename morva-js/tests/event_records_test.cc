@@ -1,7 +1,7 @@
 // The DOM event records: the defaults every constructor starts from, and what each constructor sets.
 #include <gtest/gtest.h>
 
-#include "morva-js/dom_shim/event_records.h"
+#include "morva-js/dom_shim/events/event_records.h"
 
 namespace morva::js {
 namespace {

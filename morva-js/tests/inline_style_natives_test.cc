@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "morva-js/dom_shim/page_dom_state.h"
+#include "morva-js/dom_shim/core/page_dom_state.h"
 #include "morva-js/tests/live_page_fixture.h"
 
 namespace morva::js {

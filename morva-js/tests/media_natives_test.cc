@@ -1,6 +1,6 @@
 // The media natives over a host that records what reached it: the constraints rule, the answer envelope and its
 // records, the argument readings, media sources, and the prepared-media natives over the page's retained media.
-#include "morva-js/dom_shim/media_natives.h"
+#include "morva-js/dom_shim/media/media_natives.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <string>
 
-#include "morva-js/dom_shim/shim_scripts.h"
+#include "morva-js/dom_shim/install/shim_scripts.h"
 #include "morva-js/engine/v8/realm.h"
 #include "morva-js/engine_runtime/task_pump.h"
 #include "morva-js/tests/engine_test_support.h"

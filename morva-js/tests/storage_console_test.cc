@@ -11,9 +11,9 @@
 
 #include "morva-base/log.h"
 #include "morva-base/testing/log_capture.h"
-#include "morva-js/dom_shim/crypto_object.h"
-#include "morva-js/dom_shim/install_dom_shim.h"
+#include "morva-js/dom_shim/install/install_dom_shim.h"
 #include "morva-js/dom_shim/storage/storage_area.h"
+#include "morva-js/dom_shim/web_data/crypto_object.h"
 #include "morva-js/tests/engine_test_support.h"
 
 namespace morva::js {

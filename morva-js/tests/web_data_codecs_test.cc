@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "morva-js/dom_shim/web_data.h"
+#include "morva-js/dom_shim/web_data/web_data.h"
 #include "morva-js/engine/v8/native.h"
 #include "morva-js/tests/web_data_test_support.h"
 

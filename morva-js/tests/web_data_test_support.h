@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "morva-js/dom_shim/web_data.h"
+#include "morva-js/dom_shim/web_data/web_data.h"
 #include "morva-js/engine_runtime/task_pump.h"
 #include "morva-js/tests/engine_test_support.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "morva-js/dom_shim/web_data_natives.h"
+#include "morva-js/dom_shim/web_data/web_data_natives.h"
 #include "morva-js/tests/web_data_test_support.h"
 
 namespace morva::js {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "morva-base/testing/log_capture.h"
-#include "morva-js/dom_shim/dom_bridge.h"
-#include "morva-js/dom_shim/install_dom_shim.h"
-#include "morva-js/dom_shim/window_nav_natives.h"
+#include "morva-js/dom_shim/install/dom_bridge.h"
+#include "morva-js/dom_shim/install/install_dom_shim.h"
+#include "morva-js/dom_shim/window/window_nav_natives.h"
 #include "morva-js/tests/engine_test_support.h"
 #include "morva-web/dom/build.h"
 

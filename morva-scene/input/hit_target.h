@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "morva-js/dom_shim/layout_read_state.h"
+#include "morva-js/dom_shim/core/layout_read_state.h"
 #include "morva-web/dom/view_document.h"
 #include "zog-draw/display_list/draw_cmd.h"
 

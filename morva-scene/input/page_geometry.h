@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "morva-js/dom_shim/layout_read_state.h"
+#include "morva-js/dom_shim/core/layout_read_state.h"
 #include "morva-scene/input/web_hit_geometry.h"
 #include "morva-scene/page/services/document_geometry.h"
 #include "morva-web/runtime/commit/commit_node_sets.h"

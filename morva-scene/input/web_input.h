@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "morva-base/geometry.h"
-#include "morva-js/dom_shim/event_records.h"
+#include "morva-js/dom_shim/events/event_records.h"
 #include "morva-scene/input/edit_command.h"
 #include "morva-scene/input/hit_target.h"
 #include "morva-scene/input/page_geometry.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "morva-css/values/keywords.h"
-#include "morva-js/dom_shim/layout_read_state.h"
+#include "morva-js/dom_shim/core/layout_read_state.h"
 #include "morva-web/dom/view_document.h"
 #include "morva-web/paint/hit_test.h"
 #include "morva-web/paint/paint_commands.h"

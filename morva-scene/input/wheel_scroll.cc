@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "morva-js/dom_shim/dom_helpers.h"
+#include "morva-js/dom_shim/core/dom_helpers.h"
 #include "morva-web/layout/node_geometry.h"
 
 namespace morva::scene {

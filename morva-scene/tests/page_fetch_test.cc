@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "morva-base/testing/log_capture.h"
-#include "morva-js/dom_shim/fetch_native.h"
+#include "morva-js/dom_shim/fetch/fetch_native.h"
 #include "morva-net/tests/loopback_server.h"
 #include "morva-scene/page/tick/http_callbacks.h"
 #include "page_runtime_fixture.h"

@@ -21,11 +21,18 @@ ENGINE_STAGES = "util,html,dom,style,layout,paint,runtime"
 ENGINE_ALLOW = ENGINE / "tests/include_order/rightward_includes.txt"
 LIBRARY_ALLOW = HERE / "later_library_uses.txt"
 SCENE = ROOT / "morva-scene"
+SCRIPT_LIBRARY = ROOT / "morva-js"
 
 
 def scene_stages():
     """The scene's stage order as its CMakeLists.txt registers it with the check."""
     match = re.search(r"set\(\s*MORVA_SCENE_STAGES\b([^)]*)\)", (SCENE / "CMakeLists.txt").read_text())
+    return ",".join(match.group(1).split()) if match else ""
+
+
+def dom_shim_stages():
+    """The DOM bridge's family order as morva-js/CMakeLists.txt registers it with the check."""
+    match = re.search(r"set\(\s*MORVA_JS_DOM_SHIM_STAGES\b([^)]*)\)", (SCRIPT_LIBRARY / "CMakeLists.txt").read_text())
     return ",".join(match.group(1).split()) if match else ""
 
 
@@ -349,6 +356,44 @@ class RepositoryTest(TreeTest):
                 self.assertIn(f"morva-scene/{source}:", result.stdout)
                 self.assertIn(f"not morva-scene/{included}", result.stdout)
         self.assertIn(f"{len(planted)} use(s) that run back", result.stdout)
+
+    def test_dom_shim_families_are_registered_and_pass(self):
+        stages = dom_shim_stages().split(",")
+        self.assertEqual(stages[0], "dom_shim/core")
+        self.assertEqual(stages[-1], "dom_shim/install")
+        self.assertLess(stages.index("dom_shim/nodes"), stages.index("dom_shim/elements"))
+        self.assertLess(stages.index("dom_shim/web_data"), stages.index("dom_shim/fetch"))
+        result = run_check(SCRIPT_LIBRARY, stages=dom_shim_stages())
+        self.assertEqual(result.returncode, 0, result.stdout)
+
+    def test_planted_includes_that_run_back_in_the_dom_shim_fail(self):
+        stages = dom_shim_stages()
+        self.copy_sources("morva-js/dom_shim")
+        library = self.root / "morva-js"
+        self.assertEqual(run_check(library, stages=stages).returncode, 0)
+        # Each pair is a seam the families' order keeps: the core below the window, the style below the nodes, the
+        # nodes below the elements, the elements below the installation that gathers every family, the window below
+        # media, web data below fetch; and no family includes the tests.
+        planted = [("dom_shim/core/page_dom_state.h", "dom_shim/window/window_natives.h"),
+                   ("dom_shim/style/cssom_rule_natives.cc", "dom_shim/nodes/selector_query.h"),
+                   ("dom_shim/nodes/document_natives.cc", "dom_shim/elements/element_natives.h"),
+                   ("dom_shim/elements/element_natives.cc", "dom_shim/install/install_dom_shim.h"),
+                   ("dom_shim/window/window_natives.cc", "dom_shim/media/media_natives.h"),
+                   ("dom_shim/web_data/web_data.cc", "dom_shim/fetch/fetch_native.h"),
+                   ("dom_shim/events/listener_registry.h", "tests/live_page_fixture.h")]
+        for source, included in planted:
+            self.assertTrue((library / source).is_file(), source)
+            append(library / source, f'#include "morva-js/{included}"\n')
+        # A file left beside the family folders belongs to none of them.
+        write(library / "dom_shim/loose_helpers.h", "#pragma once\n")
+        result = run_check(library, stages=stages)
+        self.assertEqual(result.returncode, 1, result.stdout)
+        for source, included in planted:
+            with self.subTest(source=source, included=included):
+                self.assertIn(f"morva-js/{source}:", result.stdout)
+                self.assertIn(f"not morva-js/{included}", result.stdout)
+        self.assertIn("morva-js/dom_shim/loose_helpers.h:0: outside every stage", result.stdout)
+        self.assertIn(f"{len(planted) + 1} use(s) that run back", result.stdout)
 
     def test_libraries_pass_with_their_allow_list(self):
         result = run_check(ROOT, LIBRARY_ALLOW, stages=None)

@@ -1,3 +1,4 @@
+// Web storage: the storage areas, localStorage and sessionStorage, and the Storage interface.
 // Web storage areas: the key/value maps behind `localStorage` and `sessionStorage`, and the process's registry
 // that gives every runtime of one origin the same area of each kind, so a page and its same-origin iframes see
 // each other's writes at once.

@@ -2,7 +2,7 @@
 // calls them and the runtime, which comes later, fills them in.
 #pragma once
 
-#include "morva-js/dom_shim/event_records.h"
+#include "morva-js/dom_shim/events/event_records.h"
 
 namespace morva::scene {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <deque>
 
-#include "morva-js/dom_shim/event_records.h"
+#include "morva-js/dom_shim/events/event_records.h"
 
 namespace morva::scene {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "morva-js/dom_shim/event_records.h"
+#include "morva-js/dom_shim/events/event_records.h"
 #include "morva-web/dom/node_id.h"
 
 namespace morva::scene {

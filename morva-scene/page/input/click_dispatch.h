@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "morva-js/dom_shim/event_records.h"
+#include "morva-js/dom_shim/events/event_records.h"
 #include "morva-web/dom/node_id.h"
 
 namespace morva::scene {

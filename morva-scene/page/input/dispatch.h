@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "morva-base/error.h"
-#include "morva-js/dom_shim/event_records.h"
+#include "morva-js/dom_shim/events/event_records.h"
 #include "morva-scene/page/events/listener_side.h"
 #include "morva-web/dom/view_document.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "morva-js/dom_shim/event_records.h"
+#include "morva-js/dom_shim/events/event_records.h"
 #include "morva-scene/page/input/drag_state.h"
 
 namespace morva::scene {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "morva-js/dom_shim/event_records.h"
+#include "morva-js/dom_shim/events/event_records.h"
 #include "morva-web/dom/attribute_map.h"
 #include "morva-web/dom/view_document.h"
 

@@ -8,7 +8,7 @@
 #include "morva-base/env.h"
 #include "morva-base/log.h"
 #include "morva-base/text.h"
-#include "morva-js/dom_shim/trace_switches.h"
+#include "morva-js/dom_shim/core/trace_switches.h"
 #include "morva-scene/page/input/form_edits.h"
 #include "morva-scene/page/input/page_input.h"
 #include "morva-web/paint/form_control_paint.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "morva-js/dom_shim/event_records.h"
+#include "morva-js/dom_shim/events/event_records.h"
 #include "morva-scene/page/input/page_input.h"
 
 namespace morva::scene {

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "morva-base/shared_cell.h"
-#include "morva-js/dom_shim/event_records.h"
-#include "morva-js/dom_shim/page_dom_state.h"
+#include "morva-js/dom_shim/events/event_records.h"
+#include "morva-js/dom_shim/core/page_dom_state.h"
 #include "morva-scene/loader/form_submission.h"
 #include "morva-scene/page/events/delivery_hooks.h"
 #include "morva-scene/page/events/event_queue.h"

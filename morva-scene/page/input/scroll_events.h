@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "morva-js/dom_shim/event_records.h"
+#include "morva-js/dom_shim/events/event_records.h"
 
 namespace morva::scene {
 

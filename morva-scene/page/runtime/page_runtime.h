@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "morva-ir/logic/mutation/ir_mutation.h"
-#include "morva-js/dom_shim/layout_read_state.h"
+#include "morva-js/dom_shim/core/layout_read_state.h"
 #include "morva-js/media/media_host_factory.h"
 #include "morva-net/fetch/fetch_bridge.h"
 #include "morva-scene/loader/font_faces.h"

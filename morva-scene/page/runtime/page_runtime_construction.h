@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "morva-base/error.h"
-#include "morva-js/dom_shim/dom_bridge.h"
-#include "morva-js/dom_shim/install_dom_shim.h"
+#include "morva-js/dom_shim/install/dom_bridge.h"
+#include "morva-js/dom_shim/install/install_dom_shim.h"
 #include "morva-js/engine_runtime/script_engine.h"
 #include "morva-scene/loader/script_policy.h"
 #include "morva-scene/page/runtime/web_page_runtime.h"

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "morva-base/log.h"
-#include "morva-js/dom_shim/layout_read_state.h"
+#include "morva-js/dom_shim/core/layout_read_state.h"
 #include "morva-js/engine/v8/realm.h"
 #include "morva-net/http_client.h"
 #include "morva-scene/page/runtime/broker_callback.h"

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "morva-base/shared_cell.h"
-#include "morva-js/dom_shim/dom_bridge.h"
-#include "morva-js/dom_shim/install_dom_shim.h"
-#include "morva-js/dom_shim/listener_registry.h"
+#include "morva-js/dom_shim/install/dom_bridge.h"
+#include "morva-js/dom_shim/install/install_dom_shim.h"
+#include "morva-js/dom_shim/events/listener_registry.h"
 #include "morva-js/engine/v8/script_value.h"
 #include "morva-js/engine_runtime/script_engine.h"
 #include "morva-js/engine_runtime/task_pump.h"

@@ -7,7 +7,7 @@
 #include <unordered_map>
 
 #include "morva-css/values/math_length_text.h"
-#include "morva-js/dom_shim/dom_helpers.h"
+#include "morva-js/dom_shim/core/dom_helpers.h"
 #include "morva-web/layout/node_geometry.h"
 #include "morva-web/paint/hit_test.h"
 #include "morva-web/paint/interaction_styles.h"

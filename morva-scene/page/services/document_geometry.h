@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "morva-js/dom_shim/layout_read_state.h"
+#include "morva-js/dom_shim/core/layout_read_state.h"
 #include "morva-web/dom/view_document.h"
 #include "morva-web/layout/node_geometry.h"
 #include "morva-web/paint/hit_test.h"

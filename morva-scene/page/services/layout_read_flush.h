@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "morva-js/dom_shim/layout_read_state.h"
+#include "morva-js/dom_shim/core/layout_read_state.h"
 #include "morva-scene/page/input/page_records.h"
 #include "morva-web/layout/text_measurer.h"
 #include "morva-web/runtime/commit/document_commit.h"

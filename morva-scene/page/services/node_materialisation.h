@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "morva-ir/logic/mutation/ir_mutation.h"
-#include "morva-js/dom_shim/dom_bridge.h"
+#include "morva-js/dom_shim/install/dom_bridge.h"
 
 namespace morva::scene {
 

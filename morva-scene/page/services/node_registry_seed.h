@@ -2,8 +2,8 @@
 // registry record per scene node, and the nodes' computed styles.
 #pragma once
 
-#include "morva-js/dom_shim/node_registry.h"
-#include "morva-js/dom_shim/page_dom_state.h"
+#include "morva-js/dom_shim/core/node_registry.h"
+#include "morva-js/dom_shim/core/page_dom_state.h"
 #include "morva-scene/views/scene_document.h"
 
 namespace morva::scene {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "morva-js/dom_shim/media_natives.h"
+#include "morva-js/dom_shim/media/media_natives.h"
 #include "morva-js/engine_runtime/script_engine.h"
 #include "morva-js/media/media_host_factory.h"
 

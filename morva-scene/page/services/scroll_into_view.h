@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "morva-js/dom_shim/layout_read_state.h"
+#include "morva-js/dom_shim/core/layout_read_state.h"
 #include "morva-web/dom/view_document.h"
 
 namespace morva::scene {

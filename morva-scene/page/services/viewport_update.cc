@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "morva-base/log.h"
-#include "morva-js/dom_shim/media_query_registry.h"
-#include "morva-js/dom_shim/page_dom_state.h"
-#include "morva-js/dom_shim/web_data.h"
+#include "morva-js/dom_shim/core/page_dom_state.h"
+#include "morva-js/dom_shim/web_data/web_data.h"
+#include "morva-js/dom_shim/window/media_query_registry.h"
 
 namespace morva::scene {
 

@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "morva-base/error.h"
-#include "morva-js/dom_shim/dom_bridge.h"
+#include "morva-js/dom_shim/install/dom_bridge.h"
 #include "morva-js/engine_runtime/script_engine.h"
 
 namespace morva::scene {

@@ -13,7 +13,7 @@
 
 #include "morva-base/error.h"
 #include "morva-base/url.h"
-#include "morva-js/dom_shim/node_registry.h"
+#include "morva-js/dom_shim/core/node_registry.h"
 #include "morva-js/engine/v8/realm.h"
 #include "morva-web/html/parsed_html.h"
 

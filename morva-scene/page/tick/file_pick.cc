@@ -12,7 +12,7 @@
 
 #include "morva-base/log.h"
 #include "morva-base/utf8.h"
-#include "morva-js/dom_shim/event_records.h"
+#include "morva-js/dom_shim/events/event_records.h"
 #include "morva-js/engine/v8/native.h"
 #include "morva-net/wake.h"
 #include "morva-scene/page/input/form_edits.h"

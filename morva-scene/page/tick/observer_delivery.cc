@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "morva-base/log.h"
-#include "morva-js/dom_shim/bridge_helpers.h"
-#include "morva-js/dom_shim/layout_read_state.h"
-#include "morva-js/dom_shim/layout_rect_source.h"
+#include "morva-js/dom_shim/core/bridge_helpers.h"
+#include "morva-js/dom_shim/core/layout_read_state.h"
+#include "morva-js/dom_shim/core/layout_rect_source.h"
 #include "morva-js/engine_runtime/task_pump.h"
 #include "morva-scene/page/runtime/web_page_runtime.h"
 #include "morva-web/dom/view_document.h"

@@ -11,7 +11,7 @@
 
 #include "morva-base/json/json.h"
 #include "morva-base/log.h"
-#include "morva-js/dom_shim/listener_registry.h"
+#include "morva-js/dom_shim/events/listener_registry.h"
 #include "morva-js/engine/v8/realm.h"
 #include "morva-js/engine_runtime/task_pump.h"
 #include "morva-scene/page/input/dispatch.h"

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "morva-js/dom_shim/event_records.h"
+#include "morva-js/dom_shim/events/event_records.h"
 #include "morva-scene/page/input/drag_state.h"
 #include "morva-scene/page/transfer/cursor_icon.h"
 #include "morva-web/dom/view_document.h"

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "morva-base/geometry.h"
-#include "morva-js/dom_shim/event_records.h"
+#include "morva-js/dom_shim/events/event_records.h"
 #include "morva-scene/page/tick/native_menus.h"
 #include "morva-scene/window/frames/scene_output.h"
 #include "morva-scene/page/navigation/shell_state.h"

@@ -15,7 +15,7 @@
 
 #include "morva-base/log.h"
 #include "morva-base/overloaded.h"
-#include "morva-js/dom_shim/event_records.h"
+#include "morva-js/dom_shim/events/event_records.h"
 #include "morva-scene/page/input/focus_dispatch.h"
 #include "morva-scene/page/input/keyboard.h"
 #include "morva-scene/window/input/page_input_glue.h"

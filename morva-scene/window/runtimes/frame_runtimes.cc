@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "morva-base/log.h"
-#include "morva-js/dom_shim/dom_helpers.h"
+#include "morva-js/dom_shim/core/dom_helpers.h"
 #include "morva-scene/loader/web_font_registration.h"
 #include "morva-scene/page/frames/frame_security.h"
 #include "morva-scene/page/input/scroll_events.h"

@@ -1,0 +1,45 @@
+#include "morva-js/dom_shim/core/mutation_delivery.h"
+
+#include <algorithm>
+
+#include "morva-js/engine/v8/realm_state.h"
+
+namespace morva::js {
+
+namespace {
+
+v8::Local<v8::Value> property(v8::Isolate* isolate, v8::Local<v8::Context> context, v8::Local<v8::Value> object,
+                              const char* name) {
+  if (!object->IsObject()) return v8::Undefined(isolate);
+  v8::Local<v8::String> key;
+  v8::Local<v8::Value> value;
+  if (!v8::String::NewFromUtf8(isolate, name).ToLocal(&key) ||
+      !object.As<v8::Object>()->Get(context, key).ToLocal(&value)) {
+    return v8::Undefined(isolate);
+  }
+  return value;
+}
+
+}  // namespace
+
+void queue_mutation_delivery(MutationObserverState& state) {
+  if (state.delivery_queued) return;
+  // Records to deliver, or transient registrations that the delivery ends.
+  const bool pending =
+      std::any_of(state.pending.begin(), state.pending.end(), [](const auto& entry) { return !entry.second.empty(); }) ||
+      std::any_of(state.registrations.begin(), state.registrations.end(), [](const auto& r) { return r.transient; });
+  if (!pending) return;
+  v8::Isolate* isolate = v8::Isolate::GetCurrent();
+  if (isolate == nullptr || !isolate->InContext()) return;
+  v8::HandleScope scope(isolate);
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  // A failed read (a getter that throws) leaves the records to the page's next turn.
+  v8::TryCatch quiet(isolate);
+  const v8::Local<v8::Value> page = property(isolate, context, context->Global(), "__morva");
+  const v8::Local<v8::Value> deliver = property(isolate, context, page, "deliverMutations");
+  if (!deliver->IsFunction()) return;
+  isolate->EnqueueMicrotask(deliver.As<v8::Function>());
+  state.delivery_queued = true;
+}
+
+}  // namespace morva::js

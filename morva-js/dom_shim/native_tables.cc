@@ -1,9 +1,0 @@
-#include "morva-js/dom_shim/native_tables.h"
-
-namespace morva::js {
-
-std::string not_built_text(std::string_view name) {
-  return "NotSupportedError: " + std::string(name) + " is not built yet";
-}
-
-}  // namespace morva::js
