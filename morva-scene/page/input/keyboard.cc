@@ -12,6 +12,7 @@
 #include "morva-scene/page/input/click_dispatch.h"
 #include "morva-scene/page/input/focus_dispatch.h"
 #include "morva-scene/page/input/form_edits.h"
+#include "morva-scene/page/input/page_input.h"
 #include "morva-scene/page/input/sequential_focus.h"
 #include "morva-web/dom/form_controls/caret_motion.h"
 #include "morva-web/dom/form_controls/text_editing.h"

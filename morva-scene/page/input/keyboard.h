@@ -10,9 +10,11 @@
 #include <string_view>
 
 #include "morva-js/dom_shim/events/event_records.h"
-#include "morva-scene/page/input/page_input.h"
+#include "morva-scene/page/input/default_actions.h"
 
 namespace morva::scene {
+
+class PageInput;
 
 // The runner's keys, numbered as the shell's shortcuts and the keyboard defaults know them.
 #define MORVA_SCENE_RUNNER_KEYS(X)                                                                               \

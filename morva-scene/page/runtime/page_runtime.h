@@ -16,7 +16,7 @@
 #include "morva-scene/loader/font_faces.h"
 #include "morva-scene/loader/web_font_requests.h"
 #include "morva-scene/page/events/tick_stats.h"
-#include "morva-scene/page/input/page_input.h"
+#include "morva-scene/page/input/page_records.h"
 #include "morva-scene/page/transfer/pointer_geometry.h"
 
 namespace zog::draw {
@@ -108,6 +108,7 @@ class PageRuntimeDriver {
   virtual void publish_pointer_geometry(PointerGeometry /*geometry*/) {}
 };
 
+class PageInput;
 struct LayoutFlushShared;
 struct LayoutFlushView;
 class DocumentScrollingArea;
