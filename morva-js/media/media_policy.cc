@@ -91,7 +91,7 @@ std::vector<std::string> manifest_capabilities(const json& manifest) {
 }
 
 // The consent registry's capabilities: beside the app (the page folder's parent) first, then the page folder.
-// Nothing when neither holds a readable file; a file that is not JSON counts as an empty registry.
+// Nothing when neither holds a file; a file that cannot be read or is not JSON counts as an empty registry.
 std::optional<std::set<std::string>> read_consent_registry(const fs::path& folder) {
   std::vector<fs::path> candidates;
   if (folder.has_parent_path() && folder.parent_path() != folder) {
@@ -99,10 +99,12 @@ std::optional<std::set<std::string>> read_consent_registry(const fs::path& folde
   }
   candidates.push_back(folder / "registry.json");
   for (const fs::path& path : candidates) {
+    std::error_code missing;
+    if (!fs::exists(path, missing)) continue;
     auto text = base::read_file_bytes(path.string());
-    if (!text) continue;
-    json value = json::parse(*text, nullptr, /*allow_exceptions=*/false);
+    json value = text ? json::parse(*text, nullptr, /*allow_exceptions=*/false) : json(json::value_t::discarded);
     std::set<std::string> granted;
+    // One that is there but cannot be read fails closed as a broken one does.
     if (value.is_discarded()) {
       log().error("host: {} exists but is not valid JSON — failing closed (no grants)", path.string());
       return granted;
@@ -159,16 +161,28 @@ std::optional<std::string> page_host_origin(std::string_view page_url) {
   return std::nullopt;
 }
 
-MediaOriginPolicy media_origin_policy(std::string_view page_url,
-                                      const std::optional<std::vector<std::string>>& boot_capabilities) {
+MediaOriginPolicy media_origin_policy_from_grants(std::string_view page_url,
+                                                 const std::set<std::string, std::less<>>& granted,
+                                                 bool registry_found, bool boot_record) {
   MediaOriginPolicy policy;
   auto url = base::Url::parse(page_url);
   if (!url) return policy;
-  const bool dev_page = on_dev_server(*url);
   const bool local_app_page = url->scheme() == "file" || url->scheme() == "zuno-asset";
-
   policy.document_origin = page_host_origin(page_url);
-  if (boot_capabilities || dev_page || local_app_page) policy.granted_origin = policy.document_origin;
+  if (boot_record || on_dev_server(*url) || local_app_page) policy.granted_origin = policy.document_origin;
+  const bool camera = granted.contains(kCameraCapability);
+  const bool microphone = granted.contains(kMicrophoneCapability);
+  const bool consented = registry_found || !(camera || microphone) || standing_capture_consent();
+  policy.camera_granted = camera && consented;
+  policy.microphone_granted = microphone && consented;
+  return policy;
+}
+
+MediaOriginPolicy media_origin_policy(std::string_view page_url,
+                                      const std::optional<std::vector<std::string>>& boot_capabilities) {
+  auto url = base::Url::parse(page_url);
+  if (!url) return MediaOriginPolicy{};
+  const bool dev_page = on_dev_server(*url);
 
   std::optional<json> manifest;
   std::optional<fs::path> searched_folder;
@@ -194,7 +208,7 @@ MediaOriginPolicy media_origin_policy(std::string_view page_url,
     }
   }
 
-  std::set<std::string> capabilities;
+  std::set<std::string, std::less<>> capabilities;
   if (boot_capabilities) capabilities.insert(boot_capabilities->begin(), boot_capabilities->end());
   if (manifest) {
     for (auto& name : manifest_capabilities(*manifest)) capabilities.insert(std::move(name));
@@ -202,20 +216,8 @@ MediaOriginPolicy media_origin_policy(std::string_view page_url,
 
   std::optional<std::set<std::string>> registry;
   if (manifest && searched_folder) registry = read_consent_registry(*searched_folder);
-  if (registry) {
-    std::erase_if(capabilities, [&](const std::string& name) { return !registry->contains(name); });
-  } else {
-    const bool declares_media = capabilities.contains(std::string(kCameraCapability)) ||
-                                capabilities.contains(std::string(kMicrophoneCapability));
-    if (declares_media && !standing_capture_consent()) {
-      capabilities.erase(std::string(kCameraCapability));
-      capabilities.erase(std::string(kMicrophoneCapability));
-    }
-  }
-
-  policy.camera_granted = capabilities.contains(std::string(kCameraCapability));
-  policy.microphone_granted = capabilities.contains(std::string(kMicrophoneCapability));
-  return policy;
+  if (registry) std::erase_if(capabilities, [&](const std::string& name) { return !registry->contains(name); });
+  return media_origin_policy_from_grants(page_url, capabilities, registry.has_value(), boot_capabilities.has_value());
 }
 
 }  // namespace morva::js

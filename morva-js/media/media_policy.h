@@ -6,7 +6,9 @@
 // capabilities do not count, unless the developer gave standing consent with MORVA_MEDIA_CAPTURE_CONSENT=grant.
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,5 +32,11 @@ inline constexpr const char* kMediaCaptureConsentVar = "MORVA_MEDIA_CAPTURE_CONS
 // registry that is not JSON counts as empty.
 [[nodiscard]] MediaOriginPolicy media_origin_policy(
     std::string_view page_url, const std::optional<std::vector<std::string>>& boot_capabilities = std::nullopt);
+
+// The policy of a page whose granted capabilities are known (the host installation decided them): the two media
+// capabilities count only when they are granted and, without a consent registry, only with standing consent.
+[[nodiscard]] MediaOriginPolicy media_origin_policy_from_grants(std::string_view page_url,
+                                                                const std::set<std::string, std::less<>>& granted,
+                                                                bool registry_found, bool boot_record = false);
 
 }  // namespace morva::js

@@ -203,6 +203,26 @@ TEST_F(MediaPolicy, TheConsentRegistryDecides) {
   }
 }
 
+TEST_F(MediaPolicy, ARegistryThatCannotBeReadFailsClosed) {
+  ScopedEnv consent{{kMediaCaptureConsentVar, "grant"}};
+  const std::string url = page(kBothCapabilities);
+  dir_.mkdir("app/registry.json");
+  EXPECT_FALSE(media_origin_policy(url).camera_granted);
+}
+
+TEST_F(MediaPolicy, GrantsDecidedElsewhereCountWithARegistryOrStandingConsent) {
+  const std::string url = page("{}");
+  const std::set<std::string, std::less<>> granted{"media.camera.capture"};
+  MediaOriginPolicy policy = media_origin_policy_from_grants(url, granted, /*registry_found=*/true);
+  EXPECT_EQ(policy.granted_origin, folder_origin());
+  EXPECT_TRUE(policy.camera_granted);
+  EXPECT_FALSE(policy.microphone_granted);
+  EXPECT_FALSE(media_origin_policy_from_grants(url, granted, /*registry_found=*/false).camera_granted);
+  ScopedEnv consent{{kMediaCaptureConsentVar, "grant"}};
+  EXPECT_TRUE(media_origin_policy_from_grants(url, granted, /*registry_found=*/false).camera_granted);
+  EXPECT_EQ(media_origin_policy_from_grants("https://a.test/", granted, true).granted_origin, std::nullopt);
+}
+
 TEST_F(MediaPolicy, ThePageFoldersManifestWinsAndABrokenParentManifestFailsClosed) {
   ScopedEnv consent{{kMediaCaptureConsentVar, "grant"}};
   const std::string url = page(kBothCapabilities);

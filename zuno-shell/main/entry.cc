@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "engine-3d/service/canvas3d_engine.h"
+#include "host-functions/install.h"
 #include "morva-base/env.h"
 #include "morva-base/log.h"
 #include "morva-inspector/devtools_host.h"
@@ -60,6 +61,8 @@ Result<void> launch_window(const Cli& cli) {
   // The page's tick registers the device for push messages. Sign-in is not part of this build, so the step sees
   // no identity context (the app id "lumo-app", no custodied token) and waits for a session bearer.
   morva::scene::install_push_registration_step([] { morva::scene::push_registration_step({}); });
+  // Every page runtime gets the host API (`host.*` and its bridge native).
+  morva::host::install_host_api_step();
 
   morva::scene::RunnerLaunch runner_launch;
   if (launch->view_package) {

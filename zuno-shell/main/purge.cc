@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -112,37 +111,8 @@ std::string PurgeReport::text() const {
   return out;
 }
 
-std::string keychain_slug(std::string_view id) {
-  std::string slug;
-  for (char c : id) {
-    if (slug.size() >= 64) break;
-    if (morva::base::is_ascii_alpha(c)) {
-      slug += morva::base::ascii_lower(c);
-    } else if (morva::base::is_ascii_digit(c) || c == '-' || c == '.' || c == ':' || c == '_') {
-      slug += c;
-    } else if (!slug.ends_with('-')) {
-      slug += '-';
-    }
-  }
-  const std::size_t first = slug.find_first_not_of('-');
-  if (first == std::string::npos) return "app";
-  const std::size_t last = slug.find_last_not_of('-');
-  return slug.substr(first, last - first + 1);
-}
-
-std::string fnv1a_hex(std::string_view id) {
-  std::uint64_t hash = 0xcbf29ce484222325ull;
-  for (char c : id) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3ull;
-  }
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-  return text;
-}
-
 std::string app_keychain_service(std::string_view prefix, std::string_view id) {
-  return std::string(prefix) + "." + keychain_slug(id) + "." + fnv1a_hex(id);
+  return std::string(prefix) + "." + morva::host::keychain_slug(id) + "." + morva::host::fnv1a_hex(id);
 }
 
 Result<PurgeReport> purge_app_state(const fs::path& app, bool dry_run, Connection& database, PurgeStores& stores) {
@@ -184,7 +154,7 @@ Result<PurgeReport> purge_app_state(const fs::path& app, bool dry_run, Connectio
   }
 
   // The services are named after the checked app id, else the app's name.
-  const morva::host::HostAppProfile profile = morva::host::host_app_from_manifest(manifest);
+  const morva::host::HostAppProfile profile = morva::host::host_app_from_manifest(morva::base::json::Json(manifest));
   std::optional<std::string> identity = app_id;
   if (!identity && profile.name && !profile.name->empty()) identity = profile.name;
   if (!identity) {

@@ -41,9 +41,7 @@ struct PurgeStores {
   std::function<morva::base::Result<platform::CredentialStore*>(std::string_view service)> vault;
 };
 
-// Credential-store service names of an app, from the id that names it (its app id, else its name).
-[[nodiscard]] std::string keychain_slug(std::string_view id);
-[[nodiscard]] std::string fnv1a_hex(std::string_view id);
+// Credential-store service name of an app, from the id that names it (its app id, else its name).
 [[nodiscard]] std::string app_keychain_service(std::string_view prefix, std::string_view id);
 
 // Purges the app at `app` (its folder, holding "zuno-package.json") from the given database and stores. The

@@ -187,12 +187,7 @@ TEST_F(PurgeTest, UnreadableOrInvalidManifestsFailWithTheirPath) {
   EXPECT_EQ(invalid.error().message(), (dir_.path() / "app/zuno-package.json").string() + " is not valid JSON");
 }
 
-TEST(PurgeServiceNamesTest, SlugAndHashFollowTheCredentialStoreRules) {
-  EXPECT_EQ(keychain_slug("Com.Example/Notes App!!"), "com.example-notes-app");
-  EXPECT_EQ(keychain_slug("***"), "app");
-  EXPECT_EQ(keychain_slug(std::string(100, 'a')).size(), 64u);
-  EXPECT_EQ(fnv1a_hex(""), "cbf29ce484222325");
-  EXPECT_EQ(fnv1a_hex("a"), "af63dc4c8601ec8c");
+TEST(PurgeServiceNamesTest, ServiceNameJoinsPrefixSlugAndHash) {
   EXPECT_EQ(app_keychain_service("dev.morva.zuno.vault", "a"), "dev.morva.zuno.vault.a.af63dc4c8601ec8c");
 }
 

@@ -17,6 +17,7 @@
 #include "morva-js/dom_shim/nodes/document_cookies.h"
 #include "morva-js/engine/v8/module_loader.h"
 #include "morva-js/engine_runtime/task_pump.h"
+#include "morva-js/media/media_policy.h"
 #include "morva-js/host_fns/observers.h"
 #include "morva-net/asset_policy.h"
 #include "morva-net/wake.h"
@@ -25,6 +26,7 @@
 #include "morva-scene/loader/subresources.h"
 #include "morva-scene/page/runtime/construction_scripts.h"
 #include "morva-scene/page/runtime/frame_access.h"
+#include "morva-scene/page/runtime/host_install_hook.h"
 #include "morva-scene/page/runtime/pointer_capture.h"
 #include "morva-scene/page/services/node_registry_seed.h"
 #include "morva-scene/page/services/page_media.h"
@@ -367,6 +369,14 @@ base::Result<void> sign_in_drain(ConstructionState& s) {
   return evaluate(s.page_engine(), "morva:sign-in-drain", kSignInDrainScript);
 }
 
+// The host API, when the shell installed it; a failed installation fails the page.
+base::Result<void> host_api(ConstructionState& s) {
+  const HostInstallStep& install = installed_host_install_step();
+  if (!install) return {};
+  MORVA_TRY_ASSIGN(s.host_result, install(s.page_engine(), s.inputs.page_url));
+  return {};
+}
+
 base::Result<void> host_results(ConstructionState& s) {
   WebPageRuntime& runtime = *s.runtime;
   runtime.app_file_root = s.host_result.app_file_root;
@@ -382,7 +392,12 @@ base::Result<void> host_results(ConstructionState& s) {
 // install) goes on with the media script's fallbacks.
 base::Result<void> media_host(ConstructionState& s) {
   WebPageRuntime& runtime = *s.runtime;
-  runtime.media_host = install_page_media(runtime.engine, s.inputs.page_url);
+  std::optional<js::MediaOriginPolicy> policy;
+  if (s.host_result.granted_capabilities) {
+    policy = js::media_origin_policy_from_grants(s.inputs.page_url, *s.host_result.granted_capabilities,
+                                                 s.host_result.registry_found);
+  }
+  runtime.media_host = install_page_media(runtime.engine, s.inputs.page_url, std::move(policy));
   return {};
 }
 
@@ -434,7 +449,7 @@ std::vector<ConstructionStep> construction_steps() {
       {kAssemblyStep, "assembly", assembly},
       {20, "compatibility shim", compatibility_shim},
       {21, "observer natives", observer_natives},
-      {22, "host API", {}},
+      {22, "host API", host_api},
       {23, "media host", media_host},
       {24, "sign-in drain script", sign_in_drain},
       {25, "host results", host_results},

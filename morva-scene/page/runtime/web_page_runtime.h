@@ -63,6 +63,10 @@ struct HostInstallResult {
   std::optional<std::filesystem::path> app_file_root;
   std::optional<std::vector<std::string>> consented_scopes;
   bool agent_ui_enabled = false;
+  // The page's granted capabilities, present once the host functions are installed, and whether a consent
+  // registry decided them; the media gate reads both rather than searching the app's files again.
+  std::optional<js::CapabilitySet> granted_capabilities;
+  bool registry_found = false;
 };
 
 // A DOM event the window queued for the page (its lifecycle events), waiting for the tick.

@@ -58,10 +58,11 @@ js::MediaSourceResolver page_media_source_resolver(std::string page_url, js::Pre
   };
 }
 
-std::optional<js::SharedMediaHost> install_page_media(js::ScriptEngine& engine, std::string_view page_url) {
+std::optional<js::SharedMediaHost> install_page_media(js::ScriptEngine& engine, std::string_view page_url,
+                                                     std::optional<js::MediaOriginPolicy> policy) {
   auto prepared_path = std::make_shared<std::optional<std::string>>();
   std::optional<js::SharedMediaHost> host =
-      js::create_page_media_host(js::media_origin_policy(page_url),
+      js::create_page_media_host(policy ? std::move(*policy) : js::media_origin_policy(page_url),
                                  js::MediaHostConfig{page_media_source_resolver(std::string(page_url), prepared_path)});
   if (!host) return std::nullopt;
   const auto give_up = [&](std::string_view what, const base::Error& error) -> std::optional<js::SharedMediaHost> {

@@ -21,8 +21,9 @@ namespace morva::scene {
                                                                  js::PreparedMediaPath prepared_path);
 
 // The page's gated media host with its natives installed, or nothing: without a factory, or when the natives
-// could not be installed (logged; the page goes on without media).
-[[nodiscard]] std::optional<js::SharedMediaHost> install_page_media(js::ScriptEngine& engine,
-                                                                    std::string_view page_url);
+// could not be installed (logged; the page goes on without media). `policy` is the page's from its host
+// installation; without one the gate reads the app's manifest and consents itself.
+[[nodiscard]] std::optional<js::SharedMediaHost> install_page_media(
+    js::ScriptEngine& engine, std::string_view page_url, std::optional<js::MediaOriginPolicy> policy = std::nullopt);
 
 }  // namespace morva::scene

@@ -37,6 +37,7 @@
 #include <variant>
 #include <vector>
 
+#include "host-functions/install.h"
 #include "morva-base/log.h"
 #include "morva-base/url.h"
 #include "morva-js/engine/v8/realm.h"
@@ -246,6 +247,8 @@ int main(int argc, char** argv) {
     return code == 0 ? 0 : 2;
   }
   base::init_logging();
+  // Pages get the host API as the shell's windows give it.
+  morva::host::install_host_api_step();
   const std::chrono::milliseconds budget{budget_ms};
   std::optional<OwnMemoryPeak> own_memory;
   if (memory) own_memory.emplace();

@@ -1,0 +1,143 @@
+#include "host-functions/install.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+
+#include "host-functions/dev_manifest.h"
+#include "host-functions/modules/env.h"
+#include "host-functions/scripts.h"
+#include "morva-base/env.h"
+#include "morva-base/json/text.h"
+#include "morva-base/log.h"
+#include "morva-base/url.h"
+#include "morva-js/engine/v8/native.h"
+#include "morva-js/engine/v8/realm.h"
+#include "morva-js/media/media_policy.h"
+#include "morva-scene/page/runtime/host_install_hook.h"
+#include "morva-scene/push/assistant_api.h"
+
+namespace morva::host {
+
+namespace fs = std::filesystem;
+using base::json::Json;
+
+namespace {
+
+constexpr const char* kDevUrlVar = "MORVA_ZUNO_DEV_URL";
+constexpr const char* kDevManifestVar = "MORVA_ZUNO_DEV_MANIFEST";
+constexpr std::string_view kPlatformName = "linux";
+
+bool matches_dev_url_origin(const base::Url& page) {
+  const std::optional<std::string> dev = base::env_trimmed(kDevUrlVar);
+  if (!dev) return false;
+  base::Result<base::Url> dev_url = base::Url::parse(*dev);
+  return dev_url && page.origin().same_origin(dev_url->origin());
+}
+
+std::optional<fs::path> file_page_folder(const base::Url& page) {
+  if (page.scheme() != "file") return std::nullopt;
+  base::Result<std::string> path = page.to_file_path();
+  if (!path) return std::nullopt;
+  const fs::path file(*path);
+  if (!file.has_parent_path() || file.parent_path() == file) return std::nullopt;
+  return file.parent_path();
+}
+
+// The profile of the page's app and whether a consent registry decided its grants.
+std::pair<HostAppProfile, bool> page_profile(std::string_view page_url) {
+  base::Result<base::Url> url = base::Url::parse(page_url);
+  if (!url) return {};
+  if (matches_dev_url_origin(*url)) {
+    if (std::optional<std::string> path = base::env_trimmed(kDevManifestVar)) {
+      base::Result<nlohmann::json> manifest = read_dev_manifest(*path);
+      if (!manifest) {
+        base::diag("zuno-dev", "manifest unreadable, granting nothing: " + manifest.error().one_line());
+        return {};
+      }
+      return {host_app_from_manifest(Json(*manifest)), false};
+    }
+  }
+  const std::optional<fs::path> folder = file_page_folder(*url);
+  if (!folder) return {};
+  const std::optional<Json> manifest = find_app_manifest(*folder);
+  if (!manifest) return {};
+  HostAppProfile profile = host_app_from_manifest(*manifest);
+  profile.consent_record = find_consent_record(*folder);
+  const bool registry_found = profile.consent_record.has_value();
+  return {std::move(profile), registry_found};
+}
+
+base::Result<void> evaluate(js::ScriptEngine& engine, std::string_view name, std::string_view source) {
+  MORVA_TRY(js::eval_builtin_script(engine.realm(), name, source));
+  return {};
+}
+
+std::string capabilities_line(const GrantedCapabilities& granted) {
+  Json names = Json::array();
+  for (const std::string& name : granted) names.push_back(name);
+  return "globalThis.__ZUNO_CAPABILITIES__ = " + base::json::to_text(names) + ";";
+}
+
+std::string platform_line() {
+  return "globalThis.morva = (globalThis.morva && typeof globalThis.morva === 'object') ? globalThis.morva : {}; "
+         "globalThis.morva.platform = " +
+         base::json::to_text(Json(std::string(kPlatformName))) + ";";
+}
+
+}  // namespace
+
+base::Result<PageHostState> build_host_call_context(std::string_view page_url,
+                                                    const std::vector<std::string>& runtime_granted) {
+  auto [profile, registry_found] = page_profile(page_url);
+  auto context = std::make_shared<HostCallContext>();
+  context->granted = std::make_shared<const GrantedCapabilities>(granted_capabilities(profile, runtime_granted));
+  std::expected<EnvMap, HostError> env = build_env_map(profile, page_url);
+  if (!env) return base::fail(env.error().to_string());
+  context->env = std::move(*env);
+  if (profile.lumo_api_base) scene::set_lumo_api_base_override(*profile.lumo_api_base);
+  context->profile = std::make_shared<const HostAppProfile>(std::move(profile));
+  return PageHostState{std::move(context), registry_found};
+}
+
+base::Result<scene::HostInstallResult> install_host_functions(js::ScriptEngine& engine, std::string_view page_url,
+                                                              const std::vector<std::string>& runtime_granted) {
+  MORVA_TRY_ASSIGN(PageHostState state, build_host_call_context(page_url, runtime_granted));
+  const std::shared_ptr<HostCallContext> context = state.context;
+  {
+    // Other natives (the asset fetch of the `morva` namespace) consult the engine's copy of the grants.
+    auto capabilities = engine.capabilities.borrow_mut();
+    capabilities->clear();
+    capabilities->insert(context->granted->begin(), context->granted->end());
+  }
+
+  MORVA_TRY(js::register_global_fn(engine.realm(), "__morva_host_call",
+                                   [context](const js::NativeArgs& args) -> base::Result<js::ScriptValue> {
+                                     return js::ScriptValue::string(host_call_envelope(
+                                         *context, js::native_arg_string(args, 0), js::native_arg_string(args, 1),
+                                         js::native_arg_string(args, 2)));
+                                   }));
+  MORVA_TRY(evaluate(engine, "morva:host-capabilities", capabilities_line(*context->granted)));
+  MORVA_TRY(evaluate(engine, "morva:host-platform", platform_line()));
+  for (const HostApiSection& section : host_api_sections()) MORVA_TRY(evaluate(engine, section.name, section.source));
+
+  scene::HostInstallResult result;
+  base::Result<base::Url> url = base::Url::parse(page_url);
+  result.host_origin = js::page_host_origin(page_url).value_or("");
+  result.trusted_app_origin =
+      url && (url->scheme() == "file" || url->scheme() == "zuno-asset" || matches_dev_url_origin(*url));
+  result.camera_granted = context->has_capability("media.camera.capture");
+  result.microphone_granted = context->has_capability("media.microphone.capture");
+  if (context->profile->consent_record) result.consented_scopes = context->profile->consent_record->scopes;
+  result.agent_ui_enabled = context->profile->agent_ui_enabled;
+  result.granted_capabilities = js::CapabilitySet(context->granted->begin(), context->granted->end());
+  result.registry_found = state.registry_found;
+  return result;
+}
+
+void install_host_api_step() {
+  scene::install_host_install_step(
+      [](js::ScriptEngine& engine, std::string_view page_url) { return install_host_functions(engine, page_url); });
+}
+
+}  // namespace morva::host

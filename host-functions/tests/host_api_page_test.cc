@@ -1,0 +1,59 @@
+// The host API in a page as morva-runpage builds it: a built app whose manifest grants host.env and host.path, its
+// page in web/ calling the bridge.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "morva-base/testing/child_process.h"
+#include "morva-base/testing/temp_dir.h"
+#include "zog-text/testing/test_fonts.h"
+
+namespace {
+
+using morva::base::testing::ChildResult;
+using morva::base::testing::run_child;
+using morva::base::testing::TempDir;
+
+TEST(HostApiPageTest, ThePageGetsItsGrantsAndNothingElse) {
+  TempDir app;
+  TempDir home;
+  zog::text::testing::TestFonts fonts;
+  app.write("zuno-package.json",
+            R"({"appId":"dev.example.hello","capabilities":["host.env","host.path"],"env":{"GREETING":"hi"}})");
+  const auto page = app.write("web/index.html", R"(<!doctype html><script>
+    host.env.get('GREETING').then((value) => { window.greeting = value; });
+    window.denied = __morva_host_call('process', 'spawn', '{"argv":["true"]}');
+    window.__ZUNO_CAPABILITIES__ = ['host.process'];
+    globalThis.__ZUNO_CAPABILITIES__ = ['host.process'];
+    window.deniedAfter = __morva_host_call('process', 'spawn', '{"argv":["true"]}');
+    window.joined = host.path.join('a', '..', 'b\\c');
+  </script>)");
+  const ChildResult run = run_child(
+      MORVA_RUNPAGE,
+      {page.string(), "--ticks", "2", "--eval",
+       "({ greeting: window.greeting, process: typeof host.process, denied: window.denied, "
+       "deniedAfter: window.deniedAfter, joined: window.joined, platform: morva.platform })"},
+      {{"FONTCONFIG_FILE", fonts.config_file().string()}, {"HOME", home.path().string()}});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::string denied =
+      R"({\"ok\":false,\"error\":{\"code\":\"capability_denied\",\"message\":\"capability 'host.process' is not granted\"}})";
+  EXPECT_EQ(run.out, R"({"greeting":"hi","process":"undefined","denied":")" + denied + R"(","deniedAfter":")" + denied +
+                         R"(","joined":"b/c","platform":"linux"})" + "\n")
+      << run.err;
+}
+
+TEST(HostApiPageTest, AnEnvKeyThatBreaksTheRuleFailsThePage) {
+  TempDir app;
+  TempDir home;
+  zog::text::testing::TestFonts fonts;
+  app.write("zuno-package.json", R"({"capabilities":["host.env"],"env":{"a b":"x"}})");
+  const auto page = app.write("web/index.html", "<!doctype html><p>x</p>");
+  const ChildResult run =
+      run_child(MORVA_RUNPAGE, {page.string(), "--eval", "1"},
+                {{"FONTCONFIG_FILE", fonts.config_file().string()}, {"HOME", home.path().string()}});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.err.find("host env keys may contain only letters, numbers, '.', '_', '-', and ':'"), std::string::npos)
+      << run.err;
+}
+
+}  // namespace
