@@ -70,5 +70,19 @@ void BM_PlainNativeText(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainNativeText)->Unit(benchmark::kMillisecond);
 
+// The native side alone: dispatch and envelope for the same two calls, without the engine.
+void BM_EnvelopeOnly(benchmark::State& state) {
+  BenchPage page;
+  base::Result<PageHostState> host = build_host_call_context(page.url, {});
+  if (!host) std::abort();
+  const bool join = state.range(0) == 0;
+  for (auto _ : state) {
+    std::string envelope = join ? host_call_envelope(*host->context, "path", "join", R"({"segments":["a","b"]})")
+                                : host_call_envelope(*host->context, "env", "get", R"({"key":"GREETING"})");
+    benchmark::DoNotOptimize(envelope);
+  }
+}
+BENCHMARK(BM_EnvelopeOnly)->Arg(0)->Arg(1);
+
 }  // namespace
 }  // namespace morva::host

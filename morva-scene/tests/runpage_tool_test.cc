@@ -63,10 +63,11 @@ TEST_F(RunPageToolTest, PrintsTheJsonOfTheExpressionAfterTheScriptsAndTurns) {
       {"<script>setTimeout(() => t = 1, 50)</script>", {"--ticks", "2", "--eval", "t"}, "1\n"},
       {"<script>globalThis.t = 0; setTimeout(() => t = 1, 50)</script>", {"--eval", "t"}, "0\n"},
       {"<p>no scripts</p>", {"--eval", "undefined"}, "undefined\n"},
-      // A page without host functions, the observers of the compatibility script and the DOM bridge's document.
+      // The host API (every page has it, whatever it is granted), the observers of the compatibility script and
+      // the DOM bridge's document.
       {"<p>x</p>",
        {"--eval", "[typeof host, typeof MutationObserver, typeof ResizeObserver, typeof document.createElement]"},
-       "[\"undefined\",\"function\",\"function\",\"function\"]\n"},
+       "[\"object\",\"function\",\"function\",\"function\"]\n"},
       {"<script>globalThis.o = {a: 'b'}</script>", {"--eval", "o // a comment"}, "{\"a\":\"b\"}\n"},
       // A refused move reaches the page's element objects as the DOM's error.
       {"<p>x</p>",
