@@ -147,7 +147,7 @@ TEST(UiOperations, TypedTextGoesKeyByKeyThroughTheEditingDefault) {
   EXPECT_EQ(page.call("ui:type_text", R"({"nodeId":")" + page.node("pw") + R"(","text":"s3"})"),
             output_line(R"({"typed":"s3","value":""})"));
   EXPECT_EQ(page.js("document.getElementById('pw').value"), "s3");
-  for (const std::string id : {page.node("c"), page.node("ro")}) {
+  for (const std::string& id : {page.node("c"), page.node("ro")}) {
     EXPECT_EQ(page.call("ui:type_text", R"({"nodeId":")" + id + R"(","text":"x"})"),
               ui_failure("node " + id + " is not a text-entry control"));
   }
@@ -158,7 +158,9 @@ TEST(UiOperations, KeyPressesFollowTheKeyTable) {
   ServedPage page(R"(<!doctype html><body><input id="t" value="ab">)" + std::string(kLogScript) + "</body>");
   EXPECT_EQ(page.call("ui:press_key", R"({"key":"Tab"})"), ui_failure("no nodeId given and no node is focused"));
   const std::string t = page.node("t");
-  (void)page.call("ui:focus", R"({"nodeId":")" + t + R"("})");
+  EXPECT_EQ(page.call("ui:focus", R"({"nodeId":")" + t + R"("})"), output_line(R"({"focused":")" + t + R"("})"));
+  EXPECT_EQ(page.js("document.activeElement.id"), "t");
+  EXPECT_EQ(page.call("ui:focus", R"({"nodeId":"5000"})"), ui_failure("node 5000 is not a live node"));
   (void)page.js("take()");
   EXPECT_EQ(page.call("ui:press_key", R"({"key":"Tab"})"), output_line(R"({"pressed":"Tab","target":")" + t + R"("})"));
   EXPECT_EQ(page.js("take() + '|' + document.getElementById('t').value"), "keydown Tab Tab 9,keyup Tab Tab 9|ab");
