@@ -116,5 +116,20 @@ TEST(McpActions, AgentHostRegistryKeepsOneEntryPerActionAndTheLaterHandler) {
             "ZUNO action registration requires action name|1");
 }
 
+TEST(McpActions, ThePagesOwnInvocationsSettleTheSameWay) {
+  ServedPage page(R"(<!doctype html><body><script>
+    __ZUNO_AGENT_HOST__.registerActions({appId: "a", actions: [{name: "later", state: "callable"}],
+      invoke: function (r) { return Promise.resolve({ok: true, requestId: r.requestId, actionName: r.actionName,
+                                                     output: "soon"}); }});
+    var settled = "";
+    __ZUNO_AGENT_HOST__.invokeActionAsync("a", "later", {}, 0).then(function (result) {
+      settled = JSON.stringify(result); });
+  </script></body>)");
+  EXPECT_EQ(page.js("settled"), R"({"ok":true,"requestId":"","actionName":"later","output":"soon"})");
+  EXPECT_EQ(page.js(R"(__ZUNO_AGENT_HOST__.invokeAction("a", "later", {}, "r"))"),
+            R"({"ok":false,"requestId":"r","actionName":"later","error":{"code":"action_pending",)"
+            R"("message":"ZUNO action returned a promise"}})");
+}
+
 }  // namespace
 }  // namespace morva::mcp

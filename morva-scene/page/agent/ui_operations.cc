@@ -325,13 +325,11 @@ UiToolResult ui_agent_scroll_into_view(WebPageRuntime& runtime, const Json& argu
   {
     const auto document = runtime.documents->document.borrow();
     auto state = runtime.layout_read_cell()->borrow_mut();
+    // Scripts read the new offset at once; nothing is laid out again.
     if (js::LayoutRect* record = js::layout_record(*state, &*document, *target->container)) {
       record->scroll_left = target->x;
       record->scroll_top = target->y;
     }
-    // The same request a script's scrollTop write leaves, so that a window scrolls the container it paints.
-    state->scroll_requests.emplace_back(
-        js::ElementScrollRequest{.node = *target->container, .left = target->x, .top = target->y});
   }
   const std::string container = std::to_string(*target->container);
   queue_scroll_event(*page, container);

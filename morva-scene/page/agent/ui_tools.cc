@@ -154,7 +154,7 @@ bool snapshot_includes_node(const web::ViewDocument& document, const web::FormCo
   return !direct_text(document, id).empty();
 }
 
-Json snapshot_node_json(const WebPageRuntime& runtime, const web::ViewDocument& document,
+Json snapshot_node_json(const js::LayoutReadState& layout, const web::ViewDocument& document,
                         const web::FormControlStates& states, web::NodeId id, std::optional<std::size_t> text_limit,
                         bool with_attributes) {
   const web::ViewNode& node = *document.node(id);
@@ -162,10 +162,7 @@ Json snapshot_node_json(const WebPageRuntime& runtime, const web::ViewDocument& 
   record["id"] = id;
   record["tag"] = std::string(node.tag.as_str());
   record["parent"] = node.parent ? Json(*node.parent) : Json(nullptr);
-  std::optional<js::LayoutRect> rect;
-  if (const base::SharedCell<js::LayoutReadState>* cell = const_cast<WebPageRuntime&>(runtime).layout_read_cell()) {
-    rect = js::cached_layout_rect(*cell->borrow(), id);
-  }
+  const std::optional<js::LayoutRect> rect = js::cached_layout_rect(layout, id);
   record["bounds"] = rect ? bounds_json(*rect) : Json(nullptr);
   record["focusable"] = web::is_control_interactive(document, states, id);
   record["disabled"] = web::is_control_disabled(document, states, id);
@@ -194,11 +191,12 @@ UiToolResult ui_agent_snapshot(WebPageRuntime& runtime) {
   if (!runtime.documents) return no_live_document();
   const auto document = runtime.documents->document.borrow();
   const auto states = runtime.documents->form_controls.borrow();
+  const auto layout = runtime.layout_read_cell()->borrow();
   Json nodes = Json::array();
   // The node map iterates in ascending id order: one walk, no sort.
   for (const auto& [id, node] : document->nodes) {
     if (!node.kind.is_element() || !snapshot_includes_node(*document, *states, id)) continue;
-    nodes.push_back(snapshot_node_json(runtime, *document, *states, id, kSnapshotTextLimit, false));
+    nodes.push_back(snapshot_node_json(*layout, *document, *states, id, kSnapshotTextLimit, false));
   }
   Json result = Json::object();
   const std::optional<web::NodeId> focused = runtime.input ? runtime.input->focus.borrow()->focused : std::nullopt;
@@ -217,7 +215,7 @@ UiToolResult ui_agent_read_node(WebPageRuntime& runtime, const Json& arguments) 
   if (!document->contains(id) || document->node(id) == nullptr) {
     return base::fail("node " + node_id + " is not a live node");
   }
-  return snapshot_node_json(runtime, *document, *states, id, std::nullopt, true);
+  return snapshot_node_json(*runtime.layout_read_cell()->borrow(), *document, *states, id, std::nullopt, true);
 }
 
 ToolOutcome run_ui_agent_tool(WebPageRuntime& runtime, std::string_view name, Json arguments) {

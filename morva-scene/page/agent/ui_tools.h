@@ -18,6 +18,9 @@
 namespace morva::web {
 class FormControlStates;
 }
+namespace morva::js {
+struct LayoutReadState;
+}
 
 namespace morva::scene {
 
@@ -51,9 +54,9 @@ void run_runtime_ticks(WebPageRuntime& runtime, int count);
 // Whether the snapshot lists the node.
 [[nodiscard]] bool snapshot_includes_node(const web::ViewDocument& document, const web::FormControlStates& states,
                                           web::NodeId id);
-// The node's record (`id` names a live element): its text cut to `text_limit` scalar values (none: whole), and
-// every attribute when `with_attributes`.
-[[nodiscard]] base::json::Json snapshot_node_json(const WebPageRuntime& runtime, const web::ViewDocument& document,
+// The node's record (`id` names a live element), its bounds read from `layout` as the last flush left it: its
+// text cut to `text_limit` scalar values (none: whole), and every attribute when `with_attributes`.
+[[nodiscard]] base::json::Json snapshot_node_json(const js::LayoutReadState& layout, const web::ViewDocument& document,
                                                   const web::FormControlStates& states, web::NodeId id,
                                                   std::optional<std::size_t> text_limit, bool with_attributes);
 
