@@ -117,7 +117,7 @@ Json tools_call(scene::WebPageRuntime& runtime, const Json& id, const Json& para
   } else {
     outcome = scene::invoke_agent_host_action(runtime, app_id, action_name, arguments, request_id_text(id));
   }
-  if (outcome) return jsonrpc_result_response(id, tool_output_result(*outcome));
+  if (outcome) return jsonrpc_result_response(id, tool_output_result(std::move(*outcome)));
   const scene::ToolFailure& failure = outcome.error();
   if (failure.code == "action_not_found" || failure.code == "action_not_callable") {
     return jsonrpc_error_response(id, kMethodNotFound, failure.message, invoke_code_data(failure.code));

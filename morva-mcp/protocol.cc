@@ -48,7 +48,7 @@ Json tool_call_result(std::string_view message, std::string_view code, const Jso
   return result;
 }
 
-Json tool_output_result(const Json& output) {
+Json tool_output_result(Json output) {
   std::string text;
   if (output.is_string()) {
     text = output.get<std::string>();
@@ -57,7 +57,7 @@ Json tool_output_result(const Json& output) {
   }
   Json result = Json::object();
   result["content"] = text_content(std::move(text));
-  if (output.is_object()) result["structuredContent"] = output;
+  if (output.is_object()) result["structuredContent"] = std::move(output);
   result["isError"] = false;
   return result;
 }

@@ -47,7 +47,7 @@ inline constexpr std::string_view kAuditEntityTypeKey = "com.vantrel/auditEntity
 [[nodiscard]] Json tool_call_result(std::string_view message, std::string_view code, const Json& extra_meta = Json::object());
 // A successful tool call's result: the output as text ("" for null, a string as it is, else its JSON text), the
 // output itself as "structuredContent" when it is an object, "isError": false.
-[[nodiscard]] Json tool_output_result(const Json& output);
+[[nodiscard]] Json tool_output_result(Json output);
 
 // The tools as tools/list writes them: {"name": "{app_id}:{name}", "description", "inputSchema", "outputSchema"
 // when present, "_meta" when not empty}.
