@@ -25,7 +25,8 @@ inline constexpr int kInternalError = -32603;
 // The whole answer line when an answer cannot be written as text.
 inline constexpr std::string_view kInternalErrorLine =
     R"({"jsonrpc":"2.0","id":null,"error":{"code":-32603,"message":"Internal error"}})";
-inline constexpr std::string_view kToolListChangedLine = R"({"jsonrpc":"2.0","method":"notifications/tools/list_changed"})";
+inline constexpr std::string_view kToolListChangedLine =
+    R"({"jsonrpc":"2.0","method":"notifications/tools/list_changed"})";
 
 inline constexpr std::string_view kProtocolVersion = "2025-06-18";
 inline constexpr std::string_view kServerName = "morva-zuno";
@@ -44,7 +45,8 @@ inline constexpr std::string_view kAuditEntityTypeKey = "com.vantrel/auditEntity
 
 // A failed tool call's result: the message as text content, "isError": true and the invocation code with the
 // extra members in "_meta".
-[[nodiscard]] Json tool_call_result(std::string_view message, std::string_view code, const Json& extra_meta = Json::object());
+[[nodiscard]] Json tool_call_result(std::string_view message, std::string_view code,
+                                    const Json& extra_meta = Json::object());
 // A successful tool call's result: the output as text ("" for null, a string as it is, else its JSON text), the
 // output itself as "structuredContent" when it is an object, "isError": false.
 [[nodiscard]] Json tool_output_result(Json output);

@@ -24,7 +24,8 @@ using namespace morva;
 constexpr int kRequests = 1000;
 
 std::string thousand_element_page() {
-  std::string html = R"(<!doctype html><body><button id="go" onclick="window.clicks = (window.clicks || 0) + 1">go</button>
+  std::string html = R"(<!doctype html><body>
+<button id="go" onclick="window.clicks = (window.clicks || 0) + 1">go</button>
 <script>__ZUNO_AGENT_HOST__.registerActions({appId: "demo", actions: [{name: "echo", state: "callable",
   inputSchema: {type: "object", required: ["m"]}}], invoke: function (r) {
   return {ok: true, requestId: r.requestId, actionName: r.actionName, output: r.input}; }});</script>)";

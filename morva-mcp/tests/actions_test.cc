@@ -36,7 +36,8 @@ __ZUNO_AGENT_HOST__.registerActions({appId: "demo", actions: [
       case "object": return answer(request, {n: 1});
       case "nothing": return {ok: true, requestId: request.requestId, actionName: request.actionName};
       case "never": pumps = 0; requestAnimationFrame(countPumps); return new Promise(function () {});
-      case "later": return new Promise(function (resolve) { setTimeout(function () { resolve(answer(request, 7)); }, 0); });
+      case "later":
+        return new Promise(function (resolve) { setTimeout(function () { resolve(answer(request, 7)); }, 0); });
       case "other": return {ok: true, requestId: "other", actionName: request.actionName};
       case "throws": throw new Error("out of stock");
       case "refuses":
@@ -87,7 +88,8 @@ TEST(McpActions, PendingHandlersArePumpedEightStepsAtMost) {
 
 TEST(McpActions, HandlerFailuresAreToolResults) {
   ServedPage page(kActionsPage);
-  EXPECT_EQ(page.call("demo:other"), failure_line("ZUNO action handler returned a malformed result", "malformed_result"));
+  EXPECT_EQ(page.call("demo:other"),
+            failure_line("ZUNO action handler returned a malformed result", "malformed_result"));
   EXPECT_EQ(page.call("demo:throws"), failure_line("out of stock", "action_failed"));
   EXPECT_EQ(page.call("demo:refuses"), failure_line("nothing left", "sold_out"));
   EXPECT_EQ(page.call("demo:rejects"), failure_line("bad", "action_failed"));

@@ -188,9 +188,11 @@ TEST(McpResources, DataDocumentsAreListedAndReadByUri) {
   EXPECT_EQ(read("zuno://data/demo/screen"), contents("zuno://data/demo/screen", R"("\"Home\"")"));
   EXPECT_EQ(read("zuno://data/demo/entities/a/b"), contents("zuno://data/demo/entities/a/b", R"("2")"));
   EXPECT_EQ(read("zuno://data/demo/forms/login"), contents("zuno://data/demo/forms/login", R"("{\"user\":\"\"}")"));
-  for (const std::string_view missing : {"zuno://data//screen", "zuno://data/demo/entities/", "zuno://data/quiet/screen",
+  for (const std::string_view missing : {"zuno://data//screen", "zuno://data/demo/entities/",
+                                         "zuno://data/quiet/screen",
                                          "zuno://data/demo/entities/nope", "zuno://data/nobody/screen",
-                                         "zuno://data/demo/other", "zuno://data/quiet/entities/0", "zuno://elsewhere"}) {
+                                         "zuno://data/demo/other", "zuno://data/quiet/entities/0",
+                                         "zuno://elsewhere"}) {
     EXPECT_EQ(read(missing), R"({"jsonrpc":"2.0","id":1,"error":{"code":-32601,"message":"Resource not found: )" +
                                  std::string(missing) + R"("}})");
   }

@@ -151,7 +151,8 @@ TEST(UiOperations, TypedTextGoesKeyByKeyThroughTheEditingDefault) {
     EXPECT_EQ(page.call("ui:type_text", R"({"nodeId":")" + id + R"(","text":"x"})"),
               ui_failure("node " + id + " is not a text-entry control"));
   }
-  EXPECT_EQ(page.call("ui:type_text", R"({"nodeId":")" + t + R"("})"), ui_failure("missing required string argument text"));
+  EXPECT_EQ(page.call("ui:type_text", R"({"nodeId":")" + t + R"("})"),
+            ui_failure("missing required string argument text"));
 }
 
 TEST(UiOperations, KeyPressesFollowTheKeyTable) {
@@ -185,7 +186,8 @@ TEST(UiOperations, SetValueWritesOnlyWhatAUserCould) {
             output_line(R"({"value":"new"})"));
   EXPECT_EQ(page.call("ui:set_value", R"({"nodeId":")" + s + R"(","value":"Bee"})"),
             output_line(R"({"value":"Bee"})"));
-  EXPECT_EQ(page.js("take() + '|' + document.getElementById('s').value"), "input new,change new,input Bee,change Bee|Bee");
+  EXPECT_EQ(page.js("take() + '|' + document.getElementById('s').value"),
+            "input new,change new,input Bee,change Bee|Bee");
   EXPECT_EQ(page.call("ui:set_value", R"({"nodeId":")" + page.node("pw") + R"(","value":"hunter2"})"),
             output_line(R"({"value":""})"));
 

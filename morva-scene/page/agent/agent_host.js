@@ -146,7 +146,9 @@
   function start(appId, actionName, input, requestId) {
     var request = { requestId: textOf(requestId), actionName: textOf(actionName), input: input };
     var entry = state.registry[keyOf(textOf(appId), request.actionName)];
-    if (!entry) return { request: request, result: failure(request, 'action_not_found', 'ZUNO action is not registered') };
+    if (!entry) {
+      return { request: request, result: failure(request, 'action_not_found', 'ZUNO action is not registered') };
+    }
     if (typeof entry.invoke !== 'function') {
       return {
         request: request,

@@ -65,7 +65,8 @@ Json bounds_json(const js::LayoutRect& rect) {
 bool is_checkable_input(const web::ViewDocument& document, web::NodeId id) {
   if (document.tag_name(id) != "input") return false;
   const std::optional<std::string> type = document.attribute(id, "type");
-  return type && (base::equals_ignoring_ascii_case(*type, "checkbox") || base::equals_ignoring_ascii_case(*type, "radio"));
+  return type &&
+         (base::equals_ignoring_ascii_case(*type, "checkbox") || base::equals_ignoring_ascii_case(*type, "radio"));
 }
 
 UiToolResult no_live_document() { return base::fail("no live web document"); }
