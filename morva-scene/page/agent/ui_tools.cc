@@ -136,10 +136,10 @@ std::string direct_text(const web::ViewDocument& document, web::NodeId id) {
   for (web::NodeId child_id : node->children) {
     const web::ViewNode* child = document.node(child_id);
     if (child == nullptr || !child->kind.is_text()) continue;
-    const std::string_view piece = base::trim_white_space(child->kind.text);
-    if (piece.empty()) continue;
+    const std::string_view trimmed = base::trim_white_space(child->kind.text);
+    if (trimmed.empty()) continue;
     if (!text.empty()) text += ' ';
-    text += piece;
+    text += trimmed;
   }
   return text;
 }
