@@ -77,6 +77,7 @@ void run_requests(benchmark::State& state, const std::string& line) {
   state.counters["median_us"] = micros[micros.size() / 2];
   state.counters["p99_us"] = micros[micros.size() * 99 / 100];
   state.counters["heap_growth_B"] = static_cast<double>(heap_after) - static_cast<double>(heap_before);
+  state.counters["held_outputs"] = static_cast<double>(runtime.pending_tick_outputs.size());
 }
 
 void BM_EchoAction(benchmark::State& state) {
