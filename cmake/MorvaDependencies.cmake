@@ -37,6 +37,8 @@ find_path(VALIJSON_INCLUDE_DIR valijson/validator.hpp REQUIRED)
 add_library(morva_valijson INTERFACE)
 target_include_directories(morva_valijson SYSTEM INTERFACE "${VALIJSON_INCLUDE_DIR}")
 target_link_libraries(morva_valijson INTERFACE nlohmann_json::nlohmann_json)
+# Without it the validator aborts the program on a schema it cannot compile; every user catches the throw.
+target_compile_definitions(morva_valijson INTERFACE VALIJSON_USE_EXCEPTIONS=1)
 add_library(morva::valijson ALIAS morva_valijson)
 
 find_library(GIF_LIBRARY gif REQUIRED)

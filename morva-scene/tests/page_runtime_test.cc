@@ -68,7 +68,7 @@ TEST(PageRuntimeConstructionTest, APageWithAPolicyAndAnInlineImportMapReportsIts
                 "[typeof __morva_dom.getOrCreateElement, typeof MutationObserver, typeof host, "
                 "typeof __morva_host_call, typeof __ZUNO_AGENT_HOST__, typeof __morvaPageHost, "
                 "typeof navigator.mediaDevices, typeof __morva.fireMutationObservers].join()"),
-            "function,function,undefined,undefined,undefined,undefined,object,function");
+            "function,function,undefined,undefined,object,undefined,object,function");
 }
 
 TEST(PageRuntimeConstructionTest, TheLoadersParseIsReadInPlaceOfTheMarkup) {

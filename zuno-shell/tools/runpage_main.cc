@@ -43,6 +43,7 @@
 #include "morva-js/engine/v8/realm.h"
 #include "morva-js/engine_runtime/task_pump.h"
 #include "morva-scene/loader/page_loader.h"
+#include "morva-scene/page/agent/headless_page.h"
 #include "morva-scene/page/runtime/initial_scripts.h"
 #include "morva-scene/page/runtime/page_runtime_construction.h"
 #include "morva-scene/page/runtime/page_script_run.h"
@@ -258,50 +259,20 @@ int main(int argc, char** argv) {
     base::write_stderr_line("morva-runpage: not a page: " + page + ": " + url.error().one_line());
     return 2;
   }
-  const std::shared_ptr<const net::HttpClient> client = net::page_loader_client();
-  const scene::PageLoadResult loaded = scene::load_page(*client, *url);
-  if (!loaded.html) return failed("cannot load " + *url);
-  const std::string page_url = loaded.final_url.value_or(*url);
-
   base::Result<std::unique_ptr<web::TextMeasurer>> made_measurer = make_text_measurer();
   if (!made_measurer) return failed("no usable font found: " + made_measurer.error().one_line());
-  const std::shared_ptr<const web::TextMeasurer> measurer = std::move(*made_measurer);
-  web::FetchedTexts fetched;
-  for (const scene::PageStyleSheet& sheet : loaded.stylesheets) {
-    if (sheet.href) fetched.sheets.emplace(*sheet.href, sheet.css);
-  }
-  web::DocumentPipelineOutput built = web::process_top_level_document(*loaded.html, fetched, kViewport, *measurer);
-  const std::size_t live_nodes = built.document.nodes.size();
-  const scene::SharedDocuments documents{base::SharedCell<web::ViewDocument>(std::move(built.document)),
-                                         base::SharedCell<web::FormControlStates>(std::move(built.form_controls)),
-                                         base::SharedCell<web::PaintTable>(std::move(built.paint)),
-                                         base::SharedCell<web::DirtySet>(web::DirtySet(live_nodes))};
-  scene::PageRuntimeInputs inputs{
-      .viewport_width = kViewport.width,
-      .viewport_height = kViewport.height,
-      .page_url = page_url,
-      .stylesheet_texts = loaded.stylesheet_texts,
-      .page_html = *loaded.html,
-      .import_map_texts = loaded.import_maps,
-      .shared_documents = documents,
-      .engine_options = js::EngineOptions{.script_budget = budget},
-  };
-  base::Result<std::unique_ptr<scene::WebPageRuntime>> runtime = scene::construct_web_page_runtime(inputs);
-  if (!runtime) return failed(runtime.error().one_line());
-  scene::WebPageRuntime& page_runtime = **runtime;
+  base::Result<scene::HeadlessPage> built = scene::build_headless_page(
+      *url, {.viewport = kViewport,
+             .measurer = std::move(*made_measurer),
+             .engine_options = js::EngineOptions{.script_budget = budget}});
+  if (!built) return failed(built.error().one_line());
+  scene::WebPageRuntime& page_runtime = *built->runtime;
   js::ScriptEngine& engine = page_runtime.engine;
   page_runtime.script_run_budget = budget;
-  // A script's layout read commits its writes and lays the document out again, as in a window.
-  js::install_layout_flush(*page_runtime.dom_bridge->layout_read.borrow_mut(),
-                           scene::document_layout_flush(documents, kViewport, measurer));
-  page_runtime.dom_bridge->layout_read.borrow_mut()->computed_style_fill =
-      scene::document_computed_style_fill(documents);
-  page_runtime.dom_bridge->layout_read.borrow_mut()->pseudo_element_node =
-      scene::document_pseudo_element_node(documents);
 
   // The parser-blocking scripts run at once; the others in the first tick, which a window runs after its first
   // paint.
-  page_runtime.script_report = scene::stage_initial_scripts(page_runtime, loaded.scripts);
+  page_runtime.script_report = scene::stage_initial_scripts(page_runtime, built->scripts);
   // The rejections of the scripts wait for the tick, which gives them to the page's handlers first.
   PageFetches fetches;
   if (page_runtime.staged_script_count() > 0) {

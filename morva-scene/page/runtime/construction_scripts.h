@@ -1,6 +1,6 @@
 // The scripts the page runtime evaluates besides the DOM shim's (at construction, after the test harness),
 // compiled into the library from the .js files beside the natives they pair with (page/services, page/runtime,
-// page/tick).
+// page/tick, page/agent).
 #pragma once
 
 #include <string_view>
@@ -14,5 +14,6 @@ extern const std::string_view kWptReportCollectorScript;
 extern const std::string_view kEventDispatchScript;
 extern const std::string_view kZunoMenusScript;
 extern const std::string_view kIframeAccessScript;
+extern const std::string_view kAgentHostScript;
 
 }  // namespace morva::scene

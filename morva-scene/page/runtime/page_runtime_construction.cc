@@ -381,11 +381,15 @@ base::Result<void> host_results(ConstructionState& s) {
   WebPageRuntime& runtime = *s.runtime;
   runtime.app_file_root = s.host_result.app_file_root;
   if (s.host_result.consented_scopes) {
-    runtime.consented_scopes =
-        std::set<std::string>(s.host_result.consented_scopes->begin(), s.host_result.consented_scopes->end());
+    runtime.consented_scopes.emplace(s.host_result.consented_scopes->begin(), s.host_result.consented_scopes->end());
   }
   runtime.agent_ui_enabled = s.host_result.agent_ui_enabled;
   return {};
+}
+
+// The agent host every page gets, before the page's own scripts run, so that they can register their actions.
+base::Result<void> agent_host_script(ConstructionState& s) {
+  return evaluate(s.page_engine(), "morva:agent-host", kAgentHostScript);
 }
 
 // The page's media host with its natives; a page without one (no platform factory, or natives that would not
@@ -453,7 +457,7 @@ std::vector<ConstructionStep> construction_steps() {
       {23, "media host", media_host},
       {24, "sign-in drain script", sign_in_drain},
       {25, "host results", host_results},
-      {26, "agent host state script", {}},
+      {26, "agent host state script", agent_host_script},
       {27, "view package scripts", {}},
       {28, "first turns", first_turns},
       {29, "page host", {}},

@@ -119,13 +119,18 @@ void WebPageRuntime::queue_event(const std::string& type, const std::string& tar
 }
 
 std::optional<std::string> WebPageRuntime::eval_to_string(const std::string& script) {
-  base::Result<std::string> value = js::eval_to_string(engine, script);
-  (void)js::pump_microtasks(engine);
+  base::Result<std::string> value = eval_to_text(script);
   if (!value) {
     log().debug("page script evaluation failed: {}", value.error().one_line());
     return std::nullopt;
   }
   return std::move(*value);
+}
+
+base::Result<std::string> WebPageRuntime::eval_to_text(const std::string& script) {
+  base::Result<std::string> value = js::eval_to_string(engine, script);
+  (void)js::pump_microtasks(engine);
+  return value;
 }
 
 bool WebPageRuntime::has_deferred_message_tasks() const {

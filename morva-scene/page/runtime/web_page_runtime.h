@@ -130,6 +130,8 @@ class WebPageRuntime final : public PageRuntimeDriver {
   void queue_event(const std::string& type, const std::string& target) override;
   // The script's value as text, with the microtasks it queued run after it; none when it threw.
   [[nodiscard]] std::optional<std::string> eval_to_string(const std::string& script) override;
+  // The same, with the engine's error text when it threw.
+  [[nodiscard]] base::Result<std::string> eval_to_text(const std::string& script);
   [[nodiscard]] std::vector<ConsoleEntry> take_console() override { return {}; }
   [[nodiscard]] bool has_deferred_message_tasks() const override;
   [[nodiscard]] bool tick_has_work() const override;
@@ -219,10 +221,14 @@ class WebPageRuntime final : public PageRuntimeDriver {
   std::optional<base::SharedCell<web::RuntimeMutationLayer>> mutation_layer;
   std::optional<PageUrlResolver> url_resolver;
 
-  // What the host installation granted.
+  // What the host installation granted. No consent record is not the same as a record that grants nothing.
   std::optional<std::filesystem::path> app_file_root;
-  std::set<std::string> consented_scopes;
+  std::optional<std::set<std::string>> consented_scopes;
   bool agent_ui_enabled = false;
+  // Identifies this page instance to agents: node ids belong to one runtime's document.
+  [[nodiscard]] std::uint64_t snapshot_epoch() const { return runtime_id; }
+  // What the turns agents ran produced, for the host to take (the window hands them to its runner).
+  std::vector<ir::IrMutation> pending_tick_outputs;
 
   std::string document_ready_state = "loading";
   double viewport_width = 0;
