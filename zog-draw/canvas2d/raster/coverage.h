@@ -1,0 +1,68 @@
+// Anti-aliased coverage of canvas paths into a mask of bytes: cairo rasterises fills, strokes and clips (nothing
+// else of cairo is used); an axis-aligned rectangle gets its exact area without it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "zog-draw/canvas2d/geometry.h"
+
+namespace zog::draw::canvas2d {
+
+// A pixel box: [left, right) × [top, bottom).
+struct PixelBox {
+  std::uint32_t left = 0;
+  std::uint32_t top = 0;
+  std::uint32_t right = 0;
+  std::uint32_t bottom = 0;
+
+  [[nodiscard]] bool empty() const { return right <= left || bottom <= top; }
+};
+
+// A coverage mask of `width` × `height` bytes, rows `stride` bytes apart (a multiple of 4, as cairo needs).
+class CoverageMask {
+ public:
+  CoverageMask() = default;
+  CoverageMask(std::uint32_t width, std::uint32_t height);
+  CoverageMask(const CoverageMask&) = delete;
+  CoverageMask& operator=(const CoverageMask&) = delete;
+  ~CoverageMask();
+
+  [[nodiscard]] std::uint32_t width() const { return width_; }
+  [[nodiscard]] std::uint32_t height() const { return height_; }
+  [[nodiscard]] std::uint32_t stride() const { return stride_; }
+  [[nodiscard]] std::uint8_t at(std::uint32_t x, std::uint32_t y) const { return bytes_[std::size_t{y} * stride_ + x]; }
+  [[nodiscard]] const std::uint8_t* row(std::uint32_t y) const { return bytes_.data() + std::size_t{y} * stride_; }
+  [[nodiscard]] std::uint8_t* row(std::uint32_t y) { return bytes_.data() + std::size_t{y} * stride_; }
+
+  void clear(const PixelBox& box);
+  void fill(std::uint8_t value);
+  // Writes the coverage of a device-space path (its coordinates less `origin`) into the box, which must be clear.
+  void fill_path(const Path& path, FillRule rule, const PixelBox& box, double origin_x = 0, double origin_y = 0);
+  // Writes the coverage of a stroke into the box, which must be clear.
+  void fill_stroke(const PreparedStroke& stroke, const PixelBox& box, double origin_x = 0, double origin_y = 0);
+  // Multiplies the box by the path's coverage.
+  void intersect_path(const Path& path, FillRule rule, const PixelBox& box, double origin_x = 0, double origin_y = 0);
+
+ private:
+  void ensure_context();
+
+  std::vector<std::uint8_t> bytes_;
+  std::uint32_t width_ = 0;
+  std::uint32_t height_ = 0;
+  std::uint32_t stride_ = 0;
+  struct Context;
+  Context* context_ = nullptr;
+};
+
+// If the path is an axis-aligned rectangle (one subpath of four edges), its left, top, right and bottom.
+[[nodiscard]] std::optional<Bounds> axis_aligned_rect(const Path& path);
+// Writes the exact area coverage of a rectangle into the box, which must be clear.
+void fill_rect_coverage(CoverageMask& mask, const Bounds& rect, const PixelBox& box, double origin_x = 0,
+                        double origin_y = 0);
+
+// The round-half-away product of two coverage bytes.
+[[nodiscard]] std::uint8_t multiply_coverage(std::uint8_t a, std::uint8_t b);
+
+}  // namespace zog::draw::canvas2d

@@ -1,0 +1,185 @@
+#include "zog-draw/canvas2d/raster/pixels.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+
+namespace zog::draw::canvas2d {
+namespace {
+
+std::uint32_t saturate(double v, std::uint32_t limit) {
+  if (!(v > 0)) return 0;
+  return v >= limit ? limit : static_cast<std::uint32_t>(v);
+}
+
+Path guarded_fill(Path path, std::uint32_t width, std::uint32_t height) {
+  if (needs_guard_band(path.bounds())) return guard_fill_path(path, width, height);
+  return path;
+}
+
+// The byte a channel becomes under source alpha s over `byte`.
+std::uint8_t over(std::uint8_t byte, double colour, double s) { return to_byte((byte / 255.0) * (1 - s) + colour * s); }
+
+}  // namespace
+
+std::optional<Shape> build_shape(const Draw& draw, std::uint32_t width, std::uint32_t height) {
+  std::optional<Path> path = build_canvas_path(draw.path);
+  if (!path) return std::nullopt;
+  Shape shape;
+  shape.rule = fill_rule(draw.rule);
+  if (draw.stroke) {
+    std::optional<PreparedStroke> stroke = stroke_canvas_path(*path, *draw.stroke, draw.transform);
+    if (!stroke) return std::nullopt;
+    shape.bounds = stroke->device_bounds();
+    if (needs_guard_band(shape.bounds)) {
+      *stroke = guard_stroke(*stroke, width, height);
+      if (stroke->centre.segments.empty()) return std::nullopt;
+      shape.bounds = stroke->device_bounds();
+    }
+    shape.stroke = std::move(stroke);
+  } else {
+    shape.fill = guarded_fill(std::move(*path), width, height);
+    shape.bounds = shape.fill->bounds();
+  }
+  return shape;
+}
+
+PixelBox draw_box(const Bounds& b, std::uint32_t width, std::uint32_t height) {
+  return {saturate(std::floor(static_cast<double>(b.left)) - 1, width),
+          saturate(std::floor(static_cast<double>(b.top)) - 1, height),
+          saturate(std::ceil(static_cast<double>(b.right)) + 1, width),
+          saturate(std::ceil(static_cast<double>(b.bottom)) + 1, height)};
+}
+
+std::optional<Path> build_clip_path(const Clip& clip, std::uint32_t width, std::uint32_t height) {
+  std::optional<Path> path = build_canvas_path(clip.path);
+  if (!path) return std::nullopt;
+  return guarded_fill(std::move(*path), width, height);
+}
+
+bool render_coverage(CoverageMask& mask, const Shape& shape, const std::vector<Clip>& clips, const PixelBox& box,
+                     double origin_x, double origin_y) {
+  mask.clear(box);
+  if (shape.stroke) {
+    mask.fill_stroke(*shape.stroke, box, origin_x, origin_y);
+  } else if (const std::optional<Bounds> rect = axis_aligned_rect(*shape.fill)) {
+    fill_rect_coverage(mask, *rect, box, origin_x, origin_y);
+  } else {
+    mask.fill_path(*shape.fill, shape.rule, box, origin_x, origin_y);
+  }
+  for (const Clip& clip : clips) {
+    const std::optional<Path> path = build_clip_path(clip, mask.width(), mask.height());
+    if (!path) return false;
+    mask.intersect_path(*path, fill_rule(clip.rule), box, origin_x, origin_y);
+  }
+  return true;
+}
+
+CoverageMask& shared_mask(std::uint32_t width, std::uint32_t height) {
+  // The canvas and an effect layer alternate, so two sizes are kept.
+  thread_local std::array<std::unique_ptr<CoverageMask>, 2> masks;
+  for (auto& mask : masks) {
+    if (mask && mask->width() == width && mask->height() == height) return *mask;
+  }
+  std::swap(masks[0], masks[1]);
+  masks[0] = std::make_unique<CoverageMask>(width, height);
+  return *masks[0];
+}
+
+void raster_canvas_draw(CanvasBitmap& bitmap, const Draw& draw, const CanvasImages& images) {
+  raster_canvas_draw_part(bitmap, draw, images, {0, 0, bitmap.width, bitmap.height});
+}
+
+void raster_canvas_draw_part(CanvasBitmap& bitmap, const Draw& draw, const CanvasImages& images,
+                             const RasterFrame& frame) {
+  if (!validate_canvas_draw(draw)) return;
+  const std::optional<Shape> shape = build_shape(draw, frame.width, frame.height);
+  if (!shape) return;
+  // The box on the whole surface, then cut to the part this bitmap holds, in its own pixels.
+  const PixelBox whole = draw_box(shape->bounds, frame.width, frame.height);
+  const std::uint32_t left = std::max(whole.left, frame.origin_x), top = std::max(whole.top, frame.origin_y);
+  const std::uint32_t right = std::min(whole.right, frame.origin_x + bitmap.width);
+  const std::uint32_t bottom = std::min(whole.bottom, frame.origin_y + bitmap.height);
+  if (right <= left || bottom <= top) return;
+  const PixelBox box{left - frame.origin_x, top - frame.origin_y, right - frame.origin_x, bottom - frame.origin_y};
+  CoverageMask& mask = shared_mask(bitmap.width, bitmap.height);
+  if (!render_coverage(mask, *shape, draw.clips, box, frame.origin_x, frame.origin_y)) return;
+  const double ox = frame.origin_x, oy = frame.origin_y;
+
+  const bool opaque = !bitmap.alpha;
+  const std::size_t stride = std::size_t{bitmap.width} * 4;
+  if (draw.clear) {
+    for (std::uint32_t y = box.top; y < box.bottom; ++y) {
+      const std::uint8_t* cov = mask.row(y);
+      std::uint8_t* px = bitmap.pixels.data() + y * stride;
+      for (std::uint32_t x = box.left; x < box.right; ++x) {
+        const std::uint8_t m = cov[x];
+        if (m == 0) continue;
+        std::uint8_t* p = px + std::size_t{x} * 4;
+        if (m == 255) {
+          p[0] = p[1] = p[2] = 0;
+          p[3] = opaque ? 255 : 0;
+          continue;
+        }
+        const double keep = 1 - m / 255.0;
+        for (int i = 0; i < 4; ++i) p[i] = to_byte((p[i] / 255.0) * keep);
+        if (opaque) p[3] = 255;
+      }
+    }
+    return;
+  }
+
+  const Paint& paint = draw.paint;
+  const bool constant_rows = row_constant(paint);
+  // Under solid paint a fully covered pixel's bytes depend on its old bytes alone: one table per channel.
+  const bool solid = paint.kind == PaintKind::Solid;
+  const double solid_s = paint.color[3] * draw.alpha;
+  const bool direct = solid && solid_s == 1;
+  std::array<std::array<std::uint8_t, 256>, 4> table{};
+  if (solid && !direct) {
+    for (int c = 0; c < 4; ++c) {
+      const double colour = c == 3 ? 1.0 : paint.color[static_cast<std::size_t>(c)];
+      for (int b = 0; b < 256; ++b) {
+        table[static_cast<std::size_t>(c)][static_cast<std::size_t>(b)] = over(static_cast<std::uint8_t>(b), colour, solid_s);
+      }
+    }
+  }
+  std::array<std::uint8_t, 4> direct_bytes{to_byte(paint.color[0]), to_byte(paint.color[1]), to_byte(paint.color[2]),
+                                           to_byte(paint.color[3])};
+
+  for (std::uint32_t y = box.top; y < box.bottom; ++y) {
+    const std::uint8_t* cov = mask.row(y);
+    std::uint8_t* px = bitmap.pixels.data() + y * stride;
+    Colour row_colour{};
+    bool row_direct = false;
+    if (constant_rows) {
+      row_colour = sample_canvas_paint(paint, (box.left + ox) + 0.5, (y + oy) + 0.5, images);
+      row_direct = row_colour[3] * draw.alpha == 1;
+      if (row_direct && !solid) {
+        direct_bytes = {to_byte(row_colour[0]), to_byte(row_colour[1]), to_byte(row_colour[2]), to_byte(row_colour[3])};
+      }
+    }
+    for (std::uint32_t x = box.left; x < box.right; ++x) {
+      const std::uint8_t m = cov[x];
+      if (m == 0) continue;
+      std::uint8_t* p = px + std::size_t{x} * 4;
+      if (m == 255 && row_direct) {
+        std::copy(direct_bytes.begin(), direct_bytes.end(), p);
+      } else if (m == 255 && solid) {
+        for (std::size_t i = 0; i < 4; ++i) p[i] = table[i][p[i]];
+      } else {
+        const Colour c =
+            constant_rows ? row_colour : sample_canvas_paint(paint, (x + ox) + 0.5, (y + oy) + 0.5, images);
+        const double s = (m / 255.0) * c[3] * draw.alpha;
+        p[0] = over(p[0], c[0], s);
+        p[1] = over(p[1], c[1], s);
+        p[2] = over(p[2], c[2], s);
+        p[3] = over(p[3], 1.0, s);
+      }
+      if (opaque) p[3] = 255;
+    }
+  }
+}
+
+}  // namespace zog::draw::canvas2d
