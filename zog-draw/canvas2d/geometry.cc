@@ -91,6 +91,7 @@ int point_count(PathOp op) {
 // (or the origin), and a path holding nothing but moves and closes is no path.
 class PathBuilder {
  public:
+  explicit PathBuilder(std::size_t commands) { segments_.reserve(commands + 1); }
   void move_to(Point p) {
     segments_.push_back({PathOp::Move, {p}});
     start_ = p;
@@ -382,7 +383,7 @@ bool validate_canvas_draw(const Draw& draw) {
 
 std::optional<Path> build_canvas_path(const PathCommands& commands) {
   constexpr double kFloatMax = 3.4028234663852886e38;
-  PathBuilder builder;
+  PathBuilder builder(commands.size());
   for (const PathCommand& command : commands) {
     if (command.empty()) return std::nullopt;
     for (double v : command) {

@@ -158,23 +158,55 @@ std::optional<Bounds> axis_aligned_rect(const Path& path) {
   return Bounds{std::min(p0.x, p2.x), std::min(p0.y, p2.y), std::max(p0.x, p2.x), std::max(p0.y, p2.y)};
 }
 
+RectCoverage::RectCoverage(const Bounds& rect, std::uint32_t left, std::uint32_t right, double origin_x,
+                           double origin_y)
+    : top_(rect.top - origin_y), bottom_(rect.bottom - origin_y), width_(right > left ? right - left : 0),
+      rows_(rows()) {
+  const double l = rect.left - origin_x, r = rect.right - origin_x;
+  if (rows_.columns.size() < width_) {
+    rows_.columns.resize(width_);
+    rows_.full.resize(width_);
+    rows_.partial.resize(width_);
+  }
+  full_begin_ = right;
+  full_end_ = left;
+  for (std::uint32_t x = left; x < right; ++x) {
+    const double c = std::max(0.0, std::min<double>(x + 1.0, r) - std::max<double>(x, l));
+    rows_.columns[x - left] = c;
+    rows_.full[x - left] = static_cast<std::uint8_t>(c * 255.0 + 0.5);
+    if (c == 1) {
+      full_begin_ = std::min(full_begin_, x);
+      full_end_ = x + 1;
+    }
+  }
+  if (full_end_ < full_begin_) full_end_ = full_begin_;
+}
+
+double RectCoverage::row_factor(std::uint32_t y) const {
+  if (!(bottom_ > top_)) return 0;
+  return std::max(0.0, std::min<double>(y + 1.0, bottom_) - std::max<double>(y, top_));
+}
+
+RectCoverage::Rows& RectCoverage::rows() {
+  thread_local Rows scratch;
+  return scratch;
+}
+
+const std::uint8_t* RectCoverage::row(double factor) {
+  if (factor == 1) return rows_.full.data();
+  for (std::size_t i = 0; i < width_; ++i) {
+    rows_.partial[i] = static_cast<std::uint8_t>(rows_.columns[i] * factor * 255.0 + 0.5);
+  }
+  return rows_.partial.data();
+}
+
 void fill_rect_coverage(CoverageMask& mask, const Bounds& rect, const PixelBox& box, double origin_x,
                         double origin_y) {
-  const double l = rect.left - origin_x, r = rect.right - origin_x;
-  const double t = rect.top - origin_y, b = rect.bottom - origin_y;
-  if (!(r > l) || !(b > t)) return;
-  thread_local std::vector<double> columns;
-  columns.resize(box.right - box.left);
-  for (std::uint32_t x = box.left; x < box.right; ++x) {
-    columns[x - box.left] = std::max(0.0, std::min<double>(x + 1.0, r) - std::max<double>(x, l));
-  }
+  RectCoverage coverage(rect, box.left, box.right, origin_x, origin_y);
+  const std::uint32_t w = box.right - box.left;
   for (std::uint32_t y = box.top; y < box.bottom; ++y) {
-    const double cy = std::max(0.0, std::min<double>(y + 1.0, b) - std::max<double>(y, t));
-    if (cy == 0) continue;
-    std::uint8_t* out = mask.row(y);
-    for (std::uint32_t x = box.left; x < box.right; ++x) {
-      out[x] = static_cast<std::uint8_t>(std::lround(columns[x - box.left] * cy * 255.0));
-    }
+    const double factor = coverage.row_factor(y);
+    if (factor != 0) std::memcpy(mask.row(y) + box.left, coverage.row(factor), w);
   }
 }
 

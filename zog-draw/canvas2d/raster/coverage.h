@@ -58,6 +58,38 @@ class CoverageMask {
 
 // If the path is an axis-aligned rectangle (one subpath of four edges), its left, top, right and bottom.
 [[nodiscard]] std::optional<Bounds> axis_aligned_rect(const Path& path);
+// The exact area coverage of an axis-aligned rectangle over the columns [left, right), row by row: a pixel's
+// coverage is its overlap with the rectangle, a column factor times a row factor, as a byte.
+class RectCoverage {
+ public:
+  RectCoverage(const Bounds& rect, std::uint32_t left, std::uint32_t right, double origin_x = 0,
+               double origin_y = 0);
+
+  // The row's factor (0 when the rectangle misses it, 1 when it spans the row top to bottom).
+  [[nodiscard]] double row_factor(std::uint32_t y) const;
+  // The bytes of a row with the given factor, from column `left` on.
+  [[nodiscard]] const std::uint8_t* row(double factor);
+  // The columns (absolute) whose bytes are 255 in a row of factor 1.
+  [[nodiscard]] std::uint32_t full_begin() const { return full_begin_; }
+  [[nodiscard]] std::uint32_t full_end() const { return full_end_; }
+
+ private:
+  // Scratch rows shared by every rectangle drawn on this thread.
+  struct Rows {
+    std::vector<double> columns;
+    std::vector<std::uint8_t> full;
+    std::vector<std::uint8_t> partial;
+  };
+  static Rows& rows();
+
+  double top_ = 0;
+  double bottom_ = 0;
+  std::uint32_t width_ = 0;
+  Rows& rows_;
+  std::uint32_t full_begin_ = 0;
+  std::uint32_t full_end_ = 0;
+};
+
 // Writes the exact area coverage of a rectangle into the box, which must be clear.
 void fill_rect_coverage(CoverageMask& mask, const Bounds& rect, const PixelBox& box, double origin_x = 0,
                         double origin_y = 0);

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace zog::draw::canvas2d {
 namespace {
+
+// Draws whose box is at most this many pixels get a mask of their own size.
+constexpr std::uint64_t kSmallMaskArea = 256 * 256;
 
 std::uint32_t saturate(double v, std::uint32_t limit) {
   if (!(v > 0)) return 0;
@@ -39,8 +43,14 @@ std::optional<Shape> build_shape(const Draw& draw, std::uint32_t width, std::uin
     }
     shape.stroke = std::move(stroke);
   } else {
-    shape.fill = guarded_fill(std::move(*path), width, height);
-    shape.bounds = shape.fill->bounds();
+    const Bounds bounds = path->bounds();
+    if (needs_guard_band(bounds)) {
+      shape.fill = guard_fill_path(*path, width, height);
+      shape.bounds = shape.fill->bounds();
+    } else {
+      shape.fill = std::move(path);
+      shape.bounds = bounds;
+    }
   }
   return shape;
 }
@@ -59,7 +69,7 @@ std::optional<Path> build_clip_path(const Clip& clip, std::uint32_t width, std::
 }
 
 bool render_coverage(CoverageMask& mask, const Shape& shape, const std::vector<Clip>& clips, const PixelBox& box,
-                     double origin_x, double origin_y) {
+                     const RasterFrame& surface, double origin_x, double origin_y) {
   mask.clear(box);
   if (shape.stroke) {
     mask.fill_stroke(*shape.stroke, box, origin_x, origin_y);
@@ -69,11 +79,25 @@ bool render_coverage(CoverageMask& mask, const Shape& shape, const std::vector<C
     mask.fill_path(*shape.fill, shape.rule, box, origin_x, origin_y);
   }
   for (const Clip& clip : clips) {
-    const std::optional<Path> path = build_clip_path(clip, mask.width(), mask.height());
+    const std::optional<Path> path = build_clip_path(clip, surface.width, surface.height);
     if (!path) return false;
     mask.intersect_path(*path, fill_rule(clip.rule), box, origin_x, origin_y);
   }
   return true;
+}
+
+CoverageMask& box_mask(std::uint32_t width, std::uint32_t height) {
+  // Small draws come in few sizes (a run of rectangles, of glyphs of one font), each kept with its cairo context.
+  thread_local std::array<std::unique_ptr<CoverageMask>, 8> masks;
+  for (std::size_t i = 0; i < masks.size(); ++i) {
+    if (masks[i] && masks[i]->width() == width && masks[i]->height() == height) {
+      if (i != 0) std::swap(masks[0], masks[i]);
+      return *masks[0];
+    }
+  }
+  std::rotate(masks.rbegin(), masks.rbegin() + 1, masks.rend());
+  masks[0] = std::make_unique<CoverageMask>(width, height);
+  return *masks[0];
 }
 
 CoverageMask& shared_mask(std::uint32_t width, std::uint32_t height) {
@@ -103,18 +127,35 @@ void raster_canvas_draw_part(CanvasBitmap& bitmap, const Draw& draw, const Canva
   const std::uint32_t bottom = std::min(whole.bottom, frame.origin_y + bitmap.height);
   if (right <= left || bottom <= top) return;
   const PixelBox box{left - frame.origin_x, top - frame.origin_y, right - frame.origin_x, bottom - frame.origin_y};
-  CoverageMask& mask = shared_mask(bitmap.width, bitmap.height);
-  if (!render_coverage(mask, *shape, draw.clips, box, frame.origin_x, frame.origin_y)) return;
+  // An unclipped solid rectangle is blended straight from its exact coverage. Any other draw's coverage goes
+  // into a mask: a small draw's into one of its own box, which stays in the cache, a large one's into the
+  // canvas-sized mask. (mx, my) is the bitmap pixel at the mask's origin.
+  const std::optional<Bounds> rect = shape->fill && draw.clips.empty() && !draw.clear &&
+                                             draw.paint.kind == PaintKind::Solid
+                                         ? axis_aligned_rect(*shape->fill)
+                                         : std::nullopt;
+  const std::uint32_t box_width = box.right - box.left, box_height = box.bottom - box.top;
+  const bool small = std::uint64_t{box_width} * box_height <= kSmallMaskArea;
+  CoverageMask* mask = nullptr;
+  const std::uint32_t mx = small ? box.left : 0, my = small ? box.top : 0;
+  if (!rect) {
+    mask = small ? &box_mask(box_width, box_height) : &shared_mask(bitmap.width, bitmap.height);
+    const PixelBox mask_box{box.left - mx, box.top - my, box.right - mx, box.bottom - my};
+    if (!render_coverage(*mask, *shape, draw.clips, mask_box, frame, double{frame.origin_x} + mx,
+                         double{frame.origin_y} + my)) {
+      return;
+    }
+  }
   const double ox = frame.origin_x, oy = frame.origin_y;
 
   const bool opaque = !bitmap.alpha;
   const std::size_t stride = std::size_t{bitmap.width} * 4;
   if (draw.clear) {
     for (std::uint32_t y = box.top; y < box.bottom; ++y) {
-      const std::uint8_t* cov = mask.row(y);
+      const std::uint8_t* cov = mask->row(y - my);
       std::uint8_t* px = bitmap.pixels.data() + y * stride;
       for (std::uint32_t x = box.left; x < box.right; ++x) {
-        const std::uint8_t m = cov[x];
+        const std::uint8_t m = cov[x - mx];
         if (m == 0) continue;
         std::uint8_t* p = px + std::size_t{x} * 4;
         if (m == 255) {
@@ -132,52 +173,93 @@ void raster_canvas_draw_part(CanvasBitmap& bitmap, const Draw& draw, const Canva
 
   const Paint& paint = draw.paint;
   const bool constant_rows = row_constant(paint);
-  // Under solid paint a fully covered pixel's bytes depend on its old bytes alone: one table per channel.
   const bool solid = paint.kind == PaintKind::Solid;
-  const double solid_s = paint.color[3] * draw.alpha;
-  const bool direct = solid && solid_s == 1;
-  std::array<std::array<std::uint8_t, 256>, 4> table{};
-  if (solid && !direct) {
-    for (int c = 0; c < 4; ++c) {
-      const double colour = c == 3 ? 1.0 : paint.color[static_cast<std::size_t>(c)];
-      for (int b = 0; b < 256; ++b) {
-        table[static_cast<std::size_t>(c)][static_cast<std::size_t>(b)] = over(static_cast<std::uint8_t>(b), colour, solid_s);
+  // A partly covered pixel, or any pixel of a paint that changes along the row: the formula in full.
+  auto blend = [&](std::uint8_t* p, std::uint8_t m, const Colour& c) {
+    const double s = (m / 255.0) * c[3] * draw.alpha;
+    p[0] = over(p[0], c[0], s);
+    p[1] = over(p[1], c[1], s);
+    p[2] = over(p[2], c[2], s);
+    p[3] = opaque ? 255 : over(p[3], 1.0, s);
+  };
+
+  if (solid) {
+    // A fully covered pixel under solid paint takes the colour's own bytes when the paint is opaque; otherwise
+    // its new bytes depend on its old bytes alone, one table per channel.
+    const Colour& c = paint.color;
+    const double s = c[3] * draw.alpha;
+    const bool direct = s == 1;
+    std::uint8_t bytes[4] = {to_byte(c[0]), to_byte(c[1]), to_byte(c[2]), opaque ? std::uint8_t{255} : to_byte(c[3])};
+    std::uint32_t word = 0;
+    std::memcpy(&word, bytes, 4);
+    std::array<std::array<std::uint8_t, 256>, 4> table;
+    if (!direct) {
+      for (std::size_t ch = 0; ch < 4; ++ch) {
+        const double colour = ch == 3 ? 1.0 : c[ch];
+        for (std::size_t b = 0; b < 256; ++b) table[ch][b] = over(static_cast<std::uint8_t>(b), colour, s);
       }
+      if (opaque) table[3].fill(255);
     }
+    // Pixels [begin, end) of row y with coverage bytes `cov` (indexed by absolute column).
+    auto solid_row = [&](std::uint32_t y, const std::uint8_t* cov, std::uint32_t begin, std::uint32_t end) {
+      std::uint8_t* px = bitmap.pixels.data() + y * stride;
+      for (std::uint32_t x = begin; x < end; ++x) {
+        const std::uint8_t m = cov[x];
+        std::uint8_t* p = px + std::size_t{x} * 4;
+        if (m == 255) {
+          if (direct) {
+            std::memcpy(p, &word, 4);
+          } else {
+            for (std::size_t i = 0; i < 4; ++i) p[i] = table[i][p[i]];
+          }
+        } else if (m != 0) {
+          blend(p, m, c);
+        }
+      }
+    };
+    if (!rect) {
+      for (std::uint32_t y = box.top; y < box.bottom; ++y) solid_row(y, mask->row(y - my) - mx, box.left, box.right);
+      return;
+    }
+    RectCoverage coverage(*rect, box.left, box.right, ox, oy);
+    for (std::uint32_t y = box.top; y < box.bottom; ++y) {
+      const double factor = coverage.row_factor(y);
+      if (factor == 0) continue;
+      const std::uint8_t* cov = coverage.row(factor) - box.left;
+      if (factor != 1 || !direct) {
+        solid_row(y, cov, box.left, box.right);
+        continue;
+      }
+      solid_row(y, cov, box.left, coverage.full_begin());
+      std::uint8_t* px = bitmap.pixels.data() + y * stride;
+      for (std::uint32_t x = coverage.full_begin(); x < coverage.full_end(); ++x) std::memcpy(px + std::size_t{x} * 4, &word, 4);
+      solid_row(y, cov, coverage.full_end(), box.right);
+    }
+    return;
   }
-  std::array<std::uint8_t, 4> direct_bytes{to_byte(paint.color[0]), to_byte(paint.color[1]), to_byte(paint.color[2]),
-                                           to_byte(paint.color[3])};
 
   for (std::uint32_t y = box.top; y < box.bottom; ++y) {
-    const std::uint8_t* cov = mask.row(y);
+    const std::uint8_t* cov = mask->row(y - my) - mx;
     std::uint8_t* px = bitmap.pixels.data() + y * stride;
     Colour row_colour{};
     bool row_direct = false;
+    std::uint32_t word = 0;
     if (constant_rows) {
       row_colour = sample_canvas_paint(paint, (box.left + ox) + 0.5, (y + oy) + 0.5, images);
       row_direct = row_colour[3] * draw.alpha == 1;
-      if (row_direct && !solid) {
-        direct_bytes = {to_byte(row_colour[0]), to_byte(row_colour[1]), to_byte(row_colour[2]), to_byte(row_colour[3])};
-      }
+      const std::uint8_t bytes[4] = {to_byte(row_colour[0]), to_byte(row_colour[1]), to_byte(row_colour[2]),
+                                     opaque ? std::uint8_t{255} : to_byte(row_colour[3])};
+      std::memcpy(&word, bytes, 4);
     }
     for (std::uint32_t x = box.left; x < box.right; ++x) {
       const std::uint8_t m = cov[x];
       if (m == 0) continue;
       std::uint8_t* p = px + std::size_t{x} * 4;
       if (m == 255 && row_direct) {
-        std::copy(direct_bytes.begin(), direct_bytes.end(), p);
-      } else if (m == 255 && solid) {
-        for (std::size_t i = 0; i < 4; ++i) p[i] = table[i][p[i]];
+        std::memcpy(p, &word, 4);
       } else {
-        const Colour c =
-            constant_rows ? row_colour : sample_canvas_paint(paint, (x + ox) + 0.5, (y + oy) + 0.5, images);
-        const double s = (m / 255.0) * c[3] * draw.alpha;
-        p[0] = over(p[0], c[0], s);
-        p[1] = over(p[1], c[1], s);
-        p[2] = over(p[2], c[2], s);
-        p[3] = over(p[3], 1.0, s);
+        blend(p, m, constant_rows ? row_colour : sample_canvas_paint(paint, (x + ox) + 0.5, (y + oy) + 0.5, images));
       }
-      if (opaque) p[3] = 255;
     }
   }
 }

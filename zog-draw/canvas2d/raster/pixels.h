@@ -42,9 +42,10 @@ struct RasterFrame {
 
 // Writes the shape's coverage into the cleared box of `mask`, then multiplies in each clip; false (nothing to
 // draw) when a clip path does not build.
-// `box` is in the mask's pixels; the mask's pixel (0, 0) is surface pixel (origin_x, origin_y).
+// `box` is in the mask's pixels; the mask's pixel (0, 0) is pixel (origin_x, origin_y) of the surface.
 [[nodiscard]] bool render_coverage(CoverageMask& mask, const Shape& shape, const std::vector<Clip>& clips,
-                                   const PixelBox& box, double origin_x = 0, double origin_y = 0);
+                                   const PixelBox& box, const RasterFrame& surface, double origin_x = 0,
+                                   double origin_y = 0);
 
 // The canvas-sized coverage mask the draws of a bitmap of this size reuse.
 [[nodiscard]] CoverageMask& shared_mask(std::uint32_t width, std::uint32_t height);
