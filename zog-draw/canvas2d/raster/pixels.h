@@ -60,8 +60,12 @@ void raster_canvas_draw_part(CanvasBitmap& target, const Draw& draw, const Canva
 
 // A channel value in 0..1 as a byte: times 255, rounded half away from zero, clamped.
 [[nodiscard]] inline std::uint8_t to_byte(double v) {
-  const double scaled = std::round(v * 255.0);
-  return static_cast<std::uint8_t>(scaled <= 0 ? 0 : scaled >= 255 ? 255 : scaled);
+  const double scaled = v * 255.0;
+  if (!(scaled > 0)) return 0;
+  if (scaled >= 254.5) return 255;
+  // Truncation and the exact remainder round as std::round does, without a library call.
+  const int whole = static_cast<int>(scaled);
+  return static_cast<std::uint8_t>(whole + (scaled - whole >= 0.5 ? 1 : 0));
 }
 
 }  // namespace zog::draw::canvas2d
