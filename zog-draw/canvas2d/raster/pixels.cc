@@ -141,8 +141,8 @@ void raster_canvas_draw_part(CanvasBitmap& bitmap, const Draw& draw, const Canva
   if (!rect) {
     mask = small ? &box_mask(box_width, box_height) : &shared_mask(bitmap.width, bitmap.height);
     const PixelBox mask_box{box.left - mx, box.top - my, box.right - mx, box.bottom - my};
-    if (!render_coverage(*mask, *shape, draw.clips, mask_box, frame, double{frame.origin_x} + mx,
-                         double{frame.origin_y} + my)) {
+    if (!render_coverage(*mask, *shape, draw.clips, mask_box, frame, static_cast<double>(frame.origin_x) + mx,
+                         static_cast<double>(frame.origin_y) + my)) {
       return;
     }
   }
