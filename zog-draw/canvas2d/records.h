@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,8 @@ enum class PathOp : std::uint8_t { Move = 0, Line = 1, Quad = 2, Cubic = 3, Clos
 struct Clip {
   PathCommands path;
   std::string rule;
+
+  friend bool operator==(const Clip&, const Clip&) = default;
 };
 
 struct StrokeStyle {
@@ -38,6 +41,8 @@ struct StrokeStyle {
   double miter = 10;
   std::vector<double> dash;
   double offset = 0;
+
+  friend bool operator==(const StrokeStyle&, const StrokeStyle&) = default;
 };
 
 struct Filter {
@@ -45,6 +50,8 @@ struct Filter {
   double value = 0;
   Pair offset{0, 0};
   Colour color{0, 0, 0, 0};
+
+  friend bool operator==(const Filter&, const Filter&) = default;
 };
 
 struct Effects {
@@ -53,6 +60,8 @@ struct Effects {
   double blur = 0;
   Pair offset{0, 0};
   std::vector<Filter> filters;
+
+  friend bool operator==(const Effects&, const Effects&) = default;
 };
 
 // A gradient stop: offset, then colour.
@@ -72,6 +81,8 @@ struct Paint {
   Rect dest{0, 0, 0, 0};
   bool smooth = true;
   std::string repeat;
+
+  friend bool operator==(const Paint&, const Paint&) = default;
 };
 
 struct Draw {
@@ -84,6 +95,8 @@ struct Draw {
   Paint paint;
   double alpha = 1;
   bool clear = false;
+
+  friend bool operator==(const Draw&, const Draw&) = default;
 };
 
 struct TextStyle {
@@ -101,6 +114,8 @@ struct TextStyle {
   double letter = 0;
   double word = 0;
   std::string lang;
+
+  friend bool operator==(const TextStyle&, const TextStyle&) = default;
 };
 
 struct Metrics {
@@ -116,12 +131,20 @@ struct Metrics {
   double hanging_baseline = 0;
   double alphabetic_baseline = 0;
   double ideographic_baseline = 0;
+
+  friend bool operator==(const Metrics&, const Metrics&) = default;
 };
 
 using morva::base::json::Json;
 
 // Each reader answers the record or the codec's failure, which the natives answer as "TypeError".
 [[nodiscard]] morva::base::Result<Draw> read_draw(const Json& value);
+// A Draw from JSON text: read straight from the parser's events, without building the value tree, when the text
+// holds only the keys and forms the script sends; anything else goes through the tree and `read_draw`, so both
+// roads answer alike.
+[[nodiscard]] morva::base::Result<Draw> read_draw_text(std::string_view text);
+// The event road alone: none when the text needs the tree.
+[[nodiscard]] std::optional<Draw> read_draw_events(std::string_view text);
 [[nodiscard]] morva::base::Result<Paint> read_paint(const Json& value);
 [[nodiscard]] morva::base::Result<Effects> read_effects(const Json& value);
 [[nodiscard]] morva::base::Result<std::vector<Filter>> read_filters(const Json& value);

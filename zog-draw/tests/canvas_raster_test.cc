@@ -341,3 +341,21 @@ TEST(CanvasRaster, DashingWalksThePattern) {
 
 }  // namespace
 }  // namespace zog::draw::canvas2d
+
+namespace zog::draw::canvas2d {
+namespace {
+
+TEST(CanvasStrokeHitTest, PenIsInUserSpace) {
+  const Path line{{{PathOp::Move, {Point{0, 10}}}, {PathOp::Line, {Point{20, 10}}}}};
+  // Width 2 under a vertical scale of 3: the ink reaches 3 pixels above and below the line.
+  const auto stroke = stroke_canvas_path(line, StrokeStyle{2, "butt", "miter", 10, {}, 0}, {1, 0, 0, 3, 0, 0});
+  ASSERT_TRUE(stroke);
+  EXPECT_TRUE(stroke_contains(*stroke, 10, 12.5));
+  EXPECT_FALSE(stroke_contains(*stroke, 10, 13.5));
+  EXPECT_FALSE(stroke_contains(*stroke, 20.5, 10));  // butt caps end at the end point
+  const auto square = stroke_canvas_path(line, StrokeStyle{2, "square", "miter", 10, {}, 0}, {1, 0, 0, 3, 0, 0});
+  EXPECT_TRUE(stroke_contains(*square, 20.5, 10));
+}
+
+}  // namespace
+}  // namespace zog::draw::canvas2d

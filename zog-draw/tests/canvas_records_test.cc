@@ -132,3 +132,77 @@ TEST(CanvasRecords, MetricsAreWrittenUnderTheirKeysInOrder) {
 
 }  // namespace
 }  // namespace zog::draw::canvas2d
+
+namespace zog::draw::canvas2d {
+namespace {
+
+TEST(CanvasDrawText, EventsReadWhatTheTreeReads) {
+  // The forms the script sends, each read both ways.
+  const char* texts[] = {
+      R"({"path": [[0, 1, 2], [1, 3, 4], [3, 1, 2, 3, 4, 5, 6], [4]], "rule": "evenodd", "transform": [2, 0, 0, 2, 5, 6],
+          "clips": [{"path": [[0, 0, 0], [1, 9, 0], [1, 0, 9]], "rule": "nonzero"}],
+          "paint": {"kind": "solid", "color": [1, 0.5, 0, 1]}, "alpha": 1, "clear": false})",
+      R"({"effects": {"composite": "xor", "shadow": [0, 0, 0, 0.5], "blur": 4, "offset": [1, -2],
+                      "filters": [{"kind": "blur", "value": 2}, {"kind": "drop-shadow", "value": 1, "offset": [3, 4],
+                                   "color": [0, 0, 1, 1]}]},
+          "path": [[0, 0, 0], [1, 10, 0]], "rule": "nonzero",
+          "stroke": {"width": 2, "cap": "round", "join": "bevel", "miter": 10, "dash": [4, 2], "offset": 1},
+          "transform": [1, 0, 0, 1, 0, 0], "clips": [], "alpha": 0.25, "clear": true,
+          "paint": {"kind": "radial", "args": [0, 0, 0, 5, 5, 10], "matrix": [1, 0, 0, 1, 0, 0],
+                    "stops": [[0, [1, 0, 0, 1]], [1, [0, 0, 1, 0.5]]], "color": [1, 1, 1, 1]}})",
+      R"({"path": [], "rule": "nonzero", "stroke": null, "transform": [1, 0, 0, 1, 0, 0], "clips": [],
+          "paint": {"kind": "solid", "color": [0, 0, 0, 1]}, "alpha": 1, "clear": false,
+          "unknown": {"nested": [1, [2, {"x": null}]]}, "other": "text"})",
+  };
+  for (const char* text : texts) {
+    const auto events = read_draw_events(text);
+    const auto tree = read_draw(Json::parse(text));
+    ASSERT_TRUE(events) << text;
+    ASSERT_TRUE(tree) << tree.error().message();
+    EXPECT_EQ(*events, *tree) << text;
+  }
+}
+
+TEST(CanvasDrawText, UnusualFormsGoThroughTheTree) {
+  struct Case {
+    const char* text;
+    bool reads;
+  };
+  const Case cases[] = {
+      // The array form and image paints read only through the tree.
+      {R"([{}, [[0, 1, 2]], "nonzero", null, [1, 0, 0, 1, 0, 0], [], {"kind": "solid", "color": [1, 0, 0, 1]}, 1, false])",
+       true},
+      {R"({"path": [], "rule": "", "transform": [1, 0, 0, 1, 0, 0], "clips": [], "alpha": 1, "clear": false,
+           "paint": {"kind": "image", "image": 0, "matrix": [1, 0, 0, 1, 0, 0], "source": [0, 0, 1, 1],
+                     "dest": [0, 0, 1, 1], "smooth": false}})",
+       true},
+      // A key given twice: the tree keeps the later value.
+      {R"({"path": [], "rule": "", "transform": [1, 0, 0, 1, 0, 0], "clips": [], "alpha": 1, "alpha": 0.5,
+           "clear": false, "paint": {"kind": "solid", "color": [1, 0, 0, 1]}})",
+       true},
+      // Failures: a missing key, a short matrix, a wrong type, text that is not JSON.
+      {R"({"path": [], "rule": "", "transform": [1, 0, 0, 1, 0, 0], "clips": [], "alpha": 1,
+           "paint": {"kind": "solid", "color": [1, 0, 0, 1]}})",
+       false},
+      {R"({"path": [], "rule": "", "transform": [1, 0, 0, 1, 0], "clips": [], "alpha": 1, "clear": false,
+           "paint": {"kind": "solid", "color": [1, 0, 0, 1]}})",
+       false},
+      {R"({"path": [], "rule": "", "transform": [1, 0, 0, 1, 0, 0], "clips": [], "alpha": "1", "clear": false,
+           "paint": {"kind": "solid", "color": [1, 0, 0, 1]}})",
+       false},
+      {R"({"path": [[0, 1, 2]], "rule": "")", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(read_draw_events(c.text)) << c.text;
+    const auto text = read_draw_text(c.text);
+    EXPECT_EQ(text.has_value(), c.reads) << c.text;
+    if (c.reads) {
+      const auto tree = read_draw(Json::parse(c.text));
+      ASSERT_TRUE(tree);
+      EXPECT_EQ(*text, *tree);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zog::draw::canvas2d

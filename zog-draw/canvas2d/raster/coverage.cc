@@ -52,6 +52,23 @@ void append_path(cairo_t* cr, const Path& path) {
   }
 }
 
+// The pen lives in user space: cairo strokes under a matrix equal to the draw's transform.
+void set_stroke(cairo_t* cr, const PreparedStroke& stroke, double origin_x, double origin_y) {
+  const Matrix& t = stroke.transform;
+  cairo_matrix_t m;
+  cairo_matrix_init(&m, t[0], t[1], t[2], t[3], t[4] - origin_x, t[5] - origin_y);
+  cairo_set_matrix(cr, &m);
+  append_path(cr, stroke.centre);
+  cairo_set_line_width(cr, stroke.width);
+  cairo_set_line_cap(cr, stroke.cap == LineCap::Round    ? CAIRO_LINE_CAP_ROUND
+                         : stroke.cap == LineCap::Square ? CAIRO_LINE_CAP_SQUARE
+                                                         : CAIRO_LINE_CAP_BUTT);
+  cairo_set_line_join(cr, stroke.join == LineJoin::Round    ? CAIRO_LINE_JOIN_ROUND
+                          : stroke.join == LineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                           : CAIRO_LINE_JOIN_MITER);
+  cairo_set_miter_limit(cr, stroke.miter);
+}
+
 cairo_fill_rule_t cairo_rule(FillRule rule) {
   return rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING;
 }
@@ -104,23 +121,27 @@ void CoverageMask::fill_stroke(const PreparedStroke& stroke, const PixelBox& box
   if (box.empty()) return;
   ensure_context();
   cairo_t* cr = context_->cr;
-  const Matrix& t = stroke.transform;
-  // The pen lives in user space: cairo strokes under a matrix equal to the draw's transform.
-  cairo_matrix_t m;
-  cairo_matrix_init(&m, t[0], t[1], t[2], t[3], t[4] - origin_x, t[5] - origin_y);
-  cairo_set_matrix(cr, &m);
-  append_path(cr, stroke.centre);
-  cairo_set_line_width(cr, stroke.width);
-  cairo_set_line_cap(cr, stroke.cap == LineCap::Round    ? CAIRO_LINE_CAP_ROUND
-                         : stroke.cap == LineCap::Square ? CAIRO_LINE_CAP_SQUARE
-                                                         : CAIRO_LINE_CAP_BUTT);
-  cairo_set_line_join(cr, stroke.join == LineJoin::Round    ? CAIRO_LINE_JOIN_ROUND
-                          : stroke.join == LineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
-                                                           : CAIRO_LINE_JOIN_MITER);
-  cairo_set_miter_limit(cr, stroke.miter);
+  set_stroke(cr, stroke, origin_x, origin_y);
   cairo_stroke(cr);
   cairo_identity_matrix(cr);
   cairo_surface_flush(context_->surface);
+}
+
+bool stroke_contains(const PreparedStroke& stroke, double x, double y) {
+  // A context over a single pixel: only the stroke's geometry is asked for.
+  thread_local CoverageMask probe(1, 1);
+  return probe.in_stroke(stroke, x, y);
+}
+
+bool CoverageMask::in_stroke(const PreparedStroke& stroke, double x, double y) {
+  ensure_context();
+  cairo_t* cr = context_->cr;
+  set_stroke(cr, stroke, 0, 0);
+  cairo_device_to_user(cr, &x, &y);
+  const bool inside = cairo_in_stroke(cr, x, y) != 0;
+  cairo_new_path(cr);
+  cairo_identity_matrix(cr);
+  return inside;
 }
 
 void CoverageMask::intersect_path(const Path& path, FillRule rule, const PixelBox& box, double origin_x,

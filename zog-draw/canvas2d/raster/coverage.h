@@ -42,6 +42,8 @@ class CoverageMask {
   void fill_path(const Path& path, FillRule rule, const PixelBox& box, double origin_x = 0, double origin_y = 0);
   // Writes the coverage of a stroke into the box, which must be clear.
   void fill_stroke(const PreparedStroke& stroke, const PixelBox& box, double origin_x = 0, double origin_y = 0);
+  // Whether device point (x, y) lies in the stroke's ink.
+  [[nodiscard]] bool in_stroke(const PreparedStroke& stroke, double x, double y);
   // Multiplies the box by the path's coverage.
   void intersect_path(const Path& path, FillRule rule, const PixelBox& box, double origin_x = 0, double origin_y = 0);
 
@@ -55,6 +57,10 @@ class CoverageMask {
   struct Context;
   Context* context_ = nullptr;
 };
+
+// Whether device point (x, y) lies in the stroke's ink (the hit test of isPointInStroke; cairo makes no outline
+// path of a stroke, so it answers from the stroke itself).
+[[nodiscard]] bool stroke_contains(const PreparedStroke& stroke, double x, double y);
 
 // If the path is an axis-aligned rectangle (one subpath of four edges), its left, top, right and bottom.
 [[nodiscard]] std::optional<Bounds> axis_aligned_rect(const Path& path);
