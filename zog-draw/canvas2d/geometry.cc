@@ -478,7 +478,93 @@ Path flatten(const Path& path, double tolerance) {
   return out;
 }
 
-std::optional<Path> dash_path(const Path& flat, std::span<const float> intervals, float offset) {
+namespace {
+
+// Walks one subpath through the dash pattern, emitting the "on" pieces. Parts of the line that cannot reach the
+// visible area are skipped by moving the phase alone, so a far-reaching line costs no dashes there.
+class DashWalker {
+ public:
+  DashWalker(std::span<const float> intervals, double sum, double offset, Path& out)
+      : intervals_(intervals), sum_(sum), out_(out) {
+    double phase = std::fmod(offset, sum);
+    if (phase < 0) phase += sum;
+    while (phase >= intervals_[index_]) {
+      phase -= intervals_[index_];
+      next();
+    }
+    left_ = intervals_[index_] - phase;
+  }
+
+  void walk(Point a, Point b) {
+    if (on() && dash_.empty()) dash_.push_back(a);
+    const double seg = length(a, b);
+    double done = 0;
+    while (seg - done > left_) {
+      done += left_;
+      const Point at = lerp(a, b, done / seg);
+      if (on()) {
+        dash_.push_back(at);
+        emit();
+      } else {
+        dash_ = {at};
+      }
+      next();
+      left_ = intervals_[index_];
+    }
+    left_ -= seg - done;
+    if (on()) dash_.push_back(b);
+  }
+
+  // Moves the phase on by `distance` without drawing; a dash under way ends where the skip begins.
+  void skip(double distance) {
+    if (on()) emit();
+    dash_.clear();
+    if (distance < left_) {
+      left_ -= distance;
+      return;
+    }
+    distance = std::fmod(distance - left_, sum_);
+    next();
+    left_ = intervals_[index_];
+    while (distance >= left_) {
+      distance -= left_;
+      next();
+      left_ = intervals_[index_];
+    }
+    left_ -= distance;
+  }
+
+  void finish() {
+    if (on()) emit();
+    dash_.clear();
+  }
+
+  [[nodiscard]] std::size_t dashes() const { return dashes_; }
+
+ private:
+  [[nodiscard]] bool on() const { return index_ % 2 == 0; }
+  void next() { index_ = (index_ + 1) % intervals_.size(); }
+  void emit() {
+    if (dash_.size() >= 2) {
+      append_polyline(out_, dash_, false);
+      ++dashes_;
+    }
+    dash_.clear();
+  }
+
+  std::span<const float> intervals_;
+  double sum_;
+  Path& out_;
+  std::size_t index_ = 0;
+  double left_ = 0;
+  std::vector<Point> dash_;
+  std::size_t dashes_ = 0;
+};
+
+}  // namespace
+
+std::optional<Path> dash_path(const Path& flat, std::span<const float> intervals, float offset,
+                              const std::optional<Bounds>& keep) {
   if (intervals.size() < 2 || intervals.size() % 2 != 0 || !std::isfinite(offset)) return std::nullopt;
   double sum = 0;
   for (float v : intervals) {
@@ -491,38 +577,26 @@ std::optional<Path> dash_path(const Path& flat, std::span<const float> intervals
   for (const Polyline& line : polylines(flat)) {
     std::vector<Point> points = line.points;
     if (line.closed && points.size() > 1) points.push_back(points.front());
-    // The phase within the pattern at the subpath's start.
-    double phase = std::fmod(static_cast<double>(offset), sum);
-    if (phase < 0) phase += sum;
-    std::size_t index = 0;
-    while (phase >= intervals[index]) {
-      phase -= intervals[index];
-      index = (index + 1) % intervals.size();
-    }
-    double left = intervals[index] - phase;  // length remaining in the current interval
-    std::vector<Point> dash;
-    if (index % 2 == 0) dash.push_back(points.front());
+    DashWalker walker(intervals, sum, offset, out);
     for (std::size_t i = 1; i < points.size(); ++i) {
       const Point a = points[i - 1], b = points[i];
-      const double seg = length(a, b);
-      double done = 0;
-      while (seg - done > left) {
-        done += left;
-        const Point at = lerp(a, b, done / seg);
-        if (index % 2 == 0) {
-          dash.push_back(at);
-          append_polyline(out, dash, false);
-          dash.clear();
+      if (!keep) {
+        walker.walk(a, b);
+      } else {
+        const double seg = length(a, b);
+        const auto inside = clip_segment(a, b, keep->left, keep->top, keep->right, keep->bottom);
+        if (!inside) {
+          walker.skip(seg);
         } else {
-          dash = {at};
+          if (inside->first > 0) walker.skip(seg * inside->first);
+          walker.walk(lerp(a, b, inside->first), lerp(a, b, inside->second));
+          if (inside->second < 1) walker.skip(seg * (1 - inside->second));
         }
-        index = (index + 1) % intervals.size();
-        left = intervals[index];
       }
-      left -= seg - done;
-      if (index % 2 == 0) dash.push_back(b);
+      if (walker.dashes() > kMaxDashes) return std::nullopt;
     }
-    if (index % 2 == 0) append_polyline(out, dash, false);
+    walker.finish();
+    if (walker.dashes() > kMaxDashes) return std::nullopt;
   }
   return out;
 }
@@ -554,7 +628,7 @@ Bounds PreparedStroke::device_bounds() const {
 }
 
 std::optional<PreparedStroke> stroke_canvas_path(const Path& path, const StrokeStyle& stroke,
-                                                 const Matrix& transform) {
+                                                 const Matrix& transform, const std::optional<Bounds>& visible) {
   const std::optional<Matrix> inverse = invert(transform);
   if (!inverse) return std::nullopt;
   PreparedStroke out;
@@ -568,8 +642,28 @@ std::optional<PreparedStroke> stroke_canvas_path(const Path& path, const StrokeS
     const float scale = std::max({std::hypot(static_cast<float>(transform[0]), static_cast<float>(transform[1])),
                                   std::hypot(static_cast<float>(transform[2]), static_cast<float>(transform[3])), 1.0f});
     std::vector<float> intervals(stroke.dash.begin(), stroke.dash.end());
+    // Dashes that cannot reach the visible area are left out: the user-space box whose image covers it, grown
+    // by twice the pen's reach.
+    std::optional<Bounds> keep;
+    if (visible) {
+      const double xs[2] = {visible->left, visible->right}, ys[2] = {visible->top, visible->bottom};
+      double l = std::numeric_limits<double>::infinity(), t = l, r = -l, b = -l;
+      for (double x : xs) {
+        for (double y : ys) {
+          const double ux = (*inverse)[0] * x + (*inverse)[2] * y + (*inverse)[4];
+          const double uy = (*inverse)[1] * x + (*inverse)[3] * y + (*inverse)[5];
+          l = std::min(l, ux);
+          t = std::min(t, uy);
+          r = std::max(r, ux);
+          b = std::max(b, uy);
+        }
+      }
+      const double grow = 2 * out.reach() + 1;
+      keep = Bounds{static_cast<float>(l - grow), static_cast<float>(t - grow), static_cast<float>(r + grow),
+                    static_cast<float>(b + grow)};
+    }
     std::optional<Path> dashed =
-        dash_path(flatten(out.centre, 0.1 / scale), intervals, static_cast<float>(stroke.offset));
+        dash_path(flatten(out.centre, 0.1 / scale), intervals, static_cast<float>(stroke.offset), keep);
     if (!dashed) return std::nullopt;
     out.centre = std::move(*dashed);
   }

@@ -82,9 +82,11 @@ struct PreparedStroke {
   [[nodiscard]] Bounds device_bounds() const;
 };
 
-// None when the transform is singular, the dash list is refused or nothing remains to stroke.
+// None when the transform is singular, the dash list is refused or nothing remains to stroke. With `visible`
+// (device space), dashes that cannot reach it are left out.
 [[nodiscard]] std::optional<PreparedStroke> stroke_canvas_path(const Path& path, const StrokeStyle& stroke,
-                                                               const Matrix& transform);
+                                                               const Matrix& transform,
+                                                               const std::optional<Bounds>& visible = std::nullopt);
 
 // Points past this magnitude in device space (cairo's 24.8 fixed point wraps at 2^23) send a path through the
 // guard band.
@@ -100,9 +102,15 @@ inline constexpr double kGuardMargin = 1048576.0;    // 2^20
 
 // Flattens curves into lines, at most `tolerance` from the curve.
 [[nodiscard]] Path flatten(const Path& path, double tolerance);
+// At most this many dashes come out of one stroke; a pattern that would make more is refused, as the dash list
+// of a path effect is where it would exhaust memory.
+inline constexpr std::size_t kMaxDashes = 1000000;
+
 // Dashes a flattened path; none when the list is refused (fewer than two entries, odd count, a negative entry, a
-// sum not positive and finite, a non-finite offset).
-[[nodiscard]] std::optional<Path> dash_path(const Path& flat, std::span<const float> intervals, float offset);
+// sum not positive and finite, a non-finite offset) or would make more than kMaxDashes dashes. Only the dashes
+// along the parts of the path inside `keep` are made; elsewhere the pattern's phase moves on alone.
+[[nodiscard]] std::optional<Path> dash_path(const Path& flat, std::span<const float> intervals, float offset,
+                                            const std::optional<Bounds>& keep = std::nullopt);
 
 [[nodiscard]] std::optional<Matrix> invert(const Matrix& m);
 

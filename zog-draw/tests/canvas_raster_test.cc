@@ -359,3 +359,54 @@ TEST(CanvasStrokeHitTest, PenIsInUserSpace) {
 
 }  // namespace
 }  // namespace zog::draw::canvas2d
+
+namespace zog::draw::canvas2d {
+namespace {
+
+TEST(CanvasDashes, FarReachingLinesDashOnlyNearTheCanvas) {
+  // A dashed line two billion pixels long: the dashes far off the canvas are never made, and the phase still
+  // counts from the line's start (on for 5, off for 5, from x = -1e9).
+  CanvasBitmap b = *CanvasBitmap::create(100, 100, true);
+  Draw d;
+  d.path = {{0, -1e9, 50}, {1, 1e9, 50}};
+  d.rule = "nonzero";
+  d.paint.color = {0, 0, 0, 1};
+  d.stroke = StrokeStyle{10, "butt", "miter", 10, {5, 5}, 0};
+  raster_canvas_draw(b, d, {});
+  auto alpha = [&](std::uint32_t x, std::uint32_t y) { return b.pixels[(std::size_t{y} * 100 + x) * 4 + 3]; };
+  for (std::uint32_t x : {2u, 12u, 52u, 92u}) EXPECT_EQ(alpha(x, 50), 255) << x;
+  for (std::uint32_t x : {7u, 17u, 57u, 97u}) EXPECT_EQ(alpha(x, 50), 0) << x;
+  EXPECT_EQ(alpha(2, 44), 0);
+
+  // The same phase as a short line drawn from the same start.
+  const Path line{{{PathOp::Move, {Point{-20, 0}}}, {PathOp::Line, {Point{20, 0}}}}};
+  const std::array<float, 2> intervals{3, 1};
+  const auto whole = dash_path(line, intervals, 0.5f);
+  const auto kept = dash_path(line, intervals, 0.5f, Bounds{-2, -1, 2, 1});
+  ASSERT_TRUE(whole);
+  ASSERT_TRUE(kept);
+  // Every kept dash lies on a dash of the whole pattern.
+  for (std::size_t i = 0; i + 1 < kept->segments.size(); i += 2) {
+    const float x0 = kept->segments[i].p[0].x, x1 = kept->segments[i + 1].p[0].x;
+    bool found = false;
+    for (std::size_t j = 0; j + 1 < whole->segments.size(); j += 2) {
+      found = found || (whole->segments[j].p[0].x <= x0 + 1e-4f && x1 <= whole->segments[j + 1].p[0].x + 1e-4f);
+    }
+    EXPECT_TRUE(found) << x0 << ".." << x1;
+  }
+  EXPECT_LT(kept->segments.size(), whole->segments.size());
+}
+
+TEST(CanvasDashes, TooManyDashesDrawNothing) {
+  CanvasBitmap b = *CanvasBitmap::create(400, 10, true);
+  Draw d;
+  d.path = {{0, 0, 5}, {1, 400, 5}};
+  d.rule = "nonzero";
+  d.paint.color = {0, 0, 0, 1};
+  d.stroke = StrokeStyle{2, "butt", "bevel", 10, {1e-4, 1e-4}, 0};
+  raster_canvas_draw(b, d, {});
+  EXPECT_TRUE(std::ranges::all_of(b.pixels, [](std::uint8_t v) { return v == 0; }));
+}
+
+}  // namespace
+}  // namespace zog::draw::canvas2d

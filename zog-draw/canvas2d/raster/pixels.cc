@@ -33,7 +33,9 @@ std::optional<Shape> build_shape(const Draw& draw, std::uint32_t width, std::uin
   Shape shape;
   shape.rule = fill_rule(draw.rule);
   if (draw.stroke) {
-    std::optional<PreparedStroke> stroke = stroke_canvas_path(*path, *draw.stroke, draw.transform);
+    std::optional<PreparedStroke> stroke = stroke_canvas_path(
+        *path, *draw.stroke, draw.transform,
+        Bounds{0, 0, static_cast<float>(width), static_cast<float>(height)});
     if (!stroke) return std::nullopt;
     shape.bounds = stroke->device_bounds();
     if (needs_guard_band(shape.bounds)) {
