@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 
 namespace zog::draw::canvas2d {
@@ -430,51 +431,80 @@ std::optional<Matrix> invert(const Matrix& m) {
   return inv;
 }
 
-Path flatten(const Path& path, double tolerance) {
-  Path out;
+Path flatten(const Path& path, double tolerance, const std::optional<Bounds>& outside) {
+  // The steps of every curve first, so that a path of many huge curves stays within the budget.
+  std::vector<std::size_t> steps;
+  std::size_t total = 0;
   Point current{};
+  auto off_one_side = [&](std::initializer_list<Point> points) {
+    if (!outside) return false;
+    auto all = [&](auto test) { return std::ranges::all_of(points, test); };
+    return all([&](Point p) { return p.x < outside->left; }) || all([&](Point p) { return p.x > outside->right; }) ||
+           all([&](Point p) { return p.y < outside->top; }) || all([&](Point p) { return p.y > outside->bottom; });
+  };
   for (const Segment& s : path.segments) {
+    std::size_t n = 0;
+    if (s.op == PathOp::Quad && !off_one_side({current, s.p[0], s.p[1]})) {
+      const double ddx = current.x - 2.0 * s.p[0].x + s.p[1].x, ddy = current.y - 2.0 * s.p[0].y + s.p[1].y;
+      n = curve_steps(2 * std::hypot(ddx, ddy), tolerance);
+    } else if (s.op == PathOp::Cubic && !off_one_side({current, s.p[0], s.p[1], s.p[2]})) {
+      const Point& a = current;
+      const double dd = std::max(std::hypot(a.x - 2.0 * s.p[0].x + s.p[1].x, a.y - 2.0 * s.p[0].y + s.p[1].y),
+                                 std::hypot(s.p[0].x - 2.0 * s.p[1].x + s.p[2].x, s.p[0].y - 2.0 * s.p[1].y + s.p[2].y));
+      n = curve_steps(6 * dd, tolerance);
+    } else if (s.op == PathOp::Quad || s.op == PathOp::Cubic) {
+      n = 1;  // wholly past one side of the area kept: its chord clips the same
+    }
+    steps.push_back(n);
+    total += n;
+    if (s.op != PathOp::Close) current = end_point(s);
+  }
+  if (total > kFlattenBudget) {
+    const double factor = static_cast<double>(kFlattenBudget) / static_cast<double>(total);
+    for (std::size_t& n : steps) {
+      if (n > 1) n = std::max<std::size_t>(1, static_cast<std::size_t>(static_cast<double>(n) * factor));
+    }
+  }
+
+  Path out;
+  current = {};
+  for (std::size_t k = 0; k < path.segments.size(); ++k) {
+    const Segment& s = path.segments[k];
+    const std::size_t n = steps[k];
     switch (s.op) {
       case PathOp::Move:
       case PathOp::Line:
       case PathOp::Close:
         out.segments.push_back(s);
         break;
-      case PathOp::Quad: {
-        const double ddx = current.x - 2.0 * s.p[0].x + s.p[1].x, ddy = current.y - 2.0 * s.p[0].y + s.p[1].y;
-        const std::size_t n = curve_steps(2 * std::hypot(ddx, ddy), tolerance);
-        for (std::size_t i = 1; i <= n; ++i) {
+      case PathOp::Quad:
+        for (std::size_t i = 1; i < n; ++i) {
           const double t = static_cast<double>(i) / static_cast<double>(n), u = 1 - t;
           out.segments.push_back(
               {PathOp::Line,
                {Point{static_cast<float>(u * u * current.x + 2 * u * t * s.p[0].x + t * t * s.p[1].x),
                       static_cast<float>(u * u * current.y + 2 * u * t * s.p[0].y + t * t * s.p[1].y)}}});
         }
-        out.segments.back().p[0] = s.p[1];
+        out.segments.push_back({PathOp::Line, {s.p[1]}});
         break;
-      }
       case PathOp::Cubic: {
         const Point& a = current;
         const Point& b = s.p[0];
         const Point& c = s.p[1];
         const Point& d = s.p[2];
-        const double dd = std::max(std::hypot(a.x - 2.0 * b.x + c.x, a.y - 2.0 * b.y + c.y),
-                                   std::hypot(b.x - 2.0 * c.x + d.x, b.y - 2.0 * c.y + d.y));
-        const std::size_t n = curve_steps(6 * dd, tolerance);
-        for (std::size_t i = 1; i <= n; ++i) {
+        for (std::size_t i = 1; i < n; ++i) {
           const double t = static_cast<double>(i) / static_cast<double>(n), u = 1 - t;
           const double w0 = u * u * u, w1 = 3 * u * u * t, w2 = 3 * u * t * t, w3 = t * t * t;
           out.segments.push_back({PathOp::Line,
                                   {Point{static_cast<float>(w0 * a.x + w1 * b.x + w2 * c.x + w3 * d.x),
                                          static_cast<float>(w0 * a.y + w1 * b.y + w2 * c.y + w3 * d.y)}}});
         }
-        out.segments.back().p[0] = d;
+        out.segments.push_back({PathOp::Line, {d}});
         break;
       }
     }
     if (s.op != PathOp::Close) current = end_point(s);
   }
-  // A close returns the pen to the subpath's start, which the next segment's implicit move also uses.
   return out;
 }
 
@@ -679,7 +709,8 @@ bool needs_guard_band(const Bounds& b) {
 Path guard_fill_path(const Path& path, std::uint32_t width, std::uint32_t height) {
   const double l = -kGuardMargin, t = -kGuardMargin, r = width + kGuardMargin, b = height + kGuardMargin;
   Path out;
-  for (const Polyline& line : polylines(flatten(path, 0.1))) {
+  const Bounds keep{static_cast<float>(l), static_cast<float>(t), static_cast<float>(r), static_cast<float>(b)};
+  for (const Polyline& line : polylines(flatten(path, 0.1, keep))) {
     const std::vector<Point> clipped = clip_polygon(line.points, l, t, r, b);
     append_polyline(out, clipped, true);
   }

@@ -100,8 +100,12 @@ inline constexpr double kGuardMargin = 1048576.0;    // 2^20
 // The stroke's centre line flattened and cut to the part that can reach the canvas grown by 2^20.
 [[nodiscard]] PreparedStroke guard_stroke(const PreparedStroke& stroke, std::uint32_t width, std::uint32_t height);
 
-// Flattens curves into lines, at most `tolerance` from the curve.
-[[nodiscard]] Path flatten(const Path& path, double tolerance);
+// Flattening makes at most about this many lines of one path; past it every curve gets proportionally fewer.
+inline constexpr std::size_t kFlattenBudget = 1u << 22;
+
+// Flattens curves into lines, at most `tolerance` from the curve (within the budget). A curve that lies wholly
+// past one side of `outside` becomes its chord, which polygon clipping to that box treats alike.
+[[nodiscard]] Path flatten(const Path& path, double tolerance, const std::optional<Bounds>& outside = std::nullopt);
 // At most this many dashes come out of one stroke; a pattern that would make more is refused, as the dash list
 // of a path effect is where it would exhaust memory.
 inline constexpr std::size_t kMaxDashes = 1000000;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 
 #include "zog-draw/canvas2d/geometry.h"
 #include "zog-draw/canvas2d/raster/coverage.h"
@@ -300,6 +301,25 @@ TEST(CanvasRaster, GuardBandKeepsFarPointsExact) {
     for (std::uint32_t x = 0; x < 100; x += 9) ASSERT_EQ(pixel(triangle, x, y), (Rgba{255, 0, 0, 255})) << x << "," << y;
   }
   EXPECT_EQ(pixel(triangle, 99, 99), (Rgba{255, 0, 0, 255}));
+
+  // A circle of radius 1e8 as the script sends arcs (cubics of π/8), its leftmost point at (50, 50): the curves
+  // near the canvas are flattened finely, the far ones pass as chords.
+  CanvasBitmap round = bitmap(100, 100);
+  const double r = 1e8, cx = 50 + r, cy = 50, k = 4.0 / 3.0 * std::tan(std::numbers::pi / 32);
+  PathCommands circle{{0, cx + r, cy}};
+  for (int i = 0; i < 16; ++i) {
+    const double a0 = i * std::numbers::pi / 8, a1 = (i + 1) * std::numbers::pi / 8;
+    circle.push_back({3, cx + r * (std::cos(a0) - k * std::sin(a0)), cy + r * (std::sin(a0) + k * std::cos(a0)),
+                      cx + r * (std::cos(a1) + k * std::sin(a1)), cy + r * (std::sin(a1) - k * std::cos(a1)),
+                      cx + r * std::cos(a1), cy + r * std::sin(a1)});
+  }
+  circle.push_back({4});
+  raster_canvas_draw(round, fill(circle), {});
+  for (std::uint32_t y : {0u, 50u, 99u}) {
+    EXPECT_EQ(pixel(round, 48, y)[3], 0) << y;
+    EXPECT_EQ(pixel(round, 51, y)[3], 255) << y;
+    EXPECT_EQ(pixel(round, 99, y)[3], 255) << y;
+  }
 
   CanvasBitmap line = bitmap(100, 100);
   Draw d = fill({{0, -1e9, 50}, {1, 1e9, 50}});
