@@ -203,7 +203,8 @@ void raster_canvas_draw_part(CanvasBitmap& bitmap, const Draw& draw, const Canva
       if (opaque) table[3].fill(255);
     }
     // Pixels [begin, end) of row y with coverage bytes `cov` (indexed by absolute column).
-    auto solid_row = [&](std::uint32_t y, const std::uint8_t* cov, std::uint32_t begin, std::uint32_t end) {
+    auto solid_row = [&](std::uint32_t y, const std::uint8_t* cov, std::uint32_t begin,
+                         std::uint32_t end) __attribute__((always_inline)) {
       std::uint8_t* px = bitmap.pixels.data() + y * stride;
       for (std::uint32_t x = begin; x < end; ++x) {
         const std::uint8_t m = cov[x];
