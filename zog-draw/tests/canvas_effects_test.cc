@@ -192,7 +192,7 @@ TEST(CanvasEffects, BlurredShadowEdgeIsSymmetric) {
   }
 }
 
-// The pipeline over the whole layer, as the spec of the pipeline reads, to hold the bounded one to.
+// The pipeline over the whole layer, every step on the full canvas plus margin: what the bounded one must equal.
 std::optional<std::string_view> whole_canvas_reference(CanvasBitmap& bitmap, const Draw& draw) {
   if (!validate_canvas_draw(draw)) return kQuotaExceeded;
   const CompositeOp op = composite_op(draw.effects.composite);
