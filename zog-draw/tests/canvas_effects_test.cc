@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <string>
 
 #include "zog-draw/canvas2d/geometry.h"
@@ -304,6 +305,50 @@ TEST(CanvasEffects, GaussianBlurKeepsMass) {
     EXPECT_NEAR(total, 1, 1e-9) << sigma;
     EXPECT_LT(layer.data[(50 * 101 + 50) * 4 + 3], 0.2);
     EXPECT_NEAR(layer.data[(50 * 101 + 47) * 4 + 3], layer.data[(50 * 101 + 53) * 4 + 3], 1e-12);
+  }
+}
+
+}  // namespace
+}  // namespace zog::draw::canvas2d
+
+namespace zog::draw::canvas2d {
+namespace {
+
+PathCommands circle_path(double cx, double cy, double r) {
+  const double k = 4.0 / 3.0 * std::tan(std::numbers::pi / 32);
+  PathCommands path{{0, cx + r, cy}};
+  for (int i = 0; i < 16; ++i) {
+    const double a0 = i * std::numbers::pi / 8, a1 = (i + 1) * std::numbers::pi / 8;
+    path.push_back({3, cx + r * (std::cos(a0) - k * std::sin(a0)), cy + r * (std::sin(a0) + k * std::cos(a0)),
+                    cx + r * (std::cos(a1) + k * std::sin(a1)), cy + r * (std::sin(a1) - k * std::cos(a1)),
+                    cx + r * std::cos(a1), cy + r * std::sin(a1)});
+  }
+  path.push_back({4});
+  return path;
+}
+
+TEST(CanvasCoverage, CurvesCoverTheirAreaWhereverTheyAreDrawn) {
+  // An anti-aliased circle's coverage adds up to its area, and drawing it through an effect layer (xor over an
+  // empty canvas leaves the source as it is) gives the same bytes as the plain draw.
+  CanvasBitmap plain = bitmap(40, 32);
+  const Draw d = fill(circle_path(20.3, 15.7, 10), {0, 0, 0, 1});
+  raster_canvas_draw(plain, d, {});
+  double area = 0;
+  for (std::size_t i = 3; i < plain.pixels.size(); i += 4) area += plain.pixels[i] / 255.0;
+  EXPECT_NEAR(area, std::numbers::pi * 100, 1.0);
+
+  CanvasBitmap layered = bitmap(40, 32);
+  Draw x = d;
+  x.effects.composite = "xor";
+  x.effects.filters = {{"opacity", 1, {0, 0}, {0, 0, 0, 0}}};
+  ASSERT_FALSE(draw_fx(layered, x));
+  EXPECT_EQ(layered.pixels, plain.pixels);
+
+  // The same circle far down a large canvas, in the canvas-sized mask, covers the same bytes moved.
+  CanvasBitmap large = bitmap(600, 600);
+  raster_canvas_draw(large, fill(circle_path(320.3, 515.7, 10), {0, 0, 0, 1}), {});
+  for (std::uint32_t y = 0; y < 32; ++y) {
+    for (std::uint32_t x0 = 0; x0 < 40; ++x0) ASSERT_EQ(pixel(large, x0 + 300, y + 500), pixel(plain, x0, y));
   }
 }
 
