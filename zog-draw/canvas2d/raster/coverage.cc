@@ -97,7 +97,8 @@ void CoverageMask::ensure_context() {
   if (cairo_status(context_->cr) != CAIRO_STATUS_SUCCESS) morva::base::invariant_failed("cairo context failed");
   cairo_set_source_rgba(context_->cr, 0, 0, 0, 1);
   cairo_set_antialias(context_->cr, CAIRO_ANTIALIAS_DEFAULT);
-  // Curves are flattened finely enough that the chords lose well under a coverage level along an edge.
+  // Curves are flattened finely enough that the chords cost an edge pixel about a coverage level or two; at
+  // cairo's default of 0.1 a small circle's edge pixels come out several levels light.
   cairo_set_tolerance(context_->cr, 0.05);
 }
 
