@@ -25,4 +25,8 @@ std::optional<CanvasBitmap> CanvasBitmap::create(std::uint32_t width, std::uint3
   return bitmap;
 }
 
+CanvasImage CanvasBitmap::snapshot() const {
+  return {std::make_shared<const std::vector<std::uint8_t>>(pixels), width, height};
+}
+
 }  // namespace zog::draw

@@ -2,10 +2,24 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace zog::draw {
+
+// Shared, immutable premultiplied RGBA8 pixels of a canvas or image, in the bitmap's layout.
+struct CanvasImage {
+  std::shared_ptr<const std::vector<std::uint8_t>> pixels;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+
+  // An image whose byte length is not width × height × 4, or with a side of 0, counts as missing.
+  [[nodiscard]] bool usable() const {
+    return pixels && width != 0 && height != 0 &&
+           pixels->size() == static_cast<std::uint64_t>(width) * height * 4;
+  }
+};
 
 struct CanvasBitmap {
   // The largest pixel buffer a canvas may hold: 64 MiB (4096 × 4096 pixels).
@@ -19,6 +33,9 @@ struct CanvasBitmap {
 
   // None for a zero side or a buffer above the size limit.
   [[nodiscard]] static std::optional<CanvasBitmap> create(std::uint32_t width, std::uint32_t height, bool alpha);
+
+  // A copy of the pixels in a shared buffer.
+  [[nodiscard]] CanvasImage snapshot() const;
 };
 
 }  // namespace zog::draw

@@ -7,10 +7,7 @@
 #include "morva-base/error.h"
 
 namespace zog::draw {
-namespace {
-
-// Every face of one font file as a record; none when the bytes are not a font.
-std::vector<SvgFontFace> faces_of(const std::shared_ptr<const zog::text::FontData>& data, std::uint32_t first_id) {
+std::vector<SvgFontFace> font_file_faces(const std::shared_ptr<const zog::text::FontData>& data, std::uint32_t first_id) {
   std::vector<SvgFontFace> faces;
   FT_Library library = nullptr;
   if (FT_Init_FreeType(&library) != 0) morva::base::invariant_failed("FreeType could not be initialised");
@@ -37,8 +34,6 @@ std::vector<SvgFontFace> faces_of(const std::shared_ptr<const zog::text::FontDat
   return faces;
 }
 
-}  // namespace
-
 morva::base::Locked<RegisteredFontData>& lock_registered_font_data() {
   static auto* list = new morva::base::Locked<RegisteredFontData>();
   return *list;
@@ -58,7 +53,7 @@ SvgFontDatabase register_svg_fonts(std::shared_ptr<const zog::text::FontDatabase
   for (const auto& buffer : registered) {
     if (!buffer || db.loaded_bytes + buffer->size() > kSvgFontDataLimit) continue;
     const std::uint32_t next_id = db.faces.empty() ? 0 : db.faces.back().info.id + 1;
-    for (SvgFontFace& face : faces_of(zog::text::FontData::from_bytes(*buffer), next_id)) {
+    for (SvgFontFace& face : font_file_faces(zog::text::FontData::from_bytes(*buffer), next_id)) {
       db.faces.push_back(std::move(face));
     }
     db.loaded_bytes += buffer->size();

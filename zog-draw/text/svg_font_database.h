@@ -25,6 +25,11 @@ struct SvgFontFace {
   std::shared_ptr<const zog::text::FontData> data;
 };
 
+// Every face of one font file (all faces of a collection) as records with ids from `first_id` on, each with the
+// family, weight and style the face declares; none when the bytes are not a font.
+[[nodiscard]] std::vector<SvgFontFace> font_file_faces(const std::shared_ptr<const zog::text::FontData>& data,
+                                                       std::uint32_t first_id);
+
 // At most this many bytes of registered font data go into one database.
 inline constexpr std::uint64_t kSvgFontDataLimit = 64ull * 1024 * 1024;
 

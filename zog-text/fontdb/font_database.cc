@@ -193,19 +193,31 @@ std::vector<std::string> FontDatabase::metric_aliases(const std::string& name) c
   return aliases;
 }
 
-std::optional<FaceInfo> FontDatabase::query(const FontQuery& query) const {
+const FaceInfo* match_font_query(const FontQuery& query, std::span<const std::string, 5> generic_names,
+                                 const FamilyFacesLookup& faces_of_family, const FamilyAliasLookup& aliases) {
   for (const QueryFamily& family : query.families) {
     if (const auto* generic = std::get_if<GenericFontFamily>(&family)) {
-      if (const FaceInfo* face = best_face(faces_of_family(generic_family(*generic)), query)) return *face;
+      if (const FaceInfo* face = best_face(faces_of_family(generic_names[static_cast<std::size_t>(*generic)]), query)) {
+        return face;
+      }
       continue;
     }
     const std::string& name = std::get<std::string>(family);
-    if (const FaceInfo* face = best_face(faces_of_family(name), query)) return *face;
-    for (const std::string& alias : metric_aliases(name)) {
-      if (const FaceInfo* face = best_face(faces_of_family(alias), query)) return *face;
+    if (const FaceInfo* face = best_face(faces_of_family(name), query)) return face;
+    for (const std::string& alias : aliases(name)) {
+      if (const FaceInfo* face = best_face(faces_of_family(alias), query)) return face;
     }
   }
-  return std::nullopt;
+  return nullptr;
+}
+
+std::optional<FaceInfo> FontDatabase::query(const FontQuery& query) const {
+  const FaceInfo* face = match_font_query(
+      query, std::span<const std::string, 5>(generic_names_, 5),
+      [this](std::string_view name) { return faces_of_family(name); },
+      [this](const std::string& name) { return metric_aliases(name); });
+  if (face == nullptr) return std::nullopt;
+  return *face;
 }
 
 std::optional<FaceInfo> FontDatabase::face_for_char(char32_t c, std::uint16_t weight, FontStyle style) const {

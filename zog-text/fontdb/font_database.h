@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -47,6 +48,17 @@ struct FontQuery {
   FontStyle style = FontStyle::Normal;
 };
 
+// The faces a family name selects (ASCII case-insensitive), and the metric-compatible aliases of a name.
+using FamilyFacesLookup = std::function<std::vector<const FaceInfo*>(std::string_view name)>;
+using FamilyAliasLookup = std::function<std::vector<std::string>(const std::string& name)>;
+
+// The match of a query over any list of faces: the best face (CSS Fonts 4: stretch, then style, then weight) of
+// the first family in order that has faces, a generic family standing for its name in `generic_names` (in the
+// order of `GenericFontFamily`), a name without faces looked up through its aliases.
+[[nodiscard]] const FaceInfo* match_font_query(const FontQuery& query, std::span<const std::string, 5> generic_names,
+                                               const FamilyFacesLookup& faces_of_family,
+                                               const FamilyAliasLookup& aliases);
+
 class FontDatabase {
  public:
   // Enumerates the faces of `config` (a null config gives an empty database). The database keeps a reference
@@ -65,6 +77,9 @@ class FontDatabase {
   // through its metric-compatible aliases only (Arial gives Liberation Sans), never through weak defaults.
   [[nodiscard]] std::optional<FaceInfo> query(const FontQuery& query) const;
 
+  // The metric-compatible aliases fontconfig declares for a family name (Liberation Sans for Arial).
+  [[nodiscard]] std::vector<std::string> metric_aliases(const std::string& name) const;
+
   // The face fontconfig itself chooses for the character `c` at `weight` and `style`: the first of the faces it
   // ranks for such a request whose character map holds `c`. None when no installed face has the character.
   [[nodiscard]] std::optional<FaceInfo> face_for_char(char32_t c, std::uint16_t weight, FontStyle style) const;
@@ -75,7 +90,6 @@ class FontDatabase {
  private:
   FontDatabase() = default;
   [[nodiscard]] std::vector<const FaceInfo*> faces_of_family(std::string_view name) const;
-  [[nodiscard]] std::vector<std::string> metric_aliases(const std::string& name) const;
 
   std::vector<FaceInfo> faces_;
   std::string generic_names_[5];

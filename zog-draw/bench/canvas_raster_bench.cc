@@ -1,0 +1,91 @@
+// The canvas rasteriser on the CPU: solid 10 × 10 rectangles and filled circles of radius 10 drawn into an
+// 800 × 600 canvas, reported per draw.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "zog-draw/canvas2d/raster/effects.h"
+#include "zog-draw/canvas2d/raster/pixels.h"
+
+namespace zog::draw::canvas2d {
+namespace {
+
+constexpr std::uint32_t kWidth = 800;
+constexpr std::uint32_t kHeight = 600;
+
+Draw solid_fill(PathCommands path, std::size_t i) {
+  Draw d;
+  d.path = std::move(path);
+  d.rule = "nonzero";
+  d.paint.color = {(i % 7) / 6.0, (i % 5) / 4.0, (i % 3) / 2.0, 1};
+  return d;
+}
+
+// A circle as the canvas script sends an arc: cubic curves of π/8 each.
+PathCommands circle(double cx, double cy, double r) {
+  constexpr int kParts = 16;
+  const double step = 2 * std::numbers::pi / kParts;
+  const double k = 4.0 / 3.0 * std::tan(step / 4);
+  PathCommands path{{0, cx + r, cy}};
+  for (int i = 0; i < kParts; ++i) {
+    const double a0 = i * step, a1 = (i + 1) * step;
+    path.push_back({3, cx + r * (std::cos(a0) - k * std::sin(a0)), cy + r * (std::sin(a0) + k * std::cos(a0)),
+                    cx + r * (std::cos(a1) + k * std::sin(a1)), cy + r * (std::sin(a1) - k * std::cos(a1)),
+                    cx + r * std::cos(a1), cy + r * std::sin(a1)});
+  }
+  path.push_back({4});
+  return path;
+}
+
+std::vector<Draw> rectangles(std::size_t count) {
+  std::vector<Draw> draws;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double x = static_cast<double>((i * 37) % (kWidth - 10)), y = static_cast<double>((i * 53) % (kHeight - 10));
+    draws.push_back(solid_fill({{0, x, y}, {1, x + 10, y}, {1, x + 10, y + 10}, {1, x, y + 10}, {4}}, i));
+  }
+  return draws;
+}
+
+std::vector<Draw> circles(std::size_t count) {
+  std::vector<Draw> draws;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double x = 10.5 + static_cast<double>((i * 37) % (kWidth - 21));
+    const double y = 10.5 + static_cast<double>((i * 53) % (kHeight - 21));
+    draws.push_back(solid_fill(circle(x, y, 10), i));
+  }
+  return draws;
+}
+
+// Reported as "per_draw": seconds a draw.
+void per_draw(benchmark::State& state, std::size_t draws) {
+  state.counters["per_draw"] = benchmark::Counter(static_cast<double>(draws),
+                                                  benchmark::Counter::kIsIterationInvariantRate |
+                                                      benchmark::Counter::kInvert);
+}
+
+void BM_SolidRectangles(benchmark::State& state) {
+  const std::vector<Draw> draws = rectangles(10000);
+  CanvasBitmap bitmap = *CanvasBitmap::create(kWidth, kHeight, true);
+  for (auto _ : state) {
+    for (const Draw& d : draws) raster_canvas_draw(bitmap, d, {});
+    benchmark::DoNotOptimize(bitmap.pixels.data());
+  }
+  per_draw(state, draws.size());
+}
+BENCHMARK(BM_SolidRectangles)->Unit(benchmark::kMillisecond);
+
+void BM_CircleFills(benchmark::State& state) {
+  const std::vector<Draw> draws = circles(1000);
+  CanvasBitmap bitmap = *CanvasBitmap::create(kWidth, kHeight, true);
+  for (auto _ : state) {
+    for (const Draw& d : draws) benchmark::DoNotOptimize(raster_canvas_draw_with_effects(bitmap, d, {}));
+    benchmark::DoNotOptimize(bitmap.pixels.data());
+  }
+  per_draw(state, draws.size());
+}
+BENCHMARK(BM_CircleFills)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace zog::draw::canvas2d

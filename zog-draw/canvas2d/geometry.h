@@ -1,0 +1,121 @@
+// The geometry of a canvas draw: the checks a Draw must pass, its path built from the commands in 32-bit floats,
+// the stroke prepared in user space (pruned, dashed), path bounds, and the guard band that keeps far-away points
+// inside the coverage rasteriser's fixed-point range.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "zog-draw/canvas2d/records.h"
+
+namespace zog::draw::canvas2d {
+
+inline constexpr std::size_t kMaxPathCommands = 65536;
+inline constexpr std::size_t kMaxClips = 256;
+inline constexpr std::size_t kMaxClipCommands = 262144;
+inline constexpr std::size_t kMaxFilters = 64;
+inline constexpr std::size_t kMaxStops = 4096;
+inline constexpr std::size_t kMaxDash = 65536;
+
+struct Point {
+  float x = 0;
+  float y = 0;
+  friend bool operator==(const Point&, const Point&) = default;
+};
+
+// One segment: a move or line uses p[0], a quadratic p[0..1], a cubic p[0..2], a close none.
+struct Segment {
+  PathOp op = PathOp::Move;
+  std::array<Point, 3> p{};
+};
+
+struct Bounds {
+  float left = 0;
+  float top = 0;
+  float right = 0;
+  float bottom = 0;
+};
+
+struct Path {
+  std::vector<Segment> segments;
+
+  // The bounds of every point, control points included.
+  [[nodiscard]] Bounds bounds() const;
+  // The bounds of the curves themselves: their end points and extrema.
+  [[nodiscard]] Bounds tight_bounds() const;
+  // The path with every point mapped by `m` (in 64-bit floats, stored as 32-bit).
+  [[nodiscard]] Path mapped(const Matrix& m) const;
+};
+
+enum class FillRule : std::uint8_t { NonZero, EvenOdd };
+enum class LineCap : std::uint8_t { Butt, Round, Square };
+enum class LineJoin : std::uint8_t { Miter, Round, Bevel };
+
+// "evenodd" exactly selects the even-odd rule; any other text the non-zero rule.
+[[nodiscard]] FillRule fill_rule(const std::string& rule);
+
+// The 26 composite operation names, in validation order.
+[[nodiscard]] std::span<const std::string_view> composite_names();
+[[nodiscard]] bool is_composite_name(std::string_view name);
+
+[[nodiscard]] bool validate_canvas_draw(const Draw& draw);
+
+// None when a command is refused or nothing drawable was added.
+[[nodiscard]] std::optional<Path> build_canvas_path(const PathCommands& commands);
+
+// A stroke ready for the coverage rasteriser: its centre line in user space (zero-length segments and one-point
+// subpaths pruned, dashes applied), drawn under `transform` so the pen is in user space.
+struct PreparedStroke {
+  Path centre;
+  Matrix transform = kIdentity;
+  double width = 1;
+  LineCap cap = LineCap::Butt;
+  LineJoin join = LineJoin::Miter;
+  double miter = 10;
+
+  // How far, in user space, ink may reach from the centre line.
+  [[nodiscard]] double reach() const;
+  // Conservative device bounds of the ink.
+  [[nodiscard]] Bounds device_bounds() const;
+};
+
+// None when the transform is singular, the dash list is refused or nothing remains to stroke. With `visible`
+// (device space), dashes that cannot reach it are left out.
+[[nodiscard]] std::optional<PreparedStroke> stroke_canvas_path(const Path& path, const StrokeStyle& stroke,
+                                                               const Matrix& transform,
+                                                               const std::optional<Bounds>& visible = std::nullopt);
+
+// Points past this magnitude in device space (cairo's 24.8 fixed point wraps at 2^23) send a path through the
+// guard band.
+inline constexpr float kGuardLimit = 4194304.0f;     // 2^22
+inline constexpr double kGuardMargin = 1048576.0;    // 2^20
+
+// Whether bounds pass ±2^22 on either axis.
+[[nodiscard]] bool needs_guard_band(const Bounds& b);
+// A fill path flattened and clipped, subpath by subpath, to the canvas grown by 2^20 (winding kept).
+[[nodiscard]] Path guard_fill_path(const Path& path, std::uint32_t width, std::uint32_t height);
+// The stroke's centre line flattened and cut to the part that can reach the canvas grown by 2^20.
+[[nodiscard]] PreparedStroke guard_stroke(const PreparedStroke& stroke, std::uint32_t width, std::uint32_t height);
+
+// Flattening makes at most about this many lines of one path; past it every curve gets proportionally fewer.
+inline constexpr std::size_t kFlattenBudget = 1u << 22;
+
+// Flattens curves into lines, at most `tolerance` from the curve (within the budget). A curve that lies wholly
+// past one side of `outside` becomes its chord, which polygon clipping to that box treats alike.
+[[nodiscard]] Path flatten(const Path& path, double tolerance, const std::optional<Bounds>& outside = std::nullopt);
+// At most this many dashes come out of one stroke; a pattern that would make more is refused, as the dash list
+// of a path effect is where it would exhaust memory.
+inline constexpr std::size_t kMaxDashes = 1000000;
+
+// Dashes a flattened path; none when the list is refused (fewer than two entries, odd count, a negative entry, a
+// sum not positive and finite, a non-finite offset) or would make more than kMaxDashes dashes. Only the dashes
+// along the parts of the path inside `keep` are made; elsewhere the pattern's phase moves on alone.
+[[nodiscard]] std::optional<Path> dash_path(const Path& flat, std::span<const float> intervals, float offset,
+                                            const std::optional<Bounds>& keep = std::nullopt);
+
+[[nodiscard]] std::optional<Matrix> invert(const Matrix& m);
+
+}  // namespace zog::draw::canvas2d

@@ -1,0 +1,242 @@
+#include "zog-draw/canvas2d/raster/coverage.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "morva-base/error.h"
+
+namespace zog::draw::canvas2d {
+
+struct CoverageMask::Context {
+  cairo_surface_t* surface = nullptr;
+  cairo_t* cr = nullptr;
+};
+
+namespace {
+
+void append_path(cairo_t* cr, const Path& path) {
+  cairo_new_path(cr);
+  Point current{}, start{};
+  for (const Segment& s : path.segments) {
+    switch (s.op) {
+      case PathOp::Move:
+        cairo_move_to(cr, s.p[0].x, s.p[0].y);
+        current = start = s.p[0];
+        break;
+      case PathOp::Line:
+        cairo_line_to(cr, s.p[0].x, s.p[0].y);
+        current = s.p[0];
+        break;
+      case PathOp::Quad: {
+        // The cubic with the same curve: controls two thirds of the way to the quadratic's control.
+        const double c1x = current.x + 2.0 / 3.0 * (static_cast<double>(s.p[0].x) - current.x);
+        const double c1y = current.y + 2.0 / 3.0 * (static_cast<double>(s.p[0].y) - current.y);
+        const double c2x = s.p[1].x + 2.0 / 3.0 * (static_cast<double>(s.p[0].x) - s.p[1].x);
+        const double c2y = s.p[1].y + 2.0 / 3.0 * (static_cast<double>(s.p[0].y) - s.p[1].y);
+        cairo_curve_to(cr, c1x, c1y, c2x, c2y, s.p[1].x, s.p[1].y);
+        current = s.p[1];
+        break;
+      }
+      case PathOp::Cubic:
+        cairo_curve_to(cr, s.p[0].x, s.p[0].y, s.p[1].x, s.p[1].y, s.p[2].x, s.p[2].y);
+        current = s.p[2];
+        break;
+      case PathOp::Close:
+        cairo_close_path(cr);
+        current = start;
+        break;
+    }
+  }
+}
+
+// The pen lives in user space: cairo strokes under a matrix equal to the draw's transform.
+void set_stroke(cairo_t* cr, const PreparedStroke& stroke, double origin_x, double origin_y) {
+  const Matrix& t = stroke.transform;
+  cairo_matrix_t m;
+  cairo_matrix_init(&m, t[0], t[1], t[2], t[3], t[4] - origin_x, t[5] - origin_y);
+  cairo_set_matrix(cr, &m);
+  append_path(cr, stroke.centre);
+  cairo_set_line_width(cr, stroke.width);
+  cairo_set_line_cap(cr, stroke.cap == LineCap::Round    ? CAIRO_LINE_CAP_ROUND
+                         : stroke.cap == LineCap::Square ? CAIRO_LINE_CAP_SQUARE
+                                                         : CAIRO_LINE_CAP_BUTT);
+  cairo_set_line_join(cr, stroke.join == LineJoin::Round    ? CAIRO_LINE_JOIN_ROUND
+                          : stroke.join == LineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                           : CAIRO_LINE_JOIN_MITER);
+  cairo_set_miter_limit(cr, stroke.miter);
+}
+
+cairo_fill_rule_t cairo_rule(FillRule rule) {
+  return rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING;
+}
+
+}  // namespace
+
+CoverageMask::CoverageMask(std::uint32_t width, std::uint32_t height)
+    : width_(width), height_(height), stride_((width + 3u) & ~3u) {
+  bytes_.assign(std::size_t{stride_} * height_, 0);
+}
+
+CoverageMask::~CoverageMask() {
+  if (context_ != nullptr) {
+    cairo_destroy(context_->cr);
+    cairo_surface_destroy(context_->surface);
+    delete context_;
+  }
+}
+
+void CoverageMask::ensure_context() {
+  if (context_ != nullptr) return;
+  context_ = new Context();
+  context_->surface = cairo_image_surface_create_for_data(bytes_.data(), CAIRO_FORMAT_A8, static_cast<int>(width_),
+                                                          static_cast<int>(height_), static_cast<int>(stride_));
+  context_->cr = cairo_create(context_->surface);
+  if (cairo_status(context_->cr) != CAIRO_STATUS_SUCCESS) morva::base::invariant_failed("cairo context failed");
+  cairo_set_source_rgba(context_->cr, 0, 0, 0, 1);
+  cairo_set_antialias(context_->cr, CAIRO_ANTIALIAS_DEFAULT);
+  // Curves are flattened finely enough that the chords cost an edge pixel about a coverage level or two; at
+  // cairo's default of 0.1 a small circle's edge pixels come out several levels light.
+  cairo_set_tolerance(context_->cr, 0.05);
+}
+
+void CoverageMask::clear(const PixelBox& box) {
+  for (std::uint32_t y = box.top; y < box.bottom; ++y) std::memset(row(y) + box.left, 0, box.right - box.left);
+}
+
+void CoverageMask::fill(std::uint8_t value) { std::fill(bytes_.begin(), bytes_.end(), value); }
+
+void CoverageMask::fill_path(const Path& path, FillRule rule, const PixelBox& box, double origin_x, double origin_y) {
+  if (box.empty()) return;
+  ensure_context();
+  cairo_t* cr = context_->cr;
+  cairo_identity_matrix(cr);
+  cairo_translate(cr, -origin_x, -origin_y);
+  append_path(cr, path);
+  cairo_set_fill_rule(cr, cairo_rule(rule));
+  cairo_fill(cr);
+  cairo_surface_flush(context_->surface);
+}
+
+void CoverageMask::fill_stroke(const PreparedStroke& stroke, const PixelBox& box, double origin_x, double origin_y) {
+  if (box.empty()) return;
+  ensure_context();
+  cairo_t* cr = context_->cr;
+  set_stroke(cr, stroke, origin_x, origin_y);
+  cairo_stroke(cr);
+  cairo_identity_matrix(cr);
+  cairo_surface_flush(context_->surface);
+}
+
+bool stroke_contains(const PreparedStroke& stroke, double x, double y) {
+  // A context over a single pixel: only the stroke's geometry is asked for.
+  thread_local CoverageMask probe(1, 1);
+  return probe.in_stroke(stroke, x, y);
+}
+
+bool CoverageMask::in_stroke(const PreparedStroke& stroke, double x, double y) {
+  ensure_context();
+  cairo_t* cr = context_->cr;
+  set_stroke(cr, stroke, 0, 0);
+  cairo_device_to_user(cr, &x, &y);
+  const bool inside = cairo_in_stroke(cr, x, y) != 0;
+  cairo_new_path(cr);
+  cairo_identity_matrix(cr);
+  return inside;
+}
+
+void CoverageMask::intersect_path(const Path& path, FillRule rule, const PixelBox& box, double origin_x,
+                                  double origin_y) {
+  if (box.empty()) return;
+  const std::uint32_t w = box.right - box.left, h = box.bottom - box.top;
+  // One scratch mask, kept while draws keep the same box size.
+  thread_local std::unique_ptr<CoverageMask> scratch;
+  if (!scratch || scratch->width() != w || scratch->height() != h) {
+    scratch = std::make_unique<CoverageMask>(w, h);
+  } else {
+    scratch->fill(0);
+  }
+  scratch->fill_path(path, rule, {0, 0, w, h}, origin_x + box.left, origin_y + box.top);
+  for (std::uint32_t y = 0; y < h; ++y) {
+    std::uint8_t* out = row(box.top + y) + box.left;
+    const std::uint8_t* clip = scratch->row(y);
+    for (std::uint32_t x = 0; x < w; ++x) out[x] = multiply_coverage(out[x], clip[x]);
+  }
+}
+
+std::optional<Bounds> axis_aligned_rect(const Path& path) {
+  const auto& s = path.segments;
+  std::size_t n = s.size();
+  if (n > 0 && s[n - 1].op == PathOp::Close) --n;
+  if (n < 4 || n > 5 || s[0].op != PathOp::Move) return std::nullopt;
+  for (std::size_t i = 1; i < n; ++i) {
+    if (s[i].op != PathOp::Line) return std::nullopt;
+  }
+  const Point p0 = s[0].p[0], p1 = s[1].p[0], p2 = s[2].p[0], p3 = s[3].p[0];
+  if (n == 5 && !(s[4].p[0] == p0)) return std::nullopt;
+  const bool horizontal_first = p0.y == p1.y && p1.x == p2.x && p2.y == p3.y && p3.x == p0.x;
+  const bool vertical_first = p0.x == p1.x && p1.y == p2.y && p2.x == p3.x && p3.y == p0.y;
+  if (!horizontal_first && !vertical_first) return std::nullopt;
+  return Bounds{std::min(p0.x, p2.x), std::min(p0.y, p2.y), std::max(p0.x, p2.x), std::max(p0.y, p2.y)};
+}
+
+RectCoverage::RectCoverage(const Bounds& rect, std::uint32_t left, std::uint32_t right, double origin_x,
+                           double origin_y)
+    : top_(rect.top - origin_y), bottom_(rect.bottom - origin_y), width_(right > left ? right - left : 0),
+      rows_(rows()) {
+  const double l = rect.left - origin_x, r = rect.right - origin_x;
+  if (rows_.columns.size() < width_) {
+    rows_.columns.resize(width_);
+    rows_.full.resize(width_);
+    rows_.partial.resize(width_);
+  }
+  full_begin_ = right;
+  full_end_ = left;
+  for (std::uint32_t x = left; x < right; ++x) {
+    const double c = std::max(0.0, std::min<double>(x + 1.0, r) - std::max<double>(x, l));
+    rows_.columns[x - left] = c;
+    rows_.full[x - left] = static_cast<std::uint8_t>(c * 255.0 + 0.5);
+    if (c == 1) {
+      full_begin_ = std::min(full_begin_, x);
+      full_end_ = x + 1;
+    }
+  }
+  if (full_end_ < full_begin_) full_end_ = full_begin_;
+}
+
+double RectCoverage::row_factor(std::uint32_t y) const {
+  if (!(bottom_ > top_)) return 0;
+  return std::max(0.0, std::min<double>(y + 1.0, bottom_) - std::max<double>(y, top_));
+}
+
+RectCoverage::Rows& RectCoverage::rows() {
+  thread_local Rows scratch;
+  return scratch;
+}
+
+const std::uint8_t* RectCoverage::row(double factor) {
+  if (factor == 1) return rows_.full.data();
+  for (std::size_t i = 0; i < width_; ++i) {
+    rows_.partial[i] = static_cast<std::uint8_t>(rows_.columns[i] * factor * 255.0 + 0.5);
+  }
+  return rows_.partial.data();
+}
+
+void fill_rect_coverage(CoverageMask& mask, const Bounds& rect, const PixelBox& box, double origin_x,
+                        double origin_y) {
+  RectCoverage coverage(rect, box.left, box.right, origin_x, origin_y);
+  const std::uint32_t w = box.right - box.left;
+  for (std::uint32_t y = box.top; y < box.bottom; ++y) {
+    const double factor = coverage.row_factor(y);
+    if (factor != 0) std::memcpy(mask.row(y) + box.left, coverage.row(factor), w);
+  }
+}
+
+std::uint8_t multiply_coverage(std::uint8_t a, std::uint8_t b) {
+  // a·b/255 never falls exactly on a half, so adding 127 before the division rounds to the nearest.
+  return static_cast<std::uint8_t>((static_cast<unsigned>(a) * b + 127u) / 255u);
+}
+
+}  // namespace zog::draw::canvas2d

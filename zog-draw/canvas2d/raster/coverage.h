@@ -1,0 +1,106 @@
+// Anti-aliased coverage of canvas paths into a mask of bytes: cairo rasterises fills, strokes and clips (nothing
+// else of cairo is used); an axis-aligned rectangle gets its exact area without it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "zog-draw/canvas2d/geometry.h"
+
+namespace zog::draw::canvas2d {
+
+// A pixel box: [left, right) × [top, bottom).
+struct PixelBox {
+  std::uint32_t left = 0;
+  std::uint32_t top = 0;
+  std::uint32_t right = 0;
+  std::uint32_t bottom = 0;
+
+  [[nodiscard]] bool empty() const { return right <= left || bottom <= top; }
+};
+
+// A coverage mask of `width` × `height` bytes, rows `stride` bytes apart (a multiple of 4, as cairo needs).
+class CoverageMask {
+ public:
+  CoverageMask() = default;
+  CoverageMask(std::uint32_t width, std::uint32_t height);
+  CoverageMask(const CoverageMask&) = delete;
+  CoverageMask& operator=(const CoverageMask&) = delete;
+  ~CoverageMask();
+
+  [[nodiscard]] std::uint32_t width() const { return width_; }
+  [[nodiscard]] std::uint32_t height() const { return height_; }
+  [[nodiscard]] std::uint32_t stride() const { return stride_; }
+  [[nodiscard]] std::uint8_t at(std::uint32_t x, std::uint32_t y) const { return bytes_[std::size_t{y} * stride_ + x]; }
+  [[nodiscard]] const std::uint8_t* row(std::uint32_t y) const { return bytes_.data() + std::size_t{y} * stride_; }
+  [[nodiscard]] std::uint8_t* row(std::uint32_t y) { return bytes_.data() + std::size_t{y} * stride_; }
+
+  void clear(const PixelBox& box);
+  void fill(std::uint8_t value);
+  // Writes the coverage of a device-space path (its coordinates less `origin`) into the box, which must be clear.
+  void fill_path(const Path& path, FillRule rule, const PixelBox& box, double origin_x = 0, double origin_y = 0);
+  // Writes the coverage of a stroke into the box, which must be clear.
+  void fill_stroke(const PreparedStroke& stroke, const PixelBox& box, double origin_x = 0, double origin_y = 0);
+  // Whether device point (x, y) lies in the stroke's ink.
+  [[nodiscard]] bool in_stroke(const PreparedStroke& stroke, double x, double y);
+  // Multiplies the box by the path's coverage.
+  void intersect_path(const Path& path, FillRule rule, const PixelBox& box, double origin_x = 0, double origin_y = 0);
+
+ private:
+  void ensure_context();
+
+  std::vector<std::uint8_t> bytes_;
+  std::uint32_t width_ = 0;
+  std::uint32_t height_ = 0;
+  std::uint32_t stride_ = 0;
+  struct Context;
+  Context* context_ = nullptr;
+};
+
+// Whether device point (x, y) lies in the stroke's ink (the hit test of isPointInStroke; cairo makes no outline
+// path of a stroke, so it answers from the stroke itself).
+[[nodiscard]] bool stroke_contains(const PreparedStroke& stroke, double x, double y);
+
+// If the path is an axis-aligned rectangle (one subpath of four edges), its left, top, right and bottom.
+[[nodiscard]] std::optional<Bounds> axis_aligned_rect(const Path& path);
+// The exact area coverage of an axis-aligned rectangle over the columns [left, right), row by row: a pixel's
+// coverage is its overlap with the rectangle, a column factor times a row factor, as a byte.
+class RectCoverage {
+ public:
+  RectCoverage(const Bounds& rect, std::uint32_t left, std::uint32_t right, double origin_x = 0,
+               double origin_y = 0);
+
+  // The row's factor (0 when the rectangle misses it, 1 when it spans the row top to bottom).
+  [[nodiscard]] double row_factor(std::uint32_t y) const;
+  // The bytes of a row with the given factor, from column `left` on.
+  [[nodiscard]] const std::uint8_t* row(double factor);
+  // The columns (absolute) whose bytes are 255 in a row of factor 1.
+  [[nodiscard]] std::uint32_t full_begin() const { return full_begin_; }
+  [[nodiscard]] std::uint32_t full_end() const { return full_end_; }
+
+ private:
+  // Scratch rows shared by every rectangle drawn on this thread.
+  struct Rows {
+    std::vector<double> columns;
+    std::vector<std::uint8_t> full;
+    std::vector<std::uint8_t> partial;
+  };
+  static Rows& rows();
+
+  double top_ = 0;
+  double bottom_ = 0;
+  std::uint32_t width_ = 0;
+  Rows& rows_;
+  std::uint32_t full_begin_ = 0;
+  std::uint32_t full_end_ = 0;
+};
+
+// Writes the exact area coverage of a rectangle into the box, which must be clear.
+void fill_rect_coverage(CoverageMask& mask, const Bounds& rect, const PixelBox& box, double origin_x = 0,
+                        double origin_y = 0);
+
+// The round-half-away product of two coverage bytes.
+[[nodiscard]] std::uint8_t multiply_coverage(std::uint8_t a, std::uint8_t b);
+
+}  // namespace zog::draw::canvas2d

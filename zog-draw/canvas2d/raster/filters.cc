@@ -1,0 +1,214 @@
+#include "zog-draw/canvas2d/raster/filters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "zog-draw/canvas2d/raster/blend.h"
+#include "zog-draw/geometry/computations.h"
+
+namespace zog::draw::canvas2d {
+namespace {
+
+// One pass along an axis: `count` lines of `length` pixels; pixel i of line j at (j·line_step + i·step)·4.
+struct Axis {
+  std::size_t length;
+  std::size_t count;
+  std::size_t step;
+  std::size_t line_step;
+};
+
+Axis horizontal(const FloatLayer& l) { return {l.width, l.height, 1, l.width}; }
+Axis vertical(const FloatLayer& l) { return {l.height, l.width, l.width, 1}; }
+
+std::vector<double> kernel_pass(const std::vector<double>& in, const Axis& axis, std::span<const double> weights,
+                                int radius) {
+  std::vector<double> out(in.size(), 0.0);
+  for (std::size_t j = 0; j < axis.count; ++j) {
+    const std::size_t base = j * axis.line_step;
+    for (std::size_t i = 0; i < axis.length; ++i) {
+      double acc[4] = {0, 0, 0, 0};
+      const auto lo = static_cast<std::ptrdiff_t>(i) - radius, hi = static_cast<std::ptrdiff_t>(i) + radius;
+      for (std::ptrdiff_t k = std::max<std::ptrdiff_t>(lo, 0);
+           k <= std::min<std::ptrdiff_t>(hi, static_cast<std::ptrdiff_t>(axis.length) - 1); ++k) {
+        const double w = weights[static_cast<std::size_t>(k - lo)];
+        const double* p = in.data() + (base + static_cast<std::size_t>(k) * axis.step) * 4;
+        for (int c = 0; c < 4; ++c) acc[c] += w * p[c];
+      }
+      double* o = out.data() + (base + i * axis.step) * 4;
+      for (int c = 0; c < 4; ++c) o[c] = acc[c];
+    }
+  }
+  return out;
+}
+
+// A box of `left` + 1 + `right` pixels; samples outside the layer count as zero.
+std::vector<double> box_pass(const std::vector<double>& in, const Axis& axis, std::size_t left, std::size_t right) {
+  std::vector<double> out(in.size(), 0.0);
+  const double divisor = static_cast<double>(left + right + 1);
+  const auto n = static_cast<std::ptrdiff_t>(axis.length);
+  for (std::size_t j = 0; j < axis.count; ++j) {
+    const std::size_t base = j * axis.line_step;
+    auto at = [&](std::ptrdiff_t i) { return in.data() + (base + static_cast<std::size_t>(i) * axis.step) * 4; };
+    double sum[4] = {0, 0, 0, 0};
+    // The window of pixel 0 is [-left, right].
+    for (std::ptrdiff_t k = 0; k <= static_cast<std::ptrdiff_t>(right) && k < n; ++k) {
+      for (int c = 0; c < 4; ++c) sum[c] += at(k)[c];
+    }
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+      double* o = out.data() + (base + static_cast<std::size_t>(i) * axis.step) * 4;
+      for (int c = 0; c < 4; ++c) o[c] = std::max(0.0, sum[c] / divisor);
+      const std::ptrdiff_t enter = i + static_cast<std::ptrdiff_t>(right) + 1;
+      const std::ptrdiff_t leave = i - static_cast<std::ptrdiff_t>(left);
+      if (enter < n) {
+        for (int c = 0; c < 4; ++c) sum[c] += at(enter)[c];
+      }
+      if (leave >= 0) {
+        for (int c = 0; c < 4; ++c) sum[c] -= at(leave)[c];
+      }
+    }
+  }
+  return out;
+}
+
+double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
+
+template <class Fn>
+void colour_filter(FloatLayer& layer, Fn fn) {
+  for (std::size_t i = 0; i < layer.data.size(); i += 4) {
+    double* p = layer.data.data() + i;
+    const double a = p[3];
+    if (a == 0) continue;
+    std::array<double, 3> c{p[0] / a, p[1] / a, p[2] / a};
+    c = fn(c);
+    for (int k = 0; k < 3; ++k) p[k] = clamp01(c[static_cast<std::size_t>(k)]) * a;
+  }
+}
+
+double luminance(const std::array<double, 3>& c) { return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2]; }
+
+}  // namespace
+
+void gaussian_blur(FloatLayer& layer, double sigma) {
+  if (!(sigma > 0) || layer.data.empty()) return;
+  if (sigma <= 4) {
+    const int radius = static_cast<int>(std::ceil(3 * sigma));
+    std::vector<double> weights;
+    for (int i = -radius; i <= radius; ++i) append_gaussian_weight(weights, i, sigma);
+    double sum = 0;
+    for (double w : weights) sum += w;
+    for (double& w : weights) w /= sum;
+    layer.data = kernel_pass(layer.data, horizontal(layer), weights, radius);
+    layer.data = kernel_pass(layer.data, vertical(layer), weights, radius);
+    return;
+  }
+  const double d_real = std::floor(std::min(sigma, 256.0) * 3 * std::sqrt(2 * std::numbers::pi) / 4 + 0.5);
+  const auto d = static_cast<std::size_t>(d_real);
+  const std::size_t c = d / 2;
+  std::array<std::pair<std::size_t, std::size_t>, 3> boxes{};
+  if (d % 2 == 1) {
+    boxes = {{{c, c}, {c, c}, {c, c}}};
+  } else {
+    boxes = {{{c, c - 1}, {c - 1, c}, {c, c}}};
+  }
+  for (const Axis axis : {horizontal(layer), vertical(layer)}) {
+    for (const auto& [left, right] : boxes) layer.data = box_pass(layer.data, axis, left, right);
+  }
+}
+
+FloatLayer make_shadow(const FloatLayer& layer, double sigma, double dx, double dy, const Colour& colour) {
+  FloatLayer alpha{std::vector<double>(layer.data.size(), 0.0), layer.width, layer.height};
+  for (std::size_t i = 3; i < layer.data.size(); i += 4) alpha.data[i] = layer.data[i];
+  gaussian_blur(alpha, sigma);
+  FloatLayer out{std::vector<double>(layer.data.size(), 0.0), layer.width, layer.height};
+  const auto w = static_cast<std::int64_t>(layer.width), h = static_cast<std::int64_t>(layer.height);
+  auto sample = [&](std::int64_t x, std::int64_t y) {
+    if (x < 0 || y < 0 || x >= w || y >= h) return 0.0;
+    return alpha.data[(static_cast<std::size_t>(y) * layer.width + static_cast<std::size_t>(x)) * 4 + 3];
+  };
+  // The offset is the same for every pixel, so the fractional weights are too.
+  const double fdx = std::floor(-dx), fdy = std::floor(-dy);
+  const double tx = -dx - fdx, ty = -dy - fdy;
+  const auto ox = static_cast<std::int64_t>(std::clamp(fdx, -4e9, 4e9));
+  const auto oy = static_cast<std::int64_t>(std::clamp(fdy, -4e9, 4e9));
+  for (std::int64_t y = 0; y < h; ++y) {
+    for (std::int64_t x = 0; x < w; ++x) {
+      const std::int64_t sx = x + ox, sy = y + oy;
+      const double a = (sample(sx, sy) * (1 - tx) + sample(sx + 1, sy) * tx) * (1 - ty) +
+                       (sample(sx, sy + 1) * (1 - tx) + sample(sx + 1, sy + 1) * tx) * ty;
+      const double alpha_out = a * colour[3];
+      double* o = out.data.data() + (static_cast<std::size_t>(y) * layer.width + static_cast<std::size_t>(x)) * 4;
+      o[0] = colour[0] * alpha_out;
+      o[1] = colour[1] * alpha_out;
+      o[2] = colour[2] * alpha_out;
+      o[3] = alpha_out;
+    }
+  }
+  return out;
+}
+
+void apply_filter(FloatLayer& layer, const Filter& filter) {
+  const double v = filter.value, w = std::min(v, 1.0);
+  const std::string& kind = filter.kind;
+  if (kind == "blur") {
+    gaussian_blur(layer, v);
+  } else if (kind == "drop-shadow") {
+    const FloatLayer shadow = make_shadow(layer, v, filter.offset[0], filter.offset[1], filter.color);
+    for (std::size_t i = 0; i < layer.data.size(); i += 4) {
+      double* p = layer.data.data() + i;
+      const double* s = shadow.data.data() + i;
+      const Pixel r = composite_pixel({p[0], p[1], p[2], p[3]}, {s[0], s[1], s[2], s[3]}, CompositeOp::SourceOver);
+      std::copy(r.begin(), r.end(), p);
+    }
+  } else if (kind == "opacity") {
+    for (double& c : layer.data) c *= w;
+  } else if (kind == "brightness") {
+    colour_filter(layer, [&](std::array<double, 3> c) {
+      for (double& x : c) x *= v;
+      return c;
+    });
+  } else if (kind == "contrast") {
+    colour_filter(layer, [&](std::array<double, 3> c) {
+      for (double& x : c) x = (x - 0.5) * v + 0.5;
+      return c;
+    });
+  } else if (kind == "invert") {
+    colour_filter(layer, [&](std::array<double, 3> c) {
+      for (double& x : c) x = (1 - x) * w + x * (1 - w);
+      return c;
+    });
+  } else if (kind == "grayscale") {
+    colour_filter(layer, [&](std::array<double, 3> c) {
+      const double l = luminance(c);
+      for (double& x : c) x = (x - l) * (1 - w) + l;
+      return c;
+    });
+  } else if (kind == "saturate") {
+    colour_filter(layer, [&](std::array<double, 3> c) {
+      const double l = luminance(c);
+      for (double& x : c) x = (x - l) * v + l;
+      return c;
+    });
+  } else if (kind == "sepia") {
+    colour_filter(layer, [&](std::array<double, 3> c) {
+      const std::array<double, 3> s{0.393 * c[0] + 0.769 * c[1] + 0.189 * c[2],
+                                    0.349 * c[0] + 0.686 * c[1] + 0.168 * c[2],
+                                    0.272 * c[0] + 0.534 * c[1] + 0.131 * c[2]};
+      for (std::size_t k = 0; k < 3; ++k) c[k] = s[k] * w + c[k] * (1 - w);
+      return c;
+    });
+  } else if (kind == "hue-rotate") {
+    const double cs = std::cos(v), sn = std::sin(v);
+    const double m[3][3] = {
+        {0.213 + 0.787 * cs - 0.213 * sn, 0.715 - 0.715 * cs - 0.715 * sn, 0.072 - 0.072 * cs + 0.928 * sn},
+        {0.213 - 0.213 * cs + 0.143 * sn, 0.715 + 0.285 * cs + 0.140 * sn, 0.072 - 0.072 * cs - 0.283 * sn},
+        {0.213 - 0.213 * cs - 0.787 * sn, 0.715 - 0.715 * cs + 0.715 * sn, 0.072 + 0.928 * cs + 0.072 * sn}};
+    colour_filter(layer, [&](std::array<double, 3> c) {
+      std::array<double, 3> out{};
+      for (std::size_t r = 0; r < 3; ++r) out[r] = m[r][0] * c[0] + m[r][1] * c[1] + m[r][2] * c[2];
+      return out;
+    });
+  }
+}
+
+}  // namespace zog::draw::canvas2d

@@ -1,0 +1,168 @@
+#include "zog-draw/canvas2d/raster/paint.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <optional>
+
+#include "zog-draw/geometry/computations.h"
+
+namespace zog::draw::canvas2d {
+namespace {
+
+constexpr Colour kTransparent{0, 0, 0, 0};
+
+// The paint-space point of device point (x, y), or none when the paint's matrix is singular.
+std::optional<std::pair<double, double>> map_back(const Matrix& m, double x, double y) {
+  const double det = m[0] * m[3] - m[1] * m[2];
+  if (det == 0 || !std::isfinite(det)) return std::nullopt;
+  return std::pair{(m[3] * (x - m[4]) - m[2] * (y - m[5])) / det, (m[0] * (y - m[5]) - m[1] * (x - m[4])) / det};
+}
+
+std::optional<double> radial_parameter(const std::vector<double>& args, double u, double v) {
+  const double pu = u - args[0], pv = v - args[1], cx = args[3] - args[0], cy = args[4] - args[1];
+  const double r0 = args[2], dr = args[5] - args[2];
+  const double a = cx * cx + cy * cy - dr * dr;
+  const double b = -2 * (pu * cx + pv * cy + r0 * dr);
+  const double c = pu * pu + pv * pv - r0 * r0;
+  std::optional<double> best;
+  auto consider = [&](double t) {
+    if (two_circle_root_valid(t, dr, r0) && (!best || t > *best)) best = t;
+  };
+  if (std::abs(a) < 1e-12) {
+    if (b != 0) consider(-c / b);
+    return best;
+  }
+  const double disc = b * b - 4 * a * c;
+  if (disc < 0) return best;
+  const double root = std::sqrt(disc);
+  consider((-b - root) / (2 * a));
+  consider((-b + root) / (2 * a));
+  return best;
+}
+
+Colour unpremultiply(Colour c) {
+  if (c[3] > 0) {
+    for (int i = 0; i < 3; ++i) c[static_cast<std::size_t>(i)] /= c[3];
+  }
+  return c;
+}
+
+// A texel as premultiplied floats.
+Colour texel(const CanvasImage& image, std::int64_t x, std::int64_t y) {
+  const std::uint8_t* p = image.pixels->data() + (static_cast<std::uint64_t>(y) * image.width + static_cast<std::uint64_t>(x)) * 4;
+  return {p[0] / 255.0, p[1] / 255.0, p[2] / 255.0, p[3] / 255.0};
+}
+
+// Bilinear filtering of four texels chosen by `fetch` around (x, y).
+template <class Fetch>
+Colour bilinear(double x, double y, Fetch fetch) {
+  const double fx = std::floor(x), fy = std::floor(y);
+  const double tx = x - fx, ty = y - fy;
+  const auto x0 = static_cast<std::int64_t>(fx), y0 = static_cast<std::int64_t>(fy);
+  const Colour c00 = fetch(x0, y0), c10 = fetch(x0 + 1, y0), c01 = fetch(x0, y0 + 1), c11 = fetch(x0 + 1, y0 + 1);
+  Colour out{};
+  for (std::size_t i = 0; i < 4; ++i) {
+    out[i] = (c00[i] * (1 - tx) + c10[i] * tx) * (1 - ty) + (c01[i] * (1 - tx) + c11[i] * tx) * ty;
+  }
+  return out;
+}
+
+double clamp_coordinate(double v, std::uint32_t size) {
+  if (!(v >= 0)) return 0;
+  return std::min(v, static_cast<double>(size - 1));
+}
+
+Colour sample_image(const Paint& paint, const CanvasImage& image, double u, double v) {
+  const double su = (u - paint.dest[0]) * paint.source[2] / paint.dest[2] + paint.source[0];
+  const double sv = (v - paint.dest[1]) * paint.source[3] / paint.dest[3] + paint.source[1];
+  auto clamped = [&](std::int64_t x, std::int64_t y) {
+    const auto cx = static_cast<std::int64_t>(clamp_coordinate(static_cast<double>(x), image.width));
+    const auto cy = static_cast<std::int64_t>(clamp_coordinate(static_cast<double>(y), image.height));
+    return texel(image, cx, cy);
+  };
+  // Past the edges every texel read is an edge texel, so far-away coordinates are brought near first.
+  auto near = [](double c, std::uint32_t size) { return std::clamp(c, -2.0, static_cast<double>(size) + 1); };
+  if (paint.smooth) return unpremultiply(bilinear(near(su - 0.5, image.width), near(sv - 0.5, image.height), clamped));
+  const double fx = std::floor(su), fy = std::floor(sv);
+  if (!std::isfinite(fx) || !std::isfinite(fy)) return kTransparent;
+  return unpremultiply(texel(image, static_cast<std::int64_t>(clamp_coordinate(fx, image.width)),
+                             static_cast<std::int64_t>(clamp_coordinate(fy, image.height))));
+}
+
+Colour sample_pattern(const Paint& paint, const CanvasImage& image, double u, double v) {
+  if (!std::isfinite(u) || !std::isfinite(v) || std::abs(u) > 9e15 || std::abs(v) > 9e15) return kTransparent;
+  const bool wrap_x = paint.repeat == "repeat" || paint.repeat == "repeat-x";
+  const bool wrap_y = paint.repeat == "repeat" || paint.repeat == "repeat-y";
+  const auto w = static_cast<std::int64_t>(image.width), h = static_cast<std::int64_t>(image.height);
+  auto wrapped = [&](std::int64_t x, std::int64_t y) {
+    if (wrap_x) x = ((x % w) + w) % w;
+    if (wrap_y) y = ((y % h) + h) % h;
+    if (x < 0 || x >= w || y < 0 || y >= h) return kTransparent;
+    return texel(image, x, y);
+  };
+  return unpremultiply(bilinear(u - 0.5, v - 0.5, wrapped));
+}
+
+}  // namespace
+
+Colour gradient_colour(const std::vector<GradientStop>& stops, double t) {
+  if (stops.empty()) return kTransparent;
+  if (t < stops.front().first) return stops.front().second;
+  for (std::size_t k = 0; k + 1 < stops.size(); ++k) {
+    if (t < stops[k + 1].first) {
+      const double span = stops[k + 1].first - stops[k].first;
+      const double f = (t - stops[k].first) / span;
+      Colour out{};
+      for (std::size_t i = 0; i < 4; ++i) {
+        out[i] = stops[k].second[i] + (stops[k + 1].second[i] - stops[k].second[i]) * f;
+      }
+      return out;
+    }
+  }
+  return stops.back().second;
+}
+
+bool row_constant(const Paint& paint) {
+  return paint.kind == PaintKind::Solid ||
+         (paint.kind == PaintKind::Linear && paint.args.size() == 4 && paint.args[0] == paint.args[2] &&
+          paint.matrix[1] == 0);
+}
+
+Colour sample_canvas_paint(const Paint& paint, double x, double y, const CanvasImages& images) {
+  if (paint.kind == PaintKind::Solid) return paint.color;
+  const auto uv = map_back(paint.matrix, x, y);
+  if (!uv) return kTransparent;
+  const auto [u, v] = *uv;
+  switch (paint.kind) {
+    case PaintKind::Solid:
+      return paint.color;
+    case PaintKind::Linear: {
+      const double dx = paint.args[2] - paint.args[0], dy = paint.args[3] - paint.args[1];
+      const double l = dx * dx + dy * dy;
+      if (l == 0) return kTransparent;
+      return gradient_colour(paint.stops, ((u - paint.args[0]) * dx + (v - paint.args[1]) * dy) / l);
+    }
+    case PaintKind::Radial: {
+      const std::optional<double> t = radial_parameter(paint.args, u, v);
+      if (!t) return kTransparent;
+      return gradient_colour(paint.stops, *t);
+    }
+    case PaintKind::Conic: {
+      constexpr double kTau = 2 * std::numbers::pi;
+      double t = std::fmod(std::atan2(v - paint.args[2], u - paint.args[1]) - paint.args[0], kTau);
+      if (t < 0) t += kTau;
+      return gradient_colour(paint.stops, t / kTau);
+    }
+    case PaintKind::Image:
+    case PaintKind::Pattern: {
+      const auto found = images.find(paint.image);
+      if (found == images.end() || !found->second.usable()) return kTransparent;
+      return paint.kind == PaintKind::Image ? sample_image(paint, found->second, u, v)
+                                            : sample_pattern(paint, found->second, u, v);
+    }
+  }
+  return kTransparent;
+}
+
+}  // namespace zog::draw::canvas2d

@@ -1,0 +1,270 @@
+#include "zog-draw/canvas2d/raster/pixels.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace zog::draw::canvas2d {
+namespace {
+
+// Draws whose box is at most this many pixels get a mask of their own size.
+constexpr std::uint64_t kSmallMaskArea = 256 * 256;
+
+std::uint32_t saturate(double v, std::uint32_t limit) {
+  if (!(v > 0)) return 0;
+  return v >= limit ? limit : static_cast<std::uint32_t>(v);
+}
+
+Path guarded_fill(Path path, std::uint32_t width, std::uint32_t height) {
+  if (needs_guard_band(path.bounds())) return guard_fill_path(path, width, height);
+  return path;
+}
+
+// The byte a channel becomes under source alpha s over `byte`.
+std::uint8_t over(std::uint8_t byte, double colour, double s) { return to_byte((byte / 255.0) * (1 - s) + colour * s); }
+
+}  // namespace
+
+std::optional<Shape> build_shape(const Draw& draw, std::uint32_t width, std::uint32_t height) {
+  std::optional<Path> path = build_canvas_path(draw.path);
+  if (!path) return std::nullopt;
+  Shape shape;
+  shape.rule = fill_rule(draw.rule);
+  if (draw.stroke) {
+    std::optional<PreparedStroke> stroke = stroke_canvas_path(
+        *path, *draw.stroke, draw.transform,
+        Bounds{0, 0, static_cast<float>(width), static_cast<float>(height)});
+    if (!stroke) return std::nullopt;
+    shape.bounds = stroke->device_bounds();
+    if (needs_guard_band(shape.bounds)) {
+      *stroke = guard_stroke(*stroke, width, height);
+      if (stroke->centre.segments.empty()) return std::nullopt;
+      shape.bounds = stroke->device_bounds();
+    }
+    shape.stroke = std::move(stroke);
+  } else {
+    const Bounds bounds = path->bounds();
+    if (needs_guard_band(bounds)) {
+      shape.fill = guard_fill_path(*path, width, height);
+      shape.bounds = shape.fill->bounds();
+    } else {
+      shape.fill = std::move(path);
+      shape.bounds = bounds;
+    }
+  }
+  return shape;
+}
+
+PixelBox draw_box(const Bounds& b, std::uint32_t width, std::uint32_t height) {
+  return {saturate(std::floor(static_cast<double>(b.left)) - 1, width),
+          saturate(std::floor(static_cast<double>(b.top)) - 1, height),
+          saturate(std::ceil(static_cast<double>(b.right)) + 1, width),
+          saturate(std::ceil(static_cast<double>(b.bottom)) + 1, height)};
+}
+
+std::optional<Path> build_clip_path(const Clip& clip, std::uint32_t width, std::uint32_t height) {
+  std::optional<Path> path = build_canvas_path(clip.path);
+  if (!path) return std::nullopt;
+  return guarded_fill(std::move(*path), width, height);
+}
+
+bool render_coverage(CoverageMask& mask, const Shape& shape, const std::vector<Clip>& clips, const PixelBox& box,
+                     const RasterFrame& surface, double origin_x, double origin_y) {
+  mask.clear(box);
+  if (shape.stroke) {
+    mask.fill_stroke(*shape.stroke, box, origin_x, origin_y);
+  } else if (const std::optional<Bounds> rect = axis_aligned_rect(*shape.fill)) {
+    fill_rect_coverage(mask, *rect, box, origin_x, origin_y);
+  } else {
+    mask.fill_path(*shape.fill, shape.rule, box, origin_x, origin_y);
+  }
+  for (const Clip& clip : clips) {
+    const std::optional<Path> path = build_clip_path(clip, surface.width, surface.height);
+    if (!path) return false;
+    mask.intersect_path(*path, fill_rule(clip.rule), box, origin_x, origin_y);
+  }
+  return true;
+}
+
+CoverageMask& box_mask(std::uint32_t width, std::uint32_t height) {
+  // Small draws come in few sizes (a run of rectangles, of glyphs of one font), each kept with its cairo context.
+  thread_local std::array<std::unique_ptr<CoverageMask>, 8> masks;
+  for (std::size_t i = 0; i < masks.size(); ++i) {
+    if (masks[i] && masks[i]->width() == width && masks[i]->height() == height) {
+      if (i != 0) std::swap(masks[0], masks[i]);
+      return *masks[0];
+    }
+  }
+  std::rotate(masks.rbegin(), masks.rbegin() + 1, masks.rend());
+  masks[0] = std::make_unique<CoverageMask>(width, height);
+  return *masks[0];
+}
+
+CoverageMask& shared_mask(std::uint32_t width, std::uint32_t height) {
+  // The canvas and an effect layer alternate, so two sizes are kept.
+  thread_local std::array<std::unique_ptr<CoverageMask>, 2> masks;
+  for (auto& mask : masks) {
+    if (mask && mask->width() == width && mask->height() == height) return *mask;
+  }
+  std::swap(masks[0], masks[1]);
+  masks[0] = std::make_unique<CoverageMask>(width, height);
+  return *masks[0];
+}
+
+void raster_canvas_draw(CanvasBitmap& bitmap, const Draw& draw, const CanvasImages& images) {
+  raster_canvas_draw_part(bitmap, draw, images, {0, 0, bitmap.width, bitmap.height});
+}
+
+void raster_canvas_draw_part(CanvasBitmap& bitmap, const Draw& draw, const CanvasImages& images,
+                             const RasterFrame& frame) {
+  if (!validate_canvas_draw(draw)) return;
+  const std::optional<Shape> shape = build_shape(draw, frame.width, frame.height);
+  if (!shape) return;
+  // The box on the whole surface, then cut to the part this bitmap holds, in its own pixels.
+  const PixelBox whole = draw_box(shape->bounds, frame.width, frame.height);
+  const std::uint32_t left = std::max(whole.left, frame.origin_x), top = std::max(whole.top, frame.origin_y);
+  const std::uint32_t right = std::min(whole.right, frame.origin_x + bitmap.width);
+  const std::uint32_t bottom = std::min(whole.bottom, frame.origin_y + bitmap.height);
+  if (right <= left || bottom <= top) return;
+  const PixelBox box{left - frame.origin_x, top - frame.origin_y, right - frame.origin_x, bottom - frame.origin_y};
+  // An unclipped solid rectangle is blended straight from its exact coverage. Any other draw's coverage goes
+  // into a mask: a small draw's into one of its own box, which stays in the cache, a large one's into the
+  // canvas-sized mask. (mx, my) is the bitmap pixel at the mask's origin.
+  const std::optional<Bounds> rect = shape->fill && draw.clips.empty() && !draw.clear &&
+                                             draw.paint.kind == PaintKind::Solid
+                                         ? axis_aligned_rect(*shape->fill)
+                                         : std::nullopt;
+  const std::uint32_t box_width = box.right - box.left, box_height = box.bottom - box.top;
+  const bool small = std::uint64_t{box_width} * box_height <= kSmallMaskArea;
+  CoverageMask* mask = nullptr;
+  const std::uint32_t mx = small ? box.left : 0, my = small ? box.top : 0;
+  if (!rect) {
+    mask = small ? &box_mask(box_width, box_height) : &shared_mask(bitmap.width, bitmap.height);
+    const PixelBox mask_box{box.left - mx, box.top - my, box.right - mx, box.bottom - my};
+    if (!render_coverage(*mask, *shape, draw.clips, mask_box, frame, static_cast<double>(frame.origin_x) + mx,
+                         static_cast<double>(frame.origin_y) + my)) {
+      return;
+    }
+  }
+  const double ox = frame.origin_x, oy = frame.origin_y;
+
+  const bool opaque = !bitmap.alpha;
+  const std::size_t stride = std::size_t{bitmap.width} * 4;
+  if (draw.clear) {
+    for (std::uint32_t y = box.top; y < box.bottom; ++y) {
+      const std::uint8_t* cov = mask->row(y - my);
+      std::uint8_t* px = bitmap.pixels.data() + y * stride;
+      for (std::uint32_t x = box.left; x < box.right; ++x) {
+        const std::uint8_t m = cov[x - mx];
+        if (m == 0) continue;
+        std::uint8_t* p = px + std::size_t{x} * 4;
+        if (m == 255) {
+          p[0] = p[1] = p[2] = 0;
+          p[3] = opaque ? 255 : 0;
+          continue;
+        }
+        const double keep = 1 - m / 255.0;
+        for (int i = 0; i < 4; ++i) p[i] = to_byte((p[i] / 255.0) * keep);
+        if (opaque) p[3] = 255;
+      }
+    }
+    return;
+  }
+
+  const Paint& paint = draw.paint;
+  const bool constant_rows = row_constant(paint);
+  const bool solid = paint.kind == PaintKind::Solid;
+  // A partly covered pixel, or any pixel of a paint that changes along the row: the formula in full.
+  auto blend = [&](std::uint8_t* p, std::uint8_t m, const Colour& c) {
+    const double s = (m / 255.0) * c[3] * draw.alpha;
+    p[0] = over(p[0], c[0], s);
+    p[1] = over(p[1], c[1], s);
+    p[2] = over(p[2], c[2], s);
+    p[3] = opaque ? 255 : over(p[3], 1.0, s);
+  };
+
+  if (solid) {
+    // A fully covered pixel under solid paint takes the colour's own bytes when the paint is opaque; otherwise
+    // its new bytes depend on its old bytes alone, one table per channel.
+    const Colour& c = paint.color;
+    const double s = c[3] * draw.alpha;
+    const bool direct = s == 1;
+    std::uint8_t bytes[4] = {to_byte(c[0]), to_byte(c[1]), to_byte(c[2]), opaque ? std::uint8_t{255} : to_byte(c[3])};
+    std::uint32_t word = 0;
+    std::memcpy(&word, bytes, 4);
+    std::array<std::array<std::uint8_t, 256>, 4> table;
+    if (!direct) {
+      for (std::size_t ch = 0; ch < 4; ++ch) {
+        const double colour = ch == 3 ? 1.0 : c[ch];
+        for (std::size_t b = 0; b < 256; ++b) table[ch][b] = over(static_cast<std::uint8_t>(b), colour, s);
+      }
+      if (opaque) table[3].fill(255);
+    }
+    // Pixels [begin, end) of row y with coverage bytes `cov` (indexed by absolute column).
+    auto solid_row = [&](std::uint32_t y, const std::uint8_t* cov, std::uint32_t begin,
+                         std::uint32_t end) __attribute__((always_inline)) {
+      std::uint8_t* px = bitmap.pixels.data() + y * stride;
+      for (std::uint32_t x = begin; x < end; ++x) {
+        const std::uint8_t m = cov[x];
+        std::uint8_t* p = px + std::size_t{x} * 4;
+        if (m == 255) {
+          if (direct) {
+            std::memcpy(p, &word, 4);
+          } else {
+            for (std::size_t i = 0; i < 4; ++i) p[i] = table[i][p[i]];
+          }
+        } else if (m != 0) {
+          blend(p, m, c);
+        }
+      }
+    };
+    if (!rect) {
+      for (std::uint32_t y = box.top; y < box.bottom; ++y) solid_row(y, mask->row(y - my) - mx, box.left, box.right);
+      return;
+    }
+    RectCoverage coverage(*rect, box.left, box.right, ox, oy);
+    for (std::uint32_t y = box.top; y < box.bottom; ++y) {
+      const double factor = coverage.row_factor(y);
+      if (factor == 0) continue;
+      const std::uint8_t* cov = coverage.row(factor) - box.left;
+      if (factor != 1 || !direct) {
+        solid_row(y, cov, box.left, box.right);
+        continue;
+      }
+      solid_row(y, cov, box.left, coverage.full_begin());
+      std::uint8_t* px = bitmap.pixels.data() + y * stride;
+      for (std::uint32_t x = coverage.full_begin(); x < coverage.full_end(); ++x) std::memcpy(px + std::size_t{x} * 4, &word, 4);
+      solid_row(y, cov, coverage.full_end(), box.right);
+    }
+    return;
+  }
+
+  for (std::uint32_t y = box.top; y < box.bottom; ++y) {
+    const std::uint8_t* cov = mask->row(y - my) - mx;
+    std::uint8_t* px = bitmap.pixels.data() + y * stride;
+    Colour row_colour{};
+    bool row_direct = false;
+    std::uint32_t word = 0;
+    if (constant_rows) {
+      row_colour = sample_canvas_paint(paint, (box.left + ox) + 0.5, (y + oy) + 0.5, images);
+      row_direct = row_colour[3] * draw.alpha == 1;
+      const std::uint8_t bytes[4] = {to_byte(row_colour[0]), to_byte(row_colour[1]), to_byte(row_colour[2]),
+                                     opaque ? std::uint8_t{255} : to_byte(row_colour[3])};
+      std::memcpy(&word, bytes, 4);
+    }
+    for (std::uint32_t x = box.left; x < box.right; ++x) {
+      const std::uint8_t m = cov[x];
+      if (m == 0) continue;
+      std::uint8_t* p = px + std::size_t{x} * 4;
+      if (m == 255 && row_direct) {
+        std::memcpy(p, &word, 4);
+      } else {
+        blend(p, m, constant_rows ? row_colour : sample_canvas_paint(paint, (x + ox) + 0.5, (y + oy) + 0.5, images));
+      }
+    }
+  }
+}
+
+}  // namespace zog::draw::canvas2d

@@ -1,0 +1,66 @@
+// The canvas font context of a page: a copy of the system font database with the page's registered fonts, the
+// faces loaded for canvas text, and the byte budget that bounds both.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "zog-draw/text/svg_font_database.h"
+#include "zog-text/fontdb/font_database.h"
+#include "zog-text/shaping/font_face.h"
+
+namespace zog::draw::canvas2d {
+
+inline constexpr std::uint64_t kCanvasFontBytes = 64ull * 1024 * 1024;
+inline constexpr std::uint64_t kCanvasFontFileBytes = 16ull * 1024 * 1024;
+inline constexpr std::size_t kCanvasFaceCache = 128;
+inline constexpr std::size_t kFallbackMemo = 4096;
+
+struct CanvasFonts {
+  // The faces (system faces on disk, registered faces in memory) and the five generic family names.
+  SvgFontDatabase database;
+  // The system database whose file mappings the system faces share.
+  std::shared_ptr<const zog::text::FontDatabase> system;
+  std::unordered_map<std::uint32_t, zog::text::FontFace> cache;
+  // Faces registered here: the first face of a registration carries the data's size, the others 0.
+  std::unordered_map<std::uint32_t, std::uint64_t> registered;
+  std::uint64_t byte_total = 0;
+  // Faces whose data did not build: never loaded again.
+  std::unordered_set<std::uint32_t> failed;
+  // The database-wide fallback face of a cluster text (none: no face covers it).
+  std::unordered_map<std::string, std::optional<std::uint32_t>> fallback_memo;
+  std::uint32_t next_id = 0;
+
+  [[nodiscard]] const SvgFontFace* face(std::uint32_t id) const;
+  // The best face for the query, as the system database matches.
+  [[nodiscard]] std::optional<std::uint32_t> query(const zog::text::FontQuery& query) const;
+};
+
+// The canvas font context: a copy of the SVG font database over `system` (the process's system fonts when null).
+[[nodiscard]] std::unique_ptr<CanvasFonts> create_canvas_font_system(
+    std::shared_ptr<const zog::text::FontDatabase> system = nullptr);
+
+// Registers a plain font file under (family, weight, italic), replacing an earlier registration of that key: none
+// when registered, else "QuotaExceededError" or "SyntaxError".
+[[nodiscard]] std::optional<std::string_view> register_canvas_font(CanvasFonts& fonts, const std::string& family,
+                                                                 std::vector<std::uint8_t> bytes, std::uint16_t weight,
+                                                                 bool italic);
+void unregister_canvas_font(CanvasFonts& fonts, const std::string& family, std::uint16_t weight, bool italic);
+
+// The face, loaded into the cache on first use; none when the cache is full, the budget spent, the file unreadable
+// or the data not a font.
+[[nodiscard]] std::optional<zog::text::FontFace> load_canvas_face(CanvasFonts& fonts, std::uint32_t id);
+
+// Every character other than white space, U+200C, U+200D, U+FE0E and U+FE0F has a glyph.
+[[nodiscard]] bool face_covers_text(const zog::text::FontFace& face, std::string_view text);
+
+// The first face of the database, in order, whose data covers the text, read without building a face.
+[[nodiscard]] std::optional<std::uint32_t> fallback_face(CanvasFonts& fonts, const std::string& text);
+
+}  // namespace zog::draw::canvas2d

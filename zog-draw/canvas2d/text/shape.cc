@@ -1,0 +1,495 @@
+#include "zog-draw/canvas2d/text/shape.h"
+
+#include <hb-ot.h>
+#include <hb.h>
+#include <unicode/uchar.h>
+#include <unicode/ubidi.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "morva-base/segment.h"
+#include "morva-base/text.h"
+#include "morva-base/utf8.h"
+#include "morva-base/wtf8.h"
+#include "zog-draw/canvas2d/geometry.h"
+
+namespace zog::draw::canvas2d {
+namespace {
+
+using zog::text::FontFace;
+using zog::text::FontStyle;
+using zog::text::GenericFontFamily;
+using zog::text::QueryFamily;
+
+constexpr std::string_view kQuota = "QuotaExceededError";
+constexpr std::string_view kInvalidState = "InvalidStateError";
+constexpr std::string_view kSyntax = "SyntaxError";
+
+double round_half_away(double v) { return std::round(v); }
+
+QueryFamily query_family(const std::string& name) {
+  const std::string lower = morva::base::ascii_lowercase(name);
+  if (lower == "serif") return GenericFontFamily::Serif;
+  if (lower == "sans-serif" || lower == "system-ui") return GenericFontFamily::SansSerif;
+  if (lower == "monospace") return GenericFontFamily::Monospace;
+  if (lower == "cursive") return GenericFontFamily::Cursive;
+  if (lower == "fantasy") return GenericFontFamily::Fantasy;
+  return name;
+}
+
+// The database's stretch, a percentage, of a width step.
+float stretch_percent(std::uint8_t step) {
+  static constexpr float kPercent[9] = {50, 62.5f, 75, 87.5f, 100, 112.5f, 125, 150, 200};
+  return kPercent[std::clamp<int>(step, 1, 9) - 1];
+}
+
+// A BCP 47 shape: letters first, then subtags of letters and digits, each 1 to 8 long.
+bool valid_language_tag(std::string_view tag) {
+  if (tag.empty()) return false;
+  std::size_t start = 0;
+  bool first = true;
+  while (start <= tag.size()) {
+    const std::size_t end = std::min(tag.find('-', start), tag.size());
+    const std::string_view part = tag.substr(start, end - start);
+    if (part.empty() || part.size() > 8) return false;
+    for (char c : part) {
+      const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+      if (!(letter || (!first && c >= '0' && c <= '9'))) return false;
+    }
+    first = false;
+    if (end == tag.size()) break;
+    start = end + 1;
+  }
+  return true;
+}
+
+bool has_lowercase(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const morva::base::Utf8Char ch = morva::base::decode_utf8_at(text, i);
+    i += ch.length;
+    const char32_t c = ch.code_point;
+    if ((c >= U'a' && c <= U'z') || (c >= 0xAA && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string to_upper(std::string_view text) {
+  const std::u16string source = morva::base::utf16_from_wtf8(text);
+  UErrorCode status = U_ZERO_ERROR;
+  // Full case mapping can lengthen the text (ß becomes SS), at most threefold.
+  std::u16string upper(source.size() * 3 + 4, u'\0');
+  const int32_t length = u_strToUpper(reinterpret_cast<UChar*>(upper.data()), static_cast<int32_t>(upper.size()),
+                                      reinterpret_cast<const UChar*>(source.data()),
+                                      static_cast<int32_t>(source.size()), "", &status);
+  if (U_FAILURE(status)) return std::string(text);
+  upper.resize(static_cast<std::size_t>(length));
+  return morva::base::wtf8_from_utf16(upper);
+}
+
+void append_utf16(std::u16string& out, char32_t c) {
+  if (c < 0x10000) {
+    out.push_back(static_cast<char16_t>(c));
+    return;
+  }
+  c -= 0x10000;
+  out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+  out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+}
+
+hb_tag_t tag_of(std::string_view t) { return HB_TAG(t[0], t[1], t[2], t[3]); }
+
+bool face_has_feature(const FontFace& face, hb_tag_t feature) {
+  hb_face_t* hb_face = hb_font_get_face(face.hb_font());
+  for (const hb_tag_t table : {HB_OT_TAG_GSUB, HB_OT_TAG_GPOS}) {
+    unsigned count = hb_ot_layout_table_get_feature_tags(hb_face, table, 0, nullptr, nullptr);
+    std::vector<hb_tag_t> tags(count);
+    hb_ot_layout_table_get_feature_tags(hb_face, table, 0, &count, tags.data());
+    if (std::ranges::find(tags, feature) != tags.end()) return true;
+  }
+  return false;
+}
+
+hb_script_t guess_script(std::string_view text) {
+  hb_buffer_t* buffer = hb_buffer_create();
+  hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+  hb_buffer_guess_segment_properties(buffer);
+  const hb_script_t script = hb_buffer_get_script(buffer);
+  hb_buffer_destroy(buffer);
+  return script;
+}
+
+// One level run of the line in visual order: bytes [start, end) of the text.
+struct LevelRun {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  bool rtl = false;
+};
+
+std::vector<LevelRun> visual_runs(std::string_view text, bool rtl) {
+  // UTF-16 for the bidi algorithm, with each unit's byte offset.
+  std::u16string units;
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < text.size();) {
+    const morva::base::Utf8Char ch = morva::base::decode_utf8_at(text, i);
+    UChar32 c = static_cast<UChar32>(ch.code_point);
+    // A paragraph separator counts as a space for the levels, so the text stays one line.
+    if (u_charDirection(c) == U_BLOCK_SEPARATOR) c = 0x20;
+    const std::size_t before = units.size();
+    append_utf16(units, static_cast<char32_t>(c));
+    offsets.insert(offsets.end(), units.size() - before, i);
+    i += ch.length;
+  }
+  offsets.push_back(text.size());
+  std::vector<LevelRun> runs;
+  UErrorCode status = U_ZERO_ERROR;
+  UBiDi* bidi = ubidi_openSized(static_cast<int32_t>(units.size()), 0, &status);
+  ubidi_setPara(bidi, reinterpret_cast<const UChar*>(units.data()), static_cast<int32_t>(units.size()),
+                rtl ? 1 : 0, nullptr, &status);
+  const int32_t count = U_SUCCESS(status) ? ubidi_countRuns(bidi, &status) : 0;
+  for (int32_t i = 0; i < count && U_SUCCESS(status); ++i) {
+    int32_t start = 0, length = 0;
+    const UBiDiDirection direction = ubidi_getVisualRun(bidi, i, &start, &length);
+    runs.push_back({offsets[static_cast<std::size_t>(start)], offsets[static_cast<std::size_t>(start + length)],
+                    direction == UBIDI_RTL});
+  }
+  ubidi_close(bidi);
+  if (runs.empty()) runs.push_back({0, text.size(), rtl});
+  return runs;
+}
+
+struct TextSegment {
+  std::uint32_t face_id = 0;
+  hb_script_t script = HB_SCRIPT_LATIN;
+  bool synthetic = false;
+  std::string text;
+};
+
+// Receives glyph outlines as path commands, placed and flipped to y downward.
+struct OutlineSink {
+  PathCommands* out = nullptr;
+  double scale = 1;
+  double x = 0;  // pen plus the glyph's x offset
+  double y = 0;  // minus the glyph's y offset
+
+  [[nodiscard]] double px(float v) const { return v * scale + x; }
+  [[nodiscard]] double py(float v) const { return y - v * scale; }
+};
+
+hb_draw_funcs_t* outline_funcs() {
+  static hb_draw_funcs_t* funcs = [] {
+    hb_draw_funcs_t* f = hb_draw_funcs_create();
+    hb_draw_funcs_set_move_to_func(
+        f,
+        [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
+          auto* s = static_cast<OutlineSink*>(data);
+          s->out->push_back({0, s->px(x), s->py(y)});
+        },
+        nullptr, nullptr);
+    hb_draw_funcs_set_line_to_func(
+        f,
+        [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
+          auto* s = static_cast<OutlineSink*>(data);
+          s->out->push_back({1, s->px(x), s->py(y)});
+        },
+        nullptr, nullptr);
+    hb_draw_funcs_set_quadratic_to_func(
+        f,
+        [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float cx, float cy, float x, float y, void*) {
+          auto* s = static_cast<OutlineSink*>(data);
+          s->out->push_back({2, s->px(cx), s->py(cy), s->px(x), s->py(y)});
+        },
+        nullptr, nullptr);
+    hb_draw_funcs_set_cubic_to_func(
+        f,
+        [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float c1x, float c1y, float c2x, float c2y, float x,
+           float y, void*) {
+          auto* s = static_cast<OutlineSink*>(data);
+          s->out->push_back({3, s->px(c1x), s->py(c1y), s->px(c2x), s->py(c2y), s->px(x), s->py(y)});
+        },
+        nullptr, nullptr);
+    hb_draw_funcs_set_close_path_func(
+        f,
+        [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, void*) {
+          static_cast<OutlineSink*>(data)->out->push_back({4});
+        },
+        nullptr, nullptr);
+    hb_draw_funcs_make_immutable(f);
+    return f;
+  }();
+  return funcs;
+}
+
+struct VerticalMetrics {
+  double a = 0;  // |ascent| at the size
+  double d = 0;  // |descent| at the size
+  double em_ascent = 0;
+  double em_descent = 0;
+};
+
+VerticalMetrics vertical_metrics(const FontFace& face, double size) {
+  const double scale = face.units_per_em() == 0 ? 1.0 : size / face.units_per_em();
+  VerticalMetrics m;
+  m.a = std::abs(face.ascent() * scale);
+  m.d = std::abs(face.descent() * scale);
+  m.em_ascent = m.a + m.d == 0 ? 0 : std::round(m.a / (m.a + m.d) * size * 64) / 64;
+  m.em_descent = size - m.em_ascent;
+  return m;
+}
+
+std::vector<hb_feature_t> shaping_features(const TextStyle& style, bool synthetic) {
+  std::vector<hb_feature_t> features;
+  auto add = [&](std::string_view tag, std::uint32_t value) {
+    features.push_back({tag_of(tag), value, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END});
+  };
+  if (style.kerning == "none") add("kern", 0);
+  if (style.letter != 0) {
+    add("liga", 0);
+    add("clig", 0);
+  }
+  if (!synthetic) {
+    for (std::string_view tag : canvas_caps_features(style.caps)) add(tag, 1);
+  }
+  if (style.rendering == "optimizeSpeed" && style.kerning == "auto") add("kern", 0);
+  return features;
+}
+
+class TextShaper {
+ public:
+  TextShaper(CanvasFonts& fonts, const TextStyle& style, std::uint32_t primary_id, FontFace primary)
+      : fonts_(fonts), style_(style), primary_id_(primary_id), primary_(std::move(primary)) {}
+
+  // Lays the whole line out into `path`; the error name on failure.
+  [[nodiscard]] std::optional<std::string_view> lay_out(std::string_view text, PathCommands& path) {
+    for (const LevelRun& run : visual_runs(text, style_.direction == "rtl")) {
+      std::vector<TextSegment> segments;
+      if (auto failed = segment_run(text.substr(run.start, run.end - run.start), segments)) return failed;
+      if (run.rtl) std::ranges::reverse(segments);
+      for (const TextSegment& segment : segments) {
+        if (auto failed = shape_segment(segment, run.rtl, path)) return failed;
+      }
+    }
+    return std::nullopt;
+  }
+
+  [[nodiscard]] double pen() const { return pen_; }
+
+ private:
+  // Chooses the face of each grapheme cluster and joins clusters into segments.
+  [[nodiscard]] std::optional<std::string_view> segment_run(std::string_view run, std::vector<TextSegment>& segments) {
+    hb_script_t previous = HB_SCRIPT_LATIN;
+    std::size_t start = 0;
+    for (std::size_t end : morva::base::grapheme_cluster_ends(run)) {
+      const std::string cluster(run.substr(start, end - start));
+      start = end;
+      std::optional<std::uint32_t> face_id = choose_face(cluster);
+      if (!face_id) return kInvalidState;
+      const std::optional<FontFace> face = load_canvas_face(fonts_, *face_id);
+      if (!face) return kInvalidState;
+      const bool synthetic = needs_synthetic_caps(*face, cluster);
+      hb_script_t script = guess_script(cluster);
+      if (script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED) script = previous;
+      previous = script;
+      const std::string text = synthetic ? to_upper(cluster) : cluster;
+      if (!segments.empty() && segments.back().face_id == *face_id && segments.back().script == script &&
+          segments.back().synthetic == synthetic) {
+        segments.back().text += text;
+      } else {
+        segments.push_back({*face_id, script, synthetic, text});
+      }
+    }
+    return std::nullopt;
+  }
+
+  // The primary face when it covers the cluster, then each listed family, then the first face of the database
+  // that covers it, else the primary face.
+  std::optional<std::uint32_t> choose_face(const std::string& cluster) {
+    if (face_covers_text(primary_, cluster)) return primary_id_;
+    const float stretch = stretch_percent(canvas_font_stretch(style_.stretch));
+    for (const std::string& family : style_.families) {
+      const std::vector<QueryFamily> one = {family};
+      const std::optional<std::uint32_t> id = fonts_.query({one, style_.weight, stretch, FontStyle::Normal});
+      if (!id) continue;
+      const std::optional<FontFace> face = load_canvas_face(fonts_, *id);
+      if (face && face_covers_text(*face, cluster)) return id;
+    }
+    if (const std::optional<std::uint32_t> id = fallback_face(fonts_, cluster)) return id;
+    return primary_id_;
+  }
+
+  [[nodiscard]] bool needs_synthetic_caps(const FontFace& face, const std::string& cluster) const {
+    const std::string& caps = style_.caps;
+    if (caps != "small-caps" && caps != "all-small-caps" && caps != "petite-caps" && caps != "all-petite-caps") {
+      return false;
+    }
+    const std::vector<std::string_view> tags = canvas_caps_features(caps);
+    const bool lacks = std::ranges::any_of(tags, [&](std::string_view t) { return !face_has_feature(face, tag_of(t)); });
+    if (!lacks) return false;
+    return caps.starts_with("all-") || has_lowercase(cluster);
+  }
+
+  [[nodiscard]] std::optional<std::string_view> shape_segment(const TextSegment& segment, bool rtl, PathCommands& path) {
+    const std::optional<FontFace> face = load_canvas_face(fonts_, segment.face_id);
+    if (!face) return kInvalidState;
+    hb_font_t* font = face->hb_font();
+    if (hb_face_get_glyph_count(hb_font_get_face(font)) == 0) return kSyntax;
+    hb_buffer_t* buffer = hb_buffer_create();
+    const std::string& text = segment.text;
+    hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+    hb_buffer_set_direction(buffer, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    hb_buffer_set_script(buffer, segment.script);
+    if (valid_language_tag(style_.lang)) {
+      hb_buffer_set_language(buffer, hb_language_from_string(style_.lang.data(), static_cast<int>(style_.lang.size())));
+    }
+    const std::vector<hb_feature_t> features = shaping_features(style_, segment.synthetic);
+    hb_shape(font, buffer, features.data(), static_cast<unsigned>(features.size()));
+
+    unsigned count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+    int x_scale = 0, y_scale = 0;
+    hb_font_get_scale(font, &x_scale, &y_scale);
+    const double size = segment.synthetic ? 0.8 * style_.size : style_.size;
+    const double s = x_scale == 0 ? 0 : size / x_scale;
+    for (unsigned i = 0; i < count; ++i) {
+      OutlineSink sink{&path, s, pen_ + positions[i].x_offset * s, -(positions[i].y_offset * s)};
+      hb_font_get_glyph_shape(font, infos[i].codepoint, outline_funcs(), &sink);
+      pen_ += positions[i].x_advance * s;
+      if (i + 1 == count || infos[i + 1].cluster != infos[i].cluster) {
+        pen_ += style_.letter;
+        if (infos[i].cluster < text.size() && text[infos[i].cluster] == ' ') pen_ += style_.word;
+      }
+      if (path.size() > kMaxTextCommands) {
+        hb_buffer_destroy(buffer);
+        return kQuota;
+      }
+    }
+    hb_buffer_destroy(buffer);
+    return std::nullopt;
+  }
+
+  CanvasFonts& fonts_;
+  const TextStyle& style_;
+  std::uint32_t primary_id_;
+  FontFace primary_;
+  double pen_ = 0;
+};
+
+}  // namespace
+
+std::uint8_t canvas_font_stretch(std::string_view k) {
+  if (k == "ultra-condensed") return 1;
+  if (k == "extra-condensed") return 2;
+  if (k == "condensed") return 3;
+  if (k == "semi-condensed") return 4;
+  if (k == "semi-expanded") return 6;
+  if (k == "expanded") return 7;
+  if (k == "extra-expanded") return 8;
+  if (k == "ultra-expanded") return 9;
+  return 5;
+}
+
+std::vector<std::string_view> canvas_caps_features(std::string_view k) {
+  if (k == "small-caps") return {"smcp"};
+  if (k == "all-small-caps") return {"smcp", "c2sc"};
+  if (k == "petite-caps") return {"pcap"};
+  if (k == "all-petite-caps") return {"pcap", "c2pc"};
+  if (k == "unicase") return {"unic"};
+  if (k == "titling-caps") return {"titl"};
+  return {};
+}
+
+std::expected<CanvasText, std::string_view> rasterize_canvas_text(CanvasFonts& fonts, std::string_view input,
+                                                                const TextStyle& style) {
+  if (input.size() > kMaxTextBytes || style.families.size() > kMaxTextFamilies || !std::isfinite(style.size) ||
+      style.size < 0 || style.size > 4096 || !std::isfinite(style.letter) || !std::isfinite(style.word)) {
+    return std::unexpected(kQuota);
+  }
+  std::string text(input);
+  for (char& c : text) {
+    if (c == '\t' || c == '\n' || c == '\f' || c == '\r') c = ' ';
+  }
+
+  // The primary face.
+  std::vector<QueryFamily> families;
+  for (const std::string& family : style.families) families.push_back(query_family(family));
+  const float stretch = stretch_percent(canvas_font_stretch(style.stretch));
+  std::optional<std::uint32_t> primary_id =
+      fonts.query({families, style.weight, stretch, style.italic ? FontStyle::Italic : FontStyle::Normal});
+  if (!primary_id) {
+    const std::vector<QueryFamily> sans = {GenericFontFamily::SansSerif};
+    primary_id = fonts.query({sans, 400, 100, FontStyle::Normal});
+  }
+  if (!primary_id) return std::unexpected(kInvalidState);
+  std::optional<FontFace> primary = load_canvas_face(fonts, *primary_id);
+  if (!primary) return std::unexpected(kInvalidState);
+
+  const VerticalMetrics v = vertical_metrics(*primary, style.size);
+  CanvasText out;
+  double width = 0;
+  if (style.size != 0 && !text.empty()) {
+    TextShaper shaper(fonts, style, *primary_id, *primary);
+    if (const auto failed = shaper.lay_out(text, out.path)) return std::unexpected(*failed);
+    width = shaper.pen();
+  }
+
+  const bool rtl = style.direction == "rtl";
+  double x = 0;
+  if (style.align == "center") {
+    x = width / 2;
+  } else if (style.align == "right") {
+    x = width;
+  } else if (style.align == "start") {
+    x = rtl ? width : 0;
+  } else if (style.align == "end") {
+    x = rtl ? 0 : width;
+  }
+  const double round_a = round_half_away(v.a), round_d = round_half_away(v.d);
+  double b = 0;
+  if (style.baseline == "top") {
+    b = v.em_ascent;
+  } else if (style.baseline == "hanging") {
+    b = 0.8 * round_a;
+  } else if (style.baseline == "middle") {
+    b = (v.em_ascent - v.em_descent) / 2;
+  } else if (style.baseline == "ideographic") {
+    b = -round_d;
+  } else if (style.baseline == "bottom") {
+    b = -v.em_descent;
+  }
+  for (PathCommand& command : out.path) {
+    for (std::size_t i = 1; i + 1 < command.size(); i += 2) {
+      command[i] -= x;
+      command[i + 1] += b;
+    }
+  }
+
+  Metrics& m = out.metrics;
+  m.width = width;
+  if (const std::optional<Path> path = build_canvas_path(out.path)) {
+    const Bounds bounds = path->tight_bounds();
+    if (std::isfinite(bounds.left) && std::isfinite(bounds.top) && std::isfinite(bounds.right) &&
+        std::isfinite(bounds.bottom)) {
+      m.actual_left = -static_cast<double>(bounds.left);
+      m.actual_right = bounds.right;
+      m.actual_ascent = -static_cast<double>(bounds.top);
+      m.actual_descent = bounds.bottom;
+    }
+  }
+  m.font_ascent = round_a - b;
+  m.font_descent = round_d + b;
+  m.em_ascent = v.em_ascent - b;
+  m.em_descent = v.em_descent + b;
+  m.hanging_baseline = 0.8 * round_a - b;
+  m.alphabetic_baseline = -b;
+  m.ideographic_baseline = -round_d - b;
+  return out;
+}
+
+}  // namespace zog::draw::canvas2d

@@ -1,0 +1,356 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+#include <string>
+
+#include "zog-draw/canvas2d/geometry.h"
+#include "zog-draw/canvas2d/raster/blend.h"
+#include "zog-draw/canvas2d/raster/effects.h"
+#include "zog-draw/canvas2d/raster/filters.h"
+#include "zog-draw/canvas2d/raster/pixels.h"
+
+namespace zog::draw::canvas2d {
+namespace {
+
+using Rgba = std::array<int, 4>;
+
+PathCommands rect_path(double x, double y, double w, double h) {
+  return {{0, x, y}, {1, x + w, y}, {1, x + w, y + h}, {1, x, y + h}, {4}};
+}
+
+Draw fill(PathCommands path, Colour colour = {1, 0, 0, 1}) {
+  Draw d;
+  d.path = std::move(path);
+  d.rule = "nonzero";
+  d.paint.color = colour;
+  return d;
+}
+
+Rgba pixel(const CanvasBitmap& b, std::uint32_t x, std::uint32_t y) {
+  const std::uint8_t* p = b.pixels.data() + (std::size_t{y} * b.width + x) * 4;
+  return {p[0], p[1], p[2], p[3]};
+}
+
+CanvasBitmap bitmap(std::uint32_t w, std::uint32_t h, bool alpha = true) { return *CanvasBitmap::create(w, h, alpha); }
+
+std::optional<std::string_view> draw_fx(CanvasBitmap& b, const Draw& d) {
+  return raster_canvas_draw_with_effects(b, d, {});
+}
+
+TEST(CanvasComposite, PixelOperations) {
+  const Pixel half_red{0.5, 0, 0, 0.5};
+  EXPECT_EQ(composite_pixel(half_red, half_red, CompositeOp::Lighter), (Pixel{1, 0, 0, 1}));
+  const Pixel src{0.2, 0.3, 0.1, 0.6};
+  EXPECT_EQ(composite_pixel(src, {0, 0, 0, 0}, CompositeOp::Multiply), src);
+  EXPECT_EQ(composite_pixel({0, 0, 0, 1}, {0.4, 0.4, 0.4, 1}, CompositeOp::DestinationOut), (Pixel{0, 0, 0, 0}));
+  // Luminosity of grey over red: the result's luminance is the grey's.
+  const Pixel lum = composite_pixel({0.5, 0.5, 0.5, 1}, {1, 0, 0, 1}, CompositeOp::Luminosity);
+  EXPECT_NEAR(0.3 * lum[0] + 0.59 * lum[1] + 0.11 * lum[2], 0.5, 1e-12);
+  for (double c : lum) {
+    EXPECT_GE(c, 0);
+    EXPECT_LE(c, 1);
+  }
+  // Separable blend modes against known values (Cb = 0.25, Cs = 0.75, both opaque).
+  struct Case {
+    CompositeOp op;
+    double expected;
+  };
+  const Case cases[] = {{CompositeOp::Screen, 0.8125},     {CompositeOp::Overlay, 0.375},
+                        {CompositeOp::Darken, 0.25},       {CompositeOp::Lighten, 0.75},
+                        {CompositeOp::ColorDodge, 1.0},    {CompositeOp::ColorBurn, 0.0},
+                        {CompositeOp::HardLight, 0.625},   {CompositeOp::Difference, 0.5},
+                        {CompositeOp::Exclusion, 0.625},   {CompositeOp::SoftLight, 0.25 + 0.5 * (0.5 - 0.25)}};
+  for (const Case& c : cases) {
+    EXPECT_NEAR(composite_pixel({0.75, 0.75, 0.75, 1}, {0.25, 0.25, 0.25, 1}, c.op)[0], c.expected, 1e-12)
+        << static_cast<int>(c.op);
+  }
+  EXPECT_EQ(composite_op("color-burn"), CompositeOp::ColorBurn);
+  EXPECT_EQ(composite_op("plus"), CompositeOp::Unknown);
+}
+
+TEST(CanvasComposite, LayerOperationsOnTheCanvas) {
+  CanvasBitmap lighter = bitmap(4, 4);
+  Draw half = fill(rect_path(0, 0, 4, 4), {1, 0, 0, 0.5});
+  half.effects.composite = "lighter";
+  ASSERT_FALSE(draw_fx(lighter, half));
+  ASSERT_FALSE(draw_fx(lighter, half));
+  EXPECT_EQ(pixel(lighter, 1, 1), (Rgba{255, 0, 0, 255}));
+
+  // "copy" empties the rest of the canvas, but only inside the clip.
+  CanvasBitmap copy = bitmap(10, 10);
+  raster_canvas_draw(copy, fill(rect_path(0, 0, 10, 10), {0, 1, 0, 1}), {});
+  Draw small = fill(rect_path(1, 1, 2, 2));
+  small.effects.composite = "copy";
+  small.clips = {{rect_path(0, 0, 5, 10), "nonzero"}};
+  ASSERT_FALSE(draw_fx(copy, small));
+  EXPECT_EQ(pixel(copy, 2, 2), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(pixel(copy, 4, 8), (Rgba{0, 0, 0, 0}));
+  EXPECT_EQ(pixel(copy, 8, 8), (Rgba{0, 255, 0, 255}));
+
+  CanvasBitmap opaque = bitmap(4, 4, false);
+  raster_canvas_draw(opaque, fill(rect_path(0, 0, 4, 4), {1, 1, 1, 1}), {});
+  Draw out = fill(rect_path(0, 0, 4, 4), {0, 0, 0, 1});
+  out.effects.composite = "destination-out";
+  ASSERT_FALSE(draw_fx(opaque, out));
+  EXPECT_EQ(pixel(opaque, 2, 2), (Rgba{0, 0, 0, 255}));
+
+  CanvasBitmap multiply = bitmap(4, 4);
+  Draw m = fill(rect_path(0, 0, 4, 4), {0.2, 0.4, 0.6, 1});
+  m.effects.composite = "multiply";
+  ASSERT_FALSE(draw_fx(multiply, m));
+  EXPECT_EQ(pixel(multiply, 1, 1), (Rgba{51, 102, 153, 255}));
+}
+
+TEST(CanvasEffects, BudgetsAndMargins) {
+  CanvasBitmap b = bitmap(100, 100);
+  Draw shadowed = fill(rect_path(10, 10, 10, 10));
+  shadowed.effects.shadow = {0, 0, 0, 1};
+  shadowed.effects.blur = 1e9;
+  shadowed.effects.offset = {8000, 0};
+  EXPECT_EQ(effects_margin(shadowed), std::nullopt);
+  EXPECT_EQ(draw_fx(b, shadowed), kQuotaExceeded);
+  // Without the offset the margin is accepted (770); the layer it asks for, (100 + 1540)² pixels at 136 bytes,
+  // is then over the working-memory budget.
+  shadowed.effects.offset = {0, 0};
+  EXPECT_EQ(effects_margin(shadowed), 770u);
+  EXPECT_EQ(draw_fx(b, shadowed), kQuotaExceeded);
+  // A blur the budget can hold is drawn.
+  shadowed.effects.blur = 100;
+  EXPECT_EQ(effects_margin(shadowed), 152u);
+  EXPECT_EQ(draw_fx(b, shadowed), std::nullopt);
+  EXPECT_GT(pixel(b, 15, 25)[3], 0);
+
+  CanvasBitmap wide = bitmap(16000, 100);
+  Draw blurred = fill(rect_path(10, 10, 10, 10));
+  blurred.effects.filters = {{"blur", 100, {0, 0}, {0, 0, 0, 0}}};
+  EXPECT_EQ(draw_fx(wide, blurred), kQuotaExceeded);
+
+  Draw invalid = fill(rect_path(0, 0, 1, 1));
+  invalid.alpha = 2;
+  EXPECT_EQ(draw_fx(b, invalid), kQuotaExceeded);
+}
+
+TEST(CanvasEffects, Filters) {
+  auto draw_with = [](std::vector<Filter> filters) {
+    CanvasBitmap b = bitmap(30, 30);
+    Draw d = fill(rect_path(10, 10, 10, 10), {0.4, 0.2, 0.1, 0.8});
+    d.effects.filters = std::move(filters);
+    EXPECT_FALSE(draw_fx(b, d));
+    return b;
+  };
+  auto filter = [](std::string kind, double value) { return Filter{std::move(kind), value, {0, 0}, {0, 0, 0, 0}}; };
+  EXPECT_EQ(draw_with({filter("opacity", 2)}).pixels, draw_with({filter("opacity", 1)}).pixels);
+  // The layer holds (82, 41, 20, 204); opacity halves every channel (20.5 rounds away from zero).
+  EXPECT_EQ(pixel(draw_with({filter("opacity", 0.5)}), 15, 15), (Rgba{41, 21, 10, 102}));
+  // Brightness doubles the straight colour: 82/204 · 2 · 0.8 → 164.
+  EXPECT_EQ(pixel(draw_with({filter("brightness", 2)}), 15, 15), (Rgba{164, 82, 40, 204}));
+  EXPECT_EQ(pixel(draw_with({filter("brightness", 4)}), 15, 15), (Rgba{204, 164, 80, 204}));
+  // Invert: (1 − 82/204) · 204 = 122.
+  EXPECT_EQ(pixel(draw_with({filter("invert", 1)}), 15, 15), (Rgba{122, 163, 184, 204}));
+  EXPECT_EQ(pixel(draw_with({filter("grayscale", 1)}), 15, 15)[0], pixel(draw_with({filter("grayscale", 1)}), 15, 15)[2]);
+
+  const Filter drop{"drop-shadow", 1, {4, 4}, {0, 0, 0, 1}};
+  const CanvasBitmap drop_then_blur = draw_with({drop, filter("blur", 2)});
+  const CanvasBitmap blur_then_drop = draw_with({filter("blur", 2), drop});
+  EXPECT_NE(drop_then_blur.pixels, blur_then_drop.pixels);
+}
+
+TEST(CanvasEffects, CopyWithAShadowLeavesNoShadow) {
+  CanvasBitmap b = bitmap(40, 40);
+  raster_canvas_draw(b, fill(rect_path(0, 0, 40, 40), {0, 0, 1, 1}), {});
+  Draw d = fill(rect_path(5, 5, 10, 10));
+  d.effects.composite = "copy";
+  d.effects.shadow = {0, 0, 0, 1};
+  d.effects.offset = {15, 15};
+  ASSERT_FALSE(draw_fx(b, d));
+  EXPECT_EQ(pixel(b, 10, 10), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(pixel(b, 25, 25), (Rgba{0, 0, 0, 0}));
+  EXPECT_EQ(pixel(b, 35, 5), (Rgba{0, 0, 0, 0}));
+}
+
+TEST(CanvasEffects, BlurredShadowEdgeIsSymmetric) {
+  // The shape lies left of the canvas, inside the margin; the offset brings its shadow in, with its right edge at
+  // x = 50. Pixels mirrored about that edge carry alpha that sums to one.
+  for (const double blur : {4.0, 20.0}) {
+    CanvasBitmap b = bitmap(100, 100);
+    Draw d = fill(rect_path(-1000, -300, 980, 700));
+    d.effects.shadow = {0, 0, 0, 1};
+    d.effects.blur = blur;
+    d.effects.offset = {70, 0};
+    ASSERT_FALSE(draw_fx(b, d));
+    EXPECT_EQ(pixel(b, 10, 50)[3], 255) << blur;
+    EXPECT_EQ(pixel(b, 99, 50)[3], 0) << blur;
+    for (std::uint32_t k = 0; k < 12; ++k) {
+      const int sum = pixel(b, 49 - k, 50)[3] + pixel(b, 50 + k, 50)[3];
+      EXPECT_LE(std::abs(sum - 255), 1) << "blur " << blur << " k " << k;
+    }
+    EXPECT_GT(pixel(b, 50, 50)[3], 0);
+    EXPECT_LT(pixel(b, 49, 50)[3], 255);
+  }
+}
+
+// The pipeline over the whole layer, every step on the full canvas plus margin: what the bounded one must equal.
+std::optional<std::string_view> whole_canvas_reference(CanvasBitmap& bitmap, const Draw& draw) {
+  if (!validate_canvas_draw(draw)) return kQuotaExceeded;
+  const CompositeOp op = composite_op(draw.effects.composite);
+  if (draw.clear || (op == CompositeOp::SourceOver && !has_visible_shadow(draw) && draw.effects.filters.empty())) {
+    raster_canvas_draw(bitmap, draw, {});
+    return std::nullopt;
+  }
+  if (!build_canvas_path(draw.path)) return std::nullopt;
+  const std::optional<std::uint32_t> margin = effects_margin(draw);
+  if (!margin) return kQuotaExceeded;
+  const std::uint32_t lw = bitmap.width + 2 * *margin, lh = bitmap.height + 2 * *margin;
+  CanvasBitmap layer_bitmap = *CanvasBitmap::create(lw, lh, true);
+  Draw moved = moved_draw(draw, *margin, *margin);
+  moved.effects = Effects{};
+  moved.clips.clear();
+  raster_canvas_draw(layer_bitmap, moved, {});
+  FloatLayer layer{std::vector<double>(layer_bitmap.pixels.size()), lw, lh};
+  for (std::size_t i = 0; i < layer.data.size(); ++i) layer.data[i] = layer_bitmap.pixels[i] / 255.0;
+  for (const Filter& f : draw.effects.filters) apply_filter(layer, f);
+  CoverageMask coverage(bitmap.width, bitmap.height);
+  coverage.fill(255);
+  const PixelBox all{0, 0, bitmap.width, bitmap.height};
+  for (const Clip& clip : draw.clips) coverage.intersect_path(*build_canvas_path(clip.path), fill_rule(clip.rule), all);
+  const std::int64_t origin = -static_cast<std::int64_t>(*margin);
+  if (has_visible_shadow(draw)) {
+    const FloatLayer shadow =
+        make_shadow(layer, draw.effects.blur / 2, draw.effects.offset[0], draw.effects.offset[1], draw.effects.shadow);
+    composite_layer(bitmap, {shadow.data, lw, lh, origin, origin}, coverage, op, all);
+  }
+  composite_layer(bitmap, {layer.data, lw, lh, origin, origin}, coverage, op, all);
+  return std::nullopt;
+}
+
+TEST(CanvasEffects, BoundedWorkEqualsTheWholeCanvas) {
+  CanvasBitmap base = bitmap(48, 32);
+  Paint stripes;
+  stripes.kind = PaintKind::Linear;
+  stripes.args = {0, 0, 48, 32};
+  stripes.stops = {{0, {0.1, 0.8, 0.3, 0.7}}, {1, {0.9, 0.2, 0.6, 1}}};
+  Draw backdrop = fill(rect_path(0, 0, 30, 32));
+  backdrop.paint = stripes;
+  raster_canvas_draw(base, backdrop, {});
+
+  struct Look {
+    const char* name;
+    Colour shadow;
+    double blur;
+    Pair offset;
+    std::vector<Filter> filters;
+  };
+  const std::vector<Look> looks = {
+      {"plain", {0, 0, 0, 0}, 0, {0, 0}, {}},
+      {"blurred shadow", {0.2, 0.1, 0.5, 0.8}, 5, {3, -2}, {}},
+      {"moved shadow", {0, 0, 0, 1}, 0, {-6, 4}, {}},
+      {"blur and drop shadow", {0, 0, 0, 0}, 0, {0, 0},
+       {{"blur", 1.5, {0, 0}, {0, 0, 0, 0}}, {"drop-shadow", 6, {2, 3}, {0, 0.5, 0, 0.9}}}},
+      {"colour filters", {0, 0, 0, 0.5}, 2, {1, 1},
+       {{"sepia", 0.7, {0, 0}, {0, 0, 0, 0}}, {"hue-rotate", 1.2, {0, 0}, {0, 0, 0, 0}},
+        {"opacity", 0.6, {0, 0}, {0, 0, 0, 0}}}},
+  };
+  int compared = 0;
+  for (const std::string_view op : composite_names()) {
+    for (const Look& look : looks) {
+      // A rounded shape reaching past the right edge, clipped, over the backdrop.
+      Draw d = fill({{0, 20, 6}, {3, 40, 2, 60, 20, 36, 28}, {1, 14, 24}, {4}}, {0.9, 0.3, 0.2, 0.75});
+      d.effects.composite = std::string(op);
+      d.effects.shadow = look.shadow;
+      d.effects.blur = look.blur;
+      d.effects.offset = look.offset;
+      d.effects.filters = look.filters;
+      d.clips = {{rect_path(2, 1, 44, 29), "nonzero"}};
+      CanvasBitmap bounded = base;
+      CanvasBitmap reference = base;
+      ASSERT_FALSE(draw_fx(bounded, d));
+      ASSERT_FALSE(whole_canvas_reference(reference, d));
+      ASSERT_EQ(bounded.pixels, reference.pixels) << op << " / " << look.name;
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 26 * 5);
+}
+
+TEST(CanvasEffects, PlainRoadMatchesDrawWithoutEffects) {
+  CanvasBitmap a = bitmap(10, 10), b = bitmap(10, 10);
+  Draw d = fill({{0, 1, 1}, {1, 9, 2}, {1, 4, 9}, {4}});
+  raster_canvas_draw(a, d, {});
+  d.effects.shadow = {0, 0, 0, 0};  // invisible
+  d.effects.blur = 3;
+  ASSERT_FALSE(draw_fx(b, d));
+  EXPECT_EQ(a.pixels, b.pixels);
+  // A clip that does not build hides the effect draw and still answers ok.
+  CanvasBitmap c = bitmap(10, 10);
+  Draw hidden = fill(rect_path(0, 0, 10, 10));
+  hidden.effects.composite = "xor";
+  hidden.clips = {{{{5}}, "nonzero"}};
+  EXPECT_FALSE(draw_fx(c, hidden));
+  EXPECT_TRUE(std::ranges::all_of(c.pixels, [](std::uint8_t v) { return v == 0; }));
+}
+
+TEST(CanvasEffects, GaussianBlurKeepsMass) {
+  // Far from the edges the weights sum to one: a lone pixel's value spreads but keeps its total, for the exact
+  // kernel and for the box passes alike.
+  for (const double sigma : {1.5, 7.0}) {
+    FloatLayer layer{std::vector<double>(101 * 101 * 4, 0.0), 101, 101};
+    layer.data[(50 * 101 + 50) * 4 + 3] = 1;
+    gaussian_blur(layer, sigma);
+    double total = 0;
+    for (std::size_t i = 3; i < layer.data.size(); i += 4) total += layer.data[i];
+    EXPECT_NEAR(total, 1, 1e-9) << sigma;
+    EXPECT_LT(layer.data[(50 * 101 + 50) * 4 + 3], 0.2);
+    EXPECT_NEAR(layer.data[(50 * 101 + 47) * 4 + 3], layer.data[(50 * 101 + 53) * 4 + 3], 1e-12);
+  }
+}
+
+}  // namespace
+}  // namespace zog::draw::canvas2d
+
+namespace zog::draw::canvas2d {
+namespace {
+
+PathCommands circle_path(double cx, double cy, double r) {
+  const double k = 4.0 / 3.0 * std::tan(std::numbers::pi / 32);
+  PathCommands path{{0, cx + r, cy}};
+  for (int i = 0; i < 16; ++i) {
+    const double a0 = i * std::numbers::pi / 8, a1 = (i + 1) * std::numbers::pi / 8;
+    path.push_back({3, cx + r * (std::cos(a0) - k * std::sin(a0)), cy + r * (std::sin(a0) + k * std::cos(a0)),
+                    cx + r * (std::cos(a1) + k * std::sin(a1)), cy + r * (std::sin(a1) - k * std::cos(a1)),
+                    cx + r * std::cos(a1), cy + r * std::sin(a1)});
+  }
+  path.push_back({4});
+  return path;
+}
+
+TEST(CanvasCoverage, CurvesCoverTheirAreaWhereverTheyAreDrawn) {
+  // An anti-aliased circle's coverage adds up to its area, and drawing it through an effect layer (xor over an
+  // empty canvas leaves the source as it is) gives the same bytes as the plain draw.
+  CanvasBitmap plain = bitmap(40, 32);
+  const Draw d = fill(circle_path(20.3, 15.7, 10), {0, 0, 0, 1});
+  raster_canvas_draw(plain, d, {});
+  double area = 0;
+  for (std::size_t i = 3; i < plain.pixels.size(); i += 4) area += plain.pixels[i] / 255.0;
+  EXPECT_NEAR(area, std::numbers::pi * 100, 1.0);
+
+  CanvasBitmap layered = bitmap(40, 32);
+  Draw x = d;
+  x.effects.composite = "xor";
+  x.effects.filters = {{"opacity", 1, {0, 0}, {0, 0, 0, 0}}};
+  ASSERT_FALSE(draw_fx(layered, x));
+  EXPECT_EQ(layered.pixels, plain.pixels);
+
+  // The same circle far down a large canvas, in the canvas-sized mask, covers the same bytes moved.
+  CanvasBitmap large = bitmap(600, 600);
+  raster_canvas_draw(large, fill(circle_path(320.3, 515.7, 10), {0, 0, 0, 1}), {});
+  for (std::uint32_t y = 0; y < 32; ++y) {
+    for (std::uint32_t x0 = 0; x0 < 40; ++x0) ASSERT_EQ(pixel(large, x0 + 300, y + 500), pixel(plain, x0, y));
+  }
+}
+
+}  // namespace
+}  // namespace zog::draw::canvas2d

@@ -1,0 +1,432 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+#include "zog-draw/canvas2d/geometry.h"
+#include "zog-draw/canvas2d/raster/coverage.h"
+#include "zog-draw/canvas2d/raster/pixels.h"
+
+namespace zog::draw::canvas2d {
+namespace {
+
+using Rgba = std::array<int, 4>;
+
+Paint solid(double r, double g, double b, double a) {
+  Paint p;
+  p.color = {r, g, b, a};
+  return p;
+}
+
+PathCommands rect_path(double x, double y, double w, double h) {
+  return {{0, x, y}, {1, x + w, y}, {1, x + w, y + h}, {1, x, y + h}, {4}};
+}
+
+Draw fill(PathCommands path, Paint paint = solid(1, 0, 0, 1)) {
+  Draw d;
+  d.path = std::move(path);
+  d.rule = "nonzero";
+  d.paint = std::move(paint);
+  return d;
+}
+
+Rgba pixel(const CanvasBitmap& b, std::uint32_t x, std::uint32_t y) {
+  const std::uint8_t* p = b.pixels.data() + (std::size_t{y} * b.width + x) * 4;
+  return {p[0], p[1], p[2], p[3]};
+}
+
+bool untouched(const CanvasBitmap& b) {
+  return std::ranges::all_of(b.pixels, [](std::uint8_t v) { return v == 0; });
+}
+
+CanvasBitmap bitmap(std::uint32_t w, std::uint32_t h, bool alpha = true) { return *CanvasBitmap::create(w, h, alpha); }
+
+TEST(CanvasRaster, SourceOverBytes) {
+  CanvasBitmap b = bitmap(4, 4);
+  Draw half = fill(rect_path(0, 0, 4, 4));
+  half.alpha = 0.5;
+  raster_canvas_draw(b, half, {});
+  EXPECT_EQ(pixel(b, 1, 1), (Rgba{128, 0, 0, 128}));
+  // A quarter-alpha blue over it, through the per-channel table: red 128·0.75 = 96, blue 63.75 → 64, alpha
+  // 96 + 63.75 → 160; an edge pixel (coverage 0.5) takes the formula instead.
+  Draw blue = fill(rect_path(0, 0, 4, 3.5), solid(0, 0, 1, 1));
+  blue.alpha = 0.25;
+  raster_canvas_draw(b, blue, {});
+  EXPECT_EQ(pixel(b, 2, 2), (Rgba{96, 0, 64, 160}));
+  // s = 0.5 · 0.25: red 128·0.875 = 112, blue 31.875 → 32, alpha 112 + 31.875 → 144.
+  EXPECT_EQ(pixel(b, 2, 3), (Rgba{112, 0, 32, 144}));
+}
+
+TEST(CanvasRaster, ClearScalesPartlyCoveredPixels) {
+  CanvasBitmap b = bitmap(4, 1);
+  raster_canvas_draw(b, fill(rect_path(0, 0, 4, 1), solid(1, 1, 1, 1)), {});
+  Draw clear = fill(rect_path(0.5, 0, 2.5, 1));
+  clear.clear = true;
+  raster_canvas_draw(b, clear, {});
+  EXPECT_EQ(pixel(b, 0, 0), (Rgba{127, 127, 127, 127}));  // coverage 128
+  EXPECT_EQ(pixel(b, 1, 0), (Rgba{0, 0, 0, 0}));
+  EXPECT_EQ(pixel(b, 3, 0), (Rgba{255, 255, 255, 255}));
+
+  CanvasBitmap opaque = bitmap(2, 1, false);
+  raster_canvas_draw(opaque, fill(rect_path(0, 0, 2, 1), solid(1, 1, 1, 1)), {});
+  Draw all = fill(rect_path(0, 0, 2, 1));
+  all.clear = true;
+  raster_canvas_draw(opaque, all, {});
+  EXPECT_EQ(pixel(opaque, 0, 0), (Rgba{0, 0, 0, 255}));
+  // A translucent draw on an opaque canvas still ends opaque.
+  Draw faint = fill(rect_path(0, 0, 2, 1));
+  faint.alpha = 0.25;
+  raster_canvas_draw(opaque, faint, {});
+  EXPECT_EQ(pixel(opaque, 1, 0)[3], 255);
+}
+
+TEST(CanvasRaster, PathCommandsThatRefuseOrMove) {
+  struct Case {
+    const char* name;
+    PathCommands path;
+    bool draws;
+  };
+  const Case cases[] = {
+      {"unknown opcode", {{0, 0, 0}, {7, 1, 2}, {1, 4, 0}, {1, 4, 4}}, false},
+      {"move only", {{0, 1, 1}}, false},
+      {"missing coordinate", {{0, 0, 0}, {1, 4}, {1, 4, 4}}, false},
+      {"empty command", {{0, 0, 0}, {}, {1, 4, 4}}, false},
+      {"infinite", {{0, 0, 0}, {1, INFINITY, 0}, {1, 4, 4}}, false},
+      {"negative opcode moves", {{-3, 0, 0}, {1, 4, 0}, {1, 4, 4}, {1, 0, 4}}, true},
+      {"fractional opcode truncates", {{0.9, 0, 0}, {1.7, 4, 0}, {1, 4, 4}, {1, 0, 4}}, true},
+  };
+  for (const Case& c : cases) {
+    CanvasBitmap b = bitmap(4, 4);
+    raster_canvas_draw(b, fill(c.path), {});
+    EXPECT_EQ(!untouched(b), c.draws) << c.name;
+  }
+}
+
+Draw stroke_line(std::vector<double> dash, double width = 2) {
+  Draw d = fill({{0, 0, 5}, {1, 20, 5}});
+  d.stroke = StrokeStyle{width, "butt", "miter", 10, std::move(dash), 0};
+  return d;
+}
+
+TEST(CanvasRaster, StrokesAndDashes) {
+  CanvasBitmap solid_line = bitmap(20, 10);
+  raster_canvas_draw(solid_line, stroke_line({}), {});
+  EXPECT_EQ(pixel(solid_line, 10, 4), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(pixel(solid_line, 10, 6), (Rgba{0, 0, 0, 0}));
+
+  CanvasBitmap odd = bitmap(20, 10);
+  raster_canvas_draw(odd, stroke_line({5}), {});
+  EXPECT_TRUE(untouched(odd));
+
+  CanvasBitmap zeros = bitmap(20, 10);
+  raster_canvas_draw(zeros, stroke_line({0, 0}), {});
+  EXPECT_EQ(zeros.pixels, solid_line.pixels);
+
+  CanvasBitmap dashed = bitmap(20, 10);
+  raster_canvas_draw(dashed, stroke_line({5, 5}), {});
+  EXPECT_EQ(pixel(dashed, 2, 4)[3], 255);
+  EXPECT_EQ(pixel(dashed, 7, 4)[3], 0);
+  EXPECT_EQ(pixel(dashed, 12, 4)[3], 255);
+
+  // A singular transform, and a zero-length segment without caps, draw nothing.
+  CanvasBitmap singular = bitmap(20, 10);
+  Draw flat = stroke_line({});
+  flat.transform = {0, 0, 1, 1, 0, 0};
+  raster_canvas_draw(singular, flat, {});
+  EXPECT_TRUE(untouched(singular));
+  CanvasBitmap dot = bitmap(20, 10);
+  Draw point = fill({{0, 5, 5}, {1, 5, 5}});
+  point.stroke = StrokeStyle{4, "round", "round", 10, {}, 0};
+  raster_canvas_draw(dot, point, {});
+  EXPECT_TRUE(untouched(dot));
+
+  // The pen is in user space: a stroke of width 2 under a 3× vertical scale is 6 pixels tall.
+  CanvasBitmap scaled = bitmap(20, 30);
+  Draw wide = fill({{0, 0, 15}, {1, 20, 15}});
+  wide.stroke = StrokeStyle{2, "butt", "miter", 10, {}, 0};
+  wide.transform = {1, 0, 0, 3, 0, 0};
+  raster_canvas_draw(scaled, wide, {});
+  EXPECT_EQ(pixel(scaled, 10, 12)[3], 255);
+  EXPECT_EQ(pixel(scaled, 10, 17)[3], 255);
+  EXPECT_EQ(pixel(scaled, 10, 11)[3], 0);
+  EXPECT_EQ(pixel(scaled, 10, 18)[3], 0);
+}
+
+TEST(CanvasRaster, ClipsIntersectAndRefuse) {
+  CanvasBitmap b = bitmap(10, 10);
+  Draw d = fill(rect_path(0, 0, 10, 10));
+  d.clips = {{rect_path(0, 0, 5, 10), "nonzero"}, {rect_path(0, 0, 10, 5), "nonzero"}};
+  raster_canvas_draw(b, d, {});
+  EXPECT_EQ(pixel(b, 2, 2)[3], 255);
+  EXPECT_EQ(pixel(b, 7, 2)[3], 0);
+  EXPECT_EQ(pixel(b, 2, 7)[3], 0);
+
+  CanvasBitmap refused = bitmap(10, 10);
+  d.clips = {{{{0, 0, 0}, {9, 1, 1}}, "nonzero"}};
+  raster_canvas_draw(refused, d, {});
+  EXPECT_TRUE(untouched(refused));
+
+  // 262,145 clip commands in all make the draw invalid.
+  Draw many = fill(rect_path(0, 0, 10, 10));
+  many.clips = {{PathCommands(131072, {1, 5, 5}), "nonzero"}, {PathCommands(131073, {1, 5, 5}), "nonzero"}};
+  EXPECT_FALSE(validate_canvas_draw(many));
+  many.clips[1].path.pop_back();
+  EXPECT_TRUE(validate_canvas_draw(many));
+}
+
+TEST(CanvasRaster, EvenOddAndNonZero) {
+  // Two nested squares wound the same way: a hole under even-odd only.
+  PathCommands nested = rect_path(0, 0, 10, 10);
+  for (const PathCommand& c : rect_path(3, 3, 4, 4)) nested.push_back(c);
+  CanvasBitmap nonzero = bitmap(10, 10);
+  raster_canvas_draw(nonzero, fill(nested), {});
+  EXPECT_EQ(pixel(nonzero, 5, 5)[3], 255);
+  CanvasBitmap evenodd = bitmap(10, 10);
+  Draw d = fill(nested);
+  d.rule = "evenodd";
+  raster_canvas_draw(evenodd, d, {});
+  EXPECT_EQ(pixel(evenodd, 5, 5)[3], 0);
+  EXPECT_EQ(pixel(evenodd, 1, 1)[3], 255);
+}
+
+Paint gradient(PaintKind kind, std::vector<double> args, std::vector<GradientStop> stops) {
+  Paint p;
+  p.kind = kind;
+  p.args = std::move(args);
+  p.stops = std::move(stops);
+  return p;
+}
+
+TEST(CanvasRaster, GradientPaints) {
+  CanvasBitmap radial = bitmap(100, 1);
+  raster_canvas_draw(radial,
+                     fill(rect_path(0, 0, 100, 1), gradient(PaintKind::Radial, {0, 0, 0, 0, 0, 100},
+                                                            {{0, {0, 0, 0, 1}}, {1, {1, 1, 1, 1}}})),
+                     {});
+  EXPECT_EQ(pixel(radial, 49, 0), (Rgba{126, 126, 126, 255}));
+
+  CanvasBitmap hard = bitmap(100, 1);
+  raster_canvas_draw(hard,
+                     fill(rect_path(0, 0, 100, 1),
+                          gradient(PaintKind::Linear, {0, 0, 100, 0}, {{0.5, {1, 0, 0, 1}}, {0.5, {0, 0, 1, 1}}})),
+                     {});
+  EXPECT_EQ(pixel(hard, 49, 0), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(pixel(hard, 50, 0), (Rgba{0, 0, 255, 255}));
+
+  for (const Paint& degenerate :
+       {gradient(PaintKind::Radial, {5, 5, 3, 5, 5, 3}, {{0, {1, 0, 0, 1}}, {1, {1, 0, 0, 1}}}),
+        gradient(PaintKind::Linear, {5, 5, 5, 5}, {{0, {1, 0, 0, 1}}, {1, {1, 0, 0, 1}}})}) {
+    CanvasBitmap b = bitmap(10, 10);
+    raster_canvas_draw(b, fill(rect_path(0, 0, 10, 10), degenerate), {});
+    EXPECT_TRUE(untouched(b));
+  }
+
+  // A vertical gradient is sampled once a row; its rows differ.
+  CanvasBitmap vertical = bitmap(4, 100);
+  raster_canvas_draw(vertical,
+                     fill(rect_path(0, 0, 4, 100),
+                          gradient(PaintKind::Linear, {0, 0, 0, 100}, {{0, {0, 0, 0, 1}}, {1, {0, 1, 0, 1}}})),
+                     {});
+  EXPECT_EQ(pixel(vertical, 0, 49), (Rgba{0, 126, 0, 255}));
+  EXPECT_EQ(pixel(vertical, 3, 49), pixel(vertical, 0, 49));
+
+  // Conic: a quarter turn from the start angle is t = 0.25.
+  EXPECT_NEAR(sample_canvas_paint(gradient(PaintKind::Conic, {0, 0, 0}, {{0, {0, 0, 0, 1}}, {1, {1, 1, 1, 1}}}),
+                                  0, 10, {})[0],
+              0.25, 1e-12);
+  // Out-of-order stops fail validation.
+  Draw unsorted = fill(rect_path(0, 0, 1, 1),
+                       gradient(PaintKind::Linear, {0, 0, 1, 0}, {{0.6, {1, 0, 0, 1}}, {0.5, {0, 0, 1, 1}}}));
+  EXPECT_FALSE(validate_canvas_draw(unsorted));
+}
+
+CanvasImage image_2x2() {
+  // Red, green / blue, white; opaque.
+  auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::vector<std::uint8_t>{
+      255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255});
+  return {bytes, 2, 2};
+}
+
+TEST(CanvasRaster, PatternsAndImages) {
+  const CanvasImages images{{3, image_2x2()}};
+  Paint pattern;
+  pattern.kind = PaintKind::Pattern;
+  pattern.image = 3;
+  pattern.repeat = "repeat-x";
+  pattern.matrix = {1, 0, 0, 1, 0, 4};  // the band is rows 4 and 5
+  CanvasBitmap b = bitmap(8, 10);
+  raster_canvas_draw(b, fill(rect_path(0, 0, 8, 10), pattern), images);
+  EXPECT_EQ(pixel(b, 3, 1), (Rgba{0, 0, 0, 0}));
+  EXPECT_EQ(pixel(b, 3, 8), (Rgba{0, 0, 0, 0}));
+  EXPECT_GT(pixel(b, 6, 4)[3], 0);  // repeats across
+  EXPECT_GT(pixel(b, 1, 5)[3], 0);
+
+  pattern.repeat = "no-repeat";
+  CanvasBitmap once = bitmap(8, 10);
+  raster_canvas_draw(once, fill(rect_path(0, 0, 8, 10), pattern), images);
+  EXPECT_EQ(pixel(once, 6, 4), (Rgba{0, 0, 0, 0}));
+
+  // A missing image samples as transparent.
+  pattern.image = 99;
+  CanvasBitmap missing = bitmap(8, 10);
+  raster_canvas_draw(missing, fill(rect_path(0, 0, 8, 10), pattern), images);
+  EXPECT_TRUE(untouched(missing));
+
+  Paint image;
+  image.kind = PaintKind::Image;
+  image.image = 3;
+  image.source = {0, 0, 2, 2};
+  image.dest = {0, 0, 8, 8};
+  image.smooth = false;
+  CanvasBitmap hard = bitmap(8, 8);
+  raster_canvas_draw(hard, fill(rect_path(0, 0, 8, 8), image), images);
+  EXPECT_EQ(pixel(hard, 3, 0), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(pixel(hard, 4, 0), (Rgba{0, 255, 0, 255}));
+  image.smooth = true;
+  CanvasBitmap soft = bitmap(8, 8);
+  raster_canvas_draw(soft, fill(rect_path(0, 0, 8, 8), image), images);
+  EXPECT_EQ(pixel(soft, 0, 0), (Rgba{255, 0, 0, 255}));  // edges clamp to the edge texel
+  const Rgba middle = pixel(soft, 4, 0);
+  EXPECT_GT(middle[0], 0);
+  EXPECT_GT(middle[1], 0);
+  EXPECT_EQ(middle[3], 255);
+}
+
+TEST(CanvasRaster, GuardBandKeepsFarPointsExact) {
+  CanvasBitmap triangle = bitmap(100, 100);
+  raster_canvas_draw(triangle, fill({{0, 0, 0}, {1, 1e9, 0}, {1, 0, 1e9}, {4}}), {});
+  for (std::uint32_t y = 0; y < 100; y += 9) {
+    for (std::uint32_t x = 0; x < 100; x += 9) ASSERT_EQ(pixel(triangle, x, y), (Rgba{255, 0, 0, 255})) << x << "," << y;
+  }
+  EXPECT_EQ(pixel(triangle, 99, 99), (Rgba{255, 0, 0, 255}));
+
+  // A circle of radius 1e8 as the script sends arcs (cubics of π/8), its leftmost point at (50, 50): the curves
+  // near the canvas are flattened finely, the far ones pass as chords.
+  CanvasBitmap round = bitmap(100, 100);
+  const double r = 1e8, cx = 50 + r, cy = 50, k = 4.0 / 3.0 * std::tan(std::numbers::pi / 32);
+  PathCommands circle{{0, cx + r, cy}};
+  for (int i = 0; i < 16; ++i) {
+    const double a0 = i * std::numbers::pi / 8, a1 = (i + 1) * std::numbers::pi / 8;
+    circle.push_back({3, cx + r * (std::cos(a0) - k * std::sin(a0)), cy + r * (std::sin(a0) + k * std::cos(a0)),
+                      cx + r * (std::cos(a1) + k * std::sin(a1)), cy + r * (std::sin(a1) - k * std::cos(a1)),
+                      cx + r * std::cos(a1), cy + r * std::sin(a1)});
+  }
+  circle.push_back({4});
+  raster_canvas_draw(round, fill(circle), {});
+  for (std::uint32_t y : {0u, 50u, 99u}) {
+    EXPECT_EQ(pixel(round, 48, y)[3], 0) << y;
+    EXPECT_EQ(pixel(round, 51, y)[3], 255) << y;
+    EXPECT_EQ(pixel(round, 99, y)[3], 255) << y;
+  }
+
+  CanvasBitmap line = bitmap(100, 100);
+  Draw d = fill({{0, -1e9, 50}, {1, 1e9, 50}});
+  d.stroke = StrokeStyle{10, "butt", "miter", 10, {}, 0};
+  raster_canvas_draw(line, d, {});
+  for (std::uint32_t y = 0; y < 100; ++y) {
+    const bool inside = y >= 45 && y <= 54;
+    for (std::uint32_t x : {0u, 50u, 99u}) {
+      ASSERT_EQ(pixel(line, x, y)[3], inside ? 255 : 0) << x << "," << y;
+    }
+  }
+}
+
+TEST(CanvasRaster, MaskIsReusedAcrossDraws) {
+  // A draw leaves no coverage behind for the next one.
+  CanvasBitmap b = bitmap(10, 10);
+  raster_canvas_draw(b, fill(rect_path(0, 0, 10, 10), solid(1, 0, 0, 1)), {});
+  raster_canvas_draw(b, fill({{0, 0, 0}, {1, 3, 0}, {1, 0, 3}, {4}}, solid(0, 0, 1, 1)), {});
+  EXPECT_EQ(pixel(b, 8, 8), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(pixel(b, 0, 0), (Rgba{0, 0, 255, 255}));
+}
+
+TEST(CanvasRaster, DashingWalksThePattern) {
+  // A 10-long line dashed [2, 3] from offset 1: on 0–1, off 1–4, on 4–6, off 6–9, on 9–10.
+  const Path line{{{PathOp::Move, {Point{0, 0}}}, {PathOp::Line, {Point{10, 0}}}}};
+  const std::array<float, 2> intervals{2, 3};
+  const auto dashed = dash_path(line, intervals, 1);
+  ASSERT_TRUE(dashed);
+  std::vector<std::pair<float, float>> pieces;
+  for (std::size_t i = 0; i + 1 < dashed->segments.size(); ++i) {
+    if (dashed->segments[i].op == PathOp::Move) pieces.emplace_back(dashed->segments[i].p[0].x, dashed->segments[i + 1].p[0].x);
+  }
+  EXPECT_EQ(pieces, (std::vector<std::pair<float, float>>{{0, 1}, {4, 6}, {9, 10}}));
+  const std::array<float, 2> negative{2, -1};
+  EXPECT_FALSE(dash_path(line, negative, 0));
+  const std::array<float, 2> nothing{0, 0};
+  EXPECT_FALSE(dash_path(line, nothing, 0));
+}
+
+}  // namespace
+}  // namespace zog::draw::canvas2d
+
+namespace zog::draw::canvas2d {
+namespace {
+
+TEST(CanvasStrokeHitTest, PenIsInUserSpace) {
+  const Path line{{{PathOp::Move, {Point{0, 10}}}, {PathOp::Line, {Point{20, 10}}}}};
+  // Width 2 under a vertical scale of 3: the ink reaches 3 pixels above and below the line.
+  const auto stroke = stroke_canvas_path(line, StrokeStyle{2, "butt", "miter", 10, {}, 0}, {1, 0, 0, 3, 0, 0});
+  ASSERT_TRUE(stroke);
+  EXPECT_TRUE(stroke_contains(*stroke, 10, 12.5));
+  EXPECT_FALSE(stroke_contains(*stroke, 10, 13.5));
+  EXPECT_FALSE(stroke_contains(*stroke, 20.5, 10));  // butt caps end at the end point
+  const auto square = stroke_canvas_path(line, StrokeStyle{2, "square", "miter", 10, {}, 0}, {1, 0, 0, 3, 0, 0});
+  EXPECT_TRUE(stroke_contains(*square, 20.5, 10));
+}
+
+}  // namespace
+}  // namespace zog::draw::canvas2d
+
+namespace zog::draw::canvas2d {
+namespace {
+
+TEST(CanvasDashes, FarReachingLinesDashOnlyNearTheCanvas) {
+  // A dashed line two billion pixels long: the dashes far off the canvas are never made, and the phase still
+  // counts from the line's start (on for 5, off for 5, from x = -1e9).
+  CanvasBitmap b = *CanvasBitmap::create(100, 100, true);
+  Draw d;
+  d.path = {{0, -1e9, 50}, {1, 1e9, 50}};
+  d.rule = "nonzero";
+  d.paint.color = {0, 0, 0, 1};
+  d.stroke = StrokeStyle{10, "butt", "miter", 10, {5, 5}, 0};
+  raster_canvas_draw(b, d, {});
+  auto alpha = [&](std::uint32_t x, std::uint32_t y) { return b.pixels[(std::size_t{y} * 100 + x) * 4 + 3]; };
+  for (std::uint32_t x : {2u, 12u, 52u, 92u}) EXPECT_EQ(alpha(x, 50), 255) << x;
+  for (std::uint32_t x : {7u, 17u, 57u, 97u}) EXPECT_EQ(alpha(x, 50), 0) << x;
+  EXPECT_EQ(alpha(2, 44), 0);
+
+  // The same phase as a short line drawn from the same start.
+  const Path line{{{PathOp::Move, {Point{-20, 0}}}, {PathOp::Line, {Point{20, 0}}}}};
+  const std::array<float, 2> intervals{3, 1};
+  const auto whole = dash_path(line, intervals, 0.5f);
+  const auto kept = dash_path(line, intervals, 0.5f, Bounds{-2, -1, 2, 1});
+  ASSERT_TRUE(whole);
+  ASSERT_TRUE(kept);
+  // Every kept dash lies on a dash of the whole pattern.
+  for (std::size_t i = 0; i + 1 < kept->segments.size(); i += 2) {
+    const float x0 = kept->segments[i].p[0].x, x1 = kept->segments[i + 1].p[0].x;
+    bool found = false;
+    for (std::size_t j = 0; j + 1 < whole->segments.size(); j += 2) {
+      found = found || (whole->segments[j].p[0].x <= x0 + 1e-4f && x1 <= whole->segments[j + 1].p[0].x + 1e-4f);
+    }
+    EXPECT_TRUE(found) << x0 << ".." << x1;
+  }
+  EXPECT_LT(kept->segments.size(), whole->segments.size());
+}
+
+TEST(CanvasDashes, TooManyDashesDrawNothing) {
+  CanvasBitmap b = *CanvasBitmap::create(400, 10, true);
+  Draw d;
+  d.path = {{0, 0, 5}, {1, 400, 5}};
+  d.rule = "nonzero";
+  d.paint.color = {0, 0, 0, 1};
+  d.stroke = StrokeStyle{2, "butt", "bevel", 10, {1e-4, 1e-4}, 0};
+  raster_canvas_draw(b, d, {});
+  EXPECT_TRUE(std::ranges::all_of(b.pixels, [](std::uint8_t v) { return v == 0; }));
+}
+
+}  // namespace
+}  // namespace zog::draw::canvas2d

@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <hb-ot.h>
+#include <hb.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+
+#include "zog-draw/canvas2d/geometry.h"
+#include "zog-draw/canvas2d/text/fonts.h"
+#include "zog-draw/canvas2d/text/shape.h"
+#include "zog-draw/text/system_text_provider.h"
+#include "zog-text/testing/test_fonts.h"
+
+namespace zog::draw::canvas2d {
+namespace {
+
+namespace testing = zog::text::testing;
+
+TextStyle style(std::vector<std::string> families = {"sans-serif"}, double size = 100) {
+  TextStyle s;
+  s.families = std::move(families);
+  s.size = size;
+  s.weight = 400;
+  s.direction = "ltr";
+  s.align = "start";
+  s.baseline = "alphabetic";
+  s.kerning = "auto";
+  s.lang = "en";
+  return s;
+}
+
+class CanvasTextDejaVu : public ::testing::Test {
+ protected:
+  CanvasTextDejaVu() : set_(false, {testing::kDejaVuSans}), fonts_(create_canvas_font_system(set_.database())) {}
+
+  CanvasText text(std::string_view t, const TextStyle& s) {
+    auto out = rasterize_canvas_text(*fonts_, t, s);
+    EXPECT_TRUE(out) << (out ? "" : out.error());
+    return out ? *out : CanvasText{};
+  }
+
+  testing::TestFonts set_;
+  std::unique_ptr<CanvasFonts> fonts_;
+};
+
+TEST_F(CanvasTextDejaVu, MetricsOfH) {
+  const Metrics m = text("H", style()).metrics;
+  EXPECT_DOUBLE_EQ(m.width, 75.1953125);
+  EXPECT_DOUBLE_EQ(m.actual_left, -9.814453125);
+  EXPECT_DOUBLE_EQ(m.actual_right, 65.380859375);
+  EXPECT_DOUBLE_EQ(m.actual_ascent, 72.900390625);
+  EXPECT_DOUBLE_EQ(m.actual_descent, 0);
+  EXPECT_DOUBLE_EQ(m.font_ascent, 93);
+  EXPECT_DOUBLE_EQ(m.font_descent, 24);
+  EXPECT_DOUBLE_EQ(m.em_ascent, 79.734375);
+  EXPECT_DOUBLE_EQ(m.em_descent, 20.265625);
+  EXPECT_DOUBLE_EQ(m.ideographic_baseline, -24);
+  EXPECT_DOUBLE_EQ(m.alphabetic_baseline, 0);
+
+  TextStyle top = style();
+  top.baseline = "top";
+  const CanvasText moved = text("H", top);
+  EXPECT_DOUBLE_EQ(moved.metrics.alphabetic_baseline, -79.734375);
+  EXPECT_DOUBLE_EQ(moved.metrics.em_ascent, 0);
+  EXPECT_DOUBLE_EQ(moved.metrics.actual_ascent, 72.900390625 - 79.734375);
+
+  // Size 0 keeps the font metrics and draws nothing.
+  const CanvasText empty = text("H", style({"sans-serif"}, 0));
+  EXPECT_TRUE(empty.path.empty());
+  EXPECT_EQ(empty.metrics.width, 0);
+  EXPECT_EQ(empty.metrics.em_ascent, 0);
+}
+
+TEST_F(CanvasTextDejaVu, SpacingAndWhiteSpace) {
+  const CanvasText tab = text("a\tb", style());
+  const CanvasText space = text("a b", style());
+  EXPECT_EQ(tab.path, space.path);
+  EXPECT_EQ(tab.metrics.width, space.metrics.width);
+
+  TextStyle letter = style();
+  letter.letter = 2;
+  EXPECT_DOUBLE_EQ(text("abc", letter).metrics.width, text("abc", style()).metrics.width + 6);
+  TextStyle word = style();
+  word.word = 5;
+  EXPECT_DOUBLE_EQ(text("a b", word).metrics.width, space.metrics.width + 5);
+
+  // A paragraph separator keeps the text on one line and draws the letters around it.
+  const CanvasText separated = text("a\u2029b", style());
+  EXPECT_FALSE(separated.path.empty());
+  EXPECT_GT(separated.metrics.width, text("ab", style()).metrics.width - 1);
+}
+
+TEST_F(CanvasTextDejaVu, AlignmentFollowsDirection) {
+  TextStyle rtl = style();
+  rtl.direction = "rtl";
+  const CanvasText start = text("abc", rtl);
+  EXPECT_NEAR(start.metrics.actual_right, 0, 10);  // ends at the anchor
+  EXPECT_LE(start.metrics.actual_right, 1);
+  EXPECT_GT(start.metrics.actual_left, 50);
+  rtl.align = "end";
+  const CanvasText end = text("abc", rtl);
+  EXPECT_LT(end.metrics.actual_left, 1);
+  TextStyle center = style();
+  center.align = "center";
+  const CanvasText c = text("abc", center);
+  EXPECT_NEAR(c.metrics.actual_left, c.metrics.actual_right, 20);
+}
+
+TEST_F(CanvasTextDejaVu, SyntheticSmallCaps) {
+  const zog::text::FontFace face = *zog::text::FontFace::from_bytes(testing::read_font_file(testing::kDejaVuSans), 0);
+  unsigned count = hb_ot_layout_table_get_feature_tags(hb_font_get_face(face.hb_font()), HB_OT_TAG_GSUB, 0, nullptr, nullptr);
+  std::vector<hb_tag_t> tags(count);
+  hb_ot_layout_table_get_feature_tags(hb_font_get_face(face.hb_font()), HB_OT_TAG_GSUB, 0, &count, tags.data());
+  ASSERT_EQ(std::ranges::find(tags, HB_TAG('s', 'm', 'c', 'p')), tags.end()) << "the face must lack smcp";
+
+  TextStyle caps = style();
+  caps.caps = "small-caps";
+  const Metrics ab = text("Ab", caps).metrics;
+  const double a_width = text("A", style()).metrics.width;
+  const double b_width = text("B", style()).metrics.width;
+  EXPECT_DOUBLE_EQ(ab.width, a_width + 0.8 * b_width);
+  const double a_height = text("A", caps).metrics.actual_ascent;
+  const double b_height = text("b", caps).metrics.actual_ascent;
+  EXPECT_NEAR(b_height / a_height, 0.8, 1e-6);
+  // Without a lowercase letter nothing is synthesised.
+  EXPECT_DOUBLE_EQ(text("AB", caps).metrics.width, a_width + b_width);
+}
+
+TEST_F(CanvasTextDejaVu, LimitsAndFamilies) {
+  const std::string long_text(65537, 'a');
+  EXPECT_EQ(rasterize_canvas_text(*fonts_, long_text, style()).error(), "QuotaExceededError");
+  TextStyle huge = style({"sans-serif"}, 4097);
+  EXPECT_EQ(rasterize_canvas_text(*fonts_, "a", huge).error(), "QuotaExceededError");
+  TextStyle odd = style();
+  odd.letter = INFINITY;
+  EXPECT_EQ(rasterize_canvas_text(*fonts_, "a", odd).error(), "QuotaExceededError");
+
+  // An unknown family falls back to the generic sans-serif family.
+  EXPECT_EQ(text("Hi", style({"No Such Family"})).path, text("Hi", style()).path);
+}
+
+TEST(CanvasText, QuotaIsAnsweredBeforeAnyFontQuery) {
+  // No face at all: a font query would answer InvalidStateError.
+  testing::TestFonts none(false);
+  auto fonts = create_canvas_font_system(none.database());
+  EXPECT_EQ(rasterize_canvas_text(*fonts, std::string(65537, 'a'), style()).error(), "QuotaExceededError");
+  EXPECT_EQ(rasterize_canvas_text(*fonts, "a", style()).error(), "InvalidStateError");
+}
+
+TEST(CanvasText, GenericKeywordsIgnoreCase) {
+  testing::TestFonts set;
+  auto fonts = create_canvas_font_system(set.database());
+  auto width = [&](std::vector<std::string> families) {
+    return rasterize_canvas_text(*fonts, "Hello", style(std::move(families)))->metrics.width;
+  };
+  const std::string generic = fonts->database.generic_families[static_cast<std::size_t>(
+      zog::text::GenericFontFamily::SansSerif)];
+  ASSERT_EQ(generic, "Liberation Sans");
+  EXPECT_EQ(width({"SANS-SERIF"}), width({"Liberation Sans"}));
+  EXPECT_NE(width({"SANS-SERIF"}), width({"DejaVu Sans"}));
+}
+
+class CanvasFontRegistry : public ::testing::Test {
+ protected:
+  CanvasFontRegistry() : set_(false, {testing::kDejaVuSans}), fonts_(create_canvas_font_system(set_.database())) {}
+
+  std::size_t faces_named(const std::string& family) const {
+    return std::ranges::count_if(fonts_->database.faces, [&](const SvgFontFace& f) {
+      return std::ranges::find(f.info.families, family) != f.info.families.end();
+    });
+  }
+
+  testing::TestFonts set_;
+  std::unique_ptr<CanvasFonts> fonts_;
+};
+
+TEST_F(CanvasFontRegistry, RegisteringReplacesAndCounts) {
+  const std::vector<std::uint8_t> mono = testing::read_font_file(testing::kDejaVuSansMono);
+  const std::vector<std::uint8_t> lycian = testing::read_font_file("/usr/share/fonts/truetype/noto/NotoSansLycian-Regular.ttf");
+  EXPECT_EQ(register_canvas_font(*fonts_, "Page", mono, 400, false), std::nullopt);
+  EXPECT_EQ(fonts_->byte_total, mono.size());
+  EXPECT_EQ(register_canvas_font(*fonts_, "Page", lycian, 400, false), std::nullopt);
+  EXPECT_EQ(faces_named("Page"), 1u);
+  EXPECT_EQ(fonts_->byte_total, lycian.size());
+
+  // Random bytes are refused and the registration stays.
+  std::vector<std::uint8_t> noise(4096);
+  std::mt19937 random(7);
+  for (auto& b : noise) b = static_cast<std::uint8_t>(random());
+  EXPECT_EQ(register_canvas_font(*fonts_, "Page", noise, 400, false), "SyntaxError");
+  EXPECT_EQ(faces_named("Page"), 1u);
+  EXPECT_EQ(fonts_->byte_total, lycian.size());
+
+  EXPECT_EQ(register_canvas_font(*fonts_, "Big", std::vector<std::uint8_t>(16777217), 400, false),
+            "QuotaExceededError");
+
+  // The registered face serves text, and loading it counts its length too.
+  const auto drawn = rasterize_canvas_text(*fonts_, "\U00010280", style({"Page"}));
+  ASSERT_TRUE(drawn);
+  EXPECT_FALSE(drawn->path.empty());
+  EXPECT_EQ(fonts_->byte_total, 2 * lycian.size());
+
+  // Other weights and styles are other keys; removal gives the bytes back.
+  EXPECT_EQ(register_canvas_font(*fonts_, "Page", lycian, 700, true), std::nullopt);
+  EXPECT_EQ(faces_named("Page"), 2u);
+  unregister_canvas_font(*fonts_, "Page", 700, true);
+  unregister_canvas_font(*fonts_, "Page", 400, false);
+  EXPECT_EQ(faces_named("Page"), 0u);
+  EXPECT_EQ(fonts_->byte_total, 0u);
+  EXPECT_TRUE(fonts_->cache.empty());
+}
+
+TEST_F(CanvasFontRegistry, TheFaceCacheHoldsAtMost128Faces) {
+  const std::vector<std::uint8_t> lycian = testing::read_font_file("/usr/share/fonts/truetype/noto/NotoSansLycian-Regular.ttf");
+  for (int i = 0; i < 129; ++i) {
+    ASSERT_EQ(register_canvas_font(*fonts_, "F" + std::to_string(i), lycian, 400, false), std::nullopt);
+  }
+  for (int i = 0; i < 128; ++i) {
+    ASSERT_TRUE(rasterize_canvas_text(*fonts_, "\U00010280", style({"F" + std::to_string(i)}))) << i;
+  }
+  EXPECT_EQ(fonts_->cache.size(), 128u);
+  EXPECT_EQ(rasterize_canvas_text(*fonts_, "\U00010280", style({"F128"})).error(), "InvalidStateError");
+  // Faces already cached still serve.
+  EXPECT_TRUE(rasterize_canvas_text(*fonts_, "\U00010280", style({"F3"})));
+}
+
+TEST_F(CanvasFontRegistry, AFaceThatDoesNotBuildIsNotChargedAgain) {
+  SvgFontFace broken;
+  broken.info.id = fonts_->next_id++;
+  broken.info.families = {"Broken"};
+  broken.data = zog::text::FontData::from_bytes(std::vector<std::uint8_t>(100000, 7));
+  fonts_->database.faces.push_back(broken);
+  const std::uint64_t before = fonts_->byte_total;
+  for (int i = 0; i < 1000; ++i) {
+    EXPECT_EQ(rasterize_canvas_text(*fonts_, "a", style({"Broken"})).error(), "InvalidStateError");
+  }
+  EXPECT_EQ(fonts_->byte_total, before);
+  // Other text still draws.
+  EXPECT_TRUE(rasterize_canvas_text(*fonts_, "a", style()));
+}
+
+TEST(CanvasFontCoverage, IgnoresWhiteSpaceAndJoiners) {
+  const zog::text::FontFace lycian =
+      *zog::text::FontFace::from_bytes(testing::read_font_file("/usr/share/fonts/truetype/noto/NotoSansLycian-Regular.ttf"), 0);
+  EXPECT_TRUE(face_covers_text(lycian, " \u00a0\u200c\u200d\ufe0e\ufe0f\u3000"));
+  EXPECT_FALSE(face_covers_text(lycian, "a"));
+  EXPECT_TRUE(face_covers_text(lycian, "\U00010280 \U00010281"));
+}
+
+TEST(CanvasTextFallback, ClustersTheFacesLackComeFromTheDatabase) {
+  testing::TestFonts set(false, {testing::kDejaVuSans, "/usr/share/fonts/truetype/noto/NotoSansLycian-Regular.ttf"});
+  auto fonts = create_canvas_font_system(set.database());
+  const auto mixed = rasterize_canvas_text(*fonts, "a\U00010280", style({"DejaVu Sans"}));
+  ASSERT_TRUE(mixed);
+  const auto plain = rasterize_canvas_text(*fonts, "a", style({"DejaVu Sans"}));
+  EXPECT_GT(mixed->metrics.width, plain->metrics.width);
+  EXPECT_EQ(fonts->fallback_memo.size(), 1u);
+}
+
+TEST(SystemFontSet, AMonospaceOnlySystemStartsWithIt) {
+  testing::TestFonts mono(false, {testing::kDejaVuSansMono});
+  const auto provider = SystemTextProvider::create(mono.database());
+  ASSERT_TRUE(provider) << provider.error().message();
+  const zog::text::FontFace expected =
+      *zog::text::FontFace::from_bytes(testing::read_font_file(testing::kDejaVuSansMono), 0);
+  EXPECT_EQ((*provider)->regular().data()->size(), expected.data()->size());
+  EXPECT_EQ((*provider)->regular().units_per_em(), expected.units_per_em());
+}
+
+}  // namespace
+}  // namespace zog::draw::canvas2d
