@@ -57,10 +57,13 @@ std::unique_ptr<LogicalDevice> LogicalDevice::create(std::shared_ptr<GpuDeviceSe
   return std::unique_ptr<LogicalDevice>(new LogicalDevice(std::move(service), std::move(governance), *owner));
 }
 
-std::unique_ptr<LogicalDevice> LogicalDevice::create_without_device(std::shared_ptr<GpuGovernance> governance) {
+std::unique_ptr<LogicalDevice> LogicalDevice::create_without_device(std::shared_ptr<GpuGovernance> governance,
+                                                                   GpuFeatureSet features) {
   const std::optional<uint64_t> owner = governance->register_owner();
   if (!owner) return nullptr;
-  return std::unique_ptr<LogicalDevice>(new LogicalDevice(nullptr, std::move(governance), *owner));
+  std::unique_ptr<LogicalDevice> device(new LogicalDevice(nullptr, std::move(governance), *owner));
+  device->features_ = features;
+  return device;
 }
 
 LogicalDevice::~LogicalDevice() {

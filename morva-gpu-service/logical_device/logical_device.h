@@ -22,7 +22,8 @@ class LogicalDevice {
   // Registers an owner with the service's governance; none when the page gets no GPU access (128 pages live).
   [[nodiscard]] static std::unique_ptr<LogicalDevice> create(std::shared_ptr<GpuDeviceService> service);
   // Over a governance alone, without a native device: for pure tests and tools that only count.
-  [[nodiscard]] static std::unique_ptr<LogicalDevice> create_without_device(std::shared_ptr<GpuGovernance> governance);
+  [[nodiscard]] static std::unique_ptr<LogicalDevice> create_without_device(std::shared_ptr<GpuGovernance> governance,
+                                                                            GpuFeatureSet features = {});
   LogicalDevice(const LogicalDevice&) = delete;
   LogicalDevice& operator=(const LogicalDevice&) = delete;
   // Clears the table, then closes the owner; work still in flight returns its budget when it completes.
