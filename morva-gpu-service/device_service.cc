@@ -1,7 +1,10 @@
 #include "morva-gpu-service/device_service.h"
 
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
+#include "morva-base/env.h"
 #include "morva-base/error.h"
 
 namespace morva::gpu {
@@ -33,9 +36,10 @@ struct ServiceSlot {
   std::function<std::shared_ptr<GpuDeviceService>()> bring_up;
 };
 
+// Never destroyed: the native device must not be released after the library's own state at exit.
 base::Locked<ServiceSlot>& service_slot() {
-  static base::Locked<ServiceSlot> slot;
-  return slot;
+  static auto* slot = new base::Locked<ServiceSlot>();
+  return *slot;
 }
 
 }  // namespace
@@ -78,6 +82,13 @@ WGPUDeviceLostCallbackInfo device_lost_callback_info(DeviceLostState lost,
 }
 
 std::optional<std::string> device_lost_message(const DeviceLostState& lost) { return lost->get(); }
+
+void use_software_vulkan_when_unset() {
+  constexpr const char* kSwiftShaderIcd = "/usr/lib/chromium/vk_swiftshader_icd.json";
+  if (base::env_present("VK_ICD_FILENAMES")) return;
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(kSwiftShaderIcd, ec)) base::env_set("VK_ICD_FILENAMES", kSwiftShaderIcd);
+}
 
 void select_gpu_policy(const GpuPolicy& policy) {
   service_slot().with([&](ServiceSlot& slot) {

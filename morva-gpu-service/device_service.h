@@ -104,6 +104,10 @@ class GpuDeviceService {
 // A copy of the lost text.
 [[nodiscard]] std::optional<std::string> device_lost_message(const DeviceLostState& lost);
 
+// Points the Vulkan loader at SwiftShader (Debian's chromium package ships it) unless VK_ICD_FILENAMES names a
+// driver already; a machine without a GPU then still has one. Must run before the first instance is made.
+void use_software_vulkan_when_unset();
+
 // The process slot. The policy chosen at start-up applies to the service in the slot, or to the one installed or
 // brought up later; choosing it after a page exists stops the program.
 void select_gpu_policy(const GpuPolicy& policy);
