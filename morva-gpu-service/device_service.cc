@@ -1,20 +1,18 @@
 #include "morva-gpu-service/device_service.h"
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <string_view>
 #include <system_error>
 
 #include "morva-base/env.h"
 #include "morva-base/error.h"
+#include "morva-base/log.h"
 
 namespace morva::gpu {
 
 namespace {
-
-std::string view_text(WGPUStringView view) {
-  if (!view.data) return {};
-  return view.length == WGPU_STRLEN ? std::string(view.data) : std::string(view.data, view.length);
-}
 
 struct LostWatch {
   DeviceLostState lost;
@@ -26,7 +24,7 @@ void on_device_lost(WGPUDevice const*, WGPUDeviceLostReason reason, WGPUStringVi
   std::unique_ptr<LostWatch> watch(static_cast<LostWatch*>(userdata));
   if (reason == WGPUDeviceLostReason_CallbackCancelled) return;
   const std::string_view why = reason == WGPUDeviceLostReason_Destroyed ? "Destroyed" : "Unknown";
-  (void)watch->lost->replace(std::string(why) + ": " + view_text(message));
+  (void)watch->lost->replace(std::string(why) + ": " + text_of(message));
   watch->completion->signal();
 }
 
@@ -42,7 +40,89 @@ base::Locked<ServiceSlot>& service_slot() {
   return *slot;
 }
 
+template <typename Handle>
+struct Request {
+  bool done = false;
+  Handle handle = nullptr;
+  std::string message;
+};
+
+template <typename Handle, typename Status, Status kSuccess>
+void on_request_done(Status status, Handle handle, WGPUStringView message, void* userdata, void*) {
+  auto* request = static_cast<Request<Handle>*>(userdata);
+  if (status == kSuccess) request->handle = handle;
+  request->message = text_of(message);
+  request->done = true;
+}
+
+// Waits through wgpuInstanceProcessEvents: the instance allows no timed waits.
+template <typename Handle>
+bool wait_for(WGPUInstance instance, const Request<Handle>& request) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!request.done && std::chrono::steady_clock::now() < deadline) {
+    wgpuInstanceProcessEvents(instance);
+    if (!request.done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return request.done && request.handle;
+}
+
+std::shared_ptr<GpuDeviceService> no_adapter(const std::string& why) {
+  base::diag("gpu", "no adapter: " + why);
+  return nullptr;
+}
+
 }  // namespace
+
+std::shared_ptr<GpuDeviceService> bring_up_gpu_device_service(const DeviceRequirements& requirements) {
+  NativeInstance instance = adopt_native<NativeInstance>(wgpuCreateInstance(nullptr));
+  if (!instance) return no_adapter("the WebGPU instance could not be made");
+  Request<WGPUAdapter> adapter_request;
+  WGPURequestAdapterOptions options{};
+  options.powerPreference = WGPUPowerPreference_HighPerformance;
+  WGPURequestAdapterCallbackInfo adapter_callback{};
+  adapter_callback.mode = WGPUCallbackMode_AllowProcessEvents;
+  adapter_callback.callback =
+      &on_request_done<WGPUAdapter, WGPURequestAdapterStatus, WGPURequestAdapterStatus_Success>;
+  adapter_callback.userdata1 = &adapter_request;
+  (void)wgpuInstanceRequestAdapter(instance->get(), &options, adapter_callback);
+  if (!wait_for(instance->get(), adapter_request)) {
+    return no_adapter(adapter_request.message.empty() ? "none found" : adapter_request.message);
+  }
+  const platform::webgpu::Owned<WGPUAdapter, wgpuAdapterRelease> adapter(adapter_request.handle);
+
+  const std::vector<WGPUFeatureName> features =
+      requirements.features ? requirements.features(adapter.get()) : std::vector<WGPUFeatureName>{};
+  const std::optional<WGPULimits> limits = requirements.limits ? requirements.limits(adapter.get()) : std::nullopt;
+  GpuDeviceParts parts;
+  parts.lost = make_device_lost_state();
+  parts.completion = std::make_shared<CompletionSignal>();
+  WGPUDeviceDescriptor descriptor{};
+  descriptor.requiredFeatureCount = features.size();
+  descriptor.requiredFeatures = features.data();
+  descriptor.requiredLimits = limits ? &*limits : nullptr;
+  descriptor.deviceLostCallbackInfo = device_lost_callback_info(parts.lost, parts.completion);
+  Request<WGPUDevice> device_request;
+  WGPURequestDeviceCallbackInfo device_callback{};
+  device_callback.mode = WGPUCallbackMode_AllowProcessEvents;
+  device_callback.callback = &on_request_done<WGPUDevice, WGPURequestDeviceStatus, WGPURequestDeviceStatus_Success>;
+  device_callback.userdata1 = &device_request;
+  (void)wgpuAdapterRequestDevice(adapter.get(), &descriptor, device_callback);
+  if (!wait_for(instance->get(), device_request)) {
+    return no_adapter(device_request.message.empty() ? "the device request failed" : device_request.message);
+  }
+  parts.device = adopt_native<NativeDevice>(device_request.handle);
+  parts.queue = adopt_native<NativeQueue>(wgpuDeviceGetQueue(device_request.handle));
+  parts.instance = std::move(instance);
+  if (requirements.describe) parts.description = requirements.describe(adapter.get(), device_request.handle);
+  WGPUAdapterInfo info{};
+  std::string name = "unnamed";
+  if (wgpuAdapterGetInfo(adapter.get(), &info) == WGPUStatus_Success) {
+    name = text_of(info.device);
+    wgpuAdapterInfoFreeMembers(info);
+  }
+  base::diag("gpu", "device: " + name);
+  return std::make_shared<GpuDeviceService>(std::move(parts), selected_gpu_policy());
+}
 
 void CompletionSignal::signal() {
   count_.fetch_add(1);

@@ -104,6 +104,17 @@ class GpuDeviceService {
 // A copy of the lost text.
 [[nodiscard]] std::optional<std::string> device_lost_message(const DeviceLostState& lost);
 
+// What a bring-up asks of the device beyond the defaults, and how it describes the adapter.
+struct DeviceRequirements {
+  std::function<std::vector<WGPUFeatureName>(WGPUAdapter)> features;
+  std::function<std::optional<WGPULimits>(WGPUAdapter)> limits;
+  std::function<AdapterDescription(WGPUAdapter, WGPUDevice)> describe;
+};
+// An instance (without timed waits), a high-performance adapter and its device with the lost callback, under the
+// selected policy. None when there is no adapter or device, with one "[gpu] no adapter: …" line on standard
+// error; one "[gpu] device: …" line when it is up.
+[[nodiscard]] std::shared_ptr<GpuDeviceService> bring_up_gpu_device_service(const DeviceRequirements& requirements = {});
+
 // Points the Vulkan loader at SwiftShader (Debian's chromium package ships it) unless VK_ICD_FILENAMES names a
 // driver already; a machine without a GPU then still has one. Must run before the first instance is made.
 void use_software_vulkan_when_unset();

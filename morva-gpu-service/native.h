@@ -3,6 +3,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "platform/webgpu/owned.h"
 #include "platform/webgpu/webgpu.h"
@@ -44,5 +46,13 @@ template <typename Shared>
 [[nodiscard]] auto raw(const Shared& shared) -> decltype(shared->get()) {
   return shared ? shared->get() : nullptr;
 }
+
+// The text of a string view the library handed out (copied: it is valid only during the call).
+[[nodiscard]] inline std::string text_of(WGPUStringView view) {
+  if (!view.data) return {};
+  return view.length == WGPU_STRLEN ? std::string(view.data) : std::string(view.data, view.length);
+}
+// A view of text the caller keeps alive for the call.
+[[nodiscard]] inline WGPUStringView string_view_of(std::string_view text) { return {text.data(), text.size()}; }
 
 }  // namespace morva::gpu

@@ -28,8 +28,7 @@ namespace morva::webgpu {
                                                                           gpu::DeviceLostState lost,
                                                                           std::shared_ptr<gpu::CompletionSignal> signal);
 
-// Instance, adapter and device made here, with the selected policy; none when there is no adapter or device
-// (one "[gpu] …" line on standard error). One line "[gpu] page device: …" when it is up.
+// Instance, adapter and device made here for pages, with the selected policy (gpu::bring_up_gpu_device_service).
 [[nodiscard]] std::shared_ptr<gpu::GpuDeviceService> bring_up_page_gpu();
 
 }  // namespace morva::webgpu

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "morva-gpu-service/logical_device/logical_device.h"
-#include "morva-webgpu/page_device.h"
+#include "morva-gpu-service/device_service.h"
 
 namespace morva::gpu {
 namespace {
@@ -41,7 +41,7 @@ BENCHMARK(BM_TypedLookup);
 
 void BM_CaptureRoundTrip(benchmark::State& state) {
   use_software_vulkan_when_unset();
-  static const std::shared_ptr<GpuDeviceService> service = webgpu::bring_up_page_gpu();
+  static const std::shared_ptr<GpuDeviceService> service = bring_up_gpu_device_service();
   if (!service) {
     state.SkipWithError("no adapter");
     return;

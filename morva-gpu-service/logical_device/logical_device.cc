@@ -12,13 +12,6 @@ namespace {
 
 constexpr uint64_t kTooLarge = std::numeric_limits<uint64_t>::max();
 
-std::string view_text(WGPUStringView view) {
-  if (!view.data) return {};
-  return view.length == WGPU_STRLEN ? std::string(view.data) : std::string(view.data, view.length);
-}
-
-WGPUStringView string_view_of(std::string_view text) { return WGPUStringView{text.data(), text.size()}; }
-
 // The pop order of a capture's scopes and the kind each reports.
 constexpr std::array<const char*, 3> kPopKinds{"validation", "internal", "out-of-memory"};
 
@@ -90,7 +83,7 @@ void on_scope_popped(WGPUPopErrorScopeStatus status, WGPUErrorType type, WGPUStr
   std::unique_ptr<ScopeSlot> slot(static_cast<ScopeSlot*>(userdata));
   (*slot)->done = true;
   if (status != WGPUPopErrorScopeStatus_Success || type == WGPUErrorType_NoError) return;
-  (*slot)->error = CapturedError{view_text(message), static_cast<const char*>(kind)};
+  (*slot)->error = CapturedError{text_of(message), static_cast<const char*>(kind)};
 }
 
 struct PoppedScopes {
@@ -343,6 +336,14 @@ std::expected<ResourceHandle, GpuBudgetError> create_texture(LogicalDevice& devi
   NativeTexture native =
       device.device() ? adopt_native<NativeTexture>(wgpuDeviceCreateTexture(device.device(), &descriptor)) : nullptr;
   return device.table().insert(Texture{std::move(native)}, estimate);
+}
+
+ResourceHandle insert_query_set(LogicalDevice& device, QuerySet record, uint64_t bytes) {
+  return device.table().insert(std::move(record), bytes);
+}
+
+ResourceHandle insert_bind_group_layout(LogicalDevice& device, NativeBindGroupLayout layout) {
+  return device.table().insert(BindGroupLayout{std::move(layout)}, 0);
 }
 
 }  // namespace morva::gpu

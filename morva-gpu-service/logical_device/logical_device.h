@@ -154,4 +154,9 @@ struct TextureRequest {
                                                                            const TextureRequest& request,
                                                                            std::string_view label);
 
+// Objects already made and charged (the charge's lease is pending in the table): a query set with its bytes
+// (8 per query), a bind group layout fetched from a pipeline.
+ResourceHandle insert_query_set(LogicalDevice& device, QuerySet record, uint64_t bytes);
+ResourceHandle insert_bind_group_layout(LogicalDevice& device, NativeBindGroupLayout layout);
+
 }  // namespace morva::gpu

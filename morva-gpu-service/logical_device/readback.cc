@@ -21,8 +21,6 @@ constexpr auto kReadbackWait = std::chrono::seconds(5);
 constexpr auto kReadbackPoll = std::chrono::milliseconds(1);
 constexpr WGPUTextureFormat kCanvasFormat = WGPUTextureFormat_RGBA16Float;
 
-WGPUStringView string_view_of(std::string_view text) { return WGPUStringView{text.data(), text.size()}; }
-
 struct TextureShape {
   NativeTexture native;
   uint32_t width = 0;

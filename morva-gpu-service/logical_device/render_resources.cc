@@ -13,13 +13,6 @@ namespace rc = render_command;
 constexpr uint64_t kCommandBytes = 256;
 constexpr uint64_t kIndirectDrawWork = uint64_t{1} << 28;
 
-WGPUStringView string_view_of(std::string_view text) { return WGPUStringView{text.data(), text.size()}; }
-
-std::string view_text(WGPUStringView view) {
-  if (!view.data) return {};
-  return view.length == WGPU_STRLEN ? std::string(view.data) : std::string(view.data, view.length);
-}
-
 // A native error scope around the replay, read without blocking once popped.
 struct ValidationScope {
   WGPUInstance instance = nullptr;
@@ -41,7 +34,7 @@ struct ValidationScope {
                        void*) {
       std::unique_ptr<std::shared_ptr<Result>> held(static_cast<std::shared_ptr<Result>*>(userdata));
       if (status == WGPUPopErrorScopeStatus_Success && type != WGPUErrorType_NoError) {
-        (*held)->error = view_text(message);
+        (*held)->error = text_of(message);
       }
     };
     info.userdata1 = new std::shared_ptr<Result>(result);

@@ -11,7 +11,7 @@
 #include "morva-gpu-service/logical_device/asynchronous.h"
 #include "morva-gpu-service/logical_device/commands.h"
 #include "morva-gpu-service/logical_device/readback.h"
-#include "morva-webgpu/page_device.h"
+#include "morva-gpu-service/device_service.h"
 #include "platform/webgpu/testing/dawn_test_support.h"
 
 namespace morva::gpu {
@@ -21,7 +21,7 @@ class DeviceGpuTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     platform::webgpu::testing::use_swiftshader_unless_configured();
-    service_ = webgpu::bring_up_page_gpu();
+    service_ = bring_up_gpu_device_service();
   }
   static void TearDownTestSuite() { service_.reset(); }
 
@@ -139,8 +139,42 @@ TEST_F(DeviceGpuTest, WorkDoneWithoutACallbackBudgetFailsAtOnce) {
   EXPECT_EQ(in_use(*device_)[BudgetCounter::PendingCompletionCallbacks], 0u);
 }
 
+TEST_F(DeviceGpuTest, AFailedMappingFreesItsMappedMemoryAndASuccessfulOneKeepsIt) {
+  const auto map = [&](WGPUBufferUsage usage) {
+    WGPUBufferDescriptor descriptor{};
+    descriptor.usage = usage;
+    descriptor.size = 256;
+    Buffer buffer{adopt_native<NativeBuffer>(wgpuDeviceCreateBuffer(device_->device(), &descriptor)),
+                  std::make_shared<base::Locked<GpuBudgetLease>>(), 256};
+    auto callback = charge_completion_callback(*device_);
+    auto mapped = charge_mapped_memory(*device_, 256);
+    EXPECT_TRUE(callback && mapped);
+    (void)buffer.mapping->replace(*mapped);
+    auto [sender, receiver] = base::channel<CompletionMessage>();
+    const CaptureScopes scopes = begin_capture(*device_, 9);  // a refused mapping is also a validation error
+    (void)wgpuBufferMapAsync(buffer.native->get(), WGPUMapMode_Read, 0, 256,
+                             mapping_callback_info({buffer.mapping, *std::move(mapped), *std::move(callback),
+                                                    std::move(sender), device_->completion()}));
+    (void)end_capture(*device_, scopes);
+    std::optional<CompletionMessage> message;
+    for (int i = 0; i < 5000 && !message; ++i) {
+      (void)poll_device(device_->instance());
+      message = try_receive_completion(receiver);
+      if (!message) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(in_use(*device_)[BudgetCounter::PendingCompletionCallbacks], 0u);
+    return std::pair{message, std::move(buffer)};
+  };
+  auto [refused, unmappable] = map(WGPUBufferUsage_CopyDst);
+  EXPECT_EQ(refused, CompletionMessage(CompletionFailed{"Error occurred when trying to async map a buffer"}));
+  EXPECT_EQ(in_use(*device_)[BudgetCounter::MappedMemory], 0u);
+  auto [done, mappable] = map(WGPUBufferUsage_MapRead);
+  EXPECT_EQ(done, CompletionMessage(CompletionCompleted{}));
+  EXPECT_EQ(in_use(*device_)[BudgetCounter::MappedMemory], 768u) << "kept until unmap or removal";
+}
+
 TEST_F(DeviceGpuTest, ALostDeviceRecordsWhyAndSignals) {
-  auto lost_service = webgpu::bring_up_page_gpu();
+  auto lost_service = bring_up_gpu_device_service();
   ASSERT_NE(lost_service, nullptr);
   const uint64_t signals = lost_service->completion()->count();
   wgpuDeviceDestroy(lost_service->device());
