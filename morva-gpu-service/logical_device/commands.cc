@@ -53,12 +53,7 @@ void end_pass_discarding_errors(WGPUInstance instance, WGPUDevice device, const 
   if (device) wgpuDevicePushErrorScope(device, WGPUErrorFilter_Validation);
   if (render_pass) wgpuRenderPassEncoderEnd(render_pass->get());
   if (compute_pass) wgpuComputePassEncoderEnd(compute_pass->get());
-  if (!device) return;
-  WGPUPopErrorScopeCallbackInfo info{};
-  info.mode = WGPUCallbackMode_WaitAnyOnly;
-  info.callback = [](WGPUPopErrorScopeStatus, WGPUErrorType, WGPUStringView, void*, void*) {};
-  WGPUFutureWaitInfo wait{wgpuDevicePopErrorScope(device, info), WGPU_FALSE};
-  if (instance) (void)wgpuInstanceWaitAny(instance, 1, &wait, 0);
+  (void)pop_error_scope_now(instance, device);
 }
 
 void release_encoder_state(EncoderState& state) {

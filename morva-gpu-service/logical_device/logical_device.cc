@@ -179,6 +179,20 @@ DeferredCapture end_capture_deferred(LogicalDevice& device, CaptureScopes scopes
   return DeferredCapture(device.shared_instance(), std::move(pending));
 }
 
+std::optional<std::string> pop_error_scope_now(WGPUInstance instance, WGPUDevice device) {
+  if (!device) return std::nullopt;
+  auto slot = std::make_shared<ScopeResult>();
+  WGPUPopErrorScopeCallbackInfo info{};
+  info.mode = WGPUCallbackMode_WaitAnyOnly;
+  info.callback = &on_scope_popped;
+  info.userdata1 = new ScopeSlot(slot);
+  info.userdata2 = const_cast<char*>(kPopKinds[0]);
+  WGPUFutureWaitInfo wait{wgpuDevicePopErrorScope(device, info), WGPU_FALSE};
+  if (instance) (void)wgpuInstanceWaitAny(instance, 1, &wait, 0);
+  if (!slot->error) return std::nullopt;
+  return slot->error->message;
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Admission and charges
 

@@ -101,6 +101,9 @@ class DeferredCapture {
 };
 [[nodiscard]] DeferredCapture end_capture_deferred(LogicalDevice& device, CaptureScopes scopes);
 
+// Pops the innermost native error scope and reads it without blocking: its error text, if it caught one.
+std::optional<std::string> pop_error_scope_now(WGPUInstance instance, WGPUDevice device);
+
 // ---------------------------------------------------------------------------------------------------------------
 // Admission and charges
 

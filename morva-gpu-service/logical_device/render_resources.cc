@@ -22,26 +22,7 @@ struct ValidationScope {
     if (logical.device()) wgpuDevicePushErrorScope(logical.device(), WGPUErrorFilter_Validation);
     return {logical.instance(), logical.device()};
   }
-  [[nodiscard]] std::optional<std::string> pop() const {
-    if (!device) return std::nullopt;
-    struct Result {
-      std::optional<std::string> error;
-    };
-    auto result = std::make_shared<Result>();
-    WGPUPopErrorScopeCallbackInfo info{};
-    info.mode = WGPUCallbackMode_WaitAnyOnly;
-    info.callback = [](WGPUPopErrorScopeStatus status, WGPUErrorType type, WGPUStringView message, void* userdata,
-                       void*) {
-      std::unique_ptr<std::shared_ptr<Result>> held(static_cast<std::shared_ptr<Result>*>(userdata));
-      if (status == WGPUPopErrorScopeStatus_Success && type != WGPUErrorType_NoError) {
-        (*held)->error = text_of(message);
-      }
-    };
-    info.userdata1 = new std::shared_ptr<Result>(result);
-    WGPUFutureWaitInfo wait{wgpuDevicePopErrorScope(device, info), WGPU_FALSE};
-    (void)wgpuInstanceWaitAny(instance, 1, &wait, 0);
-    return result->error;
-  }
+  [[nodiscard]] std::optional<std::string> pop() const { return pop_error_scope_now(instance, device); }
 };
 
 // The replay of one recorded command into the native bundle encoder; the first failure ends the finish.
