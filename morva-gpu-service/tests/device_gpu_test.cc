@@ -262,23 +262,25 @@ float from_half(uint16_t half) {
 }
 
 TEST_F(DeviceGpuTest, TheCanvasConversionLinearisesAndKeepsPremultipliedValues) {
-  const ResourceHandle source = texture(2, 1, WGPUTextureFormat_RGBA16Float,
+  const ResourceHandle source = texture(3, 1, WGPUTextureFormat_RGBA16Float,
                                         WGPUTextureUsage_TextureBinding | WGPUTextureUsage_CopyDst);
   std::vector<uint16_t> texels(128, 0);  // one row of 256 bytes
   for (int c = 0; c < 4; ++c) texels[c] = to_half(0.5f);
   for (int c = 0; c < 3; ++c) texels[4 + c] = to_half(0.25f);
   texels[7] = to_half(0.5f);
-  write_texture(source, texels.data(), 256, 2, 1);
+  texels[8] = to_half(1.0f);  // opaque red
+  texels[11] = to_half(1.0f);
+  write_texture(source, texels.data(), 256, 3, 1);
 
-  const auto pixels_of = [&](bool opaque) {
-    const auto target = convert_canvas_colors(*device_, source, std::nullopt, opaque, false);
+  const auto pixels_of = [&](bool opaque, bool display_p3 = false) {
+    const auto target = convert_canvas_colors(*device_, source, std::nullopt, opaque, display_p3);
     EXPECT_TRUE(target);
     std::vector<float> values;
     if (!target) return values;
-    const auto read = read_texture(*device_, *target, {2, 1, 1}, 256);
+    const auto read = read_texture(*device_, *target, {3, 1, 1}, 256);
     EXPECT_TRUE(read);
     if (!read) return values;
-    for (std::size_t i = 0; i < 8; ++i) {
+    for (std::size_t i = 0; i < 12; ++i) {
       uint16_t half = 0;
       std::memcpy(&half, read->data() + 2 * i, 2);
       values.push_back(from_half(half));
@@ -286,17 +288,24 @@ TEST_F(DeviceGpuTest, TheCanvasConversionLinearisesAndKeepsPremultipliedValues) 
     return values;
   };
   const std::vector<float> premultiplied = pixels_of(false);
-  ASSERT_EQ(premultiplied.size(), 8u);
+  ASSERT_EQ(premultiplied.size(), 12u);
   for (int c = 0; c < 4; ++c) EXPECT_NEAR(premultiplied[c], 0.5f, 0.002f) << c;
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(premultiplied[4 + c], 0.107f, 0.002f) << c;
   EXPECT_NEAR(premultiplied[7], 0.5f, 0.002f);
 
   const std::vector<float> opaque = pixels_of(true);
-  ASSERT_EQ(opaque.size(), 8u);
+  ASSERT_EQ(opaque.size(), 12u);
   EXPECT_NEAR(opaque[3], 1.0f, 0.002f);
   EXPECT_NEAR(opaque[7], 1.0f, 0.002f);
   EXPECT_NEAR(opaque[0], 0.214f, 0.002f) << "the stored value itself, linearised";
-  EXPECT_EQ(device_->conversion_pipelines().size(), 2u);
+  // Display P3 red lies outside sRGB: its negative components survive, unclipped.
+  const std::vector<float> wide = pixels_of(false, true);
+  ASSERT_EQ(wide.size(), 12u);
+  EXPECT_NEAR(wide[8], 1.2249f, 0.002f);
+  EXPECT_NEAR(wide[9], -0.0421f, 0.002f);
+  EXPECT_NEAR(wide[10], -0.0196f, 0.002f);
+  EXPECT_NEAR(wide[0], 0.5f, 0.002f) << "grey stays grey";
+  EXPECT_EQ(device_->conversion_pipelines().size(), 3u);
 }
 
 TEST_F(DeviceGpuTest, AConversionRefusedAtSubmissionLeavesNoCanvasTexture) {
