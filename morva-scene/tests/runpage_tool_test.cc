@@ -37,6 +37,25 @@ class RunPageToolTest : public ::testing::Test {
   zog::text::testing::TestFonts fonts_;
 };
 
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+// The GPU policy is chosen once from the environment; the device pages draw WebGPU on is made only when one asks.
+TEST_F(RunPageToolTest, ChoosesTheGpuPolicyOnceAndMakesNoDeviceForAPageThatNeverAsks) {
+  const std::string page = dir_.write("page.html", "<script>globalThis.x = 1</script>").string();
+  const ChildResult result = run_child(MORVA_RUNPAGE, {page, "--ticks", "2", "--eval", "x"},
+                                       {{"FONTCONFIG_FILE", fonts_.config_file().string()},
+                                        {"HOME", home_.path().string()},
+                                        {"MORVA_GPU_DOCUMENT_MEMORY_BUDGET_MIB", " +600 "}});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out, "1\n");
+  EXPECT_EQ(count_of(result.err, "[gpu-policy] document memory budget: 600 MiB\n"), 1u) << result.err;
+  EXPECT_EQ(count_of(result.err, "[gpu] "), 0u) << "no device was made: " << result.err;
+}
+
 TEST_F(RunPageToolTest, BadArgumentsExitTwoAndAPageThatDoesNotLoadExitsOne) {
   const std::string page = dir_.write("page.html", "<p>x</p>").string();
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{},

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "morva-base/log.h"
+#include "morva-gpu-service/device_service.h"
 #include "morva-scene/accessibility/accessibility_nodes.h"
 #include "morva-scene/animation/page_sampling.h"
 #include "morva-scene/paint/canvas3d_pass.h"
@@ -25,6 +26,7 @@
 #include "morva-scene/views/view_render.h"
 #include "morva-scene/window/startup/app_loop_init.h"
 #include "morva-scene/window/snapshots/snapshot.h"
+#include "morva-webgpu/page_device.h"
 #include "zog-draw/image/image_cache.h"
 #include "zog-draw/text/system_text_provider.h"
 
@@ -32,6 +34,24 @@ namespace {
 
 double ms_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The renderer's device is the one the page's WebGPU draws on: it gets the page device's features and limits, and
+// the GPU device service is built over it.
+morva::base::Result<std::unique_ptr<zog::draw::HeadlessRenderer>> create_page_renderer() {
+  morva::gpu::DeviceLostState lost = morva::gpu::make_device_lost_state();
+  auto completion = std::make_shared<morva::gpu::CompletionSignal>();
+  const zog::draw::DeviceChoice choice{&morva::webgpu::page_device_features, &morva::webgpu::page_device_limits,
+                                       morva::gpu::device_lost_callback_info(lost, completion)};
+  auto renderer = zog::draw::HeadlessRenderer::create(zog::draw::RendererSettings::from_environment(), choice);
+  if (!renderer) return renderer;
+  const zog::draw::GpuContext& context = (*renderer)->context();
+  wgpuInstanceAddRef(context.instance());
+  wgpuDeviceAddRef(context.device());
+  morva::gpu::install_gpu_device_service(morva::webgpu::make_page_gpu_service(
+      morva::gpu::adopt_native<morva::gpu::NativeInstance>(context.instance()), context.adapter(),
+      morva::gpu::adopt_native<morva::gpu::NativeDevice>(context.device()), std::move(lost), std::move(completion)));
+  return renderer;
 }
 
 int failed(const std::string& line) {
@@ -62,7 +82,7 @@ int render_view(const std::string& folder, const std::string& name, float width,
   auto provider = zog::draw::resolve_canvas_font_family();
   if (!provider) return failed("no usable font found: " + provider.error().one_line());
   morva::scene::use_software_vulkan_when_unset();
-  auto renderer = zog::draw::HeadlessRenderer::create();
+  auto renderer = create_page_renderer();
   if (!renderer) return failed("no GPU adapter found: " + renderer.error().one_line());
   if (const auto refused = too_large_for_device(**renderer, width, height, scale)) return failed(*refused);
   morva::scene::ViewSceneState scene;
@@ -152,7 +172,7 @@ int run_render_tool(int argc, char** argv, const Canvas3dServiceFactory& make_ca
   if (!provider) return failed("no usable font found: " + provider.error().one_line());
   morva::scene::use_software_vulkan_when_unset();
   const auto setup_start = std::chrono::steady_clock::now();
-  auto renderer = zog::draw::HeadlessRenderer::create();
+  auto renderer = create_page_renderer();
   if (!renderer) return failed("no GPU adapter found: " + renderer.error().one_line());
   // Only a picture needs a target of the frame's size; the accessibility tree alone does not.
   if (const auto refused = out.empty() ? std::nullopt : too_large_for_device(**renderer, width, height, scale)) {

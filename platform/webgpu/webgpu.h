@@ -84,6 +84,8 @@ typedef struct WGPUInstanceImpl* WGPUInstance;
 typedef struct WGPUPipelineLayoutImpl* WGPUPipelineLayout;
 typedef struct WGPUQuerySetImpl* WGPUQuerySet;
 typedef struct WGPUQueueImpl* WGPUQueue;
+typedef struct WGPURenderBundleImpl* WGPURenderBundle;
+typedef struct WGPURenderBundleEncoderImpl* WGPURenderBundleEncoder;
 typedef struct WGPURenderPassEncoderImpl* WGPURenderPassEncoder;
 typedef struct WGPURenderPipelineImpl* WGPURenderPipeline;
 typedef struct WGPUSamplerImpl* WGPUSampler;
@@ -414,6 +416,12 @@ typedef enum WGPUTextureFormat {
   WGPUTextureFormat_ASTC12x12UnormSrgb = 0x0000005F,
   WGPUTextureFormat_Force32 = 0x7FFFFFFF
 } WGPUTextureFormat;
+
+typedef enum WGPUQueryType {
+  WGPUQueryType_Occlusion = 0x00000001,
+  WGPUQueryType_Timestamp = 0x00000002,
+  WGPUQueryType_Force32 = 0x7FFFFFFF
+} WGPUQueryType;
 
 typedef enum WGPUAddressMode {
   WGPUAddressMode_Undefined = 0x00000000,
@@ -1348,6 +1356,34 @@ typedef struct WGPUTexelCopyTextureInfo {
 } WGPUTexelCopyTextureInfo;
 
 /* ======================================================================================================
+ * Query sets and render bundles
+ * ==================================================================================================== */
+
+typedef struct WGPUQuerySetDescriptor {
+  WGPUChainedStruct* WGPU_NULLABLE nextInChain;
+  WGPUStringView label;
+  WGPUQueryType type;
+  uint32_t count;
+} WGPUQuerySetDescriptor;
+
+/* The attachments a bundle is recorded for; the passes that execute it must match them. */
+typedef struct WGPURenderBundleEncoderDescriptor {
+  WGPUChainedStruct* WGPU_NULLABLE nextInChain;
+  WGPUStringView label;
+  size_t colorFormatCount;
+  WGPUTextureFormat const* colorFormats;
+  WGPUTextureFormat depthStencilFormat; /* Undefined: no depth-stencil attachment */
+  uint32_t sampleCount;
+  WGPUBool depthReadOnly;
+  WGPUBool stencilReadOnly;
+} WGPURenderBundleEncoderDescriptor;
+
+typedef struct WGPURenderBundleDescriptor {
+  WGPUChainedStruct* WGPU_NULLABLE nextInChain;
+  WGPUStringView label;
+} WGPURenderBundleDescriptor;
+
+/* ======================================================================================================
  * Surfaces
  * ==================================================================================================== */
 
@@ -1467,6 +1503,9 @@ WGPU_EXPORT WGPUCommandEncoder wgpuDeviceCreateCommandEncoder(
 WGPU_EXPORT void wgpuDevicePushErrorScope(WGPUDevice device, WGPUErrorFilter filter);
 WGPU_EXPORT WGPUFuture wgpuDevicePopErrorScope(WGPUDevice device, WGPUPopErrorScopeCallbackInfo callbackInfo);
 /* Loses the device at once (reason Destroyed) and frees its resources. */
+WGPU_EXPORT WGPUQuerySet wgpuDeviceCreateQuerySet(WGPUDevice device, WGPUQuerySetDescriptor const* descriptor);
+WGPU_EXPORT WGPURenderBundleEncoder wgpuDeviceCreateRenderBundleEncoder(
+    WGPUDevice device, WGPURenderBundleEncoderDescriptor const* descriptor);
 WGPU_EXPORT void wgpuDeviceDestroy(WGPUDevice device);
 WGPU_EXPORT void wgpuDeviceAddRef(WGPUDevice device);
 WGPU_EXPORT void wgpuDeviceRelease(WGPUDevice device);
@@ -1504,6 +1543,10 @@ WGPU_EXPORT uint32_t wgpuTextureGetWidth(WGPUTexture texture);
 WGPU_EXPORT uint32_t wgpuTextureGetHeight(WGPUTexture texture);
 WGPU_EXPORT WGPUTextureFormat wgpuTextureGetFormat(WGPUTexture texture);
 WGPU_EXPORT WGPUTextureUsage wgpuTextureGetUsage(WGPUTexture texture);
+WGPU_EXPORT uint32_t wgpuTextureGetDepthOrArrayLayers(WGPUTexture texture);
+WGPU_EXPORT uint32_t wgpuTextureGetMipLevelCount(WGPUTexture texture);
+WGPU_EXPORT uint32_t wgpuTextureGetSampleCount(WGPUTexture texture);
+WGPU_EXPORT WGPUTextureDimension wgpuTextureGetDimension(WGPUTexture texture);
 WGPU_EXPORT void wgpuTextureDestroy(WGPUTexture texture);
 WGPU_EXPORT void wgpuTextureAddRef(WGPUTexture texture);
 WGPU_EXPORT void wgpuTextureRelease(WGPUTexture texture);
@@ -1539,7 +1582,55 @@ WGPU_EXPORT WGPUBindGroupLayout wgpuComputePipelineGetBindGroupLayout(WGPUComput
 WGPU_EXPORT void wgpuComputePipelineAddRef(WGPUComputePipeline computePipeline);
 WGPU_EXPORT void wgpuComputePipelineRelease(WGPUComputePipeline computePipeline);
 
+/* --- Query set and render bundle --------------------------------------------------------------------- */
+WGPU_EXPORT uint32_t wgpuQuerySetGetCount(WGPUQuerySet querySet);
+WGPU_EXPORT WGPUQueryType wgpuQuerySetGetType(WGPUQuerySet querySet);
+WGPU_EXPORT void wgpuQuerySetDestroy(WGPUQuerySet querySet);
+WGPU_EXPORT void wgpuQuerySetAddRef(WGPUQuerySet querySet);
+WGPU_EXPORT void wgpuQuerySetRelease(WGPUQuerySet querySet);
+
+WGPU_EXPORT void wgpuRenderBundleAddRef(WGPURenderBundle renderBundle);
+WGPU_EXPORT void wgpuRenderBundleRelease(WGPURenderBundle renderBundle);
+
+WGPU_EXPORT void wgpuRenderBundleEncoderSetPipeline(WGPURenderBundleEncoder renderBundleEncoder,
+                                                    WGPURenderPipeline pipeline);
+WGPU_EXPORT void wgpuRenderBundleEncoderSetBindGroup(WGPURenderBundleEncoder renderBundleEncoder,
+                                                     uint32_t groupIndex, WGPUBindGroup WGPU_NULLABLE group,
+                                                     size_t dynamicOffsetCount,
+                                                     uint32_t const* WGPU_NULLABLE dynamicOffsets);
+WGPU_EXPORT void wgpuRenderBundleEncoderSetVertexBuffer(WGPURenderBundleEncoder renderBundleEncoder, uint32_t slot,
+                                                        WGPUBuffer WGPU_NULLABLE buffer, uint64_t offset,
+                                                        uint64_t size);
+WGPU_EXPORT void wgpuRenderBundleEncoderSetIndexBuffer(WGPURenderBundleEncoder renderBundleEncoder, WGPUBuffer buffer,
+                                                       WGPUIndexFormat format, uint64_t offset, uint64_t size);
+WGPU_EXPORT void wgpuRenderBundleEncoderDraw(WGPURenderBundleEncoder renderBundleEncoder, uint32_t vertexCount,
+                                             uint32_t instanceCount, uint32_t firstVertex, uint32_t firstInstance);
+WGPU_EXPORT void wgpuRenderBundleEncoderDrawIndexed(WGPURenderBundleEncoder renderBundleEncoder, uint32_t indexCount,
+                                                    uint32_t instanceCount, uint32_t firstIndex, int32_t baseVertex,
+                                                    uint32_t firstInstance);
+WGPU_EXPORT void wgpuRenderBundleEncoderDrawIndirect(WGPURenderBundleEncoder renderBundleEncoder,
+                                                     WGPUBuffer indirectBuffer, uint64_t indirectOffset);
+WGPU_EXPORT void wgpuRenderBundleEncoderDrawIndexedIndirect(WGPURenderBundleEncoder renderBundleEncoder,
+                                                            WGPUBuffer indirectBuffer, uint64_t indirectOffset);
+WGPU_EXPORT void wgpuRenderBundleEncoderPushDebugGroup(WGPURenderBundleEncoder renderBundleEncoder,
+                                                       WGPUStringView groupLabel);
+WGPU_EXPORT void wgpuRenderBundleEncoderPopDebugGroup(WGPURenderBundleEncoder renderBundleEncoder);
+WGPU_EXPORT void wgpuRenderBundleEncoderInsertDebugMarker(WGPURenderBundleEncoder renderBundleEncoder,
+                                                          WGPUStringView markerLabel);
+WGPU_EXPORT WGPURenderBundle wgpuRenderBundleEncoderFinish(
+    WGPURenderBundleEncoder renderBundleEncoder, WGPURenderBundleDescriptor const* WGPU_NULLABLE descriptor);
+WGPU_EXPORT void wgpuRenderBundleEncoderAddRef(WGPURenderBundleEncoder renderBundleEncoder);
+WGPU_EXPORT void wgpuRenderBundleEncoderRelease(WGPURenderBundleEncoder renderBundleEncoder);
+
 /* --- Command encoder and command buffer -------------------------------------------------------------- */
+WGPU_EXPORT void wgpuCommandEncoderClearBuffer(WGPUCommandEncoder commandEncoder, WGPUBuffer buffer, uint64_t offset,
+                                               uint64_t size);
+WGPU_EXPORT void wgpuCommandEncoderResolveQuerySet(WGPUCommandEncoder commandEncoder, WGPUQuerySet querySet,
+                                                   uint32_t firstQuery, uint32_t queryCount, WGPUBuffer destination,
+                                                   uint64_t destinationOffset);
+WGPU_EXPORT void wgpuCommandEncoderPushDebugGroup(WGPUCommandEncoder commandEncoder, WGPUStringView groupLabel);
+WGPU_EXPORT void wgpuCommandEncoderPopDebugGroup(WGPUCommandEncoder commandEncoder);
+WGPU_EXPORT void wgpuCommandEncoderInsertDebugMarker(WGPUCommandEncoder commandEncoder, WGPUStringView markerLabel);
 WGPU_EXPORT WGPURenderPassEncoder wgpuCommandEncoderBeginRenderPass(WGPUCommandEncoder commandEncoder,
                                                                     WGPURenderPassDescriptor const* descriptor);
 WGPU_EXPORT WGPUComputePassEncoder wgpuCommandEncoderBeginComputePass(
@@ -1589,6 +1680,22 @@ WGPU_EXPORT void wgpuRenderPassEncoderDraw(WGPURenderPassEncoder renderPassEncod
 WGPU_EXPORT void wgpuRenderPassEncoderDrawIndexed(WGPURenderPassEncoder renderPassEncoder, uint32_t indexCount,
                                                   uint32_t instanceCount, uint32_t firstIndex, int32_t baseVertex,
                                                   uint32_t firstInstance);
+WGPU_EXPORT void wgpuRenderPassEncoderDrawIndirect(WGPURenderPassEncoder renderPassEncoder, WGPUBuffer indirectBuffer,
+                                                   uint64_t indirectOffset);
+WGPU_EXPORT void wgpuRenderPassEncoderDrawIndexedIndirect(WGPURenderPassEncoder renderPassEncoder,
+                                                          WGPUBuffer indirectBuffer, uint64_t indirectOffset);
+WGPU_EXPORT void wgpuRenderPassEncoderExecuteBundles(WGPURenderPassEncoder renderPassEncoder, size_t bundleCount,
+                                                     WGPURenderBundle const* bundles);
+WGPU_EXPORT void wgpuRenderPassEncoderSetBlendConstant(WGPURenderPassEncoder renderPassEncoder,
+                                                       WGPUColor const* color);
+WGPU_EXPORT void wgpuRenderPassEncoderBeginOcclusionQuery(WGPURenderPassEncoder renderPassEncoder,
+                                                          uint32_t queryIndex);
+WGPU_EXPORT void wgpuRenderPassEncoderEndOcclusionQuery(WGPURenderPassEncoder renderPassEncoder);
+WGPU_EXPORT void wgpuRenderPassEncoderPushDebugGroup(WGPURenderPassEncoder renderPassEncoder,
+                                                     WGPUStringView groupLabel);
+WGPU_EXPORT void wgpuRenderPassEncoderPopDebugGroup(WGPURenderPassEncoder renderPassEncoder);
+WGPU_EXPORT void wgpuRenderPassEncoderInsertDebugMarker(WGPURenderPassEncoder renderPassEncoder,
+                                                        WGPUStringView markerLabel);
 WGPU_EXPORT void wgpuRenderPassEncoderEnd(WGPURenderPassEncoder renderPassEncoder);
 WGPU_EXPORT void wgpuRenderPassEncoderAddRef(WGPURenderPassEncoder renderPassEncoder);
 WGPU_EXPORT void wgpuRenderPassEncoderRelease(WGPURenderPassEncoder renderPassEncoder);
@@ -1602,6 +1709,13 @@ WGPU_EXPORT void wgpuComputePassEncoderSetBindGroup(WGPUComputePassEncoder compu
 WGPU_EXPORT void wgpuComputePassEncoderDispatchWorkgroups(WGPUComputePassEncoder computePassEncoder,
                                                           uint32_t workgroupCountX, uint32_t workgroupCountY,
                                                           uint32_t workgroupCountZ);
+WGPU_EXPORT void wgpuComputePassEncoderDispatchWorkgroupsIndirect(WGPUComputePassEncoder computePassEncoder,
+                                                                  WGPUBuffer indirectBuffer, uint64_t indirectOffset);
+WGPU_EXPORT void wgpuComputePassEncoderPushDebugGroup(WGPUComputePassEncoder computePassEncoder,
+                                                      WGPUStringView groupLabel);
+WGPU_EXPORT void wgpuComputePassEncoderPopDebugGroup(WGPUComputePassEncoder computePassEncoder);
+WGPU_EXPORT void wgpuComputePassEncoderInsertDebugMarker(WGPUComputePassEncoder computePassEncoder,
+                                                         WGPUStringView markerLabel);
 WGPU_EXPORT void wgpuComputePassEncoderEnd(WGPUComputePassEncoder computePassEncoder);
 WGPU_EXPORT void wgpuComputePassEncoderAddRef(WGPUComputePassEncoder computePassEncoder);
 WGPU_EXPORT void wgpuComputePassEncoderRelease(WGPUComputePassEncoder computePassEncoder);
@@ -1684,6 +1798,15 @@ WGPU_CHECK_SIZE(WGPURenderPassDepthStencilAttachment, 48);
 WGPU_CHECK_SIZE(WGPURenderPassDescriptor, 64);
 WGPU_CHECK_SIZE(WGPUTexelCopyBufferInfo, 24);
 WGPU_CHECK_SIZE(WGPUTexelCopyTextureInfo, 32);
+WGPU_CHECK_SIZE(WGPUPassTimestampWrites, 24);
+WGPU_CHECK_SIZE(WGPUComputePassDescriptor, 32);
+WGPU_CHECK_SIZE(WGPUQueryType, 4);
+WGPU_CHECK_SIZE(WGPUQuerySetDescriptor, 32);
+WGPU_CHECK_OFFSET(WGPUQuerySetDescriptor, count, 28);
+WGPU_CHECK_SIZE(WGPURenderBundleEncoderDescriptor, 56);
+WGPU_CHECK_OFFSET(WGPURenderBundleEncoderDescriptor, depthStencilFormat, 40);
+WGPU_CHECK_OFFSET(WGPURenderBundleEncoderDescriptor, stencilReadOnly, 52);
+WGPU_CHECK_SIZE(WGPURenderBundleDescriptor, 24);
 WGPU_CHECK_SIZE(WGPUSurfaceSourceXlibWindow, 32);
 WGPU_CHECK_SIZE(WGPUSurfaceCapabilities, 64);
 WGPU_CHECK_SIZE(WGPUSurfaceConfiguration, 64);

@@ -23,7 +23,7 @@ void GpuContext::wait_for_queue() const {
   (void)wait(wgpuQueueOnSubmittedWorkDone(queue_.get(), callback));
 }
 
-morva::base::Result<GpuContext> GpuContext::create(WGPUSurface compatible_surface) {
+morva::base::Result<GpuContext> GpuContext::create(WGPUSurface compatible_surface, const DeviceChoice& choice) {
   GpuContext context;
   WGPUInstanceDescriptor instance_descriptor{};
   // Blocking on a future needs timed waits.
@@ -52,6 +52,13 @@ morva::base::Result<GpuContext> GpuContext::create(WGPUSurface compatible_surfac
     std::string message;
   } outcome;
   WGPUDeviceDescriptor device_descriptor{};
+  const std::vector<WGPUFeatureName> features =
+      choice.features ? choice.features(context.adapter()) : std::vector<WGPUFeatureName>{};
+  const std::optional<WGPULimits> limits = choice.limits ? choice.limits(context.adapter()) : std::nullopt;
+  device_descriptor.requiredFeatureCount = features.size();
+  device_descriptor.requiredFeatures = features.data();
+  device_descriptor.requiredLimits = limits ? &*limits : nullptr;
+  device_descriptor.deviceLostCallbackInfo = choice.lost;
   device_descriptor.uncapturedErrorCallbackInfo.callback = [](WGPUDevice const*, WGPUErrorType,
                                                               WGPUStringView message, void* errors, void*) {
     const std::string text = to_std_string(message);

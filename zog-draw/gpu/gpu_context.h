@@ -2,7 +2,9 @@
 // window runner builds them for its surface; tests, snapshots and the headless render tool build them without one.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,11 +13,21 @@
 
 namespace zog::draw {
 
+// What a caller asks of the device beyond the defaults: features and limits chosen from the adapter, and a
+// device-lost callback. The render tool's device is the one its pages' WebGPU draws on.
+struct DeviceChoice {
+  std::function<std::vector<WGPUFeatureName>(WGPUAdapter)> features;
+  std::function<std::optional<WGPULimits>(WGPUAdapter)> limits;
+  WGPUDeviceLostCallbackInfo lost{};
+};
+
 class GpuContext {
  public:
   // Instance, a high-performance adapter able to present to `compatible_surface` (none for headless use), and a
-  // device with the default limits. Fails with "No suitable GPU adapters found" or the device request's message.
-  [[nodiscard]] static morva::base::Result<GpuContext> create(WGPUSurface compatible_surface = nullptr);
+  // device with the default limits unless `choice` asks for more. Fails with "No suitable GPU adapters found" or
+  // the device request's message.
+  [[nodiscard]] static morva::base::Result<GpuContext> create(WGPUSurface compatible_surface = nullptr,
+                                                              const DeviceChoice& choice = {});
 
   [[nodiscard]] WGPUInstance instance() const { return instance_.get(); }
   [[nodiscard]] WGPUAdapter adapter() const { return adapter_.get(); }

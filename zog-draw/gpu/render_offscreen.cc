@@ -9,8 +9,9 @@ namespace zog::draw {
 using morva::base::fail;
 using morva::base::Result;
 
-Result<std::unique_ptr<HeadlessRenderer>> HeadlessRenderer::create(RendererSettings settings) {
-  MORVA_TRY_ASSIGN(GpuContext context, GpuContext::create());
+Result<std::unique_ptr<HeadlessRenderer>> HeadlessRenderer::create(RendererSettings settings,
+                                                                  const DeviceChoice& choice) {
+  MORVA_TRY_ASSIGN(GpuContext context, GpuContext::create(nullptr, choice));
   std::unique_ptr<HeadlessRenderer> renderer(new HeadlessRenderer(std::move(context)));
   const WGPUDevice device = renderer->context_.device();
   renderer->pass_manager_ =

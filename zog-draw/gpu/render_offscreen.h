@@ -26,7 +26,7 @@ class HeadlessRenderer {
 
   // Every pass manager it makes follows `settings`, read by the caller (by default on the thread that calls).
   [[nodiscard]] static morva::base::Result<std::unique_ptr<HeadlessRenderer>> create(
-      RendererSettings settings = RendererSettings::from_environment());
+      RendererSettings settings = RendererSettings::from_environment(), const DeviceChoice& choice = {});
 
   // Records the list at `scale` device pixels per logical pixel into a width x height target and submits it;
   // the target stays readable until the next call. Images the list names are decoded as they are first drawn;

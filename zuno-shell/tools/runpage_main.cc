@@ -40,6 +40,7 @@
 #include "host-functions/install.h"
 #include "morva-base/log.h"
 #include "morva-base/url.h"
+#include "morva-gpu-service/device_service.h"
 #include "morva-js/engine/v8/realm.h"
 #include "morva-js/engine_runtime/task_pump.h"
 #include "morva-scene/loader/page_loader.h"
@@ -52,6 +53,7 @@
 #include "morva-scene/page/tick/http_callbacks.h"
 #include "morva-web/layout/text_measurer.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
+#include "morva-webgpu/page_device.h"
 
 morva::base::Result<std::unique_ptr<morva::web::TextMeasurer>> make_text_measurer();
 
@@ -250,6 +252,12 @@ int main(int argc, char** argv) {
   base::init_logging();
   // Pages get the host API as the shell's windows give it.
   morva::host::install_host_api_step();
+  // WebGPU draws on a device made only when a page first asks for the adapter: runs without it pay nothing.
+  gpu::select_gpu_policy(gpu::gpu_policy_from_env());
+  gpu::defer_gpu_device_service([] {
+    gpu::use_software_vulkan_when_unset();
+    return webgpu::bring_up_page_gpu();
+  });
   const std::chrono::milliseconds budget{budget_ms};
   std::optional<OwnMemoryPeak> own_memory;
   if (memory) own_memory.emplace();

@@ -28,6 +28,9 @@
 #include "morva-base/env.h"
 #include "morva-base/json/json.h"
 #include "morva-base/log.h"
+#include "morva-gpu-service/device_service.h"
+#include "morva-net/wake.h"
+#include "morva-webgpu/page_device.h"
 #include "morva-scene/database/cookie_table.h"
 #include "morva-scene/page/services/page_storage.h"
 #include "morva-scene/window/startup/first_document.h"
@@ -180,9 +183,16 @@ Result<GpuTarget> gpu_target(SDL_Window* window) {
   return target;
 }
 
+// What the device-lost callback of a window device writes into; the GPU device service takes it over.
+struct DeviceWatch {
+  gpu::DeviceLostState lost = gpu::make_device_lost_state();
+  std::shared_ptr<gpu::CompletionSignal> completion = std::make_shared<gpu::CompletionSignal>();
+};
+
 // An adapter of `gpu`'s instance (one able to present to its surface when it has one) and the adapter's device
-// with its queue, into `gpu`.
-Result<void> bring_up_device(WindowGpu& gpu) {
+// with its queue, into `gpu`. Pages draw on this device too: it has every WebGPU feature the adapter has and the
+// adapter's own limits, and reports its loss into `watch`.
+Result<void> bring_up_device(WindowGpu& gpu, DeviceWatch& watch) {
   WGPURequestAdapterOptions options{};
   options.powerPreference = WGPUPowerPreference_HighPerformance;
   options.forceFallbackAdapter = WGPU_FALSE;
@@ -193,17 +203,16 @@ Result<void> bring_up_device(WindowGpu& gpu) {
   if (!adapter_request.handle) return fail("No suitable GPU adapters found");
   gpu.adapter = adapter_request.handle;
 
-  // The texture compression families the adapter has; everything else stays at the WebGPU defaults.
-  std::vector<WGPUFeatureName> features;
-  for (WGPUFeatureName feature : {WGPUFeatureName_TextureCompressionBC, WGPUFeatureName_TextureCompressionETC2,
-                                  WGPUFeatureName_TextureCompressionASTC}) {
-    if (wgpuAdapterHasFeature(gpu.adapter, feature)) features.push_back(feature);
-  }
+  const std::vector<WGPUFeatureName> features = webgpu::page_device_features(gpu.adapter);
+  const std::optional<WGPULimits> limits = webgpu::page_device_limits(gpu.adapter);
+  watch = DeviceWatch{};
   WGPUDeviceDescriptor device_desc{};
   device_desc.label = WGPU_STRING_VIEW_INIT;
   device_desc.requiredFeatureCount = features.size();
   device_desc.requiredFeatures = features.data();
+  device_desc.requiredLimits = limits ? &*limits : nullptr;
   device_desc.defaultQueue.label = WGPU_STRING_VIEW_INIT;
+  device_desc.deviceLostCallbackInfo = gpu::device_lost_callback_info(watch.lost, watch.completion);
   device_desc.uncapturedErrorCallbackInfo.callback = &on_uncaptured_error;
   DeviceRequest device_request;
   wgpuAdapterRequestDevice(gpu.adapter, &device_desc, device_request.callback_info());
@@ -214,6 +223,16 @@ Result<void> bring_up_device(WindowGpu& gpu) {
   gpu.device = device_request.handle;
   gpu.queue = wgpuDeviceGetQueue(gpu.device);
   return {};
+}
+
+// The GPU device service over the window's device, in the process slot; completions wake the event loop.
+void install_window_gpu_service(const WindowGpu& gpu, DeviceWatch watch) {
+  wgpuInstanceAddRef(gpu.instance);
+  wgpuDeviceAddRef(gpu.device);
+  watch.completion->set_notifier([] { net::try_wake_event_loop(); });
+  gpu::install_gpu_device_service(webgpu::make_page_gpu_service(
+      gpu::adopt_native<gpu::NativeInstance>(gpu.instance), gpu.adapter,
+      gpu::adopt_native<gpu::NativeDevice>(gpu.device), std::move(watch.lost), std::move(watch.completion)));
 }
 
 // The window's surface made from `gpu`'s instance; fails when it cannot be made.
@@ -254,12 +273,12 @@ Result<void> configure_window_surface(WindowGpu& gpu, const GpuTarget& target) {
 
 // Runs on a worker: touches only the GPU library and the window's X connection (which SDL opens thread-safe).
 // The adapter is asked for one that presents to the window's surface.
-Result<std::unique_ptr<WindowGpu>> bring_up_gpu(const GpuTarget& target) {
+Result<std::unique_ptr<WindowGpu>> bring_up_gpu(const GpuTarget& target, DeviceWatch& watch) {
   auto gpu = std::make_unique<WindowGpu>();
   gpu->instance = wgpuCreateInstance(nullptr);
   if (!gpu->instance) return fail("failed to create the WebGPU instance");
   MORVA_TRY(create_window_surface(*gpu, target));
-  MORVA_TRY(bring_up_device(*gpu));
+  MORVA_TRY(bring_up_device(*gpu, watch));
   MORVA_TRY(configure_window_surface(*gpu, target));
   return gpu;
 }
@@ -301,7 +320,8 @@ Result<std::unique_ptr<FrameRenderer>> bring_up_window_renderer(WindowTargetHand
   auto gpu = std::make_unique<WindowGpu>();
   gpu->instance = wgpuCreateInstance(nullptr);
   if (!gpu->instance) return fail("failed to create the WebGPU instance");
-  MORVA_TRY(bring_up_device(*gpu));
+  DeviceWatch watch;
+  MORVA_TRY(bring_up_device(*gpu, watch));
   auto renderer = std::make_unique<zog::draw::Renderer>(gpu->device, gpu->queue, kLikelySurfaceFormat, settings);
   if (auto warmed = renderer->warm_up(); !warmed) {
     morva::base::diag("gpu", "start-up warm-up failed: " + warmed.error().one_line());
@@ -311,13 +331,13 @@ Result<std::unique_ptr<FrameRenderer>> bring_up_window_renderer(WindowTargetHand
   MORVA_TRY(create_window_surface(*gpu, *target));
   if (!configure_window_surface(*gpu, *target)) {
     renderer.reset();
-    MORVA_TRY_ASSIGN(gpu, bring_up_gpu(*target));
+    MORVA_TRY_ASSIGN(gpu, bring_up_gpu(*target, watch));
   }
   if (!renderer || renderer->surface_format() != gpu->surface_config.format) {
     renderer = std::make_unique<zog::draw::Renderer>(gpu->device, gpu->queue, gpu->surface_config.format, settings);
   }
   if (report_adapter) morva::base::write_stderr_line("[snapshot] adapter " + adapter_report_json(gpu->adapter));
-  publish_adapter_description(describe_adapter(gpu->adapter));
+  install_window_gpu_service(*gpu, std::move(watch));
   return make_web_frame_renderer(std::move(gpu), std::move(renderer));
 }
 
@@ -576,11 +596,6 @@ Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& fa
   return AppLoop{std::move(*event_loop), std::move(state)};
 }
 
-void use_software_vulkan_when_unset() {
-  constexpr const char* kSwiftShaderIcd = "/usr/lib/chromium/vk_swiftshader_icd.json";
-  if (morva::base::env_present("VK_ICD_FILENAMES")) return;
-  std::error_code ec;
-  if (std::filesystem::is_regular_file(kSwiftShaderIcd, ec)) morva::base::env_set("VK_ICD_FILENAMES", kSwiftShaderIcd);
-}
+void use_software_vulkan_when_unset() { gpu::use_software_vulkan_when_unset(); }
 
 }  // namespace morva::scene

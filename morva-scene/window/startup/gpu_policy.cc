@@ -2,80 +2,27 @@
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
-#include <charconv>
-
 #include "morva-base/env.h"
 #include "morva-base/json/json.h"
-#include "morva-base/locked.h"
 #include "morva-base/log.h"
+#include "morva-gpu-service/device_service.h"
 
 namespace morva::scene {
 
 namespace {
-
-base::Locked<std::optional<uint64_t>>& selected_budget() {
-  static base::Locked<std::optional<uint64_t>> budget;
-  return budget;
-}
-
-base::Locked<std::optional<AdapterDescription>>& adapter_slot() {
-  static base::Locked<std::optional<AdapterDescription>> slot;
-  return slot;
-}
 
 std::string view_text(WGPUStringView view) {
   if (!view.data) return {};
   return view.length == WGPU_STRLEN ? std::string(view.data) : std::string(view.data, view.length);
 }
 
-// The WebGPU standard's names of the feature flags this build knows.
-std::string_view feature_name(WGPUFeatureName feature) {
-  switch (feature) {
-    case WGPUFeatureName_DepthClipControl: return "depth-clip-control";
-    case WGPUFeatureName_Depth32FloatStencil8: return "depth32float-stencil8";
-    case WGPUFeatureName_TimestampQuery: return "timestamp-query";
-    case WGPUFeatureName_TextureCompressionBC: return "texture-compression-bc";
-    case WGPUFeatureName_TextureCompressionBCSliced3D: return "texture-compression-bc-sliced-3d";
-    case WGPUFeatureName_TextureCompressionETC2: return "texture-compression-etc2";
-    case WGPUFeatureName_TextureCompressionASTC: return "texture-compression-astc";
-    case WGPUFeatureName_TextureCompressionASTCSliced3D: return "texture-compression-astc-sliced-3d";
-    case WGPUFeatureName_IndirectFirstInstance: return "indirect-first-instance";
-    case WGPUFeatureName_ShaderF16: return "shader-f16";
-    case WGPUFeatureName_RG11B10UfloatRenderable: return "rg11b10ufloat-renderable";
-    case WGPUFeatureName_BGRA8UnormStorage: return "bgra8unorm-storage";
-    case WGPUFeatureName_Float32Filterable: return "float32-filterable";
-    case WGPUFeatureName_Float32Blendable: return "float32-blendable";
-    case WGPUFeatureName_ClipDistances: return "clip-distances";
-    case WGPUFeatureName_DualSourceBlending: return "dual-source-blending";
-    case WGPUFeatureName_Subgroups: return "subgroups";
-    case WGPUFeatureName_CoreFeaturesAndLimits: return "core-features-and-limits";
-    default: return {};
-  }
-}
-
 }  // namespace
 
-uint64_t document_memory_budget_mib(const std::optional<std::string_view>& text) {
-  if (!text) return kDefaultDocumentMemoryBudgetMib;
-  std::string_view value = base::trim_ascii(*text);
-  if (value.starts_with('+')) value.remove_prefix(1);
-  uint64_t parsed = 0;
-  auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), parsed);
-  if (value.empty() || ec != std::errc() || end != value.data() + value.size()) return kDefaultDocumentMemoryBudgetMib;
-  return parsed >= 512 && parsed <= 1024 ? parsed : kDefaultDocumentMemoryBudgetMib;
-}
-
 uint64_t select_gpu_policy_from_env() {
-  const auto raw = base::env_raw("MORVA_GPU_DOCUMENT_MEMORY_BUDGET_MIB");
-  const uint64_t mib = document_memory_budget_mib(raw ? std::optional<std::string_view>(*raw) : std::nullopt);
-  if (raw) base::diag("gpu-policy", "document memory budget: " + std::to_string(mib) + " MiB");
-  const uint64_t bytes = mib * 1024 * 1024;
-  selected_budget().replace(bytes);
-  return bytes;
+  const gpu::GpuPolicy policy = gpu::gpu_policy_from_env();
+  gpu::select_gpu_policy(policy);
+  return policy.page_limits[gpu::BudgetCounter::GpuMemory];
 }
-
-std::optional<uint64_t> selected_document_memory_budget() { return selected_budget().get(); }
 
 std::string_view gpu_vendor_text(uint32_t vendor_id) {
   switch (vendor_id) {
@@ -129,27 +76,5 @@ std::string adapter_report_json(WGPUAdapter adapter) {
   report["force_fallback_adapter"] = false;
   return base::json::to_text(report);
 }
-
-AdapterDescription describe_adapter(WGPUAdapter adapter) {
-  WGPUAdapterInfo info{};
-  wgpuAdapterGetInfo(adapter, &info);
-  AdapterDescription description;
-  description.vendor = std::string(gpu_vendor_text(info.vendorID));
-  description.description = view_text(info.device).empty() ? view_text(info.description) : view_text(info.device);
-  wgpuAdapterInfoFreeMembers(info);
-  WGPUSupportedFeatures features{};
-  wgpuAdapterGetFeatures(adapter, &features);
-  for (size_t i = 0; i < features.featureCount; ++i) {
-    const auto name = feature_name(features.features[i]);
-    if (!name.empty()) description.features.emplace_back(name);
-  }
-  wgpuSupportedFeaturesFreeMembers(features);
-  std::sort(description.features.begin(), description.features.end());
-  return description;
-}
-
-void publish_adapter_description(AdapterDescription description) { adapter_slot().replace(std::move(description)); }
-
-std::optional<AdapterDescription> published_adapter_description() { return adapter_slot().get(); }
 
 }  // namespace morva::scene
