@@ -4,6 +4,7 @@
 // hand opens a file page.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -36,9 +37,8 @@ std::string sized(int width, int height, const char* colour) {
          "\"}";
 }
 
-bool near(std::tuple<int, int, int> pixel, int r, int g, int b) {
-  const auto [pr, pg, pb] = pixel;
-  return std::abs(pr - r) <= 8 && std::abs(pg - g) <= 8 && std::abs(pb - b) <= 8;
+bool near(const std::array<unsigned char, 3>& pixel, int r, int g, int b) {
+  return std::abs(pixel[0] - r) <= 8 && std::abs(pixel[1] - g) <= 8 && std::abs(pixel[2] - b) <= 8;
 }
 
 class ViewClicksWindowTest : public ::testing::Test {
