@@ -126,5 +126,25 @@ TEST_F(RunnerViewClicks, NavigatingToAPackageInstallsItAndPartialViewsAreAbsent)
             std::string::npos);
 }
 
+TEST_F(RunnerViewClicks, APressOnAScriptActionRunsThePackagesFunctionOnceAtTheNextTick) {
+  const std::string url = write_package("script", R"("hello")", R"(,
+      {"id": "hello", "type": "button", "data-onclick": "js:app.hello", "attrs": {"html_id": "hello"}})");
+  dir_.write("script/MORVA.MANIFEST.json", R"({"schema_version": "1.0.0", "entrypoint": {"id": "main", )"
+                                           R"("data": "d.json", "view": "v.json", "logic": "logic/app.js"}})");
+  dir_.write("script/logic/app.js", "globalThis.app = { hello() { console.info('hello from view'); } };");
+  show(url);
+  ASSERT_TRUE(runner_.state->page_runtime);
+  ::testing::internal::CaptureStderr();
+  (void)runner_.state->page_runtime->tick();  // the staged module defines app.hello
+  runner_.state->view_pressed(ViewPress{.key = "hello"});
+  (void)runner_.state->page_runtime->tick();
+  (void)runner_.state->page_runtime->tick();
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  const std::size_t first = printed.find("[js:info] hello from view");
+  ASSERT_NE(first, std::string::npos) << printed;
+  EXPECT_EQ(printed.find("[js:info] hello from view", first + 1), std::string::npos) << printed;
+  EXPECT_NE(printed.find("[click] intent='js:app.hello'"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace morva::scene

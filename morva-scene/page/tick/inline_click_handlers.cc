@@ -56,10 +56,15 @@ void install_data_onclick(WebPageRuntime& runtime, const ir::IrViewNode& node) {
                         "the handler is not a function name");
     return;
   }
-  const std::string snippet = "(function(){var el=document.getElementById(" + js_string(*element_id) +
-                              ");if(el&&typeof " + std::string(*function) +
-                              "==='function'){el.addEventListener('click',function(e){" + std::string(*function) +
-                              "(e);});}})()";
+  // The function is looked up at each click: the package's scripts that define it may run after the handlers
+  // are installed (they are staged for the first tick). A view's page has no document to find the id in: the
+  // element is then the view node's own, where its clicks are dispatched.
+  const std::string name(*function);
+  const std::string snippet =
+      "(function(){var el=document.getElementById(" + js_string(*element_id) +
+      ");var D=globalThis.__morva_dom;if(!el&&D&&typeof D.getOrCreateElement==='function')el=D.getOrCreateElement(" +
+      js_string(node.id) + ");if(el){el.addEventListener('click',function(e){var f;try{f=" + name +
+      ";}catch(_){}if(typeof f==='function')" + name + "(e);});}})()";
   if (base::Result<void> installed = js::try_eval(runtime.engine, snippet); !installed) {
     handlers_log().warn("failed to setup data_onclick handler node_id={} onclick={} error={}", node.id, expression,
                         installed.error().one_line());
