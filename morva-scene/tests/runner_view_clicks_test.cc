@@ -8,6 +8,7 @@
 #include "morva-base/testing/temp_dir.h"
 #include "morva-scene/loader/url_sources.h"
 #include "morva-scene/page/navigation/shell_state.h"
+#include "morva-scene/page/runtime/web_page_runtime.h"
 #include "morva-scene/tests/runner_fakes.h"
 #include "morva-scene/views/state_store.h"
 
@@ -144,6 +145,40 @@ TEST_F(RunnerViewClicks, APressOnAScriptActionRunsThePackagesFunctionOnceAtTheNe
   ASSERT_NE(first, std::string::npos) << printed;
   EXPECT_EQ(printed.find("[js:info] hello from view", first + 1), std::string::npos) << printed;
   EXPECT_NE(printed.find("[click] intent='js:app.hello'"), std::string::npos);
+}
+
+TEST_F(RunnerViewClicks, CopiesARepeatMakesJoinTheScriptsRegistryWithTheirHandlersAndRemovedOnesLeave) {
+  const std::string url = write_package("rows", R"("more", "list")", R"(,
+      {"id": "more", "type": "button", "data-onclick": "state.rows=state.two"},
+      {"id": "fewer", "type": "button", "data-onclick": "state.rows=state.one"},
+      {"id": "list", "type": "box", "data_for": {"var": "item", "collection": "state.rows"}, "children": ["row"]},
+      {"id": "row", "type": "button", "data-onclick": "js:app.pick", "data_bind": "item.name"})");
+  dir_.write("rows/MORVA.MANIFEST.json", R"({"schema_version": "1.0.0", "entrypoint": {"id": "main", )"
+                                         R"("data": "d.json", "view": "v.json", "logic": "logic/app.js"}})");
+  dir_.write("rows/d.json", R"({"document_id": "d", "nodes": [
+      {"node_id": "ONE1", "kind": "table", "columns": ["name"], "rows": [["a"]]},
+      {"node_id": "TWO2", "kind": "table", "columns": ["name"], "rows": [["a"], ["b"]]}],
+      "bindings": [{"target": "ONE1", "path": "state.rows"}, {"target": "ONE1", "path": "state.one"},
+                   {"target": "TWO2", "path": "state.two"}]})");
+  dir_.write("rows/logic/app.js", "globalThis.app = { pick() { console.info('picked'); } };");
+  show(url);
+  auto* runtime = dynamic_cast<WebPageRuntime*>(runner_.state->page_runtime.get());
+  ASSERT_TRUE(runtime && runtime->dom_bridge);
+  const auto registered = [&](const char* id) { return runtime->dom_bridge->page_state.borrow()->registry.get(id) != nullptr; };
+  EXPECT_TRUE(registered("row__0"));
+  EXPECT_FALSE(registered("row__1"));
+
+  (void)click("more");
+  EXPECT_TRUE(registered("row__1"));
+  ::testing::internal::CaptureStderr();
+  (void)runtime->tick();
+  runner_.state->view_pressed(ViewPress{.key = "row__1"});
+  (void)runtime->tick();
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("[js:info] picked"), std::string::npos);
+
+  (void)click("fewer");
+  EXPECT_FALSE(registered("row__1"));
+  EXPECT_TRUE(registered("row__0"));
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ struct RepeatExpansion {
   std::vector<std::string> added;
 };
 
-// Whether nodes of the kind have their `children` followed and rewritten by repeats.
+// Whether nodes of the kind hold other nodes: repeats follow and rewrite their `children`, and a script's view of
+// them takes the first child's text when they have none.
 [[nodiscard]] bool is_repeat_container(ir::ViewNodeKind kind);
 
 // The ids of the subtree of `id` in pre-order, `id` first; each id once, so that children lists that loop end.

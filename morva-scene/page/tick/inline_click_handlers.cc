@@ -49,7 +49,6 @@ void install_data_onclick(WebPageRuntime& runtime, const ir::IrViewNode& node) {
   const std::string_view expression = std::string_view(*node.on_click_intent).substr(3);
   std::optional<std::string> element_id = text_attr(node, "html_id");
   if (!element_id) element_id = node.node_id;
-  if (!element_id) return;
   const std::optional<std::string_view> function = data_onclick_function(*node.on_click_intent);
   if (!function) {
     handlers_log().warn("failed to setup data_onclick handler node_id={} onclick={} error={}", node.id, expression,
@@ -61,8 +60,8 @@ void install_data_onclick(WebPageRuntime& runtime, const ir::IrViewNode& node) {
   // element is then the view node's own, where its clicks are dispatched.
   const std::string name(*function);
   const std::string snippet =
-      "(function(){var el=document.getElementById(" + js_string(*element_id) +
-      ");var D=globalThis.__morva_dom;if(!el&&D&&typeof D.getOrCreateElement==='function')el=D.getOrCreateElement(" +
+      "(function(){var el=" + (element_id ? "document.getElementById(" + js_string(*element_id) + ")" : "null") +
+      ";var D=globalThis.__morva_dom;if(!el&&D&&typeof D.getOrCreateElement==='function')el=D.getOrCreateElement(" +
       js_string(node.id) + ");if(el){el.addEventListener('click',function(e){var f;try{f=" + name +
       ";}catch(_){}if(typeof f==='function')" + name + "(e);});}})()";
   if (base::Result<void> installed = js::try_eval(runtime.engine, snippet); !installed) {

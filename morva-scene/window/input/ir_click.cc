@@ -4,6 +4,10 @@
 
 #include "morva-base/log.h"
 #include "morva-scene/page/navigation/shell_state.h"
+#include "morva-scene/page/runtime/web_page_runtime.h"
+#include "morva-scene/page/services/node_registry_seed.h"
+#include "morva-scene/page/sources/package_boot.h"
+#include "morva-scene/page/tick/inline_click_handlers.h"
 #include "morva-scene/views/action_lookup.h"
 #include "morva-scene/views/media_players.h"
 #include "morva-scene/views/state_expressions.h"
@@ -41,6 +45,29 @@ std::optional<std::string> payload_href(const std::optional<ir::JsonValue>& payl
 }
 
 }  // namespace
+
+void RunnerState::sync_view_runtime_nodes(const ir::IrViewDocument& view, const StateChange& change) {
+  auto* runtime = dynamic_cast<WebPageRuntime*>(page_runtime.get());
+  if (!runtime || !runtime->dom_bridge) return;
+  // The copies' records as a boot would make them, with their links to the nodes around them.
+  const js::NodeRegistry made = registry_from_scene_document(scene_document_of_view(view));
+  {
+    auto page_state = runtime->dom_bridge->page_state.borrow_mut();
+    js::NodeRegistry& registry = page_state->registry;
+    for (const std::string& id : change.removed) registry.remove(id);
+    for (const std::string& id : change.added) {
+      if (const js::RegisteredNode* record = made.get(id)) registry.insert(*record);
+    }
+    for (const std::string& id : change.added) {
+      if (const std::optional<std::string_view> parent = made.parent(id)) registry.link(*parent, id);
+    }
+  }
+  std::vector<ir::IrViewNode> added;
+  for (const std::string& id : change.added) {
+    if (const ir::IrViewNode* node = ir::find_view_node(view.nodes, id)) added.push_back(*node);
+  }
+  install_inline_onclick_handlers(*runtime, added);
+}
 
 void RunnerState::view_pressed(const ViewPress& press) {
   if (!shown_view) return;
@@ -112,7 +139,10 @@ void RunnerState::run_view_intent(const std::string& intent, const std::optional
   }
   const std::optional<StateChange> change = assign_state(*view, view_state_store(), intent);
   if (!change) return;
-  if (change->nodes_changed) ++scene.view_revision;
+  if (change->nodes_changed) {
+    ++scene.view_revision;
+    if (!page) sync_view_runtime_nodes(*view, *change);
+  }
   if (change->relayout || change->nodes_changed) {
     ++view_epoch;
     frame_needed = true;

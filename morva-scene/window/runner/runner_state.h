@@ -73,6 +73,7 @@ class Clipboard;
 namespace morva::scene {
 
 class RunnerWebInput;
+struct StateChange;
 class PageGeometry;
 struct LayoutFlushShared;
 struct FrameRuntimeRequest;
@@ -632,6 +633,9 @@ class RunnerState final : public EventLoopHandler {
   // pointerup and click at the pressed node, then the click's actions run (unless a widget took the press and
   // nothing else answers it there).
   void view_pressed(const ViewPress& press);
+  // The copies a repeat of the shown view made join the registry of the script runtime over the view, with their
+  // click handlers installed as at boot, and those it removed leave it.
+  void sync_view_runtime_nodes(const ir::IrViewDocument& view, const StateChange& change);
   // "partial:mount" with its payload.
   void mount_partial(const std::optional<ir::JsonValue>& payload);
   // Escape's overlay: the page's topmost open control popup, else the shown view's open popups, else its dialog
