@@ -319,6 +319,24 @@ TEST_F(ViewWalkTest, AutoplayStartsANodesAnimationOnceAndItsValuesArePainted) {
   })) << "the node is painted at the animation's opacity";
 }
 
+// Nodes added in place (a repeat's copies) give the view a new structure key but keep its running animations.
+TEST_F(ViewWalkTest, NodesAddedInPlaceKeepTheRunningAnimations) {
+  auto loaded = load_entry_view(MORVA_AUTOPLAY_PACKAGE);
+  ASSERT_TRUE(loaded) << loaded.error().render();
+  ViewSceneState scene;
+  (void)paint(scene, *loaded);
+  scene.scene_engine.advance(250);
+  const auto structure = scene.structure_view_key;
+  loaded->package.view_documents.at(loaded->view_key).nodes.push_back(view_node("copy__0", ir::ViewNodeKind::Box));
+  ++scene.view_revision;
+  const zog::draw::Painter painter = paint(scene, *loaded);
+  EXPECT_NE(scene.structure_view_key, structure);
+  EXPECT_TRUE(std::ranges::any_of(painter.commands, [](const auto& command) {
+    const auto* group = std::get_if<zog::draw::PushOpacity>(&command);
+    return group && std::fabs(group->opacity - 0.25f) < 1e-4f;
+  })) << "the animation goes on where it was";
+}
+
 TEST_F(ViewWalkTest, ScrollContainerTranslatesItsChildrenAndFades) {
   ir::IrViewDocument view;
   view.root = "root";
