@@ -127,9 +127,10 @@ TEST_F(RunnerViewClicks, NavigatingToAPackageInstallsItAndPartialViewsAreAbsent)
             std::string::npos);
 }
 
-TEST_F(RunnerViewClicks, APressOnAScriptActionRunsThePackagesFunctionOnceAtTheNextTick) {
-  const std::string url = write_package("script", R"("hello")", R"(,
-      {"id": "hello", "type": "button", "data-onclick": "js:app.hello", "attrs": {"html_id": "hello"}})");
+TEST_F(RunnerViewClicks, APressOnAScriptActionOrAnInlineHandlerRunsItOnceAtTheNextTick) {
+  const std::string url = write_package("script", R"("hello", "inline")", R"nodes(,
+      {"id": "hello", "type": "button", "data-onclick": "js:app.hello", "attrs": {"html_id": "hello"}},
+      {"id": "inline", "type": "button", "attrs": {"html_onclick": "console.info('inline ran')"}})nodes");
   dir_.write("script/MORVA.MANIFEST.json", R"({"schema_version": "1.0.0", "entrypoint": {"id": "main", )"
                                            R"("data": "d.json", "view": "v.json", "logic": "logic/app.js"}})");
   dir_.write("script/logic/app.js", "globalThis.app = { hello() { console.info('hello from view'); } };");
@@ -145,6 +146,14 @@ TEST_F(RunnerViewClicks, APressOnAScriptActionRunsThePackagesFunctionOnceAtTheNe
   ASSERT_NE(first, std::string::npos) << printed;
   EXPECT_EQ(printed.find("[js:info] hello from view", first + 1), std::string::npos) << printed;
   EXPECT_NE(printed.find("[click] intent='js:app.hello'"), std::string::npos);
+
+  ::testing::internal::CaptureStderr();
+  runner_.state->view_pressed(ViewPress{.key = "inline"});
+  (void)runner_.state->page_runtime->tick();
+  const std::string inline_printed = ::testing::internal::GetCapturedStderr();
+  const std::size_t ran = inline_printed.find("[js:info] inline ran");
+  ASSERT_NE(ran, std::string::npos) << inline_printed;
+  EXPECT_EQ(inline_printed.find("[js:info] inline ran", ran + 1), std::string::npos);
 }
 
 TEST_F(RunnerViewClicks, CopiesARepeatMakesJoinTheScriptsRegistryWithTheirHandlersAndRemovedOnesLeave) {

@@ -86,6 +86,16 @@ void install_inline_onclick_handlers(WebPageRuntime& runtime, std::span<const ir
       handlers_log().debug("registering inline onclick view_node={} html_tag={} expr={}", node.id,
                            text_attr(node, "html_tag").value_or(""), *source);
       runtime.compile_onclick_handler(node.id, *source);
+      // A view's page has no document whose input consults the compiled listeners: the handler also listens on
+      // the view node's own element, where the view's clicks are dispatched.
+      const std::string attach =
+          "(function(){var D=globalThis.__morva_dom;if(!D)return;var h=D.__pending_onclick;D.__pending_onclick=null;"
+          "if(typeof h!=='function'||typeof D.getOrCreateElement!=='function')return;var el=D.getOrCreateElement(" +
+          js_string(node.id) + ");if(el)el.addEventListener('click',h);})()";
+      if (base::Result<void> attached = js::try_eval(runtime.engine, attach); !attached) {
+        handlers_log().warn("failed to attach onclick handler view_node_id={} error={}", node.id,
+                            attached.error().one_line());
+      }
     }
   }
 }
