@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "morva-scene/views/action_lookup.h"
 #include "morva-scene/views/field_editing.h"
 #include "morva-scene/views/widget_clicks.h"
 #include "morva-web/style/sheet/media_query.h"
@@ -23,12 +24,31 @@ zog::draw::Vec2 view_point(const InputTargets& targets, zog::draw::Vec2 logical)
   return {logical.x - targets.viewport.x + targets.scroll->x, logical.y - targets.viewport.y + targets.scroll->y};
 }
 
-// A mouse press over the shown view: to the widget whose hit region is topmost under the pointer; a release to the
-// focused widget.
-bool click_view(const InputTargets& targets, const SDL_MouseButtonEvent& event) {
+const ir::IrViewDocument* shown_document(const ShownView& view) {
+  const auto found = view.loaded.package.view_documents.find(view.loaded.view_key);
+  return found == view.loaded.package.view_documents.end() ? nullptr : &found->second;
+}
+
+// The href of the bound link the key names, when the view node is one.
+std::optional<std::string> pressed_link(const ShownView& view, const std::string& key) {
+  const ir::IrViewDocument* document = shown_document(view);
+  const auto data = view.loaded.package.data_documents.find(view.loaded.data_key);
+  if (!document || data == view.loaded.package.data_documents.end()) return std::nullopt;
+  const ir::IrViewNode* node = ir::find_view_node(document->nodes, key);
+  return node ? ir_node_link(data->second, *node) : std::nullopt;
+}
+
+// A mouse press over the shown view: a dialog's own control closes it; otherwise to the widget whose hit region
+// is topmost under the pointer, a release to the focused widget. A left press is reported for the view's click
+// actions.
+bool click_view(const InputTargets& targets, const SDL_MouseButtonEvent& event, InputOutcome& outcome) {
   const zog::draw::Vec2 point = logical_point(targets, event.x, event.y);
   ViewSceneState& scene = targets.view->scene;
   const bool released = event.state == SDL_RELEASED;
+  const bool left_press = !released && event.button == SDL_BUTTON_LEFT;
+  if (left_press) {
+    if (const auto hit = view_key_at(targets, point); hit && close_modal_for_key(scene, *hit)) return true;
+  }
   const auto key = click_target(scene, view_key_at(targets, point), released);
   if (!key) return false;
   ClickEvent click;
@@ -46,7 +66,24 @@ bool click_view(const InputTargets& targets, const SDL_MouseButtonEvent& event) 
   click.click_count = std::clamp<std::uint32_t>(event.clicks, 1, 3);
   click.released = released;
   const FilePicker picker = targets.file_dialog ? file_picker_for(*targets.file_dialog) : FilePicker{};
-  return !handle_mouse_click(scene, *key, click, picker);
+  const bool taken = !handle_mouse_click(scene, *key, click, picker);
+  if (left_press) outcome.view_press = ViewPress{*key, taken, pressed_link(*targets.view, *key)};
+  return taken;
+}
+
+// The hand over a node whose click navigates, the arrow elsewhere; none when it did not change.
+std::optional<bool> view_hand_cursor(const InputTargets& targets, const SDL_MouseMotionEvent& event) {
+  ShownView& view = *targets.view;
+  bool hand = false;
+  if (const auto key = view_key_at(targets, logical_point(targets, event.x, event.y))) {
+    if (const ir::IrViewDocument* document = shown_document(view)) {
+      const auto answer = find_action_node(document->nodes, view_node_index(view.scene, document->nodes), *key);
+      hand = answer && answer->second->on_click_intent == "navigate";
+    }
+  }
+  if (view.scene.hand_cursor == hand) return std::nullopt;
+  view.scene.hand_cursor = hand;
+  return hand;
 }
 
 // A pointer move over the shown view: the hover of its scroll containers, and its focused widget (drags, mouse
@@ -213,10 +250,13 @@ InputOutcome handle_window_input(const SDL_Event& event, const InputTargets& tar
   switch (event.type) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-      if (view_only) outcome.frame_needed = click_view(targets, event.button);
+      if (view_only) outcome.frame_needed = click_view(targets, event.button, outcome);
       break;
     case SDL_MOUSEMOTION:
-      if (view_only) outcome.frame_needed = move_in_view(targets, event.motion);
+      if (view_only) {
+        outcome.frame_needed = move_in_view(targets, event.motion);
+        outcome.hand_cursor = view_hand_cursor(targets, event.motion);
+      }
       break;
     case SDL_KEYDOWN:
       if (view_only) outcome.frame_needed = key_in_view(targets, event.key);

@@ -31,9 +31,21 @@ struct InputTargets {
   platform::FileOpenDialog* file_dialog = nullptr;
 };
 
+// A left press on the shown view: the key of the hit region under the pointer, whether one of its widgets took
+// the press, and the href of the bound link pressed. The window runs the view's click actions for it once the
+// input is handled (a navigation replaces the view).
+struct ViewPress {
+  std::string key;
+  bool taken = false;
+  std::optional<std::string> link;
+};
+
 // What an event asks of the window.
 struct InputOutcome {
   bool frame_needed = false;
+  std::optional<ViewPress> view_press;
+  // Over the shown view, the pointer's shape changed: the hand over a navigation, the arrow elsewhere.
+  std::optional<bool> hand_cursor;
   // A pointing device of another kind appeared: media queries on hover and pointer may answer differently, so the
   // page is laid out again.
   bool media_changed = false;

@@ -166,6 +166,35 @@ TEST_F(MediaWidgets, AutoPlayAsksOnceSoAPauseHoldsAndRateAndLoopAreSentWhenTheyC
   EXPECT_FALSE(scene_.media_needs_frames);
 }
 
+TEST_F(MediaWidgets, AClickCommandNamesItsWidgetByKeyOrByTheNodeIdItStandsFor) {
+  const base::testing::TempDir dir;
+  (void)dir.write("pkg/clip.webm", "x");
+  scene_.images.package_root = dir.path() / "pkg";
+  use_host();
+  ir::IrViewNode node = media_node("v1", ir::ViewNodeKind::Video, {{"src", std::string("clip.webm")}});
+  node.node_id = "intro";
+  paint(node, {0, 0, 320, 180});
+  const std::vector<ir::IrViewNode> nodes = {node};
+  struct Case {
+    const char* intent;
+    bool ran;
+    std::vector<std::string> calls;
+  };
+  const std::vector<Case> cases = {
+      {"video_pause:intro", true, {"pause video:v1"}},
+      {"video_pause:v1", true, {"pause video:v1"}},
+      {"video_play:", false, {}},
+      {"video_play:x", false, {}},
+      {"audio_pause:intro", false, {}},
+      {"show_modal:intro", false, {}},
+  };
+  for (const Case& c : cases) {
+    fake_->calls.clear();
+    EXPECT_EQ(run_media_intent(scene_, nodes, c.intent), c.ran) << c.intent;
+    EXPECT_EQ(fake_->calls, c.calls) << c.intent;
+  }
+}
+
 TEST_F(MediaWidgets, TheFirstFrameLoadsPlaysAndFitsThePicture) {
   const base::testing::TempDir dir;
   const fs::path clip = dir.write("pkg/clip.webm", "x");
@@ -232,14 +261,14 @@ TEST_F(MediaWidgets, TheVideoBarShowsThePlayersTimeAndItsButtonsRunTheirActions)
                       {{12, 160, 32, 32}, 203}, {{50, 160, 32, 32}, 203}, {{88, 160, 32, 32}, 13}}));
   EXPECT_EQ(scene_.control_actions.at("v_builtin_stop"), "video_stop:v");
 
-  // A press on the stop button's hit key stops the player; a release does nothing more.
+  // The stop button's intent stops the player; the widget clicks leave the button to the click's intent, so a
+  // press there runs nothing a second time.
   fake_->calls.clear();
   ClickEvent press;
   press.button = MouseButton::Left;
-  EXPECT_FALSE(handle_mouse_click(scene_, "v_builtin_stop", press));
-  ClickEvent release = press;
-  release.released = true;
-  (void)handle_mouse_click(scene_, "v_builtin_stop", release);
+  EXPECT_TRUE(handle_mouse_click(scene_, "v_builtin_stop", press));
+  EXPECT_TRUE(fake_->calls.empty());
+  EXPECT_TRUE(run_media_intent(scene_, {node}, scene_.control_actions.at("v_builtin_stop")));
   EXPECT_EQ(fake_->calls, (std::vector<std::string>{"pause video:v", "seek video:v 0.000000"}));
 
   // Without a duration the bar says so; with custom controls it is not drawn.

@@ -319,6 +319,24 @@ TEST_F(ViewWalkTest, AutoplayStartsANodesAnimationOnceAndItsValuesArePainted) {
   })) << "the node is painted at the animation's opacity";
 }
 
+// Nodes added in place (a repeat's copies) give the view a new structure key but keep its running animations.
+TEST_F(ViewWalkTest, NodesAddedInPlaceKeepTheRunningAnimations) {
+  auto loaded = load_entry_view(MORVA_AUTOPLAY_PACKAGE);
+  ASSERT_TRUE(loaded) << loaded.error().render();
+  ViewSceneState scene;
+  (void)paint(scene, *loaded);
+  scene.scene_engine.advance(250);
+  const auto structure = scene.structure_view_key;
+  loaded->package.view_documents.at(loaded->view_key).nodes.push_back(view_node("copy__0", ir::ViewNodeKind::Box));
+  ++scene.view_revision;
+  const zog::draw::Painter painter = paint(scene, *loaded);
+  EXPECT_NE(scene.structure_view_key, structure);
+  EXPECT_TRUE(std::ranges::any_of(painter.commands, [](const auto& command) {
+    const auto* group = std::get_if<zog::draw::PushOpacity>(&command);
+    return group && std::fabs(group->opacity - 0.25f) < 1e-4f;
+  })) << "the animation goes on where it was";
+}
+
 TEST_F(ViewWalkTest, ScrollContainerTranslatesItsChildrenAndFades) {
   ir::IrViewDocument view;
   view.root = "root";
@@ -1136,6 +1154,68 @@ TEST(ViewWidgetInput, KeysReachTheFocusedOnOffAndSelectWidgets) {
 
   EXPECT_FALSE(handle_mouse_click(scene, "r", press(10, 310)));
   EXPECT_FALSE(handle_field_key(scene, FieldKey::Space)) << "radios take no keys";
+}
+
+}  // namespace
+}  // namespace morva::scene
+
+namespace morva::scene {
+namespace {
+
+// Every node with a click action can be hit, texts and images included; a collapsed node and what a bound button
+// label replaced cannot.
+TEST_F(ViewWalkTest, ClickActionsGetHitRegionsUnlessStateTakesTheNodeAway) {
+  ir::IrViewDocument view;
+  view.root = "root";
+  const auto with_action = [](std::string id, ir::ViewNodeKind kind, std::vector<std::string> children = {}) {
+    ir::IrViewNode node = view_node(std::move(id), kind, std::move(children));
+    node.on_click_intent = "go";
+    node.computed_style.width = css::LengthPercentageAuto::px(50);
+    node.computed_style.height = css::LengthPercentageAuto::px(20);
+    return node;
+  };
+  ir::IrViewNode text = with_action("t", ir::ViewNodeKind::Text);
+  text.attrs["text"] = std::string("Tap");
+  ir::IrViewNode gone = with_action("gone", ir::ViewNodeKind::Box);
+  gone.attrs["visibility"] = std::string("collapsed");
+  ir::IrViewNode labelled = view_node("b", ir::ViewNodeKind::Button, {"inner"});
+  labelled.server_props["__hydrated_button_label"] = "Label";
+  ir::IrViewNode plain = view_node("plain", ir::ViewNodeKind::Text);
+  plain.attrs["text"] = std::string("No");
+  view.nodes = {view_node("root", ir::ViewNodeKind::Box, {"t", "img", "gone", "b", "plain"}), text,
+                with_action("img", ir::ViewNodeKind::Image), gone, labelled, with_action("inner", ir::ViewNodeKind::Text),
+                plain};
+  ViewSceneState scene;
+  zog::draw::Painter painter(1, 400, 300);
+  ASSERT_TRUE(paint_styled_tree(scene, painter, {}, view, 400, 300, 0, 0, *provider_));
+  const auto& hit = scene.hit_ids.ids_by_key;
+  EXPECT_TRUE(hit.contains("t"));
+  EXPECT_TRUE(hit.contains("img"));
+  EXPECT_TRUE(hit.contains("b"));
+  EXPECT_FALSE(hit.contains("gone"));
+  EXPECT_FALSE(hit.contains("inner"));
+  EXPECT_FALSE(hit.contains("plain"));
+  EXPECT_FALSE(scene.view_layout_boxes.contains("gone"));
+}
+
+TEST(ViewDialogControls, ADialogsOwnControlsCloseIt) {
+  struct Case {
+    const char* key;
+    bool ends_the_press;
+    std::vector<std::string> left_open;
+  };
+  const std::vector<Case> cases = {
+      {"__scrim__a", true, {"b"}},       {"__ok__b", true, {"a"}},
+      {"__close__a", true, {"b"}},       {"__cancel__missing", true, {"a", "b"}},
+      {"__modalbtnyes__a", true, {"b"}}, {"__modalbtnyes", true, {"a", "b"}},
+      {"plain", false, {"a", "b"}},
+  };
+  for (const Case& c : cases) {
+    ViewSceneState scene;
+    scene.overlay_stack = {"a", "b"};
+    EXPECT_EQ(close_modal_for_key(scene, c.key), c.ends_the_press) << c.key;
+    EXPECT_EQ(scene.overlay_stack, c.left_open) << c.key;
+  }
 }
 
 }  // namespace

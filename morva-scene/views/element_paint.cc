@@ -15,6 +15,7 @@
 #include "morva-scene/paint/painter_helpers.h"
 #include "morva-scene/paint/scrollbar_geometry.h"
 #include "morva-scene/text/text_metrics.h"
+#include "morva-scene/views/state_store.h"
 #include "morva-scene/views/widget_support.h"
 #include "morva-scene/views/widgets.h"
 #include "zog-draw/painter/painter.h"
@@ -432,7 +433,8 @@ base::Result<void> paint_element(ElementPaintContext& c, std::string_view id, st
     animated = apply_animated_style(resolved_style, key, c.scene.scene_engine, box.width, box.height);
   }
   const css::ComputedStyle& s = animated ? *animated : resolved_style;
-  const std::vector<std::string> children = node->children;
+  const std::span<const std::string> shown = view_children(*node);
+  const std::vector<std::string> children(shown.begin(), shown.end());
 
   if (hides(s)) return {};
   std::string walk = key;

@@ -271,11 +271,17 @@ bool run_media_action(ViewSceneState& scene, std::string_view action) {
     act(*it->second);
     return true;
   };
-  const auto play = [](MediaPlayerRecord& r) { (void)play_player(r); };
-  if (verb == "video_play") return on(scene.video_players, play);
+  const auto play = [&](std::string_view kind) {
+    return [&key, kind](MediaPlayerRecord& r) {
+      if (auto played = play_player(r); !played) {
+        base::diag("media", std::string(kind) + " command failed for '" + key + "': " + played.error().display());
+      }
+    };
+  };
+  if (verb == "video_play") return on(scene.video_players, play("video"));
   if (verb == "video_pause") return on(scene.video_players, pause_player);
   if (verb == "video_stop") return on(scene.video_players, stop_player);
-  if (verb == "audio_play") return on(scene.audio_players, play);
+  if (verb == "audio_play") return on(scene.audio_players, play("audio"));
   if (verb == "audio_pause") return on(scene.audio_players, pause_player);
   if (verb == "audio_stop") return on(scene.audio_players, stop_player);
   if (verb == "camera_start") {
@@ -287,6 +293,39 @@ bool run_media_action(ViewSceneState& scene, std::string_view action) {
   }
   if (verb == "microphone_stop") return on(scene.microphone_captures, stop_microphone_capture);
   return false;
+}
+
+namespace {
+
+// The registry a media command's verb acts on has an entry under `key`.
+bool registry_holds(const ViewSceneState& scene, std::string_view verb, const std::string& key) {
+  if (verb.starts_with("video_")) return scene.video_players.contains(key);
+  if (verb.starts_with("audio_")) return scene.audio_players.contains(key);
+  if (verb.starts_with("camera_")) return scene.camera_players.contains(key);
+  return scene.microphone_captures.contains(key);
+}
+
+}  // namespace
+
+bool is_media_intent(std::string_view intent) {
+  static constexpr std::string_view kVerbs[] = {
+      "video_play:",  "video_pause:", "video_stop:",      "audio_play:",     "audio_pause:",
+      "audio_stop:",  "camera_start:", "camera_stop:", "microphone_start:", "microphone_stop:"};
+  return std::any_of(std::begin(kVerbs), std::end(kVerbs), [&](std::string_view verb) { return intent.starts_with(verb); });
+}
+
+bool run_media_intent(ViewSceneState& scene, const std::vector<ir::IrViewNode>& nodes, std::string_view intent) {
+  if (!is_media_intent(intent)) return false;
+  const std::size_t colon = intent.find(':');
+  const std::string_view verb = intent.substr(0, colon);
+  const std::string target(intent.substr(colon + 1));
+  std::string key = target;
+  if (!registry_holds(scene, verb, target)) {
+    const auto named = std::find_if(nodes.begin(), nodes.end(),
+                                    [&](const ir::IrViewNode& node) { return node.node_id == target; });
+    if (named != nodes.end()) key = named->id;
+  }
+  return run_media_action(scene, std::string(verb) + ":" + key);
 }
 
 }  // namespace morva::scene

@@ -19,6 +19,7 @@
 
 #include "morva-js/media/media_host.h"
 #include "morva-js/media/media_host_factory.h"
+#include "morva-ir/view_node.h"
 
 namespace morva::scene {
 
@@ -144,5 +145,11 @@ bool start_microphone_or_report(MicrophoneRecord& microphone, std::string_view k
 // Runs a button's action text ("video_play:v1", "audio_stop:intro", "camera_start:cam", ...) on the record it
 // names; false when the text names no kind or no record.
 bool run_media_action(ViewSceneState& scene, std::string_view action);
+
+// Whether an intent is a media command ("video_play:", "camera_stop:", ... followed by a target).
+[[nodiscard]] bool is_media_intent(std::string_view intent);
+// A media command of a click: its target is the registry's key, else the id of the first node of `nodes` whose
+// `node_id` it is; then the action runs as `run_media_action` runs it. False when nothing ran.
+bool run_media_intent(ViewSceneState& scene, const std::vector<ir::IrViewNode>& nodes, std::string_view intent);
 
 }  // namespace morva::scene

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "morva-scene/views/state_expressions.h"
+#include "morva-scene/views/state_store.h"
 #include "morva-scene/views/view_walk.h"
 
 namespace morva::scene {
@@ -42,7 +44,16 @@ base::Result<LoadedView> load_view_package(ir::IrPackage package, std::string_vi
   if (loaded.data_key.empty() && !loaded.package.data_documents.empty()) {
     loaded.data_key = loaded.package.data_documents.begin()->first;
   }
+  hydrate_loaded_view(loaded, view_state_store());
   return loaded;
+}
+
+void hydrate_loaded_view(LoadedView& loaded, StateStore& store) {
+  const auto view = loaded.package.view_documents.find(loaded.view_key);
+  if (view == loaded.package.view_documents.end()) return;
+  static const ir::DataDocument kNoData;
+  const auto data = loaded.package.data_documents.find(loaded.data_key);
+  (void)hydrate_view(view->second, data == loaded.package.data_documents.end() ? kNoData : data->second, store);
 }
 
 base::Result<LoadedView> load_entry_view(const std::filesystem::path& folder) {

@@ -29,6 +29,13 @@ struct ShownView {
   ViewSceneState scene;
 };
 
+class StateStore;
+
+// A loaded view made ready to show: `store` seeded from its data document's state bindings, then every stored
+// state value applied to its nodes once (conditions, bindings, repeats). Loading a view does this with the
+// process's store.
+void hydrate_loaded_view(LoadedView& loaded, StateStore& store);
+
 // The package at `folder` and its view named `name` (its view id or its entry path); the failure lists the
 // views the package has.
 [[nodiscard]] base::Result<LoadedView> load_view_package(const std::filesystem::path& folder, std::string_view name);

@@ -32,6 +32,16 @@
 
 namespace morva::scene {
 
+class ViewNodeIndex;
+
+// Which nodes a view has: its root, its node count and the revision of its nodes (`ViewSceneState::view_revision`).
+struct ViewStructureKey {
+  std::string root;
+  std::size_t node_count = 0;
+  std::uint64_t revision = 0;
+  friend bool operator==(const ViewStructureKey&, const ViewStructureKey&) = default;
+};
+
 // One laid-out node of the view; x and y are absolute once the walk has published them.
 struct ViewLayoutBox {
   std::uint32_t extra_present = 0;
@@ -237,9 +247,9 @@ struct ViewSceneState {
   std::optional<std::string> active_breakpoint_name;
   std::optional<float> view_content_width;
   std::optional<float> view_content_height;
-  // (root id, node count): another view, or a changed one, has another key.
-  std::optional<std::pair<std::string, std::size_t>> animation_view_key;
-  std::optional<std::pair<std::string, std::size_t>> structure_view_key;
+  // Another view, or one whose nodes changed, has another key.
+  std::optional<ViewStructureKey> animation_view_key;
+  std::optional<ViewStructureKey> structure_view_key;
   // Runs the view's animations; emptied when another view is shown.
   TransitionEngine scene_engine;
   // The view's keyframe animations by name, converted, and the nodes whose CSS animation was started.
@@ -262,6 +272,9 @@ struct ViewSceneState {
 
   zog::draw::HitIdRegistry hit_ids;
   std::vector<std::string> overlay_stack;  // ids of the open dialogs, in opening order
+  // One more for every dialog a click opened or closed, so that the scene is built again with the stack.
+  std::uint64_t overlay_generation = 0;
+  // The intents of the media widgets' built-in controls, by hit-region key ("video_play:intro").
   std::unordered_map<std::string, std::string> control_actions;
 
   std::unordered_map<std::string, CheckboxState> checkbox_states;
@@ -290,8 +303,15 @@ struct ViewSceneState {
   std::vector<Canvas3dRequest> canvas3d_requests;
 
   std::optional<std::pair<std::string, FocusKind>> focused_widget;
+  // Whether the window shows the hand over the view (the pointer is over a node whose click navigates).
+  bool hand_cursor = false;
   bool redraw_requested = false;
   std::uint64_t revision = 0;
+  // One more whenever the view document's nodes were changed in place (client state applied, repeats expanded):
+  // what is kept per structure of the view (its parent links, its node index) is made again from it.
+  std::uint64_t view_revision = 0;
+  std::shared_ptr<const ViewNodeIndex> node_index;
+  std::uint64_t node_index_revision = 0;
 };
 
 }  // namespace morva::scene

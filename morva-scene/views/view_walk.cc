@@ -11,6 +11,7 @@
 #include "morva-css/ua_defaults.h"
 #include "morva-scene/text/text_metrics.h"
 #include "morva-scene/views/element_paint.h"
+#include "morva-scene/views/state_store.h"
 #include "morva-scene/views/widget_support.h"
 #include "morva-web/dom/element_tag.h"
 #include "morva-web/layout/size_pass.h"
@@ -183,14 +184,16 @@ ViewLayoutTree build_view_layout_tree(const ir::IrViewDocument& view, const ir::
     const std::string_view tag = view_node_tag(node.kind);
     merge_ua_defaults(style, ua_styles(tag));
     std::optional<std::string> text = resolve_text(data.nodes, node);
+    if (const std::string* label = hydrated_button_label(node)) text = *label;
     apply_kind_rules(style, node.kind, tag, text);
+    apply_state_attrs(style, node);
     tree.styles.push_back(std::move(style));
     tree.tags.push_back(tag);
     tree.texts.push_back(std::move(text));
     tree.children.emplace_back();
   }
   for (std::size_t i = 0; i < count; ++i) {
-    for (const std::string& child : view.nodes[i].children) {
+    for (const std::string& child : view_children(view.nodes[i])) {
       const auto found = tree.index_of.find(child);
       if (found == tree.index_of.end()) continue;
       tree.children[i].push_back(found->second);
@@ -280,8 +283,13 @@ bool anim_debug_enabled() {
 }
 
 void register_view_animations(ViewSceneState& scene, const ir::IrViewDocument& view) {
-  std::pair<std::string, std::size_t> key{view.root, view.nodes.size()};
+  ViewStructureKey key{view.root, view.nodes.size(), scene.view_revision};
   if (scene.animation_view_key == key) return;
+  // Nodes changed in place (client state, repeats) keep the animations that run; another view starts afresh.
+  if (scene.animation_view_key && scene.animation_view_key->root == key.root) {
+    scene.animation_view_key = std::move(key);
+    return;
+  }
   scene.scene_engine.clear();
   scene.view_animation_registry.clear();
   scene.view_animations_started.clear();
@@ -318,7 +326,7 @@ void start_view_autoplay(ViewSceneState& scene, const ir::IrViewDocument& view) 
 
 void lay_out_view(ViewSceneState& scene, const ir::IrViewDocument& view, const ir::DataDocument& data,
                   float viewport_width, float viewport_height, const zog::draw::TextProvider& text) {
-  std::pair<std::string, std::size_t> key{view.root, view.nodes.size()};
+  ViewStructureKey key{view.root, view.nodes.size(), scene.view_revision};
   if (scene.structure_view_key != key) {
     scene.view_parent_ids.clear();
     std::unordered_set<std::string> ids;

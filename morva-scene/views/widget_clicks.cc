@@ -430,10 +430,6 @@ bool handle_mouse_click(ViewSceneState& scene, std::string_view key_view, const 
     }
   }
   const bool left_press = event.button == MouseButton::Left && !event.released;
-  // A media widget's built-in button: the action text it registered this frame.
-  if (auto action = scene.control_actions.find(key); action != scene.control_actions.end() && left_press) {
-    if (run_media_action(scene, action->second)) return !changed(scene);
-  }
   if (auto found = scene.checkbox_states.find(key); found != scene.checkbox_states.end() && left_press) {
     CheckboxState& box = found->second;
     if (inside(box.rect, event.x, event.y) || on_label(box.rect, box.label, box.font_size, event.x, event.y)) {
@@ -536,6 +532,30 @@ bool handle_mouse_click(ViewSceneState& scene, std::string_view key_view, const 
     }
     return true;
   }
+  return true;
+}
+
+bool close_modal_for_key(ViewSceneState& scene, std::string_view key) {
+  std::optional<std::string_view> dialog;
+  for (const std::string_view prefix : {"__scrim__", "__close__", "__ok__", "__cancel__"}) {
+    if (key.starts_with(prefix)) dialog = key.substr(prefix.size());
+  }
+  constexpr std::string_view kButton = "__modalbtn";
+  const bool button = !dialog && key.starts_with(kButton);
+  if (button) {
+    const std::string_view rest = key.substr(kButton.size());
+    if (const std::size_t separator = rest.find("__"); separator != std::string_view::npos) {
+      dialog = rest.substr(separator + 2);
+    }
+  }
+  if (!dialog && !button) return false;
+  const auto open = dialog ? std::find(scene.overlay_stack.rbegin(), scene.overlay_stack.rend(), *dialog)
+                           : scene.overlay_stack.rend();
+  if (open != scene.overlay_stack.rend()) {
+    scene.overlay_stack.erase(std::next(open).base());
+    ++scene.overlay_generation;
+  }
+  changed(scene);
   return true;
 }
 

@@ -43,6 +43,11 @@ using FilePicker = std::function<std::optional<std::vector<std::string>>(const F
 [[nodiscard]] std::optional<std::string> click_target(const ViewSceneState& scene,
                                                       std::optional<std::string_view> hit_key, bool released);
 
+// A press on a dialog's own controls: "__scrim__", "__close__", "__ok__" or "__cancel__" followed by the dialog's
+// id, or "__modalbtn" followed by a button name, "__" and the dialog's id, closes that dialog. True when the key
+// starts with one of these prefixes (the press ends there), whether or not a dialog was closed.
+bool close_modal_for_key(ViewSceneState& scene, std::string_view key);
+
 // Escape in a shown view: its open select lists and date pickers close, else the dialog opened last leaves the
 // overlay stack; the view is marked changed. False when nothing was open.
 bool close_top_overlay(ViewSceneState& scene);

@@ -11,6 +11,7 @@
 #include "morva-scene/text/text_metrics.h"
 #include "morva-scene/views/element_paint.h"
 #include "morva-scene/views/media_widgets.h"
+#include "morva-scene/views/state_store.h"
 #include "morva-scene/views/view_state.h"
 #include "morva-scene/views/widget_support.h"
 #include "zog-draw/painter/painter.h"
@@ -499,6 +500,12 @@ WidgetPaintOutcome paint_widget(ElementPaintContext& c, const ir::IrViewNode& no
       break;
     }
     case ViewNodeKind::Button:
+      // A label set by a binding is the button's only content.
+      if (const std::string* label = hydrated_button_label(node)) {
+        paint_text_run(c.painter, style, *label, layout_rect, z, c.text, std::nullopt, std::nullopt, false, 0);
+      }
+      element_hit_region(c, node, rect, z);
+      break;
     case ViewNodeKind::Link:
     case ViewNodeKind::InputBox:
     case ViewNodeKind::TextArea:
@@ -523,6 +530,10 @@ WidgetPaintOutcome paint_widget(ElementPaintContext& c, const ir::IrViewNode& no
     case ViewNodeKind::Microphone: paint_microphone_widget(c, node, rect, z); break;
     case ViewNodeKind::Table: break;
   }
+  // Whatever paints these, a click action needs the element's region to be hit at all.
+  const bool own_region = node.kind == ViewNodeKind::Text || node.kind == ViewNodeKind::Image ||
+                          node.kind == ViewNodeKind::Table;
+  if (own_region && node.on_click_intent) element_hit_region(c, node, rect, z);
   paint_element_outline(c.painter, style, rect, z);
   return {};
 }

@@ -27,6 +27,24 @@ void NodeRegistry::link(std::string_view parent, std::string_view child) {
   at->second.emplace_back(child);
 }
 
+void NodeRegistry::remove(std::string_view node_id) {
+  const auto record = records_.find(node_id);
+  if (record == records_.end()) return;
+  if (record->second.html_id) {
+    if (const auto named = html_ids_.find(*record->second.html_id); named != html_ids_.end() && named->second == node_id) {
+      html_ids_.erase(named);
+    }
+  }
+  records_.erase(record);
+  std::erase(order_, node_id);
+  if (const auto parent = parents_.find(node_id); parent != parents_.end()) {
+    if (const auto siblings = children_.find(parent->second); siblings != children_.end()) {
+      std::erase(siblings->second, node_id);
+    }
+    parents_.erase(parent);
+  }
+}
+
 const RegisteredNode* NodeRegistry::get(std::string_view node_id) const {
   const auto at = records_.find(node_id);
   return at == records_.end() ? nullptr : &at->second;

@@ -52,6 +52,8 @@ class NodeRegistry {
   void insert(RegisteredNode node);
   // Makes `parent` the child's parent (replacing an earlier link) and appends the child to the parent's list.
   void link(std::string_view parent, std::string_view child);
+  // Forgets the node: its record, its HTML id, its link to its parent and its place in the parent's list.
+  void remove(std::string_view node_id);
 
   [[nodiscard]] const RegisteredNode* get(std::string_view node_id) const;
   [[nodiscard]] std::optional<std::string_view> parent(std::string_view node_id) const;

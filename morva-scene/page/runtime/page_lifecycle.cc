@@ -30,6 +30,19 @@ ChildProcessRegistry::ChildProcessRegistry() : kill_tree(platform::kill_process_
 base::Result<void> dispatch_page_event(WebPageRuntime& runtime, std::string_view type, std::string_view target,
                                        bool bubbles) {
   const std::string quoted = base::json::to_text(base::json::Json(std::string(type)));
+  if (target != "window" && target != "document") {
+    // A node of the page's registry (a view's node by its id): dispatched along its parent links, as a pointer or
+    // mouse event where the page has those classes.
+    const std::string key = base::json::to_text(base::json::Json(std::string(target)));
+    return js::try_eval(
+        runtime.engine,
+        "(() => { const D = globalThis.__morva_dom; if (!D || typeof D.getOrCreateElement !== 'function') return; "
+        "const el = D.getOrCreateElement(" + key + "); if (!el) return; const t = " + quoted +
+            "; const C = t.startsWith('pointer') && typeof PointerEvent === 'function' ? PointerEvent : "
+            "(typeof MouseEvent === 'function' ? MouseEvent : Event); const e = new C(t, {bubbles: " +
+            (bubbles ? "true" : "false") +
+            ", cancelable: true}); __morva_mark_trusted(e, true); D.dispatchTreeEvent(el, e); })()");
+  }
   const std::string source =
       target == "window"
           ? "(() => { const w = globalThis.window; if (!w || !globalThis.__morva_dom) return; const e = new Event(" +

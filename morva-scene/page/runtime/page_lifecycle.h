@@ -59,8 +59,8 @@ struct PageHolds {
       admit_canvas_font;
 };
 
-// Dispatches a plain event at the window (where it stays) or at the document (going on to the window when it
-// bubbles), at once; a failure is the dispatch's own error text.
+// Dispatches a plain event at the window (where it stays), at the document (going on to the window when it
+// bubbles) or at a node of the page's registry by its key, at once; a failure is the dispatch's own error text.
 [[nodiscard]] base::Result<void> dispatch_page_event(WebPageRuntime& runtime, std::string_view type,
                                                      std::string_view target, bool bubbles);
 

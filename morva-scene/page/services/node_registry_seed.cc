@@ -6,6 +6,7 @@
 
 #include "morva-base/log.h"
 #include "morva-web/util/numbers.h"
+#include "morva-scene/views/view_repeats.h"
 
 namespace morva::scene {
 
@@ -15,23 +16,8 @@ spdlog::logger& construction_log() { return base::logger("morva_scene::web_page_
 
 using ir::ViewNodeKind;
 
-// The kinds that hold other nodes and show their first child's text when they have none of their own.
-bool takes_child_text(ViewNodeKind kind) {
-  switch (kind) {
-    case ViewNodeKind::FlexContainer:
-    case ViewNodeKind::GridContainer:
-    case ViewNodeKind::FormContainer:
-    case ViewNodeKind::Link:
-    case ViewNodeKind::Table:
-    case ViewNodeKind::Alert:
-    case ViewNodeKind::Modal:
-    case ViewNodeKind::Confirm:
-    case ViewNodeKind::Box:
-      return true;
-    default:
-      return false;
-  }
-}
+// The kinds that hold other nodes show their first child's text when they have none of their own.
+bool takes_child_text(ViewNodeKind kind) { return is_repeat_container(kind); }
 
 const std::string* text_value(const std::map<std::string, ir::AttrValue, std::less<>>& values, std::string_view key) {
   const auto at = values.find(key);

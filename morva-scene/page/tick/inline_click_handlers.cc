@@ -49,17 +49,21 @@ void install_data_onclick(WebPageRuntime& runtime, const ir::IrViewNode& node) {
   const std::string_view expression = std::string_view(*node.on_click_intent).substr(3);
   std::optional<std::string> element_id = text_attr(node, "html_id");
   if (!element_id) element_id = node.node_id;
-  if (!element_id) return;
   const std::optional<std::string_view> function = data_onclick_function(*node.on_click_intent);
   if (!function) {
     handlers_log().warn("failed to setup data_onclick handler node_id={} onclick={} error={}", node.id, expression,
                         "the handler is not a function name");
     return;
   }
-  const std::string snippet = "(function(){var el=document.getElementById(" + js_string(*element_id) +
-                              ");if(el&&typeof " + std::string(*function) +
-                              "==='function'){el.addEventListener('click',function(e){" + std::string(*function) +
-                              "(e);});}})()";
+  // The function is looked up at each click: the package's scripts that define it may run after the handlers
+  // are installed (they are staged for the first tick). A view's page has no document to find the id in: the
+  // element is then the view node's own, where its clicks are dispatched.
+  const std::string name(*function);
+  const std::string snippet =
+      "(function(){var el=" + (element_id ? "document.getElementById(" + js_string(*element_id) + ")" : "null") +
+      ";var D=globalThis.__morva_dom;if(!el&&D&&typeof D.getOrCreateElement==='function')el=D.getOrCreateElement(" +
+      js_string(node.id) + ");if(el){el.addEventListener('click',function(e){var f;try{f=" + name +
+      ";}catch(_){}if(typeof f==='function')" + name + "(e);});}})()";
   if (base::Result<void> installed = js::try_eval(runtime.engine, snippet); !installed) {
     handlers_log().warn("failed to setup data_onclick handler node_id={} onclick={} error={}", node.id, expression,
                         installed.error().one_line());
@@ -82,6 +86,16 @@ void install_inline_onclick_handlers(WebPageRuntime& runtime, std::span<const ir
       handlers_log().debug("registering inline onclick view_node={} html_tag={} expr={}", node.id,
                            text_attr(node, "html_tag").value_or(""), *source);
       runtime.compile_onclick_handler(node.id, *source);
+      // A view's page has no document whose input consults the compiled listeners: the handler also listens on
+      // the view node's own element, where the view's clicks are dispatched.
+      const std::string attach =
+          "(function(){var D=globalThis.__morva_dom;if(!D)return;var h=D.__pending_onclick;D.__pending_onclick=null;"
+          "if(typeof h!=='function'||typeof D.getOrCreateElement!=='function')return;var el=D.getOrCreateElement(" +
+          js_string(node.id) + ");if(el)el.addEventListener('click',h);})()";
+      if (base::Result<void> attached = js::try_eval(runtime.engine, attach); !attached) {
+        handlers_log().warn("failed to attach onclick handler view_node_id={} error={}", node.id,
+                            attached.error().one_line());
+      }
     }
   }
 }

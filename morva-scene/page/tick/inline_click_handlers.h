@@ -20,8 +20,8 @@ class WebPageRuntime;
 [[nodiscard]] std::optional<std::string_view> data_onclick_function(std::string_view data_onclick);
 
 // For each view node in order: its `data-onclick` function as a click listener of the element its "html_id" (else
-// its `node_id`) names, and its "html_onclick" source compiled for the node's `id`. Failures are logged and passed
-// over.
+// its `node_id`) names, or else of the view node's own element (its `id`), and its "html_onclick" source compiled
+// for the node's `id`. Failures are logged and passed over.
 void install_inline_onclick_handlers(WebPageRuntime& runtime, std::span<const ir::IrViewNode> nodes);
 
 }  // namespace morva::scene

@@ -72,6 +72,7 @@ struct SceneEvent {
     Focus = 10,   // focused
     ShellCommand = 11,  // text (the command name, "shell:focus-addressbar"), argument
     FileDialogAnswer = 12,  // chosen path (none when cancelled), token
+    Intent = 13,  // text (a view click's intent), argument (its arguments, when it has them)
   };
   static constexpr uint8_t kPointerLeft = 4;
   // pointer_action of a Pointer event.

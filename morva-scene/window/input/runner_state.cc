@@ -204,6 +204,8 @@ void RunnerState::event(EventLoop& loop, const SDL_Event& event) {
   if (!canvas3d_took) {
     page_input_event(event);
     const InputOutcome input = handle_window_input(event, input_targets());
+    if (input.hand_cursor) window_->set_cursor(*input.hand_cursor ? CursorIcon::Pointer : CursorIcon::Default);
+    if (input.view_press) view_pressed(*input.view_press);
     if (input.media_changed) {
       const auto [lw, lh] = logical_window_size();
       relayout_page(static_cast<float>(lw), static_cast<float>(lh));

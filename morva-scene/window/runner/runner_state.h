@@ -18,6 +18,7 @@
 
 #include "morva-base/channel.h"
 #include "morva-base/locked.h"
+#include "morva-ir/json_value.h"
 #include "morva-scene/animation/frame_clock.h"
 #include "morva-scene/database/page_database.h"
 #include "morva-scene/input/page_geometry.h"
@@ -72,6 +73,7 @@ class Clipboard;
 namespace morva::scene {
 
 class RunnerWebInput;
+struct StateChange;
 class PageGeometry;
 struct LayoutFlushShared;
 struct FrameRuntimeRequest;
@@ -586,8 +588,10 @@ class RunnerState final : public EventLoopHandler {
   // of the last frame drawn.
   WebFrameState web_frame;
   std::optional<zog::draw::HitIndex> frame_hit_index;
-  // The precompiled view shown (see RunnerParts); painted by the view walk in each frame.
+  // The precompiled view shown (see RunnerParts); painted by the view walk in each frame. One more in
+  // `views_installed` for every package document installed in its place.
   std::unique_ptr<ShownView> shown_view;
+  std::uint64_t views_installed = 0;
   // Where a view's file input asks for its files: the desktop's open dialog unless replaced.
   std::unique_ptr<platform::FileOpenDialog> file_dialog;
 
@@ -617,6 +621,23 @@ class RunnerState final : public EventLoopHandler {
   // The window's own keys after the 3D canvases' (window_keys.cc): Tab out of the scene ends the handling; the
   // print and reload shortcuts act and let the page have the key.
   bool window_key(const SDL_KeyboardEvent& key);
+  // A click on the shown view's node `clicked`, with the href of the bound link it hit (ir_click.cc): the node
+  // answering it and its intent (the "[node_lookup]" and "[click]" lines), the intent offered to the scene handler
+  // first, then to the built-in commands.
+  void handle_ir_click(const std::string& clicked, const std::optional<std::string>& link);
+  // The built-in commands of a view intent: navigation, partial views, media commands, the dialogs, state
+  // assignments. Also what a scene's dispatched intent runs, without a click.
+  void run_view_intent(const std::string& intent, const std::optional<std::string>& args,
+                       const std::optional<ir::JsonValue>& payload);
+  // A left press on the shown view, once its widgets had it: a script runtime over the view gets pointerdown,
+  // pointerup and click at the pressed node, then the click's actions run (unless a widget took the press and
+  // nothing else answers it there).
+  void view_pressed(const ViewPress& press);
+  // The copies a repeat of the shown view made join the registry of the script runtime over the view, with their
+  // click handlers installed as at boot, and those it removed leave it.
+  void sync_view_runtime_nodes(const ir::IrViewDocument& view, const StateChange& change);
+  // "partial:mount" with its payload.
+  void mount_partial(const std::optional<ir::JsonValue>& payload);
   // Escape's overlay: the page's topmost open control popup, else the shown view's open popups, else its dialog
   // opened last, closes. False when nothing was open (no frame is needed then).
   bool close_top_overlay();

@@ -6,6 +6,7 @@
 #include "morva-net/http_client.h"
 #include "morva-scene/page/navigation/shell_state.h"
 #include "morva-scene/page/navigation/sign_in_completion.h"
+#include "morva-scene/views/state_store.h"
 #include "morva-scene/window/runner/runner_state.h"
 
 namespace morva::scene {
@@ -20,7 +21,9 @@ LoadedView loaded_view_of(LoadedIrDocument& document) {
   const std::string data_key = document.package.manifest.entrypoint.data;
   document.package.view_documents.insert_or_assign(view_key, document.entry_view);
   document.package.data_documents.insert_or_assign(data_key, document.entry_data);
-  return LoadedView{std::move(document.package), view_key, data_key};
+  LoadedView loaded{std::move(document.package), view_key, data_key};
+  hydrate_loaded_view(loaded, view_state_store());
+  return loaded;
 }
 
 }  // namespace
@@ -117,6 +120,7 @@ void RunnerState::install_ir_document(LoadedIrDocument document, const std::stri
   pending_web_url.reset();
   document_source = document.source;
   shown_view = std::make_unique<ShownView>(ShownView{loaded_view_of(document), ViewSceneState()});
+  ++views_installed;
   view_scroll = SmoothScroll();
   ++view_epoch;
   full_repaint = true;

@@ -1,0 +1,187 @@
+// A precompiled view in a real window (Xvfb, SwiftShader), clicked the way a person would through xdotool: the
+// rows its data document seeds show as bars, a button whose action names a function of the package's script
+// runs it once, a state toggle shows and hides a panel, and a navigation button over which the pointer is the
+// hand opens a file page.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "morva-base/env.h"
+#include "morva-base/testing/temp_dir.h"
+#include "morva-base/testing/xvfb_fixture.h"
+#include "morva-base/url.h"
+#include "morva-scene/tests/page_window_fixture.h"
+#include "morva-scene/window/startup/app_loop_init.h"
+
+namespace morva::scene {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+using testing::Box;
+using testing::run;
+
+constexpr const char* kTitle = "view-clicks-window-test";
+
+std::string sized(int width, int height, const char* colour) {
+  return R"("computed_style": {"width": {"length": {"px": )" + std::to_string(width) +
+         R"(}}, "height": {"length": {"px": )" + std::to_string(height) + R"(}}, "background_color": ")" + colour +
+         "\"}";
+}
+
+bool near(const std::array<unsigned char, 3>& pixel, int r, int g, int b) {
+  return std::abs(pixel[0] - r) <= 8 && std::abs(pixel[1] - g) <= 8 && std::abs(pixel[2] - b) <= 8;
+}
+
+class ViewClicksWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(display_.ok()) << display_.error();
+    ASSERT_FALSE(run("command -v xdotool").empty()) << "xdotool is not installed";
+    base::env_set("HOME", dir_.path().string());
+    base::env_set("MORVA_WINDOW_WIDTH", "400");
+    base::env_set("MORVA_WINDOW_HEIGHT", "400");
+    base::env_set("MORVA_WINDOW_TITLE", kTitle);
+  }
+  void TearDown() override {
+    if (driver_.joinable()) driver_.join();
+  }
+
+  std::string write_package() {
+    const std::string green = base::Url::from_file_path(
+        dir_.write("green.html", "<!doctype html><html style='background:#008000'><body style='margin:0'></body></html>").string())->href();
+    dir_.write("pkg/MORVA.MANIFEST.json", R"({"schema_version": "1.0.0", "entrypoint": {"id": "main", )"
+                                          R"("data": "d.json", "view": "v.plov", "logic": "logic/app.js"}})");
+    dir_.write("pkg/logic/app.js", "globalThis.app = { hello() { console.info('hello from view'); } };");
+    dir_.write("pkg/d.json", R"({"document_id": "app", "nodes": [
+        {"node_id": "ITEMS", "kind": "table", "columns": ["name"], "rows": [["a"], ["b"], ["c"]]}],
+        "bindings": [{"target": "ITEMS", "path": "state.items"}]})");
+    dir_.write("pkg/v.plov", R"({"view_id": "main", "root": "root", "nodes": [
+        {"id": "root", "type": "box", "children": ["list", "hello", "toggle", "nav", "panel"]},
+        {"id": "list", "type": "box", "data_for": {"var": "item", "collection": "state.items"}, "children": ["bar"]},
+        {"id": "bar", "type": "box", )" + sized(200, 20, "#884422") + R"(},
+        {"id": "hello", "type": "button", "data-onclick": "js:app.hello", "attrs": {"html_id": "hello"}, )" +
+                                       sized(120, 30, "#dddddd") + R"(},
+        {"id": "toggle", "type": "button", "data-onclick": "state.open=!state.open", )" +
+                                       sized(120, 30, "#cccccc") + R"(},
+        {"id": "nav", "type": "button", "data-onclick": "navigate", "data-onclick-data": {"href": ")" + green +
+                                       R"("}, )" + sized(120, 30, "#bbbbbb") + R"(},
+        {"id": "panel", "type": "box", "data_if": "state.open", "attrs": {"visibility": "collapsed"}, )" +
+                                       sized(100, 40, "#336699") + "}]}");
+    return "ir://" + (dir_.path() / "pkg").string();
+  }
+
+  // The boxes of the view's nodes in window pixels, as the UI thread last saw them.
+  std::optional<Box> box(const std::string& id) {
+    const std::lock_guard lock(mutex_);
+    const auto found = boxes_.find(id);
+    return found == boxes_.end() ? std::nullopt : std::optional<Box>(found->second);
+  }
+
+  void watch(RunnerState& state) {
+    const std::lock_guard lock(mutex_);
+    page_shown_ = state.page != nullptr;
+    if (!state.shown_view) return;
+    hand_ = state.shown_view->scene.hand_cursor;
+    boxes_.clear();
+    for (const auto& [id, laid] : state.shown_view->scene.view_layout_boxes) {
+      boxes_[id] = Box{static_cast<int>(state.zone_layout.viewport.x + laid.x),
+                       static_cast<int>(state.zone_layout.viewport.y + laid.y), static_cast<int>(laid.width),
+                       static_cast<int>(laid.height)};
+    }
+  }
+
+  void click(unsigned long window, const Box& at) {
+    run("xdotool mousemove --window " + std::to_string(window) + " " + at.centre() + " click 1");
+    std::this_thread::sleep_for(600ms);
+  }
+
+  base::testing::XvfbDisplay display_;
+  base::testing::TempDir dir_;
+  std::thread driver_;
+  std::mutex mutex_;
+  std::map<std::string, Box> boxes_;
+  bool hand_ = false;
+  bool page_shown_ = false;
+};
+
+TEST_F(ViewClicksWindowTest, RowsScriptClicksStateAndNavigationWorkInTheWindow) {
+  RunnerLaunch launch;
+  launch.start_url = write_package();
+  testing::FakeSceneHandlerFactory factory;
+  auto app = app_loop_init(std::move(launch), factory);
+  ASSERT_TRUE(app) << app.error().render();
+
+  int bars = 0;
+  bool panel_shown = false;
+  bool panel_hidden = false;
+  bool hand = false;
+  bool green = false;
+  std::atomic<bool> done = false;
+  ::testing::internal::CaptureStderr();
+  testing::ScriptedLoopDriver driver(*app->state, [&](RunnerState& state, Clock::duration since) {
+    watch(state);
+    if (!driver_.joinable() && since > 800ms) {
+      driver_ = std::thread([&] {
+        const std::string id = run("xdotool search --sync --name '^" + std::string(kTitle) + "$' | head -1");
+        const unsigned long window = std::strtoul(id.c_str(), nullptr, 10);
+        if (window != 0) {
+          run("xdotool windowfocus --sync " + id);
+          const auto shot = base::testing::screenshot_rgb(window);
+          for (const char* bar : {"bar__0", "bar__1", "bar__2"}) {
+            if (const auto b = box(bar); shot && b && near(shot->pixel(b->cx(), b->cy()), 0x88, 0x44, 0x22)) ++bars;
+          }
+          if (const auto hello = box("hello")) click(window, *hello);
+          if (const auto toggle = box("toggle")) {
+            click(window, *toggle);
+            const auto panel = box("panel");
+            const auto shown = base::testing::screenshot_rgb(window);
+            panel_shown = panel && shown && near(shown->pixel(panel->cx(), panel->cy()), 0x33, 0x66, 0x99);
+            click(window, *toggle);
+            const auto hidden = base::testing::screenshot_rgb(window);
+            panel_hidden = panel && hidden && !near(hidden->pixel(panel->cx(), panel->cy()), 0x33, 0x66, 0x99);
+          }
+          if (const auto nav = box("nav")) {
+            run("xdotool mousemove --window " + id + " " + std::to_string(nav->cx()) + " " + std::to_string(nav->cy() + 2));
+            std::this_thread::sleep_for(300ms);
+            {
+              const std::lock_guard lock(mutex_);
+              hand = hand_;
+            }
+            click(window, *nav);
+            std::this_thread::sleep_for(600ms);
+            const auto page = base::testing::screenshot_rgb(window);
+            green = page && near(page->pixel(200, 300), 0, 0x80, 0);
+          }
+        }
+        done = true;
+      });
+    }
+    return !done;
+  }, 40s);
+  const int code = app->event_loop->run(driver);
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(bars, 3) << "three seeded rows are drawn as bars";
+  std::size_t hellos = 0;
+  for (std::size_t at = printed.find("[js:info] hello from view"); at != std::string::npos;
+       at = printed.find("[js:info] hello from view", at + 1)) {
+    ++hellos;
+  }
+  EXPECT_EQ(hellos, 1u) << printed;
+  EXPECT_TRUE(panel_shown);
+  EXPECT_TRUE(panel_hidden);
+  EXPECT_TRUE(hand) << "the pointer over a navigation is the hand";
+  EXPECT_TRUE(green) << "the file page is shown";
+}
+
+}  // namespace
+}  // namespace morva::scene
