@@ -172,12 +172,6 @@ Path prune_for_stroke(const Path& path) {
   return join_subpaths(subpaths);
 }
 
-std::size_t curve_steps(double second_difference, double tolerance) {
-  const double n = std::ceil(std::sqrt(second_difference / (8 * tolerance)));
-  if (!(n >= 1)) return 1;
-  return static_cast<std::size_t>(std::min(n, 4096.0));
-}
-
 double length(Point a, Point b) { return std::hypot(static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y); }
 
 Point lerp(Point a, Point b, double t) {
@@ -431,6 +425,20 @@ std::optional<Matrix> invert(const Matrix& m) {
   return inv;
 }
 
+std::size_t curve_steps(double second_difference, double tolerance) {
+  const double n = std::ceil(std::sqrt(second_difference / (8 * tolerance)));
+  if (!(n >= 1)) return 1;
+  return static_cast<std::size_t>(std::min(n, 4096.0));
+}
+
+void fit_flatten_budget(std::span<std::size_t> steps, std::size_t total) {
+  if (total <= kFlattenBudget) return;
+  const double factor = static_cast<double>(kFlattenBudget) / static_cast<double>(total);
+  for (std::size_t& n : steps) {
+    if (n > 1) n = std::max<std::size_t>(1, static_cast<std::size_t>(static_cast<double>(n) * factor));
+  }
+}
+
 Path flatten(const Path& path, double tolerance, const std::optional<Bounds>& outside) {
   // The steps of every curve first, so that a path of many huge curves stays within the budget.
   std::vector<std::size_t> steps;
@@ -459,12 +467,7 @@ Path flatten(const Path& path, double tolerance, const std::optional<Bounds>& ou
     total += n;
     if (s.op != PathOp::Close) current = end_point(s);
   }
-  if (total > kFlattenBudget) {
-    const double factor = static_cast<double>(kFlattenBudget) / static_cast<double>(total);
-    for (std::size_t& n : steps) {
-      if (n > 1) n = std::max<std::size_t>(1, static_cast<std::size_t>(static_cast<double>(n) * factor));
-    }
-  }
+  fit_flatten_budget(steps, total);
 
   Path out;
   current = {};

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "morva-base/error.h"
+#include "zog-draw/canvas2d/raster/scan.h"
 
 namespace zog::draw::canvas2d {
 
@@ -69,10 +70,6 @@ void set_stroke(cairo_t* cr, const PreparedStroke& stroke, double origin_x, doub
   cairo_set_miter_limit(cr, stroke.miter);
 }
 
-cairo_fill_rule_t cairo_rule(FillRule rule) {
-  return rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING;
-}
-
 }  // namespace
 
 CoverageMask::CoverageMask(std::uint32_t width, std::uint32_t height)
@@ -109,15 +106,7 @@ void CoverageMask::clear(const PixelBox& box) {
 void CoverageMask::fill(std::uint8_t value) { std::fill(bytes_.begin(), bytes_.end(), value); }
 
 void CoverageMask::fill_path(const Path& path, FillRule rule, const PixelBox& box, double origin_x, double origin_y) {
-  if (box.empty()) return;
-  ensure_context();
-  cairo_t* cr = context_->cr;
-  cairo_identity_matrix(cr);
-  cairo_translate(cr, -origin_x, -origin_y);
-  append_path(cr, path);
-  cairo_set_fill_rule(cr, cairo_rule(rule));
-  cairo_fill(cr);
-  cairo_surface_flush(context_->surface);
+  scan_fill(path, rule, box, origin_x, origin_y, bytes_.data(), stride_);
 }
 
 void CoverageMask::fill_stroke(const PreparedStroke& stroke, const PixelBox& box, double origin_x, double origin_y) {
@@ -153,11 +142,7 @@ void CoverageMask::intersect_path(const Path& path, FillRule rule, const PixelBo
   const std::uint32_t w = box.right - box.left, h = box.bottom - box.top;
   // One scratch mask, kept while draws keep the same box size.
   thread_local std::unique_ptr<CoverageMask> scratch;
-  if (!scratch || scratch->width() != w || scratch->height() != h) {
-    scratch = std::make_unique<CoverageMask>(w, h);
-  } else {
-    scratch->fill(0);
-  }
+  if (!scratch || scratch->width() != w || scratch->height() != h) scratch = std::make_unique<CoverageMask>(w, h);
   scratch->fill_path(path, rule, {0, 0, w, h}, origin_x + box.left, origin_y + box.top);
   for (std::uint32_t y = 0; y < h; ++y) {
     std::uint8_t* out = row(box.top + y) + box.left;

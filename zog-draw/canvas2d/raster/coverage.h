@@ -1,5 +1,6 @@
-// Anti-aliased coverage of canvas paths into a mask of bytes: cairo rasterises fills, strokes and clips (nothing
-// else of cairo is used); an axis-aligned rectangle gets its exact area without it.
+// Anti-aliased coverage of canvas paths into a mask of bytes: fills and clips get their exact area from the scan
+// converter, an axis-aligned rectangle from its edges alone, and cairo rasterises strokes (nothing else of cairo is
+// used).
 #pragma once
 
 #include <cstdint>
@@ -38,7 +39,7 @@ class CoverageMask {
 
   void clear(const PixelBox& box);
   void fill(std::uint8_t value);
-  // Writes the coverage of a device-space path (its coordinates less `origin`) into the box, which must be clear.
+  // Writes the coverage of a device-space path (its coordinates less `origin`) into every byte of the box.
   void fill_path(const Path& path, FillRule rule, const PixelBox& box, double origin_x = 0, double origin_y = 0);
   // Writes the coverage of a stroke into the box, which must be clear.
   void fill_stroke(const PreparedStroke& stroke, const PixelBox& box, double origin_x = 0, double origin_y = 0);

@@ -72,10 +72,11 @@ std::optional<Path> build_clip_path(const Clip& clip, std::uint32_t width, std::
 
 bool render_coverage(CoverageMask& mask, const Shape& shape, const std::vector<Clip>& clips, const PixelBox& box,
                      const RasterFrame& surface, double origin_x, double origin_y) {
-  mask.clear(box);
   if (shape.stroke) {
+    mask.clear(box);
     mask.fill_stroke(*shape.stroke, box, origin_x, origin_y);
   } else if (const std::optional<Bounds> rect = axis_aligned_rect(*shape.fill)) {
+    mask.clear(box);
     fill_rect_coverage(mask, *rect, box, origin_x, origin_y);
   } else {
     mask.fill_path(*shape.fill, shape.rule, box, origin_x, origin_y);
