@@ -66,6 +66,12 @@ enum class LineJoin : std::uint8_t { Miter, Round, Bevel };
 // None when a command is refused or nothing drawable was added.
 [[nodiscard]] std::optional<Path> build_canvas_path(const PathCommands& commands);
 
+// The rectangle of four corners (a fifth repeating the first) whose edges run along the axes; none otherwise.
+[[nodiscard]] std::optional<Bounds> rect_of_points(std::span<const Point> points);
+// The rectangle that commands of a move, three or four lines and an optional close describe, corners as
+// build_canvas_path makes them, without building the path; none for any other commands.
+[[nodiscard]] std::optional<Bounds> rect_of_commands(const PathCommands& commands);
+
 // A stroke ready for the coverage rasteriser: its centre line in user space (zero-length segments and one-point
 // subpaths pruned, dashes applied), drawn under `transform` so the pen is in user space.
 struct PreparedStroke {

@@ -3,6 +3,7 @@
 // used).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -73,10 +74,16 @@ class RectCoverage {
                double origin_y = 0);
 
   // The row's factor (0 when the rectangle misses it, 1 when it spans the row top to bottom).
-  [[nodiscard]] double row_factor(std::uint32_t y) const;
+  [[nodiscard]] double row_factor(std::uint32_t y) const {
+    if (!(bottom_ > top_)) return 0;
+    return std::max(0.0, std::min<double>(y + 1.0, bottom_) - std::max<double>(y, top_));
+  }
   // The bytes of a row with the given factor, from column `left` on.
   [[nodiscard]] const std::uint8_t* row(double factor);
-  // The columns (absolute) whose bytes are 255 in a row of factor 1.
+  // The columns (absolute) whose bytes may be above 0, and within them those that are 255 in a row of factor 1
+  // (an empty run at cover_end when there are none).
+  [[nodiscard]] std::uint32_t cover_begin() const { return cover_begin_; }
+  [[nodiscard]] std::uint32_t cover_end() const { return cover_end_; }
   [[nodiscard]] std::uint32_t full_begin() const { return full_begin_; }
   [[nodiscard]] std::uint32_t full_end() const { return full_end_; }
 
@@ -93,6 +100,8 @@ class RectCoverage {
   double bottom_ = 0;
   std::uint32_t width_ = 0;
   Rows& rows_;
+  std::uint32_t cover_begin_ = 0;
+  std::uint32_t cover_end_ = 0;
   std::uint32_t full_begin_ = 0;
   std::uint32_t full_end_ = 0;
 };
