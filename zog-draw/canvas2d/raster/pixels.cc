@@ -223,7 +223,11 @@ void raster_canvas_draw_part(CanvasBitmap& bitmap, const Draw& draw, const Canva
         std::uint8_t* p = px + std::size_t{x} * 4;
         if (m == 255) {
           if (direct) {
-            std::memcpy(p, &word, 4);
+            // A run of full coverage takes the colour's bytes in one fill.
+            std::uint32_t run_end = x + 1;
+            while (run_end < end && cov[run_end] == 255) ++run_end;
+            fill_pixels(p, word, run_end - x);
+            x = run_end - 1;
           } else {
             for (std::size_t i = 0; i < 4; ++i) p[i] = table[i][p[i]];
           }

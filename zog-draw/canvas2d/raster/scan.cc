@@ -16,16 +16,19 @@ constexpr std::int64_t kOne = std::int64_t{1} << kShift;
 constexpr std::int64_t kFull = 2 * kOne * kOne;
 // Positions stay within 32 bits, so that products of two differences fit in 64.
 constexpr std::int64_t kLimit = std::int64_t{3} << 29;
+constexpr double kFar = 2.0 * kLimit;
 
 struct Fixed {
   std::int64_t x = 0;
   std::int64_t y = 0;
 };
 
-// A line with y0 < y1; `dir` is +1 when the path runs down it, −1 when up.
+// A line with y0 < y1; `dir` is +1 when the path runs down it, −1 when up; `row`, the first row of the box it
+// reaches, counted from the box's top.
 struct Edge {
   std::int32_t x0, y0, x1, y1;
   std::int32_t dir;
+  std::uint32_t row;
 };
 
 // What the lines through one pixel add: `cover`, the signed height they cross, and `area`, twice the signed area
@@ -49,8 +52,14 @@ Scratch& scratch() {
   return s;
 }
 
-// Half away from zero; every value rounded here is far inside 64 bits.
-std::int64_t round_to_int(double v) { return static_cast<std::int64_t>(v + (v < 0 ? -0.5 : 0.5)); }
+// The nearest integer (halves to even) of a value within ±2^51: adding 1.5·2^52 leaves it in the low bits of the
+// sum, without a branch or a library call.
+std::int64_t round_to_int(double v) {
+  const double shifted = v + 6755399441055744.0;
+  std::int64_t bits = 0;
+  std::memcpy(&bits, &shifted, sizeof bits);
+  return bits - 0x4338000000000000;
+}
 
 class EdgeList {
  public:
@@ -62,8 +71,11 @@ class EdgeList {
   }
 
   [[nodiscard]] Fixed fixed(Point p) const {
-    return {std::clamp(round_to_int(static_cast<double>(p.x) * kOne) - ox_, -kLimit, kLimit),
-            std::clamp(round_to_int(static_cast<double>(p.y) * kOne) - oy_, -kLimit, kLimit)};
+    // Points come through the guard band, well inside the limit; the clamp only keeps any other path defined.
+    auto along = [](float v, std::int64_t origin) {
+      return std::clamp(round_to_int(std::clamp(static_cast<double>(v) * kOne, -kFar, kFar)) - origin, -kLimit, kLimit);
+    };
+    return {along(p.x, ox_), along(p.y, oy_)};
   }
 
   // Keeps a line only where it can change the box: lines wholly above, below or right of it do not.
@@ -75,8 +87,9 @@ class EdgeList {
       dir = -1;
     }
     if (b.y <= top_ || a.y >= bottom_ || std::min(a.x, b.x) >= right_) return;
+    const auto row = static_cast<std::uint32_t>((std::max(a.y, top_) - top_) >> kShift);
     edges_.push_back({static_cast<std::int32_t>(a.x), static_cast<std::int32_t>(a.y), static_cast<std::int32_t>(b.x),
-                      static_cast<std::int32_t>(b.y), dir});
+                      static_cast<std::int32_t>(b.y), dir, row});
   }
 
  private:
@@ -256,7 +269,7 @@ std::uint8_t coverage_byte(std::int64_t value, FillRule rule) {
   } else if (a >= kFull) {
     return 255;
   }
-  return static_cast<std::uint8_t>((a * 255 + kFull / 2) / kFull);
+  return static_cast<std::uint8_t>((static_cast<std::uint64_t>(a) * 255 + kFull / 2) / kFull);
 }
 
 }  // namespace
@@ -271,16 +284,13 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
   // The edges by the first row of the box they reach.
   const std::uint32_t height = box.bottom - box.top;
   s.starts.assign(height + 1u, 0);
-  auto first_row = [&](const Edge& e) {
-    return static_cast<std::uint32_t>(std::max<std::int64_t>(e.y0 >> kShift, box.top) - box.top);
-  };
-  for (const Edge& e : s.edges) ++s.starts[first_row(e) + 1];
+  for (const Edge& e : s.edges) ++s.starts[e.row + 1];
   for (std::uint32_t r = 0; r < height; ++r) s.starts[r + 1] += s.starts[r];
   s.order.resize(s.edges.size());
   {
     std::vector<std::uint32_t>& next = s.active;  // the fill position of each row, briefly
     next.assign(s.starts.begin(), s.starts.end() - 1);
-    for (std::uint32_t i = 0; i < s.edges.size(); ++i) s.order[next[first_row(s.edges[i])]++] = i;
+    for (std::uint32_t i = 0; i < s.edges.size(); ++i) s.order[next[s.edges[i].row]++] = i;
   }
   s.active.clear();
 
