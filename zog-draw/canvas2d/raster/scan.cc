@@ -17,6 +17,8 @@ constexpr std::int64_t kFull = 2 * kOne * kOne;
 // Positions stay within 32 bits, so that products of two differences fit in 64.
 constexpr std::int64_t kLimit = std::int64_t{3} << 29;
 constexpr double kFar = 2.0 * kLimit;
+// Scratch space kept between draws: lines of a path, and what depends on their number.
+constexpr std::size_t kKeptEdges = std::size_t{1} << 16;
 
 struct Fixed {
   std::int64_t x = 0;
@@ -335,6 +337,8 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
     std::memset(out + rest, coverage_byte(2 * kOne * cover, rule), width - rest);
     row.reset();
   }
+  // The scratch stays for the next draw, but not at the size of a huge path's lines.
+  if (s.edges.capacity() > kKeptEdges) s = Scratch{};
 }
 
 }  // namespace zog::draw::canvas2d
