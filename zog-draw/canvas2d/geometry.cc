@@ -172,12 +172,6 @@ Path prune_for_stroke(const Path& path) {
   return join_subpaths(subpaths);
 }
 
-std::size_t curve_steps(double second_difference, double tolerance) {
-  const double n = std::ceil(std::sqrt(second_difference / (8 * tolerance)));
-  if (!(n >= 1)) return 1;
-  return static_cast<std::size_t>(std::min(n, 4096.0));
-}
-
 double length(Point a, Point b) { return std::hypot(static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y); }
 
 Point lerp(Point a, Point b, double t) {
@@ -382,18 +376,54 @@ bool validate_canvas_draw(const Draw& draw) {
   return valid_paint(draw.paint);
 }
 
-std::optional<Path> build_canvas_path(const PathCommands& commands) {
+namespace {
+
+// The command's opcode; none when it is empty or holds a value that is not finite or lies past the float range.
+std::optional<int> command_opcode(const PathCommand& command) {
   constexpr double kFloatMax = 3.4028234663852886e38;
+  if (command.empty()) return std::nullopt;
+  for (double v : command) {
+    if (!std::isfinite(v) || std::abs(v) > kFloatMax) return std::nullopt;
+  }
+  return static_cast<int>(std::clamp(command[0], 0.0, 255.0));
+}
+
+Point command_point(const PathCommand& command, std::size_t i) {
+  return Point{static_cast<float>(command[i]), static_cast<float>(command[i + 1])};
+}
+
+}  // namespace
+
+std::optional<Bounds> rect_of_points(std::span<const Point> p) {
+  std::size_t n = p.size();
+  if (n == 5 && !(p[4] == p[0])) return std::nullopt;
+  if (n < 4 || n > 5) return std::nullopt;
+  const bool horizontal_first = p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x;
+  const bool vertical_first = p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y;
+  if (!horizontal_first && !vertical_first) return std::nullopt;
+  return Bounds{std::min(p[0].x, p[2].x), std::min(p[0].y, p[2].y), std::max(p[0].x, p[2].x), std::max(p[0].y, p[2].y)};
+}
+
+std::optional<Bounds> rect_of_commands(const PathCommands& commands) {
+  std::size_t n = commands.size();
+  if (n > 0 && commands[n - 1].size() == 1 && command_opcode(commands[n - 1]) == static_cast<int>(PathOp::Close)) --n;
+  if (n < 4 || n > 5) return std::nullopt;
+  std::array<Point, 5> points;
+  for (std::size_t i = 0; i < n; ++i) {
+    const PathOp op = i == 0 ? PathOp::Move : PathOp::Line;
+    if (commands[i].size() != 3 || command_opcode(commands[i]) != static_cast<int>(op)) return std::nullopt;
+    points[i] = command_point(commands[i], 1);
+  }
+  return rect_of_points(std::span<const Point>(points.data(), n));
+}
+
+std::optional<Path> build_canvas_path(const PathCommands& commands) {
   PathBuilder builder(commands.size());
   for (const PathCommand& command : commands) {
-    if (command.empty()) return std::nullopt;
-    for (double v : command) {
-      if (!std::isfinite(v) || std::abs(v) > kFloatMax) return std::nullopt;
-    }
-    const auto opcode = static_cast<int>(std::clamp(command[0], 0.0, 255.0));
-    auto pt = [&](std::size_t i) {
-      return Point{static_cast<float>(command[i]), static_cast<float>(command[i + 1])};
-    };
+    const std::optional<int> opcode_or = command_opcode(command);
+    if (!opcode_or) return std::nullopt;
+    const int opcode = *opcode_or;
+    auto pt = [&](std::size_t i) { return command_point(command, i); };
     switch (opcode) {
       case static_cast<int>(PathOp::Move):
         if (command.size() != 3) return std::nullopt;
@@ -431,6 +461,20 @@ std::optional<Matrix> invert(const Matrix& m) {
   return inv;
 }
 
+std::size_t curve_steps(double second_difference, double tolerance) {
+  const double n = std::ceil(std::sqrt(second_difference / (8 * tolerance)));
+  if (!(n >= 1)) return 1;
+  return static_cast<std::size_t>(std::min(n, 4096.0));
+}
+
+void fit_flatten_budget(std::span<std::size_t> steps, std::size_t total) {
+  if (total <= kFlattenBudget) return;
+  const double factor = static_cast<double>(kFlattenBudget) / static_cast<double>(total);
+  for (std::size_t& n : steps) {
+    if (n > 1) n = std::max<std::size_t>(1, static_cast<std::size_t>(static_cast<double>(n) * factor));
+  }
+}
+
 Path flatten(const Path& path, double tolerance, const std::optional<Bounds>& outside) {
   // The steps of every curve first, so that a path of many huge curves stays within the budget.
   std::vector<std::size_t> steps;
@@ -459,12 +503,7 @@ Path flatten(const Path& path, double tolerance, const std::optional<Bounds>& ou
     total += n;
     if (s.op != PathOp::Close) current = end_point(s);
   }
-  if (total > kFlattenBudget) {
-    const double factor = static_cast<double>(kFlattenBudget) / static_cast<double>(total);
-    for (std::size_t& n : steps) {
-      if (n > 1) n = std::max<std::size_t>(1, static_cast<std::size_t>(static_cast<double>(n) * factor));
-    }
-  }
+  fit_flatten_budget(steps, total);
 
   Path out;
   current = {};

@@ -66,6 +66,12 @@ enum class LineJoin : std::uint8_t { Miter, Round, Bevel };
 // None when a command is refused or nothing drawable was added.
 [[nodiscard]] std::optional<Path> build_canvas_path(const PathCommands& commands);
 
+// The rectangle of four corners (a fifth repeating the first) whose edges run along the axes; none otherwise.
+[[nodiscard]] std::optional<Bounds> rect_of_points(std::span<const Point> points);
+// The rectangle that commands of a move, three or four lines and an optional close describe, corners as
+// build_canvas_path makes them, without building the path; none for any other commands.
+[[nodiscard]] std::optional<Bounds> rect_of_commands(const PathCommands& commands);
+
 // A stroke ready for the coverage rasteriser: its centre line in user space (zero-length segments and one-point
 // subpaths pruned, dashes applied), drawn under `transform` so the pen is in user space.
 struct PreparedStroke {
@@ -88,7 +94,7 @@ struct PreparedStroke {
                                                                const Matrix& transform,
                                                                const std::optional<Bounds>& visible = std::nullopt);
 
-// Points past this magnitude in device space (cairo's 24.8 fixed point wraps at 2^23) send a path through the
+// Points past this magnitude in device space (the rasterisers' 24.8 fixed point wraps at 2^23) send a path through the
 // guard band.
 inline constexpr float kGuardLimit = 4194304.0f;     // 2^22
 inline constexpr double kGuardMargin = 1048576.0;    // 2^20
@@ -102,6 +108,11 @@ inline constexpr double kGuardMargin = 1048576.0;    // 2^20
 
 // Flattening makes at most about this many lines of one path; past it every curve gets proportionally fewer.
 inline constexpr std::size_t kFlattenBudget = 1u << 22;
+// The lines a curve is cut into so that none strays more than `tolerance` from it, given the largest second
+// difference of its control points (times 2 for a quadratic, 6 for a cubic): 1 to 4096.
+[[nodiscard]] std::size_t curve_steps(double second_difference, double tolerance);
+// Scales down the step counts of a path's curves (`total` of them in all) to fit kFlattenBudget.
+void fit_flatten_budget(std::span<std::size_t> steps, std::size_t total);
 
 // Flattens curves into lines, at most `tolerance` from the curve (within the budget). A curve that lies wholly
 // past one side of `outside` becomes its chord, which polygon clipping to that box treats alike.

@@ -3,10 +3,12 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
 #include "morva-base/error.h"
+#include "zog-draw/canvas2d/raster/scan.h"
 
 namespace zog::draw::canvas2d {
 
@@ -69,10 +71,6 @@ void set_stroke(cairo_t* cr, const PreparedStroke& stroke, double origin_x, doub
   cairo_set_miter_limit(cr, stroke.miter);
 }
 
-cairo_fill_rule_t cairo_rule(FillRule rule) {
-  return rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING;
-}
-
 }  // namespace
 
 CoverageMask::CoverageMask(std::uint32_t width, std::uint32_t height)
@@ -109,15 +107,7 @@ void CoverageMask::clear(const PixelBox& box) {
 void CoverageMask::fill(std::uint8_t value) { std::fill(bytes_.begin(), bytes_.end(), value); }
 
 void CoverageMask::fill_path(const Path& path, FillRule rule, const PixelBox& box, double origin_x, double origin_y) {
-  if (box.empty()) return;
-  ensure_context();
-  cairo_t* cr = context_->cr;
-  cairo_identity_matrix(cr);
-  cairo_translate(cr, -origin_x, -origin_y);
-  append_path(cr, path);
-  cairo_set_fill_rule(cr, cairo_rule(rule));
-  cairo_fill(cr);
-  cairo_surface_flush(context_->surface);
+  scan_fill(path, rule, box, origin_x, origin_y, bytes_.data(), stride_);
 }
 
 void CoverageMask::fill_stroke(const PreparedStroke& stroke, const PixelBox& box, double origin_x, double origin_y) {
@@ -153,11 +143,7 @@ void CoverageMask::intersect_path(const Path& path, FillRule rule, const PixelBo
   const std::uint32_t w = box.right - box.left, h = box.bottom - box.top;
   // One scratch mask, kept while draws keep the same box size.
   thread_local std::unique_ptr<CoverageMask> scratch;
-  if (!scratch || scratch->width() != w || scratch->height() != h) {
-    scratch = std::make_unique<CoverageMask>(w, h);
-  } else {
-    scratch->fill(0);
-  }
+  if (!scratch || scratch->width() != w || scratch->height() != h) scratch = std::make_unique<CoverageMask>(w, h);
   scratch->fill_path(path, rule, {0, 0, w, h}, origin_x + box.left, origin_y + box.top);
   for (std::uint32_t y = 0; y < h; ++y) {
     std::uint8_t* out = row(box.top + y) + box.left;
@@ -170,16 +156,13 @@ std::optional<Bounds> axis_aligned_rect(const Path& path) {
   const auto& s = path.segments;
   std::size_t n = s.size();
   if (n > 0 && s[n - 1].op == PathOp::Close) --n;
-  if (n < 4 || n > 5 || s[0].op != PathOp::Move) return std::nullopt;
-  for (std::size_t i = 1; i < n; ++i) {
-    if (s[i].op != PathOp::Line) return std::nullopt;
+  if (n < 4 || n > 5) return std::nullopt;
+  std::array<Point, 5> points;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (s[i].op != (i == 0 ? PathOp::Move : PathOp::Line)) return std::nullopt;
+    points[i] = s[i].p[0];
   }
-  const Point p0 = s[0].p[0], p1 = s[1].p[0], p2 = s[2].p[0], p3 = s[3].p[0];
-  if (n == 5 && !(s[4].p[0] == p0)) return std::nullopt;
-  const bool horizontal_first = p0.y == p1.y && p1.x == p2.x && p2.y == p3.y && p3.x == p0.x;
-  const bool vertical_first = p0.x == p1.x && p1.y == p2.y && p2.x == p3.x && p3.y == p0.y;
-  if (!horizontal_first && !vertical_first) return std::nullopt;
-  return Bounds{std::min(p0.x, p2.x), std::min(p0.y, p2.y), std::max(p0.x, p2.x), std::max(p0.y, p2.y)};
+  return rect_of_points(std::span<const Point>(points.data(), n));
 }
 
 RectCoverage::RectCoverage(const Bounds& rect, std::uint32_t left, std::uint32_t right, double origin_x,
@@ -192,23 +175,28 @@ RectCoverage::RectCoverage(const Bounds& rect, std::uint32_t left, std::uint32_t
     rows_.full.resize(width_);
     rows_.partial.resize(width_);
   }
-  full_begin_ = right;
-  full_end_ = left;
-  for (std::uint32_t x = left; x < right; ++x) {
-    const double c = std::max(0.0, std::min<double>(x + 1.0, r) - std::max<double>(x, l));
-    rows_.columns[x - left] = c;
-    rows_.full[x - left] = static_cast<std::uint8_t>(c * 255.0 + 0.5);
-    if (c == 1) {
-      full_begin_ = std::min(full_begin_, x);
-      full_end_ = x + 1;
-    }
-  }
-  if (full_end_ < full_begin_) full_end_ = full_begin_;
-}
-
-double RectCoverage::row_factor(std::uint32_t y) const {
-  if (!(bottom_ > top_)) return 0;
-  return std::max(0.0, std::min<double>(y + 1.0, bottom_) - std::max<double>(y, top_));
+  // Columns wholly inside the rectangle, [ceil(l), floor(r)), have overlap exactly 1, columns outside
+  // [floor(l), ceil(r)) none; only those at its sides need it worked out.
+  const double low = left, high = std::max(left, right);
+  auto column = [&](double v) { return static_cast<std::uint32_t>(std::clamp(v, low, high)); };
+  cover_begin_ = column(std::floor(l));
+  cover_end_ = std::max(cover_begin_, column(std::ceil(r)));
+  const std::uint32_t inside_begin = std::clamp(column(std::ceil(l)), cover_begin_, cover_end_);
+  const std::uint32_t inside_end = std::clamp(column(std::floor(r)), inside_begin, cover_end_);
+  auto set = [&](std::uint32_t begin, std::uint32_t end, double c) {
+    std::fill_n(rows_.columns.begin() + (begin - left), end - begin, c);
+    std::fill_n(rows_.full.begin() + (begin - left), end - begin, static_cast<std::uint8_t>(c * 255.0 + 0.5));
+  };
+  auto overlap = [&](std::uint32_t x) {
+    set(x, x + 1, std::max(0.0, std::min<double>(x + 1.0, r) - std::max<double>(x, l)));
+  };
+  set(left, cover_begin_, 0);
+  for (std::uint32_t x = cover_begin_; x < inside_begin; ++x) overlap(x);
+  set(inside_begin, inside_end, 1);
+  for (std::uint32_t x = inside_end; x < cover_end_; ++x) overlap(x);
+  set(cover_end_, std::max(cover_end_, right), 0);
+  full_begin_ = inside_begin < inside_end ? inside_begin : cover_end_;
+  full_end_ = inside_begin < inside_end ? inside_end : cover_end_;
 }
 
 RectCoverage::Rows& RectCoverage::rows() {

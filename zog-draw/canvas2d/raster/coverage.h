@@ -1,7 +1,9 @@
-// Anti-aliased coverage of canvas paths into a mask of bytes: cairo rasterises fills, strokes and clips (nothing
-// else of cairo is used); an axis-aligned rectangle gets its exact area without it.
+// Anti-aliased coverage of canvas paths into a mask of bytes: fills and clips get their exact area from the scan
+// converter, an axis-aligned rectangle from its edges alone, and cairo rasterises strokes (nothing else of cairo is
+// used).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -38,7 +40,7 @@ class CoverageMask {
 
   void clear(const PixelBox& box);
   void fill(std::uint8_t value);
-  // Writes the coverage of a device-space path (its coordinates less `origin`) into the box, which must be clear.
+  // Writes the coverage of a device-space path (its coordinates less `origin`) into every byte of the box.
   void fill_path(const Path& path, FillRule rule, const PixelBox& box, double origin_x = 0, double origin_y = 0);
   // Writes the coverage of a stroke into the box, which must be clear.
   void fill_stroke(const PreparedStroke& stroke, const PixelBox& box, double origin_x = 0, double origin_y = 0);
@@ -72,10 +74,16 @@ class RectCoverage {
                double origin_y = 0);
 
   // The row's factor (0 when the rectangle misses it, 1 when it spans the row top to bottom).
-  [[nodiscard]] double row_factor(std::uint32_t y) const;
+  [[nodiscard]] double row_factor(std::uint32_t y) const {
+    if (!(bottom_ > top_)) return 0;
+    return std::max(0.0, std::min<double>(y + 1.0, bottom_) - std::max<double>(y, top_));
+  }
   // The bytes of a row with the given factor, from column `left` on.
   [[nodiscard]] const std::uint8_t* row(double factor);
-  // The columns (absolute) whose bytes are 255 in a row of factor 1.
+  // The columns (absolute) whose bytes may be above 0, and within them those that are 255 in a row of factor 1
+  // (an empty run at cover_end when there are none).
+  [[nodiscard]] std::uint32_t cover_begin() const { return cover_begin_; }
+  [[nodiscard]] std::uint32_t cover_end() const { return cover_end_; }
   [[nodiscard]] std::uint32_t full_begin() const { return full_begin_; }
   [[nodiscard]] std::uint32_t full_end() const { return full_end_; }
 
@@ -92,6 +100,8 @@ class RectCoverage {
   double bottom_ = 0;
   std::uint32_t width_ = 0;
   Rows& rows_;
+  std::uint32_t cover_begin_ = 0;
+  std::uint32_t cover_end_ = 0;
   std::uint32_t full_begin_ = 0;
   std::uint32_t full_end_ = 0;
 };

@@ -22,6 +22,13 @@ Path guarded_fill(Path path, std::uint32_t width, std::uint32_t height) {
   return path;
 }
 
+// Sets `count` pixels from `p` on to the four bytes of `word`, four at a time.
+void fill_pixels(std::uint8_t* p, std::uint32_t word, std::size_t count) {
+  const std::uint32_t quad[4] = {word, word, word, word};
+  for (; count >= 4; count -= 4, p += 16) std::memcpy(p, quad, 16);
+  for (; count != 0; --count, p += 4) std::memcpy(p, &word, 4);
+}
+
 // The byte a channel becomes under source alpha s over `byte`.
 std::uint8_t over(std::uint8_t byte, double colour, double s) { return to_byte((byte / 255.0) * (1 - s) + colour * s); }
 
@@ -72,10 +79,11 @@ std::optional<Path> build_clip_path(const Clip& clip, std::uint32_t width, std::
 
 bool render_coverage(CoverageMask& mask, const Shape& shape, const std::vector<Clip>& clips, const PixelBox& box,
                      const RasterFrame& surface, double origin_x, double origin_y) {
-  mask.clear(box);
   if (shape.stroke) {
+    mask.clear(box);
     mask.fill_stroke(*shape.stroke, box, origin_x, origin_y);
   } else if (const std::optional<Bounds> rect = axis_aligned_rect(*shape.fill)) {
+    mask.clear(box);
     fill_rect_coverage(mask, *rect, box, origin_x, origin_y);
   } else {
     mask.fill_path(*shape.fill, shape.rule, box, origin_x, origin_y);
@@ -120,22 +128,26 @@ void raster_canvas_draw(CanvasBitmap& bitmap, const Draw& draw, const CanvasImag
 void raster_canvas_draw_part(CanvasBitmap& bitmap, const Draw& draw, const CanvasImages& images,
                              const RasterFrame& frame) {
   if (!validate_canvas_draw(draw)) return;
-  const std::optional<Shape> shape = build_shape(draw, frame.width, frame.height);
-  if (!shape) return;
+  // An unclipped solid rectangle is blended straight from its exact coverage; when the commands are plainly one
+  // (the usual fillRect), its path is not even built.
+  const bool plain_solid = !draw.stroke && draw.clips.empty() && !draw.clear && draw.paint.kind == PaintKind::Solid;
+  std::optional<Bounds> rect = plain_solid ? rect_of_commands(draw.path) : std::nullopt;
+  if (rect && needs_guard_band(*rect)) rect.reset();
+  std::optional<Shape> shape;
+  if (!rect) {
+    shape = build_shape(draw, frame.width, frame.height);
+    if (!shape) return;
+    if (plain_solid) rect = axis_aligned_rect(*shape->fill);
+  }
   // The box on the whole surface, then cut to the part this bitmap holds, in its own pixels.
-  const PixelBox whole = draw_box(shape->bounds, frame.width, frame.height);
+  const PixelBox whole = draw_box(shape ? shape->bounds : *rect, frame.width, frame.height);
   const std::uint32_t left = std::max(whole.left, frame.origin_x), top = std::max(whole.top, frame.origin_y);
   const std::uint32_t right = std::min(whole.right, frame.origin_x + bitmap.width);
   const std::uint32_t bottom = std::min(whole.bottom, frame.origin_y + bitmap.height);
   if (right <= left || bottom <= top) return;
   const PixelBox box{left - frame.origin_x, top - frame.origin_y, right - frame.origin_x, bottom - frame.origin_y};
-  // An unclipped solid rectangle is blended straight from its exact coverage. Any other draw's coverage goes
-  // into a mask: a small draw's into one of its own box, which stays in the cache, a large one's into the
-  // canvas-sized mask. (mx, my) is the bitmap pixel at the mask's origin.
-  const std::optional<Bounds> rect = shape->fill && draw.clips.empty() && !draw.clear &&
-                                             draw.paint.kind == PaintKind::Solid
-                                         ? axis_aligned_rect(*shape->fill)
-                                         : std::nullopt;
+  // Any other draw's coverage goes into a mask: a small draw's into one of its own box, which stays in the cache,
+  // a large one's into the canvas-sized mask. (mx, my) is the bitmap pixel at the mask's origin.
   const std::uint32_t box_width = box.right - box.left, box_height = box.bottom - box.top;
   const bool small = std::uint64_t{box_width} * box_height <= kSmallMaskArea;
   CoverageMask* mask = nullptr;
@@ -211,7 +223,11 @@ void raster_canvas_draw_part(CanvasBitmap& bitmap, const Draw& draw, const Canva
         std::uint8_t* p = px + std::size_t{x} * 4;
         if (m == 255) {
           if (direct) {
-            std::memcpy(p, &word, 4);
+            // A run of full coverage takes the colour's bytes in one fill.
+            std::uint32_t run_end = x + 1;
+            while (run_end < end && cov[run_end] == 255) ++run_end;
+            fill_pixels(p, word, run_end - x);
+            x = run_end - 1;
           } else {
             for (std::size_t i = 0; i < 4; ++i) p[i] = table[i][p[i]];
           }
@@ -230,13 +246,13 @@ void raster_canvas_draw_part(CanvasBitmap& bitmap, const Draw& draw, const Canva
       if (factor == 0) continue;
       const std::uint8_t* cov = coverage.row(factor) - box.left;
       if (factor != 1 || !direct) {
-        solid_row(y, cov, box.left, box.right);
+        solid_row(y, cov, coverage.cover_begin(), coverage.cover_end());
         continue;
       }
-      solid_row(y, cov, box.left, coverage.full_begin());
-      std::uint8_t* px = bitmap.pixels.data() + y * stride;
-      for (std::uint32_t x = coverage.full_begin(); x < coverage.full_end(); ++x) std::memcpy(px + std::size_t{x} * 4, &word, 4);
-      solid_row(y, cov, coverage.full_end(), box.right);
+      solid_row(y, cov, coverage.cover_begin(), coverage.full_begin());
+      fill_pixels(bitmap.pixels.data() + y * stride + std::size_t{coverage.full_begin()} * 4, word,
+                  coverage.full_end() - coverage.full_begin());
+      solid_row(y, cov, coverage.full_end(), coverage.cover_end());
     }
     return;
   }

@@ -1,0 +1,344 @@
+#include "zog-draw/canvas2d/raster/scan.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace zog::draw::canvas2d {
+namespace {
+
+// Subunits a pixel: positions are rounded to 1/256 of a pixel, so a pixel's coverage is its exact area under the
+// rounded lines, and all sums are exact integers whatever order they are made in.
+constexpr int kShift = 8;
+constexpr std::int64_t kOne = std::int64_t{1} << kShift;
+// Twice a whole pixel's area in square subunits: the unit of a swept cell.
+constexpr std::int64_t kFull = 2 * kOne * kOne;
+// Positions stay within 32 bits, so that products of two differences fit in 64.
+constexpr std::int64_t kLimit = std::int64_t{3} << 29;
+constexpr double kFar = 2.0 * kLimit;
+// Scratch space kept between draws: lines of a path, and what depends on their number.
+constexpr std::size_t kKeptEdges = std::size_t{1} << 16;
+
+struct Fixed {
+  std::int64_t x = 0;
+  std::int64_t y = 0;
+};
+
+// A line with y0 < y1; `dir` is +1 when the path runs down it, −1 when up; `row`, the first row of the box it
+// reaches, counted from the box's top.
+struct Edge {
+  std::int32_t x0, y0, x1, y1;
+  std::int32_t dir;
+  std::uint32_t row;
+};
+
+// What the lines through one pixel add: `cover`, the signed height they cross, and `area`, twice the signed area
+// between the pixel's left side and them (each piece's height times the sum of its end offsets in the cell).
+struct Cell {
+  std::int64_t cover = 0;
+  std::int64_t area = 0;
+};
+
+struct Scratch {
+  std::vector<Edge> edges;
+  std::vector<std::size_t> steps;
+  std::vector<std::uint32_t> starts;  // per row of the box, where its edges begin in `order`
+  std::vector<std::uint32_t> order;   // edges by their first row
+  std::vector<std::uint32_t> active;
+  std::vector<Cell> cells;
+};
+
+Scratch& scratch() {
+  thread_local Scratch s;
+  return s;
+}
+
+// The nearest integer (halves to even) of a value within ±2^51: adding 1.5·2^52 leaves it in the low bits of the
+// sum, without a branch or a library call.
+std::int64_t round_to_int(double v) {
+  const double shifted = v + 6755399441055744.0;
+  std::int64_t bits = 0;
+  std::memcpy(&bits, &shifted, sizeof bits);
+  return bits - 0x4338000000000000;
+}
+
+class EdgeList {
+ public:
+  EdgeList(std::vector<Edge>& edges, const PixelBox& box, double origin_x, double origin_y)
+      : edges_(edges), ox_(round_to_int(origin_x * kOne)), oy_(round_to_int(origin_y * kOne)),
+        top_(std::int64_t{box.top} << kShift), bottom_(std::int64_t{box.bottom} << kShift),
+        right_(std::int64_t{box.right} << kShift) {
+    edges_.clear();
+  }
+
+  [[nodiscard]] Fixed fixed(Point p) const {
+    // Points come through the guard band, well inside the limit; the clamp only keeps any other path defined.
+    auto along = [](float v, std::int64_t origin) {
+      return std::clamp(round_to_int(std::clamp(static_cast<double>(v) * kOne, -kFar, kFar)) - origin, -kLimit, kLimit);
+    };
+    return {along(p.x, ox_), along(p.y, oy_)};
+  }
+
+  // Keeps a line only where it can change the box: lines wholly above, below or right of it do not.
+  void line(Fixed a, Fixed b) {
+    if (a.y == b.y) return;
+    std::int32_t dir = 1;
+    if (a.y > b.y) {
+      std::swap(a, b);
+      dir = -1;
+    }
+    if (b.y <= top_ || a.y >= bottom_ || std::min(a.x, b.x) >= right_) return;
+    const auto row = static_cast<std::uint32_t>((std::max(a.y, top_) - top_) >> kShift);
+    edges_.push_back({static_cast<std::int32_t>(a.x), static_cast<std::int32_t>(a.y), static_cast<std::int32_t>(b.x),
+                      static_cast<std::int32_t>(b.y), dir, row});
+  }
+
+ private:
+  std::vector<Edge>& edges_;
+  std::int64_t ox_, oy_, top_, bottom_, right_;
+};
+
+double length(std::int64_t dx, std::int64_t dy) {
+  // Differences of 32-bit positions: their squares cannot overflow, so hypot's care is not needed.
+  const double x = static_cast<double>(dx), y = static_cast<double>(dy);
+  return std::sqrt(x * x + y * y) / static_cast<double>(kOne);
+}
+
+// The path's lines, its curves flattened and every subpath closed. Curve points are computed from differences of
+// the rounded control points, so the lines of a path moved by whole pixels move alike.
+void build_edges(const Path& path, EdgeList& out, std::vector<std::size_t>& steps) {
+  steps.clear();
+  std::size_t total = 0;
+  Fixed current{};
+  for (const Segment& s : path.segments) {
+    std::size_t n = 0;
+    if (s.op == PathOp::Quad) {
+      const Fixed a = current, b = out.fixed(s.p[0]), c = out.fixed(s.p[1]);
+      n = curve_steps(2 * length(a.x - 2 * b.x + c.x, a.y - 2 * b.y + c.y), kFillTolerance);
+      current = c;
+    } else if (s.op == PathOp::Cubic) {
+      const Fixed a = current, b = out.fixed(s.p[0]), c = out.fixed(s.p[1]), d = out.fixed(s.p[2]);
+      const double dd = std::max(length(a.x - 2 * b.x + c.x, a.y - 2 * b.y + c.y),
+                                 length(b.x - 2 * c.x + d.x, b.y - 2 * c.y + d.y));
+      n = curve_steps(6 * dd, kFillTolerance);
+      current = d;
+    } else if (s.op != PathOp::Close) {
+      current = out.fixed(s.p[0]);
+    }
+    steps.push_back(n);
+    total += n;
+  }
+  fit_flatten_budget(steps, total);
+
+  Fixed start{};
+  current = {};
+  for (std::size_t k = 0; k < path.segments.size(); ++k) {
+    const Segment& s = path.segments[k];
+    switch (s.op) {
+      case PathOp::Move:
+        out.line(current, start);
+        current = start = out.fixed(s.p[0]);
+        break;
+      case PathOp::Line: {
+        const Fixed p = out.fixed(s.p[0]);
+        out.line(current, p);
+        current = p;
+        break;
+      }
+      case PathOp::Quad:
+      case PathOp::Cubic: {
+        const bool cubic = s.op == PathOp::Cubic;
+        const Fixed a = current, b = out.fixed(s.p[0]), c = out.fixed(s.p[1]), end = cubic ? out.fixed(s.p[2]) : c;
+        const double bx = static_cast<double>(b.x - a.x), by = static_cast<double>(b.y - a.y);
+        const double cx = static_cast<double>(c.x - a.x), cy = static_cast<double>(c.y - a.y);
+        const double dx = static_cast<double>(end.x - a.x), dy = static_cast<double>(end.y - a.y);
+        const std::size_t n = steps[k];
+        Fixed previous = a;
+        for (std::size_t i = 1; i < n; ++i) {
+          const double t = static_cast<double>(i) / static_cast<double>(n), u = 1 - t;
+          Fixed p;
+          if (cubic) {
+            const double w1 = 3 * u * u * t, w2 = 3 * u * t * t, w3 = t * t * t;
+            p = {a.x + round_to_int(w1 * bx + w2 * cx + w3 * dx), a.y + round_to_int(w1 * by + w2 * cy + w3 * dy)};
+          } else {
+            const double w1 = 2 * u * t, w2 = t * t;
+            p = {a.x + round_to_int(w1 * bx + w2 * cx), a.y + round_to_int(w1 * by + w2 * cy)};
+          }
+          out.line(previous, p);
+          previous = p;
+        }
+        out.line(previous, end);
+        current = end;
+        break;
+      }
+      case PathOp::Close:
+        out.line(current, start);
+        current = start;
+        break;
+    }
+  }
+  out.line(current, start);
+}
+
+// One row of cells over the box's columns; cells left of the box fold into its first cell, which only their cover
+// reaches, and cells right of it are dropped, as no pixel of the box depends on them.
+class Row {
+ public:
+  Row(std::vector<Cell>& cells, const PixelBox& box)
+      : cells_(cells), left_(std::int64_t{box.left} << kShift), right_(std::int64_t{box.right} << kShift),
+        first_(box.left) {
+    cells_.assign(box.right - box.left, Cell{});
+    reset();
+  }
+
+  void reset() {
+    low_ = cells_.size();
+    high_ = 0;
+  }
+  [[nodiscard]] std::size_t low() const { return low_; }
+  [[nodiscard]] std::size_t high() const { return high_; }
+  [[nodiscard]] std::vector<Cell>& cells() { return cells_; }
+
+  // The piece of a line within one row, from (xa, ya) to (xb, yb), with the path's direction `dir` along it.
+  void piece(std::int64_t xa, std::int64_t ya, std::int64_t xb, std::int64_t yb, std::int64_t dir) {
+    if (xa > xb) {
+      std::swap(xa, xb);
+      std::swap(ya, yb);
+      dir = -dir;
+    }
+    if (xa >= right_) return;
+    // Where the piece crosses the column boundary x, always measured from its left end so that a walk begun at
+    // the box's left side meets the same points as one begun further left.
+    auto cross = [&](std::int64_t x) {
+      return ya + round_to_int(static_cast<double>(x - xa) * static_cast<double>(yb - ya) / static_cast<double>(xb - xa));
+    };
+    std::int64_t x = xa, y = ya;
+    if (xa < left_) {
+      if (xb <= left_) {
+        add(0, 0, 0, yb - ya, dir);
+        return;
+      }
+      y = cross(left_);
+      add(0, 0, 0, y - ya, dir);
+      x = left_;
+    }
+    std::int64_t column = x >> kShift;
+    while (true) {
+      const std::int64_t cell_left = column << kShift;
+      if (cell_left >= right_) return;
+      const std::int64_t next = cell_left + kOne;
+      const std::size_t index = static_cast<std::size_t>(column - first_);
+      if (xb <= next) {
+        add(index, x - cell_left, xb - cell_left, yb - y, dir);
+        return;
+      }
+      const std::int64_t ny = cross(next);
+      add(index, x - cell_left, kOne, ny - y, dir);
+      x = next;
+      y = ny;
+      ++column;
+    }
+  }
+
+ private:
+  void add(std::size_t index, std::int64_t fx0, std::int64_t fx1, std::int64_t dy, std::int64_t dir) {
+    Cell& cell = cells_[index];
+    cell.cover += dir * dy;
+    cell.area += dir * dy * (fx0 + fx1);
+    low_ = std::min(low_, index);
+    high_ = std::max(high_, index + 1);
+  }
+
+  std::vector<Cell>& cells_;
+  std::int64_t left_, right_, first_;
+  std::size_t low_ = 0, high_ = 0;
+};
+
+std::int64_t x_at(const Edge& e, std::int64_t y) {
+  if (y == e.y0) return e.x0;
+  if (y == e.y1) return e.x1;
+  return e.x0 + round_to_int(static_cast<double>(y - e.y0) * static_cast<double>(std::int64_t{e.x1} - e.x0) /
+                             static_cast<double>(std::int64_t{e.y1} - e.y0));
+}
+
+// A swept value (twice the signed area, in square subunits) as a coverage byte under the rule.
+std::uint8_t coverage_byte(std::int64_t value, FillRule rule) {
+  std::int64_t a = value < 0 ? -value : value;
+  if (rule == FillRule::EvenOdd) {
+    a &= 2 * kFull - 1;
+    if (a > kFull) a = 2 * kFull - a;
+  } else if (a >= kFull) {
+    return 255;
+  }
+  return static_cast<std::uint8_t>((static_cast<std::uint64_t>(a) * 255 + kFull / 2) / kFull);
+}
+
+}  // namespace
+
+void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double origin_x, double origin_y,
+               std::uint8_t* rows, std::size_t stride) {
+  if (box.empty()) return;
+  Scratch& s = scratch();
+  EdgeList list(s.edges, box, origin_x, origin_y);
+  build_edges(path, list, s.steps);
+
+  // The edges by the first row of the box they reach.
+  const std::uint32_t height = box.bottom - box.top;
+  s.starts.assign(height + 1u, 0);
+  for (const Edge& e : s.edges) ++s.starts[e.row + 1];
+  for (std::uint32_t r = 0; r < height; ++r) s.starts[r + 1] += s.starts[r];
+  s.order.resize(s.edges.size());
+  {
+    std::vector<std::uint32_t>& next = s.active;  // the fill position of each row, briefly
+    next.assign(s.starts.begin(), s.starts.end() - 1);
+    for (std::uint32_t i = 0; i < s.edges.size(); ++i) s.order[next[s.edges[i].row]++] = i;
+  }
+  s.active.clear();
+
+  Row row(s.cells, box);
+  const std::uint32_t width = box.right - box.left;
+  for (std::uint32_t r = 0; r < height; ++r) {
+    const std::int64_t y = box.top + r, top = y << kShift, bottom = top + kOne;
+    for (std::uint32_t k = s.starts[r]; k < s.starts[r + 1]; ++k) s.active.push_back(s.order[k]);
+    for (std::size_t k = 0; k < s.active.size();) {
+      const Edge& e = s.edges[s.active[k]];
+      const std::int64_t ya = std::max<std::int64_t>(e.y0, top), yb = std::min<std::int64_t>(e.y1, bottom);
+      row.piece(x_at(e, ya), ya, x_at(e, yb), yb, e.dir);
+      if (e.y1 <= bottom) {
+        s.active[k] = s.active.back();
+        s.active.pop_back();
+      } else {
+        ++k;
+      }
+    }
+
+    std::uint8_t* out = rows + static_cast<std::size_t>(y) * stride + box.left;
+    const std::size_t low = row.low(), high = row.high();
+    Cell* cells = row.cells().data();
+    std::int64_t cover = 0;
+    if (low < high) {
+      std::memset(out, 0, low);
+      std::uint8_t run = 0;  // the byte of pixels no line crosses, at the winding reached
+      for (std::size_t i = low; i < high; ++i) {
+        const Cell cell = cells[i];
+        if (cell.cover == 0 && cell.area == 0) {
+          out[i] = run;
+          continue;
+        }
+        cover += cell.cover;
+        out[i] = coverage_byte(2 * kOne * cover - cell.area, rule);
+        if (cell.cover != 0) run = coverage_byte(2 * kOne * cover, rule);
+        cells[i] = Cell{};
+      }
+    }
+    // Past the last cell a line touched, the row keeps the winding it has reached.
+    const std::size_t rest = low < high ? high : 0;
+    std::memset(out + rest, coverage_byte(2 * kOne * cover, rule), width - rest);
+    row.reset();
+  }
+  // The scratch stays for the next draw, but not at the size of a huge path's lines.
+  if (s.edges.capacity() > kKeptEdges) s = Scratch{};
+}
+
+}  // namespace zog::draw::canvas2d

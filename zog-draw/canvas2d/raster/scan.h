@@ -1,0 +1,24 @@
+// The scan converter of filled paths: the path flattened to lines in 24.8 fixed point, each line's signed area and
+// cover gathered per pixel cell row by row, and each row swept under the fill rule into coverage bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "zog-draw/canvas2d/geometry.h"
+#include "zog-draw/canvas2d/raster/coverage.h"
+
+namespace zog::draw::canvas2d {
+
+// How far a flattened curve may stray from the curve, in device pixels. With exact areas a chord takes at most this
+// much from an edge pixel: 0.02 is five coverage levels at worst, about one on average; a circle's arcs of π/8 at
+// radius 10 become four lines each, as cairo cut them at its tolerance of 0.05.
+inline constexpr double kFillTolerance = 0.02;
+
+// Writes the coverage of `path` under `rule` into every byte of `box`. `rows` is pixel (0, 0) of a mask whose rows
+// are `stride` bytes apart; a path point less (origin_x, origin_y) is a mask position. Whole-pixel origins and
+// boxes change no byte: a pixel's coverage is the same whichever box and origin hold it.
+void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double origin_x, double origin_y,
+               std::uint8_t* rows, std::size_t stride);
+
+}  // namespace zog::draw::canvas2d

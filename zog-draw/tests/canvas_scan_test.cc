@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+#include <optional>
+#include <vector>
+
+#include "zog-draw/canvas2d/geometry.h"
+#include "zog-draw/canvas2d/raster/coverage.h"
+#include "zog-draw/canvas2d/raster/scan.h"
+
+namespace zog::draw::canvas2d {
+namespace {
+
+using Polygon = std::vector<Point>;
+
+Path polygon_path(const std::vector<Polygon>& polygons) {
+  Path path;
+  for (const Polygon& polygon : polygons) {
+    path.segments.push_back({PathOp::Move, {polygon[0]}});
+    for (std::size_t i = 1; i < polygon.size(); ++i) path.segments.push_back({PathOp::Line, {polygon[i]}});
+    path.segments.push_back({PathOp::Close, {}});
+  }
+  return path;
+}
+
+// The polygon cut to the half-plane where `inside` holds (Sutherland–Hodgman), `cut` giving the crossing point.
+template <class Inside, class Cut>
+std::vector<std::array<double, 2>> clip_half(const std::vector<std::array<double, 2>>& in, Inside inside, Cut cut) {
+  std::vector<std::array<double, 2>> out;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const auto& a = in[i];
+    const auto& b = in[(i + 1) % in.size()];
+    if (inside(a)) out.push_back(a);
+    if (inside(a) != inside(b)) out.push_back(cut(a, b));
+  }
+  return out;
+}
+
+// The signed area of a simple polygon within pixel (x, y), by clipping it to the pixel's square.
+double area_in_pixel(const Polygon& polygon, int x, int y) {
+  std::vector<std::array<double, 2>> p;
+  for (const Point& q : polygon) p.push_back({q.x, q.y});
+  for (int axis = 0; axis < 2; ++axis) {
+    const double lo = axis == 0 ? x : y, hi = lo + 1;
+    auto at = [axis](const std::array<double, 2>& a, const std::array<double, 2>& b, double v) {
+      const double t = (v - a[axis]) / (b[axis] - a[axis]);
+      return std::array<double, 2>{a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1])};
+    };
+    p = clip_half(p, [&](const auto& a) { return a[axis] >= lo; }, [&](const auto& a, const auto& b) { return at(a, b, lo); });
+    p = clip_half(p, [&](const auto& a) { return a[axis] <= hi; }, [&](const auto& a, const auto& b) { return at(a, b, hi); });
+  }
+  double twice = 0;
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const auto& a = p[i];
+    const auto& b = p[(i + 1) % p.size()];
+    twice += a[0] * b[1] - b[0] * a[1];
+  }
+  return std::abs(twice) / 2;
+}
+
+TEST(CanvasScan, SimplePolygonsCoverTheirExactArea) {
+  // Corners on the 1/256 grid, so only the rounding of where edges cross pixel sides (half a 256th of a pixel)
+  // stands between the bytes and the exact areas: a level at most.
+  struct Case {
+    const char* name;
+    Polygon polygon;
+  };
+  const Case cases[] = {
+      {"triangle", {{1.25f, 0.5f}, {14.75f, 3.125f}, {6.5f, 13.875f}}},
+      {"sliver", {{0.5f, 7.25f}, {15.5f, 7.75f}, {15.5f, 8.0f}}},
+      {"concave arrow", {{2, 2}, {14, 8}, {2, 14}, {6.5f, 8}}},
+      {"past the top left", {{-9.5f, -3.25f}, {12.25f, 1.5f}, {4.75f, 15.5f}}},
+      {"steep", {{7.125f, 0.25f}, {7.875f, 15.75f}, {6.5f, 15.75f}}},
+  };
+  for (const Case& c : cases) {
+    CoverageMask mask(16, 16);
+    mask.fill_path(polygon_path({c.polygon}), FillRule::NonZero, {0, 0, 16, 16});
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 16; ++x) {
+        const double exact = area_in_pixel(c.polygon, x, y) * 255;
+        ASSERT_LE(std::abs(mask.at(x, y) - exact), 1.0) << c.name << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(CanvasScan, FillRulesFoldTheWinding) {
+  // Two squares wound the same way overlap in [4, 8) × [4, 8); a third, wound backwards, cancels one of them in
+  // its own part. Pixels by rule: the overlap is full under non-zero and empty under even-odd.
+  const Polygon a{{0, 0}, {8, 0}, {8, 8}, {0, 8}};
+  const Polygon b{{4, 4}, {12, 4}, {12, 12}, {4, 12}};
+  const Polygon back{{10, 10}, {10, 12}, {12, 12}, {12, 10}};
+  struct Case {
+    FillRule rule;
+    int x, y;
+    int expected;
+  };
+  const Case cases[] = {
+      {FillRule::NonZero, 1, 1, 255}, {FillRule::NonZero, 5, 5, 255}, {FillRule::NonZero, 11, 11, 0},
+      {FillRule::EvenOdd, 1, 1, 255}, {FillRule::EvenOdd, 5, 5, 0},   {FillRule::EvenOdd, 11, 11, 0},
+      {FillRule::EvenOdd, 9, 9, 255}, {FillRule::NonZero, 13, 13, 0},
+  };
+  for (const Case& c : cases) {
+    CoverageMask mask(14, 14);
+    mask.fill_path(polygon_path({a, b, back}), c.rule, {0, 0, 14, 14});
+    EXPECT_EQ(mask.at(c.x, c.y), c.expected) << static_cast<int>(c.rule) << " at " << c.x << "," << c.y;
+  }
+  // A rectangle drawn twice over a pixel and a half: the whole pixel's winding area of 2 is full under non-zero
+  // and folds to empty under even-odd; the half pixel's area of 2 × 0.5 counts as one whole under both.
+  const Polygon half{{0.5f, 0}, {2, 0}, {2, 1}, {0.5f, 1}};
+  CoverageMask nonzero(2, 1), evenodd(2, 1);
+  nonzero.fill_path(polygon_path({half, half}), FillRule::NonZero, {0, 0, 2, 1});
+  evenodd.fill_path(polygon_path({half, half}), FillRule::EvenOdd, {0, 0, 2, 1});
+  EXPECT_EQ(nonzero.at(0, 0), 255);
+  EXPECT_EQ(evenodd.at(0, 0), 255);
+  EXPECT_EQ(evenodd.at(1, 0), 0);
+}
+
+Path curved_path() {
+  // A circle of radius 9 in cubics of π/8, and a quadratic lobe reaching far past the left side.
+  Path path;
+  const double cx = 20.3, cy = 15.6, r = 9, k = 4.0 / 3.0 * std::tan(std::numbers::pi / 32);
+  auto pt = [](double x, double y) { return Point{static_cast<float>(x), static_cast<float>(y)}; };
+  path.segments.push_back({PathOp::Move, {pt(cx + r, cy)}});
+  for (int i = 0; i < 16; ++i) {
+    const double a0 = i * std::numbers::pi / 8, a1 = (i + 1) * std::numbers::pi / 8;
+    path.segments.push_back({PathOp::Cubic,
+                             {pt(cx + r * (std::cos(a0) - k * std::sin(a0)), cy + r * (std::sin(a0) + k * std::cos(a0))),
+                              pt(cx + r * (std::cos(a1) + k * std::sin(a1)), cy + r * (std::sin(a1) - k * std::cos(a1))),
+                              pt(cx + r * std::cos(a1), cy + r * std::sin(a1))}});
+  }
+  path.segments.push_back({PathOp::Move, {pt(6.4, 2.2)}});
+  path.segments.push_back({PathOp::Quad, {pt(-400.5, 14.1), pt(8.7, 29.3)}});
+  return path;
+}
+
+TEST(CanvasScan, CurvesCoverTheirArea) {
+  // Chords take at most the flattening tolerance from the area along each unit of curve.
+  struct Case {
+    const char* name;
+    Path path;
+    double area;
+    double curve_length;
+  };
+  auto pt = [](double x, double y) { return Point{static_cast<float>(x), static_cast<float>(y)}; };
+  Path circle = curved_path();
+  circle.segments.resize(17);
+  Path lobe;  // a parabolic segment: two thirds of its base times its height
+  lobe.segments = {{PathOp::Move, {pt(2, 20)}}, {PathOp::Quad, {pt(12, 0), pt(22, 20)}}};
+  const Case cases[] = {{"circle", circle, std::numbers::pi * 81, 2 * std::numbers::pi * 9},
+                        {"quadratic", lobe, 2.0 / 3.0 * 20 * 10, 29.6}};
+  for (const Case& c : cases) {
+    CoverageMask mask(40, 32);
+    mask.fill_path(c.path, FillRule::NonZero, {0, 0, 40, 32});
+    double area = 0;
+    for (std::uint32_t y = 0; y < 32; ++y) {
+      for (std::uint32_t x = 0; x < 40; ++x) area += mask.at(x, y) / 255.0;
+    }
+    EXPECT_LT(area, c.area + 0.1) << c.name;
+    EXPECT_GT(area, c.area - c.curve_length * kFillTolerance - 0.1) << c.name;
+  }
+}
+
+TEST(CanvasScan, BytesDoNotDependOnTheBoxOrOrigin) {
+  // The same path into the whole mask and into parts of it, some cutting through the curves, some with the mask
+  // moved: every byte of a part equals the whole one's, and bytes outside the part are left alone.
+  const Path path = curved_path();
+  CoverageMask whole(40, 32);
+  whole.fill_path(path, FillRule::NonZero, {0, 0, 40, 32});
+  struct Case {
+    PixelBox box;
+    std::uint32_t origin_x, origin_y;  // the whole mask's pixel at the part mask's (0, 0)
+  };
+  const Case cases[] = {
+      {{0, 0, 40, 32}, 0, 0},   {{13, 9, 27, 22}, 0, 0}, {{0, 10, 7, 30}, 0, 0},
+      {{21, 0, 40, 15}, 0, 0},  {{2, 3, 20, 18}, 11, 6}, {{0, 0, 16, 16}, 17, 12},
+  };
+  for (const Case& c : cases) {
+    CoverageMask part(40, 32);
+    part.fill(77);
+    part.fill_path(path, FillRule::NonZero, c.box, c.origin_x, c.origin_y);
+    for (std::uint32_t y = 0; y < 32; ++y) {
+      for (std::uint32_t x = 0; x < 40; ++x) {
+        const bool in = x >= c.box.left && x < c.box.right && y >= c.box.top && y < c.box.bottom;
+        const std::uint32_t wx = x + c.origin_x, wy = y + c.origin_y;
+        const int expected = !in ? 77 : (wx < 40 && wy < 32 ? whole.at(wx, wy) : -1);
+        if (expected < 0) continue;  // past the whole mask
+        ASSERT_EQ(part.at(x, y), expected) << c.box.left << "," << c.box.top << " + " << c.origin_x << " at " << x << ","
+                                           << y;
+      }
+    }
+  }
+}
+
+TEST(CanvasScan, RectangleCommandsReadAsTheBuiltPathDoes) {
+  // Recognising a rectangle straight from the commands must agree with building the path and looking at it.
+  const std::vector<PathCommands> cases = {
+      {{0, 1, 2}, {1, 9, 2}, {1, 9, 7}, {1, 1, 7}, {4}},
+      {{0, 1, 2}, {1, 1, 7}, {1, 9, 7}, {1, 9, 2}},
+      {{0, 1, 2}, {1, 9, 2}, {1, 9, 7}, {1, 1, 7}, {1, 1, 2}, {4}},
+      {{0, 1, 2}, {1, 9, 2}, {1, 9, 7}, {1, 1, 7}, {1, 1, 3}},
+      {{0.9, 1, 2}, {1.7, 9, 2}, {1, 9, 7}, {1, 1, 7}},
+      {{-3, 1, 2}, {1, 9, 2}, {1, 9, 7}, {1, 1, 7}},
+      {{0, 1, 2}, {1, 9, 2}, {1, 9, 7}, {1, 2, 7}},
+      {{0, 1, 2}, {1, 9, 2}, {1, 9, INFINITY}, {1, 1, 7}},
+      {{0, 1, 2}, {1, 9, 2}, {1, 9, 7}, {1, 1, 7}, {4, 0}},
+      {{0, 1, 2}, {1, 9, 2}, {1, 9, 7}, {1, 1, 7, 0}},
+      {{0, 1e39, 2}, {1, 9, 2}, {1, 9, 7}, {1, 1e39, 7}},
+      {{0, 1.00000001, 2}, {1, 9, 2}, {1, 9, 7}, {1, 1, 7}},
+      {{0, 1, 2}, {2, 5, 0, 9, 2}, {1, 9, 7}, {1, 1, 7}},
+      {{0, 1, 2}, {1, 9, 2}, {1, 9, 7}},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::optional<Path> built = build_canvas_path(cases[i]);
+    const std::optional<Bounds> expected = built ? axis_aligned_rect(*built) : std::nullopt;
+    const std::optional<Bounds> direct = rect_of_commands(cases[i]);
+    ASSERT_EQ(direct.has_value(), expected.has_value()) << i;
+    if (!direct) continue;
+    EXPECT_EQ(direct->left, expected->left) << i;
+    EXPECT_EQ(direct->top, expected->top) << i;
+    EXPECT_EQ(direct->right, expected->right) << i;
+    EXPECT_EQ(direct->bottom, expected->bottom) << i;
+  }
+}
+
+}  // namespace
+}  // namespace zog::draw::canvas2d
