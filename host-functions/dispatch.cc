@@ -176,4 +176,9 @@ HostResult dispatch_host_method(HostCallContext& context, std::string_view modul
   }
 }
 
+std::string host_call_envelope(HostCallContext& context, std::string_view module, std::string_view method,
+                               std::string_view args_text) {
+  return envelope_text(dispatch_host_method(context, module, method, args_text));
+}
+
 }  // namespace morva::host

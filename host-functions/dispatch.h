@@ -16,6 +16,11 @@ namespace morva::host {
 [[nodiscard]] HostResult dispatch_host_method(HostCallContext& context, std::string_view module,
                                               std::string_view method, std::string_view args_text);
 
+// One bridge call: dispatches and writes the envelope. Never fails; ill-formed UTF-8 in a value is written as
+// U+FFFD.
+[[nodiscard]] std::string host_call_envelope(HostCallContext& context, std::string_view module,
+                                             std::string_view method, std::string_view args_text);
+
 // "auth" checks its capability itself.
 [[nodiscard]] HostResult dispatch_auth_method(HostCallContext& context, std::string_view method,
                                               std::string_view args_text);

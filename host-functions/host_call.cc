@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "host-functions/dispatch.h"
 #include "morva-base/json/text.h"
 
 namespace morva::host {
@@ -11,11 +10,6 @@ std::string envelope_text(const HostResult& result) {
   // Written piece by piece: the value is serialised once, in place, with no copy into an envelope object.
   if (result) return R"({"ok":true,"value":)" + base::json::to_text(*result) + "}";
   return R"({"ok":false,"error":)" + base::json::to_text(host_error_payload(result.error())) + "}";
-}
-
-std::string host_call_envelope(HostCallContext& context, std::string_view module, std::string_view method,
-                               std::string_view args_text) {
-  return envelope_text(dispatch_host_method(context, module, method, args_text));
 }
 
 HostResult parse_host_args(std::string_view args_text) {

@@ -82,11 +82,6 @@ struct HostCallContext {
   [[nodiscard]] bool has_capability(std::string_view name) const { return granted->contains(name); }
 };
 
-// One bridge call: dispatches and writes the envelope. Never fails; ill-formed UTF-8 in a value is written as
-// U+FFFD.
-[[nodiscard]] std::string host_call_envelope(HostCallContext& context, std::string_view module,
-                                             std::string_view method, std::string_view args_text);
-
 // The envelope of a result, as above.
 [[nodiscard]] std::string envelope_text(const HostResult& result);
 

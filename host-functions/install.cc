@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "host-functions/dev_manifest.h"
+#include "host-functions/dispatch.h"
 #include "host-functions/modules/env.h"
 #include "host-functions/scripts.h"
 #include "morva-base/env.h"

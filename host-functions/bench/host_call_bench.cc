@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "host-functions/dispatch.h"
 #include "host-functions/install.h"
 #include "morva-base/testing/temp_dir.h"
 #include "morva-base/url.h"
