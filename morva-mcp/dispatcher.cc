@@ -11,7 +11,7 @@
 #include "morva-mcp/protocol.h"
 #include "morva-scene/page/agent/agent_host.h"
 #include "morva-scene/page/agent/agent_tools.h"
-#include "morva-scene/page/agent/ui_tools.h"
+#include "morva-scene/page/agent/ui_operations.h"
 #include "morva-scene/page/runtime/web_page_runtime.h"
 
 namespace morva::mcp {

@@ -27,6 +27,9 @@ namespace {
 
 using base::json::Json;
 
+constexpr std::string_view kNoScreenshot =
+    "no rendered frame in this serving mode; ui:screenshot requires attaching to the running windowed app";
+
 struct NamedKey {
   std::string_view name;
   std::uint32_t key_code;
@@ -336,6 +339,23 @@ UiToolResult ui_agent_scroll_into_view(WebPageRuntime& runtime, const Json& argu
   run_runtime_ticks(runtime, kTurnsAfterOperation);
   return object_of(
       {{"scrolled", true}, {"container", container}, {"x", float_json(target->x)}, {"y", float_json(target->y)}});
+}
+
+ToolOutcome run_ui_agent_tool(WebPageRuntime& runtime, std::string_view name, Json arguments) {
+  UiToolResult result = [&]() -> UiToolResult {
+    if (name == "snapshot") return ui_agent_snapshot(runtime);
+    if (name == "read_node") return ui_agent_read_node(runtime, arguments);
+    if (name == "focus") return ui_agent_focus_tool(runtime, arguments);
+    if (name == "click") return ui_agent_click_tool(runtime, arguments);
+    if (name == "type_text") return ui_agent_type_text(runtime, arguments);
+    if (name == "set_value") return ui_agent_set_value_tool(runtime, arguments);
+    if (name == "press_key") return ui_agent_press_key(runtime, arguments);
+    if (name == "scroll_into_view") return ui_agent_scroll_into_view(runtime, arguments);
+    if (name == "screenshot") return base::fail(std::string(kNoScreenshot));
+    return base::fail("unknown ui tool " + std::string(name));
+  }();
+  if (result) return std::move(*result);
+  return std::unexpected(UiToolError{std::string(kUiActionFailed), result.error().message()});
 }
 
 }  // namespace morva::scene

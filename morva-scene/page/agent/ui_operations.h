@@ -53,4 +53,9 @@ struct AgentKey {
 [[nodiscard]] UiToolResult ui_agent_press_key(WebPageRuntime& runtime, const base::json::Json& arguments);
 [[nodiscard]] UiToolResult ui_agent_scroll_into_view(WebPageRuntime& runtime, const base::json::Json& arguments);
 
+
+// Runs the UI tool `name` ("snapshot", "read_node", ..., "screenshot") with its arguments object.
+[[nodiscard]] ToolOutcome run_ui_agent_tool(WebPageRuntime& runtime, std::string_view name,
+                                            base::json::Json arguments);
+
 }  // namespace morva::scene

@@ -11,7 +11,6 @@
 #include "morva-base/text.h"
 #include "morva-base/utf8.h"
 #include "morva-js/dom_shim/core/layout_read_state.h"
-#include "morva-scene/page/agent/ui_operations.h"
 #include "morva-scene/page/input/focus_dispatch.h"
 #include "morva-scene/page/runtime/web_page_runtime.h"
 #include "morva-web/runtime/form_controls/activation.h"
@@ -24,8 +23,6 @@ using base::json::Json;
 
 constexpr std::string_view kNoLayoutFlush =
     "no layout flush installed; windowed runners install one, headless hosts must call install_headless_layout_flush";
-constexpr std::string_view kNoScreenshot =
-    "no rendered frame in this serving mode; ui:screenshot requires attaching to the running windowed app";
 
 // The attributes a node record names, with the keys it writes them under, in record order.
 constexpr std::pair<std::string_view, std::string_view> kRecordAttributes[] = {
@@ -217,23 +214,6 @@ UiToolResult ui_agent_read_node(WebPageRuntime& runtime, const Json& arguments) 
     return base::fail("node " + node_id + " is not a live node");
   }
   return snapshot_node_json(*runtime.layout_read_cell()->borrow(), *document, *states, id, std::nullopt, true);
-}
-
-ToolOutcome run_ui_agent_tool(WebPageRuntime& runtime, std::string_view name, Json arguments) {
-  UiToolResult result = [&]() -> UiToolResult {
-    if (name == "snapshot") return ui_agent_snapshot(runtime);
-    if (name == "read_node") return ui_agent_read_node(runtime, arguments);
-    if (name == "focus") return ui_agent_focus_tool(runtime, arguments);
-    if (name == "click") return ui_agent_click_tool(runtime, arguments);
-    if (name == "type_text") return ui_agent_type_text(runtime, arguments);
-    if (name == "set_value") return ui_agent_set_value_tool(runtime, arguments);
-    if (name == "press_key") return ui_agent_press_key(runtime, arguments);
-    if (name == "scroll_into_view") return ui_agent_scroll_into_view(runtime, arguments);
-    if (name == "screenshot") return base::fail(std::string(kNoScreenshot));
-    return base::fail("unknown ui tool " + std::string(name));
-  }();
-  if (result) return std::move(*result);
-  return std::unexpected(UiToolError{std::string(kUiActionFailed), result.error().message()});
 }
 
 }  // namespace morva::scene

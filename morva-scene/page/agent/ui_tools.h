@@ -1,6 +1,6 @@
-// The built-in UI tools over a page's live document: the one entry every tool runs through, the argument readers,
-// the reads (the snapshot of what an agent can see or act on, one node in full), and the page's turns that follow
-// an operation. The operations themselves are in ui_operations.h. UI thread only; nothing is kept between calls.
+// The built-in UI tools over a page's live document: the argument readers, the reads (the snapshot of what an agent
+// can see or act on, one node in full), and the page's turns that follow an operation. The operations, and the one
+// entry every tool runs through, are in ui_operations.h. UI thread only; nothing is kept between calls.
 #pragma once
 
 #include <cstddef>
@@ -34,10 +34,6 @@ using UiToolResult = base::Result<base::json::Json>;
 
 // The snapshot's cut of each node's direct text, in Unicode scalar values; `read_node` reads it whole.
 inline constexpr std::size_t kSnapshotTextLimit = 200;
-
-// Runs the UI tool `name` ("snapshot", "read_node", ..., "screenshot") with its arguments object.
-[[nodiscard]] ToolOutcome run_ui_agent_tool(WebPageRuntime& runtime, std::string_view name,
-                                            base::json::Json arguments);
 
 // The string member `key` of the arguments; "missing required string argument {key}" otherwise.
 [[nodiscard]] base::Result<std::string> required_tool_arg(const base::json::Json& arguments, std::string_view key);
