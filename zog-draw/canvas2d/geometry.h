@@ -39,6 +39,16 @@ struct Bounds {
   float bottom = 0;
 };
 
+// A pixel box: [left, right) × [top, bottom).
+struct PixelBox {
+  std::uint32_t left = 0;
+  std::uint32_t top = 0;
+  std::uint32_t right = 0;
+  std::uint32_t bottom = 0;
+
+  [[nodiscard]] bool empty() const { return right <= left || bottom <= top; }
+};
+
 struct Path {
   std::vector<Segment> segments;
 

@@ -12,16 +12,6 @@
 
 namespace zog::draw::canvas2d {
 
-// A pixel box: [left, right) × [top, bottom).
-struct PixelBox {
-  std::uint32_t left = 0;
-  std::uint32_t top = 0;
-  std::uint32_t right = 0;
-  std::uint32_t bottom = 0;
-
-  [[nodiscard]] bool empty() const { return right <= left || bottom <= top; }
-};
-
 // A coverage mask of `width` × `height` bytes, rows `stride` bytes apart (a multiple of 4, as cairo needs).
 class CoverageMask {
  public:

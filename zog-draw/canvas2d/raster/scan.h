@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "zog-draw/canvas2d/geometry.h"
-#include "zog-draw/canvas2d/raster/coverage.h"
 
 namespace zog::draw::canvas2d {
 
