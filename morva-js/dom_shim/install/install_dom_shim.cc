@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "morva-js/dom_shim/canvas/canvas_color_native.h"
+#include "morva-js/dom_shim/canvas/canvas_realm.h"
 #include "morva-js/dom_shim/fetch/fetch_native.h"
 #include "morva-js/dom_shim/install/shim_scripts.h"
 #include "morva-js/dom_shim/storage/storage_objects.h"
@@ -151,6 +152,7 @@ base::Result<void> install_geometry(DomShimContext& context) {
 }
 
 base::Result<void> install_canvas_natives(DomShimContext& context) {
+  MORVA_TRY(install_canvas_lifecycle_natives(context.realm, context.handles.canvas_realm));
   return install_canvas_color_native(context.realm);
 }
 
