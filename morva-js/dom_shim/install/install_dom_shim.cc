@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "morva-js/dom_shim/canvas/canvas_color_native.h"
+#include "morva-js/dom_shim/canvas/canvas_realm.h"
 #include "morva-js/dom_shim/fetch/fetch_native.h"
 #include "morva-js/dom_shim/install/shim_scripts.h"
 #include "morva-js/dom_shim/storage/storage_objects.h"
@@ -149,6 +151,11 @@ base::Result<void> install_geometry(DomShimContext& context) {
   return set_visual_viewport(context.realm, context.inputs.viewport_width, context.inputs.viewport_height);
 }
 
+base::Result<void> install_canvas_natives(DomShimContext& context) {
+  MORVA_TRY(install_canvas_lifecycle_natives(context.realm, context.handles.canvas_realm));
+  return install_canvas_color_native(context.realm);
+}
+
 base::Result<void> open_permission_object(DomShimContext& context) {
   return evaluate_text(context, "globalThis.__morva_permission_native = globalThis.__morva_permission_native || {};");
 }
@@ -189,7 +196,7 @@ constexpr std::array kSteps{
     DomShimStep{"style sheet links inserted by script", evaluate<&kLinkSheets>},
     DomShimStep{"document scroller"},
     DomShimStep{"media elements, streams and mediaDevices", evaluate<&kMedia>},
-    DomShimStep{"canvas elements"},
+    DomShimStep{"canvas elements", install_canvas_natives},
     DomShimStep{"canvas and media elements without their hosts", evaluate<&kUnavailableElements>},
     DomShimStep{"app menus"},
     DomShimStep{"permission object", open_permission_object},

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "morva-base/error.h"
+#include "morva-js/dom_shim/canvas/canvas_realm.h"
 #include "morva-js/dom_shim/core/page_dom_state.h"
 #include "morva-js/dom_shim/install/dom_bridge.h"
 #include "morva-js/dom_shim/storage/storage_area.h"
@@ -53,6 +54,8 @@ struct DomShimHandles {
   StorageAreaHandle local_storage = StorageAreaHandle::make();
   StorageAreaHandle session_storage = StorageAreaHandle::make();
   ConsoleHistoryHandle console_history = ConsoleHistoryHandle::make();
+  // The native canvas state the canvas natives share.
+  CanvasRealmHandle canvas_realm = CanvasRealmHandle::make();
 };
 
 struct DomShimContext {
