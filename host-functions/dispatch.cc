@@ -6,6 +6,7 @@
 #include <span>
 
 #include "host-functions/modules/actions.h"
+#include "host-functions/modules/consent/consent.h"
 #include "host-functions/modules/env.h"
 #include "host-functions/modules/path.h"
 
@@ -68,7 +69,6 @@ constexpr std::array<std::string_view, 5> kWebViewMethods = {"open", "openHtml",
 constexpr std::array<std::string_view, 1> kPushMethods = {"connect"};
 constexpr std::array<std::string_view, 8> kSpeechMethods = {
     "connect", "send", "takeEvents", "playAudio", "interruptAudio", "finishAudio", "pendingAudioMs", "close"};
-constexpr std::array<std::string_view, 4> kConsentMethods = {"listDeclared", "listConsented", "grant", "revoke"};
 
 using enum UnknownMethodWording;
 
@@ -171,6 +171,9 @@ HostResult dispatch_host_method(HostCallContext& context, std::string_view modul
       return run_env_method(context.env, static_cast<EnvMethod>(*index), *args);
     case Module::Path:
       return run_path_method(static_cast<PathMethod>(*index), *args);
+    case Module::Consent:
+      if (!context.consent.state) return std::unexpected(module_not_available(entry->capability));
+      return run_consent_method(*context.consent.state, static_cast<ConsentMethod>(*index), args_text);
     default:
       return std::unexpected(module_not_available(entry->capability));
   }

@@ -3,9 +3,11 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <system_error>
 
 #include "host-functions/dev_manifest.h"
 #include "host-functions/dispatch.h"
+#include "host-functions/modules/consent/consent.h"
 #include "host-functions/modules/env.h"
 #include "host-functions/scripts.h"
 #include "morva-base/env.h"
@@ -45,8 +47,25 @@ std::optional<fs::path> file_page_folder(const base::Url& page) {
   return file.parent_path();
 }
 
-// The profile of the page's app and whether a consent registry decided its grants.
-std::pair<HostAppProfile, bool> page_profile(std::string_view page_url) {
+// The folder whose registry.json the consent module rewrites: the one the record was read from, else the folder of
+// the app's manifest.
+fs::path consent_folder_of(const fs::path& page_folder) {
+  std::error_code error;
+  const fs::path parent = page_folder.parent_path();
+  if (fs::exists(parent / "registry.json", error)) return parent;
+  if (fs::exists(page_folder / "registry.json", error)) return page_folder;
+  if (fs::exists(parent / "zuno-package.json", error)) return parent;
+  return page_folder;
+}
+
+struct PageProfile {
+  HostAppProfile profile;
+  // Whether a consent registry decided its grants.
+  bool registry_found = false;
+  std::optional<fs::path> consent_folder;
+};
+
+PageProfile page_profile(std::string_view page_url) {
   base::Result<base::Url> url = base::Url::parse(page_url);
   if (!url) return {};
   if (matches_dev_url_origin(*url)) {
@@ -56,7 +75,7 @@ std::pair<HostAppProfile, bool> page_profile(std::string_view page_url) {
         base::diag("zuno-dev", "manifest unreadable, granting nothing: " + manifest.error().one_line());
         return {};
       }
-      return {host_app_from_manifest(Json(*manifest)), false};
+      return {host_app_from_manifest(Json(*manifest)), false, std::nullopt};
     }
   }
   const std::optional<fs::path> folder = file_page_folder(*url);
@@ -66,7 +85,7 @@ std::pair<HostAppProfile, bool> page_profile(std::string_view page_url) {
   HostAppProfile profile = host_app_from_manifest(*manifest);
   profile.consent_record = find_consent_record(*folder);
   const bool registry_found = profile.consent_record.has_value();
-  return {std::move(profile), registry_found};
+  return {std::move(profile), registry_found, consent_folder_of(*folder)};
 }
 
 base::Result<void> evaluate(js::ScriptEngine& engine, std::string_view name, std::string_view source) {
@@ -90,13 +109,15 @@ std::string platform_line() {
 
 base::Result<PageHostState> build_host_call_context(std::string_view page_url,
                                                     const std::vector<std::string>& runtime_granted) {
-  auto [profile, registry_found] = page_profile(page_url);
+  auto [profile, registry_found, consent_folder] = page_profile(page_url);
   auto context = std::make_shared<HostCallContext>();
   context->granted = std::make_shared<const GrantedCapabilities>(granted_capabilities(profile, runtime_granted));
   std::expected<EnvMap, HostError> env = build_env_map(profile, page_url);
   if (!env) return base::fail(env.error().to_string());
   context->env = std::move(*env);
   if (profile.lumo_api_base) scene::set_lumo_api_base_override(*profile.lumo_api_base);
+  context->consent.state =
+      std::make_shared<ConsentState>(page_consent_state(profile, std::move(consent_folder), *context->granted));
   context->profile = std::make_shared<const HostAppProfile>(std::move(profile));
   return PageHostState{std::move(context), registry_found};
 }
