@@ -1,7 +1,8 @@
 // A precompiled view in a real window (Xvfb, SwiftShader), clicked the way a person would through xdotool: the
 // rows its data document seeds show as bars, a button whose action names a function of the package's script
 // runs it once, a state toggle shows and hides a panel, and a navigation button over which the pointer is the
-// hand opens a file page.
+// hand opens a file page; a partial view mounts its card into a slot once however often it is clicked, and a broken
+// partial changes nothing.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -79,6 +80,25 @@ class ViewClicksWindowTest : public ::testing::Test {
     return "ir://" + (dir_.path() / "pkg").string();
   }
 
+  std::string write_partial_package() {
+    dir_.write("parts/MORVA.MANIFEST.json",
+               R"({"schema_version": "1.0.0", "entrypoint": {"id": "main", "data": "d.json", "view": "v.plov"}})");
+    dir_.write("parts/d.json", R"({"document_id": "app", "nodes": []})");
+    dir_.write("parts/views/partials/card.plov", R"({"view_id": "card", "root": "card", "nodes": [
+        {"id": "card", "type": "box", )" + sized(80, 30, "#22aa55") + "}]}");
+    dir_.write("parts/views/partials/broken.plov", R"({"view_id": "card", "root": "gone", "nodes": []} x)");
+    const auto mount = [](const char* partial) {
+      return std::string(R"("data-onclick": "partial:mount", "data-onclick-data": {"slot_id": "slot", )") +
+             R"("partial_url": "views/partials/)" + partial + R"(.plov"}, )";
+    };
+    dir_.write("parts/v.plov", R"({"view_id": "main", "root": "root", "nodes": [
+        {"id": "root", "type": "box", "children": ["mount", "broken", "slot"]},
+        {"id": "mount", "type": "button", )" + mount("card") + sized(120, 30, "#cccccc") + R"(},
+        {"id": "broken", "type": "button", )" + mount("broken") + sized(120, 30, "#bbbbbb") + R"(},
+        {"id": "slot", "type": "flex_container", "children": []}]})");
+    return "ir://" + (dir_.path() / "parts").string();
+  }
+
   // The boxes of the view's nodes in window pixels, as the UI thread last saw them.
   std::optional<Box> box(const std::string& id) {
     const std::lock_guard lock(mutex_);
@@ -91,6 +111,8 @@ class ViewClicksWindowTest : public ::testing::Test {
     page_shown_ = state.page != nullptr;
     if (!state.shown_view) return;
     hand_ = state.shown_view->scene.hand_cursor;
+    const LoadedView& loaded = state.shown_view->loaded;
+    nodes_ = loaded.package.view_documents.at(loaded.view_key).nodes.size();
     boxes_.clear();
     for (const auto& [id, laid] : state.shown_view->scene.view_layout_boxes) {
       boxes_[id] = Box{static_cast<int>(state.zone_layout.viewport.x + laid.x),
@@ -111,6 +133,7 @@ class ViewClicksWindowTest : public ::testing::Test {
   std::map<std::string, Box> boxes_;
   bool hand_ = false;
   bool page_shown_ = false;
+  std::size_t nodes_ = 0;
 };
 
 TEST_F(ViewClicksWindowTest, RowsScriptClicksStateAndNavigationWorkInTheWindow) {
@@ -181,6 +204,68 @@ TEST_F(ViewClicksWindowTest, RowsScriptClicksStateAndNavigationWorkInTheWindow) 
   EXPECT_TRUE(panel_hidden);
   EXPECT_TRUE(hand) << "the pointer over a navigation is the hand";
   EXPECT_TRUE(green) << "the file page is shown";
+}
+
+TEST_F(ViewClicksWindowTest, APartialViewShowsItsCardInTheSlotOnce) {
+  RunnerLaunch launch;
+  launch.start_url = write_partial_package();
+  testing::FakeSceneHandlerFactory factory;
+  auto app = app_loop_init(std::move(launch), factory);
+  ASSERT_TRUE(app) << app.error().render();
+
+  bool card_shown = false;
+  std::optional<Box> card;
+  std::size_t after_one = 0;
+  std::size_t after_two = 0;
+  std::size_t after_broken = 0;
+  bool card_kept = false;
+  std::atomic<bool> done = false;
+  ::testing::internal::CaptureStderr();
+  testing::ScriptedLoopDriver driver(*app->state, [&](RunnerState& state, Clock::duration since) {
+    watch(state);
+    if (!driver_.joinable() && since > 800ms) {
+      driver_ = std::thread([&] {
+        const std::string id = run("xdotool search --sync --name '^" + std::string(kTitle) + "$' | head -1");
+        const unsigned long window = std::strtoul(id.c_str(), nullptr, 10);
+        const auto mount = box("mount");
+        const auto broken = box("broken");
+        if (window != 0 && mount && broken) {
+          run("xdotool windowfocus --sync " + id);
+          const auto nodes = [&] {
+            const std::lock_guard lock(mutex_);
+            return nodes_;
+          };
+          click(window, *mount);
+          card = box("card");
+          const auto shot = base::testing::screenshot_rgb(window);
+          card_shown = card && shot && near(shot->pixel(card->cx(), card->cy()), 0x22, 0xaa, 0x55);
+          after_one = nodes();
+          click(window, *mount);
+          after_two = nodes();
+          click(window, *broken);
+          after_broken = nodes();
+          const auto kept = base::testing::screenshot_rgb(window);
+          card_kept = card && kept && near(kept->pixel(card->cx(), card->cy()), 0x22, 0xaa, 0x55);
+        }
+        done = true;
+      });
+    }
+    return !done;
+  }, 40s);
+  const int code = app->event_loop->run(driver);
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(card_shown) << printed;
+  ASSERT_TRUE(card);
+  EXPECT_EQ(card->width, 80);
+  EXPECT_EQ(card->height, 30);
+  EXPECT_EQ(after_one, 5u);
+  EXPECT_EQ(after_two, 5u) << "a second mount replaces the first card";
+  EXPECT_EQ(after_broken, 5u);
+  EXPECT_TRUE(card_kept) << "a broken partial leaves the card";
+  EXPECT_NE(printed.find("[partial:mount] failed to load cached partial: failed to parse cached partial view '"),
+            std::string::npos)
+      << printed;
 }
 
 }  // namespace
