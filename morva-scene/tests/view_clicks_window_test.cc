@@ -9,11 +9,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "morva-base/env.h"
 #include "morva-base/testing/temp_dir.h"
@@ -126,6 +128,40 @@ class ViewClicksWindowTest : public ::testing::Test {
     std::this_thread::sleep_for(600ms);
   }
 
+  // Opens the window at `url` and, once it is up, runs `script` with the window's id on a thread of its own; the
+  // loop's exit code and what the run printed.
+  std::pair<int, std::string> run_window(const std::string& url,
+                                         const std::function<void(unsigned long, const std::string&)>& script) {
+    RunnerLaunch launch;
+    launch.start_url = url;
+    testing::FakeSceneHandlerFactory factory;
+    auto app = app_loop_init(std::move(launch), factory);
+    if (!app) {
+      ADD_FAILURE() << app.error().render();
+      return {-1, ""};
+    }
+    std::atomic<bool> done = false;
+    ::testing::internal::CaptureStderr();
+    testing::ScriptedLoopDriver driver(*app->state, [&](RunnerState& state, Clock::duration since) {
+      watch(state);
+      if (!driver_.joinable() && since > 800ms) {
+        driver_ = std::thread([&] {
+          const std::string id = run("xdotool search --sync --name '^" + std::string(kTitle) + "$' | head -1");
+          const unsigned long window = std::strtoul(id.c_str(), nullptr, 10);
+          if (window != 0) {
+            run("xdotool windowfocus --sync " + id);
+            script(window, id);
+          }
+          done = true;
+        });
+      }
+      return !done;
+    }, 40s);
+    const int code = app->event_loop->run(driver);
+    if (driver_.joinable()) driver_.join();
+    return {code, ::testing::internal::GetCapturedStderr()};
+  }
+
   base::testing::XvfbDisplay display_;
   base::testing::TempDir dir_;
   std::thread driver_;
@@ -137,61 +173,39 @@ class ViewClicksWindowTest : public ::testing::Test {
 };
 
 TEST_F(ViewClicksWindowTest, RowsScriptClicksStateAndNavigationWorkInTheWindow) {
-  RunnerLaunch launch;
-  launch.start_url = write_package();
-  testing::FakeSceneHandlerFactory factory;
-  auto app = app_loop_init(std::move(launch), factory);
-  ASSERT_TRUE(app) << app.error().render();
-
   int bars = 0;
   bool panel_shown = false;
   bool panel_hidden = false;
   bool hand = false;
   bool green = false;
-  std::atomic<bool> done = false;
-  ::testing::internal::CaptureStderr();
-  testing::ScriptedLoopDriver driver(*app->state, [&](RunnerState& state, Clock::duration since) {
-    watch(state);
-    if (!driver_.joinable() && since > 800ms) {
-      driver_ = std::thread([&] {
-        const std::string id = run("xdotool search --sync --name '^" + std::string(kTitle) + "$' | head -1");
-        const unsigned long window = std::strtoul(id.c_str(), nullptr, 10);
-        if (window != 0) {
-          run("xdotool windowfocus --sync " + id);
-          const auto shot = base::testing::screenshot_rgb(window);
-          for (const char* bar : {"bar__0", "bar__1", "bar__2"}) {
-            if (const auto b = box(bar); shot && b && near(shot->pixel(b->cx(), b->cy()), 0x88, 0x44, 0x22)) ++bars;
-          }
-          if (const auto hello = box("hello")) click(window, *hello);
-          if (const auto toggle = box("toggle")) {
-            click(window, *toggle);
-            const auto panel = box("panel");
-            const auto shown = base::testing::screenshot_rgb(window);
-            panel_shown = panel && shown && near(shown->pixel(panel->cx(), panel->cy()), 0x33, 0x66, 0x99);
-            click(window, *toggle);
-            const auto hidden = base::testing::screenshot_rgb(window);
-            panel_hidden = panel && hidden && !near(hidden->pixel(panel->cx(), panel->cy()), 0x33, 0x66, 0x99);
-          }
-          if (const auto nav = box("nav")) {
-            run("xdotool mousemove --window " + id + " " + std::to_string(nav->cx()) + " " + std::to_string(nav->cy() + 2));
-            std::this_thread::sleep_for(300ms);
-            {
-              const std::lock_guard lock(mutex_);
-              hand = hand_;
-            }
-            click(window, *nav);
-            std::this_thread::sleep_for(600ms);
-            const auto page = base::testing::screenshot_rgb(window);
-            green = page && near(page->pixel(200, 300), 0, 0x80, 0);
-          }
-        }
-        done = true;
-      });
+  const auto [code, printed] = run_window(write_package(), [&](unsigned long window, const std::string& id) {
+    const auto shot = base::testing::screenshot_rgb(window);
+    for (const char* bar : {"bar__0", "bar__1", "bar__2"}) {
+      if (const auto b = box(bar); shot && b && near(shot->pixel(b->cx(), b->cy()), 0x88, 0x44, 0x22)) ++bars;
     }
-    return !done;
-  }, 40s);
-  const int code = app->event_loop->run(driver);
-  const std::string printed = ::testing::internal::GetCapturedStderr();
+    if (const auto hello = box("hello")) click(window, *hello);
+    if (const auto toggle = box("toggle")) {
+      click(window, *toggle);
+      const auto panel = box("panel");
+      const auto shown = base::testing::screenshot_rgb(window);
+      panel_shown = panel && shown && near(shown->pixel(panel->cx(), panel->cy()), 0x33, 0x66, 0x99);
+      click(window, *toggle);
+      const auto hidden = base::testing::screenshot_rgb(window);
+      panel_hidden = panel && hidden && !near(hidden->pixel(panel->cx(), panel->cy()), 0x33, 0x66, 0x99);
+    }
+    if (const auto nav = box("nav")) {
+      run("xdotool mousemove --window " + id + " " + std::to_string(nav->cx()) + " " + std::to_string(nav->cy() + 2));
+      std::this_thread::sleep_for(300ms);
+      {
+        const std::lock_guard lock(mutex_);
+        hand = hand_;
+      }
+      click(window, *nav);
+      std::this_thread::sleep_for(600ms);
+      const auto page = base::testing::screenshot_rgb(window);
+      green = page && near(page->pixel(200, 300), 0, 0x80, 0);
+    }
+  });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(bars, 3) << "three seeded rows are drawn as bars";
   std::size_t hellos = 0;
@@ -207,53 +221,32 @@ TEST_F(ViewClicksWindowTest, RowsScriptClicksStateAndNavigationWorkInTheWindow) 
 }
 
 TEST_F(ViewClicksWindowTest, APartialViewShowsItsCardInTheSlotOnce) {
-  RunnerLaunch launch;
-  launch.start_url = write_partial_package();
-  testing::FakeSceneHandlerFactory factory;
-  auto app = app_loop_init(std::move(launch), factory);
-  ASSERT_TRUE(app) << app.error().render();
-
   bool card_shown = false;
   std::optional<Box> card;
   std::size_t after_one = 0;
   std::size_t after_two = 0;
   std::size_t after_broken = 0;
   bool card_kept = false;
-  std::atomic<bool> done = false;
-  ::testing::internal::CaptureStderr();
-  testing::ScriptedLoopDriver driver(*app->state, [&](RunnerState& state, Clock::duration since) {
-    watch(state);
-    if (!driver_.joinable() && since > 800ms) {
-      driver_ = std::thread([&] {
-        const std::string id = run("xdotool search --sync --name '^" + std::string(kTitle) + "$' | head -1");
-        const unsigned long window = std::strtoul(id.c_str(), nullptr, 10);
-        const auto mount = box("mount");
-        const auto broken = box("broken");
-        if (window != 0 && mount && broken) {
-          run("xdotool windowfocus --sync " + id);
-          const auto nodes = [&] {
-            const std::lock_guard lock(mutex_);
-            return nodes_;
-          };
-          click(window, *mount);
-          card = box("card");
-          const auto shot = base::testing::screenshot_rgb(window);
-          card_shown = card && shot && near(shot->pixel(card->cx(), card->cy()), 0x22, 0xaa, 0x55);
-          after_one = nodes();
-          click(window, *mount);
-          after_two = nodes();
-          click(window, *broken);
-          after_broken = nodes();
-          const auto kept = base::testing::screenshot_rgb(window);
-          card_kept = card && kept && near(kept->pixel(card->cx(), card->cy()), 0x22, 0xaa, 0x55);
-        }
-        done = true;
-      });
-    }
-    return !done;
-  }, 40s);
-  const int code = app->event_loop->run(driver);
-  const std::string printed = ::testing::internal::GetCapturedStderr();
+  const auto [code, printed] = run_window(write_partial_package(), [&](unsigned long window, const std::string&) {
+    const auto mount = box("mount");
+    const auto broken = box("broken");
+    if (!mount || !broken) return;
+    const auto nodes = [&] {
+      const std::lock_guard lock(mutex_);
+      return nodes_;
+    };
+    click(window, *mount);
+    card = box("card");
+    const auto shot = base::testing::screenshot_rgb(window);
+    card_shown = card && shot && near(shot->pixel(card->cx(), card->cy()), 0x22, 0xaa, 0x55);
+    after_one = nodes();
+    click(window, *mount);
+    after_two = nodes();
+    click(window, *broken);
+    after_broken = nodes();
+    const auto kept = base::testing::screenshot_rgb(window);
+    card_kept = card && kept && near(kept->pixel(card->cx(), card->cy()), 0x22, 0xaa, 0x55);
+  });
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(card_shown) << printed;
   ASSERT_TRUE(card);
