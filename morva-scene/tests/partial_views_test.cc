@@ -88,6 +88,8 @@ TEST(PartialViews, FailuresCarryTheirOuterMessageInOrder) {
        "failed to read cached partial view '" + views + "link.plov'"},
       {R"({"slot_id": "s", "partial_url": "../)" + outside.path().filename().string() + R"(/x.plov"})", root,
        "failed to read cached partial view '" + (root / ".." / outside.path().filename() / "x.plov").string() + "'"},
+      {R"({"slot_id": "s", "partial_url": "views/../views/partials/card.plov"})", root,
+       "failed to read cached partial view '" + (root / "views/../views/partials/card.plov").string() + "'"},
       {R"({"slot_id": "s", "partial_url": "views/partials/broken.plov"})", root,
        "failed to parse cached partial view '" + views + "broken.plov'"},
       {R"({"slot_id": "s", "partial_url": "views/partials/bad_data.plov"})", root,
@@ -96,7 +98,9 @@ TEST(PartialViews, FailuresCarryTheirOuterMessageInOrder) {
   for (const Case& c : cases) {
     const Outcome got = failure(read_partial_mount(payload(c.payload), c.root));
     EXPECT_EQ(got.message, c.message) << c.payload;
-    if (c.message.starts_with("failed to parse")) EXPECT_FALSE(got.causes.empty()) << c.payload;
+    if (c.message.starts_with("failed to parse")) {
+      EXPECT_FALSE(got.causes.empty()) << c.payload;
+    }
   }
 }
 

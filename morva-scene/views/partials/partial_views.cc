@@ -28,8 +28,12 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
   }
 }
 
-// The file's text when it lies inside the root (links resolved) and reads as UTF-8.
+// The file's text when it lies inside the root (links resolved) and reads as UTF-8. A path that climbs is refused
+// even where it would climb back in.
 base::Result<std::string> read_contained_text(const fs::path& root, const fs::path& path) {
+  if (std::ranges::any_of(path.lexically_relative(root), [](const fs::path& part) { return part == ".."; })) {
+    return base::fail("the path climbs out of the package");
+  }
   const std::optional<fs::path> contained = base::contained_path(root, path);
   if (!contained) return base::fail("the file does not exist inside the package");
   return base::read_utf8_file(contained->string());
