@@ -46,6 +46,25 @@ Result<std::string> read_utf8_file(const std::string& path) {
   return bytes;
 }
 
+bool lies_inside(const std::filesystem::path& path, const std::filesystem::path& root) {
+  auto part = path.begin();
+  for (auto r = root.begin(); r != root.end(); ++r, ++part) {
+    if (r->empty()) continue;  // a trailing separator of the root
+    if (part == path.end() || *part != *r) return false;
+  }
+  return true;
+}
+
+std::optional<std::filesystem::path> contained_path(const std::filesystem::path& root,
+                                                  const std::filesystem::path& path) {
+  std::error_code ec;
+  const std::filesystem::path canonical_root = std::filesystem::canonical(root, ec);
+  if (ec) return std::nullopt;
+  std::filesystem::path canonical = std::filesystem::canonical(path, ec);
+  if (ec || !lies_inside(canonical, canonical_root)) return std::nullopt;
+  return canonical;
+}
+
 bool is_debug_printable(char32_t c) {
   if (c == U' ') return true;
   switch (u_charType(static_cast<UChar32>(c))) {

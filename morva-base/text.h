@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +60,15 @@ namespace morva::base {
 
 // The whole file as UTF-8 text; the failure is the system error or "stream did not contain valid UTF-8".
 [[nodiscard]] Result<std::string> read_utf8_file(const std::string& path);
+
+// Whether `path` is `root` or lies under it, compared component by component (a trailing separator of the root
+// aside). Lexical: callers that must not be fooled by links compare canonical paths, as `contained_path` does.
+[[nodiscard]] bool lies_inside(const std::filesystem::path& path, const std::filesystem::path& root);
+
+// `path` with every link resolved, when it names something that exists and still lies inside `root` (also
+// resolved); none otherwise. A lexical check alone lets a link inside the folder name any file outside it.
+[[nodiscard]] std::optional<std::filesystem::path> contained_path(const std::filesystem::path& root,
+                                                                  const std::filesystem::path& path);
 
 // Whether a character is shown as itself in a quoted text: every character except the controls, formats,
 // surrogates, private-use and unassigned code points, and the separators other than the space (Unicode

@@ -29,6 +29,28 @@ TEST(TextTest, ReadsWholeFilesAndReportsTheSystemError) {
   EXPECT_EQ(folder.error().message(), "Is a directory");
 }
 
+TEST(TextTest, ContainmentComparesWholeComponentsAndResolvesLinks) {
+  namespace fs = std::filesystem;
+  EXPECT_TRUE(lies_inside("/a/b", "/a/b"));
+  EXPECT_TRUE(lies_inside("/a/b/c", "/a/b/"));
+  EXPECT_FALSE(lies_inside("/a/bc", "/a/b")) << "a name that only begins like the root";
+  EXPECT_FALSE(lies_inside("/a", "/a/b"));
+
+  const testing::TempDir root;
+  const testing::TempDir outside;
+  { std::ofstream(outside.path() / "secret") << "x"; }
+  fs::create_directories(root.path() / "sub");
+  { std::ofstream(root.path() / "sub" / "f") << "x"; }
+  fs::create_symlink(outside.path() / "secret", root.path() / "out");
+  fs::create_symlink(root.path() / "sub" / "f", root.path() / "in");
+  EXPECT_EQ(contained_path(root.path(), root.path() / "in"), fs::canonical(root.path() / "sub" / "f"));
+  EXPECT_EQ(contained_path(root.path(), root.path() / "sub" / ".." / "sub" / "f"),
+            fs::canonical(root.path() / "sub" / "f"));
+  EXPECT_EQ(contained_path(root.path(), root.path() / "out"), std::nullopt) << "a link out of the root";
+  EXPECT_EQ(contained_path(root.path(), root.path() / ".." / outside.path().filename() / "secret"), std::nullopt);
+  EXPECT_EQ(contained_path(root.path(), root.path() / "missing"), std::nullopt);
+}
+
 TEST(DebugQuotedTest, EscapesLikeADebugString) {
   EXPECT_EQ(debug_quoted("plain"), "\"plain\"");
   EXPECT_EQ(debug_quoted("a\"b\\c"), "\"a\\\"b\\\\c\"");

@@ -26,15 +26,6 @@ base::Result<std::string> normalise_asset_path(std::string_view path) {
   return join_app_root_path(text);
 }
 
-bool lies_under(const fs::path& path, const fs::path& root) {
-  auto p = path.begin();
-  for (auto r = root.begin(); r != root.end(); ++r, ++p) {
-    if (r->empty()) continue;  // a trailing separator of the root
-    if (p == path.end() || *p != *r) return false;
-  }
-  return true;
-}
-
 std::string media_type_for(std::string_view url_path) {
   const auto slash = url_path.rfind('/');
   const std::string_view name = slash == std::string_view::npos ? url_path : url_path.substr(slash + 1);
@@ -66,15 +57,6 @@ base::Result<std::string> read_contained_file(const fs::path& path, std::string_
 }
 
 }  // namespace
-
-std::optional<fs::path> contained_path(const fs::path& root, const fs::path& path) {
-  std::error_code ec;
-  const fs::path canonical_root = fs::canonical(root, ec);
-  if (ec) return std::nullopt;
-  const fs::path canonical = fs::canonical(path, ec);
-  if (ec || !lies_under(canonical, canonical_root)) return std::nullopt;
-  return canonical;
-}
 
 base::Result<std::string> decode_zuno_asset_path(const base::Url& url) {
   if (url.scheme() != "zuno-asset") return base::fail("not a ZUNO asset URL: " + url.href());
@@ -178,7 +160,7 @@ base::Result<std::variant<NotPackaged, fs::path>> resolve_zuno_asset_url(std::st
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return base::fail("ZUNO asset file does not exist: " + path.string());
   // Links inside the app must not lead out of it.
-  if (!contained_path(*registry->file_root, path)) {
+  if (!base::contained_path(*registry->file_root, path)) {
     return base::fail("ZUNO asset path escapes app root: " + relative);
   }
   return path;
@@ -198,13 +180,13 @@ base::Result<std::optional<AppAsset>> resolve_application_asset(const Applicatio
     if (ec) return base::fail(ec.message());
     const fs::path root = fs::canonical(*config.file_root, ec);
     if (ec) return base::fail(ec.message());
-    if (!lies_under(canonical, root)) return base::fail("file asset escaped application root");
+    if (!base::lies_inside(canonical, root)) return base::fail("file asset escaped application root");
     MORVA_TRY_ASSIGN(bytes, read_contained_file(*local, "asset type/size denied"));
   } else if (url.scheme() == "zuno-asset") {
     MORVA_TRY_ASSIGN(const std::string decoded, decode_zuno_asset_path(url));
     if (!config.package) return base::fail("package asset runtime missing");
     const PackageAssetSource& package = *config.package;
-    if (!url.has_host() || url.hostname() != config.host || !lies_under(fs::path(decoded), fs::path(package.prefix))) {
+    if (!url.has_host() || url.hostname() != config.host || !base::lies_inside(fs::path(decoded), fs::path(package.prefix))) {
       return base::fail("package asset escaped application root");
     }
     if (!package.folder) {
@@ -220,7 +202,7 @@ base::Result<std::optional<AppAsset>> resolve_application_asset(const Applicatio
       const fs::path named = *package.folder / decoded;
       const fs::path canonical = fs::canonical(named, ec);
       if (ec) return base::fail(ec.message());
-      if (!lies_under(canonical, root)) return base::fail("package asset escaped root");
+      if (!base::lies_inside(canonical, root)) return base::fail("package asset escaped root");
       MORVA_TRY_ASSIGN(bytes, read_contained_file(named, "package asset type/size denied"));
     }
   } else {

@@ -77,9 +77,4 @@ struct FileRoots {
 [[nodiscard]] base::Result<FileRoots> check_app_file_root(const std::filesystem::path& app_root,
                                                           const std::vector<std::filesystem::path>& extra_roots);
 
-// Whether `path`, made canonical, lies under `root` (made canonical), compared component by component;
-// the canonical path when it does.
-[[nodiscard]] std::optional<std::filesystem::path> contained_path(const std::filesystem::path& root,
-                                                                  const std::filesystem::path& path);
-
 }  // namespace morva::scene

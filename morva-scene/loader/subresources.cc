@@ -149,7 +149,7 @@ base::Result<std::variant<NotLocal, std::string>> read_local_resource(const base
     if (!file) return base::fail("failed to convert file URL to path: " + url.href());
     named = *file;
   }
-  const auto path = root ? contained_path(*root, named) : std::nullopt;
+  const auto path = root ? base::contained_path(*root, named) : std::nullopt;
   if (!path) return base::fail("failed to read " + named.string() + ": outside the app's folder");
   std::error_code ec;
   if (!fs::is_regular_file(*path, ec) || fs::file_size(*path, ec) > max_bytes) {

@@ -61,14 +61,11 @@ std::optional<std::string> resolve_local_image(const std::filesystem::path& fold
   for (const auto& part : relative) {
     if (part == "..") return std::nullopt;
   }
-  std::error_code error;
-  const std::filesystem::path root = std::filesystem::canonical(folder, error);
-  if (error) return std::nullopt;
-  const std::filesystem::path file = std::filesystem::canonical(root / relative, error);
-  if (error || !std::filesystem::is_regular_file(file, error)) return std::nullopt;
   // Links are resolved: the file itself must still lie inside the folder.
-  const auto [root_end, file_it] = std::mismatch(root.begin(), root.end(), file.begin(), file.end());
-  if (root_end != root.end()) return std::nullopt;
+  const std::optional<std::filesystem::path> contained = base::contained_path(folder, folder / relative);
+  std::error_code error;
+  if (!contained || !std::filesystem::is_regular_file(*contained, error)) return std::nullopt;
+  const std::filesystem::path& file = *contained;
   // Image drawing opens only the files resolution handed out.
   vouch_for_image_path(file);
   return file.string();

@@ -1,6 +1,6 @@
 // Clicks on a precompiled view shown by the runner: the scene handler sees the intent first and may take it, the
 // dialogs and media commands each ask for one frame, client state toggles a panel and changes the view's revision
-// only when nodes are added, a navigation to another package installs it, and partial views say they are absent.
+// only when nodes are added, a navigation to another package installs it, and a partial view mounts into its slot.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -110,7 +110,7 @@ TEST_F(RunnerViewClicks, AStateToggleShowsAndHidesItsPanel) {
   EXPECT_EQ(scene().view_revision, 0u);  // no node was added or removed
 }
 
-TEST_F(RunnerViewClicks, NavigatingToAPackageInstallsItAndPartialViewsAreAbsent) {
+TEST_F(RunnerViewClicks, NavigatingToAPackageInstallsIt) {
   const std::string other = write_package("other", "", "");
   show(write_package("start", R"("go", "part")", R"(,
       {"id": "go", "type": "button", "data-onclick": "navigate", "data-onclick-data": {"href": ")" + other + R"("}},
@@ -120,11 +120,40 @@ TEST_F(RunnerViewClicks, NavigatingToAPackageInstallsItAndPartialViewsAreAbsent)
   EXPECT_NE(printed.find("[navigate] Loaded IR package for '" + other + "'"), std::string::npos) << printed;
   EXPECT_EQ(runner_.state->shown_view->loaded.package.view_documents.at("v.json").view_id, "other");
   EXPECT_EQ(shell_current_url(), other);
+}
 
-  show(write_package("again", R"("part")", R"(,
-      {"id": "part", "type": "button", "data-onclick": "partial:mount"})"));
-  EXPECT_NE(click("part").first.find("[partial:mount] partial views are not available in this build\n"),
-            std::string::npos);
+TEST_F(RunnerViewClicks, APartialMountFillsItsSlotOnceAndABrokenOneChangesNothing) {
+  dir_.write("parts/views/partials/card.plov", R"({"view_id": "card", "root": "card", "nodes": [
+      {"id": "card", "type": "box", "children": ["card_label"]}, {"id": "card_label", "type": "text"}]})");
+  dir_.write("parts/views/partials/broken.plov", R"({"view_id": "card", "root": "card", "nodes": []} x)");
+  show(write_package("parts", R"("slot", "mount", "broken", "bare")", R"(,
+      {"id": "slot", "type": "flex_container", "children": []},
+      {"id": "mount", "type": "button", "data-onclick": "partial:mount",
+       "data-onclick-data": {"slot_id": "slot", "partial_url": "/views/partials/card.plov"}},
+      {"id": "broken", "type": "button", "data-onclick": "partial:mount",
+       "data-onclick-data": {"slot_id": "slot", "partial_url": "views/partials/broken.plov"}},
+      {"id": "bare", "type": "button", "data-onclick": "partial:mount"})"));
+  ASSERT_TRUE(runner_.state->shown_view);
+  const std::uint64_t revision = scene().view_revision;
+  for (int round = 0; round < 2; ++round) {
+    auto [printed, frames] = click("mount");
+    EXPECT_EQ(printed.find("[partial:mount] failed"), std::string::npos) << printed;
+    EXPECT_EQ(frames, 1);
+    ASSERT_NE(view_node("slot"), nullptr);
+    EXPECT_EQ(view_node("slot")->children, std::vector<std::string>{"card"});
+    ASSERT_NE(view_node("card_label"), nullptr);
+  }
+  EXPECT_EQ(scene().view_revision, revision + 2);
+  const ShownView& view = *runner_.state->shown_view;
+  EXPECT_EQ(view.loaded.package.view_documents.at(view.loaded.view_key).nodes.size(), 7u) << "one card";
+
+  const std::string broken = click("broken").first;
+  EXPECT_NE(broken.find("[partial:mount] failed to load cached partial: failed to parse cached partial view '"),
+            std::string::npos)
+      << broken;
+  EXPECT_EQ(view_node("slot")->children, std::vector<std::string>{"card"});
+  EXPECT_EQ(scene().view_revision, revision + 2);
+  EXPECT_NE(click("bare").first.find("[partial:mount] missing payload\n"), std::string::npos);
 }
 
 TEST_F(RunnerViewClicks, APressOnAScriptActionOrAnInlineHandlerRunsItOnceAtTheNextTick) {

@@ -1,18 +1,21 @@
 // A precompiled view in a real window (Xvfb, SwiftShader), clicked the way a person would through xdotool: the
 // rows its data document seeds show as bars, a button whose action names a function of the package's script
 // runs it once, a state toggle shows and hides a panel, and a navigation button over which the pointer is the
-// hand opens a file page.
+// hand opens a file page; a partial view mounts its card into a slot once however often it is clicked, and a broken
+// partial changes nothing.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "morva-base/env.h"
 #include "morva-base/testing/temp_dir.h"
@@ -79,6 +82,25 @@ class ViewClicksWindowTest : public ::testing::Test {
     return "ir://" + (dir_.path() / "pkg").string();
   }
 
+  std::string write_partial_package() {
+    dir_.write("parts/MORVA.MANIFEST.json",
+               R"({"schema_version": "1.0.0", "entrypoint": {"id": "main", "data": "d.json", "view": "v.plov"}})");
+    dir_.write("parts/d.json", R"({"document_id": "app", "nodes": []})");
+    dir_.write("parts/views/partials/card.plov", R"({"view_id": "card", "root": "card", "nodes": [
+        {"id": "card", "type": "box", )" + sized(80, 30, "#22aa55") + "}]}");
+    dir_.write("parts/views/partials/broken.plov", R"({"view_id": "card", "root": "gone", "nodes": []} x)");
+    const auto mount = [](const char* partial) {
+      return std::string(R"("data-onclick": "partial:mount", "data-onclick-data": {"slot_id": "slot", )") +
+             R"("partial_url": "views/partials/)" + partial + R"(.plov"}, )";
+    };
+    dir_.write("parts/v.plov", R"({"view_id": "main", "root": "root", "nodes": [
+        {"id": "root", "type": "box", "children": ["mount", "broken", "slot"]},
+        {"id": "mount", "type": "button", )" + mount("card") + sized(120, 30, "#cccccc") + R"(},
+        {"id": "broken", "type": "button", )" + mount("broken") + sized(120, 30, "#bbbbbb") + R"(},
+        {"id": "slot", "type": "flex_container", "children": []}]})");
+    return "ir://" + (dir_.path() / "parts").string();
+  }
+
   // The boxes of the view's nodes in window pixels, as the UI thread last saw them.
   std::optional<Box> box(const std::string& id) {
     const std::lock_guard lock(mutex_);
@@ -91,6 +113,8 @@ class ViewClicksWindowTest : public ::testing::Test {
     page_shown_ = state.page != nullptr;
     if (!state.shown_view) return;
     hand_ = state.shown_view->scene.hand_cursor;
+    const LoadedView& loaded = state.shown_view->loaded;
+    nodes_ = loaded.package.view_documents.at(loaded.view_key).nodes.size();
     boxes_.clear();
     for (const auto& [id, laid] : state.shown_view->scene.view_layout_boxes) {
       boxes_[id] = Box{static_cast<int>(state.zone_layout.viewport.x + laid.x),
@@ -104,6 +128,40 @@ class ViewClicksWindowTest : public ::testing::Test {
     std::this_thread::sleep_for(600ms);
   }
 
+  // Opens the window at `url` and, once it is up, runs `script` with the window's id on a thread of its own; the
+  // loop's exit code and what the run printed.
+  std::pair<int, std::string> run_window(const std::string& url,
+                                         const std::function<void(unsigned long, const std::string&)>& script) {
+    RunnerLaunch launch;
+    launch.start_url = url;
+    testing::FakeSceneHandlerFactory factory;
+    auto app = app_loop_init(std::move(launch), factory);
+    if (!app) {
+      ADD_FAILURE() << app.error().render();
+      return {-1, ""};
+    }
+    std::atomic<bool> done = false;
+    ::testing::internal::CaptureStderr();
+    testing::ScriptedLoopDriver driver(*app->state, [&](RunnerState& state, Clock::duration since) {
+      watch(state);
+      if (!driver_.joinable() && since > 800ms) {
+        driver_ = std::thread([&] {
+          const std::string id = run("xdotool search --sync --name '^" + std::string(kTitle) + "$' | head -1");
+          const unsigned long window = std::strtoul(id.c_str(), nullptr, 10);
+          if (window != 0) {
+            run("xdotool windowfocus --sync " + id);
+            script(window, id);
+          }
+          done = true;
+        });
+      }
+      return !done;
+    }, 40s);
+    const int code = app->event_loop->run(driver);
+    if (driver_.joinable()) driver_.join();
+    return {code, ::testing::internal::GetCapturedStderr()};
+  }
+
   base::testing::XvfbDisplay display_;
   base::testing::TempDir dir_;
   std::thread driver_;
@@ -111,64 +169,43 @@ class ViewClicksWindowTest : public ::testing::Test {
   std::map<std::string, Box> boxes_;
   bool hand_ = false;
   bool page_shown_ = false;
+  std::size_t nodes_ = 0;
 };
 
 TEST_F(ViewClicksWindowTest, RowsScriptClicksStateAndNavigationWorkInTheWindow) {
-  RunnerLaunch launch;
-  launch.start_url = write_package();
-  testing::FakeSceneHandlerFactory factory;
-  auto app = app_loop_init(std::move(launch), factory);
-  ASSERT_TRUE(app) << app.error().render();
-
   int bars = 0;
   bool panel_shown = false;
   bool panel_hidden = false;
   bool hand = false;
   bool green = false;
-  std::atomic<bool> done = false;
-  ::testing::internal::CaptureStderr();
-  testing::ScriptedLoopDriver driver(*app->state, [&](RunnerState& state, Clock::duration since) {
-    watch(state);
-    if (!driver_.joinable() && since > 800ms) {
-      driver_ = std::thread([&] {
-        const std::string id = run("xdotool search --sync --name '^" + std::string(kTitle) + "$' | head -1");
-        const unsigned long window = std::strtoul(id.c_str(), nullptr, 10);
-        if (window != 0) {
-          run("xdotool windowfocus --sync " + id);
-          const auto shot = base::testing::screenshot_rgb(window);
-          for (const char* bar : {"bar__0", "bar__1", "bar__2"}) {
-            if (const auto b = box(bar); shot && b && near(shot->pixel(b->cx(), b->cy()), 0x88, 0x44, 0x22)) ++bars;
-          }
-          if (const auto hello = box("hello")) click(window, *hello);
-          if (const auto toggle = box("toggle")) {
-            click(window, *toggle);
-            const auto panel = box("panel");
-            const auto shown = base::testing::screenshot_rgb(window);
-            panel_shown = panel && shown && near(shown->pixel(panel->cx(), panel->cy()), 0x33, 0x66, 0x99);
-            click(window, *toggle);
-            const auto hidden = base::testing::screenshot_rgb(window);
-            panel_hidden = panel && hidden && !near(hidden->pixel(panel->cx(), panel->cy()), 0x33, 0x66, 0x99);
-          }
-          if (const auto nav = box("nav")) {
-            run("xdotool mousemove --window " + id + " " + std::to_string(nav->cx()) + " " + std::to_string(nav->cy() + 2));
-            std::this_thread::sleep_for(300ms);
-            {
-              const std::lock_guard lock(mutex_);
-              hand = hand_;
-            }
-            click(window, *nav);
-            std::this_thread::sleep_for(600ms);
-            const auto page = base::testing::screenshot_rgb(window);
-            green = page && near(page->pixel(200, 300), 0, 0x80, 0);
-          }
-        }
-        done = true;
-      });
+  const auto [code, printed] = run_window(write_package(), [&](unsigned long window, const std::string& id) {
+    const auto shot = base::testing::screenshot_rgb(window);
+    for (const char* bar : {"bar__0", "bar__1", "bar__2"}) {
+      if (const auto b = box(bar); shot && b && near(shot->pixel(b->cx(), b->cy()), 0x88, 0x44, 0x22)) ++bars;
     }
-    return !done;
-  }, 40s);
-  const int code = app->event_loop->run(driver);
-  const std::string printed = ::testing::internal::GetCapturedStderr();
+    if (const auto hello = box("hello")) click(window, *hello);
+    if (const auto toggle = box("toggle")) {
+      click(window, *toggle);
+      const auto panel = box("panel");
+      const auto shown = base::testing::screenshot_rgb(window);
+      panel_shown = panel && shown && near(shown->pixel(panel->cx(), panel->cy()), 0x33, 0x66, 0x99);
+      click(window, *toggle);
+      const auto hidden = base::testing::screenshot_rgb(window);
+      panel_hidden = panel && hidden && !near(hidden->pixel(panel->cx(), panel->cy()), 0x33, 0x66, 0x99);
+    }
+    if (const auto nav = box("nav")) {
+      run("xdotool mousemove --window " + id + " " + std::to_string(nav->cx()) + " " + std::to_string(nav->cy() + 2));
+      std::this_thread::sleep_for(300ms);
+      {
+        const std::lock_guard lock(mutex_);
+        hand = hand_;
+      }
+      click(window, *nav);
+      std::this_thread::sleep_for(600ms);
+      const auto page = base::testing::screenshot_rgb(window);
+      green = page && near(page->pixel(200, 300), 0, 0x80, 0);
+    }
+  });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(bars, 3) << "three seeded rows are drawn as bars";
   std::size_t hellos = 0;
@@ -181,6 +218,47 @@ TEST_F(ViewClicksWindowTest, RowsScriptClicksStateAndNavigationWorkInTheWindow) 
   EXPECT_TRUE(panel_hidden);
   EXPECT_TRUE(hand) << "the pointer over a navigation is the hand";
   EXPECT_TRUE(green) << "the file page is shown";
+}
+
+TEST_F(ViewClicksWindowTest, APartialViewShowsItsCardInTheSlotOnce) {
+  bool card_shown = false;
+  std::optional<Box> card;
+  std::size_t after_one = 0;
+  std::size_t after_two = 0;
+  std::size_t after_broken = 0;
+  bool card_kept = false;
+  const auto [code, printed] = run_window(write_partial_package(), [&](unsigned long window, const std::string&) {
+    const auto mount = box("mount");
+    const auto broken = box("broken");
+    if (!mount || !broken) return;
+    const auto nodes = [&] {
+      const std::lock_guard lock(mutex_);
+      return nodes_;
+    };
+    click(window, *mount);
+    card = box("card");
+    const auto shot = base::testing::screenshot_rgb(window);
+    card_shown = card && shot && near(shot->pixel(card->cx(), card->cy()), 0x22, 0xaa, 0x55);
+    after_one = nodes();
+    click(window, *mount);
+    after_two = nodes();
+    click(window, *broken);
+    after_broken = nodes();
+    const auto kept = base::testing::screenshot_rgb(window);
+    card_kept = card && kept && near(kept->pixel(card->cx(), card->cy()), 0x22, 0xaa, 0x55);
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(card_shown) << printed;
+  ASSERT_TRUE(card);
+  EXPECT_EQ(card->width, 80);
+  EXPECT_EQ(card->height, 30);
+  EXPECT_EQ(after_one, 5u);
+  EXPECT_EQ(after_two, 5u) << "a second mount replaces the first card";
+  EXPECT_EQ(after_broken, 5u);
+  EXPECT_TRUE(card_kept) << "a broken partial leaves the card";
+  EXPECT_NE(printed.find("[partial:mount] failed to load cached partial: failed to parse cached partial view '"),
+            std::string::npos)
+      << printed;
 }
 
 }  // namespace

@@ -132,15 +132,6 @@ PageReferences collect_references(const std::string& html) {
 }
 
 // Whether `path` lies inside `root`, comparing whole components.
-bool is_inside(const fs::path& path, const fs::path& root) {
-  auto p = path.begin();
-  for (const auto& component : root) {
-    if (p == path.end() || *p != component) return false;
-    ++p;
-  }
-  return true;
-}
-
 std::unexpected<Error> discovery_error(const fs::path& given, const DiskAppError& error) {
   return fail(error.to_error().context("failed to discover ZUNO disk app from " + given.string()));
 }
@@ -221,7 +212,7 @@ std::expected<LocalAsset, DiskAppError> resolve_local_asset(const fs::path& app_
   }
   fs::path canonical = fs::canonical(joined, ec);
   if (ec) return std::unexpected(DiskAppError::ReadInput{joined, ec.message()});
-  if (!is_inside(canonical, app_root)) {
+  if (!morva::base::lies_inside(canonical, app_root)) {
     return std::unexpected(DiskAppError::AssetEscapesAppRoot{std::string(reference), canonical, app_root});
   }
   return LocalAsset{std::string(reference), std::move(canonical), kind};
@@ -261,7 +252,7 @@ Result<AppLaunch> discover_disk_app(const fs::path& path) {
   // Followed through its links, the entry page must still be a file of the app.
   const fs::path resolved_index = fs::canonical(index_path, ec);
   if (ec) return discovery_error(path, DiskAppError::ReadInput{index_path, ec.message()});
-  if (!is_inside(resolved_index, app_root)) {
+  if (!morva::base::lies_inside(resolved_index, app_root)) {
     return discovery_error(path, DiskAppError::IndexEscapesAppRoot{index_path, resolved_index, app_root});
   }
   auto html = morva::base::read_utf8_file(index_path.string());

@@ -43,15 +43,6 @@ std::optional<fs::path> app_folder(std::string_view entry_url) {
   return canonical_path(fs::path(*path).parent_path());
 }
 
-// Whether `path` is `folder` or lies under it, both canonical.
-bool lies_inside(const fs::path& path, const fs::path& folder) {
-  auto p = path.begin();
-  for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
-    if (p == path.end() || *p != *f) return false;
-  }
-  return true;
-}
-
 bool has_html_extension(const fs::path& path) {
   const std::string extension = base::ascii_lowercase(path.extension().string());
   return extension == ".html" || extension == ".htm";
@@ -118,7 +109,7 @@ bool page_may_navigate_to(std::string_view url, std::string_view page_url, const
   if (!folder || !path) return false;
   std::error_code error;
   const fs::path resolved = fs::weakly_canonical(*path, error);
-  return !error && lies_inside(resolved, *folder);
+  return !error && base::lies_inside(resolved, *folder);
 }
 
 std::string navigation_refusal_line(std::string_view url, std::string_view origin) {
@@ -164,7 +155,7 @@ std::optional<std::string> resolve_app_scheme_url(std::string_view app_url, std:
   fs::path candidate = *folder / relative;
   if (is_folder(candidate)) candidate /= "index.html";
   const auto canonical = canonical_path(candidate);
-  if (!canonical || !lies_inside(*canonical, *folder) || !is_file(*canonical) || !has_html_extension(*canonical)) {
+  if (!canonical || !base::lies_inside(*canonical, *folder) || !is_file(*canonical) || !has_html_extension(*canonical)) {
     return std::nullopt;
   }
   auto url = base::Url::from_file_path(canonical->string());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "morva-base/env.h"
+#include "morva-base/text.h"
 #include "morva-base/url.h"
 
 namespace morva::scene {
@@ -27,8 +28,7 @@ base::Result<fs::path> module_file(const fs::path& root, const std::string& rela
   if (ec) return base::fail("package root cannot be read: " + ec.message());
   const fs::path file = fs::canonical(canonical_root / relative, ec);
   if (ec) return base::fail("logic module " + relative + " cannot be read: " + ec.message());
-  const auto [root_end, file_at] = std::ranges::mismatch(canonical_root, file);
-  if (root_end != canonical_root.end()) return base::fail("logic module " + relative + " lies outside the package");
+  if (!base::lies_inside(file, canonical_root)) return base::fail("logic module " + relative + " lies outside the package");
   return file;
 }
 

@@ -11,6 +11,7 @@
 #include "morva-base/json/json.h"
 #include "morva-base/json/text.h"
 #include "morva-base/private_files.h"
+#include "morva-base/text.h"
 #include "morva-base/utf8.h"
 #include "morva-js/engine/v8/native.h"
 #include "morva-scene/loader/asset_urls.h"
@@ -20,17 +21,6 @@ namespace morva::scene {
 namespace {
 
 constexpr std::string_view kInvalidAssetUrl = "invalid application asset URL";
-
-// Whether `path` (lexically normal) is `root` or lies below it, component by component.
-bool lies_under(const std::filesystem::path& root, const std::filesystem::path& path) {
-  auto r = root.begin();
-  auto p = path.begin();
-  for (; r != root.end(); ++r, ++p) {
-    if (r->empty()) continue;  // the empty last component of a root ending in "/"
-    if (p == path.end() || *r != *p) return false;
-  }
-  return true;
-}
 
 // A root-relative reference of a file page: its path (percent-decoded, so that an encoded "../" is one) joined
 // under the root and kept there; its query and fragment carried over.
@@ -43,7 +33,7 @@ base::Result<base::Url> file_asset_url(const std::filesystem::path& root, std::s
       base::percent_decode(first == std::string_view::npos ? std::string_view() : path_part.substr(first));
   const std::filesystem::path normal_root = root.lexically_normal();
   const std::filesystem::path joined = (normal_root / relative).lexically_normal();
-  if (!lies_under(normal_root, joined)) return base::fail(std::string(kInvalidAssetUrl));
+  if (!base::lies_inside(joined, normal_root)) return base::fail(std::string(kInvalidAssetUrl));
   base::Result<base::Url> url = base::Url::from_file_path(joined.string());
   if (!url) return base::fail(std::string(kInvalidAssetUrl));
   if (rest.empty()) return url;

@@ -1,8 +1,10 @@
 // Clicks on the shown precompiled view: the node answering the click and its intent, the scene handler first,
 // then the built-in commands (navigation, partial views, media, dialogs, client state).
 #include <nlohmann/json.hpp>
+#include <spdlog/spdlog.h>
 
 #include "morva-base/log.h"
+#include "morva-base/shell_slots.h"
 #include "morva-scene/page/navigation/shell_state.h"
 #include "morva-scene/page/runtime/web_page_runtime.h"
 #include "morva-scene/page/services/node_registry_seed.h"
@@ -10,6 +12,7 @@
 #include "morva-scene/page/tick/inline_click_handlers.h"
 #include "morva-scene/views/action_lookup.h"
 #include "morva-scene/views/media_players.h"
+#include "morva-scene/views/partials/partial_views.h"
 #include "morva-scene/views/state_expressions.h"
 #include "morva-scene/views/state_store.h"
 #include "morva-scene/window/runner/runner_state.h"
@@ -149,8 +152,41 @@ void RunnerState::run_view_intent(const std::string& intent, const std::optional
   }
 }
 
-void RunnerState::mount_partial(const std::optional<ir::JsonValue>& /*payload*/) {
-  write_stderr_line("[partial:mount] partial views are not available in this build");
+void RunnerState::mount_partial(const std::optional<ir::JsonValue>& payload) {
+  if (!payload) {
+    write_stderr_line("[partial:mount] missing payload");
+    return;
+  }
+  const auto report = [](const base::Error& error) {
+    // The line shows the outer message; the cause, with its position, goes to the log.
+    if (!error.causes().empty()) base::logger("morva_scene").warn("partial:mount: {}", error.one_line());
+    write_stderr_line("[partial:mount] failed to load cached partial: " + error.message());
+  };
+  base::Result<ir::SlotFill> fill = read_partial_mount(*payload, base::current_package_root());
+  if (!fill) return report(fill.error());
+  ir::IrViewDocument* view = shown_view ? shown_document(*shown_view) : nullptr;
+  if (!view) return;
+  const std::string label = resolve_package_path(*base::current_package_root(),
+                                                 payload->get().at("partial_url").get<std::string>())
+                                .string();
+  if (base::Result<void> fits = check_slot_fill(*view, *fill, label); !fits) return report(fits.error());
+  LoadedView& loaded = shown_view->loaded;
+  const auto data = loaded.package.data_documents.find(loaded.data_key);
+  ir::mutation::SetSlots mounts;
+  mounts.slots.push_back(std::move(*fill));
+  base::Result<StateChange> change =
+      apply_slot_mounts(*view, data == loaded.package.data_documents.end() ? nullptr : &data->second, mounts);
+  if (!change) return report(change.error());
+  // The state passes run over the whole view again, so that the new nodes show the stored values; the partial's
+  // own state bindings seed names the store does not hold yet.
+  static const ir::DataDocument kNoData;
+  const std::optional<ir::DataDocument>& partial_data = mounts.slots.front().data;
+  change->merge(hydrate_view(*view, partial_data ? *partial_data : kNoData, view_state_store()));
+  ViewSceneState& scene = shown_view->scene;
+  ++scene.view_revision;
+  if (!page) sync_view_runtime_nodes(*view, *change);
+  ++view_epoch;
+  request_frame();
 }
 
 }  // namespace morva::scene
