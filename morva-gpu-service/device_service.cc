@@ -210,4 +210,12 @@ void reset_gpu_device_service() {
   ServiceSlot old = service_slot().with([](ServiceSlot& slot) { return std::exchange(slot, ServiceSlot{}); });
 }
 
+void release_gpu_device_service_of(WGPUDevice device) {
+  // Taken out under the lock, destroyed after it: the device's release may call back into the slot.
+  std::shared_ptr<GpuDeviceService> old = service_slot().with([device](ServiceSlot& slot) {
+    if (!slot.service || slot.service->device() != device) return std::shared_ptr<GpuDeviceService>{};
+    return std::exchange(slot.service, nullptr);
+  });
+}
+
 }  // namespace morva::gpu

@@ -131,5 +131,8 @@ void defer_gpu_device_service(std::function<std::shared_ptr<GpuDeviceService>()>
 [[nodiscard]] std::shared_ptr<GpuDeviceService> gpu_device_service();
 // Empties the slot (tests).
 void reset_gpu_device_service();
+// Empties the slot when its service draws on `device`, so that a window ending takes its device with it while the
+// display it presents to is still open; a deferred or other service stays.
+void release_gpu_device_service_of(WGPUDevice device);
 
 }  // namespace morva::gpu

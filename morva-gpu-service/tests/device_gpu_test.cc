@@ -319,5 +319,17 @@ TEST_F(DeviceGpuTest, AConversionRefusedAtSubmissionLeavesNoCanvasTexture) {
   EXPECT_EQ(in_use(*device)[BudgetCounter::Textures], 1u);
 }
 
+
+TEST_F(DeviceGpuTest, AWindowEndingTakesOnlyItsOwnDeviceOutOfTheSlot) {
+  reset_gpu_device_service();
+  install_gpu_device_service(service_);
+  release_gpu_device_service_of(nullptr);
+  EXPECT_EQ(gpu_device_service(), service_) << "another device leaves the slot alone";
+  const long held = service_.use_count();
+  release_gpu_device_service_of(service_->device());
+  EXPECT_EQ(gpu_device_service(), nullptr);
+  EXPECT_EQ(service_.use_count(), held - 1) << "the slot's reference is dropped, not kept elsewhere";
+}
+
 }  // namespace
 }  // namespace morva::gpu

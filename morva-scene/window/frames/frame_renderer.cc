@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "morva-base/log.h"
+#include "morva-gpu-service/device_service.h"
 #include "morva-scene/paint/frame_encode.h"
 #include "morva-scene/paint/glyph_runs.h"
 #include "morva-scene/window/loop/diagnostic_switches.h"
@@ -21,6 +22,9 @@ namespace morva::scene {
 using Clock = std::chrono::steady_clock;
 
 WindowGpu::~WindowGpu() {
+  // The GPU device service shares this device with pages; it ends with the window, not at process exit, when the
+  // window's display is gone and the device's swap chain can no longer be detached from it.
+  if (device) gpu::release_gpu_device_service_of(device);
   // The configured surface holds a swap chain made on the device: it goes before the device does.
   if (surface) {
     if (surface_config.device) wgpuSurfaceUnconfigure(surface);
