@@ -60,8 +60,6 @@ fs::path consent_folder_of(const fs::path& page_folder) {
 
 struct PageProfile {
   HostAppProfile profile;
-  // Whether a consent registry decided its grants.
-  bool registry_found = false;
   std::optional<fs::path> consent_folder;
 };
 
@@ -75,7 +73,7 @@ PageProfile page_profile(std::string_view page_url) {
         base::diag("zuno-dev", "manifest unreadable, granting nothing: " + manifest.error().one_line());
         return {};
       }
-      return {host_app_from_manifest(Json(*manifest)), false, std::nullopt};
+      return {host_app_from_manifest(Json(*manifest)), std::nullopt};
     }
   }
   const std::optional<fs::path> folder = file_page_folder(*url);
@@ -84,8 +82,7 @@ PageProfile page_profile(std::string_view page_url) {
   if (!manifest) return {};
   HostAppProfile profile = host_app_from_manifest(*manifest);
   profile.consent_record = find_consent_record(*folder);
-  const bool registry_found = profile.consent_record.has_value();
-  return {std::move(profile), registry_found, consent_folder_of(*folder)};
+  return {std::move(profile), consent_folder_of(*folder)};
 }
 
 base::Result<void> evaluate(js::ScriptEngine& engine, std::string_view name, std::string_view source) {
@@ -109,7 +106,9 @@ std::string platform_line() {
 
 base::Result<PageHostState> build_host_call_context(std::string_view page_url,
                                                     const std::vector<std::string>& runtime_granted) {
-  auto [profile, registry_found, consent_folder] = page_profile(page_url);
+  auto [profile, consent_folder] = page_profile(page_url);
+  // A consent registry decided the grants exactly when one was read.
+  const bool registry_found = profile.consent_record.has_value();
   auto context = std::make_shared<HostCallContext>();
   context->granted = std::make_shared<const GrantedCapabilities>(granted_capabilities(profile, runtime_granted));
   std::expected<EnvMap, HostError> env = build_env_map(profile, page_url);
