@@ -170,14 +170,4 @@ bool take_tool_list_revision(WebPageRuntime& runtime) {
   return answer && *answer == "1";
 }
 
-Json ui_agent_direct_call(Json id, std::string_view code, std::string_view message) {
-  Json answer = Json::object();
-  answer["id"] = std::move(id);
-  answer["ok"] = false;
-  answer["error"] = Json::object();
-  answer["error"]["code"] = std::string(code);
-  answer["error"]["message"] = std::string(message);
-  return answer;
-}
-
 }  // namespace morva::scene

@@ -41,8 +41,4 @@ inline constexpr int kInvocationPumpAttempts = 8;
 // notification. False when the page has no host state or the evaluation fails.
 [[nodiscard]] bool take_tool_list_revision(WebPageRuntime& runtime);
 
-// The failure answer of a direct agent-UI request: {"id", "ok": false, "error": {"code", "message"}}.
-[[nodiscard]] base::json::Json ui_agent_direct_call(base::json::Json id, std::string_view code,
-                                                    std::string_view message);
-
 }  // namespace morva::scene
