@@ -139,9 +139,9 @@ bool invocation_is_pending(std::string_view text) {
   return pending != parsed->end() && pending->is_boolean() && pending->get<bool>();
 }
 
-ToolOutcome invoke_agent_host_action(WebPageRuntime& runtime, std::string_view app_id, std::string_view action_name,
-                                     const Json& arguments, std::string_view request_id) {
-  const Json groups = agent_action_groups(runtime);
+ToolOutcome invoke_agent_host_action(WebPageRuntime& runtime, const Json& groups, std::string_view app_id,
+                                     std::string_view action_name, const Json& arguments,
+                                     std::string_view request_id) {
   if (const Json* declaration = find_action_declaration(groups, app_id, action_name)) {
     const auto schema = declaration->find("inputSchema");
     if (schema != declaration->end()) {
