@@ -115,7 +115,7 @@ Json tools_call(scene::WebPageRuntime& runtime, const Json& id, const Json& para
                   ? scene::run_ui_agent_tool(runtime, action_name, std::move(arguments))
                   : std::unexpected(scene::ToolFailure{"access_denied", std::string(kUiAccessDenied)});
   } else {
-    outcome = scene::invoke_agent_host_action(runtime, app_id, action_name, arguments, request_id_text(id));
+    outcome = scene::invoke_agent_host_action(runtime, groups, app_id, action_name, arguments, request_id_text(id));
   }
   if (outcome) return jsonrpc_result_response(id, tool_output_result(std::move(*outcome)));
   const scene::ToolFailure& failure = outcome.error();

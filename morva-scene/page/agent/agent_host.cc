@@ -139,9 +139,9 @@ bool invocation_is_pending(std::string_view text) {
   return pending != parsed->end() && pending->is_boolean() && pending->get<bool>();
 }
 
-ToolOutcome invoke_agent_host_action(WebPageRuntime& runtime, std::string_view app_id, std::string_view action_name,
-                                     const Json& arguments, std::string_view request_id) {
-  const Json groups = agent_action_groups(runtime);
+ToolOutcome invoke_agent_host_action(WebPageRuntime& runtime, const Json& groups, std::string_view app_id,
+                                     std::string_view action_name, const Json& arguments,
+                                     std::string_view request_id) {
   if (const Json* declaration = find_action_declaration(groups, app_id, action_name)) {
     const auto schema = declaration->find("inputSchema");
     if (schema != declaration->end()) {
@@ -168,16 +168,6 @@ ToolOutcome invoke_agent_host_action(WebPageRuntime& runtime, std::string_view a
 bool take_tool_list_revision(WebPageRuntime& runtime) {
   base::Result<std::string> answer = runtime.eval_to_text(std::string(kRevisionCheckScript));
   return answer && *answer == "1";
-}
-
-Json ui_agent_direct_call(Json id, std::string_view code, std::string_view message) {
-  Json answer = Json::object();
-  answer["id"] = std::move(id);
-  answer["ok"] = false;
-  answer["error"] = Json::object();
-  answer["error"]["code"] = std::string(code);
-  answer["error"]["message"] = std::string(message);
-  return answer;
 }
 
 }  // namespace morva::scene

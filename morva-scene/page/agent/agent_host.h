@@ -31,18 +31,15 @@ inline constexpr int kInvocationPumpAttempts = 8;
 // An invocation result text that is still waiting on the handler's promise.
 [[nodiscard]] bool invocation_is_pending(std::string_view text);
 
-// Calls an app action: the output value, or the failure's code and message. `request_id` is the JSON-RPC id as
-// text.
-[[nodiscard]] ToolOutcome invoke_agent_host_action(WebPageRuntime& runtime, std::string_view app_id,
-                                                   std::string_view action_name, const base::json::Json& arguments,
-                                                   std::string_view request_id);
+// Calls an app action: the output value, or the failure's code and message. `groups` is the listing the caller
+// read (`agent_action_groups`), whose declaration of the action gives the input schema; `request_id` is the
+// JSON-RPC id as text.
+[[nodiscard]] ToolOutcome invoke_agent_host_action(WebPageRuntime& runtime, const base::json::Json& groups,
+                                                   std::string_view app_id, std::string_view action_name,
+                                                   const base::json::Json& arguments, std::string_view request_id);
 
 // True once for each change of the action registry: the check marks the change announced, whoever sends the
 // notification. False when the page has no host state or the evaluation fails.
 [[nodiscard]] bool take_tool_list_revision(WebPageRuntime& runtime);
-
-// The failure answer of a direct agent-UI request: {"id", "ok": false, "error": {"code", "message"}}.
-[[nodiscard]] base::json::Json ui_agent_direct_call(base::json::Json id, std::string_view code,
-                                                    std::string_view message);
 
 }  // namespace morva::scene

@@ -58,8 +58,6 @@ constexpr std::array<std::pair<std::string_view, js::ScrollAlignment>, 4> kBlock
     {"nearest", js::ScrollAlignment::Nearest},
 }};
 
-UiToolResult no_live_document() { return base::fail("no live web document"); }
-
 Json object_of(std::initializer_list<std::pair<std::string_view, Json>> members) {
   Json object = Json::object();
   for (const auto& [key, value] : members) object[std::string(key)] = value;

@@ -66,9 +66,9 @@ bool is_checkable_input(const web::ViewDocument& document, web::NodeId id) {
          (base::equals_ignoring_ascii_case(*type, "checkbox") || base::equals_ignoring_ascii_case(*type, "radio"));
 }
 
-UiToolResult no_live_document() { return base::fail("no live web document"); }
-
 }  // namespace
+
+UiToolResult no_live_document() { return base::fail("no live web document"); }
 
 Json float_json(float value) {
   if (!std::isfinite(value)) return nullptr;

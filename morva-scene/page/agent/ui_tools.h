@@ -32,6 +32,9 @@ inline constexpr std::string_view kUiActionFailed = "ui_action_failed";
 // A tool's answer object, or its message.
 using UiToolResult = base::Result<base::json::Json>;
 
+// The failure of a tool that needs the page's live document when it has none.
+[[nodiscard]] UiToolResult no_live_document();
+
 // The snapshot's cut of each node's direct text, in Unicode scalar values; `read_node` reads it whole.
 inline constexpr std::size_t kSnapshotTextLimit = 200;
 

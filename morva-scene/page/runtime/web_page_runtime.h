@@ -225,8 +225,6 @@ class WebPageRuntime final : public PageRuntimeDriver {
   std::optional<std::filesystem::path> app_file_root;
   std::optional<std::set<std::string>> consented_scopes;
   bool agent_ui_enabled = false;
-  // Identifies this page instance to agents: node ids belong to one runtime's document.
-  [[nodiscard]] std::uint64_t snapshot_epoch() const { return runtime_id; }
   // What the turns agents ran produced, for the host to take (the window hands them to its runner).
   std::vector<ir::IrMutation> pending_tick_outputs;
 
