@@ -88,6 +88,11 @@ bool render_coverage(CoverageMask& mask, const Shape& shape, const std::vector<C
   } else {
     mask.fill_path(*shape.fill, shape.rule, box, origin_x, origin_y);
   }
+  return intersect_clips(mask, clips, box, surface, origin_x, origin_y);
+}
+
+bool intersect_clips(CoverageMask& mask, const std::vector<Clip>& clips, const PixelBox& box,
+                     const RasterFrame& surface, double origin_x, double origin_y) {
   for (const Clip& clip : clips) {
     const std::optional<Path> path = build_clip_path(clip, surface.width, surface.height);
     if (!path) return false;
