@@ -33,7 +33,7 @@ std::string canvas_color_answer(std::string_view text) {
   css::TokenStream stream(text);
   const std::optional<css::ParsedColor> parsed = css::read_color4(stream);
   if (!parsed || !stream.at_end()) return "null";
-  const std::optional<css::Color> bytes = web::parse_color(text);
+  const std::optional<css::Color> bytes = web::color_from_parsed(*parsed);
   if (!bytes) return "null";
   double alpha = static_cast<double>(bytes->a) / 255.0;
   if (keeps_stated_alpha(parsed->kind) && parsed->alpha) alpha = static_cast<double>(*parsed->alpha);

@@ -143,14 +143,7 @@ std::optional<std::string_view> raster_canvas_draw_with_effects(CanvasBitmap& bi
   for (std::uint32_t y = visit.top; y < visit.bottom; ++y) {
     std::fill(coverage.row(y) + visit.left, coverage.row(y) + visit.right, std::uint8_t{255});
   }
-  for (const Clip& clip : draw.clips) {
-    const std::optional<Path> path = build_clip_path(clip, bitmap.width, bitmap.height);
-    if (!path) {
-      coverage.clear(visit);
-      break;
-    }
-    coverage.intersect_path(*path, fill_rule(clip.rule), visit);
-  }
+  if (!intersect_clips(coverage, draw.clips, visit, {0, 0, bitmap.width, bitmap.height})) coverage.clear(visit);
 
   if (has_visible_shadow(draw)) {
     composite_layer(bitmap, {shadow.data, shadow.width, shadow.height, origin_x, origin_y}, coverage, op, visit);

@@ -88,6 +88,11 @@ bool render_coverage(CoverageMask& mask, const Shape& shape, const std::vector<C
   } else {
     mask.fill_path(*shape.fill, shape.rule, box, origin_x, origin_y);
   }
+  return intersect_clips(mask, clips, box, surface, origin_x, origin_y);
+}
+
+bool intersect_clips(CoverageMask& mask, const std::vector<Clip>& clips, const PixelBox& box,
+                     const RasterFrame& surface, double origin_x, double origin_y) {
   for (const Clip& clip : clips) {
     const std::optional<Path> path = build_clip_path(clip, surface.width, surface.height);
     if (!path) return false;
@@ -96,10 +101,13 @@ bool render_coverage(CoverageMask& mask, const Shape& shape, const std::vector<C
   return true;
 }
 
-CoverageMask& box_mask(std::uint32_t width, std::uint32_t height) {
-  // Small draws come in few sizes (a run of rectangles, of glyphs of one font), each kept with its cairo context.
-  thread_local std::array<std::unique_ptr<CoverageMask>, 8> masks;
-  for (std::size_t i = 0; i < masks.size(); ++i) {
+namespace {
+
+// A mask of this size from `masks`, the most recently used first; a new one takes the place of the last.
+template <std::size_t N>
+CoverageMask& kept_mask(std::array<std::unique_ptr<CoverageMask>, N>& masks, std::uint32_t width,
+                        std::uint32_t height) {
+  for (std::size_t i = 0; i < N; ++i) {
     if (masks[i] && masks[i]->width() == width && masks[i]->height() == height) {
       if (i != 0) std::swap(masks[0], masks[i]);
       return *masks[0];
@@ -110,15 +118,18 @@ CoverageMask& box_mask(std::uint32_t width, std::uint32_t height) {
   return *masks[0];
 }
 
+CoverageMask& box_mask(std::uint32_t width, std::uint32_t height) {
+  // Small draws come in few sizes (a run of rectangles, of glyphs of one font), each kept with its cairo context.
+  thread_local std::array<std::unique_ptr<CoverageMask>, 8> masks;
+  return kept_mask(masks, width, height);
+}
+
+}  // namespace
+
 CoverageMask& shared_mask(std::uint32_t width, std::uint32_t height) {
   // The canvas and an effect layer alternate, so two sizes are kept.
   thread_local std::array<std::unique_ptr<CoverageMask>, 2> masks;
-  for (auto& mask : masks) {
-    if (mask && mask->width() == width && mask->height() == height) return *mask;
-  }
-  std::swap(masks[0], masks[1]);
-  masks[0] = std::make_unique<CoverageMask>(width, height);
-  return *masks[0];
+  return kept_mask(masks, width, height);
 }
 
 void raster_canvas_draw(CanvasBitmap& bitmap, const Draw& draw, const CanvasImages& images) {

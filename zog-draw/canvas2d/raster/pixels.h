@@ -47,6 +47,11 @@ struct RasterFrame {
                                    const PixelBox& box, const RasterFrame& surface, double origin_x = 0,
                                    double origin_y = 0);
 
+// Multiplies the box of `mask` by each clip's coverage in turn; false, with the box part way through, when a clip
+// path does not build. The mask's pixel (0, 0) is pixel (origin_x, origin_y) of the surface.
+[[nodiscard]] bool intersect_clips(CoverageMask& mask, const std::vector<Clip>& clips, const PixelBox& box,
+                                   const RasterFrame& surface, double origin_x = 0, double origin_y = 0);
+
 // The canvas-sized coverage mask the draws of a bitmap of this size reuse.
 [[nodiscard]] CoverageMask& shared_mask(std::uint32_t width, std::uint32_t height);
 
