@@ -46,10 +46,9 @@ bool click_view(const InputTargets& targets, const SDL_MouseButtonEvent& event, 
   ViewSceneState& scene = targets.view->scene;
   const bool released = event.state == SDL_RELEASED;
   const bool left_press = !released && event.button == SDL_BUTTON_LEFT;
-  if (left_press) {
-    if (const auto hit = view_key_at(targets, point); hit && close_modal_for_key(scene, *hit)) return true;
-  }
-  const auto key = click_target(scene, view_key_at(targets, point), released);
+  const std::optional<std::string> hit = view_key_at(targets, point);
+  if (left_press && hit && close_modal_for_key(scene, *hit)) return true;
+  const auto key = click_target(scene, hit, released);
   if (!key) return false;
   ClickEvent click;
   switch (event.button) {

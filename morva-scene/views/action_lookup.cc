@@ -23,13 +23,13 @@ ViewNodeIndex::ViewNodeIndex(const std::vector<ir::IrViewNode>& nodes) : node_co
 }
 
 const ir::IrViewNode* ViewNodeIndex::find(const std::vector<ir::IrViewNode>& nodes, std::string_view id) const {
-  const auto found = first_.find(std::string(id));
+  const auto found = first_.find(id);
   if (found == first_.end() || found->second >= nodes.size()) return nullptr;
   return &nodes[found->second];
 }
 
 std::optional<std::string_view> ViewNodeIndex::parent(std::string_view id) const {
-  const auto found = parent_.find(std::string(id));
+  const auto found = parent_.find(id);
   if (found == parent_.end()) return std::nullopt;
   return std::string_view(found->second);
 }
@@ -45,14 +45,14 @@ const ViewNodeIndex& view_node_index(ViewSceneState& scene, const std::vector<ir
 
 std::optional<std::pair<std::string, const ir::IrViewNode*>> find_action_node(
     const std::vector<ir::IrViewNode>& nodes, const ViewNodeIndex& index, std::string_view id) {
-  std::string current(id);
+  std::string_view current = id;
   for (int steps = 0; steps < kActionWalkLimit; ++steps) {
     if (const ir::IrViewNode* node = index.find(nodes, current); node && node->on_click_intent) {
-      return std::pair{current, node};
+      return std::pair{std::string(current), node};
     }
     const std::optional<std::string_view> parent = index.parent(current);
     if (!parent) return std::nullopt;
-    current = std::string(*parent);
+    current = *parent;
   }
   return std::nullopt;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,8 +36,13 @@ class ViewNodeIndex {
   [[nodiscard]] std::size_t node_count() const { return node_count_; }
 
  private:
-  std::unordered_map<std::string, std::size_t> first_;
-  std::unordered_map<std::string, std::string> parent_;
+  // Looked up by a view of the id, so that a hover's walk up the parents makes no strings.
+  struct IdHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
+  };
+  std::unordered_map<std::string, std::size_t, IdHash, std::equal_to<>> first_;
+  std::unordered_map<std::string, std::string, IdHash, std::equal_to<>> parent_;
   std::size_t node_count_ = 0;
 };
 

@@ -433,8 +433,8 @@ base::Result<void> paint_element(ElementPaintContext& c, std::string_view id, st
     animated = apply_animated_style(resolved_style, key, c.scene.scene_engine, box.width, box.height);
   }
   const css::ComputedStyle& s = animated ? *animated : resolved_style;
-  const std::span<const std::string> shown = view_children(*node);
-  const std::vector<std::string> children(shown.begin(), shown.end());
+  // The view is not changed while it is painted: its children are read in place.
+  const std::span<const std::string> children = view_children(*node);
 
   if (hides(s)) return {};
   std::string walk = key;

@@ -78,7 +78,8 @@ void RunnerState::view_pressed(const ViewPress& press) {
     for (const char* type : {"pointerdown", "pointerup", "click"}) page_runtime->queue_event(type, press.key);
   }
   const ir::IrViewDocument* view = shown_document(*shown_view);
-  const ir::IrViewNode* node = view ? ir::find_view_node(view->nodes, press.key) : nullptr;
+  const ir::IrViewNode* node =
+      view ? view_node_index(shown_view->scene, view->nodes).find(view->nodes, press.key) : nullptr;
   const bool answers = (node && node->on_click_intent) || shown_view->scene.control_actions.contains(press.key) ||
                        press.link;
   if (press.taken && !answers) return;
