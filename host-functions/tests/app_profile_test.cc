@@ -195,7 +195,8 @@ TEST(DevManifestTest, ReadsJsonAndNamesThePathInEachFailure) {
   auto bad = read_dev_manifest(dir / "bad.json");
   ASSERT_FALSE(bad.has_value());
   EXPECT_EQ(bad.error().message(), "ZUNO dev manifest is not valid JSON: " + (dir / "bad.json").string());
-  EXPECT_EQ(bad.error().causes().size(), 1u);
+  ASSERT_EQ(bad.error().causes().size(), 1u);
+  EXPECT_EQ(bad.error().causes()[0].rfind("syntax error at byte ", 0), 0u) << "the cause quotes none of the file";
 }
 
 }  // namespace

@@ -86,6 +86,15 @@ TEST_F(ConsentTest, ARefusedOrUnaskableGrantChangesNothing) {
   EXPECT_EQ(registry(), "<none>");
 }
 
+TEST_F(ConsentTest, AGrantOrRevokeThatChangesNothingWritesNoRegistry) {
+  // A registry made without a question would pass, at the next start, as the user's consent.
+  EXPECT_EQ(*call(ConsentMethod::Grant, R"({"scopes":[]})"), Json(nullptr));
+  EXPECT_EQ(*call(ConsentMethod::Grant, R"({"scopes":["undeclared"]})"), Json(nullptr));
+  EXPECT_EQ(*call(ConsentMethod::Revoke, R"({"scopes":["a:y"]})"), Json(nullptr));
+  EXPECT_TRUE(prompts_.empty());
+  EXPECT_EQ(registry(), "<none>");
+}
+
 TEST_F(ConsentTest, AFirstWriteKeepsThePagesCapabilities) {
   ASSERT_TRUE(call(ConsentMethod::Grant, R"({"scopes":["a:z"]})"));
   const Json written = Json::parse(registry());

@@ -55,10 +55,11 @@ HostResult grant(ConsentState& state, const std::vector<std::string>& requested)
     if (!declared.contains(scope) || state.granted->contains(scope)) continue;
     if (std::find(fresh.begin(), fresh.end(), scope) == fresh.end()) fresh.push_back(scope);
   }
-  if (!fresh.empty()) {
-    if (!state.prompter || !state.prompter(kPromptCaption, prompt_text(state, fresh))) return Json(nullptr);
-    state.granted->insert(fresh.begin(), fresh.end());
-  }
+  // Nothing new asked for writes nothing: a registry written without the user's Yes would count, at the next start,
+  // as the user's consent to everything the app declares.
+  if (fresh.empty()) return Json(nullptr);
+  if (!state.prompter || !state.prompter(kPromptCaption, prompt_text(state, fresh))) return Json(nullptr);
+  state.granted->insert(fresh.begin(), fresh.end());
   persist_consent_registry(state);
   return Json(nullptr);
 }
@@ -142,8 +143,10 @@ HostResult run_consent_method(ConsentState& state, ConsentMethod method, std::st
   auto scopes = consent_scopes_arg(*args);
   if (!scopes) return std::unexpected(std::move(scopes.error()));
   if (method == ConsentMethod::Grant) return grant(state, *scopes);
-  for (const std::string& scope : *scopes) state.granted->erase(scope);
-  persist_consent_registry(state);
+  std::size_t removed = 0;
+  for (const std::string& scope : *scopes) removed += state.granted->erase(scope);
+  // As with grants: a revoke that changes nothing must not create a registry.
+  if (removed > 0) persist_consent_registry(state);
   return Json(nullptr);
 }
 
