@@ -19,25 +19,26 @@ ResourceHandle ResourceTable::insert(ResourceObject object, uint64_t bytes) {
   return handle;
 }
 
+void ResourceTable::forget_live(uint64_t bytes) {
+  live_count_ = live_count_ > 0 ? live_count_ - 1 : 0;
+  live_bytes_ = live_bytes_ > bytes ? live_bytes_ - bytes : 0;
+}
+
 void ResourceTable::remove(const ResourceHandle& handle) {
-  if (handle.table != identity()) return;
-  if (Buffer* buffer = get<Buffer>(handle)) {
+  ResourceSlot* slot = visible_slot(handle);
+  if (!slot) return;
+  if (Buffer* buffer = std::get_if<Buffer>(&slot->object)) {
     // Taken out under the mapping's lock, let go after it.
     GpuBudgetLease mapped = buffer->mapping->replace(nullptr);
     mapped.reset();
     if (buffer->native) wgpuBufferDestroy(buffer->native->get());
-  }
-  if (Texture* texture = get<Texture>(handle)) {
+  } else if (Texture* texture = std::get_if<Texture>(&slot->object)) {
     if (texture->native) wgpuTextureDestroy(texture->native->get());
   }
-  ResourceSlot* slot = slots_.get(handle.index, handle.generation);
-  if (!slot) return;
-  if (capture_owner_ && slot->capture_owner != capture_owner_) return;
   const uint64_t bytes = slot->bytes;
   std::optional<ResourceSlot> removed = slots_.remove(handle);
   removed.reset();
-  live_count_ = live_count_ > 0 ? live_count_ - 1 : 0;
-  live_bytes_ = live_bytes_ > bytes ? live_bytes_ - bytes : 0;
+  forget_live(bytes);
 }
 
 void ResourceTable::clear() {
@@ -57,8 +58,7 @@ GpuBudgetLease ResourceTable::lease(uint32_t index, uint32_t generation) {
 
 void ResourceTable::cancel_charge(uint64_t bytes) {
   pending_lease_.reset();
-  live_count_ = live_count_ > 0 ? live_count_ - 1 : 0;
-  live_bytes_ = live_bytes_ > bytes ? live_bytes_ - bytes : 0;
+  forget_live(bytes);
 }
 
 std::vector<ResourceHandle> ResourceTable::owner_slots(uint64_t device_token) {

@@ -129,7 +129,7 @@ class ResourceTable {
   // Command encoders go before everything else when a page device's objects are removed.
   [[nodiscard]] bool destroy_order(const ResourceHandle& a, const ResourceHandle& b);
 
-  // The capture (Part of the logical device): owner, what it created, the last charge refusal.
+  // The open capture of a page device: its owner, what it created, the last charge refusal.
   void open_capture(uint64_t device_token);
   void close_capture() { capture_owner_.reset(); }
   [[nodiscard]] std::optional<uint64_t> capture_owner() const { return capture_owner_; }
@@ -157,6 +157,8 @@ class ResourceTable {
 
  private:
   [[nodiscard]] ResourceSlot* visible_slot(const ResourceHandle& handle);
+  // Takes one object of `bytes` off the live counts, stopping at zero.
+  void forget_live(uint64_t bytes);
 
   base::SlotTable<ResourceSlot> slots_;
   std::optional<uint64_t> capture_owner_;

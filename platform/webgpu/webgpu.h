@@ -1502,10 +1502,10 @@ WGPU_EXPORT WGPUCommandEncoder wgpuDeviceCreateCommandEncoder(
  * uncaptured-error callback. */
 WGPU_EXPORT void wgpuDevicePushErrorScope(WGPUDevice device, WGPUErrorFilter filter);
 WGPU_EXPORT WGPUFuture wgpuDevicePopErrorScope(WGPUDevice device, WGPUPopErrorScopeCallbackInfo callbackInfo);
-/* Loses the device at once (reason Destroyed) and frees its resources. */
 WGPU_EXPORT WGPUQuerySet wgpuDeviceCreateQuerySet(WGPUDevice device, WGPUQuerySetDescriptor const* descriptor);
 WGPU_EXPORT WGPURenderBundleEncoder wgpuDeviceCreateRenderBundleEncoder(
     WGPUDevice device, WGPURenderBundleEncoderDescriptor const* descriptor);
+/* Loses the device at once (reason Destroyed) and frees its resources. */
 WGPU_EXPORT void wgpuDeviceDestroy(WGPUDevice device);
 WGPU_EXPORT void wgpuDeviceAddRef(WGPUDevice device);
 WGPU_EXPORT void wgpuDeviceRelease(WGPUDevice device);

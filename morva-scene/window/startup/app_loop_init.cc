@@ -29,6 +29,7 @@
 #include "morva-base/json/json.h"
 #include "morva-base/log.h"
 #include "morva-gpu-service/device_service.h"
+#include "morva-gpu-service/native.h"
 #include "morva-net/wake.h"
 #include "morva-webgpu/page_device.h"
 #include "morva-scene/database/cookie_table.h"
@@ -59,11 +60,6 @@ std::optional<double> parse_f64(std::string_view text) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
-}
-
-std::string view_text(WGPUStringView view) {
-  if (!view.data) return {};
-  return view.length == WGPU_STRLEN ? std::string(view.data) : std::string(view.data, view.length);
 }
 
 // The window icon from an image file; any failure leaves the window without one.
@@ -149,7 +145,7 @@ struct GpuRequest {
   static void on_done(RequestStatus status, Handle handle, WGPUStringView message, void* userdata, void*) {
     auto* request = static_cast<GpuRequest*>(userdata);
     if (status == kSuccess) request->handle = handle;
-    request->message = view_text(message);
+    request->message = gpu::text_of(message);
     request->done = true;
   }
 };
@@ -160,7 +156,7 @@ using DeviceRequest =
     GpuRequest<WGPUDevice, WGPURequestDeviceStatus, WGPURequestDeviceStatus_Success, WGPURequestDeviceCallbackInfo>;
 
 void on_uncaptured_error(WGPUDevice const*, WGPUErrorType type, WGPUStringView message, void*, void*) {
-  base::logger(kLogTarget).error("uncaptured GPU error ({}): {}", static_cast<int>(type), view_text(message));
+  base::logger(kLogTarget).error("uncaptured GPU error ({}): {}", static_cast<int>(type), gpu::text_of(message));
 }
 
 // What the GPU's bring-up needs of the window, read on the main thread (SDL's window calls belong to it).

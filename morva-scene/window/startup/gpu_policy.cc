@@ -6,17 +6,9 @@
 #include "morva-base/json/json.h"
 #include "morva-base/log.h"
 #include "morva-gpu-service/device_service.h"
+#include "morva-gpu-service/native.h"
 
 namespace morva::scene {
-
-namespace {
-
-std::string view_text(WGPUStringView view) {
-  if (!view.data) return {};
-  return view.length == WGPU_STRLEN ? std::string(view.data) : std::string(view.data, view.length);
-}
-
-}  // namespace
 
 uint64_t select_gpu_policy_from_env() {
   const gpu::GpuPolicy policy = gpu::gpu_policy_from_env();
@@ -64,13 +56,13 @@ std::string adapter_report_json(WGPUAdapter adapter) {
   wgpuAdapterGetInfo(adapter, &info);
   base::json::Json report = base::json::Json::object();
   base::json::Json a = base::json::Json::object();
-  a["name"] = view_text(info.device).empty() ? view_text(info.description) : view_text(info.device);
+  a["name"] = gpu::text_of(info.device).empty() ? gpu::text_of(info.description) : gpu::text_of(info.device);
   a["vendor"] = info.vendorID;
   a["device"] = info.deviceID;
   a["device_type"] = std::string(gpu_device_type_name(info.adapterType));
   a["backend"] = std::string(gpu_backend_name(info.backendType));
-  a["driver"] = view_text(info.description);
-  a["driver_info"] = view_text(info.architecture);
+  a["driver"] = gpu::text_of(info.description);
+  a["driver_info"] = gpu::text_of(info.architecture);
   wgpuAdapterInfoFreeMembers(info);
   report["adapter"] = std::move(a);
   report["force_fallback_adapter"] = false;
