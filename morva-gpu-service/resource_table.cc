@@ -41,6 +41,15 @@ void ResourceTable::remove(const ResourceHandle& handle) {
   forget_live(bytes);
 }
 
+void ResourceTable::forget(const ResourceHandle& handle) {
+  ResourceSlot* slot = visible_slot(handle);
+  if (!slot) return;
+  const uint64_t bytes = slot->bytes;
+  std::optional<ResourceSlot> removed = slots_.remove(handle);
+  removed.reset();
+  forget_live(bytes);
+}
+
 void ResourceTable::clear() {
   pending_lease_.reset();
   capture_owner_.reset();

@@ -116,6 +116,9 @@ class ResourceTable {
   // Removes the object when the handle resolves; nothing otherwise. A buffer's mapped memory and a texture's or
   // buffer's native memory go at once, even while other holders of the native object remain.
   void remove(const ResourceHandle& handle);
+  // Lets the table's hold go without destroying the object: what still uses it (a bind group, a command buffer)
+  // keeps it alive by its own reference. Its budget goes with the slot.
+  void forget(const ResourceHandle& handle);
   // Removes every object at once; no handle minted before resolves again and the next insertion reuses index n−1.
   void clear();
 

@@ -7,6 +7,8 @@
 #include "morva-js/engine/v8/native.h"
 #include "morva-js/engine_runtime/builtin_scripts.h"
 #include "morva-js/engine_runtime/engine_natives.h"
+#include "morva-js/webgpu/install.h"
+#include "morva-gpu-service/logical_device/logical_device.h"
 
 namespace morva::js {
 
@@ -59,6 +61,21 @@ ScriptEngine::~ScriptEngine() {
   }
 }
 
+namespace {
+
+// The page's share of the process's GPU device: its logical device (an admitted budget owner) and the adapter
+// description; neither without a service or when the service admits no more pages.
+void connect_gpu_device_service(WebGpuHost& host) {
+  std::shared_ptr<gpu::GpuDeviceService> service = gpu::gpu_device_service();
+  if (!service) return;
+  std::unique_ptr<gpu::LogicalDevice> device = gpu::LogicalDevice::create(service);
+  if (!device) return;
+  host.logical_device = std::move(device);
+  host.adapter = service->description();
+}
+
+}  // namespace
+
 base::Result<ScriptEngine> create_script_engine(const PageSecurityOrigin& security, const EngineOptions& options) {
   ScriptEngine engine;
   engine.clock = options.clock;
@@ -78,7 +95,6 @@ base::Result<ScriptEngine> create_script_engine(const PageSecurityOrigin& securi
                         std::string("Object.defineProperty(globalThis,'isSecureContext',{enumerable:true,get:"
                                     "function(){return ") +
                             (security.secure_context ? "true" : "false") + ";}})"));
-  // WebGPU is installed here for secure contexts once the page WebGPU layer exists.
   engine.assets = base::SharedCell<AssetState>(AssetState(decoded_image_budget_from_env()));
   {
     auto assets = engine.assets.borrow_mut();
@@ -87,6 +103,11 @@ base::Result<ScriptEngine> create_script_engine(const PageSecurityOrigin& securi
   }
   MORVA_TRY(install_asset_natives(realm, engine.assets));
   MORVA_TRY(eval_builtin_script(realm, "morva:asset-job", kAssetJobScript));
+  // WebGPU last, over the engine's own globals; a page that may not have it still gets the API, whose adapter
+  // requests answer null.
+  if (security.webgpu_allowed) engine.webgpu.borrow_mut()->connect = connect_gpu_device_service;
+  engine.gpu_device_identity = [id = engine.webgpu.borrow()->host_id]() -> std::optional<std::uint64_t> { return id; };
+  MORVA_TRY(install_webgpu(realm, engine.webgpu));
   return engine;
 }
 

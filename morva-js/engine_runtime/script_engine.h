@@ -23,6 +23,7 @@
 #include "morva-js/engine/v8/module_loader.h"
 #include "morva-js/engine/v8/realm.h"
 #include "morva-js/timer_queue.h"
+#include "morva-js/webgpu/state/custody.h"
 
 namespace morva::js {
 
@@ -95,6 +96,8 @@ struct ScriptEngine {
   base::SharedCell<TimerQueue> timers{TimerQueue()};
   // The identity of the device the page's WebGPU slot holds now; empty while the engine has no WebGPU.
   std::function<std::optional<std::uint64_t>()> gpu_device_identity;
+  // The page's WebGPU state; its GPU access is made at the first adapter request of a page that may have it.
+  base::SharedCell<WebGpuHost> webgpu{WebGpuHost()};
   std::optional<std::uint64_t> gpu_device_key;
   bool scaffolding_installed = false;
   bool page_visible = true;

@@ -156,6 +156,8 @@ PumpSummary pump_step(ScriptEngine& engine, bool with_frame) {
   if (!ensure_js_queue_scaffolding(engine)) return summary;
   EngineRealm& realm = engine.realm();
   engine.asset_poll_cache.reset();
+  // Finalisation callbacks among them: without this no dropped GPU wrapper would ever give its host object up.
+  run_foreground_tasks(realm);
   deliver_asset_completions(realm, engine.assets);
   if (script_budget_spent(realm)) return summary;
   pump_queued_microtasks(engine);

@@ -13,6 +13,9 @@ class EnginePlatform final : public v8::Platform {
  public:
   explicit EnginePlatform(std::unique_ptr<v8::Platform> inner);
 
+  // libplatform's own platform, which its message-loop pump needs.
+  [[nodiscard]] v8::Platform* inner() const { return inner_.get(); }
+
   v8::PageAllocator* GetPageAllocator() override;
   v8::ZoneBackingAllocator* GetZoneBackingAllocator() override;
   void OnCriticalMemoryPressure() override;

@@ -30,11 +30,16 @@ constexpr std::size_t kHeapUnwindHeadroom = std::size_t{64} << 20;
 // a script-built document costs about 5 MB less at its peak, and the scavenges it adds cost no measurable time.
 constexpr std::size_t kYoungGenerationBytes = std::size_t{3} << 20;
 
+std::unique_ptr<EnginePlatform>& v8_platform() {
+  static std::unique_ptr<EnginePlatform> platform;
+  return platform;
+}
+
 // One V8 platform per process, made on first use.
 void ensure_v8_platform() {
   static std::once_flag once;
-  static std::unique_ptr<v8::Platform> platform;
-  std::call_once(once, [] {
+  std::unique_ptr<EnginePlatform>& platform = v8_platform();
+  std::call_once(once, [&platform] {
     v8::V8::InitializeICUDefaultLocation("");
     platform = std::make_unique<EnginePlatform>(v8::platform::NewDefaultPlatform());
     v8::V8::InitializePlatform(platform.get());
@@ -592,5 +597,14 @@ std::size_t used_heap_bytes(EngineRealm& realm) {
 }
 
 void collect_all_garbage(EngineRealm& realm) { realm.state().isolate->LowMemoryNotification(); }
+
+void run_foreground_tasks(EngineRealm& realm) {
+  const std::unique_ptr<EnginePlatform>& platform = v8_platform();
+  if (!platform) return;
+  v8::Isolate* isolate = realm.state().isolate;
+  v8::Isolate::Scope isolate_scope(isolate);
+  while (v8::platform::PumpMessageLoop(platform->inner(), isolate, v8::platform::MessageLoopBehavior::kDoNotWait)) {
+  }
+}
 
 }  // namespace morva::js

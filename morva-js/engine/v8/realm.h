@@ -147,6 +147,8 @@ struct UncaughtException {
 // A full collection of the isolate's heap, as under memory pressure: what no script can reach any more is freed and
 // the heap's emptied pages go back to the system. For measuring what a page keeps; it takes tens of milliseconds.
 void collect_all_garbage(EngineRealm& realm);
+// Runs the tasks V8 left for the isolate's thread (finalisation-registry callbacks among them), without waiting.
+void run_foreground_tasks(EngineRealm& realm);
 
 // Frees every native closure and resets the cached values and in-flight module evaluations, so that no handle of
 // the realm's own outlives its isolate. Run at teardown, before the realm is dropped.

@@ -1,0 +1,237 @@
+// The page's WebGPU objects: the shim over natives written in script (what it sends and how it reads the answers),
+// and over the real natives on a host whose logical device only counts.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "morva-gpu-service/logical_device/logical_device.h"
+#include "morva-js/engine/v8/realm.h"
+#include "morva-js/engine_runtime/task_pump.h"
+#include "morva-js/tests/engine_test_support.h"
+#include "morva-js/webgpu/bindings.h"
+#include "morva-js/webgpu/install.h"
+#include "morva-js/webgpu/webgpu_scripts.h"
+
+namespace morva::js {
+namespace {
+
+using testing::run;
+
+// Natives that answer as a host with one adapter and device would, recording what they were sent.
+constexpr std::string_view kFakeNatives = R"JS(
+  globalThis.sent = [];
+  globalThis.completions = [];
+  const answer = (o) => JSON.stringify(o);
+  const g = globalThis;
+  let next = 10;
+  g.__morva_wgpu_preferredFormat = () => 'bgra8unorm';
+  g.__morva_wgpu_requestAdapter = (o) => { sent.push(['requestAdapter', o]); return 1; };
+  g.__morva_wgpu_adapterFeatures = () => '["shader-f16"]';
+  g.__morva_wgpu_adapterLimits = () => '{"maxBindGroups":4}';
+  g.__morva_wgpu_adapterInfo = () => '{"vendor":"v"}';
+  g.__morva_wgpu_adapterIsFallback = () => false;
+  g.__morva_wgpu_requestDevice = (t, d) => { sent.push(['requestDevice', d]);
+    return answer({ ok: true, device: 2, queue: 3, features: [], limits: { maxBindGroups: 4 }, label: '' }); };
+  g.__morva_wgpu_createBuffer = (t, d) => { const r = JSON.parse(d);
+    return answer({ token: next++, size: r.size, usage: r.usage, mapState: r.mappedAtCreation ? 'mapped' : 'unmapped',
+                    label: r.label, real: false, result: r.usage === 0 ? 'invalid' : 'ok',
+                    error: r.usage === 0 ? 'buffer usage must not be zero' : undefined }); };
+  g.__morva_wgpu_mapAsync = (t, mode, off, size) => { sent.push(['mapAsync', t, mode, off, size]);
+    return answer({ ok: true, request: 77 }); };
+  g.__morva_wgpu_createSampler = (t, d) => { sent.push(['createSampler', d]); return answer({ result: 'ok', token: 5 }); };
+  g.__morva_wgpu_writeBuffer = (b, off, n, bytes, q) => { sent.push(['writeBuffer', b, off, n, Array.from(bytes), q]);
+    return answer({ ok: true }); };
+  g.__morva_wgpu_poll = () => JSON.stringify(completions.splice(0));
+  g.__morva_wgpu_hasPending = () => false;
+  g.__morva_wgpu_isDeviceLost = () => false;
+  for (const name of ['setLabel', 'destroyDevice', 'unmapBuffer', 'destroyBuffer', 'forget', 'teardown',
+                      'writeMappedRange', 'releaseView']) {
+    g['__morva_wgpu_' + name] = () => true;
+  }
+)JS";
+
+struct FakeRealm {
+  EngineRealm realm{RealmOptions{}};
+  FakeRealm() {
+    EXPECT_TRUE(eval_script(realm, kFakeNatives).has_value());
+    EXPECT_TRUE(eval_script(realm, std::string(kWebgpuShimScript) + "(7)").has_value());
+  }
+  // Runs the GPU tasks and their promise reactions until nothing is left.
+  void settle() {
+    for (int i = 0; i < 8; ++i) {
+      (void)eval_script(realm, "__morva_wgpu_pump()");
+      perform_microtask_checkpoint(realm);
+    }
+  }
+  std::string text(std::string_view source) {
+    base::Result<ScriptValue> value = eval_script(realm, source);
+    if (!value) return "error: " + value.error().one_line();
+    base::Result<std::string> text = value_to_string(realm, *value);
+    return text ? *text : "error: " + text.error().one_line();
+  }
+  // Runs `body` (which may await) with `device` in scope, then the tasks; gives what it left in `out`.
+  std::string with_device(std::string_view body) {
+    const std::string source = "globalThis.out = 'unsettled'; (async () => { try {"
+                               " const adapter = await navigator.gpu.requestAdapter();"
+                               " const device = await adapter.requestDevice(); " +
+                               std::string(body) + " } catch (e) { out = 'threw ' + e.name + ': ' + e.message; } })();";
+    (void)text(source);
+    settle();
+    return text("String(out)");
+  }
+};
+
+TEST(WebGpuShimTest, InterfacesAreBrandedAndTheirMembersCheckTheirReceiver) {
+  FakeRealm f;
+  EXPECT_EQ(f.text("try { new GPUDevice(); } catch (e) { e.constructor.name + ': ' + e.message }"),
+            "TypeError: Illegal constructor");
+  EXPECT_EQ(f.text("try { GPUBuffer.prototype.unmap.call({}); } catch (e) { e.constructor.name + ': ' + e.message }"),
+            "TypeError: Illegal invocation");
+  EXPECT_EQ(f.text("GPU.prototype.requestAdapter.call({}) instanceof Promise"), "true");
+  EXPECT_EQ(f.text("GPUBuffer.prototype.mapAsync.length + ',' + GPUQueue.prototype.writeTexture.length"), "1,4");
+  EXPECT_EQ(f.text("Object.prototype.toString.call(navigator.gpu)"), "[object GPU]");
+  EXPECT_EQ(f.text("String(__morva_wgpu_hostId)"), "7");
+  EXPECT_EQ(f.with_device("out = Reflect.ownKeys(device).length + ' ' + device.limits.maxBindGroups + ' ' +"
+                          " device.queue.constructor.name;"),
+            "0 4 GPUQueue");
+}
+
+TEST(WebGpuShimTest, ArgumentsAreConvertedBeforeTheNativeSeesThem) {
+  FakeRealm f;
+  EXPECT_EQ(f.with_device("try { await navigator.gpu.requestAdapter({ powerPreference: 'fast' }); }"
+                          " catch (e) { out = e.constructor.name + ': ' + e.message; }"),
+            "TypeError: Invalid GPUPowerPreference");
+  EXPECT_EQ(f.with_device("device.createSampler({ maxAnisotropy: 2.5 }); device.createSampler({ maxAnisotropy: 3.5 });"
+                          " device.createSampler({ maxAnisotropy: 70000, lodMinClamp: 0.1 });"
+                          " out = sent.filter((s) => s[0] === 'createSampler').map((s) => s[1]).join(' ');"),
+            R"({"maxAnisotropy":2} {"maxAnisotropy":4} {"lodMinClamp":0.10000000149011612,"maxAnisotropy":65535})");
+  EXPECT_EQ(f.with_device("const b = device.createBuffer({ size: 16, usage: 8 });"
+                          " device.queue.writeBuffer(b, 0, new Uint32Array([1, 2, 3, 4]), 1, 2);"
+                          " out = JSON.stringify(sent.filter((s) => s[0] === 'writeBuffer').pop().slice(2, 5));"),
+            "[0,8,[2,0,0,0,3,0,0,0]]");
+  EXPECT_EQ(f.with_device("const b = device.createBuffer({ size: 16, usage: 8 });"
+                          " try { device.queue.writeBuffer(b, 0, new Uint8Array(4), 2, 4); } catch (e) { out = e.message; }"),
+            "writeBuffer data range is out of bounds");
+}
+
+TEST(WebGpuShimTest, MappedRangesStayInsideTheMappingAndNeverOverlap) {
+  FakeRealm f;
+  EXPECT_EQ(f.with_device("const b = device.createBuffer({ size: 16, usage: 2, mappedAtCreation: true });"
+                          " const r = [];"
+                          " for (const args of [[4], [0, 8], [0, 8], [8, 16]]) {"
+                          "   try { b.getMappedRange(...args); r.push('ok'); } catch (e) { r.push(e.message); } }"
+                          " b.unmap(); r.push(b.mapState); out = r.join('|');"),
+            "getMappedRange range is outside the mapped range|ok|getMappedRange ranges must not overlap|"
+            "getMappedRange range is outside the mapped range|unmapped");
+  // An unmap while the mapping is pending rejects it with AbortError.
+  EXPECT_EQ(f.with_device("const b = device.createBuffer({ size: 16, usage: 9 });"
+                          " const p = b.mapAsync(1); b.unmap();"
+                          " try { await p; out = 'resolved'; } catch (e) { out = e.name + ': ' + e.message; }"),
+            "AbortError: mapping was cancelled");
+  // A completion settles the mapping by its request id.
+  EXPECT_EQ(f.with_device("const b = device.createBuffer({ size: 16, usage: 9 });"
+                          " const p = b.mapAsync(1, 8);"
+                          " completions.push({ request: 77, ok: true, error: null, name: 'OperationError' });"
+                          " await p; out = b.mapState + ' ' + JSON.stringify(sent.filter((s) => s[0] === 'mapAsync').pop().slice(2));"),
+            "mapped [1,8,8]");
+}
+
+TEST(WebGpuShimTest, ErrorScopesKeepTheFirstErrorAndAnEmptyStackRejects) {
+  FakeRealm f;
+  EXPECT_EQ(f.with_device("device.pushErrorScope('validation');"
+                          " device.createBuffer({ size: 4, usage: 0 }); device.createBuffer({ size: 8, usage: 0 });"
+                          " const first = await device.popErrorScope();"
+                          " let empty; try { await device.popErrorScope(); } catch (e) { empty = e.name + ': ' + e.message; }"
+                          " out = first.constructor.name + ': ' + first.message + ' / ' + empty;"),
+            "GPUValidationError: buffer usage must not be zero / OperationError: error scope stack is empty");
+  EXPECT_EQ(f.with_device("device.destroy(); const info = await device.lost;"
+                          " out = info.reason + ' [' + info.message + '] ' + (await device.popErrorScope());"),
+            "destroyed [] null");
+  // With no scope the error reaches the device's handler as an event, by a task.
+  EXPECT_EQ(f.with_device("device.onuncapturederror = (e) => { globalThis.seen = e.type + ': ' + e.error.message; };"
+                          " device.createBuffer({ size: 4, usage: 0 }); out = String(globalThis.seen);"),
+            "undefined");
+  EXPECT_EQ(f.text("String(globalThis.seen)"), "uncapturederror: buffer usage must not be zero");
+}
+
+TEST(WebGpuShimTest, OnePumpStepRunsAtMostThirtyTwoTasks) {
+  ScriptEngine engine = testing::make_engine();
+  ASSERT_EQ(run(engine, "for (let i = 0; i < 40; i++) navigator.gpu.requestAdapter(); 'queued'"), "queued");
+  EXPECT_EQ(pump_step_without_frame(engine).gpu_tasks_run, 32u);
+  EXPECT_EQ(pump_step_without_frame(engine).gpu_tasks_run, 8u);
+}
+
+// An engine whose host has an adapter and a logical device that only counts.
+struct CountingEngine {
+  std::shared_ptr<gpu::GpuGovernance> governance = gpu::GpuGovernance::create(gpu::GpuPolicy::standard());
+  testing::ManualClock clock;
+  ScriptEngine engine = testing::make_engine("https://app.test/", EngineOptions{.clock = clock.fn()});
+  CountingEngine() {
+    auto host = engine.webgpu.borrow_mut();
+    host->connect = nullptr;
+    host->adapter = gpu::AdapterDescription{};
+    const auto rows = webgpu::webgpu_limit_rows();
+    for (std::size_t i = 0; i < rows.size(); ++i) host->adapter->limits[i] = rows[i].default_value;
+    host->logical_device = gpu::LogicalDevice::create_without_device(governance);
+  }
+  std::string settle_out(std::string_view body) {
+    (void)run(engine, "globalThis.out = 'unsettled'; (async () => { try {"
+                      " const device = await (await navigator.gpu.requestAdapter()).requestDevice(); " +
+                          std::string(body) + " } catch (e) { out = 'threw ' + e.name + ': ' + e.message; } })(); 1");
+    // The GPU poll comes round every 8 ms while work is outstanding.
+    for (int i = 0; i < 10; ++i) {
+      clock.now += std::chrono::milliseconds(10);
+      (void)pump_step_without_frame(engine);
+    }
+    return run(engine, "String(out)");
+  }
+};
+
+TEST(WebGpuInstallTest, AnEngineIsBoundToOneHostAndItsConstantsAreFrozen) {
+  ScriptEngine engine = testing::make_engine();
+  EXPECT_TRUE(install_webgpu(engine.realm(), engine.webgpu).has_value());
+  base::SharedCell<WebGpuHost> other{WebGpuHost()};
+  EXPECT_EQ(install_webgpu(engine.realm(), other).error().one_line(),
+            "a different WebGPU realm is already bound to this engine");
+  EXPECT_EQ(run(engine, "GPUColorWrite.ALL = 1; GPUColorWrite.ALL + ' ' + Object.isFrozen(GPUBufferUsage) + ' ' +"
+                        " GPUBufferUsage.MAP_WRITE"),
+            "15 true 2");
+  EXPECT_EQ(run(engine, "typeof __morva_wgpu_command"), "function");
+  EXPECT_EQ(run(engine, "__morva_wgpu_createTexture(0, '{}')"),
+            R"({"ok":false,"error":"__morva_wgpu_createTexture is not built yet"})");
+  // A page that may not have a GPU still has the API, whose adapter is null.
+  ASSERT_EQ(run(engine, "globalThis.a = 'unset'; navigator.gpu.requestAdapter().then((x) => { a = x; }); 1"), "1");
+  (void)pump_step_without_frame(engine);
+  EXPECT_EQ(run(engine, "String(a)"), "null");
+}
+
+TEST(WebGpuInstallTest, PagesOverTheRealNativesGetDevicesBuffersAndErrors) {
+  CountingEngine e;
+  EXPECT_EQ(e.settle_out("device.pushErrorScope('validation'); device.createBuffer({ size: 4, usage: 0 });"
+                         " const error = await device.popErrorScope();"
+                         " out = error.constructor.name + ': ' + error.message;"),
+            "GPUValidationError: buffer usage must not be zero");
+  EXPECT_EQ(e.settle_out("const b = device.createBuffer({ size: 16, usage: GPUBufferUsage.MAP_READ | 8 });"
+                         " await b.mapAsync(GPUMapMode.READ); out = b.mapState;"),
+            "mapped");
+  EXPECT_EQ(e.settle_out("const d = await (await navigator.gpu.requestAdapter()).requestDevice("
+                         "{ requiredLimits: { maxBindGroups: 9 } });"),
+            R"(threw OperationError: limit "maxBindGroups" requested 9 but adapter supports 4)");
+  EXPECT_EQ(e.settle_out("device.destroy(); const info = await device.lost; out = info.reason;"), "destroyed");
+}
+
+TEST(WebGpuInstallTest, DroppedWrappersGiveTheirHostObjectsUp) {
+  CountingEngine e;
+  ASSERT_EQ(e.settle_out("globalThis.device = device; out = 'ready';"), "ready");
+  for (int batch = 0; batch < 20; ++batch) {
+    ASSERT_EQ(run(e.engine, "for (let i = 0; i < 5000; i++) device.createBuffer({ size: 16, usage: 8 }).destroy(); 1"),
+              "1");
+    collect_all_garbage(e.engine.realm());
+    (void)pump_step_without_frame(e.engine);
+  }
+  EXPECT_LT(e.engine.webgpu.borrow()->token_map.size(), 1000u);
+  EXPECT_LT(e.engine.webgpu.borrow()->objects.slot_count(), 6000u);
+}
+
+}  // namespace
+}  // namespace morva::js

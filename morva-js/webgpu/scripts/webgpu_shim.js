@@ -1,0 +1,831 @@
+// The page's WebGPU objects over the __morva_wgpu_* natives. The text is constant (the host id is the function's
+// argument), so one code cache entry serves every page and frame. The natives see tokens, numbers and JSON only;
+// this side checks arguments as WebIDL would, keeps the page objects, promises, error scopes and events, and
+// settles every promise from the one task list that the engine's task pump runs.
+(function (hostId) {
+  'use strict';
+  const g = globalThis;
+  if (g.navigator && g.navigator.gpu) return;
+  Object.defineProperty(g, '__morva_wgpu_hostId', { value: hostId });
+
+  const N = {
+    featureName: g.__morva_wgpu_featureName, isDeviceLost: g.__morva_wgpu_isDeviceLost,
+    teardown: g.__morva_wgpu_teardown, releaseView: g.__morva_wgpu_releaseView,
+    preferredFormat: g.__morva_wgpu_preferredFormat, requestAdapter: g.__morva_wgpu_requestAdapter,
+    adapterInfo: g.__morva_wgpu_adapterInfo, adapterFeatures: g.__morva_wgpu_adapterFeatures,
+    adapterLimits: g.__morva_wgpu_adapterLimits, adapterIsFallback: g.__morva_wgpu_adapterIsFallback,
+    requestDevice: g.__morva_wgpu_requestDevice, setLabel: g.__morva_wgpu_setLabel,
+    destroyDevice: g.__morva_wgpu_destroyDevice, createBuffer: g.__morva_wgpu_createBuffer,
+    destroyBuffer: g.__morva_wgpu_destroyBuffer, writeBuffer: g.__morva_wgpu_writeBuffer,
+    mapAsync: g.__morva_wgpu_mapAsync, mappedRange: g.__morva_wgpu_mappedRange,
+    writeMappedRange: g.__morva_wgpu_writeMappedRange, unmapBuffer: g.__morva_wgpu_unmapBuffer,
+    createSampler: g.__morva_wgpu_createSampler, hasPending: g.__morva_wgpu_hasPending,
+    poll: g.__morva_wgpu_poll, command: g.__morva_wgpu_command, forget: g.__morva_wgpu_forget,
+  };
+  // Copies members as they are written (accessors stay accessors), which Object.assign would read instead.
+  const extend = (target, source) => Object.defineProperties(target, Object.getOwnPropertyDescriptors(source));
+  const parse = (text) => { try { return JSON.parse(text); } catch (e) { return null; } };
+
+  // ---- Interface machinery ----
+  // Attributes end in "*" when writable, operations in "!" when they report failures as a rejected promise.
+  const SET_OPS = ['@@iterator/0', 'entries/0', 'forEach/1', 'has/1', 'keys/0', 'values/0'];
+  const LABEL = ['label*'];
+  const LIMIT_NAMES = ['maxBindGroups', 'maxBindGroupsPlusVertexBuffers', 'maxBindingsPerBindGroup', 'maxBufferSize',
+    'maxColorAttachmentBytesPerSample', 'maxColorAttachments', 'maxComputeInvocationsPerWorkgroup',
+    'maxComputeWorkgroupSizeX', 'maxComputeWorkgroupSizeY', 'maxComputeWorkgroupSizeZ',
+    'maxComputeWorkgroupStorageSize', 'maxComputeWorkgroupsPerDimension', 'maxDynamicStorageBuffersPerPipelineLayout',
+    'maxDynamicUniformBuffersPerPipelineLayout', 'maxImmediateSize', 'maxInterStageShaderVariables',
+    'maxSampledTexturesPerShaderStage', 'maxSamplersPerShaderStage', 'maxStorageBufferBindingSize',
+    'maxStorageBuffersInFragmentStage', 'maxStorageBuffersInVertexStage', 'maxStorageBuffersPerShaderStage',
+    'maxStorageTexturesInFragmentStage', 'maxStorageTexturesInVertexStage', 'maxStorageTexturesPerShaderStage',
+    'maxTextureArrayLayers', 'maxTextureDimension1D', 'maxTextureDimension2D', 'maxTextureDimension3D',
+    'maxUniformBufferBindingSize', 'maxUniformBuffersPerShaderStage', 'maxVertexAttributes',
+    'maxVertexBufferArrayStride', 'maxVertexBuffers', 'minStorageBufferOffsetAlignment',
+    'minUniformBufferOffsetAlignment'];
+  const PASS_DEBUG = ['insertDebugMarker/1', 'popDebugGroup/0', 'pushDebugGroup/1'];
+  const GPU_LAYOUTS = {
+    GPU: [['wgslLanguageFeatures'], ['getPreferredCanvasFormat/0', 'requestAdapter/0!']],
+    GPUAdapter: [['features', 'info', 'isFallbackAdapter', 'limits'], ['requestDevice/0!']],
+    GPUAdapterInfo: [['architecture', 'description', 'device', 'isFallbackAdapter', 'subgroupMaxSize',
+      'subgroupMinSize', 'vendor'], []],
+    GPUBindGroup: [LABEL, []],
+    GPUBindGroupLayout: [LABEL, []],
+    GPUBuffer: [['label*', 'mapState', 'size', 'usage'], ['destroy/0', 'getMappedRange/0', 'mapAsync/1!', 'unmap/0']],
+    GPUCommandBuffer: [LABEL, []],
+    GPUCommandEncoder: [LABEL, ['beginComputePass/0', 'beginRenderPass/1', 'clearBuffer/1', 'copyBufferToBuffer/2',
+      'copyBufferToTexture/3', 'copyTextureToBuffer/3', 'copyTextureToTexture/3', 'finish/0'].concat(PASS_DEBUG,
+      ['resolveQuerySet/5'])],
+    GPUCompilationInfo: [['messages'], []],
+    GPUCompilationMessage: [['length', 'lineNum', 'linePos', 'message', 'offset', 'type'], []],
+    GPUComputePassEncoder: [LABEL, ['dispatchWorkgroups/1', 'dispatchWorkgroupsIndirect/2', 'end/0'].concat(PASS_DEBUG,
+      ['setBindGroup/2', 'setPipeline/1'])],
+    GPUComputePipeline: [LABEL, ['getBindGroupLayout/1']],
+    GPUDevice: [['adapterInfo', 'features', 'label*', 'limits', 'lost', 'onuncapturederror*', 'queue'],
+      ['addEventListener/2', 'createBindGroup/1', 'createBindGroupLayout/1', 'createBuffer/1', 'createCommandEncoder/0',
+        'createComputePipeline/1', 'createComputePipelineAsync/1!', 'createPipelineLayout/1', 'createQuerySet/1',
+        'createRenderBundleEncoder/1', 'createRenderPipeline/1', 'createRenderPipelineAsync/1!', 'createSampler/0',
+        'createShaderModule/1', 'createTexture/1', 'destroy/0', 'dispatchEvent/1', 'popErrorScope/0!',
+        'pushErrorScope/1', 'removeEventListener/2']],
+    GPUDeviceLostInfo: [['message', 'reason'], []],
+    GPUPipelineLayout: [LABEL, []],
+    GPUQuerySet: [['count', 'label*', 'type'], ['destroy/0']],
+    GPUQueue: [LABEL, ['copyExternalImageToTexture/3', 'onSubmittedWorkDone/0!', 'submit/1', 'writeBuffer/3',
+      'writeTexture/4']],
+    GPURenderBundle: [LABEL, []],
+    GPURenderBundleEncoder: [LABEL, ['draw/1', 'drawIndexed/1', 'drawIndexedIndirect/2', 'drawIndirect/2', 'finish/0']
+      .concat(PASS_DEBUG, ['setBindGroup/2', 'setIndexBuffer/2', 'setPipeline/1', 'setVertexBuffer/2'])],
+    GPURenderPassEncoder: [LABEL, ['beginOcclusionQuery/1', 'draw/1', 'drawIndexed/1', 'drawIndexedIndirect/2',
+      'drawIndirect/2', 'end/0', 'endOcclusionQuery/0', 'executeBundles/1'].concat(PASS_DEBUG, ['setBindGroup/2',
+      'setBlendConstant/1', 'setIndexBuffer/2', 'setPipeline/1', 'setScissorRect/4', 'setStencilReference/1',
+      'setVertexBuffer/2', 'setViewport/6'])],
+    GPURenderPipeline: [LABEL, ['getBindGroupLayout/1']],
+    GPUSampler: [LABEL, []],
+    GPUShaderModule: [LABEL, ['getCompilationInfo/0!']],
+    GPUSupportedFeatures: [['size'], SET_OPS],
+    GPUSupportedLimits: [LIMIT_NAMES, []],
+    GPUTexture: [['depthOrArrayLayers', 'dimension', 'format', 'height', 'label*', 'mipLevelCount', 'sampleCount',
+      'usage', 'width'], ['createView/0', 'destroy/0']],
+    GPUTextureView: [LABEL, []],
+    WGSLLanguageFeatures: [['size'], SET_OPS],
+  };
+
+  const GPU_INTERFACES = new Map();
+  const GPU_IMPLEMENTATIONS = new WeakMap();
+  const keyOf = (name) => (name === '@@iterator' ? Symbol.iterator : name);
+  function gpuDefine(object, key, descriptor) {
+    Object.defineProperty(object, key, Object.assign({}, descriptor, { configurable: true }));
+  }
+  function gpuMember(receiver, name, key) {
+    const record = (receiver !== null && (typeof receiver === 'object' || typeof receiver === 'function'))
+      ? GPU_IMPLEMENTATIONS.get(receiver) : undefined;
+    if (!record || record.name !== name || !Object.prototype.hasOwnProperty.call(record.members, key)) {
+      throw new TypeError('Illegal invocation');
+    }
+    return record.members[key];
+  }
+  function gpuInterface(name) {
+    if (GPU_INTERFACES.has(name)) return GPU_INTERFACES.get(name);
+    const layout = GPU_LAYOUTS[name];
+    const ctor = ({ [name]: function () { throw new TypeError('Illegal constructor'); } })[name];
+    const proto = ctor.prototype;
+    gpuDefine(proto, Symbol.toStringTag, { value: name, writable: false, enumerable: false });
+    for (const entry of layout[0]) {
+      const writable = entry.endsWith('*');
+      const key = writable ? entry.slice(0, -1) : entry;
+      const descriptor = {
+        enumerable: true,
+        get: ({ [key]() { const m = gpuMember(this, name, key); return m.get ? m.get.call(this) : m.value; } })[key],
+      };
+      if (writable) {
+        descriptor.set = ({ [key](value) {
+          const m = gpuMember(this, name, key);
+          if (m.set) m.set.call(this, value); else m.value = value;
+        } })[key];
+      }
+      gpuDefine(proto, key, descriptor);
+    }
+    for (const entry of layout[1]) {
+      const promise = entry.endsWith('!');
+      const [opName, length] = (promise ? entry.slice(0, -1) : entry).split('/');
+      const key = keyOf(opName);
+      const fnName = key === Symbol.iterator ? '[Symbol.iterator]' : opName;
+      const method = ({ [fnName](...args) {
+        if (!promise) return gpuMember(this, name, key).value.apply(this, args);
+        try { return gpuMember(this, name, key).value.apply(this, args); } catch (error) { return Promise.reject(error); }
+      } })[fnName];
+      gpuDefine(method, 'length', { value: Number(length), writable: false, enumerable: false });
+      gpuDefine(proto, key, { value: method, writable: true, enumerable: true });
+    }
+    if (name === 'GPUSupportedFeatures' || name === 'WGSLLanguageFeatures') {
+      gpuDefine(proto, 'keys', { value: proto.values, writable: true, enumerable: true });
+      gpuDefine(proto, Symbol.iterator, { value: proto.values, writable: true, enumerable: false });
+    }
+    if (name === 'GPUDevice' && typeof g.EventTarget === 'function') {
+      Object.setPrototypeOf(proto, g.EventTarget.prototype);
+      Object.setPrototypeOf(ctor, g.EventTarget);
+    }
+    Object.defineProperty(ctor, 'prototype', { writable: false });
+    Object.defineProperty(g, name, { value: ctor, writable: true, configurable: true, enumerable: false });
+    GPU_INTERFACES.set(name, ctor);
+    return ctor;
+  }
+  function gpuWrap(object, name) {
+    const ctor = gpuInterface(name);
+    const layout = GPU_LAYOUTS[name];
+    const known = new Set(layout[0].map((a) => a.replace('*', '')).concat(
+      layout[1].map((o) => keyOf(o.replace('!', '').split('/')[0]))));
+    const members = Object.getOwnPropertyDescriptors(object);
+    for (const key of Reflect.ownKeys(members)) {
+      if (!members[key].configurable) throw new TypeError('GPU implementation member must be configurable');
+      if (!known.has(key)) throw new TypeError('Unmapped GPU implementation member: ' + name + '.' + String(key));
+      delete object[key];
+    }
+    GPU_IMPLEMENTATIONS.set(object, { name, members });
+    Object.setPrototypeOf(object, ctor.prototype);
+    return object;
+  }
+  function gpuReadonlySet(names, name) {
+    const set = new Set(names);
+    return gpuWrap({
+      get size() { return set.size; },
+      has(value) {
+        if (typeof value === 'symbol') throw new TypeError('DOMString cannot be a Symbol');
+        return set.has(String(value));
+      },
+      entries() { return set.entries(); },
+      forEach(callback, thisArg) {
+        if (typeof callback !== 'function') throw new TypeError('callback required');
+        for (const value of set) callback.call(thisArg, value, value, this);
+      },
+      keys() { return set.values(); },
+      values() { return set.values(); },
+      [Symbol.iterator]() { return set.values(); },
+    }, name || 'GPUSupportedFeatures');
+  }
+  function gpuData(object, name) {
+    const data = {};
+    for (const key of Object.keys(object)) gpuDefine(data, key, { value: object[key], enumerable: true, writable: false });
+    return gpuWrap(data, name);
+  }
+  const gpuCopyData = (object) => Object.assign({}, object);
+  function gpuError(name, message) {
+    if (['OperationError', 'AbortError', 'NotSupportedError', 'InvalidStateError'].includes(name) &&
+        typeof g.DOMException === 'function') {
+      const error = new g.DOMException(message, name);
+      if (!error.stack) gpuDefine(error, 'stack', { value: new Error(message).stack, writable: true });
+      return error;
+    }
+    const Ctor = name === 'TypeError' ? TypeError : name === 'RangeError' ? RangeError : Error;
+    const error = new Ctor(message);
+    if (error.name !== name) error.name = name;
+    return error;
+  }
+  for (const name of Object.keys(GPU_LAYOUTS)) gpuInterface(name);
+
+  // ---- Task source ----
+  const GPU_TASKS = [];
+  const GPU_PENDING = new Map();
+  let GPU_SHUTDOWN = false;
+  const report = (error) => { if (g.console && typeof g.console.error === 'function') g.console.error(error); };
+  const queueTask = (task) => { if (!GPU_SHUTDOWN) GPU_TASKS.push(task); };
+  function gpuTaskResult(value) { return new Promise((resolve) => queueTask(() => resolve(value))); }
+  function gpuTaskReject(error) { return new Promise((resolve, reject) => queueTask(() => reject(error))); }
+  function runTask(task) { try { task(); } catch (error) { report(error); } }
+  const DEVICES = new Map();
+  g.__morva_wgpu_collect = function () {
+    if (GPU_SHUTDOWN) return;
+    const records = parse(N.poll()) || [];
+    for (const record of records) {
+      if (record && record.canvasError) {
+        const entry = DEVICES.get(record.device);
+        if (entry) entry.deliver(record.canvasError);
+      } else if (record && record.lost) {
+        const entry = DEVICES.get(record.device);
+        if (entry) entry.lose(record);
+      } else if (record && GPU_PENDING.has(record.request)) {
+        const settle = GPU_PENDING.get(record.request);
+        GPU_TASKS.push(() => {
+          if (GPU_PENDING.get(record.request) !== settle) return;
+          GPU_PENDING.delete(record.request);
+          settle(record);
+        });
+      }
+    }
+  };
+  g.__morva_wgpu_runTask = function () {
+    if (GPU_SHUTDOWN || GPU_TASKS.length === 0) return false;
+    runTask(GPU_TASKS.shift());
+    return true;
+  };
+  g.__morva_wgpu_pumpErrors = function () { for (const task of GPU_TASKS.splice(0)) runTask(task); };
+  g.__morva_wgpu_pump = function () { g.__morva_wgpu_collect(); g.__morva_wgpu_pumpErrors(); };
+  g.__morva_wgpu_ready = () => GPU_TASKS.length > 0;
+  g.__morva_wgpu_pending = () => GPU_PENDING.size > 0 || GPU_TASKS.length > 0 || N.hasPending() === true;
+  g.__morva_wgpu_hostDispatch = function (token, kind, payload) {
+    const entry = DEVICES.get(token);
+    if (!entry) return;
+    if (kind === 'uncapturederror') entry.deliver(payload);
+    else if (kind === 'lost') entry.lose(payload);
+  };
+  g.__morva_wgpu_shutdown = function () {
+    if (GPU_SHUTDOWN) return;
+    for (const entry of Array.from(DEVICES.values())) entry.lose({ reason: 'destroyed', message: 'realm disposed' });
+    if (typeof g.__morva_wgpu_canvasDispose === 'function') g.__morva_wgpu_canvasDispose();
+    GPU_PENDING.clear();
+    GPU_TASKS.length = 0;
+    GPU_SHUTDOWN = true;
+    N.teardown();
+  };
+
+  // Every wrapper that names a host object forgets its token when the page lets go of it, so a long render loop's
+  // per-frame objects do not pile up on the host.
+  const TOKEN_FINALIZERS = typeof g.FinalizationRegistry === 'function'
+    ? new g.FinalizationRegistry((token) => { N.forget(token); }) : null;
+
+  // ---- Error classes ----
+  const ERROR_MESSAGES = new WeakMap();
+  class GPUError {
+    constructor(message) {
+      if (new.target === GPUError || message === undefined) {
+        throw new TypeError('GPUError is abstract and a message is required');
+      }
+      ERROR_MESSAGES.set(this, String(message));
+    }
+    get message() {
+      if (!ERROR_MESSAGES.has(this)) throw new TypeError('Illegal invocation');
+      return ERROR_MESSAGES.get(this);
+    }
+  }
+  Object.defineProperty(GPUError.prototype, 'message', { enumerable: true });
+  class GPUValidationError extends GPUError {}
+  class GPUOutOfMemoryError extends GPUError {}
+  class GPUInternalError extends GPUError {}
+  const PIPELINE_REASONS = new WeakMap();
+  const PipelineBase = typeof g.DOMException === 'function' ? g.DOMException : Error;
+  class GPUPipelineError extends PipelineBase {
+    constructor(message, options) {
+      const reason = options && options.reason;
+      if (reason !== 'validation' && reason !== 'internal') throw new TypeError('invalid pipeline error reason');
+      if (PipelineBase === Error) { super(message === undefined ? '' : String(message)); this.name = 'GPUPipelineError'; }
+      else super(message === undefined ? '' : String(message), 'GPUPipelineError');
+      PIPELINE_REASONS.set(this, reason);
+    }
+    get reason() {
+      if (!PIPELINE_REASONS.has(this)) throw new TypeError('Illegal invocation');
+      return PIPELINE_REASONS.get(this);
+    }
+  }
+  Object.defineProperty(GPUPipelineError.prototype, 'reason', { enumerable: true });
+  const EventBase = typeof g.Event === 'function' ? g.Event : class {
+    constructor(type, init) {
+      this.type = String(type);
+      this.bubbles = !!(init && init.bubbles);
+      this.cancelable = !!(init && init.cancelable);
+      this.defaultPrevented = false;
+    }
+    preventDefault() { if (this.cancelable) this.defaultPrevented = true; }
+  };
+  const EVENT_ERRORS = new WeakMap();
+  class GPUUncapturedErrorEvent extends EventBase {
+    constructor(type, init) {
+      if (!init || !(init.error instanceof GPUError)) throw new TypeError('GPU error required');
+      super(type, init);
+      EVENT_ERRORS.set(this, init.error);
+    }
+    get error() {
+      if (!EVENT_ERRORS.has(this)) throw new TypeError('Illegal invocation');
+      return EVENT_ERRORS.get(this);
+    }
+  }
+  Object.defineProperty(GPUUncapturedErrorEvent.prototype, 'error', { enumerable: true });
+  for (const Class of [GPUError, GPUValidationError, GPUOutOfMemoryError, GPUInternalError, GPUPipelineError,
+    GPUUncapturedErrorEvent]) {
+    Object.defineProperty(Class.prototype, Symbol.toStringTag, { value: Class.name, configurable: true });
+    Object.defineProperty(g, Class.name, { value: Class, writable: true, configurable: true, enumerable: false });
+  }
+  function makeGpuError(payload) {
+    if (payload instanceof GPUError) return payload;
+    const kind = payload && typeof payload === 'object' ? payload.kind : undefined;
+    let message = payload && typeof payload === 'object' ? payload.message : payload;
+    if (message === undefined) message = 'GPU operation failed';
+    if (kind === 'out-of-memory') return new GPUOutOfMemoryError(message);
+    if (kind === 'internal') return new GPUInternalError(message);
+    return new GPUValidationError(message);
+  }
+  // What an answer delivers: its captured GPU error, else its error text.
+  const answerError = (answer) => (answer && answer.gpuError) ? answer.gpuError : (answer ? answer.error : undefined);
+
+  // ---- Registries ----
+  const BUFFER_TOKENS = new WeakMap();
+  const DEVICE_TOKENS = new WeakMap();
+  const QUEUE_TOKENS = new WeakMap();
+  const DEVICE_BUFFER_CLEANUPS = new WeakMap();
+
+  function labelled(token, initial) {
+    let label = initial === undefined ? '' : String(initial);
+    return {
+      get label() { return label; },
+      set label(value) { label = String(value); N.setLabel(token, label); },
+    };
+  }
+  function u64(value, fallback) {
+    if (value === undefined) return fallback;
+    const number = Number(value);
+    if (!Number.isFinite(number) || number < 0 || number > 18446744073709551615) {
+      throw new TypeError('render integer out of range');
+    }
+    return Math.trunc(number);
+  }
+
+  // ---- Device error scopes and events ----
+  function installErrorScopes(impl, token, isLost) {
+    const scopes = [];
+    let closed = false;
+    const listeners = [];
+    let handler = null;
+    let handlerEntry = null;
+    let device = null;
+    function dispatch(event) {
+      if (typeof g.Event === 'function' && !(event instanceof g.Event)) throw new TypeError('Event required');
+      let stopped = false;
+      const previousStop = event.stopImmediatePropagation;
+      try {
+        gpuDefine(event, 'target', { value: device, writable: true });
+        gpuDefine(event, 'currentTarget', { value: device, writable: true });
+        gpuDefine(event, 'eventPhase', { value: 2, writable: true });
+        gpuDefine(event, 'stopImmediatePropagation', { value: () => { stopped = true; }, writable: true });
+      } catch (e) { /* a frozen event keeps its own members */ }
+      const snapshot = listeners.filter((l) => l.capture).concat(listeners.filter((l) => !l.capture));
+      for (const listener of snapshot) {
+        if (stopped) break;
+        if (listener.type !== String(event.type) || !listeners.includes(listener)) continue;
+        if (listener.once) listeners.splice(listeners.indexOf(listener), 1);
+        try {
+          if (typeof listener.callback === 'function') listener.callback.call(device, event);
+          else if (listener.callback && typeof listener.callback.handleEvent === 'function') {
+            listener.callback.handleEvent(event);
+          }
+        } catch (error) { report(error); }
+      }
+      try {
+        gpuDefine(event, 'currentTarget', { value: null, writable: true });
+        gpuDefine(event, 'eventPhase', { value: 0, writable: true });
+        if (previousStop === undefined) delete event.stopImmediatePropagation;
+        else gpuDefine(event, 'stopImmediatePropagation', { value: previousStop, writable: true });
+      } catch (e) { /* as above */ }
+      return !event.defaultPrevented;
+    }
+    function deliver(payload) {
+      if (closed || N.isDeviceLost(token) === true) return;
+      const error = makeGpuError(payload);
+      const filter = error instanceof GPUOutOfMemoryError ? 'out-of-memory'
+        : error instanceof GPUInternalError ? 'internal' : 'validation';
+      for (let i = scopes.length - 1; i >= 0; i--) {
+        if (scopes[i].filter !== filter) continue;
+        if (scopes[i].error === null) scopes[i].error = error;
+        return;
+      }
+      queueTask(() => {
+        if (closed || N.isDeviceLost(token) === true) return;
+        dispatch(new GPUUncapturedErrorEvent('uncapturederror', { error, cancelable: true }));
+      });
+    }
+    extend(impl, {
+      pushErrorScope(filter) {
+        const text = String(filter);
+        if (text !== 'validation' && text !== 'out-of-memory' && text !== 'internal') {
+          throw new TypeError('invalid GPUErrorFilter');
+        }
+        if (!isLost()) scopes.push({ filter: text, error: null });
+      },
+      popErrorScope() {
+        if (isLost()) { scopes.length = 0; return gpuTaskResult(null); }
+        if (scopes.length === 0) return Promise.reject(gpuError('OperationError', 'error scope stack is empty'));
+        return gpuTaskResult(scopes.pop().error);
+      },
+      addEventListener(type, callback, options) {
+        if (callback === null || callback === undefined) return;
+        if (typeof callback !== 'function' && typeof callback !== 'object') {
+          throw new TypeError('listener must be an object');
+        }
+        const flags = typeof options === 'boolean' ? { capture: options } : (options || {});
+        const entry = { type: String(type), callback, capture: !!flags.capture, once: !!flags.once };
+        if (flags.signal && flags.signal.aborted) return;
+        if (listeners.some((l) => l.type === entry.type && l.callback === callback && l.capture === entry.capture)) return;
+        listeners.push(entry);
+        if (flags.signal && typeof flags.signal.addEventListener === 'function') {
+          flags.signal.addEventListener('abort', () => {
+            const index = listeners.indexOf(entry);
+            if (index >= 0) listeners.splice(index, 1);
+          });
+        }
+      },
+      removeEventListener(type, callback, options) {
+        const capture = typeof options === 'boolean' ? options : !!(options && options.capture);
+        const index = listeners.findIndex((l) => l.type === String(type) && l.callback === callback && l.capture === capture);
+        if (index >= 0) listeners.splice(index, 1);
+      },
+      dispatchEvent(event) { return dispatch(event); },
+      get onuncapturederror() { return handler; },
+      set onuncapturederror(value) {
+        if (typeof value === 'function') {
+          handler = value;
+          if (!handlerEntry) {
+            handlerEntry = { type: 'uncapturederror', callback(event) { return handler.call(this, event); }, capture: false };
+            listeners.push(handlerEntry);
+          }
+        } else {
+          handler = null;
+          if (handlerEntry) listeners.splice(listeners.indexOf(handlerEntry), 1);
+          handlerEntry = null;
+        }
+      },
+    });
+    return {
+      deliver,
+      close() { closed = true; scopes.length = 0; },
+      bind(wrapped) { device = wrapped; },
+    };
+  }
+
+  // ---- Buffers ----
+  function makeBuffer(answer, deviceToken, deliver) {
+    const token = answer.token;
+    const size = answer.size;
+    const usage = answer.usage;
+    const real = answer.real === true;
+    let mapState = answer.mapState === 'mapped' ? 'mapped' : 'unmapped';
+    let mapWritable = mapState === 'mapped';
+    let mapOffset = 0;
+    let mapSize = mapState === 'mapped' ? size : 0;
+    let ranges = [];
+    let pendingRequest = null;
+    let pendingReject = null;
+    const cleanups = () => DEVICE_BUFFER_CLEANUPS.get(deliver);
+    function releaseRanges(flush) {
+      for (const range of ranges) {
+        let bytes = range.ab;
+        if (bytes.byteLength > 0 && typeof bytes.transfer === 'function') {
+          try { bytes = bytes.transfer(); } catch (e) { /* already detached */ }
+        }
+        if (flush && mapWritable && real) N.writeMappedRange(token, range.off, new Uint8Array(bytes));
+      }
+      ranges = [];
+    }
+    function cancelPending(reason) {
+      if (pendingRequest === null) return;
+      GPU_PENDING.delete(pendingRequest);
+      const reject = pendingReject;
+      pendingRequest = null;
+      pendingReject = null;
+      if (!GPU_SHUTDOWN && reject) reject(gpuError(reason, 'mapping was cancelled'));
+    }
+    function unmapWith(reason) {
+      if (mapState === 'unmapped') return;
+      const set = cleanups();
+      if (set) set.delete(unmapCallback);
+      cancelPending(reason);
+      releaseRanges(true);
+      N.unmapBuffer(token);
+      mapState = 'unmapped';
+      mapWritable = false;
+      mapSize = 0;
+    }
+    const unmapCallback = (reason) => unmapWith(reason);
+    const register = () => { const set = cleanups(); if (set) set.add(unmapCallback); };
+    const impl = extend(labelled(token, answer.label), {
+      get mapState() { return mapState; },
+      get size() { return size; },
+      get usage() { return usage; },
+      getMappedRange(offset, rangeSize) {
+        if (mapState !== 'mapped') throw gpuError('OperationError', 'buffer is not mapped');
+        const off = offset === undefined ? 0 : Number(offset);
+        const len = rangeSize === undefined ? Math.max(0, mapOffset + mapSize - off) : Number(rangeSize);
+        if (!(off >= 0) || !(len >= 0) || off % 8 !== 0 || len % 4 !== 0 || off < mapOffset ||
+            off + len > mapOffset + mapSize) {
+          throw gpuError('OperationError', 'getMappedRange range is outside the mapped range');
+        }
+        if (ranges.some((r) => off < r.off + r.len && r.off < off + len)) {
+          throw gpuError('OperationError', 'getMappedRange ranges must not overlap');
+        }
+        let ab = new ArrayBuffer(len);
+        if (real) {
+          try { ab = N.mappedRange(token, off, len); } catch (error) {
+            throw gpuError('OperationError', String(error && error.message !== undefined ? error.message : error));
+          }
+        }
+        ranges.push({ off, len, ab });
+        return ab;
+      },
+      mapAsync(mode, offset, rangeSize) {
+        if (mapState !== 'unmapped') {
+          deliver('buffer is not in the unmapped state');
+          return Promise.reject(gpuError('OperationError', 'buffer is not in the unmapped state'));
+        }
+        const off = u64(offset, 0);
+        const len = u64(rangeSize, Math.max(0, size - off));
+        const modeNumber = Number(mode);
+        const answer = parse(N.mapAsync(token, Number.isNaN(modeNumber) ? 0 : modeNumber, off, len)) || {};
+        mapState = 'pending';
+        return new Promise((resolve, reject) => {
+          if (!answer.ok) {
+            deliver(answerError(answer));
+            const request = {};
+            pendingRequest = request;
+            pendingReject = reject;
+            queueTask(() => {
+              if (pendingRequest !== request) return;
+              pendingRequest = null;
+              pendingReject = null;
+              mapState = 'unmapped';
+              reject(gpuError('OperationError', answer.error));
+            });
+            return;
+          }
+          pendingRequest = answer.request;
+          pendingReject = reject;
+          register();
+          GPU_PENDING.set(answer.request, (record) => {
+            pendingRequest = null;
+            pendingReject = null;
+            if (!record.ok) {
+              mapState = 'unmapped';
+              const set = cleanups();
+              if (set) set.delete(unmapCallback);
+              reject(gpuError(record.name || 'OperationError', record.error));
+              return;
+            }
+            mapState = 'mapped';
+            mapWritable = (modeNumber & 2) !== 0;
+            mapOffset = off;
+            mapSize = len;
+            resolve(undefined);
+          });
+        });
+      },
+      unmap() { unmapWith('AbortError'); },
+      destroy() {
+        const set = cleanups();
+        if (set) set.delete(unmapCallback);
+        cancelPending('AbortError');
+        releaseRanges(false);
+        N.destroyBuffer(token);
+        mapState = 'unmapped';
+        mapSize = 0;
+      },
+    });
+    if (mapState === 'mapped') register();
+    const buffer = gpuWrap(impl, 'GPUBuffer');
+    BUFFER_TOKENS.set(buffer, token);
+    if (TOKEN_FINALIZERS) TOKEN_FINALIZERS.register(buffer, token);
+    return buffer;
+  }
+
+  // ---- Queue ----
+  function makeQueue(token, deliver) {
+    const impl = extend(labelled(token, ''), {
+      writeBuffer(buffer, bufferOffset, data, dataOffset, size) {
+        if (!data || typeof data.byteLength !== 'number') throw new TypeError('writeBuffer data must be a BufferSource');
+        const element = ArrayBuffer.isView(data) && data.BYTES_PER_ELEMENT ? data.BYTES_PER_ELEMENT : 1;
+        const count = element === 1 ? data.byteLength : data.length;
+        const start = dataOffset === undefined ? 0 : Number(dataOffset);
+        const length = size === undefined ? count - start : Number(size);
+        if (!(start >= 0) || !(length >= 0) || start + length > count) {
+          throw gpuError('OperationError', 'writeBuffer data range is out of bounds');
+        }
+        const base = ArrayBuffer.isView(data) ? data.byteOffset : 0;
+        const bytes = new Uint8Array(ArrayBuffer.isView(data) ? data.buffer : data, base + start * element,
+          length * element);
+        const target = BUFFER_TOKENS.has(buffer) ? BUFFER_TOKENS.get(buffer) : -1;
+        const offsetNumber = Number(bufferOffset);
+        const answer = parse(N.writeBuffer(target, Number.isNaN(offsetNumber) ? 0 : offsetNumber, bytes.byteLength, bytes,
+          token)) || {};
+        if (!answer.ok) deliver(answerError(answer));
+      },
+      submit(buffers) {
+        if (buffers === null || buffers === undefined || typeof buffers[Symbol.iterator] !== 'function') {
+          throw new TypeError('command buffers must be iterable');
+        }
+        const tokens = Array.from(buffers, () => { throw new TypeError('expected a GPU render resource'); });
+        const answer = parse(N.command(token, 'queue:submit', JSON.stringify({ buffers: tokens }))) || {};
+        if (!answer.ok) deliver(answerError(answer));
+      },
+      onSubmittedWorkDone() {
+        const answer = parse(N.command(token, 'queue:done', '{}')) || {};
+        if (!answer.ok) return Promise.reject(gpuError('OperationError', answer.error));
+        return new Promise((resolve, reject) => {
+          GPU_PENDING.set(answer.request, (record) => {
+            if (record.ok) resolve(undefined);
+            else reject(gpuError(record.name || 'OperationError', record.error));
+          });
+        });
+      },
+      writeTexture() { throw gpuError('OperationError', 'writeTexture is not available yet'); },
+      copyExternalImageToTexture() { throw gpuError('OperationError', 'copyExternalImageToTexture is not available yet'); },
+    });
+    const queue = gpuWrap(impl, 'GPUQueue');
+    QUEUE_TOKENS.set(queue, token);
+    return queue;
+  }
+
+  // ---- Device ----
+  function samplerRequest(descriptor) {
+    const request = {};
+    for (const key of ['addressModeU', 'addressModeV', 'addressModeW', 'compare', 'label', 'lodMaxClamp', 'lodMinClamp',
+      'magFilter', 'maxAnisotropy', 'minFilter', 'mipmapFilter']) {
+      const value = descriptor[key];
+      if (value === undefined) continue;
+      if (key === 'maxAnisotropy') {
+        let number = Number(value);
+        if (Number.isNaN(number)) number = 0;
+        number = Math.min(65535, Math.max(0, number));
+        const floor = Math.floor(number);
+        const rest = number - floor;
+        request[key] = rest > 0.5 || (rest === 0.5 && floor % 2 === 1) ? floor + 1 : floor;
+      } else if (key === 'lodMaxClamp' || key === 'lodMinClamp') {
+        const number = Math.fround(Number(value));
+        if (!Number.isFinite(number)) throw new TypeError('sampler clamp must be finite');
+        request[key] = number;
+      } else {
+        if (typeof value === 'symbol') throw new TypeError('sampler string cannot be a Symbol');
+        request[key] = String(value);
+      }
+    }
+    return request;
+  }
+  const notBuilt = (name) => function () { throw gpuError('OperationError', name + ' is not available yet'); };
+
+  function makeDevice(answer, adapterInfo) {
+    const token = answer.device;
+    let lost = false;
+    let resolveLost = null;
+    const lostPromise = new Promise((resolve) => { resolveLost = resolve; });
+    const impl = {
+      get adapterInfo() { return adapterInfo; },
+    };
+    const features = gpuReadonlySet(answer.features || []);
+    const limits = gpuData(answer.limits || {}, 'GPUSupportedLimits');
+    extend(impl, { get features() { return features; }, get limits() { return limits; } });
+    const scopes = installErrorScopes(impl, token, () => lost);
+    const deliver = scopes.deliver;
+    DEVICE_BUFFER_CLEANUPS.set(deliver, new Set());
+    const queue = makeQueue(answer.queue, deliver);
+    function lose(info) {
+      if (lost) return;
+      lost = true;
+      const reason = info && info.reason === 'destroyed' ? 'AbortError' : 'OperationError';
+      const set = DEVICE_BUFFER_CLEANUPS.get(deliver);
+      if (set) { for (const callback of Array.from(set)) callback(reason); set.clear(); }
+      scopes.close();
+      DEVICES.delete(token);
+      const lostInfo = gpuData({ message: String((info && info.message) || ''), reason: (info && info.reason) || 'unknown' },
+        'GPUDeviceLostInfo');
+      queueTask(() => resolveLost(lostInfo));
+    }
+    extend(impl, {
+      get queue() { return queue; },
+      createBuffer(descriptor) {
+        const d = descriptor || {};
+        if (d.size === undefined || d.usage === undefined) throw new TypeError('createBuffer requires size and usage');
+        const request = { size: Number(d.size), usage: Number(d.usage), mappedAtCreation: !!d.mappedAtCreation,
+          label: d.label === undefined || d.label === null ? '' : String(d.label) };
+        const created = parse(N.createBuffer(token, JSON.stringify(request))) || {};
+        if (created.result === 'range') throw new RangeError(created.error);
+        if (created.result === 'invalid-device') throw gpuError('OperationError', 'device is invalid');
+        if (created.result === 'invalid') deliver(answerError(created));
+        return makeBuffer(created, token, deliver);
+      },
+      createSampler(descriptor) {
+        if (descriptor !== undefined && descriptor !== null && typeof descriptor !== 'object' &&
+            typeof descriptor !== 'function') {
+          throw new TypeError('canvas configuration must be a dictionary');
+        }
+        const created = parse(N.createSampler(token, JSON.stringify(samplerRequest(descriptor || {})))) || {};
+        if (created.result === 'type-error') throw new TypeError(created.error);
+        if (created.result === 'invalid-device') throw gpuError('OperationError', 'device is invalid');
+        if (created.error) throw gpuError('OperationError', created.error);
+        return gpuWrap(labelled(created.token, created.label), 'GPUSampler');
+      },
+      createBindGroup: notBuilt('createBindGroup'),
+      createBindGroupLayout: notBuilt('createBindGroupLayout'),
+      createCommandEncoder: notBuilt('createCommandEncoder'),
+      createComputePipeline: notBuilt('createComputePipeline'),
+      createComputePipelineAsync: notBuilt('createComputePipelineAsync'),
+      createPipelineLayout: notBuilt('createPipelineLayout'),
+      createQuerySet: notBuilt('createQuerySet'),
+      createRenderBundleEncoder: notBuilt('createRenderBundleEncoder'),
+      createRenderPipeline: notBuilt('createRenderPipeline'),
+      createRenderPipelineAsync: notBuilt('createRenderPipelineAsync'),
+      createShaderModule: notBuilt('createShaderModule'),
+      createTexture: notBuilt('createTexture'),
+      destroy() {
+        N.destroyDevice(token);
+        lose({ reason: 'destroyed', message: '' });
+      },
+    });
+    extend(impl, labelled(token, answer.label));
+    Object.defineProperty(impl, 'lost', { get() { return lostPromise; }, configurable: true, enumerable: true });
+    const device = gpuWrap(impl, 'GPUDevice');
+    scopes.bind(device);
+    DEVICE_TOKENS.set(device, token);
+    DEVICES.set(token, { device, resolveLost, deliver, lose });
+    return device;
+  }
+
+  // ---- Adapter and navigator.gpu ----
+  function makeAdapter(token) {
+    const features = gpuReadonlySet(parse(N.adapterFeatures(token)) || []);
+    const limits = gpuData(parse(N.adapterLimits(token)) || {}, 'GPUSupportedLimits');
+    const infoRecord = parse(N.adapterInfo(token)) || {};
+    const info = gpuData(infoRecord, 'GPUAdapterInfo');
+    const isFallback = N.adapterIsFallback(token) === true;
+    return gpuWrap({
+      get features() { return features; },
+      get info() { return info; },
+      get isFallbackAdapter() { return isFallback; },
+      get limits() { return limits; },
+      requestDevice(descriptor) {
+        if (descriptor !== undefined && descriptor !== null && typeof descriptor !== 'object' &&
+            typeof descriptor !== 'function') {
+          throw new TypeError('device descriptor must be an object');
+        }
+        const d = descriptor || {};
+        const requiredFeatures = [];
+        if (d.requiredFeatures !== undefined) {
+          if (d.requiredFeatures === null || typeof d.requiredFeatures[Symbol.iterator] !== 'function') {
+            throw new TypeError('requiredFeatures must be iterable');
+          }
+          for (const feature of d.requiredFeatures) {
+            if (typeof feature === 'symbol') throw new TypeError('GPUFeatureName cannot be a Symbol');
+            requiredFeatures.push(String(feature));
+          }
+        }
+        const requiredLimits = {};
+        if (d.requiredLimits !== undefined && d.requiredLimits !== null) {
+          if (typeof d.requiredLimits !== 'object' && typeof d.requiredLimits !== 'function') {
+            throw new TypeError('requiredLimits must be an object');
+          }
+          for (const key of Object.keys(d.requiredLimits)) {
+            const value = d.requiredLimits[key];
+            if (value === undefined) continue;
+            if (typeof value === 'bigint' || typeof value === 'symbol') {
+              throw new TypeError('limit values must convert to Number');
+            }
+            requiredLimits[key] = Number(value);
+          }
+        }
+        const label = d.label === undefined || d.label === null ? '' : String(d.label);
+        const answer = parse(N.requestDevice(token, JSON.stringify({ requiredFeatures, requiredLimits, label }))) || {};
+        if (!answer.ok) return gpuTaskReject(gpuError(answer.name || 'OperationError', answer.error));
+        return gpuTaskResult(makeDevice(answer, gpuData(gpuCopyData(infoRecord), 'GPUAdapterInfo')));
+      },
+    }, 'GPUAdapter');
+  }
+
+  const wgslFeatures = gpuReadonlySet([], 'WGSLLanguageFeatures');
+  const gpu = gpuWrap({
+    get wgslLanguageFeatures() { return wgslFeatures; },
+    getPreferredCanvasFormat() { return N.preferredFormat(); },
+    requestAdapter(options) {
+      if (options !== undefined && options !== null && typeof options !== 'object' && typeof options !== 'function') {
+        throw new TypeError('adapter options must be an object');
+      }
+      const o = options || {};
+      if (o.featureLevel !== undefined && o.featureLevel !== 'core' && o.featureLevel !== 'compatibility' &&
+          String(o.featureLevel) !== 'core' && String(o.featureLevel) !== 'compatibility') {
+        return gpuTaskResult(null);
+      }
+      let powerPreference;
+      if (o.powerPreference !== undefined) {
+        if (o.powerPreference !== 'low-power' && o.powerPreference !== 'high-performance') {
+          throw new TypeError('Invalid GPUPowerPreference');
+        }
+        powerPreference = o.powerPreference;
+      }
+      const token = N.requestAdapter(JSON.stringify({ powerPreference, forceFallbackAdapter: !!o.forceFallbackAdapter }));
+      return gpuTaskResult(token < 0 ? null : makeAdapter(token));
+    },
+  }, 'GPU');
+  if (!g.navigator) g.navigator = {};
+  Object.defineProperty(g.navigator, 'gpu', { value: gpu, configurable: true, enumerable: true });
+})
