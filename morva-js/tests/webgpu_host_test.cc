@@ -366,5 +366,65 @@ TEST(WebGpuCustodyTest, ForgottenObjectsLeaveNothingBehind) {
   EXPECT_FALSE(forget_object(f.host, device)) << "a device's custody holds its objects";
 }
 
+TEST(WebGpuBabylonTest, RefusalsUnderTheProfileAreReportedByTheContract) {
+  HostFixture f;
+  f.host.babylon = std::make_shared<BabylonDiagnostics>();
+  BabylonDiagnostics& record = *f.host.babylon;
+  record.target_id = "desktop";
+  record.actual_backend = 1;
+  record.required_backend = 1;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(*request_adapter(f.host, R"({"forceFallbackAdapter":true})"), -1);
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(printed.rfind(R"([babylon-webgpu] {"severity":"error","code":"MORVA-BWG-RUNTIME-FALLBACK-REQUESTED")", 0),
+            0u)
+      << printed;
+  ASSERT_EQ(record.diagnostics.size(), 1u);
+  const Json first = Json::parse(record.diagnostics[0]);
+  EXPECT_EQ(first.at("message"),
+            "Fallback adapters are forbidden by the Morva Babylon release profile. Construct WebGPUEngine directly, "
+            "request webgpu, and use WGSL; remove Engine, EngineFactory and fallback transitions.");
+  EXPECT_EQ(first.at("backend"), "Vulkan");
+  EXPECT_EQ(first.at("adapter_fallback"), false);
+  EXPECT_EQ(record.first_failure->code, "MORVA-BWG-RUNTIME-FALLBACK-REQUESTED");
+
+  // With the required backend present a plain request is granted; a refused limit is reported first.
+  const GpuToken adapter = f.adapter();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(request_device(f.host, adapter, R"({"requiredLimits":{"maxBindGroups":null}})").at("ok"), false);
+  (void)::testing::internal::GetCapturedStderr();
+  const Json limit = Json::parse(record.diagnostics.back());
+  EXPECT_EQ(limit.at("code"), "MORVA-BWG-RUNTIME-LIMIT-UNSUPPORTED");
+  EXPECT_EQ(limit.at("requested_limit"), "maxBindGroups");
+  EXPECT_TRUE(limit.at("requested_value").is_null());
+
+  // No backend reported gives no backend member; with none required every adapter request is a downgrade.
+  record.actual_backend = kNoGpuBackend;
+  record.required_backend = kNoGpuBackend;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(*request_adapter(f.host, "{}"), -1);
+  const std::string downgrade = babylon_runtime_diagnostics(record, "downgrade-after-webgpu-failure", Json::object());
+  (void)::testing::internal::GetCapturedStderr();
+  const Json backendless = Json::parse(record.diagnostics[2]);
+  EXPECT_EQ(backendless.at("code"), "MORVA-BWG-RUNTIME-ADAPTER-DOWNGRADE");
+  EXPECT_FALSE(backendless.contains("backend"));
+  EXPECT_EQ(backendless.at("adapter_fallback"), false);
+  EXPECT_EQ(downgrade.rfind("MORVA-BWG-RUNTIME-SILENT-DOWNGRADE: ", 0), 0u);
+  EXPECT_EQ(Json::parse(record.diagnostics[3]).at("first_failure").at("code"), "MORVA-BWG-RUNTIME-FALLBACK-REQUESTED");
+
+  // Diagnostics past the 256th are printed, not kept.
+  ::testing::internal::CaptureStderr();
+  while (record.diagnostics.size() < kMaxKeptBabylonDiagnostics) {
+    (void)babylon_runtime_diagnostics(record, "adapter-unavailable", Json::object());
+  }
+  (void)::testing::internal::GetCapturedStderr();
+  ::testing::internal::CaptureStderr();
+  (void)babylon_runtime_diagnostics(record, "adapter-unavailable", Json::object());
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("MORVA-BWG-RUNTIME-ADAPTER-UNAVAILABLE"), std::string::npos);
+  EXPECT_EQ(record.diagnostics.size(), kMaxKeptBabylonDiagnostics);
+  EXPECT_EQ(gpu_backend_name(3), "Dx12");
+  EXPECT_EQ(gpu_backend_name(9), "Noop");
+}
+
 }  // namespace
 }  // namespace morva::js

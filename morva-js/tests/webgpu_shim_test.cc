@@ -41,6 +41,8 @@ constexpr std::string_view kFakeNatives = R"JS(
   g.__morva_wgpu_createSampler = (t, d) => { sent.push(['createSampler', d]); return answer({ result: 'ok', token: 5 }); };
   g.__morva_wgpu_writeBuffer = (b, off, n, bytes, q) => { sent.push(['writeBuffer', b, off, n, Array.from(bytes), q]);
     return answer({ ok: true }); };
+  g.__morva_wgpu_command = (t, action, args) => { sent.push(['command', t, action, JSON.parse(args)]);
+    return answer({ ok: true, token: next++, label: '' }); };
   g.__morva_wgpu_poll = () => JSON.stringify(completions.splice(0));
   g.__morva_wgpu_hasPending = () => false;
   g.__morva_wgpu_isDeviceLost = () => false;
@@ -112,6 +114,26 @@ TEST(WebGpuShimTest, ArgumentsAreConvertedBeforeTheNativeSeesThem) {
   EXPECT_EQ(f.with_device("const b = device.createBuffer({ size: 16, usage: 8 });"
                           " try { device.queue.writeBuffer(b, 0, new Uint8Array(4), 2, 4); } catch (e) { out = e.message; }"),
             "writeBuffer data range is out of bounds");
+}
+
+TEST(WebGpuShimTest, CommandWrappersSendOneConvertedCommandEach) {
+  FakeRealm f;
+  const std::string last = " out = JSON.stringify(sent.filter((s) => s[0] === 'command').pop().slice(2));";
+  EXPECT_EQ(f.with_device("const pass = device.createCommandEncoder().beginRenderPass({ colorAttachments: [] });" + last),
+            R"(["beginRenderPass",{"label":"","colors":[],"maxDrawCount":50000000}])");
+  EXPECT_EQ(f.with_device("const pass = device.createCommandEncoder().beginRenderPass({ colorAttachments: [] });"
+                          " pass.setBindGroup(0, null, [1, 2, 3], 1, 2);" + last),
+            R"(["draw:setBindGroup",{"index":0,"group":null,"offsets":[2,3]}])");
+  EXPECT_EQ(f.with_device("const pass = device.createCommandEncoder().beginComputePass();"
+                          " try { pass.setBindGroup(0, null, [1, 2, 3], 2, 2); } catch (e) { out = e.name + ': ' + e.message; }"),
+            "OperationError: dynamic offset data range is out of bounds");
+  EXPECT_EQ(f.with_device("const a = device.createBuffer({ size: 16, usage: 4 }), b = device.createBuffer({ size: 16, usage: 8 });"
+                          " device.createCommandEncoder().copyBufferToBuffer(a, b, 8);"
+                          " const c = sent.filter((s) => s[0] === 'command').pop()[3];"
+                          " out = [c.sourceOffset, c.destinationOffset, c.size].join(',');"),
+            "0,0,8");
+  EXPECT_EQ(f.with_device("try { device.createCommandEncoder().beginRenderPass({}); } catch (e) { out = e.message; }"),
+            "beginRenderPass requires iterable colorAttachments");
 }
 
 TEST(WebGpuShimTest, MappedRangesStayInsideTheMappingAndNeverOverlap) {

@@ -31,6 +31,7 @@ TEST(FrameSecurityTest, SandboxTokensAndWebGpuAllowlist) {
       {"'SELF' is no keyword", std::nullopt, "webgpu 'SELF'", false, true, false},
       {"'self'", std::nullopt, "camera; WebGPU 'self'", false, true, true},
       {"'none' wins", std::nullopt, "webgpu * 'none'", false, true, false},
+      {"the feature name is exact", std::nullopt, "WebGPU 'none'", false, true, true},
       {"star", std::nullopt, "webgpu *", false, true, true},
       {"other origin listed", std::nullopt, "webgpu https://other.example", false, true, false},
   };

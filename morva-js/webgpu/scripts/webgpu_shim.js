@@ -626,7 +626,7 @@
         if (buffers === null || buffers === undefined || typeof buffers[Symbol.iterator] !== 'function') {
           throw new TypeError('command buffers must be iterable');
         }
-        const tokens = Array.from(buffers, () => { throw new TypeError('expected a GPU render resource'); });
+        const tokens = Array.from(buffers, (buffer) => renderToken(COMMAND_BUFFERS, buffer));
         const answer = parse(N.command(token, 'queue:submit', JSON.stringify({ buffers: tokens }))) || {};
         if (!answer.ok) deliver(answerError(answer));
       },
@@ -646,6 +646,224 @@
     const queue = gpuWrap(impl, 'GPUQueue');
     QUEUE_TOKENS.set(queue, token);
     return queue;
+  }
+
+
+  // Methods of objects whose host half is still to come.
+  const notBuilt = (name) => function () { throw gpuError('OperationError', name + ' is not available yet'); };
+
+  // ---- Command recording ----
+  // Encoders keep no state here: each method converts its arguments and sends one command to its host object.
+  const COMMAND_BUFFERS = new WeakMap();
+  const RENDER_PIPELINES = new WeakMap();
+  const RENDER_GROUPS = new WeakMap();
+  const COMPUTE_PIPELINES = new WeakMap();
+  const RENDER_QUERIES = new WeakMap();
+  const sendCommand = (token, action, args) => parse(N.command(token, action, JSON.stringify(args === undefined ? {} : args))) || {};
+  function commandInteger(value, bits) {
+    const number = Math.trunc(Number(value));
+    if (!Number.isFinite(number) || number < 0 || number >= 2 ** bits) {
+      throw new TypeError('command integer is outside its WebIDL range');
+    }
+    return number;
+  }
+  function renderUInt(value, bits) {
+    const number = Math.trunc(Number(value));
+    if (!Number.isFinite(number) || number < 0 || number >= 2 ** (bits || 32)) {
+      throw new TypeError('render integer out of range');
+    }
+    return number;
+  }
+  function tokenOf(map, object, message) {
+    if (object === null || (typeof object !== 'object' && typeof object !== 'function') || !map.has(object)) {
+      throw new TypeError(message || 'expected a GPU resource');
+    }
+    return map.get(object);
+  }
+  const renderToken = (map, object) => tokenOf(map, object, 'expected a GPU render resource');
+  function descriptorLabel(desc) {
+    if (desc !== undefined && desc !== null && typeof desc !== 'object' && typeof desc !== 'function') {
+      throw new TypeError('command descriptor must be a dictionary');
+    }
+    return desc && desc.label !== undefined && desc.label !== null ? String(desc.label) : '';
+  }
+  function timestampDescriptor(writes) {
+    if (writes === undefined) return undefined;
+    if (writes === null || typeof writes !== 'object') throw new TypeError('timestampWrites must be a dictionary');
+    return {
+      query: renderToken(RENDER_QUERIES, writes.querySet),
+      beginningOfPassWriteIndex: writes.beginningOfPassWriteIndex === undefined ? undefined
+        : renderUInt(writes.beginningOfPassWriteIndex),
+      endOfPassWriteIndex: writes.endOfPassWriteIndex === undefined ? undefined : renderUInt(writes.endOfPassWriteIndex),
+    };
+  }
+  function dynamicOffsets(args) {
+    if (args.length < 2) throw new TypeError('index and bind group are required');
+    const [index, group, offsets, start, length] = args;
+    let list = [];
+    if (offsets !== undefined && offsets !== null) {
+      if (typeof offsets[Symbol.iterator] !== 'function') throw new TypeError('dynamic offsets must be iterable');
+      list = Array.from(offsets, (offset) => renderUInt(offset));
+    }
+    if (args.length >= 4) {
+      const from = renderUInt(start, 64);
+      const count = renderUInt(length);
+      if (from + count > list.length) throw gpuError('OperationError', 'dynamic offset data range is out of bounds');
+      list = list.slice(from, from + count);
+    }
+    return { index: renderUInt(index), group: group === null || group === undefined ? null : renderToken(RENDER_GROUPS, group),
+      offsets: list };
+  }
+  function debugMethods(token, deliver, prefix) {
+    const send = (action, args) => { const a = sendCommand(token, prefix + action, args); if (!a.ok) deliver(answerError(a)); };
+    return {
+      pushDebugGroup(...args) { if (args.length === 0) throw new TypeError('label required'); send('pushDebugGroup', { label: String(args[0]) }); },
+      popDebugGroup() { send('popDebugGroup', {}); },
+      insertDebugMarker(...args) { if (args.length === 0) throw new TypeError('label required'); send('insertDebugMarker', { label: String(args[0]) }); },
+    };
+  }
+  function installRenderCommands(impl, token, deliver) {
+    const send = (action, args) => { const a = sendCommand(token, 'draw:' + action, args); if (!a.ok) deliver(answerError(a)); };
+    extend(impl, debugMethods(token, deliver, 'draw:'));
+    extend(impl, {
+      setPipeline(pipeline) { send('setPipeline', { pipeline: renderToken(RENDER_PIPELINES, pipeline) }); },
+      setBindGroup(...args) { send('setBindGroup', dynamicOffsets(args)); },
+      setVertexBuffer(...args) {
+        if (args.length < 2) throw new TypeError('slot and buffer are required');
+        const [slot, buffer, offset, size] = args;
+        send('setVertexBuffer', { slot: renderUInt(slot), buffer: buffer === null || buffer === undefined ? null
+          : renderToken(BUFFER_TOKENS, buffer), offset: renderUInt(offset === undefined ? 0 : offset, 64),
+          size: size === undefined ? undefined : renderUInt(size, 64) });
+      },
+      setIndexBuffer(buffer, format, offset, size) {
+        const text = String(format);
+        if (text !== 'uint16' && text !== 'uint32') throw new TypeError('invalid index format');
+        send('setIndexBuffer', { buffer: renderToken(BUFFER_TOKENS, buffer), format: text,
+          offset: renderUInt(offset === undefined ? 0 : offset, 64), size: size === undefined ? undefined : renderUInt(size, 64) });
+      },
+      draw(count, instances, first, firstInstance) {
+        send('draw', { count: renderUInt(count), instances: renderUInt(instances === undefined ? 1 : instances),
+          first: renderUInt(first === undefined ? 0 : first), firstInstance: renderUInt(firstInstance === undefined ? 0 : firstInstance) });
+      },
+      drawIndexed(count, instances, first, baseVertex, firstInstance) {
+        const base = Math.trunc(Number(baseVertex === undefined ? 0 : baseVertex));
+        if (!Number.isFinite(base) || base < -(2 ** 31) || base > 2 ** 31 - 1) throw new TypeError('baseVertex out of range');
+        send('drawIndexed', { count: renderUInt(count), instances: renderUInt(instances === undefined ? 1 : instances),
+          first: renderUInt(first === undefined ? 0 : first), baseVertex: base,
+          firstInstance: renderUInt(firstInstance === undefined ? 0 : firstInstance) });
+      },
+      drawIndirect(buffer, offset) { send('drawIndirect', { buffer: renderToken(BUFFER_TOKENS, buffer), offset: renderUInt(offset, 64) }); },
+      drawIndexedIndirect(buffer, offset) {
+        send('drawIndexedIndirect', { buffer: renderToken(BUFFER_TOKENS, buffer), offset: renderUInt(offset, 64) });
+      },
+    });
+  }
+  function makeRenderPass(answer, deliver) {
+    const token = answer.token;
+    const impl = labelled(token, answer.label);
+    installRenderCommands(impl, token, deliver);
+    extend(impl, {
+      end() { const a = sendCommand(token, 'endRenderPass', {}); if (!a.ok) deliver(answerError(a)); },
+      beginOcclusionQuery: notBuilt('beginOcclusionQuery'),
+      endOcclusionQuery: notBuilt('endOcclusionQuery'),
+      executeBundles: notBuilt('executeBundles'),
+      setBlendConstant: notBuilt('setBlendConstant'),
+      setScissorRect: notBuilt('setScissorRect'),
+      setStencilReference: notBuilt('setStencilReference'),
+      setViewport: notBuilt('setViewport'),
+    });
+    return gpuWrap(impl, 'GPURenderPassEncoder');
+  }
+  function makeComputePass(answer, deliver) {
+    const token = answer.token;
+    const send = (action, args) => { const a = sendCommand(token, 'compute:' + action, args); if (!a.ok) deliver(answerError(a)); };
+    const impl = extend(labelled(token, answer.label), debugMethods(token, deliver, 'compute:'));
+    extend(impl, {
+      setPipeline(pipeline) { send('setPipeline', { pipeline: renderToken(COMPUTE_PIPELINES, pipeline) }); },
+      setBindGroup(...args) { send('setBindGroup', dynamicOffsets(args)); },
+      dispatchWorkgroups(x, y, z) {
+        send('dispatch', { x: renderUInt(x), y: renderUInt(y === undefined ? 1 : y), z: renderUInt(z === undefined ? 1 : z) });
+      },
+      dispatchWorkgroupsIndirect(buffer, offset) {
+        send('dispatchIndirect', { buffer: renderToken(BUFFER_TOKENS, buffer), offset: renderUInt(offset, 64) });
+      },
+      end() { send('end', {}); },
+    });
+    return gpuWrap(impl, 'GPUComputePassEncoder');
+  }
+  function makeCommandEncoder(deviceToken, desc, deliver) {
+    const created = sendCommand(deviceToken, 'create', { label: descriptorLabel(desc) });
+    if (!created.ok) deliver(answerError(created));
+    const token = created.token;
+    const send = (action, args) => { const a = sendCommand(token, action, args); if (!a.ok) deliver(answerError(a)); return a; };
+    const impl = extend(labelled(token, created.label), debugMethods(token, deliver, ''));
+    extend(impl, {
+      pushDebugGroup(...args) { if (args.length === 0) throw new TypeError('group label is required'); send('pushDebugGroup', { label: String(args[0]) }); },
+      insertDebugMarker(...args) { if (args.length === 0) throw new TypeError('marker label is required'); send('insertDebugMarker', { label: String(args[0]) }); },
+      copyBufferToBuffer(...args) {
+        const short = args.length <= 3;
+        const [source, sourceOffset, destination, destinationOffset, size] = short
+          ? [args[0], 0, args[1], 0, args[2]] : args;
+        send('copyBufferToBuffer', { source: tokenOf(BUFFER_TOKENS, source), sourceOffset: commandInteger(sourceOffset, 64),
+          destination: tokenOf(BUFFER_TOKENS, destination), destinationOffset: commandInteger(destinationOffset, 64),
+          size: size === undefined ? undefined : commandInteger(size, 64) });
+      },
+      clearBuffer(buffer, offset, size) {
+        send('clearBuffer', { buffer: tokenOf(BUFFER_TOKENS, buffer), offset: commandInteger(offset === undefined ? 0 : offset, 64),
+          size: size === undefined ? undefined : commandInteger(size, 64) });
+      },
+      beginRenderPass(desc) {
+        const label = descriptorLabel(desc);
+        if (!desc || desc.colorAttachments === null || desc.colorAttachments === undefined ||
+            typeof desc.colorAttachments[Symbol.iterator] !== 'function') {
+          throw new TypeError('beginRenderPass requires iterable colorAttachments');
+        }
+        const maxDrawCount = desc.maxDrawCount === undefined ? 50000000 : commandInteger(desc.maxDrawCount, 64);
+        const colors = Array.from(desc.colorAttachments, (attachment) => {
+          if (attachment === null || attachment === undefined) return null;
+          const loadOp = String(attachment.loadOp);
+          const storeOp = String(attachment.storeOp);
+          if ((loadOp !== 'load' && loadOp !== 'clear') || (storeOp !== 'store' && storeOp !== 'discard')) {
+            throw new TypeError('invalid attachment operation');
+          }
+          let clear = attachment.clearValue;
+          if (clear === undefined) clear = [0, 0, 0, 0];
+          else if (clear !== null && typeof clear[Symbol.iterator] === 'function') {
+            clear = Array.from(clear);
+            if (clear.length !== 4) throw new TypeError('clear color requires four components');
+          } else {
+            const c = clear || {};
+            clear = [c.r, c.g, c.b, c.a].map((v) => (v === undefined ? 0 : v));
+          }
+          clear = clear.map(Number);
+          if (!clear.every(Number.isFinite)) throw new TypeError('attachment clear value must be finite');
+          return { view: null, loadOp, storeOp, clearValue: clear };
+        });
+        const answer = send('beginRenderPass', { label, colors, timestampWrites: timestampDescriptor(desc.timestampWrites),
+          query: desc.occlusionQuerySet === undefined ? undefined : renderToken(RENDER_QUERIES, desc.occlusionQuerySet),
+          maxDrawCount });
+        return makeRenderPass(answer, deliver);
+      },
+      beginComputePass(desc) {
+        const label = descriptorLabel(desc);
+        const answer = send('compute:begin', { label, timestampWrites: timestampDescriptor(desc && desc.timestampWrites) });
+        return makeComputePass(answer, deliver);
+      },
+      finish(desc) {
+        const answer = send('finish', { label: descriptorLabel(desc) });
+        const buffer = gpuWrap(labelled(answer.token, answer.label), 'GPUCommandBuffer');
+        COMMAND_BUFFERS.set(buffer, answer.token);
+        if (TOKEN_FINALIZERS && answer.token !== undefined) TOKEN_FINALIZERS.register(buffer, answer.token);
+        return buffer;
+      },
+      resolveQuerySet: notBuilt('resolveQuerySet'),
+      copyBufferToTexture: notBuilt('copyBufferToTexture'),
+      copyTextureToBuffer: notBuilt('copyTextureToBuffer'),
+      copyTextureToTexture: notBuilt('copyTextureToTexture'),
+    });
+    const encoder = gpuWrap(impl, 'GPUCommandEncoder');
+    if (TOKEN_FINALIZERS && token !== undefined) TOKEN_FINALIZERS.register(encoder, token);
+    return encoder;
   }
 
   // ---- Device ----
@@ -673,7 +891,6 @@
     }
     return request;
   }
-  const notBuilt = (name) => function () { throw gpuError('OperationError', name + ' is not available yet'); };
 
   function makeDevice(answer, adapterInfo) {
     const token = answer.device;
@@ -728,7 +945,7 @@
       },
       createBindGroup: notBuilt('createBindGroup'),
       createBindGroupLayout: notBuilt('createBindGroupLayout'),
-      createCommandEncoder: notBuilt('createCommandEncoder'),
+      createCommandEncoder(desc) { return makeCommandEncoder(token, desc, deliver); },
       createComputePipeline: notBuilt('createComputePipeline'),
       createComputePipelineAsync: notBuilt('createComputePipelineAsync'),
       createPipelineLayout: notBuilt('createPipelineLayout'),

@@ -71,13 +71,18 @@ GpuToken issue_token(WebGpuHost& host, webgpu::Handle handle) {
 
 void release_token(WebGpuHost& host, GpuToken token) { host.released.insert(token); }
 
-bool forget_token(WebGpuHost& host, GpuToken token) {
-  const std::optional<webgpu::Handle> handle = resolve_token(host, token);
-  if (!handle) return false;
-  host.objects.remove(*handle);
-  host.token_map.erase(token);
+void erase_custody(WebGpuHost& host, GpuToken token) {
+  if (const auto found = host.token_map.find(token); found != host.token_map.end()) {
+    host.objects.remove(found->second);
+    host.token_map.erase(found);
+  }
   host.owner_map.erase(token);
   host.released.erase(token);
+}
+
+bool forget_token(WebGpuHost& host, GpuToken token) {
+  if (!resolve_token(host, token)) return false;
+  erase_custody(host, token);
   return true;
 }
 

@@ -21,6 +21,7 @@
 #include "morva-gpu-service/device_service.h"
 #include "morva-gpu-service/logical_device/asynchronous.h"
 #include "morva-gpu-service/logical_device/logical_device.h"
+#include "morva-js/webgpu/babylon/babylon_diagnostics.h"
 #include "morva-webgpu/handle_table.h"
 #include "morva-webgpu/name_tables.h"
 
@@ -114,6 +115,9 @@ struct WebGpuHost {
   // What pages are shown as the adapter; none without one, and after teardown.
   std::optional<gpu::AdapterDescription> adapter;
 
+  // Present while the page runs under the Babylon profile, whose code shares it.
+  std::shared_ptr<BabylonDiagnostics> babylon;
+
   // In creation order; drained by the completion poll.
   std::vector<PendingGpuRequest> pending;
   std::uint64_t next_request_id = 1;
@@ -146,6 +150,8 @@ void release_token(WebGpuHost& host, GpuToken token);
 // Removes the entry and every trace of the token (its table slot, maps and the released set); true when it
 // resolved.
 bool forget_token(WebGpuHost& host, GpuToken token);
+// The same whether or not the token still resolves.
+void erase_custody(WebGpuHost& host, GpuToken token);
 
 // {"ok": false, "error": message}.
 [[nodiscard]] base::json::Json failure_record(std::string_view message);

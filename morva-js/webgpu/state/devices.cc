@@ -24,6 +24,9 @@ std::string in_quotes(std::string_view text) { return "\"" + std::string(text) +
 struct Refusal {
   std::string name;
   std::string message;
+  // How the Babylon profile reports it.
+  std::string_view diagnostic;
+  Json extra;
 };
 
 std::optional<Refusal> grant_features(const gpu::AdapterDescription& adapter, const std::vector<std::string>& names,
@@ -31,7 +34,8 @@ std::optional<Refusal> grant_features(const gpu::AdapterDescription& adapter, co
   for (const std::string& name : names) {
     const std::optional<gpu::GpuFeatureSet> bits = webgpu::webgpu_feature_bits(name);
     if (!bits || (bits->bits & adapter.features.bits) != bits->bits) {
-      return Refusal{"TypeError", "feature " + in_quotes(name) + " is not supported by this adapter"};
+      return Refusal{"TypeError", "feature " + in_quotes(name) + " is not supported by this adapter",
+                     "unsupported-required-feature", Json{{"requested_feature", name}}};
     }
     for (std::size_t i = 0; i < gpu::kGpuFeatureCount; ++i) {
       const auto feature = static_cast<gpu::GpuFeature>(i);
@@ -45,10 +49,14 @@ std::optional<Refusal> grant_limit(const gpu::AdapterDescription& adapter, std::
                                    webgpu::LimitsArray& granted) {
   const auto rows = webgpu::webgpu_limit_rows();
   const auto row = std::find_if(rows.begin(), rows.end(), [&](const webgpu::LimitRow& r) { return r.name == key; });
-  if (row == rows.end()) return Refusal{"OperationError", in_quotes(key) + " is not a supported limit"};
+  const Json named{{"requested_limit", key}};
+  if (row == rows.end()) {
+    return Refusal{"OperationError", in_quotes(key) + " is not a supported limit", "unsupported-required-limit", named};
+  }
   if (!(value >= 0) || value > kTwoTo64 || std::trunc(value) != value) {
     return Refusal{"OperationError",
-                   "limit " + in_quotes(key) + " value " + shortest_decimal(value) + " is not a valid limit value"};
+                   "limit " + in_quotes(key) + " value " + shortest_decimal(value) + " is not a valid limit value",
+                   "unsupported-required-limit", named};
   }
   const uint64_t requested = value >= kTwoTo64 ? ~uint64_t{0} : static_cast<uint64_t>(value);
   const auto index = static_cast<std::size_t>(row - rows.begin());
@@ -62,8 +70,11 @@ std::optional<Refusal> grant_limit(const gpu::AdapterDescription& adapter, std::
     granted[index] = std::max(requested, row->default_value);
   }
   if (!fits) {
-    return Refusal{"OperationError", "limit " + in_quotes(key) + " requested " + std::to_string(requested) +
-                                         " but adapter supports " + std::to_string(supported)};
+    return Refusal{"OperationError",
+                   "limit " + in_quotes(key) + " requested " + std::to_string(requested) + " but adapter supports " +
+                       std::to_string(supported),
+                   "unsupported-required-limit",
+                   Json{{"requested_limit", key}, {"requested_value", requested}, {"supported_value", supported}}};
   }
   return std::nullopt;
 }
@@ -95,8 +106,29 @@ base::Result<double> request_adapter(WebGpuHost& host, std::string_view options_
     }
   }
   if (host.connect) std::exchange(host.connect, nullptr)(host);
-  if (!host.adapter) return -1.0;
-  if (force_fallback && !host.adapter->is_fallback) return -1.0;
+  if (host.babylon) {
+    BabylonDiagnostics& record = *host.babylon;
+    const bool fallback = record.adapter_fallback || (host.adapter && host.adapter->is_fallback);
+    std::optional<std::string_view> refusal;
+    bool reported_fallback = fallback;
+    if (!host.adapter) {
+      refusal = force_fallback ? "fallback-adapter-requested" : "adapter-unavailable";
+    } else if (force_fallback) {
+      refusal = "fallback-adapter-requested";
+    } else if (fallback) {
+      refusal = "fallback-or-wrong-backend-selected";
+    } else if (record.required_backend == kNoGpuBackend || record.required_backend != record.actual_backend) {
+      refusal = "fallback-or-wrong-backend-selected";
+      reported_fallback = false;
+    }
+    if (refusal) {
+      (void)babylon_runtime_diagnostics(record, *refusal, Json{{"adapter_fallback", reported_fallback}});
+      return -1.0;
+    }
+  } else {
+    if (!host.adapter) return -1.0;
+    if (force_fallback && !host.adapter->is_fallback) return -1.0;
+  }
   return static_cast<double>(register_object(host, "", AdapterRecord{}));
 }
 
@@ -140,7 +172,8 @@ Json request_device(WebGpuHost& host, GpuToken adapter_token, std::string_view d
   if (!adapter || !host.adapter) return failure_record("adapter is invalid");
   if (adapter->consumed) return failure_record("adapter has already been used to create a device");
 
-  const auto refuse = [](const Refusal& refusal) {
+  const auto refuse = [&host](const Refusal& refusal) {
+    if (host.babylon) (void)babylon_runtime_diagnostics(*host.babylon, refusal.diagnostic, refusal.extra);
     Json record = Json::object();
     record["ok"] = false;
     record["name"] = refusal.name;
@@ -160,7 +193,8 @@ Json request_device(WebGpuHost& host, GpuToken adapter_token, std::string_view d
     if (const auto limits = descriptor.find("requiredLimits"); limits != descriptor.end() && limits->is_object()) {
       for (const auto& [key, value] : limits->items()) {
         if (!value.is_number()) {
-          return refuse({"OperationError", "limit " + key + " must have a finite numeric value"});
+          return refuse({"OperationError", "limit " + key + " must have a finite numeric value",
+                         "unsupported-required-limit", Json{{"requested_limit", key}, {"requested_value", value}}});
         }
         requested_limits.emplace_back(key, value.get<double>());
       }
@@ -275,10 +309,7 @@ bool forget_object(WebGpuHost& host, GpuToken token) {
   if (const BufferRecord* buffer = host.objects.get<BufferRecord>(handle)) native = buffer->native;
   if (const TextureViewRecord* view = host.objects.get<TextureViewRecord>(handle)) native = view->native;
   cancel_pending_maps(host, token);
-  host.objects.remove(handle);
-  host.token_map.erase(found);
-  host.owner_map.erase(token);
-  host.released.erase(token);
+  erase_custody(host, token);
   if (native && host.logical_device) host.logical_device->table().forget(*native);
   return true;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "morva-base/text.h"
+#include "morva-scene/page/frames/frame_permissions.h"
 
 namespace morva::scene {
 namespace {
@@ -32,23 +33,11 @@ bool allow_attribute_admits_webgpu(const std::optional<std::string>& allow, cons
                                    const base::Origin& page_origin, const std::optional<std::string>& src,
                                    const base::Url& page_url) {
   const bool same_as_page = frame_origin.same_origin(page_origin);
-  std::optional<std::vector<std::string_view>> allowlist;
-  if (allow) {
-    std::string_view rest = *allow;
-    while (!allowlist) {
-      const size_t semicolon = rest.find(';');
-      const std::vector<std::string_view> tokens = ascii_whitespace_tokens(rest.substr(0, semicolon));
-      if (!tokens.empty() && base::equals_ignoring_ascii_case(tokens.front(), "webgpu")) {
-        allowlist.emplace(tokens.begin() + 1, tokens.end());
-        if (allowlist->empty()) allowlist->push_back("'src'");
-      }
-      if (semicolon == std::string_view::npos) break;
-      rest.remove_prefix(semicolon + 1);
-    }
-  }
+  std::optional<std::vector<std::string>> allowlist = allow ? webgpu_allowlist(*allow) : std::nullopt;
+  if (allowlist && allowlist->empty()) allowlist->push_back("'src'");
   if (!allowlist) return same_as_page;
   if (std::find(allowlist->begin(), allowlist->end(), "'none'") != allowlist->end()) return false;
-  for (std::string_view token : *allowlist) {
+  for (const std::string& token : *allowlist) {
     if (token == "*") return true;
     if (token == "'self'") {
       if (same_as_page) return true;

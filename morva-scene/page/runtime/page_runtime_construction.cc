@@ -18,6 +18,7 @@
 #include "morva-js/engine/v8/module_loader.h"
 #include "morva-js/engine_runtime/task_pump.h"
 #include "morva-js/media/media_policy.h"
+#include "morva-js/webgpu/state/devices.h"
 #include "morva-js/host_fns/observers.h"
 #include "morva-net/asset_policy.h"
 #include "morva-net/wake.h"
@@ -322,6 +323,8 @@ base::Result<void> assembly(ConstructionState& s) {
   runtime->url_resolver = std::move(s.url_resolver);
   runtime->viewport_width = s.inputs.viewport_width;
   runtime->viewport_height = s.inputs.viewport_height;
+  // At page hide the page's GPU objects, devices and budget owner go; its WebGPU answers null from then on.
+  runtime->holds.reset_webgpu = [host = runtime->engine.webgpu] { js::teardown_webgpu(*host.borrow_mut()); };
   s.runtime = std::move(runtime);
   return {};
 }
