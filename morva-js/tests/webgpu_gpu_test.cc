@@ -87,8 +87,11 @@ TEST_F(WebGpuBufferGpuTest, WrittenBytesComeBackThroughAReadMapping) {
 
 TEST_F(WebGpuBufferGpuTest, AWriteMappingTakesBytesAndAMapAfterDestroyIsRefused) {
   const GpuToken writable = buffer(16, 0x2 | 0x4, /*mapped=*/true);
-  EXPECT_TRUE(write_mapped_range(host_, writable, 4, {7, 7, 7, 7}));
-  EXPECT_FALSE(write_mapped_range(host_, writable, 12, {1, 2, 3, 4, 5, 6, 7, 8})) << "past the buffer";
+  EXPECT_TRUE(write_mapped_range(host_, writable, 8, {7, 7, 7, 7}));
+  EXPECT_EQ(mapped_range(host_, writable, 8, 4), std::vector<uint8_t>(4, 7));
+  // The device answers no range at an offset it cannot map: refused, not copied into nothing.
+  EXPECT_FALSE(write_mapped_range(host_, writable, 4, {7, 7, 7, 7}));
+  EXPECT_FALSE(write_mapped_range(host_, writable, 8, std::vector<uint8_t>(16))) << "past the buffer";
   EXPECT_TRUE(unmap_buffer(host_, writable));
   EXPECT_FALSE(write_mapped_range(host_, writable, 0, {1, 2, 3, 4})) << "unmapped";
   EXPECT_TRUE(destroy_buffer(host_, writable));

@@ -56,7 +56,8 @@ struct FakeRealm {
   EngineRealm realm{RealmOptions{}};
   FakeRealm() {
     EXPECT_TRUE(eval_script(realm, kFakeNatives).has_value());
-    EXPECT_TRUE(eval_script(realm, std::string(kWebgpuShimScript) + "(7)").has_value());
+    EXPECT_TRUE(eval_script(realm, "globalThis.__morva_wgpu_installingHostId = 7").has_value());
+    EXPECT_TRUE(eval_script(realm, kWebgpuShimScript).has_value());
   }
   // Runs the GPU tasks and their promise reactions until nothing is left.
   void settle() {
@@ -92,7 +93,7 @@ TEST(WebGpuShimTest, InterfacesAreBrandedAndTheirMembersCheckTheirReceiver) {
   EXPECT_EQ(f.text("GPU.prototype.requestAdapter.call({}) instanceof Promise"), "true");
   EXPECT_EQ(f.text("GPUBuffer.prototype.mapAsync.length + ',' + GPUQueue.prototype.writeTexture.length"), "1,4");
   EXPECT_EQ(f.text("Object.prototype.toString.call(navigator.gpu)"), "[object GPU]");
-  EXPECT_EQ(f.text("String(__morva_wgpu_hostId)"), "7");
+  EXPECT_EQ(f.text("String(__morva_wgpu_hostId) + ' ' + ('__morva_wgpu_installingHostId' in globalThis)"), "7 false");
   EXPECT_EQ(f.with_device("out = Reflect.ownKeys(device).length + ' ' + device.limits.maxBindGroups + ' ' +"
                           " device.queue.constructor.name;"),
             "0 4 GPUQueue");

@@ -66,9 +66,8 @@ base::Result<void> install_webgpu(EngineRealm& realm, const base::SharedCell<Web
   MORVA_TRY(eval_script(realm, freeze));
   MORVA_TRY(register_webgpu_natives(realm, host));
 
-  MORVA_TRY_ASSIGN(ScriptValue shim, eval_builtin_script(realm, "morva:webgpu", kWebgpuShimScript));
-  const std::array<ScriptValue, 1> arguments = {ScriptValue::number(static_cast<double>(host_id))};
-  MORVA_TRY(call_function(realm, shim, ScriptValue::undefined(), arguments));
+  MORVA_TRY(set_global(realm, "__morva_wgpu_installingHostId", ScriptValue::number(static_cast<double>(host_id))));
+  MORVA_TRY(eval_builtin_script(realm, "morva:webgpu", kWebgpuShimScript));
   return {};
 }
 

@@ -5,7 +5,7 @@
 
 namespace morva::js {
 
-// A function expression taking the host id.
+// Runs once per realm with the host id in `__morva_wgpu_installingHostId`, which it removes.
 extern const std::string_view kWebgpuShimScript;
 // The Babylon profile's diagnostic contract, a JSON document.
 extern const std::string_view kBabylonWebgpuContractScript;

@@ -1,10 +1,12 @@
 // The page's WebGPU objects over the __morva_wgpu_* natives. The text is constant (the host id is the function's
-// argument), so one code cache entry serves every page and frame. The natives see tokens, numbers and JSON only;
+// argument, handed over in a global the installation sets just before), so one code cache entry, made after the
+// first run with every function that run compiled, serves every page and frame. The natives see tokens, numbers and JSON only;
 // this side checks arguments as WebIDL would, keeps the page objects, promises, error scopes and events, and
 // settles every promise from the one task list that the engine's task pump runs.
 (function (hostId) {
   'use strict';
   const g = globalThis;
+  delete g.__morva_wgpu_installingHostId;
   if (g.navigator && g.navigator.gpu) return;
   Object.defineProperty(g, '__morva_wgpu_hostId', { value: hostId });
 
@@ -1045,4 +1047,4 @@
   }, 'GPU');
   if (!g.navigator) g.navigator = {};
   Object.defineProperty(g.navigator, 'gpu', { value: gpu, configurable: true, enumerable: true });
-})
+})(globalThis.__morva_wgpu_installingHostId);
