@@ -54,10 +54,9 @@ TEST(ScriptEngineTest, CreationInstallsTheBrowserGlobalsOnce) {
   EXPECT_EQ(run(secure, "[typeof setTimeout, typeof queueMicrotask, typeof MessageChannel, typeof morva.http.get, "
                         "typeof __morva_asset_job, typeof __morva_native.scheduleTimer].join()"),
             "function,function,function,function,function,function");
-  // WebGPU waits for the page WebGPU layer.
   EXPECT_EQ(run(secure, "[typeof __morva_object_url, typeof __morva_image_bind, typeof __morva_resource_url, "
-                        "typeof navigator.gpu].join()"),
-            "function,function,function,undefined");
+                        "typeof navigator.gpu, typeof GPUBufferUsage].join()"),
+            "function,function,function,object,object");
   ScriptEngine insecure = make_engine("http://192.168.1.2/");
   EXPECT_EQ(run(insecure, "isSecureContext"), "false");
   // The compat script again changes nothing.
@@ -71,7 +70,7 @@ TEST(ScriptEngineTest, LaterEnginesCompileTheBuiltInScriptsFromTheProcesssCodeCa
   const BuiltinCompileCounts before = builtin_compile_counts();
   ScriptEngine cached = make_engine();
   const BuiltinCompileCounts after = builtin_compile_counts();
-  EXPECT_EQ(after.from_cache - before.from_cache, 3u);  // browser-compat, namespace, asset-job
+  EXPECT_EQ(after.from_cache - before.from_cache, 4u);  // browser-compat, namespace, asset-job, WebGPU
   EXPECT_EQ(after.cache_rejected, before.cache_rejected);
   ScriptEngine uncached = make_engine("https://app.test/", EngineOptions{.use_code_cache = false});
   EXPECT_EQ(builtin_compile_counts().from_cache, after.from_cache);
