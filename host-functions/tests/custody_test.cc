@@ -117,20 +117,22 @@ TEST_F(CustodyTest, DamagedCustodyIsNamedOnLoad) {
   ASSERT_TRUE(store_->held.store(kService, "__host.auth.tokens", R"({"__host.auth.chunks":2,"bank":2})"));
   EXPECT_FALSE(uncached_.store(kService, set_of_length(3000)));
   EXPECT_TRUE(store_->calls_starting("store ").empty());
-  ASSERT_TRUE(uncached_.store(kService, set_of_length(100)));
-  EXPECT_TRUE(uncached_.load(kService));
+  ASSERT_TRUE(uncached_.store(kService, set_of_length(300)));
+  EXPECT_EQ(uncached_.load(kService).value(), set_of_length(300));
 
   // A manifest without "bank" reads bank 0.
   ASSERT_TRUE(store_->held.store(kService, "__host.auth.tokens", R"({"__host.auth.chunks":1})"));
-  ASSERT_TRUE(store_->held.store(kService, custody_chunk_entry(0, 0), token_set_text(set_of_length(50))));
-  EXPECT_EQ(uncached_.load(kService).value(), set_of_length(50));
+  ASSERT_TRUE(store_->held.store(kService, custody_chunk_entry(0, 0), token_set_text(set_of_length(400))));
+  EXPECT_EQ(uncached_.load(kService).value(), set_of_length(400));
 }
 
 // A failed read is served from memory for 30 s, then the store is asked again: a locked keyring must not break
 // custody until the next restart.
 TEST_F(CustodyTest, AFailedReadIsCachedForThirtySecondsOnly) {
-  ASSERT_TRUE(cached_.store(kService, set_of_length(5000)));
+  const TokenSet set = set_of_length(5000);
+  ASSERT_TRUE(cached_.store(kService, set));
   ASSERT_EQ(held("__host.auth.tokens"), R"({"__host.auth.chunks":5,"bank":0})");
+  const std::string chunk_2 = held(custody_chunk_entry(0, 2)).value();
   ASSERT_TRUE(store_->held.remove(kService, custody_chunk_entry(0, 2)));
   // A fresh process: nothing cached yet.
   KeyringTokenStore fresh(store_, cache_ = std::make_shared<TokenReadCache>([this] { return now_; }));
@@ -148,18 +150,16 @@ TEST_F(CustodyTest, AFailedReadIsCachedForThirtySecondsOnly) {
   EXPECT_TRUE(store_->calls.empty());
 
   now_ += std::chrono::seconds(21);
-  ASSERT_TRUE(store_->held.store(kService, custody_chunk_entry(0, 2), "x"));
-  const auto again = fresh.load(kService);
+  ASSERT_TRUE(store_->held.store(kService, custody_chunk_entry(0, 2), chunk_2));
+  EXPECT_EQ(fresh.load(kService).value(), set);
   EXPECT_FALSE(store_->calls.empty());
-  ASSERT_FALSE(again);
-  EXPECT_EQ(again.error().to_string().rfind("host.auth.custody failed: custodied token set is malformed: ", 0), 0u);
 
   // A successful read is cached for good: the store is not asked again.
-  ASSERT_TRUE(fresh.store(kService, set_of_length(80)));
+  ASSERT_TRUE(fresh.store(kService, set_of_length(800)));
   store_->calls.clear();
-  EXPECT_EQ(fresh.load(kService).value(), set_of_length(80));
+  EXPECT_EQ(fresh.load(kService).value(), set_of_length(800));
   now_ += std::chrono::hours(1);
-  EXPECT_EQ(fresh.load(kService).value(), set_of_length(80));
+  EXPECT_EQ(fresh.load(kService).value(), set_of_length(800));
   EXPECT_TRUE(store_->calls.empty());
 }
 

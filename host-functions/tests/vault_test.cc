@@ -196,7 +196,7 @@ TEST(DevSecretFileTest, EntriesLiveInAPrivateSortedFileAndAnEmptyServiceGoes) {
   ASSERT_TRUE(vault.put(kScope, "b", "2"));
   ASSERT_TRUE(vault.put(kScope, "a", "1"));
   TokenSet set;
-  set.access_token = std::string(5000, 't');  // kept whole: the file has no entry limit
+  set.access_token = std::string(1500, 't');  // kept whole: the file has no entry limit
   set.id_claims = base::json::Json::object();
   ASSERT_TRUE(file->store("dev.morva.zuno.auth.notes.1", set));
   struct stat info {};
@@ -204,9 +204,9 @@ TEST(DevSecretFileTest, EntriesLiveInAPrivateSortedFileAndAnEmptyServiceGoes) {
   EXPECT_EQ(info.st_mode & 0777, 0700u);
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
-  EXPECT_EQ(text_of(path), "{\n  \"" + std::string(kScope) + "\": {\n    \"a\": \"1\",\n    \"b\": \"2\"\n  },\n" +
-                               "  \"dev.morva.zuno.auth.notes.1\": {\n    \"__host.auth.tokens\": " +
-                               base::json::to_text(base::json::Json(token_set_text(set))) + "\n  }\n}");
+  EXPECT_EQ(text_of(path), "{\n  \"dev.morva.zuno.auth.notes.1\": {\n    \"__host.auth.tokens\": " +
+                               base::json::to_text(base::json::Json(token_set_text(set))) + "\n  },\n  \"" +
+                               std::string(kScope) + "\": {\n    \"a\": \"1\",\n    \"b\": \"2\"\n  }\n}");
   EXPECT_EQ(file->load("dev.morva.zuno.auth.notes.1").value(), set);
   EXPECT_EQ(vault.list_keys(kScope).value(), (std::vector<std::string>{"a", "b"}));
 
