@@ -18,11 +18,11 @@ constexpr std::string_view kService = "dev.morva.zuno.auth.bench.0123456789abcde
 
 TokenSet five_chunk_set() {
   TokenSet set;
-  set.access_token.assign(4600, 'a');
-  set.refresh_token = "r";
+  set.access_token = std::string(4600, 'a');
+  set.refresh_token.emplace(std::string(40, 'r'));
   set.id_claims = base::json::Json::object();
-  set.id_claims["sub"] = "user";
-  set.audiences = {"api"};
+  set.id_claims["sub"] = std::string("user");
+  set.audiences.emplace_back(std::string("api"));
   set.expires_at_unix = 1'900'000'000;
   return set;
 }
