@@ -118,7 +118,8 @@ TEST_F(PurgeTest, DryRunCountsRealRunRemovesThirdRunFindsNothing) {
   EXPECT_TRUE(store_.list(kVault)->empty());
   EXPECT_TRUE(store_.list(kAuth)->empty());
   EXPECT_TRUE(store_.list(kInstallation)->empty());
-  EXPECT_EQ(store_.list(app_keychain_service("dev.morva.zuno.vault", "com.example.other"))->size(), 1u);
+  EXPECT_EQ(store_.list(app_keychain_service("dev.morva.zuno.vault", "com.example.other")).value(),
+            (std::vector<std::string>{"__host.vault.index", "k"}));
 
   auto third = purge(folder, false);
   ASSERT_TRUE(third);
