@@ -9,6 +9,7 @@
 #include "host-functions/modules/consent/consent.h"
 #include "host-functions/modules/env.h"
 #include "host-functions/modules/path.h"
+#include "host-functions/vault/vault.h"
 
 namespace morva::host {
 
@@ -171,6 +172,9 @@ HostResult dispatch_host_method(HostCallContext& context, std::string_view modul
       return run_env_method(context.env, static_cast<EnvMethod>(*index), *args);
     case Module::Path:
       return run_path_method(static_cast<PathMethod>(*index), *args);
+    case Module::Vault:
+      if (!context.vault.state) return std::unexpected(module_not_available(entry->capability));
+      return run_vault_method(*context.vault.state, static_cast<VaultMethod>(*index), *args);
     case Module::Consent:
       if (!context.consent.state) return std::unexpected(module_not_available(entry->capability));
       return run_consent_method(*context.consent.state, static_cast<ConsentMethod>(*index), args_text);

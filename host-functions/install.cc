@@ -10,6 +10,7 @@
 #include "host-functions/modules/consent/consent.h"
 #include "host-functions/modules/env.h"
 #include "host-functions/scripts.h"
+#include "host-functions/vault/vault.h"
 #include "morva-base/env.h"
 #include "morva-base/json/text.h"
 #include "morva-base/log.h"
@@ -125,6 +126,11 @@ base::Result<scene::HostInstallResult> install_host_functions(js::ScriptEngine& 
                                                               const std::vector<std::string>& runtime_granted) {
   MORVA_TRY_ASSIGN(PageHostState state, build_host_call_context(page_url, runtime_granted));
   const std::shared_ptr<HostCallContext> context = state.context;
+  // The vault is opened whatever the grants; a store that cannot be had leaves the page without host functions.
+  HostExpected<std::shared_ptr<HostVault>> vault =
+      open_vault_store(vault_keychain_service(page_url, *context->profile));
+  if (!vault) return base::fail(vault.error().to_string());
+  context->vault.state = std::move(*vault);
   {
     // Other natives (the asset fetch of the `morva` namespace) consult the engine's copy of the grants.
     auto capabilities = engine.capabilities.borrow_mut();

@@ -19,10 +19,6 @@ using base::json::Json;
 constexpr std::size_t kMaxEnvKeyBytes = 128;
 constexpr const char* kKyxIssuerVar = "MORVA_KYX_ISSUER";
 
-bool is_env_key_char(char c) {
-  return base::is_ascii_alphanumeric(c) || c == '.' || c == '_' || c == '-' || c == ':';
-}
-
 std::optional<std::string> executable_path() {
   std::error_code error;
   std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -52,6 +48,10 @@ std::string_view runtime_arch() {
 #endif
 }
 
+bool is_host_name_char(char c) {
+  return base::is_ascii_alphanumeric(c) || c == '.' || c == '_' || c == '-' || c == ':';
+}
+
 std::expected<void, HostError> validate_env_key(std::string_view key) {
   const std::string_view trimmed = base::trim_ascii(key);
   if (trimmed.empty()) return std::unexpected(HostError::invalid_argument("host env keys must not be empty"));
@@ -59,7 +59,7 @@ std::expected<void, HostError> validate_env_key(std::string_view key) {
     return std::unexpected(HostError::invalid_argument("host env keys must be at most 128 bytes"));
   }
   for (char c : trimmed) {
-    if (!is_env_key_char(c)) {
+    if (!is_host_name_char(c)) {
       return std::unexpected(
           HostError::invalid_argument("host env keys may contain only letters, numbers, '.', '_', '-', and ':'"));
     }

@@ -13,6 +13,9 @@ namespace morva::host {
 inline constexpr std::array<std::string_view, 3> kEnvMethods = {"get", "has", "list"};
 enum class EnvMethod { Get, Has, List };
 
+// The one character rule of environment keys, vault keys and credential-store scopes.
+[[nodiscard]] bool is_host_name_char(char c);
+
 // On the key with surrounding white space removed: not empty, at most 128 bytes, only ASCII letters, digits, '.',
 // '_', '-' and ':'.
 [[nodiscard]] std::expected<void, HostError> validate_env_key(std::string_view key);

@@ -145,6 +145,26 @@ TEST_F(HostApiScriptTest, WithoutTheBridgeEveryCallFailsAsUnavailable) {
   EXPECT_TRUE(calls_.empty());
 }
 
+TEST_F(HostApiScriptTest, VaultCallsSendTextsWithFalseKeysAndMissingValuesEmpty) {
+  answer_ = [](const RecordedCall& call) {
+    return call.method == "listKeys" ? std::string(R"({"ok":true,"value":["a"]})") : std::string(kNull);
+  };
+  EXPECT_EQ(settle("host.vault.get(null)"), "ok null");
+  EXPECT_EQ(settle("host.vault.put(0, undefined)"), "ok null");
+  EXPECT_EQ(settle("host.vault.put('k', 12)"), "ok null");
+  EXPECT_EQ(settle("host.vault.put('k', false)"), "ok null");
+  EXPECT_EQ(settle("host.vault.delete('k')"), "ok null");
+  EXPECT_EQ(settle("host.vault.listKeys()"), R"(ok ["a"])");
+  EXPECT_EQ(calls_, (std::vector<RecordedCall>{
+                        {"vault", "get", R"({"key":""})"},
+                        {"vault", "put", R"({"key":"","value":""})"},
+                        {"vault", "put", R"({"key":"k","value":"12"})"},
+                        {"vault", "put", R"({"key":"k","value":"false"})"},
+                        {"vault", "delete", R"({"key":"k"})"},
+                        {"vault", "listKeys", "{}"},
+                    }));
+}
+
 TEST_F(HostApiScriptTest, EverySectionKeepsTheSameHostObject) {
   EXPECT_EQ(run("[typeof host.actions, typeof host.path, typeof host.env, typeof host.process, typeof window === 'undefined' "
                 "|| window.host === globalThis.host].join()"),

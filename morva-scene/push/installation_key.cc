@@ -147,8 +147,8 @@ class NonceGenerator {
 base::Result<std::shared_ptr<platform::CredentialStore>> open_user_store() {
   const auto profile = config::user_profile_folder();
   if (!profile) return base::fail("no home directory for ~/.morva/credentials.json");
-  return std::shared_ptr<platform::CredentialStore>(
-      std::make_shared<platform::FileCredentialStore>(platform::credential_store_file(*profile)));
+  // The user's store as the platform chose it (the Secret Service, or the credential file that earlier runs used).
+  return platform::open_user_credential_store(*profile);
 }
 
 base::Locked<KeyStoreOpener>& store_opener() {

@@ -10,6 +10,8 @@
 
 #include "engine-config/config.h"
 #include "host-functions/app_profile.h"
+#include "host-functions/custody/dev_secret_file.h"
+#include "host-functions/vault/vault.h"
 #include "morva-base/env.h"
 #include "morva-base/text.h"
 #include "morva-scene/database/page_database.h"
@@ -84,6 +86,19 @@ Result<std::uint64_t> count_or_clear(platform::CredentialStore& store, std::stri
   }
   MORVA_TRY_ASSIGN(const std::size_t removed, store.clear(service));
   return removed;
+}
+
+// The same for a vault, whose clear leaves its key index out of the count.
+Result<std::uint64_t> count_or_clear_vault(morva::host::VaultStore& vault, std::string_view scope, bool dry_run) {
+  auto counted = [&]() -> morva::host::HostExpected<std::uint64_t> {
+    if (dry_run) {
+      MORVA_TRY_ASSIGN(const auto keys, vault.list_keys(scope));
+      return keys.size();
+    }
+    return vault.clear(scope);
+  }();
+  if (!counted) return fail(counted.error().to_string());
+  return *counted;
 }
 
 // The page database at its usual place. A dry run changes nothing, so it creates nothing either: without a
@@ -161,8 +176,7 @@ Result<PurgeReport> purge_app_state(const fs::path& app, bool dry_run, Connectio
     report.notes.push_back("keychain secrets: the manifest has no appId or name");
   } else {
     const std::string vault_service = app_keychain_service(kVaultPrefix, *identity);
-    MORVA_TRY_ASSIGN(platform::CredentialStore* vault, stores.vault(vault_service));
-    MORVA_TRY_ASSIGN(report.keychain_secrets, count_or_clear(*vault, vault_service, dry_run));
+    MORVA_TRY_ASSIGN(report.keychain_secrets, count_or_clear_vault(*stores.vault, vault_service, dry_run));
     if (manifest.is_object() && manifest.contains("sharedAuthCustody") && manifest["sharedAuthCustody"] == true) {
       report.notes.push_back("the sign-in session: shared with other apps on its OAuth client");
     } else {
@@ -175,8 +189,7 @@ Result<PurgeReport> purge_app_state(const fs::path& app, bool dry_run, Connectio
 
   if (app_id) {
     const std::string service = std::string(kInstallationPrefix) + "." + *app_id;
-    MORVA_TRY_ASSIGN(platform::CredentialStore* store, stores.vault(service));
-    MORVA_TRY_ASSIGN(const std::uint64_t keys, count_or_clear(*store, service, dry_run));
+    MORVA_TRY_ASSIGN(const std::uint64_t keys, count_or_clear(*stores.installation, service, dry_run));
     report.installation_key = keys != 0;
   }
 
@@ -198,17 +211,26 @@ Result<void> purge_app(const PurgeApp& command) {
   MORVA_TRY_ASSIGN(Connection database, open_database(command.dry_run));
 
   const auto profile = morva::config::user_profile_folder();
-  // The developer switch puts every secret into the developer secrets file instead of the platform store.
-  const bool dev_secrets = morva::base::env_raw("MORVA_ZUNO_DEV_SECRETS_FILE") == "1";
-  if (!profile) {
-    return fail(dev_secrets ? "no home directory for ~/.morva/dev-secrets.json"
-                            : "no home directory for ~/.morva/credentials.json");
+  if (!profile) return fail("no home directory for ~/.morva/credentials.json");
+  // Installation keys stay in the user's credential store whatever the developer switch says. A dry run makes
+  // the store's choice without recording it, so that it leaves the profile as it was.
+  MORVA_TRY_ASSIGN(const std::shared_ptr<platform::CredentialStore> user_store,
+                   command.dry_run ? platform::select_credential_store(*profile, platform::forced_credential_store(),
+                                                                       platform::desktop_credential_backends(),
+                                                                       /*record=*/false)
+                                   : platform::open_user_credential_store(*profile));
+  auto dev = morva::host::dev_secrets_file();
+  if (!dev) return fail(dev.error().to_string());
+  std::unique_ptr<morva::host::VaultStore> vault;
+  if (*dev) {
+    vault = std::make_unique<morva::host::DevSecretVaultStore>(*dev);
+  } else {
+    vault = std::make_unique<morva::host::KeyringVaultStore>(user_store, *profile / ".morva");
   }
-  platform::FileCredentialStore store(dev_secrets ? *profile / ".morva" / "dev-secrets.json"
-                                                  : platform::credential_store_file(*profile));
   PurgeStores stores;
-  stores.tokens = &store;
-  stores.vault = [&](std::string_view) -> Result<platform::CredentialStore*> { return &store; };
+  stores.tokens = *dev ? &(*dev)->entries() : user_store.get();
+  stores.vault = vault.get();
+  stores.installation = user_store.get();
 
   MORVA_TRY_ASSIGN(const PurgeReport report, purge_app_state(app, command.dry_run, database, stores));
   const std::string text = report.text();

@@ -16,6 +16,9 @@
 namespace morva::scene {
 class Connection;
 }
+namespace morva::host {
+class VaultStore;
+}
 
 namespace zuno::shell {
 
@@ -34,11 +37,12 @@ struct PurgeReport {
   [[nodiscard]] std::string text() const;
 };
 
-// The credential stores a purge reaches: where sign-in tokens are kept, and the vault store of a service (the
-// developer secrets file when it is switched on, else the platform store).
+// The stores a purge reaches: where sign-in tokens are kept, the vault store (the developer secrets file when it
+// is switched on, else the user's credential store) and the credential store that holds installation keys.
 struct PurgeStores {
   platform::CredentialStore* tokens = nullptr;
-  std::function<morva::base::Result<platform::CredentialStore*>(std::string_view service)> vault;
+  morva::host::VaultStore* vault = nullptr;
+  platform::CredentialStore* installation = nullptr;
 };
 
 // Credential-store service name of an app, from the id that names it (its app id, else its name).

@@ -11,6 +11,7 @@
 
 #include "morva-base/testing/temp_dir.h"
 #include "morva-scene/database/page_database.h"
+#include "host-functions/vault/vault.h"
 #include "platform/credential_store.h"
 #include "zuno-shell/main/purge.h"
 #include "zuno-shell/tests/test_support.h"
@@ -42,10 +43,12 @@ void seed(Connection& db, platform::CredentialStore& store) {
     ASSERT_TRUE(db.execute("INSERT INTO pinned_apps (app_id, name, url, pinned, position) VALUES (?, 'n', 'u', 1, ?)",
                            {app, std::int64_t{position++}}));
   }
-  for (const std::string key : {"k1", "k2", "k3"}) ASSERT_TRUE(store.store(kVault, key, "secret"));
+  // Vault keys go in as the vault puts them, each listed in the scope's key index.
+  morva::host::KeyringVaultStore vault(std::shared_ptr<platform::CredentialStore>(&store, [](auto*) {}));
+  for (const std::string key : {"k1", "k2", "k3"}) ASSERT_TRUE(vault.put(kVault, key, "secret"));
   ASSERT_TRUE(store.store(kAuth, "__host.auth.tokens", "{}"));
   ASSERT_TRUE(store.store(kInstallation, "key", "installation"));
-  ASSERT_TRUE(store.store(app_keychain_service("dev.morva.zuno.vault", "com.example.other"), "k", "other"));
+  ASSERT_TRUE(vault.put(app_keychain_service("dev.morva.zuno.vault", "com.example.other"), "k", "other"));
 }
 
 std::vector<std::string> column(Connection& db, const std::string& sql) {
@@ -64,7 +67,8 @@ class PurgeTest : public ::testing::Test {
     db_.emplace(std::move(*opened));
     ASSERT_TRUE(morva::scene::create_page_schema(*db_));
     stores_.tokens = &store_;
-    stores_.vault = [this](std::string_view) -> morva::base::Result<platform::CredentialStore*> { return &store_; };
+    stores_.vault = &vault_;
+    stores_.installation = &store_;
   }
 
   fs::path app(const std::string& manifest) const {
@@ -80,6 +84,7 @@ class PurgeTest : public ::testing::Test {
   TempDir dir_;
   std::optional<Connection> db_;
   platform::MemoryCredentialStore store_;
+  morva::host::KeyringVaultStore vault_{std::shared_ptr<platform::CredentialStore>(&store_, [](auto*) {})};
   PurgeStores stores_;
 };
 
@@ -101,7 +106,7 @@ TEST_F(PurgeTest, DryRunCountsRealRunRemovesThirdRunFindsNothing) {
   ASSERT_TRUE(dry) << dry.error().one_line();
   EXPECT_EQ(dry->text(), expected("would remove", 2, 1, 3));
   EXPECT_EQ(column(*db_, "SELECT key FROM web_storage ORDER BY origin, storage_type, key").size(), 4u);
-  EXPECT_EQ(store_.list(kVault)->size(), 3u);
+  EXPECT_EQ(store_.list(kVault)->size(), 4u);  // three keys and the index
 
   auto real = purge(folder, false);
   ASSERT_TRUE(real) << real.error().one_line();
@@ -113,7 +118,8 @@ TEST_F(PurgeTest, DryRunCountsRealRunRemovesThirdRunFindsNothing) {
   EXPECT_TRUE(store_.list(kVault)->empty());
   EXPECT_TRUE(store_.list(kAuth)->empty());
   EXPECT_TRUE(store_.list(kInstallation)->empty());
-  EXPECT_EQ(store_.list(app_keychain_service("dev.morva.zuno.vault", "com.example.other"))->size(), 1u);
+  EXPECT_EQ(store_.list(app_keychain_service("dev.morva.zuno.vault", "com.example.other")).value(),
+            (std::vector<std::string>{"__host.vault.index", "k"}));
 
   auto third = purge(folder, false);
   ASSERT_TRUE(third);
@@ -139,7 +145,7 @@ TEST_F(PurgeTest, SharedSignInIsKeptAndNamed) {
 
 TEST_F(PurgeTest, NameAloneStillNamesTheSecretServices) {
   const std::string vault = app_keychain_service("dev.morva.zuno.vault", "Notes App");
-  ASSERT_TRUE(store_.store(vault, "k", "v"));
+  ASSERT_TRUE(vault_.put(vault, "k", "v"));
   auto report = purge(app(R"({"name": "Notes App"})"), false);
   ASSERT_TRUE(report) << report.error().one_line();
   EXPECT_EQ(report->keychain_secrets, 1u);
@@ -170,7 +176,7 @@ TEST_F(PurgeTest, IdentityThatTheLaunchWouldRefuseDeletesNothing) {
   }
   EXPECT_EQ(column(*db_, "SELECT key FROM web_storage").size(), 4u);
   EXPECT_EQ(column(*db_, "SELECT app_id FROM pinned_apps").size(), 3u);
-  EXPECT_EQ(store_.list(kVault)->size(), 3u);
+  EXPECT_EQ(store_.list(kVault)->size(), 4u);  // three keys and the index
   EXPECT_EQ(store_.list(kInstallation)->size(), 1u);
 }
 
@@ -203,6 +209,8 @@ std::map<std::string, std::optional<std::string>> profile_env(const TempDir& hom
   auto env = testing::clean_launch_env();
   env["HOME"] = home.path().string();
   env["MORVA_ZUNO_DEV_SECRETS_FILE"] = std::nullopt;
+  env["MORVA_CREDENTIAL_STORE"] = std::nullopt;
+  env["DBUS_SESSION_BUS_ADDRESS"] = std::nullopt;
   return env;
 }
 

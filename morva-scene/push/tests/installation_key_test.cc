@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <set>
@@ -161,7 +162,13 @@ TEST_F(InstallationKeyTest, AKeyIsMadeOnlyWhereTheStoreSaysThereIsNone) {
 
 TEST(InstallationKeyStore, TheKeyLivesInTheUsersPrivateCredentialFile) {
   base::testing::TempDir home;
-  base::testing::ScopedEnv env{{"HOME", home.path().string()}, {"MORVA_ZUNO_DEV_SECRETS_FILE", "1"}};
+  base::testing::TempDir runtime;
+  // No session bus: the user's first store is the credential file, and the choice is recorded beside it.
+  base::testing::ScopedEnv env{{"HOME", home.path().string()},
+                               {"MORVA_ZUNO_DEV_SECRETS_FILE", "1"},
+                               {"MORVA_CREDENTIAL_STORE", std::nullopt},
+                               {"DBUS_SESSION_BUS_ADDRESS", std::nullopt},
+                               {"XDG_RUNTIME_DIR", runtime.path().string()}};
   set_installation_key_store(nullptr);
   const auto id = installation_device_id("app.file");
   ASSERT_TRUE(id);
@@ -176,7 +183,9 @@ TEST(InstallationKeyStore, TheKeyLivesInTheUsersPrivateCredentialFile) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path())) {
     names.push_back(entry.path().lexically_relative(home.path()).string());
   }
-  EXPECT_EQ(names, (std::vector<std::string>{".morva", ".morva/credentials.json"}));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".morva", ".morva/credential-store", ".morva/credentials.json",
+                                             ".morva/locks", ".morva/locks/credentials.lock"}));
   EXPECT_EQ(installation_device_id("app.file"), id);
 }
 
