@@ -8,9 +8,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host-functions/host_call.h"
 #include "morva-base/json/codec.h"
+#include "morva-base/utf8.h"
 
 namespace morva::host {
 
@@ -34,6 +36,26 @@ struct EnvAdditionsCodec {
     return base::json::write_map(*value, [](const std::string& item) { return base::json::write_json(item); });
   }
 };
+
+// What is wrong with a program's texts before it may start: a NUL byte in any of `texts` or of the variables'
+// names and values (checked in that order), then a name that is blank.
+enum class ChildTextFault { None, NulByte, BlankEnvName };
+[[nodiscard]] inline ChildTextFault child_text_fault(const std::vector<std::string>& texts, const EnvAdditions& env) {
+  const auto has_nul = [](std::string_view text) { return text.find('\0') != std::string_view::npos; };
+  bool nul = false;
+  for (const std::string& text : texts) nul = nul || has_nul(text);
+  if (env) {
+    for (const auto& entry : *env) nul = nul || has_nul(entry.first);
+    for (const auto& entry : *env) nul = nul || has_nul(entry.second);
+  }
+  if (nul) return ChildTextFault::NulByte;
+  if (env) {
+    for (const auto& entry : *env) {
+      if (base::trim_white_space(entry.first).empty()) return ChildTextFault::BlankEnvName;
+    }
+  }
+  return ChildTextFault::None;
+}
 
 template <class T>
 [[nodiscard]] std::expected<T, HostError> read_host_args(std::string_view args_text) {

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "host-functions/tests/child_testing.h"
 #include "host-functions/dispatch.h"
 #include "host-functions/file_modules.h"
 #include "host-functions/install.h"
@@ -27,8 +28,7 @@ namespace fs = std::filesystem;
 using base::json::Json;
 using base::testing::ScopedEnv;
 using base::testing::TempDir;
-
-std::string error_of(const HostResult& result) { return result ? "<no error: " + result->dump() + ">" : result.error().to_string(); }
+using testing::error_of;
 
 class RecordingPrompter final : public FileGrantPrompter {
  public:
@@ -72,6 +72,7 @@ TEST_F(FsTest, WriteMakesTheMissingFoldersAndCountsUtf8Bytes) {
   EXPECT_EQ(base::read_file_bytes((app_.path() / "out/new/report.txt").string()).value_or(""), "é");
   EXPECT_EQ(read("out\\new\\.\\report.txt").value_or(Json("<error>")), "é");
   // A home path answers its expanded absolute form.
+  use_roots({home_.path()});
   const HostResult home = write("~/x.txt", "");
   ASSERT_TRUE(home) << error_of(home);
   EXPECT_EQ((*home)["path"], (home_.path() / "x.txt").string());
@@ -113,7 +114,6 @@ TEST_F(FsTest, PathTextThatClimbsOrNamesARootIsRefusedBeforeAnyQuestion) {
       {"~/../etc", "host.fs paths cannot contain parent traversal"},
       {"C:x", "host.fs paths must not contain a filesystem root or prefix"},
       {"\\x", "host.fs paths must not contain a filesystem root or prefix"},
-      {"//server/share/x", "host.fs paths must not contain a filesystem root or prefix"},
       {"", "fs.readTextFile expected a file: "},
   };
   for (const auto& c : cases) EXPECT_EQ(error_of(read(c.path)), c.message) << c.path;

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "host-functions/tests/child_testing.h"
 #include "host-functions/modules/process/process.h"
 #include "morva-base/testing/scoped_env.h"
 #include "morva-base/testing/temp_dir.h"
@@ -24,17 +25,9 @@ namespace fs = std::filesystem;
 using base::json::Json;
 using base::testing::ScopedEnv;
 using base::testing::TempDir;
+using testing::error_of;
+using testing::group_gone;
 using Clock = std::chrono::steady_clock;
-
-std::string error_of(const HostResult& result) { return result ? "<no error: " + result->dump() + ">" : result.error().to_string(); }
-
-bool group_gone(pid_t leader) {
-  for (int tries = 0; tries < 300; ++tries) {
-    if (::killpg(leader, 0) != 0 && errno == ESRCH) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
 
 class ProcessTest : public ::testing::Test {
  protected:

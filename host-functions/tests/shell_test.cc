@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "host-functions/tests/child_testing.h"
 #include "host-functions/modules/shell/shell.h"
 #include "morva-base/testing/scoped_env.h"
 #include "morva-base/testing/temp_dir.h"
@@ -23,17 +24,8 @@ namespace fs = std::filesystem;
 using base::json::Json;
 using base::testing::ScopedEnv;
 using base::testing::TempDir;
-
-std::string error_of(const HostResult& result) { return result ? "<no error: " + result->dump() + ">" : result.error().to_string(); }
-
-// Whether the process group `leader` led is gone, waiting a little for the system to reap what was left.
-bool group_gone(pid_t leader) {
-  for (int tries = 0; tries < 200; ++tries) {
-    if (::killpg(leader, 0) != 0 && errno == ESRCH) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
+using testing::error_of;
+using testing::group_gone;
 
 class ShellTest : public ::testing::Test {
  protected:
@@ -167,7 +159,7 @@ TEST_F(ShellTest, CommandsAreFoundOnPathAsExecutableFilesOnly) {
   ASSERT_TRUE(ran) << error_of(ran);
   EXPECT_EQ((*ran)["stdout"], "tool\n");
   EXPECT_EQ(error_of(exec({{"command", "no-such-program-here"}})),
-            "shell.exec failed for " + fs::canonical(app_.path()).string() + ": No such file or directory");
+            "shell.exec failed for " + fs::canonical(app_.path()).string() + ": No such file or directory (os error 2)");
 }
 
 }  // namespace

@@ -44,14 +44,17 @@ HostResult write_text_file(const FileAccessPolicy& policy, const Json& args) {
   MORVA_TRY_ASSIGN(std::string text, string_field(args, "path"));
   MORVA_TRY_ASSIGN(std::string contents, string_field(args, "contents"));
   MORVA_TRY_ASSIGN(fs::path path, expand_fs_path(policy, text));
-  MORVA_TRY(check_fs_grant(policy, path, kOperation));
-  // The whole target is checked before anything is made: folders are created only beneath a root or grant.
-  const fs::path key = grant_key_path(path);
+  // The name itself is replaced, never followed: a link there is swapped for the file, its target left alone.
+  const fs::path key = path.has_filename() ? grant_key_path(path.parent_path()) / path.filename() : grant_key_path(path);
+  // The files that decide the app's capabilities are never offered to the user either.
+  const fs::path followed = grant_key_path(path);
   for (const fs::path& denied : policy.write_denied) {
-    if (key == denied || path.lexically_normal() == denied) {
+    if (key == denied || followed == denied || path.lexically_normal() == denied) {
       return std::unexpected(HostError::operation_failed(kOperation, "access to this path was not granted"));
     }
   }
+  MORVA_TRY(check_fs_grant(policy, path, kOperation));
+  // The whole target is checked before anything is made: folders are created only beneath a root or grant.
   if (!is_within_allowed_roots(policy, key)) {
     return std::unexpected(HostError::operation_failed(kOperation, "resolved path is outside the allowed file roots"));
   }

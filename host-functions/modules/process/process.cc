@@ -51,8 +51,6 @@ HostError invalid(std::string_view message) { return HostError::invalid_argument
 
 std::string system_text(const std::error_code& error) { return error.message(); }
 
-bool has_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
-
 std::expected<void, std::string> start_detached(std::function<void()> body) {
   try {
     std::thread(std::move(body)).detach();
@@ -174,17 +172,13 @@ HostResult spawn_process(const std::shared_ptr<ProcessHost>& host, std::string_v
   if (request.argv.empty() || base::trim_white_space(request.argv.front()).empty()) {
     return std::unexpected(invalid("process.spawn requires argv with a non-empty command"));
   }
-  bool nul = false;
-  for (const std::string& item : request.argv) nul = nul || has_nul(item);
-  if (request.env) {
-    for (const auto& [key, value] : *request.env) nul = nul || has_nul(key);
-    for (const auto& [key, value] : *request.env) nul = nul || has_nul(value);
-  }
-  if (nul) return std::unexpected(invalid("process.spawn argv and env cannot contain NUL bytes"));
-  if (request.env) {
-    for (const auto& [key, value] : *request.env) {
-      if (base::trim_white_space(key).empty()) return std::unexpected(invalid("process.spawn env keys cannot be empty"));
-    }
+  switch (child_text_fault(request.argv, request.env)) {
+    case ChildTextFault::NulByte:
+      return std::unexpected(invalid("process.spawn argv and env cannot contain NUL bytes"));
+    case ChildTextFault::BlankEnvName:
+      return std::unexpected(invalid("process.spawn env keys cannot be empty"));
+    case ChildTextFault::None:
+      break;
   }
   MORVA_TRY_ASSIGN(fs::path cwd, resolve_fs_path(host->policy, request.cwd.value_or("."), kSpawn, FsKind::Directory));
   {

@@ -55,8 +55,6 @@ std::uint64_t clamp_limit(std::optional<std::uint64_t> value, std::uint64_t fall
   return std::clamp<std::uint64_t>(*value, 1, most);
 }
 
-bool has_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
-
 // One captured stream: the first `keep` bytes, then only counted.
 struct Capture {
   platform::UniqueFd pipe;
@@ -154,17 +152,15 @@ std::expected<ShellExecRequest, HostError> parse_shell_exec_request(std::string_
 std::expected<ValidatedShellExec, HostError> validate_shell_exec(const FileAccessPolicy& policy,
                                                                  ShellExecRequest request) {
   if (base::trim_white_space(request.command).empty()) return std::unexpected(invalid("shell.exec requires a non-empty command"));
-  bool nul = has_nul(request.command);
-  for (const std::string& arg : request.args) nul = nul || has_nul(arg);
-  if (request.env) {
-    for (const auto& [key, value] : *request.env) nul = nul || has_nul(key);
-    for (const auto& [key, value] : *request.env) nul = nul || has_nul(value);
-  }
-  if (nul) return std::unexpected(invalid("shell.exec command, args, and env cannot contain NUL bytes"));
-  if (request.env) {
-    for (const auto& [key, value] : *request.env) {
-      if (base::trim_white_space(key).empty()) return std::unexpected(invalid("shell.exec env keys cannot be empty"));
-    }
+  std::vector<std::string> texts{request.command};
+  texts.insert(texts.end(), request.args.begin(), request.args.end());
+  switch (child_text_fault(texts, request.env)) {
+    case ChildTextFault::NulByte:
+      return std::unexpected(invalid("shell.exec command, args, and env cannot contain NUL bytes"));
+    case ChildTextFault::BlankEnvName:
+      return std::unexpected(invalid("shell.exec env keys cannot be empty"));
+    case ChildTextFault::None:
+      break;
   }
   MORVA_TRY_ASSIGN(fs::path cwd, resolve_fs_path(policy, request.cwd.value_or("."), kOperation, FsKind::Directory));
   return ValidatedShellExec{std::move(request), std::move(cwd)};
