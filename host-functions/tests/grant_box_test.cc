@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <chrono>
 #include <thread>
 
 #include "host-functions/modules/fs/fs.h"
@@ -36,9 +37,19 @@ TEST(GrantBoxTest, EscapeOnTheFileAccessRequestGrantsNothing) {
 
   base::testing::ChildResult pressed;
   std::thread user([&] {
-    // Waits for the box by its caption, then presses Escape in it.
-    pressed = base::testing::run_child("/usr/bin/xdotool", {"search", "--sync", "--name", "File access request",
-                                                            "windowfocus", "--sync", "%1", "key", "Escape"});
+    // Waits for the box by its caption (its name is UTF-8 only, which xdotool's search does not read), then
+    // presses Escape in it.
+    for (int tries = 0; tries < 500; ++tries) {
+      const std::string tree = base::testing::run_child("/usr/bin/xwininfo", {"-root", "-tree"}).out;
+      const std::size_t caption = tree.find("\"File access request\"");
+      if (caption != std::string::npos) {
+        const std::size_t line = tree.rfind('\n', caption) + 1;
+        const std::string id = tree.substr(tree.find("0x", line), tree.find(' ', tree.find("0x", line)) - tree.find("0x", line));
+        pressed = base::testing::run_child("/usr/bin/xdotool", {"windowfocus", "--sync", id, "key", "Escape"});
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
   });
   const HostResult read =
       run_fs_method(state, FsMethod::ReadTextFile, {{"path", outside.write("plan.txt", "plan").string()}});
