@@ -141,6 +141,12 @@ TEST_F(ShellTest, AJobIsReportedOnceAndIdsCountUp) {
   EXPECT_EQ(answer["value"]["stdout"], "done\n");
   EXPECT_EQ(error_of(call(ShellMethod::ExecPoll, {{"id", 1}})), "unknown shell.exec job id: 1");
   EXPECT_EQ(error_of(call(ShellMethod::ExecPoll, Json::object())), "missing field `id`");
+  // A job whose thread cannot start fails at once and leaves no job behind to poll for ever.
+  host_.start_thread = [](std::function<void()>) -> std::expected<void, std::string> {
+    return std::unexpected(std::string("no threads left"));
+  };
+  EXPECT_EQ(error_of(call(ShellMethod::ExecStart, sh("true"))), "shell.exec failed: could not start the job: no threads left");
+  EXPECT_EQ(error_of(call(ShellMethod::ExecPoll, {{"id", 3}})), "unknown shell.exec job id: 3");
   EXPECT_EQ(error_of(call(ShellMethod::ExecPoll, Json::array({7}))), "unknown shell.exec job id: 7");
 }
 

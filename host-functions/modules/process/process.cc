@@ -51,15 +51,6 @@ HostError invalid(std::string_view message) { return HostError::invalid_argument
 
 std::string system_text(const std::error_code& error) { return error.message(); }
 
-std::expected<void, std::string> start_detached(std::function<void()> body) {
-  try {
-    std::thread(std::move(body)).detach();
-    return {};
-  } catch (const std::system_error& error) {
-    return std::unexpected(std::string(error.what()));
-  }
-}
-
 // Queues one line for the script; waits while the queue is full. False once the page or the child is gone.
 bool push_process_event(const std::weak_ptr<ProcessHost>& weak, std::uint64_t id, ProcessEvent event) {
   for (;;) {
@@ -142,7 +133,7 @@ void drop_entry(ProcessHost& host, std::uint64_t id) {
 }  // namespace
 
 ProcessHost::ProcessHost(FileAccessPolicy file_policy, std::shared_ptr<scene::ChildProcessRegistry> page_registry)
-    : policy(std::move(file_policy)), page(std::move(page_registry)), start_thread(start_detached) {}
+    : policy(std::move(file_policy)), page(std::move(page_registry)), start_thread(start_detached_thread) {}
 
 ProcessHost::~ProcessHost() {
   std::lock_guard lock(page->mutex);

@@ -20,6 +20,7 @@
 
 #include "host-functions/host_call.h"
 #include "host-functions/modules/fs/file_policy.h"
+#include "host-functions/modules/shell/shell.h"
 #include "morva-scene/page/runtime/page_lifecycle.h"
 
 namespace morva::host {
@@ -49,9 +50,6 @@ struct ProcessEntry {
   bool exit_reported = false;
   std::uint8_t open_readers = 2;
 };
-
-// Starts `body` on a thread of its own, or answers why it could not.
-using ThreadStarter = std::function<std::expected<void, std::string>(std::function<void()> body)>;
 
 struct ProcessHost {
   FileAccessPolicy policy;

@@ -108,19 +108,17 @@ HostResult start_job(ShellHost& host, ValidatedShellExec exec) {
     id = ++host.jobs->next_id;
     host.jobs->jobs[id] = ShellJobRegistry::Pending{};
   }
-  try {
-    std::thread([registry = host.jobs, id, exec = std::move(exec)] {
-      ShellJobRegistry::Outcome outcome = run_shell_exec(exec);
-      std::lock_guard lock(registry->mutex);
-      if (registry->poisoned) return;
-      if (auto found = registry->jobs.find(id); found != registry->jobs.end()) found->second = std::move(outcome);
-    }).detach();
-  } catch (const std::system_error& error) {
+  std::expected<void, std::string> started = host.start_thread([registry = host.jobs, id, exec = std::move(exec)] {
+    ShellJobRegistry::Outcome outcome = run_shell_exec(exec);
+    std::lock_guard lock(registry->mutex);
+    if (registry->poisoned) return;
+    if (auto found = registry->jobs.find(id); found != registry->jobs.end()) found->second = std::move(outcome);
+  });
+  if (!started) {
     // No thread will ever finish the job: it must not stay Pending for the script to poll forever.
     std::lock_guard lock(host.jobs->mutex);
     host.jobs->jobs.erase(id);
-    return std::unexpected(HostError::operation_failed(kOperation, std::string("could not start the job: ") +
-                                                                       error.what()));
+    return std::unexpected(HostError::operation_failed(kOperation, "could not start the job: " + started.error()));
   }
   Json answer = Json::object();
   answer["id"] = id;
@@ -144,6 +142,15 @@ HostResult poll_job(ShellHost& host, std::uint64_t id) {
 }
 
 }  // namespace
+
+std::expected<void, std::string> start_detached_thread(std::function<void()> body) {
+  try {
+    std::thread(std::move(body)).detach();
+    return {};
+  } catch (const std::system_error& error) {
+    return std::unexpected(std::string(error.what()));
+  }
+}
 
 std::expected<ShellExecRequest, HostError> parse_shell_exec_request(std::string_view args_text) {
   return read_host_args<ShellExecRequest>(args_text);

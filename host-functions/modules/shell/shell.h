@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -54,9 +55,14 @@ struct ShellJobRegistry {
   std::uint64_t next_id = 0;
 };
 
+// Starts `body` on a detached thread of its own, or answers why it could not.
+using ThreadStarter = std::function<std::expected<void, std::string>(std::function<void()> body)>;
+[[nodiscard]] std::expected<void, std::string> start_detached_thread(std::function<void()> body);
+
 struct ShellHost {
   FileAccessPolicy policy;
   std::shared_ptr<ShellJobRegistry> jobs = std::make_shared<ShellJobRegistry>();
+  ThreadStarter start_thread = start_detached_thread;
 };
 
 inline constexpr std::uint64_t kShellDefaultTimeoutMs = 10'000;
