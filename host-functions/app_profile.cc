@@ -63,14 +63,17 @@ std::optional<fs::path> parent_folder(const fs::path& folder) {
   return folder.parent_path();
 }
 
+}  // namespace
+
 std::optional<std::string> home_folder() {
   for (const char* name : {"HOME", "USERPROFILE"}) {
-    if (std::optional<std::string> value = base::env_raw(name); value && !value->empty()) return value;
+    std::optional<std::string> value = base::env_raw(name);
+    if (!value) continue;
+    if (value->empty()) return std::nullopt;
+    return value;
   }
   return std::nullopt;
 }
-
-}  // namespace
 
 HostAppProfile host_app_from_manifest(const Json& manifest) {
   HostAppProfile profile;

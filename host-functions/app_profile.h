@@ -83,6 +83,10 @@ struct ApiOrigin {
 // MORVA_SHARED_AUTH_CUSTODY "1" or "true" in any case, or the manifest's switch.
 [[nodiscard]] bool shared_auth_custody_on(const HostAppProfile& profile);
 
+// HOME, else USERPROFILE when HOME is unset; a variable set to the empty text counts as none, so an empty HOME
+// gives none without looking further.
+[[nodiscard]] std::optional<std::string> home_folder();
+
 // The declared file roots, trimmed, "~" and "~/..." under the home folder (HOME, else USERPROFILE; without
 // either those items are left out).
 [[nodiscard]] std::vector<std::filesystem::path> expand_fs_roots(const HostAppProfile& profile);

@@ -8,7 +8,10 @@
 #include "host-functions/modules/actions.h"
 #include "host-functions/modules/consent/consent.h"
 #include "host-functions/modules/env.h"
+#include "host-functions/modules/fs/fs.h"
 #include "host-functions/modules/path.h"
+#include "host-functions/modules/process/process.h"
+#include "host-functions/modules/shell/shell.h"
 #include "host-functions/vault/vault.h"
 
 namespace morva::host {
@@ -61,10 +64,6 @@ constexpr std::array<std::string_view, 8> kMcpMethods = {
     "resourceRead",  "resourceSubscribe", "takeResourceUpdates", "toolsCall"};
 constexpr std::array<std::string_view, 4> kPasskeyMethods = {"isAvailable", "beginCreate", "beginGet", "poll"};
 constexpr std::array<std::string_view, 4> kVaultMethods = {"get", "put", "delete", "listKeys"};
-constexpr std::array<std::string_view, 5> kFsMethods = {"readTextFile", "writeTextFile", "listDir",
-                                                        "pickOpenTextFile", "pickSaveTextFile"};
-constexpr std::array<std::string_view, 3> kShellMethods = {"exec", "execStart", "execPoll"};
-constexpr std::array<std::string_view, 3> kProcessMethods = {"spawn", "poll", "kill"};
 constexpr std::array<std::string_view, 4> kIntentMethods = {"launch", "reply", "takePending", "takePendingDetailed"};
 constexpr std::array<std::string_view, 5> kWebViewMethods = {"open", "openHtml", "close", "back", "takeResult"};
 constexpr std::array<std::string_view, 1> kPushMethods = {"connect"};
@@ -104,6 +103,14 @@ std::optional<HostError> module_precondition(const HostCallContext& context, con
     case Module::Mcp:
       if (!context.mcp.state && context.mcp.unavailable) {
         return HostError::operation_failed(entry.capability, *context.mcp.unavailable);
+      }
+      return std::nullopt;
+    case Module::Shell:
+      if (!context.shell.state) return HostError::operation_failed(entry.capability, "host.shell requires a file-backed app root");
+      return std::nullopt;
+    case Module::Process:
+      if (!context.process.state) {
+        return HostError::operation_failed(entry.capability, "host.process requires a file-backed app root");
       }
       return std::nullopt;
     case Module::Passkey:
@@ -175,6 +182,13 @@ HostResult dispatch_host_method(HostCallContext& context, std::string_view modul
     case Module::Vault:
       if (!context.vault.state) return std::unexpected(module_not_available(entry->capability));
       return run_vault_method(*context.vault.state, static_cast<VaultMethod>(*index), *args);
+    case Module::Fs:
+      if (!context.fs.state) context.fs.state = std::make_shared<FileModuleState>();
+      return run_fs_method(*context.fs.state, static_cast<FsMethod>(*index), *args);
+    case Module::Shell:
+      return run_shell_method(*context.shell.state, static_cast<ShellMethod>(*index), args_text);
+    case Module::Process:
+      return run_process_method(context.process.state, static_cast<ProcessMethod>(*index), args_text);
     case Module::Consent:
       if (!context.consent.state) return std::unexpected(module_not_available(entry->capability));
       return run_consent_method(*context.consent.state, static_cast<ConsentMethod>(*index), args_text);

@@ -7,6 +7,7 @@
 
 #include "host-functions/dev_manifest.h"
 #include "host-functions/dispatch.h"
+#include "host-functions/file_modules.h"
 #include "host-functions/modules/consent/consent.h"
 #include "host-functions/modules/env.h"
 #include "host-functions/scripts.h"
@@ -30,6 +31,7 @@ namespace {
 
 constexpr const char* kDevUrlVar = "MORVA_ZUNO_DEV_URL";
 constexpr const char* kDevManifestVar = "MORVA_ZUNO_DEV_MANIFEST";
+constexpr const char* kDevAppRootVar = "MORVA_ZUNO_DEV_APP_ROOT";
 constexpr std::string_view kPlatformName = "linux";
 
 bool matches_dev_url_origin(const base::Url& page) {
@@ -46,6 +48,19 @@ std::optional<fs::path> file_page_folder(const base::Url& page) {
   const fs::path file(*path);
   if (!file.has_parent_path() || file.parent_path() == file) return std::nullopt;
   return file.parent_path();
+}
+
+// The folder host.fs, host.shell and host.process work in: in a development session the one the session names,
+// else the folder of a page loaded from a file.
+std::optional<fs::path> app_file_root_of(std::string_view page_url) {
+  base::Result<base::Url> url = base::Url::parse(page_url);
+  if (!url) return std::nullopt;
+  if (matches_dev_url_origin(*url)) {
+    const std::optional<std::string> root = base::env_trimmed(kDevAppRootVar);
+    if (!root) return std::nullopt;
+    return fs::path(*root);
+  }
+  return file_page_folder(*url);
 }
 
 // The folder whose registry.json the consent module rewrites: the one the record was read from, else the folder of
@@ -119,7 +134,9 @@ base::Result<PageHostState> build_host_call_context(std::string_view page_url,
   context->consent.state =
       std::make_shared<ConsentState>(page_consent_state(profile, std::move(consent_folder), *context->granted));
   context->profile = std::make_shared<const HostAppProfile>(std::move(profile));
-  return PageHostState{std::move(context), registry_found};
+  std::optional<fs::path> app_root = app_file_root_of(page_url);
+  std::shared_ptr<scene::ChildProcessRegistry> children = build_file_modules(*context, page_url, app_root);
+  return PageHostState{std::move(context), registry_found, std::move(app_root), std::move(children)};
 }
 
 base::Result<scene::HostInstallResult> install_host_functions(js::ScriptEngine& engine, std::string_view page_url,
@@ -159,6 +176,8 @@ base::Result<scene::HostInstallResult> install_host_functions(js::ScriptEngine& 
   result.agent_ui_enabled = context->profile->agent_ui_enabled;
   result.granted_capabilities = js::CapabilitySet(context->granted->begin(), context->granted->end());
   result.registry_found = state.registry_found;
+  result.app_file_root = state.app_file_root;
+  result.child_processes = state.child_processes;
   return result;
 }
 

@@ -3,7 +3,9 @@
 // builds `host` on top of it.
 #pragma once
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +21,8 @@ namespace morva::host {
 struct PageHostState {
   std::shared_ptr<HostCallContext> context;
   bool registry_found = false;
+  std::optional<std::filesystem::path> app_file_root;
+  std::shared_ptr<scene::ChildProcessRegistry> child_processes;
 };
 
 // Builds the context. `runtime_granted` are capabilities the runtime grants the page on its own. Fails only when

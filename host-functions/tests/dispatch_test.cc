@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host-functions/dispatch.h"
+#include "host-functions/modules/shell/shell.h"
 #include "host-functions/host_call.h"
 
 namespace morva::host {
@@ -52,7 +53,10 @@ TEST(HostDispatchTest, MalformedArgumentsWinOverAnUnknownMethodWhereTheModulePar
             std::string::npos);
   EXPECT_EQ(host_call_envelope(context, "env", "nosuch", "{}"), invalid("unknown host.env method: nosuch"));
   EXPECT_EQ(host_call_envelope(context, "location", "x", "{}"), invalid("unknown host.location method 'x'"));
-  // host.shell reads its own arguments: the method is looked at first.
+  // host.shell reads its own arguments: the method is looked at first (after its file-backed root).
+  EXPECT_EQ(host_call_envelope(context, "shell", "nosuch", "{"),
+            R"({"ok":false,"error":{"code":"operation_failed","message":"host.shell failed: host.shell requires a file-backed app root"}})");
+  context.shell.state = std::make_shared<ShellHost>();
   EXPECT_EQ(host_call_envelope(context, "shell", "nosuch", "{"), invalid("unknown host.shell method: nosuch"));
 }
 
@@ -65,7 +69,7 @@ TEST(HostDispatchTest, ModulesOfLaterBuildsAnswerAfterTheirGate) {
   EXPECT_EQ(host_call_envelope(context, "vault", "get", R"({"key":"k"})"),
             R"({"ok":false,"error":{"code":"operation_failed","message":"host.vault failed: host.vault is not available in this build"}})");
   EXPECT_EQ(host_call_envelope(context, "process", "spawn", R"({"argv":["true"]})"),
-            R"({"ok":false,"error":{"code":"operation_failed","message":"host.process failed: host.process is not available in this build"}})");
+            R"({"ok":false,"error":{"code":"operation_failed","message":"host.process failed: host.process requires a file-backed app root"}})");
   // A module whose state could not be built says why, before any method.
   context.mcp.unavailable = "host.mcp requires an `mcp` section";
   EXPECT_EQ(host_call_envelope(context, "mcp", "nosuch", "{}"),

@@ -2,6 +2,7 @@
 // page in web/ calling the bridge.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "morva-base/testing/child_process.h"
@@ -40,6 +41,48 @@ TEST(HostApiPageTest, ThePageGetsItsGrantsAndNothingElse) {
   EXPECT_EQ(run.out, R"({"greeting":"hi","process":"undefined","denied":")" + denied + R"(","deniedAfter":")" + denied +
                          R"(","joined":"b/c","platform":"linux"})" + "\n")
       << run.err;
+}
+
+TEST(HostApiPageTest, APageWritesAndReadsItsFilesAndHearsFromItsChild) {
+  TempDir app;
+  TempDir home;
+  zog::text::testing::TestFonts fonts;
+  app.write("zuno-package.json", R"({"appId":"dev.example.files","capabilities":["host.fs","host.process"]})");
+  const auto page = app.write("web/index.html", R"(<!doctype html><script>
+    window.lines = [];
+    host.fs.writeTextFile('notes/a.txt', 'hello')
+      .then(() => host.fs.readTextFile('notes\\a.txt'))
+      .then((text) => { window.text = text; }, (error) => { window.text = String(error); });
+    host.process.spawn(['sh', '-c', 'echo hi; echo err >&2; exit 3']).then((child) => {
+      child.onStdout((line) => window.lines.push('out:' + line));
+      child.onStderr((line) => window.lines.push('err:' + line));
+      return child.wait();
+    }).then((exit) => { window.exit = exit; }, (error) => { window.exit = String(error); });
+  </script>)");
+  const ChildResult run = run_child(
+      MORVA_RUNPAGE,
+      {page.string(), "--ticks", "12", "--eval", "({ text: window.text, lines: window.lines.sort(), exit: window.exit })"},
+      {{"FONTCONFIG_FILE", fonts.config_file().string()}, {"HOME", home.path().string()}});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, R"({"text":"hello","lines":["err:err","out:hi"],"exit":{"code":3,"success":false}})"
+                     "\n")
+      << run.err;
+}
+
+TEST(HostApiPageTest, WithoutTheCapabilityNothingStarts) {
+  TempDir app;
+  TempDir home;
+  zog::text::testing::TestFonts fonts;
+  app.write("zuno-package.json", R"({"capabilities":["host.fs"]})");
+  const auto page = app.write("web/index.html", R"(<!doctype html><script>
+    window.answer = JSON.parse(__morva_host_call('process', 'spawn', '{"argv":["touch","started"]}')).error.code;
+  </script>)");
+  const ChildResult run =
+      run_child(MORVA_RUNPAGE, {page.string(), "--ticks", "2", "--eval", "window.answer"},
+                {{"FONTCONFIG_FILE", fonts.config_file().string()}, {"HOME", home.path().string()}});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "\"capability_denied\"\n") << run.err;
+  EXPECT_FALSE(std::filesystem::exists(app.path() / "web" / "started"));
 }
 
 TEST(HostApiPageTest, AnEnvKeyThatBreaksTheRuleFailsThePage) {

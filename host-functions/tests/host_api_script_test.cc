@@ -171,5 +171,37 @@ TEST_F(HostApiScriptTest, EverySectionKeepsTheSameHostObject) {
             "object,object,object,undefined,true");
 }
 
+TEST_F(HostApiScriptTest, FileWrappersSendTextArgumentsAndShellStartsAJobAtOnce) {
+  EXPECT_EQ(settle("host.fs.writeTextFile(undefined, null)"), "ok null");
+  EXPECT_EQ(settle("host.fs.readTextFile(5)"), "ok null");
+  EXPECT_EQ(settle("host.fs.pickSaveTextFile()"), "ok null");
+  answer_ = [](const RecordedCall&) { return std::string(R"({"ok":false,"error":{"code":"invalid_argument","message":"no"}})"); };
+  EXPECT_EQ(settle("host.shell.exec({ command: 'ls' })"), "err HostFunctionError/invalid_argument/no");
+  EXPECT_EQ(calls_, (std::vector<RecordedCall>{{"fs", "writeTextFile", R"({"path":"","contents":""})"},
+                                               {"fs", "readTextFile", R"({"path":"5"})"},
+                                               {"fs", "pickSaveTextFile", "{}"},
+                                               {"shell", "execStart", R"({"command":"ls"})"}}));
+}
+
+TEST_F(HostApiScriptTest, AProcessHandleReplaysEarlyLinesAndEndsWithTheExit) {
+  EXPECT_EQ(run("typeof host.process"), "undefined");
+  ASSERT_TRUE(js::eval_script(engine_.realm(), "globalThis.__ZUNO_CAPABILITIES__ = ['host.process'];"));
+  ASSERT_TRUE(js::eval_builtin_script(engine_.realm(), host_api_sections()[3].name, host_api_sections()[3].source));
+  answer_ = [](const RecordedCall& call) -> std::string {
+    if (call.method == "spawn") return R"({"ok":true,"value":{"id":4}})";
+    return R"({"ok":true,"value":{"events":[{"kind":"stdout","line":"a"},{"kind":"stderr","line":"e"},)"
+           R"({"kind":"stdout","line":"b"},{"kind":"exit","code":3,"success":false}],"done":true}})";
+  };
+  EXPECT_EQ(settle("host.process.spawn(['sh', 7], { cwd: 'x' }).then((child) => { globalThis.child = child; "
+                   "const seen = []; child.onStdout((line) => seen.push('out ' + line)); "
+                   "child.onStderr((line) => { seen.push('err ' + line); throw new Error('ignored'); }); "
+                   "child.onExit((exit) => seen.push('exit ' + exit.code)); "
+                   "return child.wait().then((exit) => ({ seen, exit })); })"),
+            R"(ok {"seen":["out a","out b","err e","exit 3"],"exit":{"code":3,"success":false}})");
+  EXPECT_EQ(settle("child.kill()"), "ok null");
+  EXPECT_EQ(calls_, (std::vector<RecordedCall>{{"process", "spawn", R"({"argv":["sh","7"],"cwd":"x","env":{}})"},
+                                               {"process", "poll", R"({"id":4})"}}));
+}
+
 }  // namespace
 }  // namespace morva::host

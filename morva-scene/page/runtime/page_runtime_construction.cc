@@ -387,6 +387,7 @@ base::Result<void> host_results(ConstructionState& s) {
     runtime.consented_scopes.emplace(s.host_result.consented_scopes->begin(), s.host_result.consented_scopes->end());
   }
   runtime.agent_ui_enabled = s.host_result.agent_ui_enabled;
+  if (s.host_result.child_processes) runtime.holds.child_processes = s.host_result.child_processes;
   return {};
 }
 

@@ -67,6 +67,8 @@ struct HostInstallResult {
   // registry decided them; the media gate reads both rather than searching the app's files again.
   std::optional<js::CapabilitySet> granted_capabilities;
   bool registry_found = false;
+  // The children the page's host functions start, which page hide kills.
+  std::shared_ptr<ChildProcessRegistry> child_processes;
 };
 
 // A DOM event the window queued for the page (its lifecycle events), waiting for the tick.
