@@ -5,6 +5,7 @@
 
 #include "morva-base/log.h"
 #include "morva-scene/page/input/keyboard.h"
+#include "morva-scene/page/services/web_view_commands.h"
 #include "morva-scene/window/loop/frame_timing.h"
 #include "morva-scene/window/input/native_input.h"
 #include "morva-scene/window/runner/runner_state.h"
@@ -122,6 +123,14 @@ void RunnerState::handle_about_to_wait() {
   }
 
   apply_canvas3d_messages();
+
+  // The web view overlay: opened at start-up when asked, then the commands the page queued, then the window's size.
+  const auto [overlay_width, overlay_height] = logical_window_size();
+  const WebViewFrame overlay_frame{static_cast<float>(overlay_width), static_cast<float>(overlay_height),
+                                   sanitized_scale(scale_factor)};
+  web_view_overlay.open_start_up_overlay(overlay_frame);
+  web_view_overlay.apply(take_web_view_commands(), overlay_frame);
+  web_view_overlay.frame_changed(overlay_frame);
 
   // Console messages, in the order they were logged, to the scene handler.
   std::vector<ConsoleLogEntry> messages = console_log_.replace({});
