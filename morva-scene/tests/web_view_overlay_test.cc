@@ -8,7 +8,7 @@
 
 #include "morva-base/testing/scoped_env.h"
 #include "morva-scene/page/services/web_view_commands.h"
-#include "morva-scene/window/webview/web_view_overlay.h"
+#include "morva-scene/window/runner/web_view_overlay.h"
 
 namespace morva::scene {
 namespace {

@@ -41,7 +41,6 @@
 #include "morva-scene/paint/canvas3d_pass.h"
 #include "morva-scene/window/snapshots/agent_requests.h"
 #include "morva-scene/window/runner/canvas3d_hooks.h"
-#include "morva-scene/window/webview/web_view_overlay.h"
 #include "morva-scene/window/loop/event_loop.h"
 #include "morva-scene/window/loop/frame_pacing.h"
 #include "morva-scene/window/frames/frame_renderer.h"
@@ -507,8 +506,6 @@ class RunnerState final : public EventLoopHandler {
   uint32_t surface_height = 0;
   float scale_factor = 1.0f;
   RefreshRate refresh;
-  // The system web view over the window, driven by the host API's commands.
-  WebViewOverlay web_view_overlay{no_system_web_view()};
 
   // Frame scheduling.
   bool frame_needed = true;

@@ -1,4 +1,4 @@
-#include "morva-scene/window/webview/web_view_overlay.h"
+#include "morva-scene/window/runner/web_view_overlay.h"
 
 #include <cmath>
 #include <limits>
