@@ -24,7 +24,7 @@ foreach(spec
     "BROTLIDEC libbrotlidec" "BROTLIENC libbrotlienc" "WOFF2DEC libwoff2dec" "WOFF2ENC libwoff2enc"
     "FONTCONFIG fontconfig" "FREETYPE freetype2" "HARFBUZZ harfbuzz" "CAIRO cairo"
     "RSVG librsvg-2.0" "PNG libpng" "JPEG libjpeg" "WEBP libwebp" "WEBPDEMUX libwebpdemux"
-    "LCMS2 lcms2" "UUID uuid" "X11 x11" "XCURSOR xcursor" "XI xi"
+    "LCMS2 lcms2" "UUID uuid" "X11 x11" "XCURSOR xcursor" "XI xi" "GEOCLUE libgeoclue-2.0"
     "GST gstreamer-1.0" "GST_APP gstreamer-app-1.0" "GST_VIDEO gstreamer-video-1.0" "GST_AUDIO gstreamer-audio-1.0"
     "LIBSECRET libsecret-1")
   separate_arguments(parts UNIX_COMMAND "${spec}")

@@ -8,10 +8,16 @@
 #include "host-functions/modules/actions.h"
 #include "host-functions/modules/consent/consent.h"
 #include "host-functions/modules/env.h"
+#include "host-functions/modules/events/events.h"
 #include "host-functions/modules/fs/fs.h"
+#include "host-functions/modules/intent/intent.h"
+#include "host-functions/modules/location/location.h"
 #include "host-functions/modules/path.h"
 #include "host-functions/modules/process/process.h"
+#include "host-functions/modules/push/push.h"
 #include "host-functions/modules/shell/shell.h"
+#include "host-functions/modules/speech/speech.h"
+#include "host-functions/modules/webview/webview.h"
 #include "host-functions/vault/vault.h"
 
 namespace morva::host {
@@ -55,20 +61,11 @@ struct ModuleEntry {
   std::span<const std::string_view> methods;
 };
 
-constexpr std::array<std::string_view, 1> kEventsMethods = {"fetchEvent"};
-constexpr std::array<std::string_view, 9> kLocationMethods = {
-    "isAvailable", "permissionState", "requestPermission", "getCurrent", "poll",
-    "startWatch",  "pollWatch",       "stopWatch",         "stopRequest"};
 constexpr std::array<std::string_view, 8> kMcpMethods = {
     "sors",          "catalog",           "catalogRevision",     "toolsList",
     "resourceRead",  "resourceSubscribe", "takeResourceUpdates", "toolsCall"};
 constexpr std::array<std::string_view, 4> kPasskeyMethods = {"isAvailable", "beginCreate", "beginGet", "poll"};
 constexpr std::array<std::string_view, 4> kVaultMethods = {"get", "put", "delete", "listKeys"};
-constexpr std::array<std::string_view, 4> kIntentMethods = {"launch", "reply", "takePending", "takePendingDetailed"};
-constexpr std::array<std::string_view, 5> kWebViewMethods = {"open", "openHtml", "close", "back", "takeResult"};
-constexpr std::array<std::string_view, 1> kPushMethods = {"connect"};
-constexpr std::array<std::string_view, 8> kSpeechMethods = {
-    "connect", "send", "takeEvents", "playAudio", "interruptAudio", "finishAudio", "pendingAudioMs", "close"};
 
 using enum UnknownMethodWording;
 
@@ -192,6 +189,19 @@ HostResult dispatch_host_method(HostCallContext& context, std::string_view modul
     case Module::Consent:
       if (!context.consent.state) return std::unexpected(module_not_available(entry->capability));
       return run_consent_method(*context.consent.state, static_cast<ConsentMethod>(*index), args_text);
+    case Module::Intent:
+      return run_intent_method(context, static_cast<IntentMethod>(*index), args_text);
+    case Module::Events:
+      return run_events_method(context, static_cast<EventsMethod>(*index), *args);
+    case Module::Location:
+      if (!context.location.state) return std::unexpected(module_not_available(entry->capability));
+      return run_location_method(*context.location.state, static_cast<LocationMethod>(*index), *args);
+    case Module::Speech:
+      return run_speech_method(static_cast<SpeechMethod>(*index), *args);
+    case Module::Push:
+      return run_push_method(static_cast<PushMethod>(*index), args_text);
+    case Module::WebView:
+      return run_webview_method(static_cast<WebViewMethod>(*index), args_text);
     default:
       return std::unexpected(module_not_available(entry->capability));
   }

@@ -10,6 +10,7 @@
 #include "host-functions/file_modules.h"
 #include "host-functions/modules/consent/consent.h"
 #include "host-functions/modules/env.h"
+#include "host-functions/modules/location/source_location_host.h"
 #include "host-functions/scripts.h"
 #include "host-functions/vault/vault.h"
 #include "morva-base/env.h"
@@ -133,6 +134,8 @@ base::Result<PageHostState> build_host_call_context(std::string_view page_url,
   if (profile.lumo_api_base) scene::set_lumo_api_base_override(*profile.lumo_api_base);
   context->consent.state =
       std::make_shared<ConsentState>(page_consent_state(profile, std::move(consent_folder), *context->granted));
+  context->location.state = std::make_shared<LocationState>();
+  context->location.state->backend = open_location_host();
   context->profile = std::make_shared<const HostAppProfile>(std::move(profile));
   std::optional<fs::path> app_root = app_file_root_of(page_url);
   std::shared_ptr<scene::ChildProcessRegistry> children = build_file_modules(*context, page_url, app_root);

@@ -40,8 +40,8 @@ TEST(HostDispatchTest, EveryGatedModuleIsDeniedBeforeItsMethodIsLookedAt) {
   }
   // The web view needs no capability: it gets as far as its method.
   EXPECT_EQ(host_call_envelope(context, "webview", "nosuch", "{}"), invalid("unknown host.webview method: nosuch"));
-  EXPECT_EQ(host_call_envelope(context, "webview", "open", "{}"),
-            R"({"ok":false,"error":{"code":"operation_failed","message":"host.webview failed: host.webview is not available in this build"}})");
+  EXPECT_EQ(host_call_envelope(context, "webview", "open", R"({"url":"   "})"),
+            invalid("host.webview.open requires a non-empty url"));
 }
 
 TEST(HostDispatchTest, MalformedArgumentsWinOverAnUnknownMethodWhereTheModuleParsesFirst) {

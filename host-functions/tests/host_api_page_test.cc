@@ -99,4 +99,35 @@ TEST(HostApiPageTest, AnEnvKeyThatBreaksTheRuleFailsThePage) {
       << run.err;
 }
 
+// navigator.geolocation in a page granted host.location, over the fixed position source and without any source.
+TEST(HostApiPageTest, GeolocationAnswersFromTheFixedPosition) {
+  TempDir app;
+  TempDir home;
+  zog::text::testing::TestFonts fonts;
+  app.write("zuno-package.json", R"({"appId":"dev.example.where","capabilities":["host.location"]})");
+  const auto page = app.write("web/index.html", R"(<!doctype html><script>
+    window.results = [];
+    navigator.geolocation.getCurrentPosition(
+      (p) => results.push([p.coords.latitude, p.coords.longitude, p.coords.accuracy, p.coords.altitude]),
+      (e) => results.push([e.code, e.message]));
+    navigator.geolocation.getCurrentPosition(() => results.push('late'), (e) => results.push([e.code, e.message]),
+      { timeout: 0 });
+  </script>)");
+  auto run_with = [&](std::optional<std::string> fixed) {
+    const morva::base::testing::EnvChanges env = {{"FONTCONFIG_FILE", fonts.config_file().string()},
+                                                  {"HOME", home.path().string()},
+                                                  {"MORVA_GEOLOCATION_FIXED", std::move(fixed)}};
+    return run_child(MORVA_RUNPAGE, {page.string(), "--ticks", "3", "--eval", "window.results"}, env);
+  };
+  const ChildResult fixed = run_with("52.5,13.4,25");
+  ASSERT_EQ(fixed.exit_code, 0) << fixed.err;
+  EXPECT_EQ(fixed.out, R"([[52.5,13.4,25,null],[3,"no position arrived before the timeout elapsed"]])" "\n")
+      << fixed.err;
+  const ChildResult none = run_with(std::nullopt);
+  ASSERT_EQ(none.exit_code, 0) << none.err;
+  EXPECT_EQ(none.out, R"([[2,"host.location is unsupported on this platform"],[2,"host.location is unsupported on this platform"]])"
+                      "\n")
+      << none.err;
+}
+
 }  // namespace

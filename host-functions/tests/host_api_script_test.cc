@@ -6,55 +6,21 @@
 #include <string>
 #include <vector>
 
-#include "host-functions/scripts.h"
-#include "morva-js/engine/v8/native.h"
-#include "morva-js/engine/v8/realm.h"
-#include "morva-js/engine_runtime/script_engine.h"
+#include "host-functions/tests/recording_bridge.h"
 
 namespace morva::host {
 namespace {
 
-struct RecordedCall {
-  std::string module;
-  std::string method;
-  std::string args;
-  friend bool operator==(const RecordedCall&, const RecordedCall&) = default;
-};
-
-void PrintTo(const RecordedCall& call, std::ostream* out) {
-  *out << call.module << "." << call.method << " " << call.args;
-}
+using testing::RecordedCall;
 
 constexpr std::string_view kNull = R"({"ok":true,"value":null})";
 constexpr std::string_view kActionsDenied =
     R"({"ok":false,"error":{"code":"capability_denied","message":"capability 'host.actions' is not granted"}})";
 
-class HostApiScriptTest : public ::testing::Test {
+class HostApiScriptTest : public testing::RecordingBridgeTest {
  protected:
-  void SetUp() override {
-    base::Result<js::ScriptEngine> made = js::create_script_engine(js::page_security_origin("https://app.test/", false));
-    ASSERT_TRUE(made) << made.error().one_line();
-    engine_ = std::move(*made);
-    ASSERT_TRUE(js::register_global_fn(engine_.realm(), "__morva_host_call",
-                                       [this](const js::NativeArgs& args) -> base::Result<js::ScriptValue> {
-                                         RecordedCall call{js::native_arg_string(args, 0),
-                                                           js::native_arg_string(args, 1),
-                                                           js::native_arg_string(args, 2)};
-                                         calls_.push_back(call);
-                                         return js::ScriptValue::string(answer_(call));
-                                       }));
-    ASSERT_TRUE(js::eval_script(engine_.realm(), "globalThis.__ZUNO_CAPABILITIES__ = [];"));
-    for (const HostApiSection& section : host_api_sections()) {
-      ASSERT_TRUE(js::eval_builtin_script(engine_.realm(), section.name, section.source)) << section.name;
-    }
-  }
+  void SetUp() override { install("[]"); }
 
-  // The completion value of `source` as text, after the microtasks it queued.
-  std::string run(const std::string& source) {
-    base::Result<std::string> value = js::eval_to_string(engine_, source);
-    js::perform_microtask_checkpoint(engine_.realm());
-    return value.value_or("threw: " + (value ? std::string() : value.error().message()));
-  }
   // Runs `promise_source`, settles it and gives how it settled: "ok <json>" or "err <name>/<code>/<message>".
   std::string settle(const std::string& promise_source) {
     run("globalThis.__settled = 'pending'; Promise.resolve().then(() => " + promise_source +
@@ -62,10 +28,6 @@ class HostApiScriptTest : public ::testing::Test {
         " e => { globalThis.__settled = 'err ' + e.name + '/' + e.code + '/' + e.message; });");
     return run("globalThis.__settled");
   }
-
-  js::ScriptEngine engine_;
-  std::vector<RecordedCall> calls_;
-  std::function<std::string(const RecordedCall&)> answer_ = [](const RecordedCall&) { return std::string(kNull); };
 };
 
 TEST_F(HostApiScriptTest, InvokeSendsTheRequestWithAGeneratedIdAndCallsTheAgentHost) {

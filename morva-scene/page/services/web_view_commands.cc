@@ -1,0 +1,45 @@
+#include "morva-scene/page/services/web_view_commands.h"
+
+#include <deque>
+#include <mutex>
+
+namespace morva::scene {
+
+namespace {
+
+template <class T>
+struct Queue {
+  std::mutex mutex;
+  std::deque<T> items;
+
+  void push(T item) {
+    std::lock_guard lock(mutex);
+    items.push_back(std::move(item));
+  }
+  std::vector<T> take() {
+    std::lock_guard lock(mutex);
+    std::vector<T> taken(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+    items.clear();
+    return taken;
+  }
+};
+
+// Never destroyed: a thread may still queue while the process ends.
+Queue<WebViewCommand>& commands() {
+  static auto* const queue = new Queue<WebViewCommand>();
+  return *queue;
+}
+
+Queue<std::string>& results() {
+  static auto* const queue = new Queue<std::string>();
+  return *queue;
+}
+
+}  // namespace
+
+void push_web_view_command(WebViewCommand command) { commands().push(std::move(command)); }
+std::vector<WebViewCommand> take_web_view_commands() { return commands().take(); }
+void push_web_view_result(std::string text) { results().push(std::move(text)); }
+std::vector<std::string> take_web_view_results() { return results().take(); }
+
+}  // namespace morva::scene
