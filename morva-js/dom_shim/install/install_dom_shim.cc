@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "morva-js/dom_shim/canvas/canvas_color_native.h"
+#include "morva-js/dom_shim/canvas/canvas_context_natives.h"
+#include "morva-js/dom_shim/canvas/canvas_paths_native.h"
 #include "morva-js/dom_shim/canvas/canvas_realm.h"
 #include "morva-js/dom_shim/fetch/fetch_native.h"
 #include "morva-js/dom_shim/install/shim_scripts.h"
@@ -152,8 +154,12 @@ base::Result<void> install_geometry(DomShimContext& context) {
 }
 
 base::Result<void> install_canvas_natives(DomShimContext& context) {
-  MORVA_TRY(install_canvas_lifecycle_natives(context.realm, context.handles.canvas_realm));
-  return install_canvas_color_native(context.realm);
+  const CanvasRealmHandle& canvas = context.handles.canvas_realm;
+  MORVA_TRY(install_canvas_state_native(context.realm, canvas));
+  MORVA_TRY(install_canvas_lifecycle_natives(context.realm, canvas));
+  MORVA_TRY(install_canvas_color_native(context.realm));
+  MORVA_TRY(install_canvas_2d_native(context.realm, canvas));
+  return install_canvas_paths_native(context.realm, canvas);
 }
 
 base::Result<void> open_permission_object(DomShimContext& context) {
