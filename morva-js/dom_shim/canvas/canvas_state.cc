@@ -73,10 +73,10 @@ std::optional<std::string_view> check_canvas_buffer_size(std::int64_t width, std
   return std::nullopt;
 }
 
-CanvasPixelsAnswer read_canvas_pixels(CanvasRealm& realm, const base::json::Json& request) {
+CanvasPixelsAnswer read_canvas_pixels(CanvasRealm& realm, const nlohmann::json& request) {
   CanvasRealmState* state = canvas_state(realm);
   if (state == nullptr) return std::string("InvalidStateError");
-  const base::json::Json* node = request.is_object() && request.contains("node") ? &request["node"] : nullptr;
+  const nlohmann::json* node = request.is_object() && request.contains("node") ? &request["node"] : nullptr;
   if (node == nullptr || !node->is_string()) return std::string("TypeError");
   const auto entry_at = state->entries.find(node->get_ref<const std::string&>());
   if (entry_at == state->entries.end()) return std::string("InvalidStateError");
@@ -88,7 +88,8 @@ CanvasPixelsAnswer read_canvas_pixels(CanvasRealm& realm, const base::json::Json
   if (retained_surface_bytes(*state) > kRetainedSurfaceBudget) return std::string("QuotaExceededError");
   if (const auto refused = check_canvas_buffer_size(entry.width, entry.height, 4)) return std::string(*refused);
 
-  CanvasPixels answer;
+  RgbaBitmap answer;
+  answer.premultiplied = true;
   answer.width = entry.width;
   answer.height = entry.height;
   if (surface != nullptr) {

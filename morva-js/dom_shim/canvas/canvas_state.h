@@ -16,8 +16,10 @@
 #include <variant>
 #include <vector>
 
-#include "morva-base/json/json.h"
+#include <nlohmann/json_fwd.hpp>
+
 #include "morva-base/shared_cell.h"
+#include "morva-js/assets/rgba_bitmap.h"
 #include "morva-js/dom_shim/canvas/canvas_realm.h"
 #include "zog-draw/canvas2d/raster/paint.h"
 #include "zog-draw/geometry/canvas_bitmap.h"
@@ -131,22 +133,12 @@ void attach_canvas_change_hook(CanvasRealm& realm, std::function<void(std::strin
 // bitmap over 64 MiB leaves it without one.
 void ensure_backing_pixels(CanvasSurface& surface);
 
-// Rows of width × 4 bytes, straight or premultiplied, shared and immutable.
-struct CanvasPixels {
-  std::string color_space = "srgb";
-  std::shared_ptr<const std::vector<std::uint8_t>> pixels;
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  bool premultiplied = true;
-  bool origin_clean = true;
-};
-
-// No pixels (a side is 0), the pixels, or a DOM exception name.
-using CanvasPixelsAnswer = std::variant<std::monostate, CanvasPixels, std::string>;
+// No pixels (a side is 0), the pixels (premultiplied sRGB for a 2D canvas), or a DOM exception name.
+using CanvasPixelsAnswer = std::variant<std::monostate, RgbaBitmap, std::string>;
 
 // A canvas's current pixels for export; `request` names the canvas by its `node` member. A surface becomes
 // bitmap-backed. WebGPU canvases answer "InvalidStateError": their read-back arrives with WebGPU.
-[[nodiscard]] CanvasPixelsAnswer read_canvas_pixels(CanvasRealm& realm, const base::json::Json& request);
+[[nodiscard]] CanvasPixelsAnswer read_canvas_pixels(CanvasRealm& realm, const nlohmann::json& request);
 
 // The canvas buffer check of pixel reads and exports: "IndexSizeError" for a side below 1, "QuotaExceededError"
 // for a side over 8192 or more than 64 MiB at `bytes_per_pixel`; none when the size is admitted.
