@@ -114,7 +114,8 @@ TEST(CanvasStateNative, ModesAreChosenOnceAndRefusedIdsReportOnce) {
   EXPECT_NE(page.state("tiny", "select", "webgl").find("\"diagnostic\":null"), std::string::npos);
   EXPECT_NE(page.state("tiny", "select", "bitmaprenderer").find("canvas-bitmaprenderer-unsupported"),
             std::string::npos);
-  EXPECT_EQ(page.shim_handles.canvas_realm.borrow()->state->diagnostics.size(), 2u);
+  // The select without an id at the start counts as a refused id too.
+  EXPECT_EQ(page.shim_handles.canvas_realm.borrow()->state->diagnostics.size(), 3u);
 
   page.shim_handles.canvas_realm.borrow_mut()->state->context_policy = [](std::string_view id) {
     return id == "webgl2" ? std::optional<std::string>("no \"webgl2\" here") : std::nullopt;
@@ -132,7 +133,8 @@ TEST(CanvasStateNative, ResizeMovesTheRevisionAndClearsTheSurface) {
   EXPECT_TRUE(page.surface("small").commands.empty());
   EXPECT_TRUE(page.surface("small").clear_pending);
 
-  page.document.borrow_mut()->set_attribute(page.id("small"), "width", "60");
+  const web::NodeId small = page.id("small");
+  page.document.borrow_mut()->set_attribute(small, "width", "60");
   EXPECT_EQ(page.member("small", "revision"), "2") << "a snapshot that sees a new size moves it too";
   EXPECT_EQ(page.surface("small").width, 60u);
   EXPECT_EQ(page.member("small", "revision"), "2");
@@ -141,11 +143,11 @@ TEST(CanvasStateNative, ResizeMovesTheRevisionAndClearsTheSurface) {
 TEST(CanvasStateNative, AfterTheShutdownEveryCanvasIsGone) {
   CanvasPage page;
   page.context("small");
-  EXPECT_EQ(page.paths("lost", page.arg("small")), R"({"value":false})");
+  EXPECT_EQ(page.paths("lost", "\"" + std::to_string(page.id("small")) + "\""), R"({"value":false})");
   (void)page.call("__morva_canvasShutdown()");
   EXPECT_EQ(page.state("small"), "null");
   EXPECT_EQ(page.two_d("small", "draw", kRedHalf), "InvalidStateError");
-  EXPECT_EQ(page.paths("lost", page.arg("small")), R"({"value":true})");
+  EXPECT_EQ(page.paths("lost", "\"" + std::to_string(page.id("small")) + "\""), R"({"value":true})");
   EXPECT_EQ(page.paths("svg", "\"M0 0\""), R"({"error":"InvalidStateError"})");
 }
 
@@ -157,7 +159,7 @@ TEST(Canvas2dNative, InitIsRefusedPastTheSurfaceBudgets) {
   EXPECT_EQ(page.two_d("wider", "init"), "QuotaExceededError");
   EXPECT_EQ(page.member("wider", "mode"), "none") << "a failed init lets getContext try again";
   EXPECT_EQ(page.two_d("wider", "init"), "InvalidStateError");
-  EXPECT_EQ(page.paths("lost", page.arg("wider")), R"({"value":true})");
+  EXPECT_EQ(page.paths("lost", "\"" + std::to_string(page.id("wider")) + "\""), R"({"value":true})");
   EXPECT_EQ(page.two_d("box", "init"), "InvalidStateError");
 }
 
@@ -280,19 +282,19 @@ TEST(CanvasPathsNative, SvgPathData) {
 
 TEST(CanvasPathsNative, HitTestsOfFillsAndStrokes) {
   CanvasPage page;
-  const std::string square = R"("path":[[0,0,0],[1,10,0],[1,10,10],[1,0,10],[4]])";
+  const std::string square = R"("path":[[0,0,0],[1,40,0],[1,40,40],[1,0,40],[4]])";
   const std::string stroke = R"("stroke":{"width":10,"cap":"butt","join":"miter","miter":10,"dash":[],"offset":0})";
   struct Case {
     std::string json;
     std::string answer;
   };
   const Case cases[] = {
-      {"{" + square + R"(,"rule":"nonzero","x":10,"y":5})", R"({"value":true})"},
-      {"{" + square + R"(,"x":10.5,"y":5})", R"({"value":false})"},
-      {"{" + square + "," + stroke + R"(,"transform":[1,0,0,1,0,0],"x":14,"y":5})", R"({"value":true})"},
-      {"{" + square + "," + stroke + R"(,"transform":[1,0,0,1,0,0],"x":5,"y":5})", R"({"value":false})"},
-      {"{" + square + "," + stroke + R"(,"transform":[1,0,0,1,0,0],"x":16,"y":5})", R"({"value":false})"},
-      {"{" + square + "," + stroke + R"(,"x":14,"y":5})", R"({"error":"TypeError"})"},
+      {"{" + square + R"(,"rule":"nonzero","x":40,"y":5})", R"({"value":true})"},
+      {"{" + square + R"(,"x":40.5,"y":5})", R"({"value":false})"},
+      {"{" + square + "," + stroke + R"(,"transform":[1,0,0,1,0,0],"x":44,"y":20})", R"({"value":true})"},
+      {"{" + square + "," + stroke + R"(,"transform":[1,0,0,1,0,0],"x":20,"y":20})", R"({"value":false})"},
+      {"{" + square + "," + stroke + R"(,"transform":[1,0,0,1,0,0],"x":46,"y":20})", R"({"value":false})"},
+      {"{" + square + "," + stroke + R"(,"x":44,"y":20})", R"({"error":"TypeError"})"},
       {R"({"path":[],"x":0,"y":0})", R"({"value":false})"},
       {"{" + square + R"(,"x":"1","y":5})", R"({"error":"TypeError"})"},
   };

@@ -22,10 +22,10 @@ struct ScriptPage : LiveDomPage {
     (void)call("(function () { globalThis.canvas = document.getElementById('c');"
                " globalThis.ctx = canvas.getContext('2d'); })()");
   }
-  // Runs statements, then answers the value of `expression` as JSON (or "threw <name>: <message>").
+  // Runs statements, then answers the value of `expression` as JSON (or "threw <name>: <message>" as JSON).
   std::string js(const std::string& statements, const std::string& expression) {
     return call("(function () { try { " + statements + "; return JSON.stringify(" + expression +
-                "); } catch (e) { return 'threw ' + e.name + ': ' + e.message; } })()");
+                "); } catch (e) { return JSON.stringify('threw ' + e.name + ': ' + e.message); } })()");
   }
   std::string pixel(int x, int y) {
     return js("", "Array.from(ctx.getImageData(" + std::to_string(x) + "," + std::to_string(y) + ",1,1).data)");
@@ -115,7 +115,7 @@ TEST(CanvasContextScript, PathsAreBuiltInDeviceSpace) {
                              " ctx.lineWidth = 3; ctx.stroke(); __morva_canvasPaths = paths",
                     "[sent[0].draw.path, sent[0].draw.stroke.width, sent[0].draw.transform]"),
             "[[[0,11,22],[1,13,24]],3,[1,0,0,1,10,20]]");
-  EXPECT_EQ(page.js("ctx.beginPath(); ctx.rect(10, 10, 10, 10)",
+  EXPECT_EQ(page.js("ctx.resetTransform(); ctx.beginPath(); ctx.rect(10, 10, 10, 10)",
                     "[ctx.isPointInPath(20, 15), ctx.isPointInPath(21, 15), ctx.isPointInStroke(20.4, 15)]"),
             "[true,false,true]");
   EXPECT_EQ(page.js("var p = new Path2D('M0 0 H10 V10 Z')", "ctx.isPointInPath(p, 9, 1)"), "true");
@@ -164,7 +164,7 @@ TEST(CanvasContextScript, PixelsReadBackAsDrawn) {
 
 TEST(CanvasContextScript, ExportAndContextBudgets) {
   ScriptPage page(
-      "<body><canvas id=c></canvas><canvas id=big width=4096 height=4096></canvas>"
+      "<body><canvas id=c width=1 height=1></canvas><canvas id=big width=4096 height=4096></canvas>"
       "<canvas id=over width=4096 height=4097></canvas><canvas id=w1 width=4096 height=2730></canvas>"
       "<canvas id=w2 width=4096 height=2731></canvas></body>");
   EXPECT_EQ(page.js("", "document.getElementById('big').toDataURL().slice(0, 22)"), "\"data:image/png;base64,\"");

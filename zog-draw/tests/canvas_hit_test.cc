@@ -51,12 +51,15 @@ TEST(CanvasHitTest, CurvesAreFollowedClosely) {
 }
 
 TEST(CanvasHitTest, HugeCurvesAreCappedAndTooManyPiecesAnswerFalse) {
-  // Each of these curves would be cut into about 10^9 pieces uncapped; capped, 1,024.
+  // A square around the test point, then a subpath of curves far below it, each of which would be cut into
+  // about 10^6 pieces uncapped; capped, 1,024.
   const auto curls = [](int count) {
-    PathCommands commands{{0, 0, 0}};
-    for (int i = 0; i < count; ++i) commands.push_back({3, 1e7, 0, 1e7, 1e7, 0, 10});
-    commands.push_back({1, 10, 10});
-    commands.push_back({1, 10, 0});
+    PathCommands commands{{0, 0, 0}, {1, 10, 0}, {1, 10, 10}, {1, 0, 10}, {4}, {0, 1e6, 1000}};
+    for (int i = 0; i < count; ++i) {
+      const double from = i % 2 == 0 ? 1000 : 2000;
+      const double to = 3000 - from;
+      commands.push_back({3, 1e7, from, 1e7, to, 1e6, to});
+    }
     return built(commands);
   };
   EXPECT_TRUE(path_contains(curls(1), FillRule::NonZero, 5, 5));
