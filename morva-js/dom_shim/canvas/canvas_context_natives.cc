@@ -13,6 +13,7 @@
 
 #include "morva-base/log.h"
 #include "morva-js/dom_shim/canvas/canvas_rect_request.h"
+#include "morva-js/dom_shim/core/bridge_helpers.h"
 #include "morva-js/engine/v8/native.h"
 #include "morva-web/dom/form_controls/descriptors.h"
 #include "morva-web/dom/view_document.h"
@@ -29,13 +30,6 @@ constexpr std::size_t kMaxDiagnosticIdLength = 64;
 // One counter for the whole process, so that canvas ids stay unique across page engines.
 std::atomic<std::uint64_t> last_canvas_id{0};
 
-std::optional<web::NodeId> numeric_node_id(std::string_view node) {
-  web::NodeId id = 0;
-  const auto [end, error] = std::from_chars(node.data(), node.data() + node.size(), id);
-  if (error != std::errc{} || end != node.data() + node.size() || node.empty()) return std::nullopt;
-  return id;
-}
-
 struct CanvasSize {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
@@ -44,7 +38,7 @@ struct CanvasSize {
 // The element's attribute size, when the node is a canvas element of the live document.
 std::optional<CanvasSize> canvas_element_size(const CanvasRealmState& state, std::string_view node) {
   if (!state.document) return std::nullopt;
-  const std::optional<web::NodeId> id = numeric_node_id(node);
+  const std::optional<NodeId> id = parse_node_id(node);
   if (!id) return std::nullopt;
   const auto document = state.document->borrow();
   const std::optional<std::string_view> tag = document->tag_name(*id);

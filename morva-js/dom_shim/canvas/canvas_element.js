@@ -47,21 +47,28 @@
   }
 
   function setSize(el, name, fallback, value) {
-    canvasRecord(el);
     var n = Math.trunc(Number(value));
     if (!isFinite(n)) n = 0;
     n = n >>> 0;
     elementSetAttribute.call(el, name, String(n <= MAX_INT ? n : fallback));
-    resized(el);
+    if (known(el)) resized(el);
   }
+  // The attribute size by the HTML rules, for a canvas the natives do not know.
+  function attributeSize(el, name, fallback) {
+    var m = /^[ \t\n\f\r]*([+-]?)(\d+)/.exec(elementGetAttribute.call(el, name) || '');
+    if (!m) return fallback;
+    var n = Number(m[2]);
+    return (m[1] === '-' && n !== 0) || n > MAX_INT ? fallback : n;
+  }
+  function known(el) { return canvases.has(el); }
   Object.defineProperty(proto, 'width', {
-    get: function () { return snapshot(this).width; },
+    get: function () { return known(this) ? snapshot(this).width : attributeSize(this, 'width', 300); },
     set: function (value) { setSize(this, 'width', 300, value); },
     enumerable: true,
     configurable: true,
   });
   Object.defineProperty(proto, 'height', {
-    get: function () { return snapshot(this).height; },
+    get: function () { return known(this) ? snapshot(this).height : attributeSize(this, 'height', 150); },
     set: function (value) { setSize(this, 'height', 150, value); },
     enumerable: true,
     configurable: true,
@@ -160,7 +167,10 @@
     if (!el || el.tagName !== 'CANVAS' || (el.namespaceURI && el.namespaceURI !== XHTML)) return;
     if (canvases.has(el)) return;
     var node = String(el.__node_id);
-    if (JSON.parse(g.__morva_canvasState(node, 'snapshot', '')) === null) return;
+    if (JSON.parse(g.__morva_canvasState(node, 'snapshot', '')) === null) {
+      if (typeof D.upgradeCanvasWithoutHost === 'function') D.upgradeCanvasWithoutHost(el);
+      return;
+    }
     canvases.set(el, { node: node });
     if (g.HTMLCanvasElement && Object.getPrototypeOf(el) !== proto &&
         !(proto.isPrototypeOf(el))) {

@@ -1,22 +1,16 @@
 #include "morva-js/dom_shim/canvas/canvas_repaint_hook.h"
 
-#include <charconv>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <unordered_set>
 #include <utility>
 
+#include "morva-js/dom_shim/core/bridge_helpers.h"
+
 namespace morva::js {
 
 namespace {
-
-std::optional<web::NodeId> parse_id(std::string_view node) {
-  web::NodeId id = 0;
-  const auto [end, error] = std::from_chars(node.data(), node.data() + node.size(), id);
-  if (node.empty() || error != std::errc{} || end != node.data() + node.size()) return std::nullopt;
-  return id;
-}
 
 // The canvases noted since the dirty set last handed over a batch.
 struct Noted {
@@ -30,7 +24,7 @@ std::function<void(std::string_view node)> canvas_repaint_hook(base::SharedCell<
                                                                std::function<void()> wake) {
   auto noted = std::make_shared<Noted>();
   return [dirty = std::move(dirty), wake = std::move(wake), noted](std::string_view node) {
-    const std::optional<web::NodeId> id = parse_id(node);
+    const std::optional<NodeId> id = parse_node_id(node);
     if (id) {
       auto set = dirty.borrow_mut();
       // A note made while a commit runs waits on the deferred side for the next batch, like one made after it.
