@@ -83,6 +83,7 @@ TEST(CanvasContextScript, DrawingStateSettersAndTheStateStack) {
       {"ctx.setLineDash([5])", "ctx.getLineDash()", "[5,5]"},
       {"ctx.font = 'bold 2em \"Times New Roman\"'", "ctx.font", "\"bold 32px \\\"Times New Roman\\\"\""},
       {"ctx.font = '12px serif'; ctx.font = 'twelve serif'", "ctx.font", "\"12px serif\""},
+      {"ctx.font = 'italic 20px SERIF, \"SERIF\"'", "ctx.font", "\"italic 20px serif, SERIF\""},
       {"ctx.translate(5, 0); ctx.scale(2, 3)", "[ctx.getTransform().a, ctx.getTransform().d, ctx.getTransform().e]",
        "[2,3,5]"},
       {"ctx.lineWidth = 4; ctx.save(); ctx.lineWidth = 9; ctx.restore()", "ctx.lineWidth", "4"},

@@ -721,6 +721,7 @@
 
   // ---- Fonts ----
 
+  var GENERIC_FAMILIES = ['serif', 'sans-serif', 'monospace', 'cursive', 'fantasy', 'system-ui', 'math'];
   var FONT_UNITS = { px: 1, pt: 4 / 3, pc: 16, in: 96, cm: 96 / 2.54, mm: 96 / 25.4 };
   function fontSizeOf(el) {
     try {
@@ -760,8 +761,11 @@
     var families = [];
     var list = m[4].split(',');
     for (var j = 0; j < list.length; ++j) {
-      var name = list[j].trim().replace(/^(["'])(.*)\1$/, '$2').trim();
+      var written = list[j].trim();
+      var name = written.replace(/^(["'])(.*)\1$/, '$2').trim();
       if (!name || /[;{}]/.test(name)) return null;
+      // The generic families are keywords: any case reads as lower case, unless quoted.
+      if (name === written && GENERIC_FAMILIES.indexOf(name.toLowerCase()) >= 0) name = name.toLowerCase();
       families.push(name);
     }
     var prefix = (italic ? 'italic ' : '') + (weight === 400 ? '' : weight === 700 ? 'bold ' : weight + ' ');
