@@ -1,5 +1,6 @@
 #include "morva-js/assets/pixel_colors.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -102,6 +103,26 @@ std::array<double, 3> convert_color_space(std::array<double, 3> value, std::stri
     for (double& channel : value) channel = encode_srgb(channel);
   }
   return value;
+}
+
+std::uint16_t float_to_half(double value) {
+  const auto sign = static_cast<std::uint16_t>(std::signbit(value) ? 0x8000u : 0u);
+  if (std::isnan(value)) return static_cast<std::uint16_t>(sign | 0x7e00u);
+  const double magnitude = std::fabs(value);
+  // 65520 is halfway between the largest half (65504) and the next step; it and above round to infinity.
+  if (magnitude >= 65520.0) return static_cast<std::uint16_t>(sign | 0x7c00u);
+  int exponent = 0;
+  (void)std::frexp(magnitude, &exponent);  // magnitude = m * 2^exponent, m in [0.5, 1)
+  // Below 2^-14 the halves are subnormal, in steps of 2^-24.
+  const int step_exponent = std::max(exponent - 11, -24);
+  const double steps = std::nearbyint(std::ldexp(magnitude, -step_exponent));  // ties to even
+  const double rounded = std::ldexp(steps, step_exponent);
+  if (rounded == 0) return sign;
+  int biased = 0;
+  (void)std::frexp(rounded, &biased);
+  if (biased - 1 < -14) return static_cast<std::uint16_t>(sign | static_cast<std::uint16_t>(std::ldexp(rounded, 24)));
+  const auto mantissa = static_cast<std::uint16_t>(std::ldexp(rounded, 11 - biased) - 1024.0);
+  return static_cast<std::uint16_t>(sign | static_cast<std::uint16_t>((biased - 1 + 15) << 10) | mantissa);
 }
 
 std::vector<std::uint8_t> convert_pixel_colors(std::span<const std::uint8_t> pixels, std::string_view color_space,

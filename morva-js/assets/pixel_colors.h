@@ -29,6 +29,10 @@ void set_premultiplied(std::span<std::uint8_t> rgba, bool premultiply);
                                                              std::string_view color_space, bool half_float,
                                                              bool apply_alpha);
 
+// A value as an IEEE 754 half-precision number, rounded to nearest with ties to even: past the half range an
+// infinity, NaN a NaN.
+[[nodiscard]] std::uint16_t float_to_half(double value);
+
 // Linear values between the sRGB and Display P3 gamuts, in single precision.
 [[nodiscard]] std::array<float, 3> convert_linear_gamut(std::array<float, 3> value, bool source_p3,
                                                         bool destination_p3);

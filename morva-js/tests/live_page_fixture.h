@@ -43,6 +43,7 @@ struct LiveDomPage {
             return install_dom_bridge(realm, records, {}, between);
           });
       EXPECT_TRUE(installed) << installed.error().one_line();
+      if (installed) shim_handles = *installed;
     } else {
       const auto installed = install_dom_bridge(engine.realm(), records);
       EXPECT_TRUE(installed) << installed.error().one_line();
@@ -81,6 +82,8 @@ struct LiveDomPage {
   base::SharedCell<web::RuntimeMutationLayer> layer = base::SharedCell<web::RuntimeMutationLayer>::make(
       document, forms, base::SharedCell<web::PaintTable>::make(), dirty, std::make_shared<std::uint64_t>(0));
   DomBridgeRecords records = make_dom_bridge_records({});
+  // What the shim handed back, when it was installed.
+  DomShimHandles shim_handles;
   int flushes = 0;
 };
 

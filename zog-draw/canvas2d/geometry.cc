@@ -811,4 +811,125 @@ PreparedStroke guard_stroke(const PreparedStroke& stroke, std::uint32_t width, s
   return out;
 }
 
+namespace {
+
+// 1 / 0.00008: the hit test's flattening tolerance is 0.00008 pixels.
+constexpr double kHitScale = 12499.999999999998;
+
+// Pieces of a curve whose squared, scaled second difference is `e`: the smallest n with e <= n^4 while that is at
+// most 24, else the fourth root of e, capped.
+double hit_pieces(double e) {
+  if (e <= 331776.015625) {
+    const float ef = static_cast<float>(e);
+    for (int n = 1; n < 24; ++n) {
+      const float n4 = static_cast<float>(n) * n * n * n;
+      if (ef <= n4) return n;
+    }
+    return 24;
+  }
+  return std::min(std::max(1.0, std::pow(e, 0.25)), static_cast<double>(kMaxHitPieces));
+}
+
+double squared_length(double x, double y) { return x * x + y * y; }
+
+struct HitTest {
+  double x = 0;
+  double y = 0;
+  bool on_edge = false;
+  int winding = 0;
+  std::size_t segments = 0;
+
+  // False once the path has made too many segments.
+  bool add(Point a, Point b) {
+    if (++segments > kMaxHitSegments) return false;
+    const double x0 = a.x, y0 = a.y, x1 = b.x, y1 = b.y;
+    const double cross = (y - y0) * (x1 - x0) - (x - x0) * (y1 - y0);
+    if ((x0 != x1 || y0 != y1) && x >= std::min(x0, x1) && x <= std::max(x0, x1) && y >= std::min(y0, y1) &&
+        y <= std::max(y0, y1) && std::abs(cross) < 0.000001) {
+      on_edge = true;
+    }
+    if (y0 <= y && y < y1 && cross > 0) ++winding;
+    if (y1 <= y && y < y0 && cross < 0) --winding;
+    return true;
+  }
+
+  // Appends the curve's pieces from `from` through `at` (t in 0..1), ending exactly at `end`.
+  template <typename At>
+  bool add_curve(Point& from, double e, Point end, At at) {
+    const double n = hit_pieces(e);
+    const auto whole = static_cast<std::size_t>(std::floor(n));
+    for (std::size_t k = 1; k < whole; ++k) {
+      const Point next = at(static_cast<double>(k) / n);
+      if (!add(from, next)) return false;
+      from = next;
+    }
+    if (!add(from, end)) return false;
+    from = end;
+    return true;
+  }
+};
+
+}  // namespace
+
+bool path_contains(const Path& path, FillRule rule, double x, double y) {
+  HitTest test{.x = x, .y = y};
+  Point start;
+  Point current;
+  bool open = false;
+  const auto close = [&] {
+    if (open && !test.add(current, start)) return false;
+    current = start;
+    open = false;
+    return true;
+  };
+  for (const Segment& s : path.segments) {
+    switch (s.op) {
+      case PathOp::Move:
+        if (!close()) return false;
+        start = current = s.p[0];
+        open = true;
+        break;
+      case PathOp::Line:
+        if (!test.add(current, s.p[0])) return false;
+        current = s.p[0];
+        open = true;
+        break;
+      case PathOp::Quad: {
+        const Point p0 = current, p1 = s.p[0], p2 = s.p[1];
+        const double dx = p0.x - 2.0 * p1.x + p2.x, dy = p0.y - 2.0 * p1.y + p2.y;
+        const double e = std::pow(2.0 * std::sqrt(squared_length(dx, dy)) * kHitScale, 2);
+        const auto at = [&](double t) {
+          const double u = 1 - t;
+          return Point{static_cast<float>(u * u * p0.x + 2 * u * t * p1.x + t * t * p2.x),
+                       static_cast<float>(u * u * p0.y + 2 * u * t * p1.y + t * t * p2.y)};
+        };
+        if (!test.add_curve(current, e, p2, at)) return false;
+        open = true;
+        break;
+      }
+      case PathOp::Cubic: {
+        const Point p0 = current, p1 = s.p[0], p2 = s.p[1], p3 = s.p[2];
+        const double a = squared_length(6.0 * (p0.x - 2.0 * p1.x + p2.x), 6.0 * (p0.y - 2.0 * p1.y + p2.y));
+        const double b = squared_length(6.0 * (p1.x - 2.0 * p2.x + p3.x), 6.0 * (p1.y - 2.0 * p2.y + p3.y));
+        const double e = std::max(a, b) * kHitScale * kHitScale;
+        const auto at = [&](double t) {
+          const double u = 1 - t;
+          const double w0 = u * u * u, w1 = 3 * u * u * t, w2 = 3 * u * t * t, w3 = t * t * t;
+          return Point{static_cast<float>(w0 * p0.x + w1 * p1.x + w2 * p2.x + w3 * p3.x),
+                       static_cast<float>(w0 * p0.y + w1 * p1.y + w2 * p2.y + w3 * p3.y)};
+        };
+        if (!test.add_curve(current, e, p3, at)) return false;
+        open = true;
+        break;
+      }
+      case PathOp::Close:
+        if (!close()) return false;
+        break;
+    }
+  }
+  if (!close()) return false;
+  if (test.on_edge) return true;
+  return rule == FillRule::EvenOdd ? (test.winding % 2) != 0 : test.winding != 0;
+}
+
 }  // namespace zog::draw::canvas2d

@@ -139,4 +139,11 @@ inline constexpr std::size_t kMaxDashes = 1000000;
 
 [[nodiscard]] std::optional<Matrix> invert(const Matrix& m);
 
+// The hit test of isPointInPath: whether canvas point (x, y) lies on the path's outline or inside it under `rule`.
+// Each subpath is closed back to its start and curves are cut into at most kMaxHitPieces lines each, so that a huge
+// curve cannot stall the test; a path that would make more than kMaxHitSegments lines in all answers false.
+inline constexpr std::size_t kMaxHitPieces = 1024;
+inline constexpr std::size_t kMaxHitSegments = 4194304;
+[[nodiscard]] bool path_contains(const Path& path, FillRule rule, double x, double y);
+
 }  // namespace zog::draw::canvas2d

@@ -3,11 +3,17 @@
 // and the shutdown.
 #pragma once
 
+#include <memory>
+
 #include "morva-base/error.h"
 #include "morva-base/shared_cell.h"
 #include "morva-js/engine/v8/realm.h"
 
 namespace morva::js {
+
+// The canvases, surfaces, patterns and links the natives keep (canvas_state.h). They live apart so that this
+// header, which the shim's installation header includes, stays as it is while they grow.
+struct CanvasRealmState;
 
 struct CanvasRealm {
   // The page's `devicePixelRatio`; it outlives the shutdown.
@@ -15,6 +21,8 @@ struct CanvasRealm {
   // Set by the shutdown native and never cleared: from then on the natives that
   // act on canvases refuse.
   bool disposed = false;
+  // Made with the realm's first canvas work (`canvas_state`), dropped by the shutdown.
+  std::shared_ptr<CanvasRealmState> state;
 };
 
 // The closures hold the realm jointly; it lives as long as the last holder.

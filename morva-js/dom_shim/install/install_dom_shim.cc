@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "morva-js/dom_shim/canvas/canvas_color_native.h"
+#include "morva-js/dom_shim/canvas/canvas_context_natives.h"
+#include "morva-js/dom_shim/canvas/canvas_paths_native.h"
+#include "morva-js/dom_shim/canvas/canvas_pixels_native.h"
 #include "morva-js/dom_shim/canvas/canvas_realm.h"
 #include "morva-js/dom_shim/fetch/fetch_native.h"
 #include "morva-js/dom_shim/install/shim_scripts.h"
@@ -48,6 +51,8 @@ constexpr ShimScript kInputValues{"morva:input-values", &kInputValuesScript};
 constexpr ShimScript kDynamicScripts{"morva:dynamic-scripts", &kDynamicScriptsScript};
 constexpr ShimScript kLinkSheets{"morva:link-sheets", &kLinkSheetsScript};
 constexpr ShimScript kMedia{"morva:media", &kMediaScript};
+constexpr ShimScript kCanvasContext{"morva:canvas-context", &kCanvasContextScript};
+constexpr ShimScript kCanvasElement{"morva:canvas-element", &kCanvasElementScript};
 constexpr ShimScript kUnavailableElements{"morva:unavailable-elements", &kUnavailableElementsScript};
 constexpr ShimScript kDocumentNode{"morva:document-node", &kDocumentNodeScript};
 constexpr ShimScript kWindowNamedProperties{"morva:window-named-properties", &kWindowNamedPropertiesScript};
@@ -152,8 +157,14 @@ base::Result<void> install_geometry(DomShimContext& context) {
 }
 
 base::Result<void> install_canvas_natives(DomShimContext& context) {
-  MORVA_TRY(install_canvas_lifecycle_natives(context.realm, context.handles.canvas_realm));
-  return install_canvas_color_native(context.realm);
+  const CanvasRealmHandle& canvas = context.handles.canvas_realm;
+  MORVA_TRY(install_canvas_state_native(context.realm, canvas));
+  MORVA_TRY(install_canvas_lifecycle_natives(context.realm, canvas));
+  MORVA_TRY(install_canvas_color_native(context.realm));
+  MORVA_TRY(install_canvas_2d_native(context.realm, canvas));
+  MORVA_TRY(install_canvas_paths_native(context.realm, canvas));
+  MORVA_TRY(install_canvas_pixel_natives(context.realm, canvas));
+  return evaluate<&kCanvasContext, &kCanvasElement>(context);
 }
 
 base::Result<void> open_permission_object(DomShimContext& context) {

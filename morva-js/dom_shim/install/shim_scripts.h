@@ -27,6 +27,8 @@ extern const std::string_view kInputValuesScript;
 extern const std::string_view kDynamicScriptsScript;
 extern const std::string_view kLinkSheetsScript;
 extern const std::string_view kMediaScript;
+extern const std::string_view kCanvasContextScript;
+extern const std::string_view kCanvasElementScript;
 extern const std::string_view kUnavailableElementsScript;
 extern const std::string_view kDocumentNodeScript;
 extern const std::string_view kWindowNamedPropertiesScript;

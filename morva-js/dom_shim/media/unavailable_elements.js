@@ -12,18 +12,18 @@
     }
   }
 
-  if (typeof D.upgradeCanvasElement !== 'function') {
-    D.upgradeCanvasElement = function (el) {
-      if (el.tagName !== 'CANVAS') return;
-      define(el, 'getContext', function (kind) {
-        D.reportUnsupportedWebApi('HTMLCanvasElement.getContext', 'canvas', 'unsupported',
-          'no canvas rendering for context ' + String(kind));
-        return null;
-      });
-      define(el, 'toDataURL', function () { throw notSupported('HTMLCanvasElement.toDataURL'); });
-      define(el, 'toBlob', function () { throw notSupported('HTMLCanvasElement.toBlob'); });
-    };
-  }
+  // Also the canvas elements' road for a canvas that the canvas natives do not know (no live document).
+  D.upgradeCanvasWithoutHost = function (el) {
+    if (el.tagName !== 'CANVAS') return;
+    define(el, 'getContext', function (kind) {
+      D.reportUnsupportedWebApi('HTMLCanvasElement.getContext', 'canvas', 'unsupported',
+        'no canvas rendering for context ' + String(kind));
+      return null;
+    });
+    define(el, 'toDataURL', function () { throw notSupported('HTMLCanvasElement.toDataURL'); });
+    define(el, 'toBlob', function () { throw notSupported('HTMLCanvasElement.toBlob'); });
+  };
+  if (typeof D.upgradeCanvasElement !== 'function') D.upgradeCanvasElement = D.upgradeCanvasWithoutHost;
   if (typeof D.upgradeMediaElement !== 'function') {
     D.upgradeMediaElement = function (el) {
       if (el.tagName !== 'VIDEO' && el.tagName !== 'AUDIO') return;

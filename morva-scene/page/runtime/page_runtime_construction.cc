@@ -13,6 +13,8 @@
 #include "morva-base/text.h"
 #include "morva-base/url.h"
 #include "morva-js/assets/object_urls.h"
+#include "morva-js/dom_shim/canvas/canvas_repaint_hook.h"
+#include "morva-js/dom_shim/canvas/canvas_state.h"
 #include "morva-js/dom_shim/core/dom_helpers.h"
 #include "morva-js/dom_shim/nodes/document_cookies.h"
 #include "morva-js/engine/v8/module_loader.h"
@@ -242,6 +244,13 @@ base::Result<void> dom_shim(ConstructionState& s) {
       js::install_dom_shim(s.engine->realm(), inputs, s.inputs.dom_bridge ? s.inputs.dom_bridge : own_bridge);
   if (!installed) return base::fail("failed to install DOM shim: " + installed.error().one_line());
   s.dom_shim = *installed;
+  // The canvas natives find canvas elements in the live document and tell the page which canvases to repaint.
+  if (s.inputs.shared_documents) {
+    auto canvas = s.dom_shim.canvas_realm.borrow_mut();
+    js::attach_canvas_document(*canvas, s.inputs.shared_documents->document);
+    js::attach_canvas_change_hook(*canvas, js::canvas_repaint_hook(s.inputs.shared_documents->dirty,
+                                                                   [] { net::try_wake_event_loop(); }));
+  }
   return {};
 }
 

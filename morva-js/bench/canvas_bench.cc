@@ -1,0 +1,83 @@
+// The page's 2D canvas from script, as a page draws: 10,000 fillRect of 10 x 10 each in a colour of its own, and
+// 1,000 filled arcs of radius 10, each run ending in getImageData(0, 0, 1, 1) so that every draw is finished.
+// The canvas is 300 x 150 on a live page with the whole DOM shim; the time is the script turn's.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "morva-js/dom_shim/canvas/canvas_state.h"
+#include "morva-js/dom_shim/install/dom_bridge.h"
+#include "morva-js/dom_shim/install/install_dom_shim.h"
+#include "morva-js/engine_runtime/script_engine.h"
+#include "morva-web/dom/build.h"
+#include "morva-web/runtime/runtime_mutations.h"
+
+namespace morva::js {
+namespace {
+
+struct CanvasPage {
+  CanvasPage() {
+    web::BuiltDocument built = web::build_view_document("<body><canvas id=c></canvas></body>", web::FetchedTexts{});
+    document = base::SharedCell<web::ViewDocument>::make(std::move(built.document));
+    auto forms = base::SharedCell<web::FormControlStates>::make(std::move(built.form_controls));
+    auto layer = base::SharedCell<web::RuntimeMutationLayer>::make(
+        document, forms, base::SharedCell<web::PaintTable>::make(), dirty, std::make_shared<std::uint64_t>(0));
+    DomBridgeOptions options;
+    options.document = document;
+    options.form_controls = forms;
+    options.mutation_layer = layer;
+    records = make_dom_bridge_records(std::move(options));
+    base::Result<ScriptEngine> made = create_script_engine(page_security_origin("https://bench.test/", false));
+    if (!made) std::abort();
+    const DomShimInputs inputs{.viewport_width = 800, .viewport_height = 600, .page_url = "https://bench.test/"};
+    const auto installed = install_dom_shim(
+        made->realm(), inputs, [this](EngineRealm& realm, const DomShimInputs&, const DomBridgeStepHook& between) {
+          return install_dom_bridge(realm, records, {}, between);
+        });
+    if (!installed) std::abort();
+    attach_canvas_document(*installed->canvas_realm.borrow_mut(), document);
+    engine = std::make_unique<ScriptEngine>(std::move(*made));
+    if (!eval_script(engine->realm(), "globalThis.ctx = document.getElementById('c').getContext('2d');")) {
+      std::abort();
+    }
+  }
+
+  void run(benchmark::State& state, const std::string& body, int count) {
+    const std::string source = "(() => { for (let i = 0; i < " + std::to_string(count) + "; i++) { " + body +
+                               " } return ctx.getImageData(0, 0, 1, 1).data[3]; })()";
+    for (auto _ : state) {
+      base::Result<ScriptValue> result = eval_script(engine->realm(), source);
+      if (!result) state.SkipWithError(result.error().one_line().c_str());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * count);
+  }
+
+  base::SharedCell<web::ViewDocument> document = base::SharedCell<web::ViewDocument>::make();
+  base::SharedCell<web::DirtySet> dirty = base::SharedCell<web::DirtySet>::make();
+  DomBridgeRecords records = make_dom_bridge_records({});
+  std::unique_ptr<ScriptEngine> engine;
+};
+
+CanvasPage& page() {
+  static CanvasPage shared;
+  return shared;
+}
+
+void BM_FillRects(benchmark::State& state) {
+  page().run(state,
+             "ctx.fillStyle = 'rgb(' + (i & 255) + ',' + ((i >> 8) & 255) + ',128)';"
+             " ctx.fillRect((i * 7) % 290, (i * 3) % 140, 10, 10);",
+             10'000);
+}
+BENCHMARK(BM_FillRects)->Unit(benchmark::kMillisecond);
+
+void BM_ArcFills(benchmark::State& state) {
+  page().run(state,
+             "ctx.beginPath(); ctx.arc(10 + (i * 7) % 280, 10 + (i * 3) % 130, 10, 0, 2 * Math.PI); ctx.fill();",
+             1'000);
+}
+BENCHMARK(BM_ArcFills)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace morva::js

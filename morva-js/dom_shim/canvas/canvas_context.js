@@ -1,0 +1,866 @@
+// The 2D context: `CanvasRenderingContext2D`, `Path2D` and `CanvasGradient`. The script keeps each context's
+// drawing state, its saved states and its current path (in device coordinates: the transform is applied as each
+// command is added), checks every argument, and sends finished drawing to the natives: plain-colour rectangles to
+// the rectangle fast path, everything else as a path draw with its paint, clips and effects.
+(function () {
+  'use strict';
+  var g = globalThis;
+  var D = g.__morva_dom = g.__morva_dom || {};
+  if (typeof g.__morva_canvas2d !== 'function' || typeof g.__morva_canvasPaths !== 'function') return;
+
+  var MAX_SAVES = 1024;
+  var MAX_PATH = 65536;
+  var MAX_CLIPS = 256;
+  var MAX_DASH = 65536;
+  var MAX_STOPS = 4096;
+  var TAU = 2 * Math.PI;
+  var COMPOSITES = ['source-over', 'source-in', 'source-out', 'source-atop', 'destination-over', 'destination-in',
+    'destination-out', 'destination-atop', 'lighter', 'copy', 'xor', 'multiply', 'screen', 'overlay', 'darken',
+    'lighten', 'color-dodge', 'color-burn', 'hard-light', 'soft-light', 'difference', 'exclusion', 'hue',
+    'saturation', 'color', 'luminosity'];
+  var CAPS = ['butt', 'round', 'square'];
+  var JOINS = ['round', 'bevel', 'miter'];
+  var ALIGNS = ['start', 'end', 'left', 'right', 'center'];
+  var BASELINES = ['top', 'hanging', 'middle', 'alphabetic', 'ideographic', 'bottom'];
+  var DIRECTIONS = ['inherit', 'ltr', 'rtl'];
+  var QUALITIES = ['low', 'medium', 'high'];
+
+  function domError(message, name) { return new g.DOMException(message, name); }
+  function finite() {
+    for (var i = 0; i < arguments.length; ++i) if (!isFinite(arguments[i])) return false;
+    return true;
+  }
+  function needs(args, count) {
+    if (args.length < count) throw new TypeError('Not enough arguments');
+  }
+  function numbers(args, count) {
+    needs(args, count);
+    var out = [];
+    for (var i = 0; i < count; ++i) out.push(Number(args[i]));
+    return out;
+  }
+
+  // ---- State ----
+
+  function defaultState() {
+    return {
+      fillStyle: '#000000', strokeStyle: '#000000', fill: [0, 0, 0, 1], stroke: [0, 0, 0, 1],
+      globalAlpha: 1, globalCompositeOperation: 'source-over',
+      shadowBlur: 0, shadowOffsetX: 0, shadowOffsetY: 0, shadowColor: 'rgba(0, 0, 0, 0)', shadow: [0, 0, 0, 0],
+      lineWidth: 1, transform: [1, 0, 0, 1, 0, 0], lineCap: 'butt', lineJoin: 'miter', miterLimit: 10,
+      lineDashOffset: 0, dash: [], clips: [],
+      font: '10px sans-serif', fontData: { families: ['sans-serif'], size: 10, weight: 400, italic: false },
+      textAlign: 'start', textBaseline: 'alphabetic', direction: 'inherit',
+      imageSmoothingEnabled: true, imageSmoothingQuality: 'low',
+    };
+  }
+  function copyState(s) {
+    var out = {};
+    for (var key in s) out[key] = s[key];
+    out.transform = s.transform.slice();
+    out.dash = s.dash.slice();
+    out.clips = s.clips.slice();
+    return out;
+  }
+
+  var records = new WeakMap();
+  // The context's record, brought up to date with its canvas: a new revision (the canvas was resized or reset)
+  // drops the drawing state, the saved states and the path. The snapshot is parsed again only when its text
+  // changed, which on the drawing road it does not.
+  function rec(ctx) {
+    var r = records.get(ctx);
+    if (!r) throw new TypeError('Illegal CanvasRenderingContext2D receiver');
+    var text = g.__morva_canvasState(r.node, 'snapshot', '');
+    if (text !== r.snapshotText) {
+      var snap = JSON.parse(text);
+      if (snap === null) throw domError('Canvas realm has been disposed', 'InvalidStateError');
+      r.snapshotText = text;
+      r.snapshot = snap;
+      if (snap.revision !== r.revision) {
+        r.revision = snap.revision;
+        r.state = defaultState();
+        r.stack = [];
+        r.path = newPath();
+      }
+    }
+    return r;
+  }
+  function native2d(r, action, json) {
+    var refused = g.__morva_canvas2d(r.node, action, json);
+    if (refused) throw domError('Canvas 2D ' + action + ' failed', String(refused));
+  }
+  function paths(action, value) {
+    var answer = JSON.parse(g.__morva_canvasPaths(action, JSON.stringify(value)));
+    if (answer && answer.error) throw domError('Canvas path ' + action + ' failed', String(answer.error));
+    return answer ? answer.value : undefined;
+  }
+
+  // ---- Colours ----
+
+  function computedColor(canvas) {
+    try {
+      if (typeof g.getComputedStyle === 'function') {
+        var c = g.getComputedStyle(canvas).color;
+        if (c) return String(c);
+      }
+    } catch (e) { /* no style for a detached canvas */ }
+    return 'black';
+  }
+  // [r, g, b, a] in 0..1, or null.
+  function parseColor(value, canvas) {
+    var text = String(value);
+    if (/^\s*currentcolor\s*$/i.test(text)) text = canvas ? computedColor(canvas) : 'black';
+    return JSON.parse(g.__morva_canvasColor(text));
+  }
+  function clamp01(v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
+  function hex2(n) { return (n < 16 ? '0' : '') + n.toString(16); }
+  function serializeColor(c) {
+    var r = Math.round(c[0] * 255), gr = Math.round(c[1] * 255), b = Math.round(c[2] * 255);
+    if (c[3] === 1) return '#' + hex2(r) + hex2(gr) + hex2(b);
+    return 'rgba(' + r + ', ' + gr + ', ' + b + ', ' + String(Math.round(c[3] * 1000) / 1000) + ')';
+  }
+
+  // ---- Gradients ----
+
+  var gradients = new WeakMap();
+  function CanvasGradient() { throw new TypeError('Illegal constructor'); }
+  function newGradient(kind, args) {
+    for (var i = 0; i < args.length; ++i) {
+      if (!isFinite(args[i])) throw new TypeError('Non-finite gradient coordinate');
+    }
+    if (kind === 'radial' && (args[2] < 0 || args[5] < 0)) {
+      throw domError('Negative gradient radius', 'IndexSizeError');
+    }
+    var gradient = Object.create(CanvasGradient.prototype);
+    gradients.set(gradient, { kind: kind, args: args, stops: [] });
+    return gradient;
+  }
+  CanvasGradient.prototype.addColorStop = function addColorStop(offset, color) {
+    var r = gradients.get(this);
+    if (!r) throw new TypeError('Illegal CanvasGradient receiver');
+    needs(arguments, 2);
+    var at = Number(offset);
+    if (!isFinite(at)) throw new TypeError('Non-finite color stop');
+    if (at < 0 || at > 1) throw domError('Invalid color stop offset', 'IndexSizeError');
+    var c = parseColor(color, null);
+    if (!c) throw domError('Invalid color stop', 'SyntaxError');
+    if (r.stops.length >= MAX_STOPS) throw domError('Gradient stop limit', 'QuotaExceededError');
+    var i = r.stops.length;
+    while (i > 0 && r.stops[i - 1][0] > at) --i;
+    r.stops.splice(i, 0, [at, c]);
+  };
+  Object.defineProperty(CanvasGradient.prototype, Symbol.toStringTag, { value: 'CanvasGradient', configurable: true });
+
+  // The paint of a fill or stroke style, with the current transform for gradients.
+  function paintOf(state, style, colour) {
+    var gr = typeof style === 'object' && style !== null ? gradients.get(style) : undefined;
+    if (gr) {
+      return { kind: gr.kind, args: gr.args.slice(), matrix: state.transform.slice(),
+        stops: gr.stops.map(function (s) { return [s[0], s[1].slice()]; }) };
+    }
+    return { kind: 'solid', color: colour.slice() };
+  }
+  function isColour(style) { return typeof style === 'string'; }
+
+  // ---- Effects ----
+
+  function hasEffects(state) {
+    if (state.globalCompositeOperation !== 'source-over') return true;
+    return state.shadow[3] > 0 && (state.shadowBlur !== 0 || state.shadowOffsetX !== 0 || state.shadowOffsetY !== 0);
+  }
+  function effectsOf(state) {
+    return { composite: state.globalCompositeOperation, shadow: state.shadow.slice(), blur: state.shadowBlur,
+      offset: [state.shadowOffsetX, state.shadowOffsetY], filters: [] };
+  }
+
+  // ---- Paths ----
+
+  function newPath() { return { commands: [], current: null, start: null }; }
+  function copyPath(p) {
+    return { commands: p.commands.map(function (c) { return c.slice(); }), current: p.current && p.current.slice(),
+      start: p.start && p.start.slice() };
+  }
+  function apply(m, x, y) { return [m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]]; }
+  function invert(m) {
+    var det = m[0] * m[3] - m[1] * m[2];
+    if (!det || !isFinite(det)) return null;
+    return [m[3] / det, -m[1] / det, -m[2] / det, m[0] / det, (m[2] * m[5] - m[3] * m[4]) / det,
+      (m[1] * m[4] - m[0] * m[5]) / det];
+  }
+  function push(p, command) {
+    for (var i = 1; i < command.length; ++i) if (!isFinite(command[i])) return;
+    if (p.commands.length >= MAX_PATH) throw domError('Canvas path exhausted', 'QuotaExceededError');
+    p.commands.push(command);
+    if (command[0] === 4) {
+      p.current = p.start && p.start.slice();
+    } else {
+      p.current = command.slice(command.length - 2);
+      if (command[0] === 0) p.start = p.current.slice();
+    }
+  }
+  function moveTo(p, m, x, y) { var q = apply(m, x, y); push(p, [0, q[0], q[1]]); }
+  // A command that needs a current point starts the subpath at its first point when there is none.
+  function ensureStart(p, m, x, y) { if (!p.current) moveTo(p, m, x, y); }
+  function lineTo(p, m, x, y) {
+    if (!p.current) return moveTo(p, m, x, y);
+    var q = apply(m, x, y);
+    push(p, [1, q[0], q[1]]);
+  }
+  function closePath(p) {
+    var last = p.commands[p.commands.length - 1];
+    if (!p.current || !last || last[0] === 4) return;
+    var drawn = p.commands.some(function (c) { return c[0] !== 0; });
+    if (drawn) push(p, [4]);
+  }
+  function quadTo(p, m, cx, cy, x, y) {
+    ensureStart(p, m, cx, cy);
+    var c = apply(m, cx, cy), q = apply(m, x, y);
+    push(p, [2, c[0], c[1], q[0], q[1]]);
+  }
+  function cubicTo(p, m, c1x, c1y, c2x, c2y, x, y) {
+    ensureStart(p, m, c1x, c1y);
+    var a = apply(m, c1x, c1y), b = apply(m, c2x, c2y), q = apply(m, x, y);
+    push(p, [3, a[0], a[1], b[0], b[1], q[0], q[1]]);
+  }
+  function rect(p, m, x, y, w, h) {
+    moveTo(p, m, x, y);
+    lineTo(p, m, x + w, y);
+    lineTo(p, m, x + w, y + h);
+    lineTo(p, m, x, y + h);
+    push(p, [4]);
+  }
+  // The sweep of an arc from `start` to `end`: at most a full turn in the drawing direction.
+  function sweepOf(start, end, ccw) {
+    var sweep = end - start;
+    if (!ccw) {
+      if (sweep >= TAU) return TAU;
+      sweep %= TAU;
+      return sweep < 0 ? sweep + TAU : sweep;
+    }
+    if (sweep <= -TAU) return -TAU;
+    sweep %= TAU;
+    return sweep > 0 ? sweep - TAU : sweep;
+  }
+  function ellipseTo(p, m, x, y, rx, ry, rotation, start, end, ccw) {
+    var sweep = sweepOf(start, end, ccw);
+    var cr = Math.cos(rotation), sr = Math.sin(rotation);
+    function point(t) {
+      var ex = rx * Math.cos(t), ey = ry * Math.sin(t);
+      return [x + ex * cr - ey * sr, y + ex * sr + ey * cr];
+    }
+    function tangent(t) {
+      var dx = -rx * Math.sin(t), dy = ry * Math.cos(t);
+      return [dx * cr - dy * sr, dx * sr + dy * cr];
+    }
+    var first = point(start);
+    lineTo(p, m, first[0], first[1]);
+    var n = Math.ceil(Math.abs(sweep) / (Math.PI / 8) - 1e-12);
+    if (!(n > 0)) return;
+    var step = sweep / n;
+    var k = 4 / 3 * Math.tan(step / 4);
+    for (var i = 0; i < n; ++i) {
+      var a0 = start + step * i, a1 = start + step * (i + 1);
+      var p0 = point(a0), p1 = i === n - 1 ? point(start + sweep) : point(a1);
+      var d0 = tangent(a0), d1 = tangent(a1);
+      var c1 = apply(m, p0[0] + k * d0[0], p0[1] + k * d0[1]);
+      var c2 = apply(m, p1[0] - k * d1[0], p1[1] - k * d1[1]);
+      var q = apply(m, p1[0], p1[1]);
+      push(p, [3, c1[0], c1[1], c2[0], c2[1], q[0], q[1]]);
+    }
+  }
+  function arcTo(p, m, x1, y1, x2, y2, radius) {
+    if (radius < 0) throw domError('Negative arc radius', 'IndexSizeError');
+    if (!p.current) return moveTo(p, m, x1, y1);
+    var inverse = invert(m);
+    if (!inverse) return;
+    var x0y0 = apply(inverse, p.current[0], p.current[1]);
+    var x0 = x0y0[0], y0 = x0y0[1];
+    var ax = x0 - x1, ay = y0 - y1, bx = x2 - x1, by = y2 - y1;
+    var la = Math.hypot(ax, ay), lb = Math.hypot(bx, by);
+    var cross = ax * by - ay * bx;
+    if (Math.abs(cross) < 1e-14 || la === 0 || lb === 0 || radius === 0) return lineTo(p, m, x1, y1);
+    var cos = (ax * bx + ay * by) / (la * lb);
+    var half = Math.acos(Math.max(-1, Math.min(1, cos))) / 2;
+    var distance = radius / Math.tan(half);
+    var t0 = [x1 + ax / la * distance, y1 + ay / la * distance];
+    var t1 = [x1 + bx / lb * distance, y1 + by / lb * distance];
+    // The centre lies along the bisector, radius / sin(half) from the corner.
+    var bisx = ax / la + bx / lb, bisy = ay / la + by / lb;
+    var bl = Math.hypot(bisx, bisy);
+    var toCentre = radius / Math.sin(half);
+    var cx = x1 + bisx / bl * toCentre, cy = y1 + bisy / bl * toCentre;
+    var start = Math.atan2(t0[1] - cy, t0[0] - cx);
+    var end = Math.atan2(t1[1] - cy, t1[0] - cx);
+    lineTo(p, m, t0[0], t0[1]);
+    ellipseTo(p, m, cx, cy, radius, radius, 0, start, end, cross > 0);
+  }
+  function radiusPair(value) {
+    if (typeof value === 'object' && value !== null) {
+      var rx = Number(value.x === undefined ? 0 : value.x), ry = Number(value.y === undefined ? 0 : value.y);
+      return [rx, ry];
+    }
+    var n = Number(value);
+    return [n, n];
+  }
+  function roundRect(p, m, x, y, w, h, radii) {
+    var list = radii === undefined ? [0] : (typeof radii === 'object' && radii !== null &&
+      typeof radii[Symbol.iterator] === 'function') ? Array.from(radii) : [radii];
+    if (list.length < 1 || list.length > 4) throw new RangeError('Invalid roundRect radius count');
+    var pairs = list.map(radiusPair);
+    for (var i = 0; i < pairs.length; ++i) {
+      if (!finite(pairs[i][0], pairs[i][1])) return;
+      if (pairs[i][0] < 0 || pairs[i][1] < 0) throw new RangeError('Negative roundRect radius');
+    }
+    var tl, tr, br, bl;
+    if (pairs.length === 1) tl = tr = br = bl = pairs[0];
+    else if (pairs.length === 2) { tl = br = pairs[0]; tr = bl = pairs[1]; }
+    else if (pairs.length === 3) { tl = pairs[0]; tr = bl = pairs[1]; br = pairs[2]; }
+    else { tl = pairs[0]; tr = pairs[1]; br = pairs[2]; bl = pairs[3]; }
+    tl = tl.slice(); tr = tr.slice(); br = br.slice(); bl = bl.slice();
+    // A negative side mirrors the box; the corners swap with it.
+    if (w < 0) { x += w; w = -w; var t = tl; tl = tr; tr = t; t = bl; bl = br; br = t; }
+    if (h < 0) { y += h; h = -h; var u = tl; tl = bl; bl = u; u = tr; tr = br; br = u; }
+    var scale = Math.min(1, w / (tl[0] + tr[0]) || 1, w / (bl[0] + br[0]) || 1, h / (tl[1] + bl[1]) || 1,
+      h / (tr[1] + br[1]) || 1);
+    [tl, tr, br, bl].forEach(function (c) { c[0] *= scale; c[1] *= scale; });
+    moveTo(p, m, x + tl[0], y);
+    lineTo(p, m, x + w - tr[0], y);
+    ellipseTo(p, m, x + w - tr[0], y + tr[1], tr[0], tr[1], 0, -Math.PI / 2, 0, false);
+    lineTo(p, m, x + w, y + h - br[1]);
+    ellipseTo(p, m, x + w - br[0], y + h - br[1], br[0], br[1], 0, 0, Math.PI / 2, false);
+    lineTo(p, m, x + bl[0], y + h);
+    ellipseTo(p, m, x + bl[0], y + h - bl[1], bl[0], bl[1], 0, Math.PI / 2, Math.PI, false);
+    lineTo(p, m, x, y + tl[1]);
+    ellipseTo(p, m, x + tl[0], y + tl[1], tl[0], tl[1], 0, Math.PI, Math.PI * 1.5, false);
+    push(p, [4]);
+  }
+
+  // The path methods shared by the context (under its transform) and Path2D (untransformed).
+  var IDENTITY = [1, 0, 0, 1, 0, 0];
+  function pathMethods(target, access) {
+    target.moveTo = function moveToMethod(x, y) {
+      var a = access(this), v = numbers(arguments, 2);
+      if (finite(v[0], v[1])) moveTo(a.path, a.matrix, v[0], v[1]);
+    };
+    target.lineTo = function lineToMethod(x, y) {
+      var a = access(this), v = numbers(arguments, 2);
+      if (finite(v[0], v[1])) lineTo(a.path, a.matrix, v[0], v[1]);
+    };
+    target.quadraticCurveTo = function quadraticCurveTo(cx, cy, x, y) {
+      var a = access(this), v = numbers(arguments, 4);
+      if (finite.apply(null, v)) quadTo(a.path, a.matrix, v[0], v[1], v[2], v[3]);
+    };
+    target.bezierCurveTo = function bezierCurveTo(c1x, c1y, c2x, c2y, x, y) {
+      var a = access(this), v = numbers(arguments, 6);
+      if (finite.apply(null, v)) cubicTo(a.path, a.matrix, v[0], v[1], v[2], v[3], v[4], v[5]);
+    };
+    target.closePath = function closePathMethod() { closePath(access(this).path); };
+    target.rect = function rectMethod(x, y, w, h) {
+      var a = access(this), v = numbers(arguments, 4);
+      if (finite.apply(null, v)) rect(a.path, a.matrix, v[0], v[1], v[2], v[3]);
+    };
+    target.roundRect = function roundRectMethod(x, y, w, h, radii) {
+      var a = access(this), v = numbers(arguments, 4);
+      if (finite.apply(null, v)) roundRect(a.path, a.matrix, v[0], v[1], v[2], v[3], radii);
+    };
+    target.arc = function arc(x, y, radius, startAngle, endAngle, counterclockwise) {
+      var a = access(this), v = numbers(arguments, 5);
+      if (!finite.apply(null, v)) return;
+      if (v[2] < 0) throw domError('Negative arc radius', 'IndexSizeError');
+      ellipseTo(a.path, a.matrix, v[0], v[1], v[2], v[2], 0, v[3], v[4], !!counterclockwise);
+    };
+    target.ellipse = function ellipse(x, y, rx, ry, rotation, startAngle, endAngle, counterclockwise) {
+      var a = access(this), v = numbers(arguments, 7);
+      if (!finite.apply(null, v)) return;
+      if (v[2] < 0 || v[3] < 0) throw domError('Negative ellipse radius', 'IndexSizeError');
+      ellipseTo(a.path, a.matrix, v[0], v[1], v[2], v[3], v[4], v[5], v[6], !!counterclockwise);
+    };
+    target.arcTo = function arcToMethod(x1, y1, x2, y2, radius) {
+      var a = access(this), v = numbers(arguments, 5);
+      if (finite.apply(null, v)) arcTo(a.path, a.matrix, v[0], v[1], v[2], v[3], v[4]);
+    };
+  }
+
+  // ---- Path2D ----
+
+  var path2ds = new WeakMap();
+  function path2dRecord(value) {
+    var p = path2ds.get(value);
+    if (!p) throw new TypeError('Illegal Path2D receiver');
+    return p;
+  }
+  function Path2D(source) {
+    if (!new.target) throw new TypeError("Constructor Path2D requires 'new'");
+    var p = newPath();
+    if (source !== undefined && source !== null && path2ds.has(source)) {
+      p = copyPath(path2ds.get(source));
+    } else if (source !== undefined) {
+      var commands = paths('svg', String(source));
+      if (commands.length > MAX_PATH) throw domError('Canvas path exhausted', 'QuotaExceededError');
+      commands.forEach(function (c) { push(p, c); });
+    }
+    path2ds.set(this, p);
+  }
+  pathMethods(Path2D.prototype, function (self) { return { path: path2dRecord(self), matrix: IDENTITY }; });
+  Path2D.prototype.addPath = function addPath(path, transform) {
+    var p = path2dRecord(this);
+    var other = path2ds.get(path);
+    if (!other) throw new TypeError('Expected Path2D');
+    var m = IDENTITY;
+    if (transform !== undefined && transform !== null) {
+      var t = typeof g.DOMMatrix === 'function' && g.DOMMatrix.fromMatrix ? g.DOMMatrix.fromMatrix(transform)
+        : transform;
+      m = [t.a, t.b, t.c, t.d, t.e, t.f].map(Number);
+      if (!finite.apply(null, m)) return;
+    }
+    other.commands.forEach(function (c) { push(p, mapCommand(c, m)); });
+  };
+  Object.defineProperty(Path2D.prototype, Symbol.toStringTag, { value: 'Path2D', configurable: true });
+  function mapCommand(c, m) {
+    var out = [c[0]];
+    for (var i = 1; i < c.length; i += 2) {
+      var q = apply(m, c[i], c[i + 1]);
+      out.push(q[0], q[1]);
+    }
+    return out;
+  }
+
+  // ---- The context ----
+
+  function Context2D() { throw new TypeError('Illegal constructor'); }
+  var proto = Context2D.prototype;
+  Object.defineProperty(proto, Symbol.toStringTag, { value: 'CanvasRenderingContext2D', configurable: true });
+  Object.defineProperty(proto, 'canvas', {
+    get: function () { return rec(this).canvas; }, enumerable: true, configurable: true,
+  });
+  pathMethods(proto, function (self) {
+    var r = rec(self);
+    return { path: r.path, matrix: r.state.transform };
+  });
+  proto.beginPath = function beginPath() { rec(this).path = newPath(); };
+
+  function accessor(name, get, set) {
+    Object.defineProperty(proto, name, {
+      get: function () { return get(rec(this).state, this); },
+      set: function (value) { set(rec(this), value, this); },
+      enumerable: true,
+      configurable: true,
+    });
+  }
+  function plain(name, check) {
+    accessor(name, function (s) { return s[name]; }, function (r, value) {
+      var v = check(value);
+      if (v !== undefined) r.state[name] = v;
+    });
+  }
+  function oneOf(list) { return function (value) { var t = String(value); return list.indexOf(t) >= 0 ? t : undefined; }; }
+  function positive(value) { var n = Number(value); return isFinite(n) && n > 0 ? n : undefined; }
+  function anyFinite(value) { var n = Number(value); return isFinite(n) ? n : undefined; }
+
+  function style(which) {
+    var key = which === 'fillStyle' ? 'fill' : 'stroke';
+    accessor(which, function (s) { return s[which]; }, function (r, value) {
+      if (typeof value === 'object' && value !== null && gradients.has(value)) {
+        r.state[which] = value;
+        return;
+      }
+      if (typeof value === 'symbol') throw new TypeError('Cannot convert Symbol to string');
+      var c = parseColor(value, r.canvas);
+      if (!c) return;
+      c = c.map(clamp01);
+      r.state[key] = c;
+      r.state[which] = serializeColor(c);
+    });
+  }
+  style('fillStyle');
+  style('strokeStyle');
+  plain('globalAlpha', function (value) { var n = Number(value); return isFinite(n) && n >= 0 && n <= 1 ? n : undefined; });
+  plain('lineWidth', positive);
+  plain('miterLimit', positive);
+  plain('lineDashOffset', anyFinite);
+  plain('lineCap', oneOf(CAPS));
+  plain('lineJoin', oneOf(JOINS));
+  plain('globalCompositeOperation', oneOf(COMPOSITES));
+  plain('shadowBlur', function (value) { var n = Number(value); return isFinite(n) && n >= 0 ? n : undefined; });
+  plain('shadowOffsetX', anyFinite);
+  plain('shadowOffsetY', anyFinite);
+  plain('textAlign', oneOf(ALIGNS));
+  plain('textBaseline', oneOf(BASELINES));
+  plain('direction', oneOf(DIRECTIONS));
+  plain('imageSmoothingQuality', oneOf(QUALITIES));
+  plain('imageSmoothingEnabled', function (value) { return !!value; });
+  accessor('shadowColor', function (s) { return s.shadowColor; }, function (r, value) {
+    if (typeof value === 'symbol') throw new TypeError('Cannot convert Symbol to string');
+    var c = parseColor(value, r.canvas);
+    if (!c) return;
+    r.state.shadow = c;
+    r.state.shadowColor = serializeColor(c);
+  });
+  accessor('font', function (s) { return s.font; }, function (r, value) {
+    var parsed = parseFont(String(value), r.canvas);
+    if (!parsed) return;
+    r.state.font = parsed.text;
+    r.state.fontData = parsed.data;
+  });
+
+  proto.setLineDash = function setLineDash(segments) {
+    var r = rec(this);
+    needs(arguments, 1);
+    if (segments === null || typeof segments !== 'object' || typeof segments[Symbol.iterator] !== 'function') {
+      throw new TypeError('Expected sequence');
+    }
+    var list = Array.from(segments, Number);
+    if (list.some(function (v) { return !isFinite(v) || v < 0; })) return;
+    if (list.length % 2) list = list.concat(list);
+    if (list.length > MAX_DASH) throw domError('Dash limit', 'QuotaExceededError');
+    r.state.dash = list;
+  };
+  proto.getLineDash = function getLineDash() { return rec(this).state.dash.slice(); };
+
+  proto.save = function save() {
+    var r = rec(this);
+    if (r.stack.length >= MAX_SAVES) throw domError('Canvas 2D state stack exhausted', 'QuotaExceededError');
+    r.stack.push(copyState(r.state));
+  };
+  proto.restore = function restore() {
+    var r = rec(this);
+    if (r.stack.length) r.state = r.stack.pop();
+  };
+  proto.reset = function reset() {
+    var r = rec(this);
+    native2d(r, 'reset', '{}');
+    r.state = defaultState();
+    r.stack = [];
+    r.path = newPath();
+  };
+  proto.isContextLost = function isContextLost() {
+    var r = records.get(this);
+    if (!r) throw new TypeError('Illegal CanvasRenderingContext2D receiver');
+    return paths('lost', r.node) === true;
+  };
+  proto.getContextAttributes = function getContextAttributes() {
+    var r = rec(this);
+    return { alpha: r.options.alpha, colorSpace: r.options.colorSpace, colorType: r.options.colorType,
+      desynchronized: false, willReadFrequently: r.options.willReadFrequently };
+  };
+
+  // ---- Transforms ----
+
+  function multiply(s, m) {
+    var t = s.transform;
+    var out = [t[0] * m[0] + t[2] * m[1], t[1] * m[0] + t[3] * m[1], t[0] * m[2] + t[2] * m[3],
+      t[1] * m[2] + t[3] * m[3], t[0] * m[4] + t[2] * m[5] + t[4], t[1] * m[4] + t[3] * m[5] + t[5]];
+    if (finite.apply(null, out)) s.transform = out;
+  }
+  proto.translate = function translate(x, y) {
+    var r = rec(this), v = numbers(arguments, 2);
+    if (finite(v[0], v[1])) multiply(r.state, [1, 0, 0, 1, v[0], v[1]]);
+  };
+  proto.scale = function scale(x, y) {
+    var r = rec(this), v = numbers(arguments, 2);
+    if (finite(v[0], v[1])) multiply(r.state, [v[0], 0, 0, v[1], 0, 0]);
+  };
+  proto.rotate = function rotate(angle) {
+    var r = rec(this), v = numbers(arguments, 1);
+    if (finite(v[0])) multiply(r.state, [Math.cos(v[0]), Math.sin(v[0]), -Math.sin(v[0]), Math.cos(v[0]), 0, 0]);
+  };
+  proto.transform = function transform(a, b, c, d, e, f) {
+    var r = rec(this), v = numbers(arguments, 6);
+    if (finite.apply(null, v)) multiply(r.state, v);
+  };
+  function matrixInit(value) {
+    if (value === null || (typeof value !== 'object' && typeof value !== 'function')) {
+      throw new TypeError('Expected DOMMatrix2DInit');
+    }
+    var pairs = [['a', 'm11', 1], ['b', 'm12', 0], ['c', 'm21', 0], ['d', 'm22', 1], ['e', 'm41', 0],
+      ['f', 'm42', 0]];
+    return pairs.map(function (p) {
+      var short = value[p[0]], long = value[p[1]];
+      if (short !== undefined && long !== undefined && Number(short) !== Number(long) &&
+          !(isNaN(Number(short)) && isNaN(Number(long)))) {
+        throw new TypeError('Inconsistent matrix aliases');
+      }
+      return Number(short !== undefined ? short : long !== undefined ? long : p[2]);
+    });
+  }
+  proto.setTransform = function setTransform(a, b, c, d, e, f) {
+    var r = rec(this);
+    var m = arguments.length === 0 ? [1, 0, 0, 1, 0, 0]
+      : arguments.length === 1 ? matrixInit(a) : numbers(arguments, 6);
+    if (finite.apply(null, m)) r.state.transform = m;
+  };
+  proto.resetTransform = function resetTransform() { rec(this).state.transform = [1, 0, 0, 1, 0, 0]; };
+  proto.getTransform = function getTransform() {
+    var t = rec(this).state.transform;
+    return typeof g.DOMMatrix === 'function' ? new g.DOMMatrix(t.slice()) :
+      { a: t[0], b: t[1], c: t[2], d: t[3], e: t[4], f: t[5] };
+  };
+
+  // ---- Drawing ----
+
+  function singular(m) { return m[0] * m[3] - m[1] * m[2] === 0; }
+  function strokeRecord(s) {
+    return { width: s.lineWidth, cap: s.lineCap, join: s.lineJoin, miter: s.miterLimit, dash: s.dash.slice(),
+      offset: s.lineDashOffset };
+  }
+  function pathDraw(r, commands, rule, stroking, clear) {
+    var s = r.state;
+    var styleValue = stroking ? s.strokeStyle : s.fillStyle;
+    var draw = {
+      path: commands, rule: rule, stroke: stroking ? strokeRecord(s) : null, transform: s.transform.slice(),
+      clips: s.clips.slice(), paint: paintOf(s, styleValue, stroking ? s.stroke : s.fill), alpha: s.globalAlpha,
+      clear: !!clear, effects: effectsOf(s),
+    };
+    paths('draw', { node: r.node, draw: draw });
+  }
+  function rectCommands(m, x, y, w, h) {
+    var p = newPath();
+    rect(p, m, x, y, w, h);
+    return p.commands;
+  }
+  // A rectangle by the fast path when its state allows, else as a path.
+  function drawRect(r, x, y, w, h, stroking, clear) {
+    var s = r.state;
+    var styleValue = stroking ? s.strokeStyle : s.fillStyle;
+    var fast = !hasEffects(s) && s.clips.length === 0 && (clear || isColour(styleValue)) &&
+      (!stroking || (s.dash.length === 0 && s.lineJoin === 'miter' && s.miterLimit === 10));
+    if (fast) {
+      var c = clear ? [0, 0, 0, 0] : stroking ? s.stroke : s.fill;
+      var t = s.transform;
+      native2d(r, 'draw', '{"rect":[' + x + ',' + y + ',' + w + ',' + h + '],"transform":[' + t[0] + ',' + t[1] +
+        ',' + t[2] + ',' + t[3] + ',' + t[4] + ',' + t[5] + '],"color":[' + c[0] + ',' + c[1] + ',' + c[2] + ',' +
+        (clear ? 0 : c[3] * s.globalAlpha) + '],"stroke":' + (stroking ? s.lineWidth : 0) +
+        (clear ? ',"clear":true}' : '}'));
+      return;
+    }
+    if (singular(s.transform)) return;
+    pathDraw(r, rectCommands(s.transform, x, y, w, h), 'nonzero', stroking, clear);
+  }
+  proto.fillRect = function fillRect(x, y, w, h) {
+    var r = rec(this), v = numbers(arguments, 4);
+    if (!finite.apply(null, v) || v[2] === 0 || v[3] === 0) return;
+    drawRect(r, v[0], v[1], v[2], v[3], false, false);
+  };
+  proto.clearRect = function clearRect(x, y, w, h) {
+    var r = rec(this), v = numbers(arguments, 4);
+    if (!finite.apply(null, v) || v[2] === 0 || v[3] === 0) return;
+    drawRect(r, v[0], v[1], v[2], v[3], false, true);
+  };
+  proto.strokeRect = function strokeRect(x, y, w, h) {
+    var r = rec(this), v = numbers(arguments, 4);
+    if (!finite.apply(null, v) || (v[2] === 0 && v[3] === 0)) return;
+    drawRect(r, v[0], v[1], v[2], v[3], true, false);
+  };
+
+  function ruleOf(value) {
+    if (value === undefined) return 'nonzero';
+    var t = String(value);
+    if (t !== 'nonzero' && t !== 'evenodd') throw new TypeError('Invalid fill rule');
+    return t;
+  }
+  // The commands of an explicit Path2D under the current transform, or of the current path.
+  function commandsOf(r, path) {
+    if (path === undefined) return r.path.commands;
+    return path2dRecord(path).commands.map(function (c) { return mapCommand(c, r.state.transform); });
+  }
+  proto.fill = function fill(pathOrRule, rule) {
+    var r = rec(this);
+    var explicit = pathOrRule !== undefined && path2ds.has(pathOrRule);
+    var commands = commandsOf(r, explicit ? pathOrRule : undefined);
+    var chosen = ruleOf(explicit ? rule : pathOrRule);
+    if (singular(r.state.transform)) return;
+    pathDraw(r, commands, chosen, false, false);
+  };
+  proto.stroke = function stroke(path) {
+    var r = rec(this);
+    if (path !== undefined && !path2ds.has(path)) throw new TypeError('Expected Path2D');
+    var commands = commandsOf(r, path);
+    if (singular(r.state.transform)) return;
+    pathDraw(r, commands, 'nonzero', true, false);
+  };
+  proto.clip = function clip(pathOrRule, rule) {
+    var r = rec(this);
+    var explicit = pathOrRule !== undefined && path2ds.has(pathOrRule);
+    var commands = commandsOf(r, explicit ? pathOrRule : undefined);
+    var chosen = ruleOf(explicit ? rule : pathOrRule);
+    if (r.state.clips.length >= MAX_CLIPS) throw domError('Canvas clipping exhausted', 'QuotaExceededError');
+    r.state.clips = r.state.clips.concat([{ path: commands.map(function (c) { return c.slice(); }), rule: chosen }]);
+  };
+  proto.isPointInPath = function isPointInPath(a, b, c, d) {
+    var r = rec(this);
+    var explicit = path2ds.has(a);
+    needs(arguments, explicit ? 3 : 2);
+    var x = Number(explicit ? b : a), y = Number(explicit ? c : b);
+    var chosen = ruleOf(explicit ? d : c);
+    if (!finite(x, y) || singular(r.state.transform)) return false;
+    return paths('hit', { path: commandsOf(r, explicit ? a : undefined), rule: chosen, x: x, y: y, stroke: null,
+      transform: r.state.transform.slice() }) === true;
+  };
+  proto.isPointInStroke = function isPointInStroke(a, b, c) {
+    var r = rec(this);
+    var explicit = path2ds.has(a);
+    needs(arguments, explicit ? 3 : 2);
+    var x = Number(explicit ? b : a), y = Number(explicit ? c : b);
+    if (!finite(x, y) || singular(r.state.transform)) return false;
+    return paths('hit', { path: commandsOf(r, explicit ? a : undefined), rule: 'nonzero', x: x, y: y,
+      stroke: strokeRecord(r.state), transform: r.state.transform.slice() }) === true;
+  };
+
+  proto.createLinearGradient = function createLinearGradient(x0, y0, x1, y1) {
+    rec(this);
+    return newGradient('linear', numbers(arguments, 4));
+  };
+  proto.createRadialGradient = function createRadialGradient(x0, y0, r0, x1, y1, r1) {
+    rec(this);
+    return newGradient('radial', numbers(arguments, 6));
+  };
+  proto.createConicGradient = function createConicGradient(angle, x, y) {
+    rec(this);
+    return newGradient('conic', numbers(arguments, 3));
+  };
+
+  // ---- Fonts ----
+
+  var GENERIC_FAMILIES = ['serif', 'sans-serif', 'monospace', 'cursive', 'fantasy', 'system-ui', 'math'];
+  var FONT_UNITS = { px: 1, pt: 4 / 3, pc: 16, in: 96, cm: 96 / 2.54, mm: 96 / 25.4 };
+  function fontSizeOf(el) {
+    try {
+      if (el && typeof g.getComputedStyle === 'function') {
+        var n = parseFloat(g.getComputedStyle(el).fontSize);
+        if (isFinite(n) && n > 0) return n;
+      }
+    } catch (e) { /* no style for a detached canvas */ }
+    return 16;
+  }
+  // The font shorthand: optional style and weight words, a size (with an optional line height), families.
+  function parseFont(text, canvas) {
+    var m = /^\s*((?:(?:normal|italic|oblique|bold|bolder|lighter|\d+)\s+)*)(\d*\.?\d+(?:e[+-]?\d+)?)(px|pt|pc|in|cm|mm|em|rem|%)(?:\s*\/\s*\S+)?\s+(.+)$/i
+      .exec(text);
+    if (!m) return null;
+    var italic = false, weight = 400;
+    var words = m[1].trim() ? m[1].trim().split(/\s+/) : [];
+    for (var i = 0; i < words.length; ++i) {
+      var w = words[i].toLowerCase();
+      if (w === 'normal') continue;
+      if (w === 'italic' || w === 'oblique') italic = true;
+      else if (w === 'bold' || w === 'bolder') weight = 700;
+      else if (w === 'lighter') weight = 300;
+      else {
+        var n = Number(w);
+        if (!(n >= 1 && n <= 1000)) return null;
+        weight = n;
+      }
+    }
+    var size = Number(m[2]);
+    var unit = m[3].toLowerCase();
+    if (unit === 'em') size *= fontSizeOf(canvas);
+    else if (unit === '%') size *= fontSizeOf(canvas) / 100;
+    else if (unit === 'rem') size *= fontSizeOf(g.document && g.document.documentElement);
+    else size *= FONT_UNITS[unit];
+    if (!isFinite(size)) return null;
+    var families = [];
+    var list = m[4].split(',');
+    for (var j = 0; j < list.length; ++j) {
+      var written = list[j].trim();
+      var name = written.replace(/^(["'])(.*)\1$/, '$2').trim();
+      if (!name || /[;{}]/.test(name)) return null;
+      // The generic families are keywords: any case reads as lower case, unless quoted.
+      if (name === written && GENERIC_FAMILIES.indexOf(name.toLowerCase()) >= 0) name = name.toLowerCase();
+      families.push(name);
+    }
+    var prefix = (italic ? 'italic ' : '') + (weight === 400 ? '' : weight === 700 ? 'bold ' : weight + ' ');
+    var shown = families.map(function (f) { return /\s/.test(f) ? '"' + f + '"' : f; }).join(', ');
+    return { text: prefix + size + 'px ' + shown,
+      data: { families: families, size: size, weight: weight, italic: italic } };
+  }
+  D.parseCanvasFont = parseFont;
+
+  // ---- Pixels ----
+
+  var imageData = g.__morva_imageData;
+  function pixelError(name) { return domError('Canvas pixel operation failed', String(name)); }
+  function pixelInteger(value) { return imageData.integer(value, false); }
+  proto.createImageData = function createImageData(a, b, c) {
+    var r = rec(this);
+    if (arguments.length < 1) throw new TypeError('Not enough pixel arguments');
+    if (arguments.length === 1) {
+      var source = imageData.record(a);
+      return imageData.create(imageData.allocate(source.width, source.height,
+        { colorSpace: source.colorSpace, pixelFormat: source.pixelFormat }, null));
+    }
+    var w = Math.abs(pixelInteger(a)), h = Math.abs(pixelInteger(b));
+    return imageData.create(imageData.allocate(w, h, imageData.settings(c, { colorSpace: r.options.colorSpace }),
+      null));
+  };
+  proto.getImageData = function getImageData(sx, sy, sw, sh, settings) {
+    var r = rec(this);
+    if (arguments.length < 4) throw new TypeError('Not enough pixel arguments');
+    var rectangle = [pixelInteger(sx), pixelInteger(sy), pixelInteger(sw), pixelInteger(sh)];
+    if (rectangle[2] === 0 || rectangle[3] === 0) throw domError('Empty pixel rectangle', 'IndexSizeError');
+    var chosen = imageData.settings(settings, { colorSpace: r.options.colorSpace });
+    var answer = g.__morva_canvasPixels('read', JSON.stringify({ node: r.node, rect: rectangle,
+      colorSpace: chosen.colorSpace, pixelFormat: chosen.pixelFormat }));
+    if (typeof answer === 'string') throw pixelError(answer);
+    var data = chosen.pixelFormat === 'rgba-float16' ? new g.Float16Array(answer) : new Uint8ClampedArray(answer);
+    return imageData.create(imageData.allocate(Math.abs(rectangle[2]), Math.abs(rectangle[3]), chosen, data));
+  };
+  proto.putImageData = function putImageData(image, dx, dy, dirtyX, dirtyY, dirtyWidth, dirtyHeight) {
+    var r = rec(this);
+    if (arguments.length < 3) throw new TypeError('Not enough pixel arguments');
+    var source = imageData.attached(imageData.record(image));
+    var destination = [pixelInteger(dx), pixelInteger(dy)];
+    var dirty = [0, 0, source.width, source.height];
+    if (arguments.length > 3) {
+      if (arguments.length < 7) throw new TypeError('Not enough pixel arguments');
+      dirty = [pixelInteger(dirtyX), pixelInteger(dirtyY), pixelInteger(dirtyWidth), pixelInteger(dirtyHeight)];
+    }
+    var data = source.data;
+    var answer = g.__morva_canvasPixels('write', JSON.stringify({ node: r.node, size: [source.width, source.height],
+      destination: destination, dirty: dirty, colorSpace: source.colorSpace, pixelFormat: source.pixelFormat }),
+      new Uint8Array(data.buffer, data.byteOffset, data.byteLength));
+    if (typeof answer === 'string') throw pixelError(answer);
+  };
+
+  // ---- Options and creation ----
+
+  g.__morva_canvas2dOptions = function (options) {
+    if (options === undefined || options === null) options = {};
+    if (typeof options !== 'object' && typeof options !== 'function') {
+      throw new TypeError('Expected CanvasRenderingContext2DSettings');
+    }
+    var colorSpace = options.colorSpace === undefined ? 'srgb' : String(options.colorSpace);
+    if (colorSpace !== 'srgb' && colorSpace !== 'display-p3') throw new TypeError('Invalid Canvas 2D colorSpace');
+    var colorType = options.colorType === undefined ? 'unorm8' : String(options.colorType);
+    if (colorType !== 'unorm8' && colorType !== 'float16') throw new TypeError('Invalid Canvas 2D colorType');
+    var toneMapping = 'standard';
+    if (options.toneMapping !== undefined) {
+      if (options.toneMapping === null || typeof options.toneMapping !== 'object') {
+        throw new TypeError('Expected CanvasToneMapping');
+      }
+      toneMapping = options.toneMapping.mode === undefined ? 'standard' : String(options.toneMapping.mode);
+      if (toneMapping !== 'standard' && toneMapping !== 'extended') {
+        throw new TypeError('Invalid Canvas toneMapping mode');
+      }
+    }
+    return { alpha: options.alpha === undefined ? true : !!options.alpha, colorSpace: colorSpace,
+      colorType: colorType, toneMapping: toneMapping, willReadFrequently: !!options.willReadFrequently };
+  };
+  g.__morva_createCanvas2d = function (canvas, snapshot, options) {
+    var node = D.canvasNode(canvas);
+    var settings = options || g.__morva_canvas2dOptions(undefined);
+    var refused = g.__morva_canvas2d(node, 'init', JSON.stringify({ alpha: settings.alpha }));
+    if (refused) throw domError('Canvas 2D init failed', String(refused));
+    var ctx = Object.create(proto);
+    var first = snapshot();
+    records.set(ctx, {
+      node: node, canvas: canvas, options: settings, revision: first.revision, snapshotText: null, snapshot: first,
+      state: defaultState(), stack: [], path: newPath(),
+    });
+    return ctx;
+  };
+  g.__morva_canvas2dInternals = { record: rec, native2d: native2d, paths: paths };
+
+  g.CanvasRenderingContext2D = Context2D;
+  g.Path2D = Path2D;
+  g.CanvasGradient = CanvasGradient;
+})();

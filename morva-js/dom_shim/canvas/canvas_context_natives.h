@@ -1,0 +1,31 @@
+// The natives of canvas elements and their 2D contexts: `__morva_canvasState` (which elements are canvases, their
+// size and revision, the context mode chosen for each) and `__morva_canvas2d` (a 2D context's "init", "reset" and
+// the rectangle fast path "draw").
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "morva-base/error.h"
+#include "morva-js/dom_shim/canvas/canvas_state.h"
+#include "morva-js/engine/v8/realm.h"
+
+namespace morva::js {
+
+// `__morva_canvasState` (node, action, context id): "resize", "select" or any other text for a snapshot. Answers
+// the canvas's state as JSON ({"id", "width", "height", "revision", "mode", "selected", "diagnostic"}),
+// {"policyError": message}, or "null" when the node is not a canvas element or the realm is disposed.
+[[nodiscard]] std::string canvas_state_answer(CanvasRealm& realm, std::string_view node, std::string_view action,
+                                              std::string_view context_id);
+
+// `__morva_canvas2d` (node, action, json): the empty text, or a DOM exception name.
+[[nodiscard]] std::string canvas_2d_answer(CanvasRealm& realm, std::string_view node, std::string_view action,
+                                           std::string_view json);
+
+// Registers `__morva_canvasState`.
+[[nodiscard]] base::Result<void> install_canvas_state_native(EngineRealm& realm, const CanvasRealmHandle& canvas);
+// Registers `__morva_canvas2d`.
+[[nodiscard]] base::Result<void> install_canvas_2d_native(EngineRealm& realm, const CanvasRealmHandle& canvas);
+
+}  // namespace morva::js

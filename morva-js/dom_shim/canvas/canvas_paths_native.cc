@@ -1,0 +1,194 @@
+#include "morva-js/dom_shim/canvas/canvas_paths_native.h"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <utility>
+
+#include "morva-base/svg_path.h"
+#include "morva-js/engine/v8/native.h"
+#include "zog-draw/canvas2d/geometry.h"
+#include "zog-draw/canvas2d/raster/coverage.h"
+#include "zog-draw/canvas2d/raster/effects.h"
+
+namespace morva::js {
+
+namespace {
+
+namespace c2d = zog::draw::canvas2d;
+using base::json::Json;
+
+// {"value": v} or {"error": name}.
+struct PathsAnswer {
+  std::optional<Json> value;
+  std::string_view error;
+};
+
+PathsAnswer value(Json v) { return {std::move(v), {}}; }
+PathsAnswer error(std::string_view name) { return {std::nullopt, name}; }
+
+std::string answer_text(const PathsAnswer& answer) {
+  if (answer.value) return "{\"value\":" + base::json::to_text(*answer.value) + "}";
+  return "{\"error\":\"" + std::string(answer.error) + "\"}";
+}
+
+const Json* member(const Json& object, const char* key) {
+  if (!object.is_object()) return nullptr;
+  const auto at = object.find(key);
+  return at == object.end() ? nullptr : &*at;
+}
+
+std::optional<std::uint64_t> non_negative_integer(const Json* v) {
+  if (v == nullptr || !v->is_number_integer()) return std::nullopt;
+  if (v->is_number_unsigned()) return v->get<std::uint64_t>();
+  const auto signed_value = v->get<std::int64_t>();
+  if (signed_value < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(signed_value);
+}
+
+CanvasSurface* surface_of(CanvasRealmState& state, const CanvasEntry& entry) {
+  const auto at = state.surfaces.find(entry.canvas_id);
+  return at == state.surfaces.end() ? nullptr : &at->second;
+}
+
+PathsAnswer lost(const CanvasRealmState* state, const Json& argument) {
+  if (state == nullptr) return value(true);
+  if (!argument.is_string()) return error("TypeError");
+  const auto at = state->entries.find(argument.get_ref<const std::string&>());
+  if (at == state->entries.end()) return value(true);
+  return value(!state->surfaces.contains(at->second.canvas_id));
+}
+
+PathsAnswer svg(const Json& argument) {
+  if (!argument.is_string()) return error("TypeError");
+  using Kind = base::PathSegment::Kind;
+  Json path = Json::array();
+  for (const base::PathSegment& s : base::parse_svg_path(argument.get_ref<const std::string&>())) {
+    const auto& p = s.points;
+    switch (s.kind) {
+      case Kind::MoveTo: path.push_back(Json::array({0, p[0].x, p[0].y})); break;
+      case Kind::LineTo: path.push_back(Json::array({1, p[0].x, p[0].y})); break;
+      case Kind::QuadTo: path.push_back(Json::array({2, p[0].x, p[0].y, p[1].x, p[1].y})); break;
+      case Kind::CubicTo: path.push_back(Json::array({3, p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y})); break;
+      case Kind::Close: path.push_back(Json::array({4})); break;
+    }
+  }
+  return value(std::move(path));
+}
+
+PathsAnswer hit(const Json& argument) {
+  const Json* path_json = member(argument, "path");
+  if (path_json == nullptr) return error("TypeError");
+  const base::Result<c2d::PathCommands> commands = c2d::read_path(*path_json);
+  if (!commands) return error("TypeError");
+  std::optional<c2d::StrokeStyle> stroke;
+  c2d::Matrix transform = c2d::kIdentity;
+  if (const Json* stroke_json = member(argument, "stroke"); stroke_json != nullptr && !stroke_json->is_null()) {
+    base::Result<std::optional<c2d::StrokeStyle>> read = c2d::read_stroke(*stroke_json);
+    const Json* transform_json = member(argument, "transform");
+    if (!read || !*read || transform_json == nullptr) return error("TypeError");
+    base::Result<c2d::Matrix> matrix = c2d::read_matrix(*transform_json);
+    if (!matrix) return error("TypeError");
+    stroke = std::move(**read);
+    transform = *matrix;
+  }
+  const Json* x = member(argument, "x");
+  const Json* y = member(argument, "y");
+  if (x == nullptr || y == nullptr || !x->is_number() || !y->is_number()) return error("TypeError");
+  const std::optional<c2d::Path> path = c2d::build_canvas_path(*commands);
+  if (!path) return value(false);
+  if (stroke) {
+    const std::optional<c2d::PreparedStroke> outline = c2d::stroke_canvas_path(*path, *stroke, transform);
+    if (!outline) return value(false);
+    return value(c2d::stroke_contains(*outline, x->get<double>(), y->get<double>()));
+  }
+  const Json* rule = member(argument, "rule");
+  const c2d::FillRule fill_rule =
+      rule != nullptr && rule->is_string() && *rule == "evenodd" ? c2d::FillRule::EvenOdd : c2d::FillRule::NonZero;
+  return value(c2d::path_contains(*path, fill_rule, x->get<double>(), y->get<double>()));
+}
+
+PathsAnswer release(CanvasRealmState& state, const Json& argument) {
+  const std::optional<std::uint64_t> id = non_negative_integer(&argument);
+  if (!id) return error("TypeError");
+  state.patterns.erase(*id);
+  state.tainted_patterns.erase(*id);
+  return value(nullptr);
+}
+
+PathsAnswer assign_pattern(CanvasRealmState& state, const Json& argument) {
+  const std::optional<std::uint64_t> id = non_negative_integer(member(argument, "image"));
+  const Json* node = member(argument, "node");
+  if (!id || node == nullptr || !node->is_string()) return error("TypeError");
+  const auto at = state.entries.find(node->get_ref<const std::string&>());
+  if (at == state.entries.end()) return error("InvalidStateError");
+  if (state.tainted_patterns.contains(*id)) {
+    CanvasSurface* surface = surface_of(state, at->second);
+    if (surface == nullptr) return error("InvalidStateError");
+    surface->origin_clean = false;
+  }
+  return value(nullptr);
+}
+
+PathsAnswer draw(CanvasRealmState& state, const Json& argument) {
+  if (retained_surface_bytes(state) > kRetainedSurfaceBudget) return error("QuotaExceededError");
+  const Json* draw_json = member(argument, "draw");
+  if (draw_json == nullptr) return error("TypeError");
+  const base::Result<c2d::Draw> read = c2d::read_draw(*draw_json);
+  if (!read) return error("TypeError");
+  const c2d::Draw& request = *read;
+  if (!c2d::validate_canvas_draw(request)) return error("QuotaExceededError");
+  const Json* node = member(argument, "node");
+  if (node == nullptr || !node->is_string()) return error("TypeError");
+  const std::string& node_id = node->get_ref<const std::string&>();
+  const auto at = state.entries.find(node_id);
+  if (at == state.entries.end()) return error("InvalidStateError");
+  CanvasSurface* surface = surface_of(state, at->second);
+  if (surface == nullptr) return error("InvalidStateError");
+  ensure_backing_pixels(*surface);
+  if (request.paint.kind == c2d::PaintKind::Pattern && state.tainted_patterns.contains(request.paint.image)) {
+    surface->origin_clean = false;
+  }
+  if (surface->bitmap) {
+    if (const auto refused = c2d::raster_canvas_draw_with_effects(*surface->bitmap, request, state.patterns)) {
+      return error(*refused);
+    }
+  }
+  surface->bitmap_backed = true;
+  surface->upload_pending = true;
+  surface->commands.clear();
+  state.changed(node_id);
+  return value(nullptr);
+}
+
+PathsAnswer dispatch(CanvasRealm& realm, std::string_view action, const Json& argument) {
+  if (action == "lost") return lost(canvas_state(realm), argument);
+  CanvasRealmState* state = canvas_state(realm);
+  if (state == nullptr) return error("InvalidStateError");
+  if (action == "svg") return svg(argument);
+  if (action == "release") return release(*state, argument);
+  if (action == "assignPattern") return assign_pattern(*state, argument);
+  if (action == "hit") return hit(argument);
+  if (action == "draw") return draw(*state, argument);
+  return error("TypeError");
+}
+
+}  // namespace
+
+std::string canvas_paths_answer(CanvasRealm& realm, std::string_view action, std::string_view json) {
+  if (json.size() > kMaxCanvasPathsJson) return "{\"error\":\"QuotaExceededError\"}";
+  const Json argument = Json::parse(json, nullptr, false);
+  // A text that does not parse counts as null.
+  return answer_text(dispatch(realm, action, argument.is_discarded() ? Json() : argument));
+}
+
+base::Result<void> install_canvas_paths_native(EngineRealm& realm, const CanvasRealmHandle& canvas) {
+  return register_global_fn(realm, "__morva_canvasPaths",
+                            [canvas](const NativeArgs& args) -> base::Result<ScriptValue> {
+                              const std::string action = native_arg_string(args, 0);
+                              const std::string json = native_arg_string(args, 1);
+                              return ScriptValue::string(canvas_paths_answer(*canvas.borrow_mut(), action, json));
+                            });
+}
+
+}  // namespace morva::js

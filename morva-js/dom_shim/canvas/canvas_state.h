@@ -1,0 +1,148 @@
+// What the canvas natives keep for one page: every canvas element the script half asked about, the retained
+// pixels of each 2D canvas, the pattern store, and the links the page runtime attaches (the live document, the
+// change hook, the context policy). Also the three operations every canvas native leans on: the memory gauge,
+// a surface's pixels made on first use, and a canvas's current pixels for export.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "morva-base/shared_cell.h"
+#include "morva-js/assets/rgba_bitmap.h"
+#include "morva-js/dom_shim/canvas/canvas_realm.h"
+#include "zog-draw/canvas2d/raster/paint.h"
+#include "zog-draw/geometry/canvas_bitmap.h"
+#include "zog-draw/geometry/computations.h"
+
+namespace morva::web {
+class ViewDocument;
+}  // namespace morva::web
+
+namespace morva::js {
+
+enum class CanvasMode : std::uint8_t { None = 0, WebGpu = 1, TwoD = 2 };
+
+// One canvas element as the realm knows it, kept by `sync_canvas_entry`.
+struct CanvasEntry {
+  // Whether the last sync had a reset generation, and its value.
+  bool generation_known = false;
+  std::uint64_t generation = 0;
+  // From one process-wide counter: the process's first canvas is 1; never reused, also not across pages.
+  std::uint64_t canvas_id = 0;
+  // Grows whenever the canvas must be cleared and its context reset.
+  std::uint64_t revision = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  CanvasMode mode = CanvasMode::None;
+};
+
+// A refused context request.
+struct CanvasContextDiagnostic {
+  std::string context_id;  // at most its first 64 characters
+  std::string code;
+  std::uint64_t canvas_id = 0;
+};
+
+// The token by which the GPU side tells one life of a surface from the next: new whenever the surface is made or
+// reset.
+struct CanvasSurfaceIdentity {};
+
+// The retained state of one 2D canvas.
+struct CanvasSurface {
+  // Rectangles queued for direct replay on the GPU while the surface is not bitmap-backed. A clearRect is queued
+  // with `clip` set, the replay's erase switch.
+  std::vector<zog::draw::CanvasRectDraw> commands;
+  std::optional<zog::draw::CanvasBitmap> bitmap;
+  std::shared_ptr<const CanvasSurfaceIdentity> identity = std::make_shared<const CanvasSurfaceIdentity>();
+  std::uint64_t revision = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  // False makes a new bitmap opaque black instead of transparent black.
+  bool alpha = true;
+  // Set when made or reset; the GPU executor clears it when it next takes the queue.
+  bool clear_pending = true;
+  // The bitmap is the complete picture: rectangles are no longer queued.
+  bool bitmap_backed = false;
+  // The bitmap changed since the GPU executor last uploaded it.
+  bool upload_pending = false;
+  // False once cross-origin pixels were drawn.
+  bool origin_clean = true;
+};
+
+// Drops the pixels and the queue and gives the surface a new identity; flags as new. Revision and size stay.
+void clear_surface(CanvasSurface& surface);
+
+struct CanvasRealmState {
+  std::vector<CanvasContextDiagnostic> diagnostics;
+  std::set<std::pair<std::uint64_t, std::string>, std::less<>> reported_diagnostics;
+  std::map<std::uint64_t, CanvasSurface> surfaces;  // by canvas id; at most kMaxSurfaces
+  // The pattern store, by pattern id, in the form the rasteriser samples; at most kMaxPatterns entries and
+  // kMaxPatternBytes of pixels. Ids of sources that were not origin-clean are also in the tainted set.
+  zog::draw::canvas2d::CanvasImages patterns;
+  std::set<std::uint64_t> tainted_patterns;
+  // Incremented before each pattern is stored: ids start at 1 and are never reused.
+  std::uint64_t next_pattern_id = 0;
+  std::map<std::string, CanvasEntry, std::less<>> entries;  // by node id text
+
+  // Attached by the page runtime; absent means nobody is told, every context mode is allowed, and no element is
+  // a canvas.
+  std::function<void(std::string_view node)> change_hook;
+  std::function<std::optional<std::string>(std::string_view context_id)> context_policy;
+  std::optional<base::SharedCell<web::ViewDocument>> document;
+
+  // Tells the change hook, when there is one.
+  void changed(std::string_view node) const {
+    if (change_hook) change_hook(node);
+  }
+};
+
+inline constexpr std::size_t kMaxSurfaces = 128;
+// Work that may make or grow canvas pixels is admitted while the gauge is at most this (256 MiB).
+inline constexpr std::uint64_t kRetainedSurfaceBudget = 268435456;
+// Bytes a surface counts for each of its pixels in the gauge.
+inline constexpr std::uint64_t kSurfaceBytesPerPixel = 24;
+// The rectangles all the surfaces of a realm may hold queued together.
+inline constexpr std::size_t kMaxQueuedRects = 65536;
+inline constexpr std::size_t kMaxPatterns = 1024;
+inline constexpr std::uint64_t kMaxPatternBytes = 33554432;
+
+// The realm's state, made when it has none yet. Null for a disposed realm.
+[[nodiscard]] CanvasRealmState* canvas_state(CanvasRealm& realm);
+[[nodiscard]] const CanvasRealmState* canvas_state(const CanvasRealm& realm);
+
+// The page runtime's links: the live document (where canvas elements are found) and the hook told after a
+// canvas's pixels or surface changed. Nothing on a disposed realm.
+void attach_canvas_document(CanvasRealm& realm, base::SharedCell<web::ViewDocument> document);
+void attach_canvas_change_hook(CanvasRealm& realm, std::function<void(std::string_view node)> hook);
+
+// Width × height × 24 summed over every surface, each product and the sum saturating.
+[[nodiscard]] std::uint64_t retained_surface_bytes(const CanvasRealmState& state);
+
+// Gives the surface its bitmap (zero-filled; opaque black without alpha) when it has none; a side of 0 or a
+// bitmap over 64 MiB leaves it without one.
+void ensure_backing_pixels(CanvasSurface& surface);
+
+// No pixels (a side is 0), the pixels (premultiplied sRGB for a 2D canvas), or a DOM exception name.
+using CanvasPixelsAnswer = std::variant<std::monostate, RgbaBitmap, std::string>;
+
+// A canvas's current pixels for export; `request` names the canvas by its `node` member. A surface becomes
+// bitmap-backed. WebGPU canvases answer "InvalidStateError": their read-back arrives with WebGPU.
+[[nodiscard]] CanvasPixelsAnswer read_canvas_pixels(CanvasRealm& realm, const nlohmann::json& request);
+
+// The canvas buffer check of pixel reads and exports: "IndexSizeError" for a side below 1, "QuotaExceededError"
+// for a side over 8192 or more than 64 MiB at `bytes_per_pixel`; none when the size is admitted.
+[[nodiscard]] std::optional<std::string_view> check_canvas_buffer_size(std::int64_t width, std::int64_t height,
+                                                                       std::uint64_t bytes_per_pixel);
+
+}  // namespace morva::js

@@ -1,0 +1,356 @@
+// The canvas natives over a live page: which elements are canvases and their sizes, context modes and their
+// diagnostics, 2D surfaces within their budgets, the rectangle fast path (also past the queue's cap), and the
+// path native's lost, SVG, hit and draw actions.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "morva-js/dom_shim/canvas/canvas_paths_native.h"
+#include "morva-js/dom_shim/canvas/canvas_rect_request.h"
+#include "morva-js/dom_shim/canvas/canvas_repaint_hook.h"
+#include "morva-js/dom_shim/canvas/canvas_state.h"
+#include "morva-js/tests/live_page_fixture.h"
+
+namespace morva::js {
+namespace {
+
+using testing::LiveDomPage;
+using testing::WithShim;
+
+constexpr std::string_view kPage =
+    "<body><canvas id=plain></canvas><canvas id=spaced width='  +42px' height=-0></canvas>"
+    "<canvas id=negative width=-5></canvas><canvas id=letters width=abc></canvas>"
+    "<canvas id=big width=2147483648></canvas><canvas id=max width=2147483647 height=1></canvas>"
+    "<canvas id=small width=100 height=50></canvas><canvas id=tiny width=4 height=4></canvas>"
+    "<canvas id=wide width=4096 height=2730></canvas><canvas id=wider width=4096 height=2731></canvas>"
+    "<div id=box></div></body>";
+
+struct CanvasPage : LiveDomPage {
+  CanvasPage() : LiveDomPage(kPage, WithShim::Yes) {
+    attach_canvas_document(*shim_handles.canvas_realm.borrow_mut(), document);
+    attach_canvas_change_hook(*shim_handles.canvas_realm.borrow_mut(),
+                              [this](std::string_view node) { changes.emplace_back(node); });
+  }
+  std::string state(const std::string& html_id, std::string_view action = "snapshot",
+                    std::string_view mode = "") {
+    return call("__morva_canvasState(" + arg(html_id) + ", '" + std::string(action) + "', '" + std::string(mode) +
+                "')");
+  }
+  std::string member(const std::string& html_id, std::string_view key, std::string_view action = "snapshot") {
+    return call("JSON.parse(__morva_canvasState(" + arg(html_id) + ", '" + std::string(action) + "', ''))." +
+                std::string(key));
+  }
+  std::string two_d(const std::string& html_id, std::string_view action, std::string_view json = "{}") {
+    return call("__morva_canvas2d(" + arg(html_id) + ", '" + std::string(action) + "', '" + std::string(json) +
+                "')");
+  }
+  // Selects and initialises a 2D context.
+  void context(const std::string& html_id) {
+    ASSERT_NE(state(html_id, "select", "2d").find("\"selected\":true"), std::string::npos);
+    ASSERT_EQ(two_d(html_id, "init"), "");
+  }
+  std::string paths(std::string_view action, std::string_view json) {
+    return call("__morva_canvasPaths('" + std::string(action) + "', '" + std::string(json) + "')");
+  }
+  const CanvasSurface& surface(const std::string& html_id) {
+    const CanvasRealm& realm = *shim_handles.canvas_realm.borrow();
+    const CanvasEntry& entry = realm.state->entries.at(std::to_string(id(html_id)));
+    return realm.state->surfaces.at(entry.canvas_id);
+  }
+  // The premultiplied bytes of one pixel of the canvas's bitmap.
+  std::vector<int> pixel(const std::string& html_id, std::uint32_t x, std::uint32_t y) {
+    const CanvasSurface& s = surface(html_id);
+    if (!s.bitmap) return {};
+    const std::size_t at = (static_cast<std::size_t>(y) * s.width + x) * 4;
+    return {s.bitmap->pixels[at], s.bitmap->pixels[at + 1], s.bitmap->pixels[at + 2], s.bitmap->pixels[at + 3]};
+  }
+
+  std::vector<std::string> changes;
+};
+
+constexpr std::string_view kRedHalf =
+    R"({"rect":[0,0,10,10],"transform":[1,0,0,1,0,0],"color":[1,0,0,0.5],"stroke":0})";
+
+TEST(CanvasStateNative, AttributeSizesFollowTheNonNegativeIntegerRules) {
+  CanvasPage page;
+  struct Case {
+    std::string id;
+    std::string width, height;
+  };
+  const Case cases[] = {{"plain", "300", "150"},    {"spaced", "42", "0"}, {"negative", "300", "150"},
+                        {"letters", "300", "150"},  {"big", "300", "150"}, {"max", "2147483647", "1"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(page.member(c.id, "width"), c.width) << c.id;
+    EXPECT_EQ(page.member(c.id, "height"), c.height) << c.id;
+  }
+  EXPECT_EQ(page.state("box"), "null");
+  EXPECT_EQ(page.call("__morva_canvasState('nope', 'snapshot', '')"), "null");
+}
+
+TEST(CanvasStateNative, CanvasIdsAreCountedForTheWholeProcess) {
+  std::uint64_t first = 0;
+  {
+    CanvasPage page;
+    first = std::stoull(page.member("plain", "id"));
+    EXPECT_EQ(page.member("plain", "id"), std::to_string(first)) << "asked again, the same canvas";
+    EXPECT_EQ(page.member("small", "id"), std::to_string(first + 1));
+  }
+  CanvasPage second;
+  EXPECT_EQ(second.member("plain", "id"), std::to_string(first + 2));
+}
+
+TEST(CanvasStateNative, ModesAreChosenOnceAndRefusedIdsReportOnce) {
+  CanvasPage page;
+  EXPECT_EQ(page.member("plain", "selected", "select"), "false") << "a select without an id selects nothing";
+  EXPECT_EQ(page.call("JSON.parse(__morva_canvasState(" + page.arg("small") + ", 'select', '2d')).selected"),
+            "true");
+  EXPECT_EQ(page.call("JSON.parse(__morva_canvasState(" + page.arg("small") + ", 'select', '2d')).mode"), "2d");
+  const std::string webgpu = page.state("small", "select", "webgpu");
+  EXPECT_NE(webgpu.find("\"selected\":false,\"diagnostic\":null"), std::string::npos) << webgpu;
+
+  const std::string webgl = page.state("tiny", "select", "webgl");
+  EXPECT_NE(webgl.find("\"diagnostic\":\"canvas-webgl-unsupported\""), std::string::npos) << webgl;
+  EXPECT_NE(page.state("tiny", "select", "webgl").find("\"diagnostic\":null"), std::string::npos);
+  EXPECT_NE(page.state("tiny", "select", "bitmaprenderer").find("canvas-bitmaprenderer-unsupported"),
+            std::string::npos);
+  // The select without an id at the start counts as a refused id too.
+  EXPECT_EQ(page.shim_handles.canvas_realm.borrow()->state->diagnostics.size(), 3u);
+
+  page.shim_handles.canvas_realm.borrow_mut()->state->context_policy = [](std::string_view id) {
+    return id == "webgl2" ? std::optional<std::string>("no \"webgl2\" here") : std::nullopt;
+  };
+  EXPECT_EQ(page.state("plain", "select", "webgl2"), R"({"policyError":"no \"webgl2\" here"})");
+}
+
+TEST(CanvasStateNative, ResizeMovesTheRevisionAndClearsTheSurface) {
+  CanvasPage page;
+  page.context("small");
+  ASSERT_EQ(page.two_d("small", "draw", kRedHalf), "");
+  EXPECT_EQ(page.member("small", "revision"), "0");
+  EXPECT_EQ(page.member("small", "revision", "resize"), "1") << "a write of the same size still clears";
+  EXPECT_FALSE(page.surface("small").bitmap.has_value());
+  EXPECT_TRUE(page.surface("small").commands.empty());
+  EXPECT_TRUE(page.surface("small").clear_pending);
+
+  const web::NodeId small = page.id("small");
+  page.document.borrow_mut()->set_attribute(small, "width", "60");
+  EXPECT_EQ(page.member("small", "revision"), "2") << "a snapshot that sees a new size moves it too";
+  EXPECT_EQ(page.surface("small").width, 60u);
+  EXPECT_EQ(page.member("small", "revision"), "2");
+}
+
+TEST(CanvasStateNative, AfterTheShutdownEveryCanvasIsGone) {
+  CanvasPage page;
+  page.context("small");
+  EXPECT_EQ(page.paths("lost", "\"" + std::to_string(page.id("small")) + "\""), R"({"value":false})");
+  (void)page.call("__morva_canvasShutdown()");
+  EXPECT_EQ(page.state("small"), "null");
+  EXPECT_EQ(page.two_d("small", "draw", kRedHalf), "InvalidStateError");
+  EXPECT_EQ(page.paths("lost", "\"" + std::to_string(page.id("small")) + "\""), R"({"value":true})");
+  EXPECT_EQ(page.paths("svg", "\"M0 0\""), R"({"error":"InvalidStateError"})");
+}
+
+TEST(Canvas2dNative, InitIsRefusedPastTheSurfaceBudgets) {
+  CanvasPage page;
+  page.context("wide");
+  ASSERT_EQ(page.member("wider", "mode", "select"), "none");
+  ASSERT_EQ(page.state("wider", "select", "2d").find("\"selected\":true") != std::string::npos, true);
+  EXPECT_EQ(page.two_d("wider", "init"), "QuotaExceededError");
+  EXPECT_EQ(page.member("wider", "mode"), "none") << "a failed init lets getContext try again";
+  EXPECT_EQ(page.two_d("wider", "init"), "InvalidStateError");
+  EXPECT_EQ(page.paths("lost", "\"" + std::to_string(page.id("wider")) + "\""), R"({"value":true})");
+  EXPECT_EQ(page.two_d("box", "init"), "InvalidStateError");
+}
+
+TEST(Canvas2dNative, TheHundredAndTwentyNinthContextFails) {
+  std::string html = "<body>";
+  for (int i = 0; i < 129; ++i) html += "<canvas id=c" + std::to_string(i) + " width=1 height=1></canvas>";
+  LiveDomPage page(html, WithShim::Yes);
+  attach_canvas_document(*page.shim_handles.canvas_realm.borrow_mut(), page.document);
+  const auto init = [&page](int i) {
+    const std::string node = page.arg("c" + std::to_string(i));
+    (void)page.call("__morva_canvasState(" + node + ", 'select', '2d')");
+    return page.call("__morva_canvas2d(" + node + ", 'init', '{\"alpha\":false}')");
+  };
+  for (int i = 0; i < 128; ++i) ASSERT_EQ(init(i), "") << i;
+  EXPECT_EQ(init(128), "QuotaExceededError");
+}
+
+TEST(Canvas2dNative, RectanglesAreDrawnAndQueued) {
+  CanvasPage page;
+  page.context("small");
+  page.changes.clear();
+  ASSERT_EQ(page.two_d("small", "draw", kRedHalf), "");
+  EXPECT_EQ(page.pixel("small", 5, 5), (std::vector<int>{128, 0, 0, 128}));
+  EXPECT_EQ(page.pixel("small", 10, 5), (std::vector<int>{0, 0, 0, 0}));
+  EXPECT_EQ(page.surface("small").commands.size(), 1u);
+  EXPECT_TRUE(page.surface("small").upload_pending);
+  EXPECT_EQ(page.changes, std::vector<std::string>{std::to_string(page.id("small"))});
+
+  // A whole-canvas clear empties the bitmap and is queued too; a translated one erases through the rasteriser.
+  ASSERT_EQ(page.two_d("small", "draw",
+                       R"({"rect":[0,0,100,50],"transform":[1,0,0,1,0,0],"color":[0,0,0,0],"stroke":0,"clear":true})"),
+            "");
+  EXPECT_EQ(page.pixel("small", 5, 5), (std::vector<int>{0, 0, 0, 0}));
+  EXPECT_EQ(page.surface("small").commands.size(), 2u);
+  EXPECT_TRUE(page.surface("small").commands.back().clip);
+
+  const char* refused[] = {
+      R"({"rect":[0,0,10],"transform":[1,0,0,1,0,0],"color":[1,0,0,1],"stroke":0})",
+      R"({"rect":[0,0,10,10],"transform":[1,0,0,1,0,0],"color":[1.5,0,0,1],"stroke":0})",
+      R"({"rect":[0,0,10,10],"transform":[1,0,0,1,0,0],"color":[1,0,0,1],"stroke":-1})",
+      R"({"rect":[0,0,null,10],"transform":[1,0,0,1,0,0],"color":[1,0,0,1],"stroke":0})",
+      "not json",
+  };
+  for (const char* json : refused) EXPECT_EQ(page.two_d("small", "draw", json), "TypeError") << json;
+  EXPECT_EQ(page.two_d("plain", "draw", kRedHalf), "InvalidStateError") << "no 2D context";
+}
+
+TEST(Canvas2dNative, PastTheQueueCapTheBitmapTakesOver) {
+  CanvasPage page;
+  page.context("small");
+  const std::string loop = "(function () { var n = " + page.arg("small") +
+                           "; for (var i = 0; i < 70000; ++i) { var r = __morva_canvas2d(n, 'draw', "
+                           "'{\"rect\":[' + (i % 100) + ',0,1,1],\"transform\":[1,0,0,1,0,0],"
+                           "\"color\":[0,0,1,1],\"stroke\":0}'); if (r !== '') return i + ' ' + r; } return 'ok'; })()";
+  EXPECT_EQ(page.call(loop), "ok");
+  EXPECT_TRUE(page.surface("small").bitmap_backed);
+  EXPECT_TRUE(page.surface("small").commands.empty());
+  EXPECT_EQ(page.pixel("small", 99, 0), (std::vector<int>{0, 0, 255, 255}));
+  ASSERT_EQ(page.two_d("small", "draw",
+                       R"({"rect":[0,10,1,1],"transform":[1,0,0,1,0,0],"color":[0,1,0,1],"stroke":0})"),
+            "");
+  EXPECT_EQ(page.pixel("small", 0, 10), (std::vector<int>{0, 255, 0, 255}));
+}
+
+TEST(CanvasRectRequest, TheShapeReaderAndTheGeneralReaderAgree) {
+  struct Case {
+    std::string_view json;
+    bool reads;
+    double stroke;
+    bool clear;
+  };
+  const Case cases[] = {
+      {R"({"rect":[1,2,3,4],"transform":[1,0,0,1,0.5,-2e1],"color":[1,0,0,0.25],"stroke":0})", true, 0, false},
+      {R"({ "stroke" : 2 , "clear" : true, "color":[0,0,0,1],"rect":[0,0,1,1],"transform":[1,0,0,1,0,0] })", true,
+       2, true},
+      {R"({"rect":[0,0,1,1],"transform":[1,0,0,1,0,0],"color":[0,0,0,1],"stroke":-0,"extra":{"a":[1]}})", true, 0,
+       false},
+      {R"({"rect":[0,0,1,1],"transform":[1,0,0,1,0,0],"color":[0,0,0,1],"stroke":0,"clear":null})", true, 0,
+       false},
+      {R"({"rect":[0,0,1,1],"transform":[1,0,0,1,0,0],"color":[0,0,0,1]})", false, 0, false},
+      {R"({"rect":[0,0,1,1],"transform":[1,0,0,1,0],"color":[0,0,0,1],"stroke":0})", false, 0, false},
+      {R"({"rect":[0,0,1,1],"transform":[1,0,0,1,0,1e999],"color":[0,0,0,1],"stroke":0})", false, 0, false},
+      {R"({"rect":[0,0,1,1],"transform":[1,0,0,1,0,0],"color":[0,0,0,1],"stroke":0} x)", false, 0, false},
+  };
+  for (const Case& c : cases) {
+    const std::optional<CanvasRectRequest> read = read_canvas_rect_request(c.json);
+    ASSERT_EQ(read.has_value(), c.reads) << c.json;
+    if (!read) continue;
+    EXPECT_EQ(read->stroke, c.stroke) << c.json;
+    EXPECT_EQ(read->clear, c.clear) << c.json;
+  }
+  const std::optional<CanvasRectRequest> first = read_canvas_rect_request(cases[0].json);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->rect, (std::array<double, 4>{1, 2, 3, 4}));
+  EXPECT_EQ(first->transform, (std::array<double, 6>{1, 0, 0, 1, 0.5, -20}));
+  EXPECT_EQ(first->color, (std::array<double, 4>{1, 0, 0, 0.25}));
+}
+
+TEST(CanvasPathsNative, SvgPathData) {
+  CanvasPage page;
+  struct Case {
+    std::string_view data;
+    std::string_view path;
+  };
+  const Case cases[] = {
+      {"M0 0 L10 0 X 5 5", "[[0,0.0,0.0],[1,10.0,0.0]]"},
+      {"M0 0 H10 V10 Z", "[[0,0.0,0.0],[1,10.0,0.0],[1,10.0,10.0],[4]]"},
+      {"m1 1 l2 0", "[[0,1.0,1.0],[1,3.0,1.0]]"},
+      {"", "[]"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(page.call("JSON.stringify(JSON.parse(__morva_canvasPaths('svg', JSON.stringify('" +
+                        std::string(c.data) + "'))).value)"),
+              page.call("JSON.stringify(" + std::string(c.path) + ")"))
+        << c.data;
+  }
+  EXPECT_EQ(page.paths("svg", "5"), R"({"error":"TypeError"})");
+  EXPECT_EQ(page.paths("nope", "5"), R"({"error":"TypeError"})");
+}
+
+TEST(CanvasPathsNative, HitTestsOfFillsAndStrokes) {
+  CanvasPage page;
+  const std::string square = R"("path":[[0,0,0],[1,40,0],[1,40,40],[1,0,40],[4]])";
+  const std::string stroke = R"("stroke":{"width":10,"cap":"butt","join":"miter","miter":10,"dash":[],"offset":0})";
+  struct Case {
+    std::string json;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"{" + square + R"(,"rule":"nonzero","x":40,"y":5})", R"({"value":true})"},
+      {"{" + square + R"(,"x":40.5,"y":5})", R"({"value":false})"},
+      {"{" + square + "," + stroke + R"(,"transform":[1,0,0,1,0,0],"x":44,"y":20})", R"({"value":true})"},
+      {"{" + square + "," + stroke + R"(,"transform":[1,0,0,1,0,0],"x":20,"y":20})", R"({"value":false})"},
+      {"{" + square + "," + stroke + R"(,"transform":[1,0,0,1,0,0],"x":46,"y":20})", R"({"value":false})"},
+      {"{" + square + "," + stroke + R"(,"x":44,"y":20})", R"({"error":"TypeError"})"},
+      {R"({"path":[],"x":0,"y":0})", R"({"value":false})"},
+      {"{" + square + R"(,"x":"1","y":5})", R"({"error":"TypeError"})"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(page.paths("hit", c.json), c.answer) << c.json;
+}
+
+TEST(CanvasPathsNative, PathDrawsMakeTheSurfaceBitmapBacked) {
+  CanvasPage page;
+  page.context("small");
+  ASSERT_EQ(page.two_d("small", "draw", kRedHalf), "");
+  const std::string node = std::to_string(page.id("small"));
+  const std::string fill = R"({"node":")" + node +
+                           R"(","draw":{"path":[[0,20,0],[1,30,0],[1,30,10],[1,20,10],[4]],"rule":"nonzero",)"
+                           R"("transform":[1,0,0,1,0,0],"clips":[],"paint":{"kind":"solid","color":[0,0,1,1]},)"
+                           R"("alpha":1,"clear":false}})";
+  EXPECT_EQ(page.paths("draw", fill), R"({"value":null})");
+  EXPECT_TRUE(page.surface("small").bitmap_backed);
+  EXPECT_TRUE(page.surface("small").commands.empty());
+  EXPECT_EQ(page.pixel("small", 25, 5), (std::vector<int>{0, 0, 255, 255}));
+  EXPECT_EQ(page.pixel("small", 5, 5), (std::vector<int>{128, 0, 0, 128})) << "the earlier rectangle stays";
+  ASSERT_EQ(page.two_d("small", "draw", kRedHalf), "");
+  EXPECT_TRUE(page.surface("small").commands.empty()) << "no longer queued";
+
+  EXPECT_EQ(page.paths("draw", R"({"node":")" + node + R"(","draw":{"path":5}})"), R"({"error":"TypeError"})");
+  EXPECT_EQ(page.paths("draw", R"({"node":")" + std::to_string(page.id("tiny")) +
+                                   R"(","draw":{"path":[],"rule":"nonzero","transform":[1,0,0,1,0,0],"clips":[],)"
+                                   R"("paint":{"kind":"solid","color":[0,0,1,1]},"alpha":1,"clear":false}})"),
+            R"({"error":"InvalidStateError"})");
+  EXPECT_EQ(page.paths("release", "3"), R"({"value":null})");
+  EXPECT_EQ(page.paths("release", "-3"), R"({"error":"TypeError"})");
+  EXPECT_EQ(canvas_paths_answer(*page.shim_handles.canvas_realm.borrow_mut(), "draw",
+                                std::string(kMaxCanvasPathsJson + 1, ' ')),
+            R"({"error":"QuotaExceededError"})");
+}
+
+TEST(CanvasRepaintHook, ACanvasIsNotedAndWokenOncePerCommit) {
+  auto dirty = base::SharedCell<web::DirtySet>::make();
+  int wakes = 0;
+  const auto hook = canvas_repaint_hook(dirty, [&wakes] { ++wakes; });
+  for (int i = 0; i < 70000; ++i) hook("5");
+  hook("6");
+  EXPECT_EQ(dirty.borrow()->pending().size(), 2u);
+  EXPECT_EQ(wakes, 2);
+  hook("abc");
+  EXPECT_EQ(dirty.borrow()->pending().size(), 2u) << "a text that is no node id notes nothing";
+  EXPECT_EQ(wakes, 3) << "but still wakes";
+
+  (void)dirty.borrow_mut()->take_batch();
+  hook("5");  // during the commit: deferred to the next batch
+  dirty.borrow_mut()->clear();
+  hook("5");
+  ASSERT_EQ(dirty.borrow()->pending().size(), 1u);
+  EXPECT_EQ(dirty.borrow()->pending()[0].node, 5u);
+  EXPECT_EQ(dirty.borrow()->pending()[0].flags, web::mutation_flags::kRepaint);
+  EXPECT_EQ(wakes, 4);
+}
+
+}  // namespace
+}  // namespace morva::js

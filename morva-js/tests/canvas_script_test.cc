@@ -1,0 +1,180 @@
+// The page's canvas API over a live page: canvas elements, their 2D contexts' drawing state and paths, and the
+// pixels the natives draw, read back through getImageData.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "morva-js/dom_shim/canvas/canvas_state.h"
+#include "morva-js/tests/live_page_fixture.h"
+
+namespace morva::js {
+namespace {
+
+using testing::LiveDomPage;
+using testing::WithShim;
+
+struct ScriptPage : LiveDomPage {
+  explicit ScriptPage(std::string_view html =
+                          "<body><canvas id=c width=100 height=50></canvas><canvas id=d></canvas></body>")
+      : LiveDomPage(html, WithShim::Yes) {
+    attach_canvas_document(*shim_handles.canvas_realm.borrow_mut(), document);
+    (void)call("(function () { globalThis.canvas = document.getElementById('c');"
+               " globalThis.ctx = canvas.getContext('2d'); })()");
+  }
+  // Runs statements, then answers the value of `expression` as JSON (or "threw <name>: <message>" as JSON).
+  std::string js(const std::string& statements, const std::string& expression) {
+    return call("(function () { try { " + statements + "; return JSON.stringify(" + expression +
+                "); } catch (e) { return JSON.stringify('threw ' + e.name + ': ' + e.message); } })()");
+  }
+  std::string pixel(int x, int y) {
+    return js("", "Array.from(ctx.getImageData(" + std::to_string(x) + "," + std::to_string(y) + ",1,1).data)");
+  }
+};
+
+TEST(CanvasElementScript, SizesContextsAndTheDisposedRealm) {
+  ScriptPage page;
+  EXPECT_EQ(page.js("", "[canvas.width, canvas.height, document.getElementById('d').width]"), "[100,50,300]");
+  EXPECT_EQ(page.js("canvas.width = -1", "canvas.width"), "300");
+  EXPECT_EQ(page.js("canvas.width = 2.9; canvas.height = 'x'", "[canvas.width, canvas.height]"), "[2,0]");
+  EXPECT_EQ(page.js("canvas.setAttribute('WIDTH', '7')", "canvas.width"), "7");
+  EXPECT_EQ(page.js("", "canvas.getContext('2d') === ctx && ctx.canvas === canvas"), "true");
+  EXPECT_EQ(page.js("", "canvas.getContext('webgpu')"), "null");
+  EXPECT_EQ(page.js("", "Object.prototype.toString.call(ctx)"), "\"[object CanvasRenderingContext2D]\"");
+  EXPECT_EQ(page.js("", "canvas instanceof HTMLCanvasElement"), "true");
+  EXPECT_EQ(page.js("", "canvas.getContext()"), "\"threw TypeError: getContext requires contextId\"");
+
+  const std::string reports =
+      "var seen = []; var report = __morva_dom.reportUnsupportedWebApi;"
+      " __morva_dom.reportUnsupportedWebApi = function (name) { seen.push(name); };"
+      " var d = document.getElementById('d'); var first = d.getContext('webgl'); var second = d.getContext('webgl');"
+      " __morva_dom.reportUnsupportedWebApi = report";
+  EXPECT_EQ(page.js(reports, "[first, second, seen]"), "[null,null,[\"HTMLCanvasElement.getContext(webgl)\"]]");
+
+  EXPECT_EQ(page.js("__morva_canvasSetDpr(2)", "[devicePixelRatio, __morva_canvasSetDpr(2)]"), "[2,false]");
+  EXPECT_EQ(page.js("__morva_canvas_shutdown()", "devicePixelRatio"), "2");
+  EXPECT_EQ(page.js("", "canvas.width"), "\"threw InvalidStateError: Canvas realm has been disposed\"");
+  EXPECT_EQ(page.js("", "ctx.fillRect(0, 0, 1, 1)"), "\"threw InvalidStateError: Canvas realm has been disposed\"");
+}
+
+TEST(CanvasElementScript, ADetachedCanvasDrawsAndReadsBack) {
+  ScriptPage page;
+  EXPECT_EQ(page.js("var c = document.createElement('canvas'); c.width = 4; c.height = 4;"
+                    " var x = c.getContext('2d'); x.fillStyle = 'lime'; x.fillRect(0, 0, 4, 4)",
+                    "Array.from(x.getImageData(3, 3, 1, 1).data)"),
+            "[0,255,0,255]");
+}
+
+TEST(CanvasContextScript, DrawingStateSettersAndTheStateStack) {
+  ScriptPage page;
+  struct Case {
+    std::string statements, expression, answer;
+  };
+  const Case cases[] = {
+      {"ctx.globalAlpha = 2", "ctx.globalAlpha", "1"},
+      {"ctx.globalAlpha = 0.25", "ctx.globalAlpha", "0.25"},
+      {"ctx.lineWidth = 0", "ctx.lineWidth", "1"},
+      {"ctx.fillStyle = 'rgba(255,0,0,0.5)'", "ctx.fillStyle", "\"rgba(255, 0, 0, 0.5)\""},
+      {"ctx.fillStyle = 'RED'", "ctx.fillStyle", "\"#ff0000\""},
+      {"ctx.fillStyle = '#00000080'", "ctx.fillStyle", "\"rgba(0, 0, 0, 0.502)\""},
+      {"ctx.fillStyle = 'red'; ctx.fillStyle = 'no colour'", "ctx.fillStyle", "\"#ff0000\""},
+      {"ctx.lineCap = 'round'; ctx.lineCap = 'flat'", "ctx.lineCap", "\"round\""},
+      {"ctx.setLineDash([5, -1])", "ctx.getLineDash()", "[]"},
+      {"ctx.setLineDash([5])", "ctx.getLineDash()", "[5,5]"},
+      {"ctx.font = 'bold 2em \"Times New Roman\"'", "ctx.font", "\"bold 32px \\\"Times New Roman\\\"\""},
+      {"ctx.font = '12px serif'; ctx.font = 'twelve serif'", "ctx.font", "\"12px serif\""},
+      {"ctx.font = 'italic 20px SERIF, \"SERIF\"'", "ctx.font", "\"italic 20px serif, SERIF\""},
+      {"ctx.translate(5, 0); ctx.scale(2, 3)", "[ctx.getTransform().a, ctx.getTransform().d, ctx.getTransform().e]",
+       "[2,3,5]"},
+      {"ctx.lineWidth = 4; ctx.save(); ctx.lineWidth = 9; ctx.restore()", "ctx.lineWidth", "4"},
+      {"for (var i = 0; i < 1024; ++i) ctx.save()", "(function () { try { ctx.save(); } catch (e) {"
+       " return e.name + ': ' + e.message; } })()", "\"QuotaExceededError: Canvas 2D state stack exhausted\""},
+      {"ctx.lineWidth = 6; canvas.width = canvas.width", "ctx.lineWidth", "1"},
+      {"", "ctx.fillRect(0, 0, 1)", "\"threw TypeError: Not enough arguments\""},
+  };
+  for (const Case& c : cases) {
+    ScriptPage fresh;
+    EXPECT_EQ(fresh.js(c.statements, c.expression), c.answer) << c.statements;
+  }
+}
+
+TEST(CanvasContextScript, PathsAreBuiltInDeviceSpace) {
+  ScriptPage page;
+  // A recorder in place of the path native: the draws the script sends.
+  const std::string record =
+      "var sent = []; var paths = __morva_canvasPaths;"
+      " __morva_canvasPaths = function (action, json) { sent.push(JSON.parse(json)); return '{\"value\":null}'; }";
+  EXPECT_EQ(page.js(record + "; ctx.beginPath(); ctx.arc(0, 0, 10, 0, 2 * Math.PI); ctx.fill();"
+                             " __morva_canvasPaths = paths",
+                    "sent[0].draw.path.map(function (c) { return c[0]; })"),
+            "[0,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3]");
+  EXPECT_EQ(page.js(record + "; ctx.beginPath(); ctx.roundRect(0, 0, 10, 10, 20); ctx.fill();"
+                             " __morva_canvasPaths = paths",
+                    "[sent[0].draw.path[0], sent[0].draw.path[1]]"),
+            "[[0,5,0],[1,5,0]]");
+  EXPECT_EQ(page.js(record + "; ctx.translate(10, 20); ctx.beginPath(); ctx.moveTo(1, 2); ctx.lineTo(3, 4);"
+                             " ctx.lineWidth = 3; ctx.stroke(); __morva_canvasPaths = paths",
+                    "[sent[0].draw.path, sent[0].draw.stroke.width, sent[0].draw.transform]"),
+            "[[[0,11,22],[1,13,24]],3,[1,0,0,1,10,20]]");
+  EXPECT_EQ(page.js("ctx.resetTransform(); ctx.beginPath(); ctx.rect(10, 10, 10, 10)",
+                    "[ctx.isPointInPath(20, 15), ctx.isPointInPath(21, 15), ctx.isPointInStroke(20.4, 15)]"),
+            "[true,false,true]");
+  EXPECT_EQ(page.js("var p = new Path2D('M0 0 H10 V10 Z')", "ctx.isPointInPath(p, 9, 1)"), "true");
+  EXPECT_EQ(page.js("", "ctx.arc(0, 0, -1, 0, 1)"), "\"threw IndexSizeError: Negative arc radius\"");
+}
+
+TEST(CanvasContextScript, PixelsReadBackAsDrawn) {
+  ScriptPage page;
+  struct Case {
+    std::string statements, expression, answer;
+  };
+  const Case cases[] = {
+      {"ctx.fillStyle = 'rgba(255,0,0,0.5)'; ctx.fillRect(0, 0, 10, 10)", "Array.from(ctx.getImageData(5,5,1,1).data)",
+       "[255,0,0,128]"},
+      {"var d = ctx.createImageData(1, 1); d.data.set([128, 0, 0, 128]); ctx.putImageData(d, 2, 2)",
+       "Array.from(ctx.getImageData(2,2,1,1).data)", "[128,0,0,128]"},
+      {"ctx.fillRect(0, 0, 100, 50)",
+       "Array.from(ctx.getImageData(-2,-2,4,4).data).filter(function (v, i) { return i % 4 === 3 && v === 0; })"
+       ".length",
+       "12"},
+      {"ctx.fillStyle = '#010203'; ctx.fillRect(5, 5, 5, 5)",
+       "[ctx.getImageData(10,10,-5,-5).width, Array.from(ctx.getImageData(10,10,-5,-5).data.slice(0, 4))]",
+       "[5,[1,2,3,255]]"},
+      {"var d = ctx.createImageData(4, 1); d.data.set([1,1,1,255, 2,2,2,255, 3,3,3,255, 4,4,4,255]);"
+       " ctx.putImageData(d, -3, 0)",
+       "Array.from(ctx.getImageData(0,0,2,1).data)", "[4,4,4,255,0,0,0,0]"},
+      {"ctx.globalCompositeOperation = 'lighter'; ctx.fillStyle = 'rgba(255,0,0,0.5)'; ctx.fillRect(0,0,4,4);"
+       " ctx.fillRect(0,0,4,4)",
+       "Array.from(ctx.getImageData(1,1,1,1).data)", "[255,0,0,255]"},
+      {"ctx.fillStyle = 'green'; ctx.shadowColor = 'blue'; ctx.shadowOffsetX = 50; ctx.fillRect(0, 0, 50, 50)",
+       "[Array.from(ctx.getImageData(75,25,1,1).data), Array.from(ctx.getImageData(25,25,1,1).data)]",
+       "[[0,0,255,255],[0,128,0,255]]"},
+      {"ctx.fillStyle = 'blue'; for (var i = 0; i < 70000; ++i) ctx.fillRect(i % 100, 0, 1, 1)",
+       "Array.from(ctx.getImageData(99,0,1,1).data)", "[0,0,255,255]"},
+      {"ctx.fillRect(0, 0, 10, 10); ctx.clearRect(0, 0, 100, 50)", "Array.from(ctx.getImageData(1,1,1,1).data)",
+       "[0,0,0,0]"},
+      {"", "ctx.getImageData(0, 0, 0, 10)", "\"threw IndexSizeError: Empty pixel rectangle\""},
+      {"", "ctx.getImageData(0, 0, 8193, 1)", "\"threw QuotaExceededError: Canvas pixel operation failed\""},
+      {"", "ctx.getImageData(0, 0, 1)", "\"threw TypeError: Not enough pixel arguments\""},
+  };
+  for (const Case& c : cases) {
+    ScriptPage fresh;
+    EXPECT_EQ(fresh.js(c.statements, c.expression), c.answer) << c.statements;
+  }
+}
+
+TEST(CanvasContextScript, ExportAndContextBudgets) {
+  ScriptPage page(
+      "<body><canvas id=c width=1 height=1></canvas><canvas id=big width=4096 height=4096></canvas>"
+      "<canvas id=over width=4096 height=4097></canvas><canvas id=w1 width=4096 height=2730></canvas>"
+      "<canvas id=w2 width=4096 height=2731></canvas></body>");
+  EXPECT_EQ(page.js("", "document.getElementById('big').toDataURL().slice(0, 22)"), "\"data:image/png;base64,\"");
+  EXPECT_EQ(page.js("", "document.getElementById('over').toDataURL()"), "\"data:,\"");
+  EXPECT_EQ(page.js("", "document.getElementById('w1').getContext('2d') !== null"), "true");
+  EXPECT_EQ(page.js("", "document.getElementById('w2').getContext('2d')"),
+            "\"threw QuotaExceededError: Canvas 2D init failed\"");
+  EXPECT_EQ(page.js("", "canvas.toBlob()"), "\"threw TypeError: Expected BlobCallback\"");
+}
+
+}  // namespace
+}  // namespace morva::js
