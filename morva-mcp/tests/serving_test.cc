@@ -122,14 +122,18 @@ document.getElementById("add").addEventListener("click", function () {
 }
 
 TEST(HeadlessServingTest, ScriptsThePageInsertsLaterAreFetchedBetweenTurns) {
+  // The page's own origin is its file: the script comes from another origin, which lets it be read.
   net::testing::LoopbackServer server([](const net::testing::SeenRequest&) {
-    return net::testing::Reply{.headers = {{"Content-Type", "text/javascript"}}, .body = "window.loadedLater = 'yes';"};
+    return net::testing::Reply{.headers = {{"Content-Type", "text/javascript"}, {"Access-Control-Allow-Origin", "*"}},
+                               .body = "window.loadedLater = 'yes';"};
   });
   TempDir app;
   app.write("index.html", R"(<!doctype html><body><script>
 setTimeout(function () {
   var s = document.createElement("script");
   s.src = ")" + server.url("/later.js") + R"(";
+  s.onload = function () { window.outcome = "load"; };
+  s.onerror = function (e) { window.outcome = "error " + (e && e.message); };
   document.body.appendChild(s);
 }, 0);
 </script></body>)");
@@ -137,7 +141,8 @@ setTimeout(function () {
   ASSERT_TRUE(built) << built.error().one_line();
   (void)serve(*built, {}, std::chrono::milliseconds(1500));
   EXPECT_EQ(server.count("/later.js"), 1u);
-  EXPECT_EQ(built->runtime().eval_to_text("window.loadedLater").value_or("?"), "yes");
+  EXPECT_EQ(built->runtime().eval_to_text("window.loadedLater").value_or("?"), "yes")
+      << built->runtime().eval_to_text("window.outcome").value_or("?");
 }
 
 }  // namespace
