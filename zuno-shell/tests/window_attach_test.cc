@@ -38,13 +38,15 @@ class Peer {
     return Peer(std::move(*stream));
   }
   void send(const std::string& bytes) { EXPECT_TRUE(stream_.write_all(bytes)); }
-  // The next line; none when nothing came within `within`, or the connection ended.
+  // The next answer line (the tool-list notifications the app's registrations send are passed over); none when
+  // nothing came within `within`, or the connection ended.
   std::optional<std::string> line(std::chrono::milliseconds within = 30s) {
     const auto deadline = std::chrono::steady_clock::now() + within;
     while (true) {
       if (const std::size_t end = buffer_.find('\n'); end != std::string::npos) {
         std::string text = buffer_.substr(0, end);
         buffer_.erase(0, end + 1);
+        if (text == R"({"jsonrpc":"2.0","method":"notifications/tools/list_changed"})") continue;
         return text;
       }
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
