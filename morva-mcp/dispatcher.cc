@@ -20,8 +20,6 @@ namespace {
 
 constexpr std::string_view kCatalogUri = "zuno://reference/tools";
 constexpr std::string_view kDataUriPrefix = "zuno://data/";
-constexpr std::string_view kUiAccessDenied =
-    "the UI-operation tools require the \"ui.operate\" scope, which this app's consent record does not grant";
 
 const Json* member(const Json& object, std::string_view key) {
   if (!object.is_object()) return nullptr;
@@ -113,7 +111,7 @@ Json tools_call(scene::WebPageRuntime& runtime, const Json& id, const Json& para
   if (app_id == scene::kUiToolAppId) {
     outcome = scene::ui_agent_allowed(runtime)
                   ? scene::run_ui_agent_tool(runtime, action_name, std::move(arguments))
-                  : std::unexpected(scene::ToolFailure{"access_denied", std::string(kUiAccessDenied)});
+                  : std::unexpected(scene::ToolFailure{"access_denied", std::string(scene::kUiOperateDenied)});
   } else {
     outcome = scene::invoke_agent_host_action(runtime, groups, app_id, action_name, arguments, request_id_text(id));
   }
@@ -251,6 +249,11 @@ std::optional<std::string> handle_mcp_request_text(scene::WebPageRuntime& runtim
   } catch (const std::exception&) {
     return std::string(kInternalErrorLine);
   }
+}
+
+std::optional<std::string> answer_input_line(scene::WebPageRuntime& runtime, const InputLine& line) {
+  if (line.oversized) return std::string(kParseErrorLine);
+  return handle_mcp_request_text(runtime, line.text);
 }
 
 std::optional<std::string> poll_tool_list_revision(scene::WebPageRuntime& runtime) {

@@ -32,6 +32,8 @@ class ChildProcess {
 
   // What the program has written to standard error so far.
   [[nodiscard]] std::string err_so_far() const;
+  // The program's process id, to send it a signal.
+  [[nodiscard]] int pid() const { return pid_; }
   // Whether the program has ended (without collecting it).
   [[nodiscard]] bool running() const;
   // Waits for the program to end.

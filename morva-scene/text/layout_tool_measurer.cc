@@ -1,5 +1,7 @@
-// The text measurer of the `morva-layout` tool: the real one, over the process's system text provider. It is
-// compiled into the tool from here, so the engine library never depends on the drawing library's text system.
+// The text measurer of the windowless programs: the real one, over the process's system text provider. It is a
+// library of its own, so the engine library never depends on the drawing library's text system.
+#include "morva-scene/text/layout_tool_measurer.h"
+
 #include <memory>
 #include <utility>
 

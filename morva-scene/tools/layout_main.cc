@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "morva-scene/text/layout_tool_measurer.h"
 #include "morva-base/log.h"
 #include "morva-base/text.h"
 #include "morva-web/dom/build.h"
@@ -34,7 +35,6 @@
 // How the tool measures text. The real measurer is defined with the scene's text metrics (morva-scene/text/) and
 // compiled into the tool from there, so the engine library does not depend on them; an error says why none could
 // be made.
-morva::base::Result<std::unique_ptr<morva::web::TextMeasurer>> make_text_measurer();
 
 // Gives the page's pictures (files beside it and data: URLs) their natural sizes, read from their headers, and
 // lays the document out again when any changed, as the render tool does. Defined beside image painting and

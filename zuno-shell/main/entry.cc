@@ -21,6 +21,7 @@
 #include "morva-scene/window/startup/app_loop_init.h"
 #include "zuno-shell/package/scene_remote_loader.h"
 #include "zog-draw/image/icon_sources.h"
+#include "zuno-shell/main/agent_modes.h"
 #include "zuno-shell/main/builtin_icons.h"
 #include "zuno-shell/main/launch.h"
 #include "zuno-shell/main/purge.h"
@@ -85,6 +86,14 @@ Result<void> launch_window(const Cli& cli) {
   morva::scene::set_remote_package_loader(shell_remote_package_loader());
   auto app_loop = morva::scene::app_loop_init(std::move(runner_launch), morva::inspector::devtools_host_factory());
   if (!app_loop) return fail(std::move(app_loop.error()));
+  // Agents of this user reach the page through the app's attach endpoint, beside the window.
+  if (!launch->view_package) {
+    const std::optional<std::string> dev_manifest = morva::base::env_trimmed(kDevManifestVar);
+    const std::vector<fs::path> candidates = launch->launch_flags.development_session && dev_manifest
+                                                 ? std::vector<fs::path>{fs::path(*dev_manifest)}
+                                                 : attach_candidates(launch->app_root);
+    app_loop->state->agent_bridge = bind_attach_socket(candidates);
+  }
   // The window's 3D canvases are drawn and fed by the 3D engine; its data sources wake the loop for their messages.
   app_loop->state->install_canvas3d(
       std::make_unique<engine3d::Canvas3dEngine>([] { morva::net::wake_event_loop(); }));
@@ -130,13 +139,19 @@ Result<void> run_shell(const Cli& cli) {
   store_shell_launch_flags(morva::js::kDefaultShellLaunchFlags.to_word());
 
   if (cli.command) {
-    // The subcommands use their PATH directly and open no window; the agent modes are not part of this build yet.
+    // The subcommands use their PATH directly and open no window. The agent modes' pages get the host API as a
+    // window's do, so that the app's manifest decides what agents may do.
     return std::visit(
         [](const auto& command) -> Result<void> {
           using T = std::decay_t<decltype(command)>;
-          if constexpr (std::is_same_v<T, PurgeApp>) return purge_app(command);
-          if constexpr (std::is_same_v<T, McpStdio>) return fail("mcp-stdio is not available in this build");
-          if constexpr (std::is_same_v<T, McpSocket>) return fail("mcp-socket is not available in this build");
+          if constexpr (std::is_same_v<T, PurgeApp>) {
+            return purge_app(command);
+          } else {
+            morva::base::init_logging();
+            morva::host::install_host_api_step();
+            if constexpr (std::is_same_v<T, McpStdio>) return serve_mcp_stdio(command.path);
+            if constexpr (std::is_same_v<T, McpSocket>) return serve_mcp_socket(command.path);
+          }
         },
         *cli.command);
   }

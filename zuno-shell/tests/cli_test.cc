@@ -120,8 +120,12 @@ TEST(CliTest, ErrorsArePrintedWithTheirCausesAndExitOne) {
            " (purge-app reads the built app's manifest zuno-package.json: its appId and nativeUrlScheme name the "
            "app's stored state; zuno.config.json, which a launch also reads, has no appId)\n\nCaused by:\n    No "
            "such file or directory\n"},
-      {{"mcp-stdio", dir.path().string()}, {}, "Error: mcp-stdio is not available in this build\n"},
-      {{"mcp-socket", dir.path().string()}, {}, "Error: mcp-socket is not available in this build\n"},
+      {{"mcp-stdio", dir.path().string()},
+       {},
+       "Error: mcp-stdio: cannot resolve " + (dir.path() / "index.html").string() + ": No such file or directory\n"},
+      {{"mcp-socket", dir.path().string()},
+       {},
+       "Error: mcp-socket: cannot resolve " + (dir.path() / "index.html").string() + ": No such file or directory\n"},
   };
   for (const auto& c : cases) {
     auto env = clean_launch_env();

@@ -37,6 +37,7 @@
 #include <variant>
 #include <vector>
 
+#include "morva-scene/text/layout_tool_measurer.h"
 #include "host-functions/install.h"
 #include "morva-base/log.h"
 #include "morva-base/url.h"
@@ -55,7 +56,6 @@
 #include "morva-web/runtime/commit/document_pipeline.h"
 #include "morva-webgpu/page_device.h"
 
-morva::base::Result<std::unique_ptr<morva::web::TextMeasurer>> make_text_measurer();
 
 namespace {
 
@@ -173,36 +173,9 @@ void report_tick_errors(const scene::WebPageRuntime& runtime) {
 }
 
 // One tick of the page's event loop, as the window runs it when the page's next timer or poll is due: the
-// document's lifecycle steps first, one a tick, as in the window.
-// The page's fetches (its fetch() calls, the scripts and sheets its scripts insert): started on workers of their own
-// as the window starts them, their answers handed to the page's callbacks before the next tick.
-struct PageFetches {
-  scene::HttpCallbackChannel channel;
-
-  void start(const std::vector<ir::IrMutation>& mutations) {
-    for (const ir::IrMutation& mutation : mutations) {
-      if (const auto* fetch = std::get_if<ir::mutation::HttpFetch>(&mutation)) {
-        scene::spawn_http_callback_fetch(channel, fetch->callback, fetch->method, fetch->headers, fetch->body,
-                                         fetch->url);
-      }
-    }
-  }
-
-  // Hands the answers that arrived to the page; with requests in flight, first waits up to `longest` for one.
-  void deliver(scene::WebPageRuntime& runtime, std::chrono::steady_clock::duration longest) {
-    std::vector<net::FetchBridgeResponse> answers;
-    if (channel.in_flight > 0 && longest > std::chrono::steady_clock::duration::zero()) {
-      if (std::optional<net::FetchBridgeResponse> first = channel.receiver.recv_timeout(longest)) {
-        --channel.in_flight;
-        answers.push_back(std::move(*first));
-      }
-    }
-    for (net::FetchBridgeResponse& answer : scene::drain_http_callback_results(channel)) {
-      answers.push_back(std::move(answer));
-    }
-    for (const net::FetchBridgeResponse& answer : answers) scene::deliver_http_callback(runtime, answer);
-  }
-};
+// document's lifecycle steps first, one a tick, as in the window. The page's fetches (its fetch() calls, the
+// scripts and sheets its scripts insert) start on workers of their own as the window starts them.
+using scene::PageFetches;
 
 void run_tick(scene::WebPageRuntime& runtime, scene::DocumentReadiness& readiness, std::chrono::milliseconds budget,
               PageFetches& fetches) {

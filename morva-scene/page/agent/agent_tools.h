@@ -24,6 +24,9 @@ class WebPageRuntime;
 // The app id of the built-in UI tools, and the scope that lets agents use them.
 inline constexpr std::string_view kUiToolAppId = "ui";
 inline constexpr std::string_view kUiOperateScope = "ui.operate";
+// Why a session whose consent record lacks that scope may not use them.
+inline constexpr std::string_view kUiOperateDenied =
+    "the UI-operation tools require the \"ui.operate\" scope, which this app's consent record does not grant";
 
 // One tool of the page's MCP server.
 struct AgentTool {

@@ -45,6 +45,8 @@ class PageRuntimeDriver {
   virtual void promote_deferred_tasks() = 0;
   // One tick: scripts, queued events, timers, microtasks; the logic mutations the page's scripts issued, in order.
   virtual std::vector<ir::IrMutation> tick() = 0;
+  // What the turns agents' tools ran since the last call produced, for the host to act on.
+  [[nodiscard]] virtual std::vector<ir::IrMutation> take_pending_tick_outputs() { return {}; }
   // The statistics of the last tick.
   [[nodiscard]] virtual const TickStats& last_tick_stats() const = 0;
   // The window's input flush: the next tick runs no animation frames and pumps microtasks only.

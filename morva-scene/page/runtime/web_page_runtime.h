@@ -125,6 +125,9 @@ class WebPageRuntime final : public PageRuntimeDriver {
   // One turn of the page (page_tick.cc): nothing after page hide; otherwise its phases in order, each taking its
   // input out of the record that holds it before it calls into script. Replaces the last tick statistics.
   std::vector<ir::IrMutation> tick() override;
+  [[nodiscard]] std::vector<ir::IrMutation> take_pending_tick_outputs() override {
+    return std::exchange(pending_tick_outputs, {});
+  }
   [[nodiscard]] const TickStats& last_tick_stats() const override { return last_tick_stats_; }
   void raise_input_flush() override;
   void set_document_ready_state(const std::string& state) override;

@@ -5,6 +5,7 @@
 
 #include <system_error>
 #include <thread>
+#include <variant>
 
 #include "morva-base/json/text.h"
 #include "morva-base/log.h"
@@ -108,6 +109,26 @@ void deliver_http_callback(WebPageRuntime& runtime, const net::FetchBridgeRespon
         .error("failed to resolve HTTP callback callback={} error={}", callback, ran.error().one_line());
   }
   (void)js::pump_step_with_frame(runtime.engine);
+}
+
+void PageFetches::start(const std::vector<ir::IrMutation>& mutations) {
+  for (const ir::IrMutation& mutation : mutations) {
+    if (const auto* fetch = std::get_if<ir::mutation::HttpFetch>(&mutation)) {
+      spawn_http_callback_fetch(channel, fetch->callback, fetch->method, fetch->headers, fetch->body, fetch->url);
+    }
+  }
+}
+
+void PageFetches::deliver(WebPageRuntime& runtime, std::chrono::steady_clock::duration longest) {
+  std::vector<net::FetchBridgeResponse> answers;
+  if (channel.in_flight > 0 && longest > std::chrono::steady_clock::duration::zero()) {
+    if (std::optional<net::FetchBridgeResponse> first = channel.receiver.recv_timeout(longest)) {
+      --channel.in_flight;
+      answers.push_back(std::move(*first));
+    }
+  }
+  for (net::FetchBridgeResponse& answer : drain_http_callback_results(channel)) answers.push_back(std::move(answer));
+  for (const net::FetchBridgeResponse& answer : answers) deliver_http_callback(runtime, answer);
 }
 
 }  // namespace morva::scene

@@ -3,6 +3,7 @@
 // waits under the request's callback id.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "morva-base/channel.h"
+#include "morva-ir/logic/mutation/ir_mutation.h"
 #include "morva-net/fetch/fetch_bridge.h"
 
 namespace morva::scene {
@@ -43,5 +45,16 @@ void spawn_http_callback_fetch(HttpCallbackChannel& channel, std::string callbac
 // Hands one answer to the page's callback (a dynamic script fetch's with its error: a status outside 2xx, or an
 // integrity mismatch), then runs one task-pump step.
 void deliver_http_callback(WebPageRuntime& runtime, const net::FetchBridgeResponse& response);
+
+// The page's fetches where no window drains them (the headless runners): the fetch mutations of a tick started on
+// workers as the window starts them, their answers handed to the page's callbacks before its next turn.
+struct PageFetches {
+  HttpCallbackChannel channel;
+
+  // Starts the fetch mutations among `mutations`; the others are not this record's.
+  void start(const std::vector<ir::IrMutation>& mutations);
+  // Hands the answers that arrived to the page; with requests in flight, first waits up to `longest` for one.
+  void deliver(WebPageRuntime& runtime, std::chrono::steady_clock::duration longest);
+};
 
 }  // namespace morva::scene

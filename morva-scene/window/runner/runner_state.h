@@ -616,7 +616,7 @@ class RunnerState final : public EventLoopHandler {
   // (none until an agent bridge exists), the screenshot requests the next painted frame answers, and the actions
   // assistive technology sends.
   std::unique_ptr<AgentBridge> agent_bridge;
-  std::vector<base::json::Json> pending_screenshots;
+  std::vector<PendingScreenshot> pending_screenshots;
   std::optional<base::Receiver<AtAction>> at_actions;
   // The window's own keys after the 3D canvases' (window_keys.cc): Tab out of the scene ends the handling; the
   // print and reload shortcuts act and let the page have the key.
@@ -641,8 +641,9 @@ class RunnerState final : public EventLoopHandler {
   // Escape's overlay: the page's topmost open control popup, else the shown view's open popups, else its dialog
   // opened last, closes. False when nothing was open (no frame is needed then).
   bool close_top_overlay();
-  // The script tick's agent step: attach requests, the tool-list revision and accessibility actions.
-  void serve_agent_requests(bool has_runtime);
+  // The script tick's agent step over the page runtime the tick holds (none: the requests wait): attach requests,
+  // the tool-list revision and accessibility actions.
+  void serve_agent_requests(PageRuntimeDriver* runtime);
   // After a painted frame: every pending screenshot request answered from one capture of the content area.
   void answer_screenshots();
   // Web fonts (page_load_result.cc): the shown page's font requests, the batches that arrived before its first

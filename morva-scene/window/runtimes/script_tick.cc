@@ -2,6 +2,7 @@
 #include <spdlog/logger.h>
 
 #include <cstdio>
+#include <iterator>
 
 #include "morva-base/log.h"
 #include "morva-scene/window/loop/diagnostic_switches.h"
@@ -19,7 +20,7 @@ void RunnerState::about_to_wait_js_tick() {
     return;
   }
   std::unique_ptr<PageRuntimeDriver> runtime = std::move(page_runtime);
-  serve_agent_requests(runtime != nullptr);
+  serve_agent_requests(runtime.get());
   if (!runtime) {
     // A page without scripts has no lifecycle events; what its input queued still runs its default actions.
     if (page && page->input().has_pending_events()) tick_page_input();
@@ -32,7 +33,8 @@ void RunnerState::about_to_wait_js_tick() {
   runtime->promote_deferred_tasks();
   if (page) advance_document_readiness(*runtime, page->readiness);
 
-  std::vector<ir::IrMutation> mutations;
+  // What the agents' tools let the page do comes first: it happened before this tick.
+  std::vector<ir::IrMutation> mutations = runtime->take_pending_tick_outputs();
   double seconds = 0;
   if (runtime->staged_script_count() > 0 && skip_first_tick) {
     skip_first_tick = false;
@@ -40,7 +42,8 @@ void RunnerState::about_to_wait_js_tick() {
                "frame: skipped first runtime tick to allow initial paint before staged post-parse scripts");
   } else {
     const auto start = Clock::now();
-    mutations = runtime->tick();
+    std::vector<ir::IrMutation> ticked = runtime->tick();
+    mutations.insert(mutations.end(), std::make_move_iterator(ticked.begin()), std::make_move_iterator(ticked.end()));
     const auto elapsed = Clock::now() - start;
     seconds = std::chrono::duration<double>(elapsed).count();
     if (auto* log = frame_timing_log()) {

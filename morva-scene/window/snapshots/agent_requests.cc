@@ -7,6 +7,7 @@
 #include "morva-base/json/text.h"
 #include "morva-base/log.h"
 #include "morva-base/url.h"
+#include "morva-scene/page/agent/agent_tools.h"
 #include "morva-scene/window/snapshots/image_files.h"
 
 namespace morva::scene {
@@ -30,20 +31,24 @@ std::optional<uint64_t> unsigned_member(const Json& object, const char* name) {
 }
 
 // An in-window request: screenshots of the current snapshot wait for the frame, everything else is answered.
-std::optional<Json> serve_ui_request(AgentBridge& bridge, const Json& request, std::vector<Json>& screenshots) {
-  const AgentUiState state = bridge.ui_state();
+std::optional<Json> serve_ui_request(AgentBridge& bridge, PageRuntimeDriver& runtime, uint64_t session,
+                                     const Json& request, std::vector<PendingScreenshot>& screenshots) {
+  const AgentUiState state = bridge.ui_state(runtime);
   const Json& action_value = request["agentUi"];
   const Json id = request.contains("id") ? request["id"] : Json(nullptr);
   const std::optional<uint64_t> epoch = unsigned_member(request, "epoch");
   const bool current = epoch && *epoch == state.snapshot_epoch;
-  if (action_value == "screenshot" && state.enabled && current) {
+  if (action_value == "screenshot" && state.operate_allowed && current) {
     Json entry = Json::object();
     entry["agentUi"] = true;
     entry["id"] = id;
-    screenshots.push_back(std::move(entry));
+    screenshots.push_back({session, base::json::to_text(entry)});
     return std::nullopt;
   }
   if (!state.enabled) return ui_error(id, "access_denied", "agent UI is disabled for this app session");
+  // The direct form is held to the same scope as the JSON-RPC tools: an app whose consent record does not grant
+  // "ui.operate" is not operated (or shown) through it either.
+  if (!state.operate_allowed) return ui_error(id, "access_denied", kUiOperateDenied);
   if (!action_value.is_string()) return ui_error(id, "invalid_request", "agentUi action is required");
   const std::string action = action_value.get<std::string>();
   if (action != "snapshot" && !current) {
@@ -53,11 +58,11 @@ std::optional<Json> serve_ui_request(AgentBridge& bridge, const Json& request, s
     return ui_error(id, "frame_required", "screenshot must be served by the native frame handler");
   }
   const Json arguments = request.contains("arguments") ? request["arguments"] : Json::object();
-  auto result = bridge.run_ui_tool(action, arguments);
+  auto result = bridge.run_ui_tool(runtime, action, arguments);
   if (!result) return ui_error(id, result.error().code, result.error().message);
   Json output = std::move(*result);
   // The snapshot's own epoch, so that the next action made from it is current.
-  if (action == "snapshot" && output.is_object()) output["epoch"] = bridge.ui_state().snapshot_epoch;
+  if (action == "snapshot" && output.is_object()) output["epoch"] = state.snapshot_epoch;
   Json answer = Json::object();
   answer["id"] = id;
   answer["ok"] = true;
@@ -91,34 +96,40 @@ std::string describe(const AtAction& action) {
   return "unknown";
 }
 
-bool serve_attach_requests(AgentBridge& bridge, std::vector<Json>& screenshots) {
-  const std::vector<std::string> texts = bridge.take_requests();
-  for (const std::string& text : texts) {
-    const base::Result<Json> parsed = base::json::parse_json_text(text);
+bool serve_attach_requests(AgentBridge& bridge, PageRuntimeDriver& runtime, std::vector<PendingScreenshot>& screenshots) {
+  const std::vector<AgentRequest> requests = bridge.take_requests();
+  for (const AgentRequest& request : requests) {
+    const base::Result<Json> parsed =
+        request.oversized ? base::Result<Json>(base::fail("oversized")) : base::json::parse_json_text(request.text);
     if (parsed && parsed->is_object() && parsed->contains("agentUi")) {
-      if (std::optional<Json> answer = serve_ui_request(bridge, *parsed, screenshots)) {
-        bridge.write_response(base::json::to_text(*answer));
+      if (std::optional<Json> answer = serve_ui_request(bridge, runtime, request.session, *parsed, screenshots)) {
+        bridge.write_response(request.session, base::json::to_text(*answer));
       }
       continue;
     }
-    if (parsed && is_mcp_screenshot(*parsed) && bridge.ui_state().operate_allowed) {
-      screenshots.push_back(parsed->contains("id") ? (*parsed)["id"] : Json(nullptr));
+    if (parsed && is_mcp_screenshot(*parsed) && bridge.ui_state(runtime).operate_allowed) {
+      screenshots.push_back({request.session, base::json::to_text(parsed->contains("id") ? (*parsed)["id"] : Json(nullptr))});
       continue;
     }
-    if (std::optional<std::string> answer = bridge.handle_mcp_request(text)) bridge.write_response(*answer);
+    if (std::optional<std::string> answer = bridge.handle_mcp_request(runtime, request)) {
+      bridge.write_response(request.session, *answer);
+    }
   }
-  return !texts.empty();
+  return !requests.empty();
 }
 
-void serve_tool_list_revision(AgentBridge& bridge) {
-  if (!bridge.peer_attached()) return;
-  if (std::optional<std::string> notification = bridge.poll_tool_list_revision()) bridge.write_response(*notification);
+void serve_tool_list_revision(AgentBridge& bridge, PageRuntimeDriver& runtime) {
+  const std::optional<uint64_t> session = bridge.attached_session();
+  if (!session) return;
+  if (std::optional<std::string> notification = bridge.poll_tool_list_revision(runtime)) {
+    bridge.write_response(*session, *notification);
+  }
 }
 
-bool serve_at_actions(AgentBridge* bridge, const std::vector<AtAction>& actions) {
+bool serve_at_actions(AgentBridge* bridge, PageRuntimeDriver* runtime, const std::vector<AtAction>& actions) {
   bool dispatched = false;
   for (const AtAction& action : actions) {
-    if (!bridge) {
+    if (!bridge || !runtime) {
       base::write_stderr_line("[a11y] dropping AT action " + describe(action) +
                               ": no live web document to dispatch into");
       continue;
@@ -126,9 +137,9 @@ bool serve_at_actions(AgentBridge* bridge, const std::vector<AtAction>& actions)
     base::Result<std::string> result = base::fail("invalid node key \"" + action.node_key + "\"");
     if (const std::optional<uint32_t> node = node_of(action.node_key)) {
       switch (action.kind) {
-        case AtAction::Kind::Focus: result = bridge->focus(*node); break;
-        case AtAction::Kind::Click: result = bridge->click(*node); break;
-        case AtAction::Kind::SetValue: result = bridge->set_value(*node, action.value); break;
+        case AtAction::Kind::Focus: result = bridge->focus(*runtime, *node); break;
+        case AtAction::Kind::Click: result = bridge->click(*runtime, *node); break;
+        case AtAction::Kind::SetValue: result = bridge->set_value(*runtime, *node, action.value); break;
       }
     }
     if (result) {
@@ -141,9 +152,10 @@ bool serve_at_actions(AgentBridge* bridge, const std::vector<AtAction>& actions)
   return dispatched;
 }
 
-std::vector<std::string> screenshot_replies(const std::vector<Json>& requests, const base::Result<RgbaImage>& capture) {
+std::vector<std::string> screenshot_replies(const std::vector<PendingScreenshot>& pending,
+                                            const base::Result<RgbaImage>& capture) {
   std::vector<std::string> replies;
-  if (requests.empty()) return replies;
+  if (pending.empty()) return replies;
   // One capture and one encoding serve every request of the frame.
   std::optional<std::string> failure;
   std::string data;
@@ -159,7 +171,8 @@ std::vector<std::string> screenshot_replies(const std::vector<Json>& requests, c
     width = capture->width;
     height = capture->height;
   }
-  for (const Json& request : requests) {
+  for (const PendingScreenshot& entry : pending) {
+    const Json request = base::json::parse_json_text(entry.request).value_or(Json(nullptr));
     Json reply = Json::object();
     const bool ui = request.is_object() && request.contains("agentUi") && request["agentUi"] == Json(true);
     if (ui) {
