@@ -46,10 +46,28 @@ AnimatedValue open_keyframe_value(const css::ComputedStyle& style, AnimatablePro
 
 }  // namespace
 
+const web::ViewDocument* static_frame_document(const web::ViewNode& node) {
+  const web::IframeDocument* held = node.iframe_document.get();
+  if (held == nullptr) return nullptr;
+  const auto* fixed = std::get_if<web::IframeDocument::Static>(&held->value);
+  return fixed != nullptr ? fixed->document.get() : nullptr;
+}
+
+std::string frame_prefix(std::string_view prefix, web::NodeId host) {
+  std::string extended(prefix);
+  extended += "frame-";
+  extended += std::to_string(host);
+  extended += '/';
+  return extended;
+}
+
 void collect_animated_nodes(const web::ViewDocument& document, std::string_view prefix,
                             std::unordered_set<std::string>& out) {
-  if (document.animations.empty()) return;
   for (const auto& [id, node] : document.nodes) {
+    if (const web::ViewDocument* frame = static_frame_document(node)) {
+      collect_animated_nodes(*frame, frame_prefix(prefix, id), out);
+    }
+    if (document.animations.empty()) continue;
     const ir::KeyframeAnimationSpec* spec = nullptr;
     if (runnable_ref(document, node, spec)) out.insert(key_of(prefix, id));
   }
@@ -82,6 +100,17 @@ void wire_css_animations(AnimationSignatures& signatures, TransitionEngine& engi
   }
 }
 
+void wire_css_animations_tree(AnimationSignatures& signatures, TransitionEngine& engine,
+                              const web::ViewDocument& document, std::string_view prefix) {
+  wire_css_animations(signatures, engine, document, prefix);
+  for (const web::NodeId id : document.live_elements(web::TagKind::Iframe)) {
+    const web::ViewNode* node = document.node(id);
+    if (const web::ViewDocument* frame = node != nullptr ? static_frame_document(*node) : nullptr) {
+      wire_css_animations_tree(signatures, engine, *frame, frame_prefix(prefix, id));
+    }
+  }
+}
+
 void sync_css_animations(AnimationSignatures& signatures, TransitionEngine& engine,
                          const web::ViewDocument& document) {
   std::unordered_set<std::string> animated;
@@ -95,7 +124,7 @@ void sync_css_animations(AnimationSignatures& signatures, TransitionEngine& engi
     it = signatures.erase(it);
   }
   engine.sweep_finished_animations();
-  wire_css_animations(signatures, engine, document, "");
+  wire_css_animations_tree(signatures, engine, document, "");
   engine.sweep_finished_animations();
 }
 

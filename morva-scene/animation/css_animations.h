@@ -24,7 +24,15 @@ struct AnimationSignature {
 };
 using AnimationSignatures = std::unordered_map<std::string, AnimationSignature>;
 
-// The keys (`prefix` and the node id) of the nodes whose style plays an animation the document defines.
+// The document a static iframe shows (built from its srcdoc or fetched HTML, without a runtime of its own); none
+// for another node or a frame whose document lives in a runtime.
+[[nodiscard]] const web::ViewDocument* static_frame_document(const web::ViewNode& node);
+// The key prefix of the nodes of the frame document that node `host` of a document keyed by `prefix` shows:
+// "frame-<host>/" after `prefix`.
+[[nodiscard]] std::string frame_prefix(std::string_view prefix, web::NodeId host);
+
+// The keys (`prefix` and the node id) of the nodes whose style plays an animation the document defines, and
+// those of the static frame documents inside it, under their frames' prefixes.
 void collect_animated_nodes(const web::ViewDocument& document, std::string_view prefix,
                             std::unordered_set<std::string>& out);
 
@@ -33,6 +41,10 @@ void collect_animated_nodes(const web::ViewDocument& document, std::string_view 
 // node's own value there.
 void wire_css_animations(AnimationSignatures& signatures, TransitionEngine& engine, const web::ViewDocument& document,
                          std::string_view prefix);
+
+// `wire_css_animations` for the document, then for each static frame document inside it under its prefix.
+void wire_css_animations_tree(AnimationSignatures& signatures, TransitionEngine& engine,
+                              const web::ViewDocument& document, std::string_view prefix);
 
 // One animation step of a document, after time advanced: cancels the animations of nodes that stopped asking
 // for one, drops ended records without events, starts what styles ask for, and drops ended records again.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -36,6 +37,19 @@ struct AnimationFrame {
   bool committed = false;
 };
 
+// Puts the animated paint values of a page's static frame documents in place of their nodes' own while it
+// lives (see `StyleOverlayInPlace`), so that a paint build of the page paints them inside their frames.
+class FrameOverlaysInPlace {
+ public:
+  FrameOverlaysInPlace() = default;
+  FrameOverlaysInPlace(FrameOverlaysInPlace&&) noexcept = default;
+  FrameOverlaysInPlace& operator=(FrameOverlaysInPlace&&) noexcept = default;
+
+ private:
+  friend class PageAnimations;
+  std::vector<std::unique_ptr<web::StyleOverlayInPlace>> held_;
+};
+
 class PageAnimations {
  public:
   // The commit's call for the document's style changes: starts (or retargets) their transitions, comparing the
@@ -53,6 +67,10 @@ class PageAnimations {
                        const base::SharedCell<web::PaintTable>& paint, const base::SharedCell<web::DirtySet>& dirty,
                        web::ViewportSize viewport, const web::TextMeasurer& measurer);
 
+  // The paint values of the static frame documents of `document` put in place for one paint build; nothing
+  // while no frame holds any.
+  [[nodiscard]] FrameOverlaysInPlace frame_overlays_in_place(web::ViewDocument& document);
+
   // The per-node styles paint puts in place of the nodes' own.
   [[nodiscard]] web::PaintStyleOverlay& overlay() { return overlay_; }
   [[nodiscard]] const web::PaintStyleOverlay& overlay() const { return overlay_; }
@@ -61,7 +79,7 @@ class PageAnimations {
   [[nodiscard]] bool active() const { return engine_.has_live_records(); }
   // Whether the engine or the document holds animated values to lay out or paint.
   [[nodiscard]] bool has_values() const {
-    return !engine_.empty() || !overlay_.empty() || !layout_written_.empty();
+    return !engine_.empty() || !overlay_.empty() || !layout_written_.empty() || !frames_.empty();
   }
 
   // The document was built anew from its source: the values go in again on the next frame.
@@ -72,12 +90,24 @@ class PageAnimations {
   [[nodiscard]] WebTransitionState& transitions() { return transitions_; }
 
  private:
+  // What a static frame document (keyed by its iframe's node id) holds of its animations, as last laid over it,
+  // and the paint records that its layout values are committed into (the frame's own, taken over at the first
+  // commit).
+  struct StaticFrameValues {
+    std::unordered_map<web::NodeId, web::AnimatedLayoutValues> layout_written;
+    web::PaintStyleOverlay overlay;
+    std::shared_ptr<web::PaintTable> paint;
+  };
+  void apply_static_frames(web::ViewDocument& document, web::PaintTable& paint, const web::TextMeasurer& measurer,
+                           AnimationFrame& frame);
+
   TransitionEngine engine_;
   WebTransitionState transitions_;
   AnimationSignatures signatures_;
   web::PaintStyleOverlay overlay_;
   // What the style stage's records hold for each node, as last written.
   std::unordered_map<web::NodeId, web::AnimatedLayoutValues> layout_written_;
+  std::unordered_map<web::NodeId, StaticFrameValues> frames_;
   bool was_active_ = false;
 };
 

@@ -14,7 +14,12 @@ web::PaintOutput sample_page_animations(web::DocumentPipelineOutput& pipeline, P
   (void)animations.apply(document, paint, dirty, viewport, measurer);
   animations.advance(at_ms, *document.borrow());
   (void)animations.apply(document, paint, dirty, viewport, measurer);
-  web::PaintOutput output = web::build_paint_output(*document.borrow_mut(), *paint.borrow(), animations.overlay(), {});
+  web::PaintOutput output;
+  {
+    auto doc = document.borrow_mut();
+    const FrameOverlaysInPlace frames_in_place = animations.frame_overlays_in_place(*doc);
+    output = web::build_paint_output(*doc, *paint.borrow(), animations.overlay(), {});
+  }
   pipeline.document = std::move(*document.borrow_mut());
   pipeline.paint = std::move(*paint.borrow_mut());
   return output;

@@ -128,11 +128,7 @@ TextAreaState* focused_text_area(ViewSceneState& scene) {
   return found == scene.text_area_states.end() ? nullptr : &found->second;
 }
 
-// Text areas edit with the system's user-interface font.
-std::optional<zog::text::FontFace> text_area_face() {
-  base::Result<zog::text::FontFace> face = zog::text::load_system_ui_font();
-  return face ? std::optional<zog::text::FontFace>(std::move(*face)) : std::nullopt;
-}
+std::optional<zog::text::FontFace> text_area_face() { return text_area_font(); }
 
 EditKey edit_key(SDL_Keycode sym) {
   switch (sym) {

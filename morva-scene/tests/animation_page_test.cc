@@ -299,5 +299,39 @@ TEST(CssAnimationsTest, APageSampledHalfWayThroughALeftAnimation) {
   EXPECT_NE(output.stream.commands, nullptr);
 }
 
+
+// A static frame's document runs its animations under its frame's keys, in the page's animations: its layout
+// values are committed into its own document, its paint values stand in its nodes while the page is painted.
+TEST(CssAnimationsTest, AStaticFramesAnimationsRunInsideItsDocument) {
+  web::testing::FixedAdvanceTextMeasurer measurer;
+  web::DocumentPipelineOutput built = web::process_top_level_document(
+      "<body style='margin:0'><iframe id=f style='width:400px;height:100px;border:0' srcdoc=\"<body style='margin:0'>"
+      "<style>@keyframes slide { from { left: 0 } to { left: 200px } } @keyframes fade { to { opacity: 1 } }"
+      " #box { position: relative; width: 20px; height: 20px; animation: slide 1s linear }"
+      " #dim { opacity: 0.2; animation: fade 1s linear }</style><div id=box></div><p id=dim>x</p>\"></iframe>",
+      web::FetchedTexts{}, kViewport, measurer);
+  const web::NodeId host = built.document.id_index.at("f");
+  const auto frame_document = [&]() -> web::ViewDocument& {
+    const auto& held = std::get<web::IframeDocument::Static>(built.document.node(host)->iframe_document->value);
+    return *held.document;
+  };
+  const web::NodeId box = frame_document().id_index.at("box");
+  const web::NodeId dim = frame_document().id_index.at("dim");
+  const float start = web::geometry(frame_document(), box).x;
+  PageAnimations animations;
+  (void)sample_page_animations(built, animations, 500, kViewport, measurer);
+  const std::string prefix = "frame-" + std::to_string(host) + "/";
+  EXPECT_EQ(animations.engine().node_animations(prefix + std::to_string(box)).size(), 1u);
+  EXPECT_TRUE(animations.engine().node_animations(std::to_string(box)).empty()) << "no key of the page's own";
+  EXPECT_NEAR(web::geometry(frame_document(), box).x - start, 100.0f, 0.5f);
+
+  EXPECT_FLOAT_EQ(frame_document().node(dim)->computed_style->opacity, 0.2f) << "the node keeps its own style";
+  {
+    const FrameOverlaysInPlace in_place = animations.frame_overlays_in_place(built.document);
+    EXPECT_NEAR(frame_document().node(dim)->computed_style->opacity, 0.6f, 1e-4f) << "painted half-way faded";
+  }
+  EXPECT_FLOAT_EQ(frame_document().node(dim)->computed_style->opacity, 0.2f);
+}
+
 }  // namespace
 }  // namespace morva::scene

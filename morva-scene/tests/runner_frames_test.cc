@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "morva-scene/animation/frame_clock.h"
 #include "morva-scene/tests/runner_page_fixture.h"
 #include "morva-scene/tests/sdl_events.h"
 #include "morva-scene/window/runtimes/frame_runtimes.h"
 #include "morva-scene/window/frames/web_frame.h"
+#include "morva-web/layout/node_geometry.h"
 #include "zog-draw/display_list/draw_cmd.h"
 
 namespace morva::scene {
@@ -581,3 +583,82 @@ TEST(RunnerFramesTest, WheelOverAFrameScrollsTheFramePageWhichSeesItsOwnPosition
 }  // namespace
 }  // namespace morva::scene
 
+
+namespace morva::scene {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A scripted frame whose box slides 200 px in one second; the frame and the page each count the animation events
+// their own listeners receive.
+constexpr const char* kAnimatedFrame =
+    "<body style='margin:0'><iframe srcdoc=\"<body style='margin:0'><style>@keyframes slide { from { left: 0 }"
+    " to { left: 200px } } #box { position: relative; width: 10px; height: 10px; animation: slide 1s linear }"
+    "</style><div id='box'></div><script>var seen = []; var box = document.getElementById('box');"
+    "box.addEventListener('animationstart', function () { seen.push('start'); });"
+    "box.addEventListener('animationend', function () { seen.push('end'); });</script></body>\""
+    " style='width:400px;height:100px;border:0'></iframe><script>var heard = 0;"
+    "document.addEventListener('animationstart', function () { heard++; });"
+    "document.addEventListener('animationend', function () { heard++; });</script></body>";
+
+TEST(RunnerFramesTest, AFramesAnimationRunsInItsOwnDocumentByTheFrameClockAndTellsOnlyItsOwnPage) {
+  auto runner = testing::runner_showing(kAnimatedFrame);
+  RunnerState& state = *runner->state;
+  state.create_frame_runtimes();
+  ASSERT_EQ(state.frame_runtimes.size(), 1u);
+  const auto frame = [&]() -> FrameRuntime& { return state.frame_runtimes.at(0); };
+  ASSERT_TRUE(frame().documents && frame().animations);
+  const web::NodeId box = frame().documents->document.borrow()->id_index.at("box");
+  const auto x = [&] { return web::geometry(*frame().documents->document.borrow(), box).x; };
+  const auto redraw = [&] {
+    state.frame_needed = true;
+    state.handle_redraw();
+  };
+
+  FrameClock::set_manual(FrameClock::Clock::now());
+  state.tick_all_frame_runtimes();
+  redraw();
+  const float start = x();
+  EXPECT_TRUE(state.frame_needed) << "a running animation asks for the next frame";
+  FrameClock::advance_manual(250ms);
+  redraw();
+  EXPECT_NEAR(x() - start, 50.0f, 1.0f);
+  FrameClock::advance_manual(250ms);
+  redraw();
+  EXPECT_NEAR(x() - start, 100.0f, 1.0f);
+  FrameClock::advance_manual(600ms);
+  redraw();
+  FrameClock::use_steady();
+  EXPECT_FALSE(state.frame_needed) << "no frames are asked for once it ended";
+  EXPECT_FLOAT_EQ(x(), start) << "without a fill the box is back in its place";
+
+  state.tick_all_frame_runtimes();
+  EXPECT_EQ(frame().runtime->eval_to_string("seen.join()").value_or("threw"), "start,end");
+  state.about_to_wait_js_tick();
+  EXPECT_EQ(testing::eval(*runner, "heard"), "0") << "the page hears nothing of its frame's animation";
+}
+
+// The window's scale is the page's and its frames' devicePixelRatio from their first script on, and a change of
+// scale reaches both.
+TEST(RunnerFramesTest, ThePageAndItsFramesReadTheWindowsScaleAsTheirDevicePixelRatio) {
+  constexpr const char* kRatioPage =
+      "<body><iframe srcdoc=\"<script>var first = devicePixelRatio;</script>\" style='width:100px;height:100px'>"
+      "</iframe><script>var first = devicePixelRatio;</script></body>";
+  auto runner = testing::runner_showing(kRatioPage, true, [](FakeRunner& fake) { fake.state->scale_factor = 2; });
+  RunnerState& state = *runner->state;
+  state.create_frame_runtimes();
+  ASSERT_EQ(state.frame_runtimes.size(), 1u);
+  const auto in_frame = [&](const std::string& script) {
+    return state.frame_runtimes[0].runtime->eval_to_string(script).value_or("threw");
+  };
+  EXPECT_EQ(testing::eval(*runner, "first + ' ' + devicePixelRatio"), "2 2");
+  EXPECT_EQ(in_frame("first + ' ' + devicePixelRatio"), "2 2");
+
+  state.scale_factor = 1.5f;
+  state.tell_device_pixel_ratio();
+  EXPECT_EQ(testing::eval(*runner, "devicePixelRatio"), "1.5");
+  EXPECT_EQ(in_frame("devicePixelRatio"), "1.5");
+}
+
+}  // namespace
+}  // namespace morva::scene

@@ -130,6 +130,15 @@ TEST(SmoothScrollTest, StepsTowardsTheTargetAndSnapsWhenClose) {
   EXPECT_NEAR(scroll.y, 1000 * (1 - std::exp(-0.224)), 0.01) << "about 20 % of the way";
   EXPECT_NEAR(scroll.y / 1000, 0.2, 0.005);
 
+  // A long frame moves no further than a 60 Hz one.
+  for (const float dt : {1.0f / 60.0f, 0.5f}) {
+    SmoothScroll step;
+    step.target_y = 100;
+    step.animating = true;
+    EXPECT_TRUE(step.advance(dt));
+    EXPECT_NEAR(step.y, 100 * (1 - std::exp(-14.0 / 60.0)), 0.01) << "dt " << dt;
+  }
+
   SmoothScroll near;
   near.x = 0.6f;
   near.y = 0.4f;

@@ -5,6 +5,7 @@
 // partial changes nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "morva-base/env.h"
 #include "morva-base/testing/temp_dir.h"
@@ -101,6 +103,26 @@ class ViewClicksWindowTest : public ::testing::Test {
     return "ir://" + (dir_.path() / "parts").string();
   }
 
+  // An input box with a placeholder, a password box and a text area, each 200 x 30 (the area 200 x 60) on white.
+  std::string write_text_box_package() {
+    dir_.write("boxes/MORVA.MANIFEST.json",
+               R"({"schema_version": "1.0.0", "entrypoint": {"id": "main", "data": "d.json", "view": "v.plov"}})");
+    dir_.write("boxes/d.json", R"({"document_id": "app", "nodes": []})");
+    dir_.write("boxes/v.plov", R"({"view_id": "main", "root": "root", "nodes": [
+        {"id": "root", "type": "box", "children": ["name", "pw", "notes"]},
+        {"id": "name", "type": "input_box", "attrs": {"placeholder": "Name"}, )" + sized(200, 30, "#ffffff") + R"(},
+        {"id": "pw", "type": "input_box", "attrs": {"input_type": "password"}, )" + sized(200, 30, "#ffffff") + R"(},
+        {"id": "notes", "type": "text_area", )" + sized(200, 60, "#ffffff") + "}]}");
+    return "ir://" + (dir_.path() / "boxes").string();
+  }
+
+  // What the text boxes hold, as the UI thread last saw them.
+  std::string value_of(const std::string& id) {
+    const std::lock_guard lock(mutex_);
+    const auto found = values_.find(id);
+    return found == values_.end() ? std::string("<none>") : found->second;
+  }
+
   // The boxes of the view's nodes in window pixels, as the UI thread last saw them.
   std::optional<Box> box(const std::string& id) {
     const std::lock_guard lock(mutex_);
@@ -113,6 +135,8 @@ class ViewClicksWindowTest : public ::testing::Test {
     page_shown_ = state.page != nullptr;
     if (!state.shown_view) return;
     hand_ = state.shown_view->scene.hand_cursor;
+    for (const auto& [id, box] : state.shown_view->scene.input_box_states) values_[id] = box.value;
+
     const LoadedView& loaded = state.shown_view->loaded;
     nodes_ = loaded.package.view_documents.at(loaded.view_key).nodes.size();
     boxes_.clear();
@@ -167,6 +191,7 @@ class ViewClicksWindowTest : public ::testing::Test {
   std::thread driver_;
   std::mutex mutex_;
   std::map<std::string, Box> boxes_;
+  std::map<std::string, std::string> values_;
   bool hand_ = false;
   bool page_shown_ = false;
   std::size_t nodes_ = 0;
@@ -259,6 +284,64 @@ TEST_F(ViewClicksWindowTest, APartialViewShowsItsCardInTheSlotOnce) {
   EXPECT_NE(printed.find("[partial:mount] failed to load cached partial: failed to parse cached partial view '"),
             std::string::npos)
       << printed;
+}
+
+// The pixels of a box darker than `limit` on every channel.
+int dark_pixels(const base::testing::RgbImage& shot, const Box& box, int limit) {
+  int count = 0;
+  for (int y = box.y; y < box.y + box.height; ++y) {
+    for (int x = box.x; x < box.x + box.width; ++x) {
+      const auto pixel = shot.pixel(x, y);
+      if (pixel[0] < limit && pixel[1] < limit && pixel[2] < limit) ++count;
+    }
+  }
+  return count;
+}
+
+TEST_F(ViewClicksWindowTest, TextBoxesShowTheirPlaceholderWhatIsTypedAndABlinkingCaret) {
+  int placeholder_grey = 0;
+  int placeholder_dark = 0;
+  std::vector<int> caret_phases;
+  std::string typed;
+  std::string homed;
+  std::string password;
+  const auto [code, printed] = run_window(write_text_box_package(), [&](unsigned long window, const std::string& id) {
+    const auto name = box("name");
+    const auto pw = box("pw");
+    if (!name || !pw) return;
+    if (const auto shot = base::testing::screenshot_rgb(window)) {
+      // "Name" at three fifths of black on white is grey: no pixel of it is near black.
+      placeholder_grey = dark_pixels(*shot, *name, 200);
+      placeholder_dark = dark_pixels(*shot, *name, 60);
+    }
+    click(window, *name);
+    run("xdotool type --window " + id + " --delay 80 hi");
+    std::this_thread::sleep_for(400ms);
+    typed = value_of("name");
+    for (int i = 0; i < 4; ++i) {
+      if (const auto shot = base::testing::screenshot_rgb(window)) caret_phases.push_back(dark_pixels(*shot, *name, 60));
+      std::this_thread::sleep_for(300ms);
+    }
+    run("xdotool key --window " + id + " Home");
+    run("xdotool type --window " + id + " --delay 80 X");
+    std::this_thread::sleep_for(400ms);
+    homed = value_of("name");
+    click(window, *pw);
+    run("xdotool type --window " + id + " --delay 80 ab");
+    std::this_thread::sleep_for(400ms);
+    password = value_of("pw");
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_GT(placeholder_grey, 0) << "the placeholder is drawn" << printed;
+  EXPECT_EQ(placeholder_dark, 0) << "faded, not in the text colour";
+  EXPECT_EQ(typed, "hi");
+  ASSERT_EQ(caret_phases.size(), 4u);
+  EXPECT_GT(*std::min_element(caret_phases.begin(), caret_phases.end()), 0) << "the typed text shows";
+  EXPECT_NE(*std::min_element(caret_phases.begin(), caret_phases.end()),
+            *std::max_element(caret_phases.begin(), caret_phases.end()))
+      << "of four snapshots 300 ms apart one shows the caret and one does not";
+  EXPECT_EQ(homed, "Xhi");
+  EXPECT_EQ(password, "ab");
 }
 
 }  // namespace

@@ -8,6 +8,10 @@
 #include <string>
 
 #include "morva-base/testing/log_capture.h"
+#include <cmath>
+#include <limits>
+
+#include "morva-scene/page/runtime/device_pixel_ratio.h"
 #include "morva-scene/page/runtime/page_runtime_construction.h"
 #include "morva-scene/page/services/viewport_update.h"
 
@@ -108,6 +112,60 @@ TEST(ViewportUpdate, TheThemeFlipsColourSchemeQueries) {
   base::testing::LogCapture log("morva_scene::web_page_runtime::viewport");
   fire_media_query_change(page.runtime->engine, 1, true);
   EXPECT_NE(log.text().find("fireMediaQueryChange failed id=1"), std::string::npos);
+}
+
+// The window's scale factor: the page's devicePixelRatio follows it, a change dirties layout and resizes the
+// window once, and the runtime tells its page only what it has not been told.
+TEST(DevicePixelRatio, AChangeReachesThePageOnceAndBadRatiosAreNeverEvaluated) {
+  ViewportPage page;
+  page.js("var resized = 0; window.addEventListener('resize', function () { resized++; });"
+          "var told = []; var store = __morva_canvasSetDpr;"
+          "__morva_canvasSetDpr = function (r) { told.push(r); return store(r); };");
+  const std::uint64_t epoch = page.records->layout_read.borrow()->layout_epoch;
+  EXPECT_EQ(page.js("devicePixelRatio"), "1");
+
+  EXPECT_TRUE(set_device_pixel_ratio(*page.runtime, 2.0));
+  EXPECT_EQ(page.js("devicePixelRatio + ' ' + window.devicePixelRatio"), "2 2");
+  EXPECT_GT(page.records->layout_read.borrow()->layout_epoch, epoch);
+  EXPECT_FALSE(set_device_pixel_ratio(*page.runtime, 2.0)) << "the same ratio changes nothing";
+  (void)page.runtime->tick();
+  EXPECT_EQ(page.js("resized"), "1");
+
+  for (const double bad : {0.0, -1.0, std::numeric_limits<double>::infinity(), std::nan("")}) {
+    EXPECT_FALSE(set_device_pixel_ratio(*page.runtime, bad)) << bad;
+    page.runtime->set_device_pixel_ratio(bad);
+  }
+  EXPECT_EQ(page.js("told.join()"), "2,2") << "nothing evaluated for a ratio that is not finite and positive";
+
+  // The ratio is written so that it reads back as the same number.
+  EXPECT_TRUE(set_device_pixel_ratio(*page.runtime, 1.25));
+  EXPECT_TRUE(set_device_pixel_ratio(*page.runtime, 0.1 + 0.2));
+  EXPECT_EQ(page.js("told[2] === 1.25 && told[3] === 0.1 + 0.2"), "true");
+
+  // The runtime's own entry evaluates nothing for the ratio it was last told.
+  page.runtime->set_device_pixel_ratio(3.0);
+  page.runtime->set_device_pixel_ratio(3.0);
+  EXPECT_EQ(page.js("told.length + ' ' + devicePixelRatio"), "5 3");
+  (void)page.runtime->tick();
+  EXPECT_EQ(page.js("resized"), "4");
+
+  // A page may put a value of its own in place of the window's.
+  EXPECT_EQ(page.js("window.devicePixelRatio = 7; devicePixelRatio"), "7");
+}
+
+TEST(DevicePixelRatio, AFailingCanvasStateIsOneWarningAndNoResize) {
+  ViewportPage page;
+  page.js("var resized = 0; window.addEventListener('resize', function () { resized++; });"
+          "__morva_canvasSetDpr = function () { throw new Error('canvas gone'); };");
+  base::testing::LogCapture log("morva_scene::web_page_runtime::device_pixel_ratio");
+  EXPECT_FALSE(set_device_pixel_ratio(*page.runtime, 2.0));
+  (void)page.runtime->tick();
+  EXPECT_EQ(page.js("resized"), "0");
+  const std::string text = log.text();
+  const std::size_t first = text.find("could not update devicePixelRatio");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(text.find("canvas gone"), std::string::npos);
+  EXPECT_EQ(text.find("could not update devicePixelRatio", first + 1), std::string::npos) << "one warning";
 }
 
 }  // namespace

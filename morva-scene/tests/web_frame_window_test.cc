@@ -439,17 +439,18 @@ TEST_F(WebFrameWindowTest, TheWheelScrollsATallViewWithinItsContent) {
       push_wheel(centre, -1);  // one notch towards the user: down the view
       ++stage;
       staged = since;
-    } else if (stage == 1 && since - staged > 600ms) {
+    } else if (stage == 1 && since - staged > 600ms && (!state.content_scroll().animating || since - staged > 3s)) {
       after_one = state.content_scroll().y;
       push_wheel(centre, -100);
       ++stage;
       staged = since;
-    } else if (stage == 2 && since - staged > 800ms) {
+    } else if (stage == 2 && since - staged > 800ms && (!state.content_scroll().animating || since - staged > 4s)) {
+      // Each frame moves the scroll at most as far as a 60 Hz frame would, so slow frames take longer to settle.
       after_many = state.content_scroll().y;
       bottom = state.web_frame.content_height - state.zone_layout.viewport.height;
       return false;
     }
-    return since < 4s;
+    return since < 10s;
   });
   base::env_unset("MORVA_PACKAGE_PATH");
   EXPECT_EQ(code, 0);

@@ -355,6 +355,11 @@ std::optional<zog::text::FontFace> resolve_input_box_font(const InputBoxState& b
   return fallback;
 }
 
+std::optional<zog::text::FontFace> text_area_font() {
+  base::Result<zog::text::FontFace> face = zog::text::load_system_ui_font();
+  return face ? std::optional<zog::text::FontFace>(std::move(*face)) : std::nullopt;
+}
+
 void clamp_input_box_selection(InputBoxState& box) { clamp_field(box); }
 
 bool handle_input_box_key(InputBoxState& box, EditKey key, EditModifiers modifiers,

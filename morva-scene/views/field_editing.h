@@ -64,6 +64,9 @@ void validate_input_box(InputBoxState& box);
     const InputBoxState& box, const zog::text::FontDatabase& database,
     const std::optional<zog::text::FontFace>& fallback);
 
+// The face text areas edit with: the system's user-interface font; none when it cannot be loaded.
+[[nodiscard]] std::optional<zog::text::FontFace> text_area_font();
+
 // Caret, anchor and focus held to the text (the layout's, when there is one).
 void clamp_input_box_selection(InputBoxState& box);
 

@@ -198,6 +198,11 @@ struct InputBoxState {
   std::optional<std::string> pattern;
   std::optional<std::string> error_message;  // replaces every built-in message
   std::optional<std::string> validation_message;
+  // Shown while the value is empty.
+  std::string placeholder;
+  // The node's default value as last shown: while the value still equals it the user has not edited it, and a
+  // new default value replaces it.
+  std::optional<std::string> shown_default;
 };
 
 // The part of a view's text area that a click reads and writes.
@@ -221,6 +226,8 @@ struct TextAreaState {
   std::optional<float> wrap_width;
   float line_height = 1.2f;  // times the font size
   bool caret_blink_restart = false;
+  std::string placeholder;
+  std::optional<std::string> shown_default;
 };
 
 // Which widget took the last click.

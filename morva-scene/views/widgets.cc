@@ -12,6 +12,7 @@
 #include "morva-scene/views/element_paint.h"
 #include "morva-scene/views/media_widgets.h"
 #include "morva-scene/views/state_store.h"
+#include "morva-scene/views/text_boxes.h"
 #include "morva-scene/views/view_state.h"
 #include "morva-scene/views/widget_support.h"
 #include "zog-draw/painter/painter.h"
@@ -506,9 +507,9 @@ WidgetPaintOutcome paint_widget(ElementPaintContext& c, const ir::IrViewNode& no
       }
       element_hit_region(c, node, rect, z);
       break;
+    case ViewNodeKind::InputBox: paint_input_box(c, node, style, rect, z); break;
+    case ViewNodeKind::TextArea: paint_text_area(c, node, style, rect, z); break;
     case ViewNodeKind::Link:
-    case ViewNodeKind::InputBox:
-    case ViewNodeKind::TextArea:
     case ViewNodeKind::Rte:
       element_hit_region(c, node, rect, z);
       break;

@@ -14,5 +14,6 @@ extern const std::string_view kWindowComputedStyleScript;
 extern const std::string_view kWindowMatchMediaScript;
 extern const std::string_view kWindowScrollOffsetsScript;
 extern const std::string_view kWindowMergeScript;
+extern const std::string_view kWindowDevicePixelRatioScript;
 
 }  // namespace morva::js

@@ -43,6 +43,10 @@ web::DocumentPipelineOutput build_document(const std::string& url, const std::st
 
 }  // namespace
 
+namespace {
+constexpr float kMaxScrollStep = 1.0f / 60.0f;
+}  // namespace
+
 bool SmoothScroll::advance(float dt) {
   bool moved = false;
   if (animating) {
@@ -51,7 +55,9 @@ bool SmoothScroll::advance(float dt) {
       y = target_y;
       animating = false;
     } else {
-      const float k = 1.0f - std::exp(-14.0f * dt);
+      // One step moves at most as far as a 60 Hz frame would: a long frame must not jump the scroll.
+      const float step = std::min(std::max(dt, 0.0f), kMaxScrollStep);
+      const float k = 1.0f - std::exp(-14.0f * step);
       x += (target_x - x) * k;
       y += (target_y - y) * k;
       moved = true;
@@ -134,8 +140,12 @@ void Page::refresh_painted_overlay() {
 
 void Page::build_paint_output(std::uint64_t view_epoch, const web::FrameDocuments& frames) {
   refresh_painted_overlay();
-  output_ = std::make_unique<web::PaintOutput>(
-      web::build_paint_output(*document_.borrow_mut(), *paint_.borrow(), painted_overlay_, frames));
+  {
+    auto document = document_.borrow_mut();
+    const FrameOverlaysInPlace frames_in_place = animations.frame_overlays_in_place(*document);
+    output_ = std::make_unique<web::PaintOutput>(
+        web::build_paint_output(*document, *paint_.borrow(), painted_overlay_, frames));
+  }
   output_epoch_ = view_epoch;
   output_index_.clear();
   output_changes_ = {};
@@ -162,6 +172,7 @@ bool Page::update_paint_output(std::uint64_t view_epoch, const web::FrameDocumen
     auto document = document_.borrow_mut();
     // Past a quarter of a page, one walk of the whole document costs less than finding the subtrees.
     if (changed.size() <= std::max<std::size_t>(document->nodes.size() / 4, 64)) {
+      const FrameOverlaysInPlace frames_in_place = animations.frame_overlays_in_place(*document);
       const web::StyleOverlayInPlace in_place(*document, painted_overlay_);
       refreshed = web::refresh_paint_output_subtrees(*output_, output_index_, *document, *paint_.borrow(), frames,
                                                      changed);
@@ -193,6 +204,7 @@ const web::PaintOutput* Page::animated_paint_output(std::uint64_t view_epoch, co
   refresh_painted_overlay();
   {
     auto document = document_.borrow_mut();
+    const FrameOverlaysInPlace frames_in_place = animations.frame_overlays_in_place(*document);
     const web::StyleOverlayInPlace in_place(*document, painted_overlay_);
     refreshed = web::refresh_paint_output_nodes(*output_, output_index_, *document, *paint_.borrow(), frames,
                                                 frame.repaint);

@@ -81,6 +81,8 @@ class PageRuntimeDriver {
   [[nodiscard]] virtual std::optional<uint32_t> focused_text_control_id() const = 0;
   virtual void set_page_visibility(bool visible) = 0;
   virtual void set_viewport(double width, double height) = 0;
+  // The window's scale factor; a runtime without scripts ignores it.
+  virtual void set_device_pixel_ratio(double /*ratio*/) {}
   // The window laid the page out again (new fonts): the page's next layout read reads the new layout.
   virtual void layout_changed() {}
   // Fires pagehide and the page's clean-up; acts at most once.
@@ -110,6 +112,7 @@ class PageRuntimeDriver {
   virtual void publish_pointer_geometry(PointerGeometry /*geometry*/) {}
 };
 
+class PageAnimations;
 class PageInput;
 struct LayoutFlushShared;
 struct LayoutFlushView;
@@ -146,6 +149,9 @@ struct FrameRuntime {
   // The frame's live document and its input; absent for runtimes made without documents (stand-ins).
   std::optional<SharedDocuments> documents;
   std::shared_ptr<PageInput> input;
+  // The CSS transitions and animations of the frame's document, moved by the window's one frame clock; their
+  // events go to the frame's own runtime. None for a frame without documents.
+  std::shared_ptr<PageAnimations> animations;
   // Where its scripts' layout reads lay the frame document out (the frame's viewport and scroll, kept up to date
   // by the runner), and what those flushes did; none for a runtime without layout reads.
   std::shared_ptr<LayoutFlushView> layout_view;

@@ -148,6 +148,8 @@ class WebPageRuntime final : public PageRuntimeDriver {
   // Every holder of the viewport learns the size, matchMedia queries that flipped fire, and a window "resize"
   // is queued for the next tick (viewport_update.h).
   void set_viewport(double width, double height) override;
+  // Tells the page a new scale factor (device_pixel_ratio.h); the ratio it was last told is not told again.
+  void set_device_pixel_ratio(double ratio) override;
   void layout_changed() override;
   // Once (page_lifecycle.cc): "pagehide" at the window, the page hidden, what it holds released, its child
   // processes killed with their trees, its listener functions dropped.
@@ -236,6 +238,8 @@ class WebPageRuntime final : public PageRuntimeDriver {
   std::string document_ready_state = "loading";
   double viewport_width = 0;
   double viewport_height = 0;
+  // The scale factor the window last told the page.
+  std::optional<double> told_device_pixel_ratio;
 
   // What the page holds outside its engine, released at page hide.
   PageHolds holds;

@@ -297,7 +297,10 @@ void RunnerState::on_resized(uint32_t width, uint32_t height) {
   const auto start = Clock::now();
   const uint32_t old_height = surface_height;
   const float refreshed = sanitized_scale(static_cast<float>(window_->scale_factor()) * ui_scale());
-  if (std::fabs(refreshed - scale_factor) >= 1.1920929e-7f) scale_factor = refreshed;
+  if (std::fabs(refreshed - scale_factor) >= 1.1920929e-7f) {
+    scale_factor = refreshed;
+    tell_device_pixel_ratio();
+  }
   surface_width = width;
   surface_height = height;
   renderer_->configure_surface(width, height);
@@ -342,6 +345,14 @@ void RunnerState::on_resized(uint32_t width, uint32_t height) {
     fields["path"] = path;
     fields["dur_us"] = whole_micros(Clock::now() - start);
     frame_timing_event("resize", std::move(fields));
+  }
+}
+
+void RunnerState::tell_device_pixel_ratio() {
+  const double ratio = sanitized_scale(scale_factor);
+  if (page_runtime) page_runtime->set_device_pixel_ratio(ratio);
+  for (FrameRuntime& frame : frame_runtimes) {
+    if (!frame.gone && frame.runtime) frame.runtime->set_device_pixel_ratio(ratio);
   }
 }
 

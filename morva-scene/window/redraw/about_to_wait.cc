@@ -6,6 +6,7 @@
 #include "morva-base/log.h"
 #include "morva-scene/page/input/keyboard.h"
 #include "morva-scene/page/services/web_view_commands.h"
+#include "morva-scene/views/text_boxes.h"
 #include "morva-scene/window/runner/web_view_overlay.h"
 #include "morva-scene/window/loop/frame_timing.h"
 #include "morva-scene/window/input/native_input.h"
@@ -91,7 +92,16 @@ void RunnerState::handle_about_to_wait() {
     if (focused) break;
     focused = !frame.gone && frame.runtime && frame.runtime->focused_text_control_id().has_value();
   }
+  view_caret_blinks = false;
+  if (!focused && shown_view) {
+    bool restart = false;
+    focused = view_caret_blinks = text_box_focused(shown_view->scene, restart);
+    // A click or an edit shows the caret at once and starts its blink over.
+    if (restart) caret.active = false;
+  }
   if (caret.advance(now, focused)) {
+    // The view is painted again for the caret alone.
+    if (view_caret_blinks) ++view_epoch;
     full_repaint = true;
     frame_needed = true;
   }

@@ -4,9 +4,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <utility>
 
 #include "morva-base/log.h"
+#include "morva-scene/paint/controls/text_control.h"
 #include "morva-scene/paint/media_frames.h"
 #include "morva-scene/text/text_metrics.h"
 #include "morva-scene/window/loop/frame_timing.h"
@@ -58,10 +60,24 @@ void RunnerState::advance_frame_animations(float& dt, bool& scroll_moved) {
   }
   last_animation_instant = animation_now;
   if (page) page->animations.advance(animation_ms, *page->document().borrow());
+  for (FrameRuntime& frame : frame_runtimes) {
+    if (frame.gone || !frame.animations || !frame.documents) continue;
+    frame.animations->advance(animation_ms, *frame.documents->document.borrow());
+  }
   if (shown_view) shown_view->scene.scene_engine.advance(animation_ms);
 }
 
 void RunnerState::deliver_animation_events() {
+  // Each frame's events reach its own page's listeners, never the embedding page's.
+  for (FrameRuntime& frame : frame_runtimes) {
+    if (frame.gone || !frame.animations) continue;
+    if (frame.runtime) {
+      PageEventQueue frame_queue(*frame.runtime);
+      frame.animations->engine().deliver_events(frame_queue);
+    } else {
+      (void)frame.animations->engine().take_events();
+    }
+  }
   std::optional<PageEventQueue> queue;
   if (page_runtime) queue.emplace(*page_runtime);
   for (TransitionEngine* engine : {page ? &page->animations.engine() : nullptr,
@@ -76,7 +92,29 @@ void RunnerState::deliver_animation_events() {
 }
 
 bool RunnerState::animations_running() const {
-  return (page && page->animations.active()) || (shown_view && animations_active(shown_view->scene.scene_engine));
+  const bool frames = std::any_of(frame_runtimes.begin(), frame_runtimes.end(), [](const FrameRuntime& frame) {
+    return !frame.gone && frame.animations && frame.animations->active();
+  });
+  return frames || (page && page->animations.active()) ||
+         (shown_view && animations_active(shown_view->scene.scene_engine));
+}
+
+void RunnerState::apply_frame_animations() {
+  for (FrameRuntime& frame : frame_runtimes) {
+    if (frame.gone || !frame.animations || !frame.documents || frame_text(frame) == nullptr) continue;
+    PageAnimations& animations = *frame.animations;
+    if (!animations.has_values() && !animations.active()) continue;
+    const ProviderTextMeasurer measurer(*frame_text(frame), sanitized_scale(scale_factor));
+    const AnimationFrame done = animations.apply(frame.documents->document, frame.documents->paint,
+                                                 frame.documents->dirty,
+                                                 {frame.viewport_width, frame.viewport_height}, measurer);
+    if (done.committed) {
+      if (frame.runtime) frame.runtime->layout_changed();
+      rebuild_frame_hit_geometry(frame);
+    }
+    // The page paints the frame's document inside its own output: it is built again with the frame's values.
+    if (done.committed || done.rebuild || !done.repaint.empty()) ++view_epoch;
+  }
 }
 
 void RunnerState::handle_redraw() {
@@ -115,6 +153,7 @@ void RunnerState::handle_redraw() {
     if (animation_frame->rebuild) ++view_epoch;
     if (animation_frame->committed) note_page_laid_out();  // animated layout values moved boxes
   }
+  apply_frame_animations();
   if (page && page_runtime) {
     media_control_states = collect_media_control_states(*page->document().borrow(), *page_runtime);
   } else {
@@ -127,6 +166,7 @@ void RunnerState::handle_redraw() {
   const bool pkg_reused = scroll_only && !animated_paint;
   full_repaint = false;
 
+  set_caret_visible(!view_caret_blinks || caret.visible);
   FrameRequest request;
   request.web.surface_width = surface_width;
   request.web.surface_height = surface_height;

@@ -246,6 +246,8 @@ class RunnerState final : public EventLoopHandler {
   void request_frame();
   // The window's new inner size in physical pixels.
   void on_resized(uint32_t width, uint32_t height);
+  // Tells the page's runtime and every live frame's the window's scale factor (each tells its page only a change).
+  void tell_device_pixel_ratio();
   // The window's new outer position in physical pixels.
   void on_moved(int32_t x, int32_t y);
   void set_pages_visible(bool visible);
@@ -517,6 +519,8 @@ class RunnerState final : public EventLoopHandler {
   bool skip_first_tick = false;
   bool redraw_again = false;
   bool full_repaint = false;
+  // The caret blinking is a view text box's: frames paint it in its phase.
+  bool view_caret_blinks = false;
   const char* frame_source = "redraw_request";
   Instant last_frame;
   // The frame clock's instant of the last animation advance; none before the first frame.
@@ -672,6 +676,9 @@ class RunnerState final : public EventLoopHandler {
   bool after_frame_media_changes();
   // The animation events of the page and of the shown view go to the page's runtime (dropped without one).
   void deliver_animation_events();
+  // Lays each live frame's animated values over its document (its layout values committed, its paint values in
+  // its overlay), as the page's are.
+  void apply_frame_animations();
   // Whether a page or view animation still runs.
   [[nodiscard]] bool animations_running() const;
   void write_frame_record(uint64_t start_us, uint64_t submit_us, bool scroll_only, bool pkg_reused,

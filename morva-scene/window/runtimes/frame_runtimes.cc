@@ -76,6 +76,8 @@ base::Result<std::unique_ptr<PageRuntimeDriver>> construct_frame_runtime(const F
   auto made = construct_web_page_runtime(inputs);
   if (!made) return std::unexpected(made.error());
   WebPageRuntime& runtime = **made;
+  // Before the frame's first script: it reads the window's ratio from the start.
+  runtime.set_device_pixel_ratio(request.scale_factor);
   const std::vector<PageScript> none;
   runtime.script_report =
       stage_initial_scripts(runtime, request.security.scripts_allowed ? request.source.scripts : none);
@@ -185,6 +187,7 @@ void RunnerState::create_frame_runtimes() {
     frame.viewport_height = candidate.box.height;
     frame.documents = request.documents;
     frame.input = request.input;
+    frame.animations = std::make_shared<PageAnimations>();
     frame.fonts = std::move(fonts);
     frame.registration = ++frame_registrations;
     install_frame_layout_reads(frame);
@@ -237,13 +240,26 @@ const web::PaintOutput* RunnerState::page_paint_output(const AnimationFrame* ani
   if (!page) return nullptr;
   // The frames' documents stay borrowed while the output is built from them.
   std::vector<base::SharedCell<web::ViewDocument>::Ref> documents;
+  std::vector<base::SharedCell<web::ViewDocument>::RefMut> animated_documents;
   std::vector<base::SharedCell<web::PaintTable>::Ref> paints;
+  // A frame's animated paint values stand in its document's nodes while the output is built (declared last,
+  // so that they go back before the borrows end).
+  std::vector<std::unique_ptr<web::StyleOverlayInPlace>> overlays;
   web::FrameDocuments frames;
-  for (const FrameRuntime& frame : frame_runtimes) {
+  for (FrameRuntime& frame : frame_runtimes) {
     if (frame.gone || !frame.documents) continue;
-    documents.push_back(frame.documents->document.borrow());
+    const web::ViewDocument* document = nullptr;
+    if (frame.animations && !frame.animations->overlay().empty()) {
+      animated_documents.push_back(frame.documents->document.borrow_mut());
+      overlays.push_back(
+          std::make_unique<web::StyleOverlayInPlace>(*animated_documents.back(), frame.animations->overlay()));
+      document = &*animated_documents.back();
+    } else {
+      documents.push_back(frame.documents->document.borrow());
+      document = &*documents.back();
+    }
     paints.push_back(frame.documents->paint.borrow());
-    frames[frame.frame_id] = web::FrameDocument{&*documents.back(), &*paints.back()};
+    frames[frame.frame_id] = web::FrameDocument{document, &*paints.back()};
   }
   return animation_frame != nullptr ? page->animated_paint_output(view_epoch, *animation_frame, frames)
                                     : page->paint_output(view_epoch, frames);
@@ -382,6 +398,7 @@ void RunnerState::tick_frame_runtime(FrameRuntime& frame) {
     committed = outcome || read_committed;
     // The frame's next layout read reads this commit's layout, not the one its scripts read last.
     if (outcome) {
+      if (frame.animations) frame.animations->start_transitions(*frame.documents->document.borrow(), *outcome);
       frame.runtime->layout_changed();
       note_frame_laid_out(frame, outcome->node_sets, outcome->style_changes);
       if (outcome->document_layout && frame.scrolling_area) frame.scrolling_area->forget();

@@ -56,6 +56,7 @@ void RunnerState::boot_package_runtime(const std::string& url) {
     } else {
       WebPageRuntime& runtime = **made;
       runtime.set_page_visibility(visible);
+      runtime.set_device_pixel_ratio(sanitized_scale(scale_factor));
       write_stderr_line(fmt::format("[web-rendering] JS runtime created in {:.2f}s", seconds_since(started)));
       // The stored rows are read under the runtime's origin, the key the release writes them back under.
       runtime.report_storage_hydration();

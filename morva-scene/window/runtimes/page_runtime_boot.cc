@@ -101,6 +101,8 @@ void RunnerState::boot_page_runtime(const std::string& url, const PageLoadResult
   }
   WebPageRuntime& runtime = **made;
   runtime.set_page_visibility(visible);
+  // Before the page's first script: it reads the window's ratio from the start.
+  runtime.set_device_pixel_ratio(sanitized_scale(scale_factor));
   base::write_stderr_line(fmt::format("[web-rendering] web runtime created in {:.2f}s", seconds_since(started)));
   runtime.report_storage_hydration();
   runtime.report_session_storage_restored();

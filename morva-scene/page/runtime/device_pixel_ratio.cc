@@ -1,0 +1,59 @@
+#include "morva-scene/page/runtime/device_pixel_ratio.h"
+
+#include <fmt/format.h>
+#include <spdlog/logger.h>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "morva-base/log.h"
+#include "morva-js/dom_shim/core/layout_read_state.h"
+#include "morva-js/engine/v8/realm.h"
+#include "morva-scene/page/runtime/page_script_run.h"
+#include "morva-scene/page/runtime/web_page_runtime.h"
+
+namespace morva::scene {
+namespace {
+
+spdlog::logger& ratio_log() {
+  static spdlog::logger& logger = base::logger("morva_scene::web_page_runtime::device_pixel_ratio");
+  return logger;
+}
+
+std::string shortest_decimal(double value) {
+  std::array<char, 32> digits{};
+  const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+  return std::string(digits.data(), written.ptr);
+}
+
+}  // namespace
+
+bool set_device_pixel_ratio(WebPageRuntime& runtime, double ratio) {
+  if (!std::isfinite(ratio) || ratio <= 0.0) return false;
+  js::EngineRealm& realm = runtime.engine.realm();
+  const std::string source = fmt::format("__morva_canvasSetDpr({})", shortest_decimal(ratio));
+  base::Result<js::ScriptValue> changed = js::eval_script(realm, source, "morva:device-pixel-ratio");
+  if (!changed) {
+    ratio_log().warn("could not update devicePixelRatio error={}", changed.error().one_line());
+    return false;
+  }
+  if (base::Result<void> synced = js::try_eval(runtime.engine, kSyncWindowGlobalsSnippet); !synced) {
+    ratio_log().warn("could not update devicePixelRatio error={}", synced.error().one_line());
+  }
+  if (!js::value_to_bool(realm, *changed)) return false;
+  runtime.layout_changed();
+  runtime.queue_event("resize", "window");
+  return true;
+}
+
+void WebPageRuntime::set_device_pixel_ratio(double ratio) {
+  // The scale factor rarely changes: a runtime that holds it is not told again.
+  if (told_device_pixel_ratio == ratio) return;
+  if (!std::isfinite(ratio) || ratio <= 0.0) return;
+  told_device_pixel_ratio = ratio;
+  (void)scene::set_device_pixel_ratio(*this, ratio);
+}
+
+}  // namespace morva::scene
