@@ -35,6 +35,7 @@
 #include "morva-base/float.h"
 #include "morva-base/json/codec.h"
 #include "morva-base/json/text_reader.h"
+#include "morva-base/json/value_forms.h"
 #include "morva-base/record.h"
 #include "morva-base/text.h"
 #include "morva-base/utf8.h"
@@ -75,31 +76,6 @@ template <class T>
 }
 
 namespace text_read_detail {
-
-template <class T>
-inline constexpr bool kIsOptional = false;
-template <class T>
-inline constexpr bool kIsOptional<std::optional<T>> = true;
-template <class T>
-inline constexpr bool kIsVector = false;
-template <class T>
-inline constexpr bool kIsVector<std::vector<T>> = true;
-template <class T>
-inline constexpr bool kIsArray = false;
-template <class T, std::size_t N>
-inline constexpr bool kIsArray<std::array<T, N>> = true;
-template <class T>
-inline constexpr bool kIsPair = false;
-template <class A, class B>
-inline constexpr bool kIsPair<std::pair<A, B>> = true;
-template <class T>
-inline constexpr bool kIsStringMap = false;
-template <class T>
-inline constexpr bool kIsStringMap<std::unordered_map<std::string, T>> = true;
-template <class T>
-inline constexpr bool kIsVariantDesc = false;
-template <class R, class K, class O, class... A>
-inline constexpr bool kIsVariantDesc<Variant<R, K, O, A...>> = true;
 
 template <class T>
 concept HasOwnTextForm = requires(TextReader& r, T& v) { read_text_form(r, v); };
@@ -339,6 +315,7 @@ Result<void> read_record_text(TextReader& reader, typename Desc::Type& out, cons
 template <class T>
 Result<void> read_text(TextReader& reader, T& out) {
   using namespace text_read_detail;
+  using namespace forms;
   if constexpr (std::is_same_v<T, bool>) {
     MORVA_TRY_ASSIGN(out, reader.read_bool());
     return {};

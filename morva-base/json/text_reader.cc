@@ -74,9 +74,9 @@ Result<void> TextReader::open(char bracket) {
   return {};
 }
 
-Result<bool> TextReader::next_key(bool first, std::string& key) {
+Result<bool> TextReader::next_item(char close, bool first, std::string_view eof, std::string_view expected) {
   char c = peek();
-  if (c == '}') {
+  if (c == close) {
     ++pos_;
     ++allowance_;
     return false;
@@ -85,13 +85,20 @@ Result<bool> TextReader::next_key(bool first, std::string& key) {
     if (c == ',') {
       ++pos_;
       c = peek();
-      if (c == '}') return std::unexpected(grammar("trailing comma"));
+      if (c == close) return std::unexpected(grammar("trailing comma"));
     } else if (c == '\0') {
-      return std::unexpected(grammar("EOF while parsing an object"));
+      return std::unexpected(grammar(eof));
     } else {
-      return std::unexpected(grammar("expected `,` or `}`"));
+      return std::unexpected(grammar(expected));
     }
   }
+  return true;
+}
+
+Result<bool> TextReader::next_key(bool first, std::string& key) {
+  MORVA_TRY_ASSIGN(const bool more, next_item('}', first, "EOF while parsing an object", "expected `,` or `}`"));
+  if (!more) return false;
+  const char c = peek();
   if (c == '\0') return std::unexpected(grammar("EOF while parsing an object"));
   if (c != '"') return std::unexpected(grammar("key must be a string"));
   MORVA_TRY(read_string(key));
@@ -109,25 +116,9 @@ Result<void> TextReader::colon() {
 }
 
 Result<bool> TextReader::next_element(bool first) {
-  char c = peek();
-  if (c == ']') {
-    ++pos_;
-    ++allowance_;
-    return false;
-  }
-  if (!first) {
-    if (c == ',') {
-      ++pos_;
-      c = peek();
-      if (c == ']') return std::unexpected(grammar("trailing comma"));
-    } else if (c == '\0') {
-      return std::unexpected(grammar("EOF while parsing a list"));
-    } else {
-      return std::unexpected(grammar("expected `,` or `]`"));
-    }
-  }
-  if (c == '\0') return std::unexpected(grammar("EOF while parsing a value"));
-  return true;
+  MORVA_TRY_ASSIGN(const bool more, next_item(']', first, "EOF while parsing a list", "expected `,` or `]`"));
+  if (more && peek() == '\0') return std::unexpected(grammar("EOF while parsing a value"));
+  return more;
 }
 
 Result<void> TextReader::close_array() {

@@ -102,6 +102,8 @@ class TextReader {
 
  private:
   [[nodiscard]] Error grammar(std::string_view message);
+  // The separator or the closing bracket before the next item of an array or object.
+  [[nodiscard]] Result<bool> next_item(char close, bool first, std::string_view eof, std::string_view expected);
   [[nodiscard]] Result<void> expect_literal(std::string_view word);
   [[nodiscard]] Result<void> read_hex4(std::uint32_t& out);
   [[nodiscard]] Result<void> skip_or_read(Json* out, RepeatedKeys repeated);

@@ -12,24 +12,11 @@
 #include "morva-base/json/codec.h"
 #include "morva-base/json/text.h"
 #include "morva-base/json/text_decoder.h"
+#include "morva-base/tests/json_records.h"
 
-namespace morva::base::json::text_testing {
+namespace morva::base::json::testing {
 
 using TextMap = std::unordered_map<std::string, double>;
-
-struct Item {
-  std::string name;
-  std::optional<std::uint32_t> count;
-  float weight = 2.5f;
-  std::vector<std::string> tags;
-  friend bool operator==(const Item&, const Item&) = default;
-};
-
-constexpr auto describe(std::type_identity<Item>) {
-  return record<Item>("Item", field("name", &Item::name), field("count", &Item::count, Presence::Optional),
-                      field("weight", &Item::weight, Presence::Default),
-                      field("tags", &Item::tags, Presence::DefaultOmitted).also_read_as("labels"));
-}
 
 enum class Mode : std::uint8_t { Pull, Push, Duplex };
 constexpr std::array<std::string_view, 3> kModes = {"pull", "push", "duplex"};
@@ -227,4 +214,4 @@ TEST(JsonTextTagged, AlternativesInTheirForms) {
   }
 }
 
-}  // namespace morva::base::json::text_testing
+}  // namespace morva::base::json::testing

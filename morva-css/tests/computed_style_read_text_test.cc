@@ -215,24 +215,6 @@ TEST(StyleValuesReadText, GeneratedRecordsReadBackFromTheirText) {
   }
 }
 
-// Whether any object in the value gives one key twice (the two readers may differ only there).
-bool has_repeated_key(const Json& value) {
-  if (value.is_object()) {
-    const auto& members = static_cast<const Json::object_t::Container&>(*value.get_ptr<const Json::object_t*>());
-    for (std::size_t i = 0; i < members.size(); ++i) {
-      for (std::size_t k = i + 1; k < members.size(); ++k) {
-        if (members[i].first == members[k].first) return true;
-      }
-      if (has_repeated_key(members[i].second)) return true;
-    }
-  } else if (value.is_array()) {
-    for (const Json& element : value) {
-      if (has_repeated_key(element)) return true;
-    }
-  }
-  return false;
-}
-
 template <class T>
 void agree(const std::string& text, const std::string& label) {
   auto tree = base::json::parse_json_text(text);
@@ -266,7 +248,7 @@ TEST(StyleValuesReadText, AgreesWithTheValueReadersOverTheFuzzCorpus) {
     if (bytes.empty()) continue;
     const std::string text = bytes.substr(1);
     auto kept = base::json::parse_json_text(text, base::json::RepeatedKeys::Keep);
-    if (kept && has_repeated_key(*kept)) continue;
+    if (kept && base::json::has_repeated_key(*kept)) continue;
     kAgreements[static_cast<unsigned char>(bytes[0]) % std::size(kAgreements)](text, entry.path().filename());
     ++compared;
   }

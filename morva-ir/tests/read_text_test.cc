@@ -153,23 +153,6 @@ TEST(DataDocumentReadText, Records) {
   EXPECT_EQ(read->channels.at(0), (DataChannel{.channel_id = "c1", .kind = DataChannelKind::Broadcast}));
 }
 
-bool has_repeated_key(const Json& value) {
-  if (value.is_object()) {
-    const auto& members = static_cast<const Json::object_t::Container&>(*value.get_ptr<const Json::object_t*>());
-    for (std::size_t i = 0; i < members.size(); ++i) {
-      for (std::size_t k = i + 1; k < members.size(); ++k) {
-        if (members[i].first == members[k].first) return true;
-      }
-      if (has_repeated_key(members[i].second)) return true;
-    }
-  } else if (value.is_array()) {
-    for (const Json& element : value) {
-      if (has_repeated_key(element)) return true;
-    }
-  }
-  return false;
-}
-
 template <class Document>
 void agree(const std::string& text, const std::string& label) {
   auto tree = base::json::parse_json_text(text);
@@ -201,7 +184,7 @@ TEST(DocumentsReadText, AgreeWithTheValueReadersOverTheTestData) {
       std::ifstream in(path, std::ios::binary);
       const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       auto kept = base::json::parse_json_text(text, base::json::RepeatedKeys::Keep);
-      if (kept && has_repeated_key(*kept)) continue;
+      if (kept && base::json::has_repeated_key(*kept)) continue;
       if (view) {
         agree<IrViewDocument>(text, path.string());
         ++views;
