@@ -1,7 +1,7 @@
 // View and data documents read straight from their text. Input: one byte that picks the document (even a view
-// document, odd a data document), then the text. What must hold: reading never crashes, and a text that parses
-// as JSON with no key repeated in any object reads to the same document as its parsed value does, or fails
-// there too.
+// document, odd a data document), then the text. What must hold: reading never crashes, and a UTF-8 text (what
+// the readers' callers hand them) that parses as JSON with no key repeated in any object reads to the same
+// document as its parsed value does, or fails there too.
 #include <cstdint>
 #include <string>
 
@@ -9,6 +9,7 @@
 
 #include "morva-base/fuzz/fuzz_support.h"
 #include "morva-base/json/text.h"
+#include "morva-base/utf8.h"
 #include "morva-ir/data_document.h"
 #include "morva-ir/view_document.h"
 
@@ -19,6 +20,7 @@ using morva::base::json::Json;
 template <class Document>
 void agree(std::string_view text) {
   const auto from_text = Document::read_text(text);
+  if (!morva::base::is_valid_utf8(text)) return;
   const auto kept = morva::base::json::parse_json_text(text, morva::base::json::RepeatedKeys::Keep);
   if (!kept) {
     morva::fuzz::check(!from_text, "text the JSON parser refuses is refused");

@@ -2,6 +2,7 @@
 // keys kept) and reading the records from it, as partial views were read before. Reports time and heap
 // allocations per document read.
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 
