@@ -19,6 +19,10 @@
 #include "morva-css/computed_style_fields.h"
 #include "morva-css/values/values.h"
 
+namespace morva::base::json {
+class TextReader;
+}  // namespace morva::base::json
+
 namespace morva::css {
 
 // Two values, x then y, held as fixed-length arrays: in JSON exactly two elements ("an array of
@@ -53,6 +57,12 @@ struct ComputedStyle {
   // The position (0 to 307) of the field whose JSON key equals `key` byte for byte, or kFieldCount
   // when no field has that key (other case, hyphens, padding and the empty key included).
   [[nodiscard]] static std::size_t field_from_name(std::string_view key);
+
+  // Reads a record from JSON text at the reader's position, in one pass: the keyed form (a key given
+  // twice is refused at its second occurrence) or the positional form (an element past the last
+  // field is "trailing characters"); the same fields, values and defaults as the value reader
+  // (computed_style_json.h). Failures carry their place in the text (see TextReader::located).
+  [[nodiscard]] static base::Result<ComputedStyle> read_text(base::json::TextReader& reader);
 
   // Overwrites the inherited fields (see the inheritance column of the field table) with copies of the
   // parent's; every other field keeps its value.

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "morva-css/values/json_codec.h"
+#include "morva-css/values/json_text.h"
 
 namespace morva::css {
 namespace {
@@ -49,6 +50,16 @@ base::Result<void> read_json(const Json& value, ComputedStyle& out) {
 }
 
 Json write_json(const ComputedStyle& value) { return base::json::write_record(value, kRecord); }
+
+base::Result<void> read_text_form(base::json::TextReader& reader, ComputedStyle& out) {
+  return base::json::read_record_text(reader, out, kRecord);
+}
+
+base::Result<ComputedStyle> ComputedStyle::read_text(base::json::TextReader& reader) {
+  ComputedStyle style;
+  MORVA_TRY(read_text_form(reader, style));
+  return style;
+}
 
 base::Result<ComputedStyle> deserialize_computed_style(const Json& value) {
   ComputedStyle style;

@@ -18,6 +18,9 @@ namespace morva::css {
 // null, empty lists as empty arrays, NaN and infinite floats as null). Never fails.
 [[nodiscard]] Json write_json(const ComputedStyle& value);
 
+// The text reader's hook (morva-base/json/text_decoder.h): ComputedStyle::read_text into `out`.
+[[nodiscard]] base::Result<void> read_text_form(base::json::TextReader& reader, ComputedStyle& out);
+
 // The same, as a value: the record read, or the first failure.
 [[nodiscard]] base::Result<ComputedStyle> deserialize_computed_style(const Json& value);
 [[nodiscard]] Json serialize_computed_style(const ComputedStyle& value);

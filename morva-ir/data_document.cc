@@ -4,8 +4,8 @@
 #include <unordered_map>
 
 #include "morva-base/json/codec.h"
+#include "morva-base/json/text_decoder.h"
 #include "morva-base/text.h"
-#include "morva-ir/json_text.h"
 #include "morva-ir/schema/document_schemas.h"
 #include "morva-ir/sha256.h"
 #include "morva-ir/view_node.h"
@@ -158,8 +158,29 @@ base::Result<DataDocument> DataDocument::deserialize(const Json& value) {
   return base::json::deserialize<DataDocument>(value);
 }
 
-base::Result<DataDocument> DataDocument::from_text(std::string_view text) {
-  return read_json_text(text, deserialize);
+base::Result<void> read_text_form(base::json::TextReader& reader, DataNode& out) {
+  if (reader.peek() != '{') return std::unexpected(reader.invalid_type("struct DataNode"));
+  // What the node does not declare is held as written (a repeated key kept) for the kind's reader.
+  Json rest = Json::object();
+  auto& members = static_cast<Json::object_t::Container&>(*rest.get_ptr<Json::object_t*>());
+  MORVA_TRY(base::json::read_record_object_text(
+      reader, out, node_record(), [&](base::json::TextReader& r, const std::string& key) -> base::Result<void> {
+        MORVA_TRY_ASSIGN(Json value, r.read_value());
+        members.emplace_back(key, std::move(value));
+        return {};
+      }));
+  auto kind = [&]() -> base::Result<void> {
+    MORVA_TRY_ASSIGN(const auto tagged, base::json::read_tagged(rest, "kind", kKindNames,
+                                                                "internally tagged enum DataNodeKind",
+                                                                /*by_index=*/true));
+    return base::json::read_alternative(tagged.tag, tagged.rest, out.kind);
+  }();
+  if (!kind) return std::unexpected(reader.fail_here(std::move(kind.error())));
+  return {};
+}
+
+base::json::TextResult<DataDocument> DataDocument::read_text(std::string_view text) {
+  return base::json::read_document_text<DataDocument>(text);
 }
 
 bool is_canonical_id(std::string_view id) {

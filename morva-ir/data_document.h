@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "morva-base/error.h"
+#include "morva-base/json/text_reader.h"
 #include "morva-ir/json_value.h"
 
 namespace morva::ir {
@@ -106,9 +107,14 @@ struct DataDocument {
 
   // Reads a parsed value. Unknown keys are skipped at every level; the first failure ends the read.
   [[nodiscard]] static base::Result<DataDocument> deserialize(const Json& value);
-  // Reads JSON text; here a listed key given twice in one object fails the read.
-  [[nodiscard]] static base::Result<DataDocument> from_text(std::string_view text);
+  // Reads JSON text in one pass: the same records and rules, and a listed key given twice in one
+  // object fails the read at its second occurrence. Failures name their line and column.
+  [[nodiscard]] static base::json::TextResult<DataDocument> read_text(std::string_view text);
 };
+
+// The text reader's hook (morva-base/json/text_decoder.h): a data node from the object at the
+// reader's position, its kind and the kind's fields from the keys the node does not declare.
+[[nodiscard]] base::Result<void> read_text_form(base::json::TextReader& reader, DataNode& out);
 
 // Canonical ids are exactly 8 ASCII letters or digits.
 [[nodiscard]] bool is_canonical_id(std::string_view id);

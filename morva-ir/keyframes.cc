@@ -3,7 +3,9 @@
 #include <array>
 
 #include "morva-base/json/codec.h"
+#include "morva-base/json/text_decoder.h"
 #include "morva-css/values/json_codec.h"
+#include "morva-css/values/json_text.h"
 
 namespace morva::ir {
 
@@ -82,6 +84,10 @@ base::Result<void> read_json(const Json& value, KeyframeAnimationSpec& out) {
 }
 
 Json write_json(const KeyframeAnimationSpec& value) { return base::json::write_described(value); }
+
+base::Result<void> read_text_form(base::json::TextReader& reader, KeyframeAnimationSpec& out) {
+  return base::json::read_record_text(reader, out, describe(std::type_identity<KeyframeAnimationSpec>{}));
+}
 
 base::Result<EasingSpec> EasingSpec::deserialize(const Json& value) { return base::json::deserialize<EasingSpec>(value); }
 Json EasingSpec::serialize() const { return write_json(*this); }

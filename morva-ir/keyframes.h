@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "morva-base/error.h"
+#include "morva-base/json/text_reader.h"
 #include "morva-css/values/keywords.h"
 #include "morva-ir/json_value.h"
 
@@ -112,6 +113,9 @@ struct KeyframeAnimationSpec {
 [[nodiscard]] Json write_json(const IterationCountSpec& value);
 [[nodiscard]] base::Result<void> read_json(const Json& value, KeyframeAnimationSpec& out);
 [[nodiscard]] Json write_json(const KeyframeAnimationSpec& value);
+
+// The text reader's hook (morva-base/json/text_decoder.h): an animation by the same description.
+[[nodiscard]] base::Result<void> read_text_form(base::json::TextReader& reader, KeyframeAnimationSpec& out);
 
 using KeyframeAnimationMap = std::unordered_map<std::string, KeyframeAnimationSpec>;
 

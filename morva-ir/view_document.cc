@@ -5,7 +5,8 @@
 #include <cmath>
 
 #include "morva-base/json/codec.h"
-#include "morva-ir/json_text.h"
+#include "morva-base/json/text_decoder.h"
+#include "morva-css/values/json_text.h"
 #include "morva-ir/schema/document_schemas.h"
 
 namespace morva::ir {
@@ -46,8 +47,8 @@ base::Result<IrViewDocument> IrViewDocument::deserialize(const Json& value) {
   return base::json::deserialize<IrViewDocument>(value);
 }
 
-base::Result<IrViewDocument> IrViewDocument::from_text(std::string_view text) {
-  return read_json_text(text, deserialize);
+base::json::TextResult<IrViewDocument> IrViewDocument::read_text(std::string_view text) {
+  return base::json::read_document_text<IrViewDocument>(text);
 }
 
 Json view_document_to_value(const IrViewDocument& document) { return base::json::serialize(document); }

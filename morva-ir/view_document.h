@@ -53,9 +53,10 @@ struct IrViewDocument {
   // Reads a parsed value (an object, or an array of the six JSON fields in order). "$schema" and
   // "computed_styles" are skipped like any unknown key.
   [[nodiscard]] static base::Result<IrViewDocument> deserialize(const Json& value);
-  // Reads JSON text; here a key of the document, of a rules object or of a style diff given twice
-  // fails the read, while a key repeated inside one of the maps leaves the later entry.
-  [[nodiscard]] static base::Result<IrViewDocument> from_text(std::string_view text);
+  // Reads JSON text in one pass, down to every node's computed style: a key of any record given
+  // twice fails the read at its second occurrence, while a key repeated inside one of the maps
+  // leaves the later entry. Failures name their line and column.
+  [[nodiscard]] static base::json::TextResult<IrViewDocument> read_text(std::string_view text);
 };
 
 // The normalised JSON value of a document: empty maps, "$schema" and "computed_styles" left out.

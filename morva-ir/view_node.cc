@@ -4,8 +4,9 @@
 #include <limits>
 
 #include "morva-base/json/codec.h"
+#include "morva-base/json/text_decoder.h"
 #include "morva-css/computed_style_json.h"
-#include "morva-ir/json_text.h"
+#include "morva-css/values/json_text.h"
 
 namespace morva::ir {
 
@@ -129,7 +130,28 @@ Json write_json(const IrViewNode& value) {
 
 base::Result<IrViewNode> IrViewNode::deserialize(const Json& value) { return base::json::deserialize<IrViewNode>(value); }
 
-base::Result<IrViewNode> IrViewNode::from_text(std::string_view text) { return read_json_text(text, deserialize); }
+base::Result<void> read_text_form(base::json::TextReader& reader, IrViewNode& out) {
+  if (reader.peek() != '{') return std::unexpected(reader.invalid_type("struct ViewNode"));
+  std::optional<Json> type;
+  std::size_t type_at = 0;
+  MORVA_TRY(base::json::read_record_object_text(
+      reader, out, node_record(), [&](base::json::TextReader& r, const std::string& key) -> base::Result<void> {
+        if (key != "type") return r.skip_value();
+        if (type) return std::unexpected(r.fail_here(base::json::duplicate_field("type")));
+        type_at = r.value_start();
+        MORVA_TRY_ASSIGN(type, r.read_value());
+        return {};
+      }));
+  if (!type) return std::unexpected(reader.fail_here(base::json::missing_field("type")));
+  auto kind = view_node_kind_from_value(*type);
+  if (!kind) return std::unexpected(reader.fail_at(type_at, std::move(kind.error())));
+  out.kind = *kind;
+  return {};
+}
+
+base::json::TextResult<IrViewNode> IrViewNode::read_text(std::string_view text) {
+  return base::json::read_document_text<IrViewNode>(text);
+}
 
 Json IrViewNode::serialize() const { return write_json(*this); }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "morva-base/error.h"
+#include "morva-base/json/text_reader.h"
 #include "morva-css/computed_style.h"
 #include "morva-ir/json_value.h"
 
@@ -93,8 +94,9 @@ struct IrViewNode {
   // "on_click_intent", "on_click_data" and "child_ids" are read as "data-onclick",
   // "data-onclick-data" and "children"; a field given under both names fails as a duplicate.
   [[nodiscard]] static base::Result<IrViewNode> deserialize(const Json& value);
-  // Reads JSON text; here any listed key given twice fails the read.
-  [[nodiscard]] static base::Result<IrViewNode> from_text(std::string_view text);
+  // Reads JSON text in one pass: the same fields and rules, and any listed key given twice (or
+  // "type" twice) fails the read at its second occurrence.
+  [[nodiscard]] static base::json::TextResult<IrViewNode> read_text(std::string_view text);
   // The normalised form: main keys only, absent and empty items left out.
   [[nodiscard]] Json serialize() const;
 };
@@ -102,6 +104,10 @@ struct IrViewNode {
 // The JSON codec's reader and writer of a node (what deserialize and serialize use).
 [[nodiscard]] base::Result<void> read_json(const Json& value, IrViewNode& out);
 [[nodiscard]] Json write_json(const IrViewNode& value);
+
+// The text reader's hook (morva-base/json/text_decoder.h): a node from the object at the reader's
+// position; keys the node does not declare are passed over, except "type", which names its kind.
+[[nodiscard]] base::Result<void> read_text_form(base::json::TextReader& reader, IrViewNode& out);
 
 // Reads the "nodes" array of a view document.
 [[nodiscard]] base::Result<std::vector<IrViewNode>> read_view_nodes(const Json& value);

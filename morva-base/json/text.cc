@@ -101,4 +101,21 @@ Result<Json> parse_json_text(std::string_view text, RepeatedKeys repeated) {
   return builder.take();
 }
 
+bool has_repeated_key(const Json& value) {
+  if (value.is_object()) {
+    const auto& members = static_cast<const Json::object_t::Container&>(*value.get_ptr<const Json::object_t*>());
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      for (std::size_t k = i + 1; k < members.size(); ++k) {
+        if (members[i].first == members[k].first) return true;
+      }
+      if (has_repeated_key(members[i].second)) return true;
+    }
+  } else if (value.is_array()) {
+    for (const Json& element : value) {
+      if (has_repeated_key(element)) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace morva::base::json

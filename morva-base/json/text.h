@@ -25,4 +25,7 @@ enum class RepeatedKeys : std::uint8_t {
 // The failure is the parser's message with its line and column.
 [[nodiscard]] Result<Json> parse_json_text(std::string_view text, RepeatedKeys repeated = RepeatedKeys::LaterWins);
 
+// Whether some object in the value, at any depth, holds one key twice (as only RepeatedKeys::Keep leaves them).
+[[nodiscard]] bool has_repeated_key(const Json& value);
+
 }  // namespace morva::base::json

@@ -21,6 +21,7 @@
 #include "morva-base/json/codec.h"
 #include "morva-base/json/json.h"
 #include "morva-base/json/pretty_writer.h"
+#include "morva-base/json/value_forms.h"
 #include "morva-base/record.h"
 #include "morva-base/utf8.h"
 
@@ -33,29 +34,6 @@ template <class T>
 void write_text(PrettyJsonWriter& writer, const T& value);
 
 namespace text_detail {
-
-template <class T>
-inline constexpr bool kIsOptional = false;
-template <class T>
-inline constexpr bool kIsOptional<std::optional<T>> = true;
-template <class T>
-inline constexpr bool kIsList = false;
-template <class T>
-inline constexpr bool kIsList<std::vector<T>> = true;
-template <class T, std::size_t N>
-inline constexpr bool kIsList<std::array<T, N>> = true;
-template <class T>
-inline constexpr bool kIsPair = false;
-template <class A, class B>
-inline constexpr bool kIsPair<std::pair<A, B>> = true;
-template <class T>
-inline constexpr bool kIsStringMap = false;
-template <class T>
-inline constexpr bool kIsStringMap<std::unordered_map<std::string, T>> = true;
-template <class T>
-inline constexpr bool kIsVariantDesc = false;
-template <class R, class K, class O, class... A>
-inline constexpr bool kIsVariantDesc<Variant<R, K, O, A...>> = true;
 
 template <class T>
 concept HasOwnTextForm = requires(PrettyJsonWriter& w, const T& v) { write_json_text(w, v); };
@@ -146,22 +124,22 @@ void write_text(PrettyJsonWriter& writer, const T& value) {
     writer.unsigned_integer(value);
   } else if constexpr (std::is_same_v<T, std::string>) {
     writer.string(value);
-  } else if constexpr (text_detail::kIsOptional<T>) {
+  } else if constexpr (forms::kIsOptional<T>) {
     if (value) {
       write_text(writer, *value);
     } else {
       writer.null();
     }
-  } else if constexpr (text_detail::kIsList<T>) {
+  } else if constexpr (forms::kIsList<T>) {
     writer.begin_array();
     for (const auto& item : value) {
       writer.element();
       write_text(writer, item);
     }
     writer.end_array();
-  } else if constexpr (text_detail::kIsPair<T>) {
+  } else if constexpr (forms::kIsPair<T>) {
     text_detail::write_elements(writer, value.first, value.second);
-  } else if constexpr (text_detail::kIsStringMap<T>) {
+  } else if constexpr (forms::kIsStringMap<T>) {
     writer.begin_object();
     for (const auto& [key, item] : value) {
       writer.key(key);
@@ -172,7 +150,7 @@ void write_text(PrettyJsonWriter& writer, const T& value) {
     write_json_text(writer, value);
   } else if constexpr (Described<T>) {
     constexpr auto desc = description_of<T>();
-    if constexpr (text_detail::kIsVariantDesc<std::remove_cvref_t<decltype(desc)>>) {
+    if constexpr (forms::kIsVariantDesc<std::remove_cvref_t<decltype(desc)>>) {
       const auto kind = value.*desc.kind;
       const auto index = static_cast<std::size_t>(kind);
       if (index >= desc.names.size()) invariant_failed("a tagged value's kind has no name");

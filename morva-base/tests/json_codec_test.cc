@@ -13,22 +13,9 @@
 
 #include "morva-base/json/codec.h"
 #include "morva-base/json/text.h"
+#include "morva-base/tests/json_records.h"
 
 namespace morva::base::json::testing {
-
-struct Item {
-  std::string name;
-  std::optional<std::uint32_t> count;
-  float weight = 2.5f;
-  std::vector<std::string> tags;
-  friend bool operator==(const Item&, const Item&) = default;
-};
-
-constexpr auto describe(std::type_identity<Item>) {
-  return record<Item>("Item", field("name", &Item::name), field("count", &Item::count, Presence::Optional),
-                      field("weight", &Item::weight, Presence::Default),
-                      field("tags", &Item::tags, Presence::DefaultOmitted).also_read_as("labels"));
-}
 
 // Fields read as the view-package files are: a wrong count before any element.
 struct CountedItem {

@@ -4,6 +4,7 @@
 
 #include "morva-base/text.h"
 #include "morva-css/values/json_codec.h"
+#include "morva-css/values/json_text.h"
 
 namespace morva::css {
 
@@ -47,5 +48,16 @@ base::Result<void> read_json(const Json& value, Color& out) {
 }
 
 Json write_json(const Color& value) { return Json(value.to_hex()); }
+
+base::Result<void> read_text_form(base::json::TextReader& reader, Color& out) {
+  if (reader.peek() != '"') return std::unexpected(reader.invalid_type("a string"));
+  const std::size_t start = reader.position();
+  std::string text;
+  MORVA_TRY(reader.read_string(text));
+  auto color = Color::parse_hex(text);
+  if (!color) return std::unexpected(reader.fail_at(start, std::move(color.error())));
+  out = *color;
+  return {};
+}
 
 }  // namespace morva::css

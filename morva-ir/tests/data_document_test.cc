@@ -87,9 +87,9 @@ TEST(DataDocument, ReadingFailuresNameWhatWentWrong) {
     EXPECT_EQ(d.error().message(), c.message) << c.text;
   }
   // Only text can repeat a key; a repeated field of a node then fails.
-  auto repeated = DataDocument::from_text(R"({"document_id": "d", "nodes": [{"node_id": "a", "node_id": "b", "kind": "group"}]})");
+  auto repeated = DataDocument::read_text(R"({"document_id": "d", "nodes": [{"node_id": "a", "node_id": "b", "kind": "group"}]})");
   ASSERT_FALSE(repeated);
-  EXPECT_EQ(repeated.error().message(), "duplicate field `node_id`");
+  EXPECT_EQ(repeated.error().message, "duplicate field `node_id`");
 }
 
 IrViewNode view_node(std::string id, std::optional<std::string> node_id, std::optional<std::string> widget_id = {}) {

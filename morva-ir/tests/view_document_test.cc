@@ -67,11 +67,11 @@ TEST(ViewDocument, RefusesWhatTheRulesRefuse) {
     ASSERT_FALSE(d) << c.json;
     EXPECT_EQ(d.error().message(), c.message) << c.json;
   }
-  auto text = IrViewDocument::from_text(R"({"view_id": "v", "root": "r", "root": "s"})");
+  auto text = IrViewDocument::read_text(R"({"view_id": "v", "root": "r", "root": "s"})");
   ASSERT_FALSE(text);
-  EXPECT_EQ(text.error().message(), "duplicate field `root`");
-  auto map_repeat = IrViewDocument::from_text(R"({"view_id": "v", "root": "r", "breakpoints": {"md": 1, "md": 2}})");
-  ASSERT_TRUE(map_repeat) << map_repeat.error().message();
+  EXPECT_EQ(text.error().message, "duplicate field `root`");
+  auto map_repeat = IrViewDocument::read_text(R"({"view_id": "v", "root": "r", "breakpoints": {"md": 1, "md": 2}})");
+  ASSERT_TRUE(map_repeat) << map_repeat.error().display();
   EXPECT_EQ(map_repeat->breakpoints.at("md"), 2.0);
 }
 

@@ -51,13 +51,13 @@ TEST(ViewNode, RefusesWhatTheRulesRefuse) {
     }
   }
   // From text, a repeated key fails; from a parsed value the text's later value is the one read.
-  auto text = IrViewNode::from_text(R"({"id": "a", "id": "b", "type": "box"})");
+  auto text = IrViewNode::read_text(R"({"id": "a", "id": "b", "type": "box"})");
   ASSERT_FALSE(text);
-  EXPECT_EQ(text.error().message(), "duplicate field `id`");
+  EXPECT_EQ(text.error().message, "duplicate field `id`");
   EXPECT_EQ(read(R"({"id": "a", "id": "b", "type": "box"})")->id, "b");
-  auto types = IrViewNode::from_text(R"({"id": "a", "type": "box", "type": "box"})");
+  auto types = IrViewNode::read_text(R"({"id": "a", "type": "box", "type": "box"})");
   ASSERT_FALSE(types);
-  EXPECT_EQ(types.error().message(), "duplicate field `type`");
+  EXPECT_EQ(types.error().message, "duplicate field `type`");
 }
 
 TEST(ViewNode, ReadsKindsByNameAndPosition) {

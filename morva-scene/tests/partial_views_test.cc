@@ -99,25 +99,29 @@ TEST(PartialViews, FailuresCarryTheirOuterMessageInOrder) {
     const Outcome got = failure(read_partial_mount(payload(c.payload), c.root));
     EXPECT_EQ(got.message, c.message) << c.payload;
     if (c.message.starts_with("failed to parse")) {
-      EXPECT_FALSE(got.causes.empty()) << c.payload;
+      // The reader's message with where the text went wrong.
+      EXPECT_TRUE(got.causes.starts_with(c.message.find("view") != std::string::npos
+                                             ? "trailing characters at line 2 column "
+                                             : "EOF while parsing an object at line 1 column 2"))
+          << c.payload << ": " << got.causes;
     }
   }
 }
 
 ir::IrViewDocument shown_view() {
-  base::Result<ir::IrViewDocument> view = ir::IrViewDocument::from_text(R"({"view_id": "main", "root": "root",
+  base::json::TextResult<ir::IrViewDocument> view = ir::IrViewDocument::read_text(R"({"view_id": "main", "root": "root",
       "nodes": [{"id": "root", "type": "flex_container", "children": ["slot", "label_text"]},
                 {"id": "slot", "type": "flex_container", "node_id": "slot_node", "children": ["old"]},
                 {"id": "old", "type": "text"}, {"id": "label_text", "type": "text"}]})");
-  EXPECT_TRUE(view) << view.error().one_line();
+  EXPECT_TRUE(view) << view.error().display();
   return *view;
 }
 
 ir::SlotFill card_fill(const std::string& slot) {
-  base::Result<ir::IrViewDocument> card = ir::IrViewDocument::from_text(kCard);
+  base::json::TextResult<ir::IrViewDocument> card = ir::IrViewDocument::read_text(kCard);
   EXPECT_TRUE(card);
-  base::Result<ir::DataDocument> data = ir::DataDocument::from_text(kCardData);
-  EXPECT_TRUE(data) << data.error().one_line();
+  base::json::TextResult<ir::DataDocument> data = ir::DataDocument::read_text(kCardData);
+  EXPECT_TRUE(data) << data.error().display();
   return ir::SlotFill{.slot = slot, .view = *card, .data = *data};
 }
 

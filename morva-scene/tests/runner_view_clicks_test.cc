@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "morva-base/testing/log_capture.h"
 #include "morva-base/testing/temp_dir.h"
 #include "morva-scene/loader/url_sources.h"
 #include "morva-scene/page/navigation/shell_state.h"
@@ -147,10 +148,16 @@ TEST_F(RunnerViewClicks, APartialMountFillsItsSlotOnceAndABrokenOneChangesNothin
   const ShownView& view = *runner_.state->shown_view;
   EXPECT_EQ(view.loaded.package.view_documents.at(view.loaded.view_key).nodes.size(), 7u) << "one card";
 
+  base::testing::LogCapture log("morva_scene");
   const std::string broken = click("broken").first;
   EXPECT_NE(broken.find("[partial:mount] failed to load cached partial: failed to parse cached partial view '"),
             std::string::npos)
       << broken;
+  // The line keeps to the outer message; the log has the reader's cause and where the text went wrong.
+  const std::string where = "trailing characters at line 1 column " +
+                            std::to_string(std::string_view(R"({"view_id": "card", "root": "card", "nodes": []} )").size() + 1);
+  EXPECT_EQ(broken.find("trailing characters"), std::string::npos) << broken;
+  EXPECT_NE(log.text().find(where), std::string::npos) << log.text();
   EXPECT_EQ(view_node("slot")->children, std::vector<std::string>{"card"});
   EXPECT_EQ(scene().view_revision, revision + 2);
   EXPECT_NE(click("bare").first.find("[partial:mount] missing payload\n"), std::string::npos);

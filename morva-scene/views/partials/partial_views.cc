@@ -83,10 +83,10 @@ base::Result<ir::SlotFill> read_partial_mount(const ir::JsonValue& payload, cons
     return base::fail(std::move(view_text.error()).context("failed to read cached partial view '" +
                                                            view_path.string() + "'"));
   }
-  base::Result<ir::IrViewDocument> view = ir::IrViewDocument::from_text(*view_text);
+  base::json::TextResult<ir::IrViewDocument> view = ir::IrViewDocument::read_text(*view_text);
   if (!view) {
-    return base::fail(std::move(view.error()).context("failed to parse cached partial view '" + view_path.string() +
-                                                      "'"));
+    return base::fail(base::Error(view.error().display()).context("failed to parse cached partial view '" +
+                                                                  view_path.string() + "'"));
   }
 
   ir::SlotFill fill{.slot = std::move(*slot), .view = std::move(*view), .data = std::nullopt};
@@ -98,10 +98,10 @@ base::Result<ir::SlotFill> read_partial_mount(const ir::JsonValue& payload, cons
     return base::fail(std::move(data_text.error()).context("failed to read cached partial data '" +
                                                            data_path.string() + "'"));
   }
-  base::Result<ir::DataDocument> data = ir::DataDocument::from_text(*data_text);
+  base::json::TextResult<ir::DataDocument> data = ir::DataDocument::read_text(*data_text);
   if (!data) {
-    return base::fail(std::move(data.error()).context("failed to parse cached partial data '" + data_path.string() +
-                                                      "'"));
+    return base::fail(base::Error(data.error().display()).context("failed to parse cached partial data '" +
+                                                                  data_path.string() + "'"));
   }
   fill.data = std::move(*data);
   return fill;
