@@ -32,21 +32,24 @@ struct SessionSlot {
   std::uint64_t generation = 0;
 };
 
+// The link's task runs on a runtime that outlives the process's static destructors (it is never stopped), so what
+// it touches is never destroyed either: a connection still failing while the process ends must not reach a freed
+// slot or queue.
 base::Locked<SessionSlot>& session_slot() {
-  static base::Locked<SessionSlot> slot;
-  return slot;
+  static auto* slot = new base::Locked<SessionSlot>();
+  return *slot;
 }
 std::atomic<std::uint64_t> generations{0};
 
 base::Locked<std::deque<Json>>& event_queue() {
-  static base::Locked<std::deque<Json>> queue;
-  return queue;
+  static auto* queue = new base::Locked<std::deque<Json>>();
+  return *queue;
 }
 
 // The window's event-loop wake-up, quiet while there is no event loop yet.
 base::Locked<std::function<void()>>& event_waker() {
-  static base::Locked<std::function<void()>> wake{std::function<void()>(net::try_wake_event_loop)};
-  return wake;
+  static auto* wake = new base::Locked<std::function<void()>>(std::function<void()>(net::try_wake_event_loop));
+  return *wake;
 }
 
 Json status_event(std::string_view type) {
