@@ -34,6 +34,11 @@ void Runtime::start_thread(std::string thread_name) {
   });
 }
 
+void Runtime::halt() {
+  io_.stop();
+  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
 Runtime::~Runtime() {
   work_.reset();
   io_.stop();

@@ -31,6 +31,10 @@ class Runtime {
 
   [[nodiscard]] Executor executor() { return io_.get_executor(); }
 
+  // Stops the loop and joins the thread, leaving the tasks still waiting as they are: for the end of the process,
+  // where destroying them could reach state already gone. Nothing runs on the runtime afterwards.
+  void halt();
+
   // Starts `task` on the runtime; nobody waits for it.
   void spawn(Task<void> task) { asio::co_spawn(io_, std::move(task), asio::detached); }
 
