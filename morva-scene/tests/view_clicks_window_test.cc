@@ -2,7 +2,8 @@
 // rows its data document seeds show as bars, a button whose action names a function of the package's script
 // runs it once, a state toggle shows and hides a panel, and a navigation button over which the pointer is the
 // hand opens a file page; a partial view mounts its card into a slot once however often it is clicked, and a broken
-// partial changes nothing.
+// partial changes nothing; text boxes show what is typed with a blinking caret, a text area wraps and follows
+// Enter; an autoplay animation plays.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -116,6 +117,21 @@ class ViewClicksWindowTest : public ::testing::Test {
     return "ir://" + (dir_.path() / "boxes").string();
   }
 
+  // A black bar whose autoplay animation fades it in over 3 s, on the window's white.
+  std::string write_fade_package() {
+    dir_.write("fade/MORVA.MANIFEST.json",
+               R"({"schema_version": "1.0.0", "entrypoint": {"id": "main", "data": "d.json", "view": "v.plov"}})");
+    dir_.write("fade/d.json", R"({"document_id": "app", "nodes": []})");
+    dir_.write("fade/v.plov", R"({"view_id": "main", "root": "root", "nodes": [
+        {"id": "root", "type": "box", "children": ["bar"], "computed_style": {"background_color": "#ffffff"}},
+        {"id": "bar", "type": "box", "computed_style": {"background_color": "#000000",
+          "width": {"length": {"px": 200}}, "height": {"length": {"px": 40}},
+          "animation": [["fade", 3, "linear", 0, 1, "normal", "none", "running"]]}}],
+      "animations": {"fade": {"name": "fade", "keyframes": [{"offset": 0, "values": {"opacity": 0}},
+        {"offset": 1, "values": {"opacity": 1}}]}}})");
+    return "ir://" + (dir_.path() / "fade").string();
+  }
+
   // What the text boxes hold, as the UI thread last saw them.
   std::string value_of(const std::string& id) {
     const std::lock_guard lock(mutex_);
@@ -136,6 +152,8 @@ class ViewClicksWindowTest : public ::testing::Test {
     if (!state.shown_view) return;
     hand_ = state.shown_view->scene.hand_cursor;
     for (const auto& [id, box] : state.shown_view->scene.input_box_states) values_[id] = box.value;
+    for (const auto& [id, area] : state.shown_view->scene.text_area_states) values_[id] = area.value;
+    focused_ = state.shown_view->scene.focused_widget ? state.shown_view->scene.focused_widget->first : "";
 
     const LoadedView& loaded = state.shown_view->loaded;
     nodes_ = loaded.package.view_documents.at(loaded.view_key).nodes.size();
@@ -192,6 +210,7 @@ class ViewClicksWindowTest : public ::testing::Test {
   std::mutex mutex_;
   std::map<std::string, Box> boxes_;
   std::map<std::string, std::string> values_;
+  std::string focused_;
   bool hand_ = false;
   bool page_shown_ = false;
   std::size_t nodes_ = 0;
@@ -305,6 +324,12 @@ TEST_F(ViewClicksWindowTest, TextBoxesShowTheirPlaceholderWhatIsTypedAndABlinkin
   std::string typed;
   std::string homed;
   std::string password;
+  std::string focused_after_notes;
+  std::string notes_value;
+  int second_before_typing = -1;
+  int wrapped = 0;
+  int third_before_enter = 0;
+  int third_after_enter = 0;
   const auto [code, printed] = run_window(write_text_box_package(), [&](unsigned long window, const std::string& id) {
     const auto name = box("name");
     const auto pw = box("pw");
@@ -330,6 +355,35 @@ TEST_F(ViewClicksWindowTest, TextBoxesShowTheirPlaceholderWhatIsTypedAndABlinkin
     run("xdotool type --window " + id + " --delay 80 ab");
     std::this_thread::sleep_for(400ms);
     password = value_of("pw");
+    const auto notes = box("notes");
+    if (!notes) return;
+    click(window, *notes);
+    {
+      const std::lock_guard lock(mutex_);
+      focused_after_notes = focused_;
+    }
+    // Lines of 1.2 x 16 px: the second line's band, and the third's, where only the caret after Enter can be.
+    const Box second{notes->x, notes->y + 21, notes->width, 16};
+    const Box third{notes->x, notes->y + 40, notes->width, 16};
+    if (const auto shot = base::testing::screenshot_rgb(window)) second_before_typing = dark_pixels(*shot, second, 100);
+    run("xdotool type --window " + id + " --delay 40 'the quick brown fox jumps over'");
+    std::this_thread::sleep_for(400ms);
+    for (int i = 0; i < 4; ++i) {
+      if (const auto shot = base::testing::screenshot_rgb(window)) {
+        wrapped = std::max(wrapped, dark_pixels(*shot, second, 100));
+        third_before_enter = std::max(third_before_enter, dark_pixels(*shot, third, 100));
+      }
+      std::this_thread::sleep_for(300ms);
+    }
+    run("xdotool key --window " + id + " Return");
+    std::this_thread::sleep_for(400ms);
+    notes_value = value_of("notes");
+    for (int i = 0; i < 4; ++i) {
+      if (const auto shot = base::testing::screenshot_rgb(window)) {
+        third_after_enter = std::max(third_after_enter, dark_pixels(*shot, third, 100));
+      }
+      std::this_thread::sleep_for(300ms);
+    }
   });
   EXPECT_EQ(code, 0);
   EXPECT_GT(placeholder_grey, 0) << "the placeholder is drawn" << printed;
@@ -342,6 +396,29 @@ TEST_F(ViewClicksWindowTest, TextBoxesShowTheirPlaceholderWhatIsTypedAndABlinkin
       << "of four snapshots 300 ms apart one shows the caret and one does not";
   EXPECT_EQ(homed, "Xhi");
   EXPECT_EQ(password, "ab");
+  EXPECT_EQ(focused_after_notes, "notes") << "a click on the text area after the password box focuses the area";
+  EXPECT_EQ(notes_value, "the quick brown fox jumps over\n");
+  EXPECT_EQ(second_before_typing, 0);
+  EXPECT_GT(wrapped, 0) << "the long line wraps onto a second line";
+  EXPECT_EQ(third_before_enter, 0) << "nothing is on the third line before Enter";
+  EXPECT_GT(third_after_enter, 0) << "after Enter the caret blinks on the third line";
+}
+
+TEST_F(ViewClicksWindowTest, AnAutoplayFadeChangesTheNodesPixelOverASecond) {
+  std::optional<std::array<unsigned char, 3>> early;
+  std::optional<std::array<unsigned char, 3>> later;
+  const auto [code, printed] = run_window(write_fade_package(), [&](unsigned long window, const std::string&) {
+    const auto bar = box("bar");
+    if (!bar) return;
+    if (const auto shot = base::testing::screenshot_rgb(window)) early = shot->pixel(bar->cx(), bar->cy());
+    std::this_thread::sleep_for(1s);
+    if (const auto shot = base::testing::screenshot_rgb(window)) later = shot->pixel(bar->cx(), bar->cy());
+  });
+  EXPECT_EQ(code, 0);
+  ASSERT_TRUE(early && later) << printed;
+  // Fading in from white towards black: a second on, the bar is darker by about a third of the way.
+  EXPECT_GT((*early)[0], (*later)[0] + 40) << int((*early)[0]) << " then " << int((*later)[0]);
+  EXPECT_GT((*later)[0], 0) << "the fade has not ended a second on";
 }
 
 }  // namespace

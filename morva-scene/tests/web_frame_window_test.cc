@@ -145,6 +145,35 @@ TEST_F(WebFrameWindowTest, ARedPageSnapshotAfterThreeFramesHasARedCentre) {
   EXPECT_NE(err.find("[frame] ir_walk="), std::string::npos) << err;
 }
 
+// The user-interface scale reaches the page's and its frame's scripts as devicePixelRatio: each paints its body
+// green only when it reads the scale the window runs at (the scale may only lower the display's, here 1).
+TEST_F(WebFrameWindowTest, TheUiScaleIsThePagesAndItsFramesDevicePixelRatio) {
+  const std::string out = (dir_.path() / "out.png").string();
+  base::env_set("MORVA_SNAPSHOT_OUT", out);
+  base::env_set("MORVA_SNAPSHOT_AFTER_FRAMES", "6");
+  base::env_set("MORVA_UI_SCALE", "0.5");
+  const char* paint = "<script>document.body.style.background = devicePixelRatio === 0.5 ? '#008000' : '#ff0000';"
+                      "</script>";
+  ::testing::internal::CaptureStderr();
+  const int code = run_window(dir_,
+                              std::string("<!doctype html><body style='margin:0'><iframe srcdoc=\"<body style='margin:0'>") +
+                                  paint + "</body>\" style='border:0;width:200px;height:200px'></iframe>" + paint +
+                                  "</body>",
+                              [&](RunnerState& state, Clock::duration since) {
+                                state.request_frame();
+                                return base::env_present("MORVA_SNAPSHOT_OUT") && since < 10s;
+                              });
+  base::env_unset("MORVA_UI_SCALE");
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 0) << err;
+  const Image image = read_png(out);
+  ASSERT_FALSE(image.rgba.empty()) << err;
+  // 200 logical pixels at half scale: the frame covers the snapshot's top-left 100 x 100.
+  EXPECT_EQ(pixel_at(out, 50, 50), (std::array<int, 4>{0, 128, 0, 255})) << "the frame's body" << err;
+  EXPECT_EQ(pixel_at(out, image.width - 10, image.height - 10), (std::array<int, 4>{0, 128, 0, 255}))
+      << "the page's body";
+}
+
 // A page whose blocking script adds a red 100 x 100 box to the body and whose deferred script turns it blue.
 class PageScriptFramesTest : public WebFrameWindowTest {
  protected:

@@ -15,8 +15,12 @@ namespace morva::scene::testing {
 
 class FakeSceneHandlerFactory final : public SceneHandlerFactory {
  public:
-  std::unique_ptr<SceneHandler> create_scene_handler(uint32_t, uint32_t, bool) const override {
-    return std::make_unique<FakeSceneHandler>(std::make_shared<FakeHandlerState>());
+  // The handler's zones span the window it is made for, as the real scene's do: a view laid out wider than the
+  // window puts nodes where no click in the window reaches them.
+  std::unique_ptr<SceneHandler> create_scene_handler(uint32_t width, uint32_t height, bool) const override {
+    auto handler = std::make_unique<FakeSceneHandler>(std::make_shared<FakeHandlerState>());
+    handler->set_viewport_size(width, height);
+    return handler;
   }
 };
 
