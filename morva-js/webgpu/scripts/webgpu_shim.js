@@ -142,17 +142,21 @@
       gpuDefine(proto, 'keys', { value: proto.values, writable: true, enumerable: true });
       gpuDefine(proto, Symbol.iterator, { value: proto.values, writable: true, enumerable: false });
     }
-    if (name === 'GPUDevice' && typeof g.EventTarget === 'function') {
-      Object.setPrototypeOf(proto, g.EventTarget.prototype);
-      Object.setPrototypeOf(ctor, g.EventTarget);
-    }
+    if (name === 'GPUDevice') inheritEventTarget(ctor);
     Object.defineProperty(ctor, 'prototype', { writable: false });
     Object.defineProperty(g, name, { value: ctor, writable: true, configurable: true, enumerable: false });
     GPU_INTERFACES.set(name, ctor);
     return ctor;
   }
+  // The page's DOM (and its EventTarget) is installed after this script, so a device made later links up then.
+  function inheritEventTarget(ctor) {
+    if (typeof g.EventTarget !== 'function' || Object.getPrototypeOf(ctor) === g.EventTarget) return;
+    Object.setPrototypeOf(ctor.prototype, g.EventTarget.prototype);
+    Object.setPrototypeOf(ctor, g.EventTarget);
+  }
   function gpuWrap(object, name) {
     const ctor = gpuInterface(name);
+    if (name === 'GPUDevice') inheritEventTarget(ctor);
     const layout = GPU_LAYOUTS[name];
     const known = new Set(layout[0].map((a) => a.replace('*', '')).concat(
       layout[1].map((o) => keyOf(o.replace('!', '').split('/')[0]))));
