@@ -82,6 +82,7 @@ TEST_F(WebGpuPageTest, BuffersRoundTripTheirBytesAndRefusedWritesAndMapsSayWhy) 
             "undefined usage bits: buffer usage 0x400 sets undefined bits 0x400\n"
             "MAP_READ|MAP_WRITE: buffer usage MAP_READ may only be combined with COPY_DST\n"
             "maxBufferSize + 1: buffer size 268435457 exceeds device maxBufferSize 268435456\n"
+            "write range after unmap: 0\n"
             "getMappedRange(4) after a whole mapping from 0: OperationError: getMappedRange range is outside the "
             "mapped range");
 }
@@ -101,7 +102,7 @@ TEST_F(WebGpuPageTest, ADestroyedDeviceIsLostUnmapsItsBuffersAndSeesNoMoreErrors
   EXPECT_EQ(result_of("device_lost.html"),
             "mapped range before: 16\n"
             "lost: true reason \"destroyed\" message \"\"\n"
-            "buffer after: unmapped\n"
+            "mapped range after: 0, buffer unmapped\n"
             "scope after loss: null\n"
             "mapAsync after loss: OperationError");
 }

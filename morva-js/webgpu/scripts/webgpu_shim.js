@@ -488,15 +488,17 @@
     let pendingRequest = null;
     let pendingReject = null;
     const cleanups = () => DEVICE_BUFFER_CLEANUPS.get(deliver);
+    // Writes a write mapping's ranges back when flushing, and answers the ranges, which the native that ends the
+    // mapping detaches.
     function releaseRanges(flush) {
+      const released = ranges.map((range) => range.ab);
       for (const range of ranges) {
-        let bytes = range.ab;
-        if (bytes.byteLength > 0 && typeof bytes.transfer === 'function') {
-          try { bytes = bytes.transfer(); } catch (e) { /* already detached */ }
+        if (flush && mapWritable && real && range.ab.byteLength === range.len) {
+          N.writeMappedRange(token, range.off, new Uint8Array(range.ab));
         }
-        if (flush && mapWritable && real) N.writeMappedRange(token, range.off, new Uint8Array(bytes));
       }
       ranges = [];
+      return released;
     }
     function cancelPending(reason) {
       if (pendingRequest === null) return;
@@ -511,8 +513,7 @@
       const set = cleanups();
       if (set) set.delete(unmapCallback);
       cancelPending(reason);
-      releaseRanges(true);
-      N.unmapBuffer(token);
+      N.unmapBuffer(token, ...releaseRanges(true));
       mapState = 'unmapped';
       mapWritable = false;
       mapSize = 0;
@@ -594,8 +595,7 @@
         const set = cleanups();
         if (set) set.delete(unmapCallback);
         cancelPending('AbortError');
-        releaseRanges(false);
-        N.destroyBuffer(token);
+        N.destroyBuffer(token, ...releaseRanges(false));
         mapState = 'unmapped';
         mapSize = 0;
       },
