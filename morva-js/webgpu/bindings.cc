@@ -41,6 +41,11 @@ GpuToken arg_token(const NativeArgs& args, std::size_t index) {
   return token_from_number(native_arg_f64(args, index, -1));
 }
 
+// The ranges a mapping handed out come after the buffer's token when it ends: detached, so they read as empty.
+void detach_ranges(const NativeArgs& args) {
+  for (std::size_t index = 1; index < args.count(); ++index) (void)native_detach_array_buffer(args, index);
+}
+
 ScriptValue json_answer(const Json& value) { return ScriptValue::string(base::json::to_text(value)); }
 
 // The natives this build has, by name; every other name answers that it is not built yet.
@@ -133,6 +138,7 @@ std::optional<Body> native_body(std::string_view name) {
   if (name == "__morva_wgpu_destroyBuffer") {
     return [](const Host& host, const NativeArgs& args) -> base::Result<ScriptValue> {
       const GpuToken token = arg_token(args, 0);
+      detach_ranges(args);
       return ScriptValue::boolean(destroy_buffer(*host.borrow_mut(), token));
     };
   }
@@ -176,6 +182,7 @@ std::optional<Body> native_body(std::string_view name) {
   if (name == "__morva_wgpu_unmapBuffer") {
     return [](const Host& host, const NativeArgs& args) -> base::Result<ScriptValue> {
       const GpuToken token = arg_token(args, 0);
+      detach_ranges(args);
       return ScriptValue::boolean(unmap_buffer(*host.borrow_mut(), token));
     };
   }

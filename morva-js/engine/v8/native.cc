@@ -60,6 +60,15 @@ v8::Local<v8::Context> call_context(const NativeArgs& args) {
 
 std::size_t NativeArgs::count() const { return static_cast<std::size_t>(info_->Length()); }
 
+bool native_detach_array_buffer(const NativeArgs& args, std::size_t index) {
+  const v8::Local<v8::Value> value = arg_local(args, index);
+  if (!value->IsArrayBuffer()) return false;
+  const auto buffer = value.As<v8::ArrayBuffer>();
+  if (!buffer->IsDetachable()) return false;
+  buffer->Detach();
+  return true;
+}
+
 base::Result<ScriptValue> native_array_buffer(const NativeArgs& args, std::vector<std::uint8_t> bytes) {
   v8::Isolate* isolate = args.info().GetIsolate();
   if (bytes.empty()) return value_from_v8(isolate, isolate->GetCurrentContext(), v8::ArrayBuffer::New(isolate, 0));

@@ -142,17 +142,21 @@
       gpuDefine(proto, 'keys', { value: proto.values, writable: true, enumerable: true });
       gpuDefine(proto, Symbol.iterator, { value: proto.values, writable: true, enumerable: false });
     }
-    if (name === 'GPUDevice' && typeof g.EventTarget === 'function') {
-      Object.setPrototypeOf(proto, g.EventTarget.prototype);
-      Object.setPrototypeOf(ctor, g.EventTarget);
-    }
+    if (name === 'GPUDevice') inheritEventTarget(ctor);
     Object.defineProperty(ctor, 'prototype', { writable: false });
     Object.defineProperty(g, name, { value: ctor, writable: true, configurable: true, enumerable: false });
     GPU_INTERFACES.set(name, ctor);
     return ctor;
   }
+  // The page's DOM (and its EventTarget) is installed after this script, so a device made later links up then.
+  function inheritEventTarget(ctor) {
+    if (typeof g.EventTarget !== 'function' || Object.getPrototypeOf(ctor) === g.EventTarget) return;
+    Object.setPrototypeOf(ctor.prototype, g.EventTarget.prototype);
+    Object.setPrototypeOf(ctor, g.EventTarget);
+  }
   function gpuWrap(object, name) {
     const ctor = gpuInterface(name);
+    if (name === 'GPUDevice') inheritEventTarget(ctor);
     const layout = GPU_LAYOUTS[name];
     const known = new Set(layout[0].map((a) => a.replace('*', '')).concat(
       layout[1].map((o) => keyOf(o.replace('!', '').split('/')[0]))));
@@ -484,15 +488,17 @@
     let pendingRequest = null;
     let pendingReject = null;
     const cleanups = () => DEVICE_BUFFER_CLEANUPS.get(deliver);
+    // Writes a write mapping's ranges back when flushing, and answers the ranges, which the native that ends the
+    // mapping detaches.
     function releaseRanges(flush) {
+      const released = ranges.map((range) => range.ab);
       for (const range of ranges) {
-        let bytes = range.ab;
-        if (bytes.byteLength > 0 && typeof bytes.transfer === 'function') {
-          try { bytes = bytes.transfer(); } catch (e) { /* already detached */ }
+        if (flush && mapWritable && real && range.ab.byteLength === range.len) {
+          N.writeMappedRange(token, range.off, new Uint8Array(range.ab));
         }
-        if (flush && mapWritable && real) N.writeMappedRange(token, range.off, new Uint8Array(bytes));
       }
       ranges = [];
+      return released;
     }
     function cancelPending(reason) {
       if (pendingRequest === null) return;
@@ -507,8 +513,7 @@
       const set = cleanups();
       if (set) set.delete(unmapCallback);
       cancelPending(reason);
-      releaseRanges(true);
-      N.unmapBuffer(token);
+      N.unmapBuffer(token, ...releaseRanges(true));
       mapState = 'unmapped';
       mapWritable = false;
       mapSize = 0;
@@ -590,8 +595,7 @@
         const set = cleanups();
         if (set) set.delete(unmapCallback);
         cancelPending('AbortError');
-        releaseRanges(false);
-        N.destroyBuffer(token);
+        N.destroyBuffer(token, ...releaseRanges(false));
         mapState = 'unmapped';
         mapSize = 0;
       },

@@ -1,0 +1,124 @@
+// Pages that use WebGPU run through morva-runpage on SwiftShader: each page writes one result text, one line per
+// probe, which is compared whole. They stand in for a conformance suite over what pages see of adapters and devices,
+// requested limits and features, buffers and their mappings, error scopes, device loss and the mapped memory budget.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+#include "morva-base/testing/child_process.h"
+#include "morva-base/testing/temp_dir.h"
+#include "zog-text/testing/test_fonts.h"
+
+namespace {
+
+using morva::base::testing::ChildResult;
+using morva::base::testing::run_child;
+using morva::base::testing::TempDir;
+
+class WebGpuPageTest : public ::testing::Test {
+ protected:
+  // The page's `result` after its scripts and enough turns for its completions; "" (and a failure) when the run
+  // failed or the result was not a text.
+  std::string result_of(const std::string& page, int ticks = 40) {
+    const std::string url = "file://" + std::string(MORVA_WEBGPU_PAGES) + "/" + page;
+    const ChildResult run =
+        run_child(MORVA_RUNPAGE, {url, "--ticks", std::to_string(ticks), "--eval", "result"},
+                  {{"FONTCONFIG_FILE", fonts_.config_file().string()}, {"HOME", home_.path().string()}});
+    EXPECT_EQ(run.exit_code, 0) << page << ": " << run.err;
+    const nlohmann::json value = nlohmann::json::parse(run.out, nullptr, false);
+    EXPECT_TRUE(value.is_string()) << page << ": " << run.out << run.err;
+    if (value.is_string() && value.get<std::string>() == "pending") ADD_FAILURE() << page << ": " << run.err;
+    return value.is_string() ? value.get<std::string>() : "";
+  }
+
+  TempDir home_;
+  zog::text::testing::TestFonts fonts_;
+};
+
+TEST_F(WebGpuPageTest, InterfacesAreBrandedAndDevicesCarryNoOwnProperties) {
+  EXPECT_EQ(result_of("interfaces.html"),
+            "new GPUDevice: TypeError: Illegal constructor\n"
+            "unmap on {}: TypeError: Illegal invocation\n"
+            "GPUColorWrite.ALL: 15 frozen true\n"
+            "GPUBufferUsage.MAP_READ: 1 frozen true\n"
+            "navigator.gpu is a GPU: true\n"
+            "requestAdapter on {}: rejected TypeError: Illegal invocation\n"
+            "device own properties: 0\n"
+            "device is a GPUDevice: true, an EventTarget: true");
+}
+
+// The adapter's own maxBindGroups is the line between a granted and a refused request; below it the default holds.
+TEST_F(WebGpuPageTest, RequestedLimitsAndFeaturesAreGrantedOrRefusedAgainstTheAdapter) {
+  const std::string text = result_of("adapter_device.html");
+  const std::string first = text.substr(0, text.find('\n'));
+  ASSERT_TRUE(first.starts_with("adapter: true maxBindGroups ")) << text;
+  const int supported = std::stoi(first.substr(first.rfind(' ') + 1));
+  ASSERT_GE(supported, 4) << text;
+  const std::string s = std::to_string(supported);
+  EXPECT_EQ(text, first + "\n"
+                  "second requestDevice on one adapter: OperationError: adapter has already been used to create a "
+                  "device\n"
+                  "default device: maxBindGroups 4\n"
+                  "maxBindGroups 2: maxBindGroups 4\n"
+                  "maxBindGroups " + s + ": maxBindGroups " + s + "\n"
+                  "maxBindGroups " + std::to_string(supported + 1) + ": OperationError: limit \"maxBindGroups\" "
+                  "requested " + std::to_string(supported + 1) + " but adapter supports " + s + "\n"
+                  "maxBindGroups NaN: OperationError: limit maxBindGroups must have a finite numeric value\n"
+                  "maxBindGroups 4.5: OperationError: limit \"maxBindGroups\" value 4.5 is not a valid limit value\n"
+                  "maxWidgets: OperationError: \"maxWidgets\" is not a supported limit\n"
+                  "wgpu-shader-f64: TypeError: feature \"wgpu-shader-f64\" is not supported by this adapter\n"
+                  "powerPreference fast: TypeError: Invalid GPUPowerPreference");
+}
+
+TEST_F(WebGpuPageTest, BuffersRoundTripTheirBytesAndRefusedWritesAndMapsSayWhy) {
+  EXPECT_EQ(result_of("buffer_roundtrip.html"),
+            "read back: 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16\n"
+            "u32 elements 1..2: 8,9,0,0\n"
+            "writeBuffer at 2: GPUValidationError: writeBuffer bufferOffset 2 and size 4 must be multiples of 4\n"
+            "unmap while pending: AbortError: mapping was cancelled, then unmapped\n"
+            "undefined usage bits: buffer usage 0x400 sets undefined bits 0x400\n"
+            "MAP_READ|MAP_WRITE: buffer usage MAP_READ may only be combined with COPY_DST\n"
+            "maxBufferSize + 1: buffer size 268435457 exceeds device maxBufferSize 268435456\n"
+            "write range after unmap: 0\n"
+            "getMappedRange(4) after a whole mapping from 0: OperationError: getMappedRange range is outside the "
+            "mapped range");
+}
+
+TEST_F(WebGpuPageTest, ErrorScopesHoldTheFirstErrorOfTheirFilterAndAnEmptyStackRejects) {
+  EXPECT_EQ(result_of("error_scopes.html"),
+            "usage 0: GPUValidationError: buffer usage must not be zero\n"
+            "two errors: GPUValidationError: buffer usage must not be zero\n"
+            "clean scope: null\n"
+            "inner out-of-memory: null\n"
+            "outer validation: GPUValidationError: buffer usage must not be zero\n"
+            "empty pop: OperationError: error scope stack is empty\n"
+            "unknown filter: TypeError");
+}
+
+TEST_F(WebGpuPageTest, ADestroyedDeviceIsLostUnmapsItsBuffersAndSeesNoMoreErrors) {
+  EXPECT_EQ(result_of("device_lost.html"),
+            "mapped range before: 16\n"
+            "lost: true reason \"destroyed\" message \"\"\n"
+            "mapped range after: 0, buffer unmapped\n"
+            "scope after loss: null\n"
+            "mapAsync after loss: OperationError");
+}
+
+TEST_F(WebGpuPageTest, MappedMemoryBeyondThePagesBudgetIsRefusedUntilAMappingEnds) {
+  EXPECT_EQ(result_of("budgets_mapped.html"),
+            "buffer 1: mapped\n"
+            "buffer 2: OperationError: GPU resource budget exhausted (mapped memory)\n"
+            "out-of-memory scope: GPUOutOfMemoryError: GPU resource budget exhausted (mapped memory)\n"
+            "after an unmap: mapped");
+}
+
+// Made and dropped buffers give their custody up as they are collected: 100,000 of them stay inside the page's
+// object budget.
+TEST_F(WebGpuPageTest, BuffersMadeAndDroppedByTheHundredThousandStayInsideTheObjectBudget) {
+  EXPECT_EQ(result_of("custody_rounds.html", 160), "rounds: 100000, no errors");
+}
+
+}  // namespace
