@@ -41,16 +41,16 @@ Result<void> write_fd(int fd, std::string_view bytes) {
   return {};
 }
 
-// Starts a detached thread; false when the system refuses one.
+// Starts a detached thread; the system's reason when it refuses one.
 template <typename F>
-bool spawn(F body, const char* name = nullptr) {
+Result<void> spawn(F body, const char* name = nullptr) {
   try {
     std::thread thread(std::move(body));
     if (name != nullptr) (void)::pthread_setname_np(thread.native_handle(), name);
     thread.detach();
-    return true;
-  } catch (const std::system_error&) {
-    return false;
+    return {};
+  } catch (const std::system_error& e) {
+    return fail(e.what());
   }
 }
 
@@ -73,7 +73,7 @@ Result<void> serve_peer(mcp::HeadlessRuntime& headless, platform::UserPipeStream
   auto stream = std::make_shared<platform::UserPipeStream>(std::move(connection));
   auto lines = std::make_shared<mcp::LineQueue>();
   lines->add_reader();
-  const bool started = spawn([stream, lines] {
+  const Result<void> started = spawn([stream, lines] {
     (void)mcp::pump_lines([&](char* buffer, std::size_t size) { return stream->read(buffer, size); }, *lines, 0);
     lines->reader_done();
   });
@@ -173,14 +173,14 @@ std::unique_ptr<morva::scene::AgentBridge> bind_attach_socket(const std::vector<
     }
     auto listener = std::make_shared<platform::UserPipeListener>(std::move(*bound));
     mcp::AttachState& state = mcp::attach_state();
-    const bool started = spawn(
+    const Result<void> started = spawn(
         [listener, app_id, &state] {
           mcp::run_attach_server(*listener, app_id, state, [] { morva::net::wake_event_loop(); });
         },
         "mcp-attach-accept");
     if (!started) {
       morva::base::write_stderr_line("[mcp-attach] not serving: failed to spawn attach accept thread: " +
-                                     std::string(std::strerror(EAGAIN)));
+                                     started.error().one_line());
       return nullptr;
     }
     morva::base::write_stderr_line("[mcp-attach] serving MCP for " + app_id + " from " + candidate.string());

@@ -131,7 +131,6 @@ PageReferences collect_references(const std::string& html) {
   return refs;
 }
 
-// Whether `path` lies inside `root`, comparing whole components.
 std::unexpected<Error> discovery_error(const fs::path& given, const DiskAppError& error) {
   return fail(error.to_error().context("failed to discover ZUNO disk app from " + given.string()));
 }

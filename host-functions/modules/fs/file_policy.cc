@@ -7,6 +7,7 @@
 
 #include "host-functions/app_profile.h"
 #include "host-functions/lexical_path.h"
+#include "engine-config/config.h"
 #include "morva-base/text.h"
 #include "morva-scene/loader/asset_urls.h"
 #include "morva-base/utf8.h"
@@ -109,8 +110,9 @@ std::expected<FileAccessPolicy, HostError> file_access_policy_for(const fs::path
   policy.roots = std::move(checked->roots);
   policy.grants = std::move(checked->grants);
   const fs::path& root = policy.app_root;
-  if (const std::optional<std::string> home = home_folder()) {
-    policy.denied.push_back(grant_key_path(fs::path(*home) / ".morva"));
+  // The same folder the credential store, custody and the vault keep their files in, found the same way.
+  if (const std::optional<fs::path> profile = config::user_profile_folder()) {
+    policy.denied.push_back(grant_key_path(*profile / ".morva"));
   }
   for (const fs::path& folder : {root, root.parent_path()}) {
     for (std::string_view name : kCapabilityFiles) policy.write_denied.push_back(folder / name);

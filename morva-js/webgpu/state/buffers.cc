@@ -80,8 +80,6 @@ Json create_buffer(WebGpuHost& host, GpuToken device_token, std::string_view des
   const Json descriptor = parsed.is_object() ? parsed : Json::object();
   CreationScope scope(host, device_token, ScopeForm::Creating);
 
-  // Any token of the device's objects names its device.
-  (void)device_token;
   const DeviceRecord* device = resolve_record<DeviceRecord>(host, scope.device());
   const std::optional<std::uint64_t> max_size =
       device ? webgpu::webgpu_limit_value(device->limits, "maxBufferSize") : std::nullopt;

@@ -60,13 +60,10 @@ std::int32_t saturating_device_coordinate(float value) {
 void WebViewOverlay::resize(float width, float height, float scale) {
   scale_ = scale;
   // A change of scale alone waits for the next change of size.
-  if (x_ == 0 && y_ == 0 && width_ == width && height_ == height) return;
-  x_ = 0;
-  y_ = 0;
+  if (width_ == width && height_ == height) return;
   width_ = width;
   height_ = height;
-  bounds_ = DeviceRect{saturating_device_coordinate(x_ * scale), saturating_device_coordinate(y_ * scale),
-                       saturating_device_coordinate(width * scale), saturating_device_coordinate(height * scale)};
+  bounds_ = DeviceRect{0, 0, saturating_device_coordinate(width * scale), saturating_device_coordinate(height * scale)};
   if (view_) view_->set_bounds(bounds_);
 }
 
@@ -79,7 +76,7 @@ bool WebViewOverlay::ensure_view(const char* failure_prefix) {
   }
   view_ = std::move(*made);
   state_ = State::Hidden;
-  x_ = y_ = width_ = height_ = 0;
+  width_ = height_ = 0;
   bounds_ = {};
   return true;
 }

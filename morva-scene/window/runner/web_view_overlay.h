@@ -89,8 +89,7 @@ class WebViewOverlay {
   SystemWebViewFactory factory_;
   std::unique_ptr<SystemWebView> view_;
   State state_ = State::Absent;
-  float x_ = 0;
-  float y_ = 0;
+  // The overlay always starts at the window's origin; only its size changes.
   float width_ = 0;
   float height_ = 0;
   float scale_ = 1;
