@@ -138,12 +138,6 @@ HostError module_not_available(std::string_view operation) {
   return HostError::operation_failed(operation, std::string(operation) + " is not available in this build");
 }
 
-HostResult dispatch_auth_method(HostCallContext& context, std::string_view /*method*/, std::string_view /*args*/) {
-  if (!context.has_capability("host.auth")) return std::unexpected(HostError::CapabilityDenied{"host.auth"});
-  if (context.auth.unavailable) return std::unexpected(HostError::operation_failed("host.auth", *context.auth.unavailable));
-  return std::unexpected(module_not_available("host.auth"));
-}
-
 HostResult dispatch_host_method(HostCallContext& context, std::string_view module, std::string_view method,
                                 std::string_view args_text) {
   const ModuleEntry* entry = nullptr;

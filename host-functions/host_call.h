@@ -41,6 +41,7 @@ struct ModuleSlot {
 
 // What the later modules keep per page; each is defined with its module.
 struct AuthHost;
+struct AuthPageState;
 struct McpCatalogue;
 struct PasskeyHost;
 struct HostVault;
@@ -65,6 +66,8 @@ struct HostCallContext {
   std::shared_ptr<HostSession> session;
 
   ModuleSlot<AuthHost> auth;
+  // The page's sign-in step in flight.
+  std::shared_ptr<AuthPageState> auth_page;
   ModuleSlot<McpCatalogue> mcp;
   ModuleSlot<PasskeyHost> passkey;
   ModuleSlot<HostVault> vault;

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "host-functions/auth/auth_install.h"
+#include "host-functions/auth/auth_module.h"
 #include "host-functions/dev_manifest.h"
 #include "host-functions/dispatch.h"
 #include "host-functions/file_modules.h"
@@ -136,6 +138,16 @@ base::Result<PageHostState> build_host_call_context(std::string_view page_url,
       std::make_shared<ConsentState>(page_consent_state(profile, std::move(consent_folder), *context->granted));
   context->location.state = std::make_shared<LocationState>();
   context->location.state->backend = open_location_host();
+  if (context->has_capability("host.auth")) {
+    std::expected<std::shared_ptr<AuthHost>, std::string> host = build_page_auth_host(profile, page_url);
+    if (host) {
+      context->auth.state = *host;
+      context->session = *host;
+    } else {
+      context->auth.unavailable = std::move(host.error());
+    }
+    context->auth_page = new_auth_page_state();
+  }
   context->profile = std::make_shared<const HostAppProfile>(std::move(profile));
   std::optional<fs::path> app_root = app_file_root_of(page_url);
   std::shared_ptr<scene::ChildProcessRegistry> children = build_file_modules(*context, page_url, app_root);

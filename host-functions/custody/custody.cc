@@ -195,6 +195,14 @@ HostExpected<std::optional<TokenSet>> KeyringTokenStore::load(std::string_view s
   return read;
 }
 
+HostExpected<std::optional<TokenSet>> KeyringTokenStore::load_uncached(std::string_view service) {
+  if (!read_cache_) return read_custody(*store_, service);
+  std::lock_guard lock(read_cache_->mutex_);
+  HostExpected<std::optional<TokenSet>> read = read_custody(*store_, service);
+  if (read) read_cache_->entries_[std::string(service)] = *read;
+  return read;
+}
+
 HostExpected<void> KeyringTokenStore::store(std::string_view service, const TokenSet& set) {
   const std::string text = token_set_text(set);
   std::unique_lock<std::mutex> cache_lock;

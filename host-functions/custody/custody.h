@@ -51,6 +51,11 @@ class TokenStore {
   virtual ~TokenStore() = default;
   [[nodiscard]] virtual std::string debug_form() const = 0;
   [[nodiscard]] virtual HostExpected<std::optional<TokenSet>> load(std::string_view service) = 0;
+  // The set as the store holds it now, past any cache of this process (which it then refreshes): what a refresh
+  // must start from when another process may have renewed the tokens.
+  [[nodiscard]] virtual HostExpected<std::optional<TokenSet>> load_uncached(std::string_view service) {
+    return load(service);
+  }
   [[nodiscard]] virtual HostExpected<void> store(std::string_view service, const TokenSet& set) = 0;
   // Whether the main entry existed.
   [[nodiscard]] virtual HostExpected<bool> clear(std::string_view service) = 0;
@@ -91,6 +96,7 @@ class KeyringTokenStore final : public TokenStore {
 
   [[nodiscard]] std::string debug_form() const override;
   [[nodiscard]] HostExpected<std::optional<TokenSet>> load(std::string_view service) override;
+  [[nodiscard]] HostExpected<std::optional<TokenSet>> load_uncached(std::string_view service) override;
   [[nodiscard]] HostExpected<void> store(std::string_view service, const TokenSet& set) override;
   [[nodiscard]] HostExpected<bool> clear(std::string_view service) override;
 

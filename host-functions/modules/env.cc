@@ -26,7 +26,8 @@ std::optional<std::string> executable_path() {
   return path.string();
 }
 
-// The process's MORVA_KYX_ISSUER when not blank, else the manifest's when not blank.
+}  // namespace
+
 std::optional<std::string> kyx_issuer(const EnvMap& manifest_env) {
   if (std::optional<std::string> value = base::env_raw(kKyxIssuerVar); value && !base::trim_ascii(*value).empty()) {
     return value;
@@ -35,8 +36,6 @@ std::optional<std::string> kyx_issuer(const EnvMap& manifest_env) {
   if (it != manifest_env.end() && !base::trim_ascii(it->second).empty()) return it->second;
   return std::nullopt;
 }
-
-}  // namespace
 
 std::string_view runtime_arch() {
 #if defined(__x86_64__)

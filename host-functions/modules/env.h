@@ -2,6 +2,8 @@
 // and the page. Capability "host.env".
 #pragma once
 
+#include <optional>
+
 #include <array>
 #include <expected>
 #include <string_view>
@@ -26,6 +28,9 @@ enum class EnvMethod { Get, Has, List };
 
 // The architecture this shell was built for, as the map names it ("x86_64", "aarch64").
 [[nodiscard]] std::string_view runtime_arch();
+
+// The identity service's issuer: the process's MORVA_KYX_ISSUER when not blank, else the manifest's when not blank.
+[[nodiscard]] std::optional<std::string> kyx_issuer(const EnvMap& manifest_env);
 
 [[nodiscard]] HostResult run_env_method(const EnvMap& env, EnvMethod method, const base::json::Json& args);
 

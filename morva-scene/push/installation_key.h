@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "morva-base/base64url.h"
 #include "morva-base/error.h"
 #include "morva-base/json/json.h"
 #include "platform/credential_store.h"
@@ -64,9 +65,8 @@ void set_installation_key_store(KeyStoreOpener opener);
 
 // ---- The pieces, for the proofs' readers and tests ----
 
-// RFC 4648 base64url without padding; decoding refuses padding, other characters and non-zero spare bits.
-[[nodiscard]] std::string encode_base64url(std::span<const std::uint8_t> bytes);
-[[nodiscard]] std::optional<std::vector<std::uint8_t>> decode_base64url(std::string_view text);
+using base::decode_base64url;
+using base::encode_base64url;
 
 // The public point of a valid scalar.
 [[nodiscard]] std::optional<std::array<std::uint8_t, 65>> p256_public_point(std::span<const std::uint8_t> scalar);

@@ -1,0 +1,32 @@
+// host.auth: the capability check, the sign-in host's availability, the arguments and the methods. App scripts
+// never see a token: they receive identity claims, status values and event names.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "host-functions/auth/auth_host.h"
+#include "host-functions/host_call.h"
+
+namespace morva::host {
+
+// The page's sign-in step in flight, of which `loginPoll` collects the outcome.
+struct AuthPageState;
+
+// A consumer app's sign-in through the identity app: the outcome of the broker worker.
+struct BrokerLoginOutcome {
+  enum class Kind { Claims, ReturnedEarly, Refused, Unreachable };
+  Kind kind = Kind::Unreachable;
+  base::json::Json claims;
+  std::string reason;
+};
+// Runs on the "zuno-login" thread; the identity app's broker client installs its own.
+using BrokerLoginWorker = std::function<std::expected<BrokerLoginOutcome, HostError>(std::shared_ptr<AuthHost>)>;
+void set_broker_login_worker(BrokerLoginWorker worker);
+
+[[nodiscard]] std::shared_ptr<AuthPageState> new_auth_page_state();
+
+// `dispatch_auth_method` (dispatch.h) is defined with the methods.
+
+}  // namespace morva::host
