@@ -1,0 +1,388 @@
+// host.auth against a loopback issuer: discovery, the authorization request and its redirect, the code exchange
+// with the id token's checks, refresh with rotation, sign-out, and the dispatch rules in front of them.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include "host-functions/auth/auth_host.h"
+#include "host-functions/auth/auth_module.h"
+#include "host-functions/auth/oidc/provider.h"
+#include "host-functions/auth/sign_in_slots.h"
+#include "host-functions/dispatch.h"
+#include "host-functions/tests/fake_issuer.h"
+#include "host-functions/tests/host_test_support.h"
+#include "morva-base/json/text.h"
+#include "morva-base/testing/temp_dir.h"
+#include "platform/credential_store.h"
+
+namespace morva::host {
+namespace {
+
+using base::json::Json;
+using testing::FakeIssuer;
+
+constexpr std::string_view kRedirect = "zuno-test://auth/callback";
+
+Json call(HostCallContext& context, std::string_view method, std::string_view args = "{}") {
+  HostResult result = dispatch_host_method(context, "auth", method, args);
+  return result ? Json{{"value", *result}} : Json{{"error", result.error().to_string()}};
+}
+
+struct Custody {
+  std::shared_ptr<platform::MemoryCredentialStore> entries = std::make_shared<platform::MemoryCredentialStore>();
+  base::testing::TempDir morva_folder;
+  std::shared_ptr<TokenStore> store() {
+    return std::make_shared<KeyringTokenStore>(entries, std::make_shared<TokenReadCache>(), morva_folder.path());
+  }
+};
+
+class AuthTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(issuer.ok()) << "the fake issuer did not start";
+    reset_sign_in_state_for_testing();
+    host = make_host(custody.store());
+  }
+
+  std::shared_ptr<AuthHost> make_host(std::shared_ptr<TokenStore> store, std::string client_id = "vantrel-id") {
+    AuthConfig config{issuer.origin(), std::move(client_id), std::string(kRedirect), {"openid", "profile"}};
+    auto made = AuthHost::create("dev.morva.zuno.auth.test.1", config, std::move(store));
+    EXPECT_TRUE(made) << made.error().to_string();
+    (*made)->event_sink = std::make_shared<QueueAuthEventSink>();
+    (*made)->refresh_lock_folder = custody.morva_folder.path();
+    return *made;
+  }
+
+  std::shared_ptr<HostCallContext> context_for(const std::shared_ptr<AuthHost>& auth_host) {
+    auto context = testing::context_with({"host.auth"});
+    context->auth.state = auth_host;
+    return context;
+  }
+
+  // login, loginPoll until the request is ready, then the browser's round trip: the redirect URL.
+  std::string authorize_redirect(HostCallContext& context) {
+    Json answer = call(context, "login");
+    EXPECT_EQ(answer, (Json{{"value", {{"loginPreparing", true}}}}));
+    for (int i = 0; i < 500 && answer["value"].is_object() && answer["value"].contains("loginPreparing"); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      answer = call(context, "loginPoll");
+    }
+    EXPECT_EQ(answer["value"]["inWindow"], true) << answer.dump();
+    EXPECT_EQ(answer["value"]["redirectUri"], kRedirect);
+    return testing::follow_to_redirect(answer["value"]["authorizeUrl"].get<std::string>(), kRedirect);
+  }
+
+  std::optional<TokenSet> kept() { return *host->token_store->load_uncached(host->custody_scope); }
+
+  std::string sign_in() {
+    auto context = context_for(host);
+    const std::string redirect = authorize_redirect(*context);
+    const Json claims = call(*context, "completeLogin", base::json::to_text(Json{{"url", redirect}}));
+    EXPECT_EQ(claims["value"]["sub"], "user-1") << claims.dump();
+    return redirect;
+  }
+
+  FakeIssuer issuer;
+  Custody custody;
+  std::shared_ptr<AuthHost> host;
+};
+
+TEST(AuthDispatchTest, CapabilityAvailabilityAndArgumentsComeFirstInThatOrder) {
+  auto denied = testing::context_with({});
+  EXPECT_EQ(call(*denied, "noSuchMethod")["error"], "capability 'host.auth' is not granted");
+  auto unavailable = testing::context_with({"host.auth"});
+  unavailable->auth.unavailable =
+      "host.auth requires an `auth` section ({ clientId, redirectUri, scopes }) in zuno-package.json";
+  EXPECT_EQ(call(*unavailable, "claims", "{")["error"],
+            "host.auth failed: host.auth requires an `auth` section ({ clientId, redirectUri, scopes }) in "
+            "zuno-package.json");
+}
+
+TEST(AuthDispatchTest, CustodyScopeRule) {
+  const AuthConfig config{"https://id.example", "app", "app://cb", {"openid"}};
+  const std::shared_ptr<TokenStore> store = Custody().store();
+  EXPECT_EQ(AuthHost::create(" scope.1 ", config, store).value()->custody_scope, " scope.1 ");
+  const std::pair<std::string, std::string> refused[] = {
+      {std::string(193, 'a'), "host auth scope must be at most 192 bytes"},
+      {"a/b", "host auth scope may contain only letters, numbers, '.', '_', '-', and ':'"},
+      {"  ", "host auth scope must not be empty"},
+  };
+  for (const auto& [scope, message] : refused) {
+    auto made = AuthHost::create(scope, config, store);
+    ASSERT_FALSE(made) << scope;
+    EXPECT_EQ(made.error().to_string(), message);
+  }
+  AuthConfig bad_redirect = config;
+  bad_redirect.redirect_uri = "not a url";
+  EXPECT_TRUE(AuthHost::create("s", bad_redirect, store).error().to_string().starts_with("redirect_uri is not a valid URL: "));
+}
+
+TEST_F(AuthTest, DiscoveryKeepsTheIssuerPathAndChecksWhatItReads) {
+  issuer.control({{"prefix", "/realm"}, {"discovery_redirect", true}});
+  auto metadata = discover_provider(issuer.origin() + "/realm///");
+  ASSERT_TRUE(metadata) << metadata.error().to_string();
+  EXPECT_EQ(metadata->token_endpoint, issuer.origin() + "/token");
+  const Json fetched = issuer.log();
+  ASSERT_EQ(fetched.size(), 2u);
+  EXPECT_EQ(fetched[0]["path"], "/realm/.well-known/openid-configuration");
+  EXPECT_EQ(fetched[1]["path"], "/moved/openid-configuration");
+
+  const std::string realm = issuer.origin() + "/realm";
+  const struct {
+    Json control;
+    std::string message;
+  } cases[] = {
+      {{{"discovery_redirect", false}, {"discovery_status", 500}},
+       "OIDC discovery returned HTTP 500 Internal Server Error"},
+      {{{"discovery_status", 200}, {"document", {{"issuer", "{origin}/Realm"}}}},
+       "discovery document claims issuer '" + issuer.origin() + "/Realm' but was fetched from '" + realm + "'"},
+      {{{"document", {{"token_endpoint", nullptr}}}}, "OIDC discovery document is malformed: missing field `token_endpoint`"},
+      {{{"document", {{"token_endpoint", "http://example.com/token"}}}},
+       "token_endpoint must use https unless its host is loopback"},
+  };
+  for (const auto& c : cases) {
+    issuer.control(c.control);
+    auto failed = discover_provider(realm);
+    ASSERT_FALSE(failed) << c.message;
+    EXPECT_EQ(failed.error().to_string(), "host.auth.discover failed: " + c.message);
+    issuer.control({{"document", Json::object()}});
+  }
+  EXPECT_EQ(discover_provider("http://example.com").error().to_string(),
+            "host.auth.discover failed: issuer must use https unless its host is loopback");
+}
+
+TEST_F(AuthTest, SignInInTheWindowKeepsTheTokensAndShowsOnlyClaims) {
+  auto context = context_for(host);
+  const std::string redirect = authorize_redirect(*context);
+  ASSERT_FALSE(redirect.empty());
+  const Json authorize = issuer.requests_to("/authorize")[0];
+  const Json query = [&] {
+    Json pairs = Json::object();
+    base::Result<base::Url> url = base::Url::parse("http://x/?" + authorize["query"].get<std::string>());
+    for (std::string piece : {"response_type", "client_id", "redirect_uri", "scope", "state", "nonce",
+                              "code_challenge", "code_challenge_method"}) {
+      pairs[piece] = url->search().find(piece + "=") != std::string::npos;
+    }
+    return pairs;
+  }();
+  for (const auto& [name, present] : query.items()) EXPECT_TRUE(present.get<bool>()) << name;
+  EXPECT_NE(authorize["query"].get<std::string>().find("scope=openid+profile"), std::string::npos);
+  EXPECT_NE(authorize["query"].get<std::string>().find("redirect_uri=zuno-test%3A%2F%2Fauth%2Fcallback"),
+            std::string::npos);
+  EXPECT_EQ(peek_in_window_login(), host);
+
+  const Json claims = call(*context, "completeLogin", base::json::to_text(Json{{"url", redirect}}));
+  EXPECT_EQ(claims["value"]["sub"], "user-1") << claims.dump();
+  EXPECT_EQ(call(*context, "claims")["value"]["name"], "Test User");
+  const std::optional<TokenSet> set = kept();
+  ASSERT_TRUE(set);
+  EXPECT_EQ(set->audiences, std::vector<std::string>{"lumo-api"});
+  EXPECT_TRUE(set->refresh_token);
+  EXPECT_TRUE(set->expires_at_unix);
+  const Json token_request = issuer.requests_to("/token")[0]["form"];
+  EXPECT_EQ(token_request["grant_type"], "authorization_code");
+  EXPECT_EQ(token_request["code_verifier"].get<std::string>().size(), 43u);
+  // The same redirect again: its state is spent.
+  EXPECT_EQ(call(*context, "completeLogin", base::json::to_text(Json{{"url", redirect}}))["error"],
+            "host.auth.callback failed: unknown or already-used login state");
+}
+
+TEST_F(AuthTest, RedirectMustMatchAndCarryTheLiveState) {
+  AuthConfig config{issuer.origin(), "vantrel-id", "https://app.example/cb", {"openid"}};
+  auto https_host = AuthHost::create("s", config, custody.store()).value();
+  EXPECT_TRUE(https_host->matches_redirect_uri(base::Url::parse("https://app.example:443/cb?code=1").value()));
+  for (const char* other : {"https://app.example/other", "http://app.example/cb", "https://app.example.org/cb",
+                            "https://app.example:8443/cb"}) {
+    EXPECT_FALSE(https_host->matches_redirect_uri(base::Url::parse(other).value())) << other;
+  }
+
+  auto context = context_for(host);
+  const std::string redirect = authorize_redirect(*context);
+  const std::string query = redirect.substr(redirect.find('?'));
+  const auto complete = [&](const std::string& url) {
+    return call(*context, "completeLogin", base::json::to_text(Json{{"url", url}}));
+  };
+  EXPECT_EQ(complete("zuno-test://auth/elsewhere" + query)["error"],
+            "host.auth.callback failed: callback does not match the registered redirect URI");
+  EXPECT_EQ(complete(std::string(kRedirect) + query + "&state=forged")["error"],
+            "host.auth.callback failed: unknown or already-used login state");
+  EXPECT_EQ(complete(redirect)["value"]["sub"], "user-1");
+}
+
+TEST_F(AuthTest, AnAuthorizationRequestLapsesAfterTenMinutes) {
+  auto context = context_for(host);
+  const std::string redirect = authorize_redirect(*context);
+  const auto started = std::chrono::steady_clock::now();
+  host->steady_now = [started] { return started + std::chrono::minutes(11); };
+  EXPECT_EQ(call(*context, "completeLogin", base::json::to_text(Json{{"url", redirect}}))["error"],
+            "host.auth.callback failed: unknown or already-used login state");
+}
+
+TEST_F(AuthTest, IdTokensThatFailACheckLeaveCustodyEmpty) {
+  const struct {
+    Json control;
+    std::string message;
+  } cases[] = {
+      {{{"id_key", "other"}}, "id_token signature does not verify against the issuer's keys"},
+      {{{"id_alg", "none"}}, "id_token uses an unsupported signing algorithm 'none'"},
+      {{{"id_claims", {{"iss", "https://evil.example"}}}},
+       "id_token issuer 'https://evil.example' is not the discovered issuer '" + issuer.origin() + "'"},
+      {{{"id_claims", {{"aud", "someone-else"}}}}, "id_token audience does not name this app's client id"},
+      {{{"id_claims", {{"exp_offset", -61}}}}, "id_token has expired"},
+      {{{"id_claims", {{"nonce", "replayed"}}}}, "id_token nonce does not match this login attempt"},
+  };
+  for (const auto& c : cases) {
+    issuer.control({{"id_key", "main"}, {"id_alg", "RS256"}, {"id_claims", Json::object()}});
+    issuer.control(c.control);
+    auto context = context_for(host);
+    const std::string redirect = authorize_redirect(*context);
+    EXPECT_EQ(call(*context, "completeLogin", base::json::to_text(Json{{"url", redirect}}))["error"],
+              "host.auth.exchange failed: " + c.message);
+    EXPECT_FALSE(kept()) << c.message;
+  }
+  // Within the leeway the token is taken.
+  issuer.control({{"id_claims", {{"exp_offset", -50}}}});
+  sign_in();
+}
+
+TEST_F(AuthTest, TheTokenEndpointChecksTheVerifierAndItsRedirectsAreNotFollowed) {
+  auto context = context_for(host);
+  const std::string redirect = authorize_redirect(*context);
+  host->replace_pending_verifier_for_testing(std::string(43, 'A'));
+  EXPECT_EQ(call(*context, "completeLogin", base::json::to_text(Json{{"url", redirect}}))["error"],
+            "host.auth.exchange failed: token endpoint rejected the request: invalid_grant: PKCE verification failed");
+
+  FakeIssuer elsewhere;
+  ASSERT_TRUE(elsewhere.ok());
+  issuer.control({{"token_redirect", elsewhere.origin() + "/token"}});
+  const std::string second = authorize_redirect(*context);
+  EXPECT_EQ(call(*context, "completeLogin", base::json::to_text(Json{{"url", second}}))["error"],
+            "host.auth.exchange failed: token endpoint rejected the request: HTTP 307 Temporary Redirect");
+  EXPECT_EQ(elsewhere.log(), Json::array());
+  EXPECT_FALSE(kept());
+}
+
+TEST_F(AuthTest, FreshTokensAreRenewedThirtySecondsAhead) {
+  sign_in();
+  const std::uint64_t expires = *kept()->expires_at_unix;
+  const std::string first_access = kept()->access_token;
+  host->unix_now = [expires] { return expires - 31; };
+  EXPECT_EQ(host->fresh_token_set().value()->access_token, first_access);
+  EXPECT_TRUE(issuer.requests_to("/token").size() == 1);
+  host->unix_now = [expires] { return expires - 30; };
+  auto renewed = host->fresh_token_set();
+  ASSERT_TRUE(renewed && *renewed);
+  EXPECT_NE((*renewed)->access_token, first_access);
+  EXPECT_EQ(issuer.requests_to("/token").back()["form"]["grant_type"], "refresh_token");
+  EXPECT_EQ(host->bearer_for_audience("lumo-api").value(), (*renewed)->access_token);
+  EXPECT_EQ(host->bearer_for_audience("other-api").value(), std::nullopt);
+}
+
+TEST_F(AuthTest, RefreshFailuresEndTheSessionOnlyOnInvalidGrant) {
+  sign_in();
+  const std::uint64_t expires = *kept()->expires_at_unix;
+  host->unix_now = [expires] { return expires - 5; };
+  (void)take_auth_events();
+
+  issuer.control({{"token_status", 500}, {"token_error", "server_error"}});
+  EXPECT_EQ(host->refresh_token_set().error().to_string(), "host.auth.refresh failed: token endpoint rejected the request: server_error: forced");
+  EXPECT_TRUE(kept());
+  // Down, or refusing for its own reasons: the expiring set still serves until it expires.
+  EXPECT_TRUE(host->fresh_token_set().value());
+  host->unix_now = [expires] { return expires + 1; };
+  EXPECT_EQ(host->fresh_token_set().error().to_string(), "host.auth.refresh failed: token endpoint rejected the request: server_error: forced");
+
+  issuer.control({{"token_status", 400}, {"token_error", "invalid_grant"}});
+  auto context = context_for(host);
+  EXPECT_EQ(call(*context, "verifySession")["value"], false);
+  EXPECT_FALSE(kept());
+  EXPECT_EQ(call(*context, "takeEvents")["value"], Json::array({"session-expired"}));
+  EXPECT_EQ(call(*context, "takeEvents")["value"], Json::array());
+}
+
+TEST_F(AuthTest, TwoProcessesUnderRotationKeepTheNewestToken) {
+  sign_in();
+  // A second process: its own read cache over the same store, filled before the first one refreshes.
+  auto second = make_host(custody.store());
+  ASSERT_TRUE(second->token_store->load(second->custody_scope).value());
+  ASSERT_EQ(host->refresh_token_set().value(), true);
+  const std::string newest = *kept()->refresh_token;
+  ASSERT_EQ(second->refresh_token_set().value(), true) << "the second process sent a spent refresh token";
+  EXPECT_NE(*kept()->refresh_token, newest);
+  // No refresh token went out twice.
+  std::set<std::string> sent;
+  for (const Json& request : issuer.requests_to("/token")) {
+    if (request["form"]["grant_type"] != "refresh_token") continue;
+    EXPECT_TRUE(sent.insert(request["form"]["refresh_token"].get<std::string>()).second) << request.dump();
+  }
+  EXPECT_EQ(sent.size(), 2u);
+  EXPECT_EQ(take_auth_events(), std::vector<std::string>{});
+}
+
+TEST_F(AuthTest, VerifySessionWithoutRefreshTokenHoldsUntilExpiry) {
+  TokenSet set{"opaque", std::nullopt, Json{{"sub", "u"}}, {}, std::uint64_t{1000}};
+  ASSERT_TRUE(host->token_store->store(host->custody_scope, set));
+  auto context = context_for(host);
+  host->unix_now = [] { return std::uint64_t{999}; };
+  EXPECT_EQ(call(*context, "verifySession")["value"], true);
+  host->unix_now = [] { return std::uint64_t{1000}; };
+  EXPECT_EQ(call(*context, "verifySession")["value"], false);
+  EXPECT_EQ(issuer.log(), Json::array());
+}
+
+TEST_F(AuthTest, LogoutRevokesAndClears) {
+  sign_in();
+  const TokenSet set = *kept();
+  auto context = context_for(host);
+  ::testing::internal::CaptureStderr();
+  const Json first = call(*context, "logout");
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(first["value"], true);
+  EXPECT_NE(printed.find("[host.auth] single sign-out: expired shared KYX session cookie for 127.0.0.1\n"),
+            std::string::npos);
+  EXPECT_EQ(call(*context, "logout")["value"], false);
+  EXPECT_EQ(call(*context, "claims")["value"], nullptr);
+  Json revoked;
+  for (int i = 0; i < 500 && revoked.size() < 2; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    revoked = issuer.requests_to("/revoke");
+  }
+  ASSERT_EQ(revoked.size(), 2u);
+  EXPECT_EQ(revoked[0]["form"]["token_type_hint"], "refresh_token");
+  EXPECT_EQ(revoked[0]["form"]["token"], *set.refresh_token);
+  EXPECT_EQ(revoked[1]["form"]["token_type_hint"], "access_token");
+  EXPECT_EQ(revoked[1]["form"]["client_id"], "vantrel-id");
+}
+
+TEST_F(AuthTest, CapturedRedirectsReachOnlyTheirOwnApp) {
+  register_sign_in_redirect_prefix(std::string(kRedirect));
+  register_sign_in_redirect_prefix("other-app://cb");
+  EXPECT_FALSE(capture_sign_in_redirect("zuno-test://elsewhere?code=1"));
+  ASSERT_TRUE(capture_sign_in_redirect("other-app://cb?code=1&state=2"));
+  auto context = context_for(host);
+  EXPECT_EQ(call(*context, "pollCallback")["value"], nullptr);
+  const std::string redirect = authorize_redirect(*context);
+  ASSERT_TRUE(capture_sign_in_redirect(redirect));
+  EXPECT_EQ(call(*context, "pollCallback")["value"]["sub"], "user-1");
+  EXPECT_EQ(take_login_callback("other-app://cb"), "other-app://cb?code=1&state=2");
+}
+
+TEST_F(AuthTest, LoginStartsOneStepAtATime) {
+  auto context = context_for(host);
+  EXPECT_EQ(call(*context, "loginPoll")["error"], "host.auth.login failed: no sign-in preparation is pending");
+  EXPECT_TRUE(call(*context, "login").contains("value"));
+  EXPECT_EQ(call(*context, "login")["error"], "host.auth.login failed: sign-in is already starting");
+  auto consumer = context_for(make_host(custody.store(), "notes-app"));
+  Json answer = call(*consumer, "login");
+  for (int i = 0; i < 500 && answer.contains("value"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    answer = call(*consumer, "loginPoll");
+  }
+  EXPECT_EQ(answer["error"], "host.auth.login failed: the Vantrel ID desktop broker is not reachable");
+}
+
+}  // namespace
+}  // namespace morva::host
