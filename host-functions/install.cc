@@ -7,6 +7,7 @@
 
 #include "host-functions/auth/auth_install.h"
 #include "host-functions/auth/auth_module.h"
+#include "host-functions/auth/window_sign_in.h"
 #include "host-functions/dev_manifest.h"
 #include "host-functions/dispatch.h"
 #include "host-functions/file_modules.h"
@@ -23,6 +24,7 @@
 #include "morva-js/engine/v8/realm.h"
 #include "morva-js/media/media_policy.h"
 #include "morva-scene/page/runtime/host_install_hook.h"
+#include "morva-scene/page/services/assistant_authorisation.h"
 #include "morva-scene/push/assistant_api.h"
 
 namespace morva::host {
@@ -182,6 +184,19 @@ base::Result<scene::HostInstallResult> install_host_functions(js::ScriptEngine& 
 
   scene::HostInstallResult result;
   base::Result<base::Url> url = base::Url::parse(page_url);
+  // The app's own pages reach the assistant API with the signed-in user's token for its audience.
+  if (context->auth.state && url) {
+    std::weak_ptr<AuthHost> weak = context->auth.state;
+    scene::install_assistant_fetch_rules(
+        url->origin().serialize(), scene::lumo_api_base().value_or(""),
+        [weak](std::string_view audience) -> base::Result<std::optional<std::string>> {
+          const std::shared_ptr<AuthHost> host = weak.lock();
+          if (!host) return std::optional<std::string>();
+          std::expected<std::optional<std::string>, HostError> bearer = host->bearer_for_audience(audience);
+          if (!bearer) return base::fail(bearer.error().to_string());
+          return *bearer;
+        });
+  }
   result.host_origin = js::page_host_origin(page_url).value_or("");
   result.trusted_app_origin =
       url && (url->scheme() == "file" || url->scheme() == "zuno-asset" || matches_dev_url_origin(*url));
@@ -197,6 +212,7 @@ base::Result<scene::HostInstallResult> install_host_functions(js::ScriptEngine& 
 }
 
 void install_host_api_step() {
+  scene::install_sign_in_services(host_sign_in_services());
   scene::install_host_install_step(
       [](js::ScriptEngine& engine, std::string_view page_url) { return install_host_functions(engine, page_url); });
 }

@@ -6,6 +6,7 @@
 #include "host-functions/auth/sign_in_slots.h"
 #include "host-functions/custody/custody.h"
 #include "host-functions/modules/env.h"
+#include "morva-net/page_fetch.h"
 
 namespace morva::host {
 
@@ -57,7 +58,23 @@ std::expected<std::shared_ptr<AuthHost>, std::string> build_page_auth_host(const
   }
   (*host)->event_sink = std::make_shared<QueueAuthEventSink>();
   register_sign_in_redirect_prefix((*host)->config.redirect_uri);
+  net::register_login_redirect_uri((*host)->config.redirect_uri);
+  set_current_sign_in_host(*host);
   return std::move(*host);
+}
+
+scene::RegistrationSources auth_push_registration_sources() {
+  scene::RegistrationSources sources;
+  sources.identity = []() -> std::optional<scene::RegistrationIdentity> {
+    const std::shared_ptr<AuthHost> host = current_sign_in_host();
+    if (!host) return std::nullopt;
+    scene::RegistrationIdentity identity{host->config.client_id, std::nullopt};
+    if (HostExpected<std::optional<TokenSet>> set = host->token_store->load(host->custody_scope); set && *set) {
+      identity.access_token = (*set)->access_token;
+    }
+    return identity;
+  };
+  return sources;
 }
 
 }  // namespace morva::host

@@ -15,6 +15,7 @@
 #include "morva-base/locked.h"
 #include "morva-base/log.h"
 #include "morva-net/cookie_store.h"
+#include "morva-scene/page/navigation/sign_in_completion.h"
 #include "morva-scene/push/device_registration.h"
 
 namespace morva::host {
@@ -113,6 +114,7 @@ HostResult broker_answer(Outcome<BrokerLoginOutcome> outcome) {
 HostResult direct_answer(Outcome<AuthorizationRequest> outcome, const std::shared_ptr<AuthHost>& host) {
   if (!outcome) return std::unexpected(std::move(outcome.error()));
   set_in_window_login(host);
+  scene::set_pending_in_window_login(scene::PendingInWindowLogin{outcome->state, host->config.client_id});
   Json answer = Json::object();
   answer["authorizeUrl"] = outcome->authorization_url;
   answer["state"] = outcome->state;
@@ -257,7 +259,7 @@ constexpr std::array<std::pair<std::string_view, AuthMethod>, 18> kMethods = {{
 HostResult dispatch_auth_method(HostCallContext& context, std::string_view method, std::string_view args_text) {
   if (!context.has_capability("host.auth")) return std::unexpected(HostError::CapabilityDenied{"host.auth"});
   if (!context.auth.state) {
-    return failed(kAuth, context.auth.unavailable.value_or("host.auth has no sign-in host"));
+    return failed(kAuth, context.auth.unavailable.value_or("host.auth is not available in this build"));
   }
   HostResult args = parse_host_args(args_text);
   if (!args) return args;

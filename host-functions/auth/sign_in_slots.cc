@@ -24,6 +24,11 @@ base::Locked<std::shared_ptr<AuthHost>>& in_window_login_slot() {
   return slot;
 }
 
+base::Locked<std::shared_ptr<AuthHost>>& current_host_slot() {
+  static base::Locked<std::shared_ptr<AuthHost>> slot;
+  return slot;
+}
+
 base::Locked<std::vector<std::string>>& auth_event_queue() {
   static base::Locked<std::vector<std::string>> queue;
   return queue;
@@ -58,6 +63,10 @@ std::optional<std::string> take_login_callback(std::string_view redirect_uri) {
   return url;
 }
 
+void set_current_sign_in_host(std::shared_ptr<AuthHost> host) { *current_host_slot().lock() = std::move(host); }
+
+std::shared_ptr<AuthHost> current_sign_in_host() { return *current_host_slot().lock(); }
+
 void set_in_window_login(std::shared_ptr<AuthHost> host) { *in_window_login_slot().lock() = std::move(host); }
 
 std::shared_ptr<AuthHost> take_in_window_login() {
@@ -78,6 +87,7 @@ void reset_sign_in_state_for_testing() {
   redirect_prefixes().lock()->clear();
   login_callback_queue().lock()->clear();
   *in_window_login_slot().lock() = nullptr;
+  *current_host_slot().lock() = nullptr;
   auth_event_queue().lock()->clear();
 }
 

@@ -20,6 +20,10 @@ void register_sign_in_redirect_prefix(const std::string& redirect_uri);
 // Takes the first queued URL that begins with `redirect_uri`; the others stay in their order.
 [[nodiscard]] std::optional<std::string> take_login_callback(std::string_view redirect_uri);
 
+// The sign-in host of the page built last: the process's signed-in identity for push and the assistant API.
+void set_current_sign_in_host(std::shared_ptr<AuthHost> host);
+[[nodiscard]] std::shared_ptr<AuthHost> current_sign_in_host();
+
 void set_in_window_login(std::shared_ptr<AuthHost> host);
 [[nodiscard]] std::shared_ptr<AuthHost> take_in_window_login();
 [[nodiscard]] std::shared_ptr<AuthHost> peek_in_window_login();

@@ -259,7 +259,8 @@ PageAttempt load_page_until(const net::HttpClient& client, const std::string& ur
     timing.line("GET response received (" + net::status_with_reason(status) + ")");
   });
   if (auto* native = std::get_if<net::NativeRedirect>(&outcome)) {
-    timing.line("GET native redirect: " + native->target);
+    // A sign-in redirect carries its code in the query: the line names the target without it.
+    timing.line("GET native redirect: " + native->target.substr(0, native->target.find('?')));
     PageLoadResult result;
     result.final_url = native->target;
     return {std::move(result)};

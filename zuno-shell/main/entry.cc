@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "engine-3d/service/canvas3d_engine.h"
+#include "host-functions/auth/auth_install.h"
 #include "host-functions/install.h"
 #include "morva-base/env.h"
 #include "morva-base/log.h"
@@ -59,9 +60,9 @@ Result<void> launch_window(const Cli& cli) {
 
   morva::base::init_logging();
 
-  // The page's tick registers the device for push messages. Sign-in is not part of this build, so the step sees
-  // no identity context (the app id "lumo-app", no custodied token) and waits for a session bearer.
-  morva::scene::install_push_registration_step([] { morva::scene::push_registration_step({}); });
+  // The page's tick registers the device for push messages, as the signed-in app with its custodied token.
+  morva::scene::install_push_registration_step(
+      [] { morva::scene::push_registration_step(morva::host::auth_push_registration_sources()); });
   // Every page runtime gets the host API (`host.*` and its bridge native).
   morva::host::install_host_api_step();
 

@@ -7,6 +7,7 @@
 #include "morva-base/env.h"
 #include "morva-base/log.h"
 #include "morva-base/text.h"
+#include "morva-net/page_fetch.h"
 #include "morva-scene/loader/web_font_registration.h"
 #include "morva-scene/loader/web_font_requests.h"
 #include "morva-scene/text/text_metrics.h"
@@ -49,6 +50,12 @@ void RunnerState::apply_page_load_result() {
   }
   const auto t0 = Clock::now();
   pending_web_url.reset();
+  // A load that ends in a sign-in redirect finishes the sign-in; the redirect never becomes the current URL.
+  if (!result.html && !result.package && result.final_url && net::is_login_redirect_uri(*result.final_url)) {
+    shell_state_set_loading(false);
+    (void)complete_in_window_login(*result.final_url, ShellNavigation{});
+    return;
+  }
   if (result.final_url && !base::trim_ascii(*result.final_url).empty()) {
     set_shell_current_url(*result.final_url);
     url = *result.final_url;
