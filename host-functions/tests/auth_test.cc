@@ -9,11 +9,15 @@
 
 #include "host-functions/auth/auth_host.h"
 #include "host-functions/auth/auth_module.h"
+#include "host-functions/auth/oidc/id_token.h"
+#include "host-functions/auth/oidc/native_login.h"
 #include "host-functions/auth/oidc/provider.h"
+#include "host-functions/auth/oidc/token_endpoint.h"
 #include "host-functions/auth/sign_in_slots.h"
 #include "host-functions/dispatch.h"
 #include "host-functions/tests/fake_issuer.h"
 #include "host-functions/tests/host_test_support.h"
+#include "morva-base/base64url.h"
 #include "morva-base/json/text.h"
 #include "morva-base/testing/temp_dir.h"
 #include "platform/credential_store.h"
@@ -118,6 +122,83 @@ TEST(AuthDispatchTest, CustodyScopeRule) {
   AuthConfig bad_redirect = config;
   bad_redirect.redirect_uri = "not a url";
   EXPECT_TRUE(AuthHost::create("s", bad_redirect, store).error().to_string().starts_with("redirect_uri is not a valid URL: "));
+}
+
+TEST(AuthTokenTextTest, JwtPayloadsAudiencesAndTokenTypes) {
+  const auto payload = [](std::string_view json) { return "h." + base::encode_base64url(json) + ".s"; };
+  const std::pair<std::string, std::string> refused[] = {
+      {"a.b", "token is not a three-segment JWT"},
+      {"a.b.c.d", "token is not a three-segment JWT"},
+      {"a..c", "JWT payload is not JSON: "},
+      {"h." + base::encode_base64url(std::string_view("{}")) + "=.s", "JWT payload is not base64url: "},
+      {"h.e30+.s", "JWT payload is not base64url: "},
+  };
+  for (const auto& [token, message] : refused) {
+    auto claims = decode_id_token_claims(token);
+    ASSERT_FALSE(claims) << token;
+    EXPECT_TRUE(claims.error().to_string().starts_with("host.auth.claims failed: " + message)) << claims.error().to_string();
+  }
+  EXPECT_EQ(decode_id_token_claims(payload("[1]")).value(), Json::array({1}));
+  EXPECT_EQ(token_audiences(decode_id_token_claims(payload(R"({"aud":["a",2,"b"]})")).value()),
+            (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(token_audiences(Json{{"aud", "one"}}), std::vector<std::string>{"one"});
+  for (const char* type : {"Bearer", "BEARER", "bearer"}) EXPECT_TRUE(check_bearer_token_type(type, "host.auth.exchange"));
+  EXPECT_EQ(check_bearer_token_type("mac", "host.auth.exchange").error().to_string(),
+            "host.auth.exchange failed: unsupported token_type 'mac': only Bearer tokens are supported");
+  EXPECT_EQ(expires_at_unix_after(std::uint64_t{18446744073709551615ull}, 100), 18446744073709551615ull);
+  EXPECT_EQ(expires_at_unix_after(std::nullopt, 100), std::nullopt);
+}
+
+TEST_F(AuthTest, TokenEndpointAnswersAreReadAsTheyCome) {
+  const std::string endpoint = issuer.origin() + "/token";
+  const struct {
+    int status;
+    std::string body;
+    std::optional<std::string> error;
+    std::string message;
+  } rejected[] = {
+      {400, R"({"error":"invalid_grant","error_description":"bad code"})", "invalid_grant", "invalid_grant: bad code"},
+      {400, R"({"error":"invalid_grant"})", "invalid_grant", "invalid_grant"},
+      {502, "<html>bad gateway</html>", std::nullopt, "HTTP 502 Bad Gateway"},
+  };
+  for (const auto& c : rejected) {
+    issuer.control({{"token_raw", {{"status", c.status}, {"body", c.body}}}});
+    auto answer = post_token_request("host.auth.refresh", endpoint, {{"grant_type", "refresh_token"}});
+    ASSERT_FALSE(answer) << c.body;
+    const auto* rejection = std::get_if<TokenRejected>(&answer.error());
+    ASSERT_NE(rejection, nullptr) << c.body;
+    EXPECT_EQ(rejection->status, c.status);
+    EXPECT_EQ(rejection->error, c.error);
+    EXPECT_EQ(rejection->message, c.message);
+  }
+  issuer.control({{"token_raw", {{"status", 200}, {"body", R"({"access_token":"a"})"}}}});
+  auto malformed = post_token_request("host.auth.refresh", endpoint, {});
+  ASSERT_FALSE(malformed);
+  EXPECT_EQ(std::get<HostError>(malformed.error()).to_string(),
+            "host.auth.refresh failed: token response is malformed: missing field `token_type`");
+  issuer.control({{"token_raw", {{"status", 200}, {"body", R"({"access_token":"a","token_type":"x","expires_in":-1})"}}}});
+  EXPECT_FALSE(post_token_request("host.auth.refresh", endpoint, {}));
+  issuer.control({{"token_raw", {{"status", 200}, {"body", R"({"access_token":"a","token_type":"x","expires_in":null})"}}}});
+  auto accepted = post_token_request("host.auth.refresh", endpoint, {{"note", "a b&c=d"}});
+  ASSERT_TRUE(accepted);
+  EXPECT_EQ(accepted->expires_in, std::nullopt);
+  EXPECT_EQ(issuer.requests_to("/token").back()["form"]["note"], "a b&c=d");
+}
+
+TEST_F(AuthTest, NativeSignInPostsResolveAgainstTheIssuer) {
+  issuer.control({{"prefix", "/realm"}});
+  EXPECT_EQ(post_native_login_request(issuer.origin() + "/realm/", "host.auth.passwordLogin", "/api/echo",
+                                      Json{{"u", 1}})
+                .value(),
+            (Json{{"u", 1}}));
+  EXPECT_EQ(post_native_login_request(issuer.origin() + "/api/", "host.auth.signup", "signup", Json::object())
+                .error()
+                .to_string(),
+            "host.auth.signup failed: refused /api/signup");
+  EXPECT_TRUE(post_native_login_request("not a url", "host.auth.signup", "/api/echo", Json::object()).error().to_string().starts_with("host.auth.signup failed: "));
+  const Json sent = issuer.log();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0]["path"], "/api/echo");
 }
 
 TEST_F(AuthTest, DiscoveryKeepsTheIssuerPathAndChecksWhatItReads) {

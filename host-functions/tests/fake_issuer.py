@@ -41,6 +41,7 @@ CONTROL = {
     "token_status": None,  # a forced status for /token, with token_error
     "token_error": "invalid_grant",
     "token_redirect": None,  # a URL /token answers 307 to
+    "token_raw": None,  # {"status": N, "body": text}: /token answers exactly that
     "rotate": True,
     "expires_in": 3600,
     "access_aud": ["lumo-api"],
@@ -160,8 +161,16 @@ class Handler(BaseHTTPRequestHandler):
         self.note(form)
         if url.path == "/revoke":
             return self.answer(200, None)
+        if url.path.startswith("/api/"):
+            # The native sign-in endpoints: "/api/echo" answers the JSON it was sent, any other path refuses.
+            if url.path == "/api/echo":
+                return self.answer(200, json.loads(body))
+            return self.answer(401, {"message": "refused " + url.path})
         if url.path != "/token":
             return self.answer(404, {"error": "not_found"})
+        if CONTROL["token_raw"]:
+            raw = CONTROL["token_raw"]
+            return self.answer(raw["status"], raw["body"].encode())
         if CONTROL["token_redirect"]:
             return self.answer(307, None, [("Location", CONTROL["token_redirect"])])
         if CONTROL["token_status"]:
