@@ -1,13 +1,14 @@
 #include "host-functions/auth/auth_host.h"
 
 #include <nlohmann/json.hpp>
-#include <sys/random.h>
 
 #include <array>
 #include <map>
 
 #include "host-functions/auth/oidc/id_token.h"
 #include "host-functions/auth/oidc/token_endpoint.h"
+#include "host-functions/modules/env.h"
+#include "morva-js/dom_shim/core/os_random.h"
 #include "morva-base/base64url.h"
 #include "morva-base/env.h"
 #include "morva-base/locked.h"
@@ -44,9 +45,7 @@ std::expected<void, HostError> check_custody_scope(std::string_view scope) {
     return std::unexpected(HostError::invalid_argument("host auth scope must be at most 192 bytes"));
   }
   for (const char c : trimmed) {
-    const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                         c == '_' || c == '-' || c == ':';
-    if (!allowed) {
+    if (!is_host_name_char(c)) {
       return std::unexpected(HostError::invalid_argument(
           "host auth scope may contain only letters, numbers, '.', '_', '-', and ':'"));
     }
@@ -96,15 +95,7 @@ std::shared_ptr<std::mutex> refresh_lock_for(const std::string& scope) {
 
 std::string random_url_token() {
   std::array<std::uint8_t, 32> bytes{};
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      base::invariant_failed("the system's random source failed");
-    }
-    filled += static_cast<std::size_t>(got);
-  }
+  js::fill_os_random(bytes);
   return base::encode_base64url(bytes);
 }
 
