@@ -293,6 +293,48 @@ TEST_F(AuthTest, RedirectMustMatchAndCarryTheLiveState) {
   EXPECT_EQ(complete(redirect)["value"]["sub"], "user-1");
 }
 
+TEST_F(AuthTest, ARefusedAuthorizationSpendsTheRequest) {
+  issuer.control({{"authorize_error", "access_denied"}});
+  auto context = context_for(host);
+  const std::string redirect = authorize_redirect(*context);
+  const auto complete = [&](const std::string& url) {
+    return call(*context, "completeLogin", base::json::to_text(Json{{"url", url}}))["error"];
+  };
+  // Without its state the redirect proves nothing, and the request stays open.
+  EXPECT_EQ(complete(std::string(kRedirect) + "?error=access_denied"),
+            "host.auth.callback failed: callback is missing the state parameter");
+  EXPECT_EQ(complete(redirect + "&error_description=user+cancelled"),
+            "host.auth.callback failed: authorization was refused: access_denied: user cancelled");
+  EXPECT_FALSE(host->has_pending_authorization());
+  EXPECT_EQ(issuer.requests_to("/token"), Json::array());
+}
+
+// A custody store whose reads hang, as a keyring behind an unanswered unlock prompt does.
+class HangingStore final : public TokenStore {
+ public:
+  std::string debug_form() const override { return "HangingStore"; }
+  HostExpected<std::optional<TokenSet>> load(std::string_view) override {
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+    return std::optional<TokenSet>();
+  }
+  HostExpected<void> store(std::string_view, const TokenSet&) override { return {}; }
+  HostExpected<bool> clear(std::string_view) override { return false; }
+};
+
+TEST_F(AuthTest, ClaimsWaitFiveSecondsAtMostForCustody) {
+  auto context = context_for(make_host(std::make_shared<HangingStore>()));
+  ::testing::internal::CaptureStderr();
+  const auto started = std::chrono::steady_clock::now();
+  const Json answer = call(*context, "claims");
+  const auto waited = std::chrono::steady_clock::now() - started;
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(answer["error"],
+            "host.auth failed: keychain access is blocked, likely by a pending macOS authorization prompt — approve it "
+            "and retry");
+  EXPECT_LT(waited, std::chrono::milliseconds(5900));
+  EXPECT_NE(printed.find("[broker] claims: keychain access exceeded 5s"), std::string::npos) << printed;
+}
+
 TEST_F(AuthTest, AnAuthorizationRequestLapsesAfterTenMinutes) {
   auto context = context_for(host);
   const std::string redirect = authorize_redirect(*context);
