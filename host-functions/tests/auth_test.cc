@@ -293,6 +293,23 @@ TEST_F(AuthTest, RedirectMustMatchAndCarryTheLiveState) {
   EXPECT_EQ(complete(redirect)["value"]["sub"], "user-1");
 }
 
+TEST_F(AuthTest, TheAuthorizationUrlKeepsTheEndpointsOwnQuery) {
+  issuer.control({{"document", {{"authorization_endpoint", "{origin}/authorize?tenant=a%20b"}}}});
+  auto request = host->start_oidc_login();
+  ASSERT_TRUE(request) << request.error().to_string();
+  EXPECT_TRUE(request->authorization_url.starts_with(issuer.origin() + "/authorize?tenant=a%20b&response_type=code&"))
+      << request->authorization_url;
+  EXPECT_EQ(request->state.size(), 43u);
+  EXPECT_EQ(request->state.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+            std::string::npos);
+
+  issuer.control({{"document", {{"authorization_endpoint", "authorize"}}}});
+  auto fresh = make_host(custody.store());
+  EXPECT_EQ(fresh->start_oidc_login().error().to_string(),
+            "host.auth.login failed: authorization_endpoint is not a valid URL: invalid URL");
+  EXPECT_FALSE(fresh->has_pending_authorization());
+}
+
 TEST_F(AuthTest, ARefusedAuthorizationSpendsTheRequest) {
   issuer.control({{"authorize_error", "access_denied"}});
   auto context = context_for(host);
