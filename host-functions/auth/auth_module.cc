@@ -12,6 +12,7 @@
 #include "host-functions/auth/sign_in_slots.h"
 #include "host-functions/dispatch.h"
 #include "morva-base/channel.h"
+#include "morva-base/env.h"
 #include "morva-base/locked.h"
 #include "morva-base/log.h"
 #include "morva-net/cookie_store.h"
@@ -48,11 +49,22 @@ std::expected<void, std::string> start_named_thread(const char* name, std::funct
   return {};
 }
 
+// Without the identity app's broker client there is no broker to reach.
+Outcome<BrokerLoginOutcome> no_broker(std::shared_ptr<AuthHost>) {
+  return BrokerLoginOutcome{BrokerLoginOutcome::Kind::Unreachable, nullptr, ""};
+}
+
 base::Locked<BrokerLoginWorker>& broker_worker_slot() {
-  // Without the identity app's broker client there is no broker to reach.
-  static base::Locked<BrokerLoginWorker> slot{[](std::shared_ptr<AuthHost>) -> Outcome<BrokerLoginOutcome> {
-    return BrokerLoginOutcome{BrokerLoginOutcome::Kind::Unreachable, nullptr, ""};
-  }};
+  static base::Locked<BrokerLoginWorker> slot{no_broker};
+  return slot;
+}
+
+Outcome<Json> no_native_sign_in(std::shared_ptr<AuthHost>, std::string_view, const Json&) {
+  return std::unexpected(HostError::operation_failed(kAuth, "native sign-in is not available in this build"));
+}
+
+base::Locked<NativeLoginWorker>& native_worker_slot() {
+  static base::Locked<NativeLoginWorker> slot{no_native_sign_in};
   return slot;
 }
 
@@ -66,10 +78,20 @@ struct AuthPageState {
   struct Broker {
     base::Receiver<Outcome<BrokerLoginOutcome>> receiver;
   };
-  std::variant<Idle, Direct, Broker> slot;
+  struct Native {
+    base::Receiver<Outcome<Json>> receiver;
+    bool may_sign_in = false;
+  };
+  std::variant<Idle, Direct, Broker, Native> slot;
 };
 
-void set_broker_login_worker(BrokerLoginWorker worker) { *broker_worker_slot().lock() = std::move(worker); }
+void set_broker_login_worker(BrokerLoginWorker worker) {
+  *broker_worker_slot().lock() = worker ? std::move(worker) : BrokerLoginWorker(no_broker);
+}
+
+void set_native_login_worker(NativeLoginWorker worker) {
+  *native_worker_slot().lock() = worker ? std::move(worker) : NativeLoginWorker(no_native_sign_in);
+}
 
 std::shared_ptr<AuthPageState> new_auth_page_state() { return std::make_shared<AuthPageState>(); }
 
@@ -94,6 +116,62 @@ HostResult login(AuthPageState& page, const std::shared_ptr<AuthHost>& host) {
     page.slot = AuthPageState::Broker{std::move(receiver)};
   }
   return Json{{"loginPreparing", true}};
+}
+
+// The arguments a native step reads, checked before anything else.
+std::expected<Json, HostError> native_args(std::string_view step, const Json& args) {
+  Json read = Json::object();
+  const auto text = [&](const char* name) -> std::expected<void, HostError> {
+    MORVA_TRY_ASSIGN(read[name], string_field(args, name));
+    return {};
+  };
+  const auto any = [&](const char* name, const char* missing) -> std::expected<void, HostError> {
+    if (!args.is_object() || !args.contains(name)) return std::unexpected(HostError::invalid_argument(missing));
+    read[name] = args[name];
+    return {};
+  };
+  if (step == "passwordLogin") {
+    MORVA_TRY(text("username"));
+    MORVA_TRY(text("password"));
+  } else if (step == "verifyOtp") {
+    MORVA_TRY(text("code"));
+  } else if (step == "finishPasskeyLogin") {
+    MORVA_TRY(any("credential", "host.auth.finishPasskeyLogin requires a credential"));
+  } else if (step == "signup") {
+    MORVA_TRY(any("body", "host.auth.signup requires a body"));
+  }
+  return read;
+}
+
+HostResult start_native_step(AuthPageState& page, const std::shared_ptr<AuthHost>& host, std::string_view step,
+                             const Json& args) {
+  MORVA_TRY_ASSIGN(Json read, native_args(step, args));
+  if (!std::holds_alternative<AuthPageState::Idle>(page.slot)) {
+    return failed(kAuth, "another authentication request is already running");
+  }
+  // The steps after which a session may exist.
+  const bool may_sign_in = step == "passwordLogin" || step == "verifyOtp" || step == "finishPasskeyLogin";
+  NativeLoginWorker worker = *native_worker_slot().lock();
+  auto [sender, receiver] = base::channel<Outcome<Json>>();
+  auto started = start_named_thread(
+      "zuno-login", [host, worker = std::move(worker), step = std::string(step), read = std::move(read),
+                     sender = std::move(sender)]() mutable { sender.send(worker(host, step, read)); });
+  if (!started) return failed(kLogin, started.error());
+  page.slot = AuthPageState::Native{std::move(receiver), may_sign_in};
+  return Json{{"loginPreparing", true}};
+}
+
+HostResult native_answer(Outcome<Json> outcome, bool may_sign_in) {
+  if (!outcome) return std::unexpected(std::move(outcome.error()));
+  const Json& value = *outcome;
+  if (may_sign_in && value.is_object() && value.contains("sub") && value["sub"].is_string() &&
+      !base::trim_ascii(value["sub"].get<std::string>()).empty()) {
+    // A session now exists: broker requests that waited for one go on.
+    const std::shared_ptr<scene::SignInServices> services = scene::sign_in_services();
+    scene::start_broker_resume(services, "");
+    scene::answer_pending_desktop_requests(*services, "");
+  }
+  return std::move(*outcome);
 }
 
 HostResult broker_answer(Outcome<BrokerLoginOutcome> outcome) {
@@ -140,6 +218,10 @@ HostResult login_poll(AuthPageState& page, const std::shared_ptr<AuthHost>& host
   };
   if (auto* direct = std::get_if<AuthPageState::Direct>(&state)) {
     return collect(direct->receiver, [&](auto outcome) { return direct_answer(std::move(outcome), host); });
+  }
+  if (auto* native = std::get_if<AuthPageState::Native>(&state)) {
+    const bool may_sign_in = native->may_sign_in;
+    return collect(native->receiver, [may_sign_in](auto outcome) { return native_answer(std::move(outcome), may_sign_in); });
   }
   auto& broker = std::get<AuthPageState::Broker>(state);
   return collect(broker.receiver, [](auto outcome) { return broker_answer(std::move(outcome)); });
@@ -295,14 +377,20 @@ HostResult dispatch_auth_method(HostCallContext& context, std::string_view metho
     }
     case AuthMethod::Logout:
       return logout(host);
+    case AuthMethod::PasswordLogin:
+    case AuthMethod::VerifyOtp:
+    case AuthMethod::ResendOtp:
+    case AuthMethod::BeginPasskeyLogin:
+    case AuthMethod::FinishPasskeyLogin:
+    case AuthMethod::Signup:
+      return start_native_step(page, host, entry->first, *args);
     case AuthMethod::TakeEvents: {
       Json names = Json::array();
       for (std::string& name : take_auth_events()) names.push_back(std::move(name));
       return names;
     }
     default:
-      // The native sign-in steps, the broker's consents and issuer requests come with the identity app's own
-      // services.
+      // The broker's consents and issuer requests come with the identity app's own services.
       return failed(kAuth, "host.auth." + std::string(method) + " is not available in this build");
   }
 }

@@ -23,7 +23,15 @@ struct BrokerLoginOutcome {
 };
 // Runs on the "zuno-login" thread; the identity app's broker client installs its own.
 using BrokerLoginWorker = std::function<std::expected<BrokerLoginOutcome, HostError>(std::shared_ptr<AuthHost>)>;
+// An empty worker puts back the one of this build.
 void set_broker_login_worker(BrokerLoginWorker worker);
+
+// The identity app's own sign-in screens: one step at the identity service ("passwordLogin", "verifyOtp",
+// "resendOtp", "beginPasskeyLogin", "finishPasskeyLogin", "signup") with its arguments, on the "zuno-login" thread.
+// The native sign-in client installs its own; without it every step answers that it is not available.
+using NativeLoginWorker = std::function<std::expected<base::json::Json, HostError>(
+    std::shared_ptr<AuthHost>, std::string_view step, const base::json::Json& args)>;
+void set_native_login_worker(NativeLoginWorker worker);
 
 [[nodiscard]] std::shared_ptr<AuthPageState> new_auth_page_state();
 

@@ -524,5 +524,32 @@ TEST_F(AuthTest, LoginStartsOneStepAtATime) {
   EXPECT_EQ(answer["error"], "host.auth.login failed: the Vantrel ID desktop broker is not reachable");
 }
 
+TEST_F(AuthTest, NativeStepsReadTheirArgumentsFirstAndRunOneAtATime) {
+  std::vector<std::string> ran;
+  set_native_login_worker([&ran](std::shared_ptr<AuthHost>, std::string_view step, const Json& args) -> HostExpected<Json> {
+    ran.push_back(std::string(step) + " " + args.dump());
+    return Json{{"sub", step == "passwordLogin" ? "user-1" : " "}};
+  });
+  auto context = context_for(host);
+  ASSERT_TRUE(call(*context, "login").contains("value"));
+  EXPECT_EQ(call(*context, "passwordLogin", R"({"username":"u"})")["error"], "missing string field: password");
+  EXPECT_EQ(call(*context, "finishPasskeyLogin")["error"], "host.auth.finishPasskeyLogin requires a credential");
+  EXPECT_EQ(call(*context, "resendOtp")["error"], "host.auth failed: another authentication request is already running");
+  // The sign-in request finishes; then one native step at a time.
+  Json answer;
+  do {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    answer = call(*context, "loginPoll");
+  } while (answer["value"].contains("loginPreparing"));
+  EXPECT_EQ(call(*context, "finishPasskeyLogin", R"({"credential":null})")["value"], (Json{{"loginPreparing", true}}));
+  do {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    answer = call(*context, "loginPoll");
+  } while (answer["value"].contains("loginPreparing"));
+  EXPECT_EQ(answer["value"], (Json{{"sub", " "}}));
+  EXPECT_EQ(ran, std::vector<std::string>{R"(finishPasskeyLogin {"credential":null})"});
+  set_native_login_worker(nullptr);
+}
+
 }  // namespace
 }  // namespace morva::host
