@@ -41,7 +41,7 @@ struct ModuleSlot {
 
 // What the later modules keep per page; each is defined with its module.
 struct AuthHost;
-struct McpCatalogue;
+struct McpAppState;
 struct PasskeyHost;
 struct HostVault;
 struct FileModuleState;
@@ -65,7 +65,7 @@ struct HostCallContext {
   std::shared_ptr<HostSession> session;
 
   ModuleSlot<AuthHost> auth;
-  ModuleSlot<McpCatalogue> mcp;
+  ModuleSlot<McpAppState> mcp;
   ModuleSlot<PasskeyHost> passkey;
   ModuleSlot<HostVault> vault;
   ModuleSlot<FileModuleState> fs;

@@ -133,29 +133,13 @@
     );
   }
 
-  function onVisibility() {
-    if (typeof document !== 'undefined' && document && document.visibilityState === 'hidden') return;
-    drainIntents();
-  }
-
   function startIntentPoller() {
-    if (intentPoller) return;
-    intentPoller = { interval: null };
-    if (typeof root.addEventListener === 'function') {
-      root.addEventListener('focus', drainIntents);
-      root.addEventListener('visibilitychange', onVisibility);
-    }
-    if (typeof setInterval === 'function') intentPoller.interval = setInterval(drainIntents, 1500);
-    drainIntents();
+    if (!intentPoller) intentPoller = startDrainPoller(drainIntents);
   }
 
   function stopIntentPoller() {
     if (!intentPoller) return;
-    if (typeof root.removeEventListener === 'function') {
-      root.removeEventListener('focus', drainIntents);
-      root.removeEventListener('visibilitychange', onVisibility);
-    }
-    if (intentPoller.interval !== null && typeof clearInterval === 'function') clearInterval(intentPoller.interval);
+    intentPoller();
     intentPoller = null;
   }
 

@@ -42,3 +42,24 @@
     });
   }
 
+  // One poller shared by every subscriber of a queue: `drain` runs at once, every 1500 ms, when the window gains
+  // focus and when the page becomes visible. Gives the function that stops it.
+  function startDrainPoller(drain) {
+    function onVisibility() {
+      if (typeof document !== 'undefined' && document && document.visibilityState === 'hidden') return;
+      drain();
+    }
+    if (typeof root.addEventListener === 'function') {
+      root.addEventListener('focus', drain);
+      root.addEventListener('visibilitychange', onVisibility);
+    }
+    var interval = typeof setInterval === 'function' ? setInterval(drain, 1500) : null;
+    drain();
+    return function () {
+      if (typeof root.removeEventListener === 'function') {
+        root.removeEventListener('focus', drain);
+        root.removeEventListener('visibilitychange', onVisibility);
+      }
+      if (interval !== null && typeof clearInterval === 'function') clearInterval(interval);
+    };
+  }
