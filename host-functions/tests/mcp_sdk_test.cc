@@ -80,7 +80,8 @@ TEST(McpSdkPeerTest, SessionsToolsResourcesAndTheListeningStream) {
   Json claims = Json::array();
   for (int i = 0; i < 500 && (claims.empty() || call("catalogRevision", "{}")["value"] == 0); ++i) {
     std::this_thread::sleep_for(10ms);
-    for (const Json& claim : call("takeResourceUpdates", "{}")["value"]) claims.push_back(claim);
+    const Json taken = call("takeResourceUpdates", "{}");
+    for (const Json& claim : taken["value"]) claims.push_back(claim);
   }
   EXPECT_EQ(claims.dump(), R"([{"sorId":"notes","uri":"note://1"}])") << server.err_so_far();
   EXPECT_EQ(call("catalogRevision", "{}")["value"], 1) << server.err_so_far();
