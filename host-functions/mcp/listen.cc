@@ -5,8 +5,6 @@
 
 #include <algorithm>
 
-#include "host-functions/mcp/sse.h"
-#include "morva-base/json/text.h"
 #include "morva-base/log.h"
 #include "morva-base/text.h"
 #include "morva-net/loader_text.h"
@@ -74,19 +72,12 @@ struct StreamReader {
 
   bool on_chunk(std::string_view chunk) {
     if (failed_status) return error_body.keep(chunk);
-    base::Result<std::vector<std::string>> payloads = parse_sse_event(decoder, chunk);
-    if (!payloads) {
-      failure = McpError::protocol(payloads.error().message());
+    McpResult<std::vector<Json>> messages = sse_messages(decoder, chunk);
+    if (!messages) {
+      failure = std::move(messages.error());
       return false;
     }
-    for (const std::string& payload : *payloads) {
-      base::Result<Json> message = base::json::parse_json_text(payload);
-      if (!message) {
-        failure = McpError::protocol("SSE event is not JSON-RPC: " + message.error().one_line());
-        return false;
-      }
-      deliver(*message);
-    }
+    for (const Json& message : *messages) deliver(message);
     return true;
   }
 };

@@ -4,7 +4,6 @@
 
 #include <limits>
 
-#include "host-functions/mcp/sse.h"
 #include "morva-base/json/text.h"
 #include "morva-base/text.h"
 #include "morva-base/url.h"
@@ -66,19 +65,14 @@ struct ExchangeReader {
 
   bool on_chunk(std::string_view chunk) {
     if (reading != Reading::EventStream) return body.keep(chunk);
-    base::Result<std::vector<std::string>> payloads = parse_sse_event(decoder, chunk);
-    if (!payloads) {
-      failure = McpError::protocol(payloads.error().message());
+    McpResult<std::vector<Json>> messages = sse_messages(decoder, chunk);
+    if (!messages) {
+      failure = std::move(messages.error());
       return false;
     }
-    for (const std::string& payload : *payloads) {
-      base::Result<Json> message = base::json::parse_json_text(payload);
-      if (!message) {
-        failure = McpError::protocol("SSE event is not JSON-RPC: " + message.error().one_line());
-        return false;
-      }
+    for (const Json& message : *messages) {
       // Notifications, server requests and replies to other ids that the server interleaves are dropped unread.
-      if ((reply = jsonrpc_reply_result(*message, request.id))) return false;
+      if ((reply = jsonrpc_reply_result(message, request.id))) return false;
     }
     return true;
   }
@@ -237,6 +231,18 @@ McpError BoundedBody::http_error(int status, const std::optional<net::HttpError>
   if (overflow) return mcp_error_from_response(status, std::nullopt, std::string(kBodyOverflow));
   if (body_error) return mcp_error_from_response(status, std::nullopt, body_error->message);
   return mcp_error_from_response(status, text, "");
+}
+
+McpResult<std::vector<Json>> sse_messages(SseDecoder& decoder, std::string_view chunk) {
+  base::Result<std::vector<std::string>> payloads = parse_sse_event(decoder, chunk);
+  if (!payloads) return std::unexpected(McpError::protocol(payloads.error().message()));
+  std::vector<Json> messages;
+  for (const std::string& payload : *payloads) {
+    base::Result<Json> message = base::json::parse_json_text(payload);
+    if (!message) return std::unexpected(McpError::protocol("SSE event is not JSON-RPC: " + message.error().one_line()));
+    messages.push_back(std::move(*message));
+  }
+  return messages;
 }
 
 McpResult<ExchangeOutcome> mcp_exchange(const ExchangeRequest& request) {

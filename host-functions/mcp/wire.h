@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host-functions/mcp/sse.h"
 #include "morva-base/json/json.h"
 #include "morva-net/http_client.h"
 #include "morva-net/network_guard.h"
@@ -104,6 +105,9 @@ struct BoundedBody {
   // The Http error of a status outside 200..299 with this body (or why it could not be read whole).
   [[nodiscard]] McpError http_error(int status, const std::optional<net::HttpError>& body_error) const;
 };
+
+// The JSON-RPC messages of the events that `chunk` completes; a message that is no JSON fails the stream.
+[[nodiscard]] McpResult<std::vector<base::json::Json>> sse_messages(SseDecoder& decoder, std::string_view chunk);
 
 struct ExchangeRequest {
   std::string endpoint;

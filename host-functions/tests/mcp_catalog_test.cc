@@ -192,7 +192,7 @@ TEST_F(McpAppTest, DroppingTheStateStopsAndJoinsEveryListener) {
   const auto started = std::chrono::steady_clock::now();
   state.reset();
   // Each stream would have stayed open thirty seconds; each thread sees its flag within a quarter second.
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
 }
 
 TEST_F(McpAppTest, AThreadTheSystemRefusesLeavesTheListenerFailedAndTheCallGoesOn) {

@@ -5,11 +5,8 @@
 #include "host-functions/dispatch.h"
 #include "host-functions/mcp/catalog.h"
 #include "host-functions/mcp/module.h"
-#include "host-functions/scripts.h"
 #include "host-functions/tests/mcp_peer.h"
-#include "morva-js/engine/v8/native.h"
-#include "morva-js/engine/v8/realm.h"
-#include "morva-js/engine_runtime/script_engine.h"
+#include "host-functions/tests/recording_bridge.h"
 
 namespace morva::host {
 namespace {
@@ -63,16 +60,10 @@ class McpPageTest : public ::testing::Test {
         if (type === 'focus') pollers.focus = pollers.focus.filter((g) => g !== f);
       };
       globalThis.fire = () => { pollers.interval.concat(pollers.focus).forEach((f) => f && f()); };)"));
-    for (const HostApiSection& section : host_api_sections()) {
-      ASSERT_TRUE(js::eval_builtin_script(engine_.realm(), section.name, section.source)) << section.name;
-    }
+    testing::eval_host_api_sections(engine_);
   }
 
-  std::string run(const std::string& source) {
-    base::Result<std::string> value = js::eval_to_string(engine_, source);
-    js::perform_microtask_checkpoint(engine_.realm());
-    return value.value_or("threw: " + (value ? std::string() : value.error().message()));
-  }
+  std::string run(const std::string& source) { return testing::run_script(engine_, source); }
   // How the promise settled: "ok <json>" or "err <code>: <message>".
   std::string settle(const std::string& promise_source) {
     run("globalThis.__settled = 'pending'; (" + promise_source +

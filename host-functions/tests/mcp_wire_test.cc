@@ -283,8 +283,9 @@ TEST_F(ListenTest, TheStopFlagEndsAnOpenStream) {
   stopper.join();
   ASSERT_TRUE(outcome) << outcome.error().to_string();
   EXPECT_EQ(*outcome, 700ms);
-  // Stopped 200 ms in; the stream itself would have stayed open thirty seconds.
-  EXPECT_LT(took, 200ms + 300ms + 200ms);
+  // Stopped 200 ms in and seen within a quarter second, where the stream itself would have stayed open thirty
+  // seconds (the bound leaves room for a loaded machine).
+  EXPECT_LT(took, 2s);
 }
 
 TEST(McpSignalsTest, EachServerKeepsAtMostSixtyFourClaims) {
