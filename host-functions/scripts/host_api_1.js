@@ -155,16 +155,9 @@
     },
     onOpen: function (callback) {
       if (typeof callback !== 'function') return function () {};
-      intentSubscribers.push(callback);
+      var unsubscribe = addSubscriber(intentSubscribers, callback, stopIntentPoller);
       startIntentPoller();
-      var subscribed = true;
-      return function () {
-        if (!subscribed) return;
-        subscribed = false;
-        var index = intentSubscribers.indexOf(callback);
-        if (index !== -1) intentSubscribers.splice(index, 1);
-        if (intentSubscribers.length === 0) stopIntentPoller();
-      };
+      return unsubscribe;
     },
   };
 

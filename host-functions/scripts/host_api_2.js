@@ -113,19 +113,12 @@
       takeResourceUpdates: mcpPlain('takeResourceUpdates'),
       onResourceUpdated: function (callback) {
         if (typeof callback !== 'function') return function () {};
-        mcpSubscribers.push(callback);
+        var unsubscribe = addSubscriber(mcpSubscribers, callback, function () {
+          if (mcpPoller) mcpPoller();
+          mcpPoller = null;
+        });
         if (!mcpPoller) mcpPoller = startDrainPoller(drainResourceUpdates);
-        var subscribed = true;
-        return function () {
-          if (!subscribed) return;
-          subscribed = false;
-          var index = mcpSubscribers.indexOf(callback);
-          if (index !== -1) mcpSubscribers.splice(index, 1);
-          if (mcpSubscribers.length === 0 && mcpPoller) {
-            mcpPoller();
-            mcpPoller = null;
-          }
-        };
+        return unsubscribe;
       },
     };
   }

@@ -63,3 +63,17 @@
       if (interval !== null && typeof clearInterval === 'function') clearInterval(interval);
     };
   }
+
+  // Adds `callback` to `list`; gives the function that takes it out again (once) and calls `onEmpty` when that
+  // leaves the list empty.
+  function addSubscriber(list, callback, onEmpty) {
+    list.push(callback);
+    var subscribed = true;
+    return function () {
+      if (!subscribed) return;
+      subscribed = false;
+      var index = list.indexOf(callback);
+      if (index !== -1) list.splice(index, 1);
+      if (list.length === 0) onEmpty();
+    };
+  }
