@@ -5,6 +5,7 @@
 #include <array>
 #include <span>
 
+#include "host-functions/mcp/module.h"
 #include "host-functions/modules/actions.h"
 #include "host-functions/modules/consent/consent.h"
 #include "host-functions/modules/env.h"
@@ -61,9 +62,6 @@ struct ModuleEntry {
   std::span<const std::string_view> methods;
 };
 
-constexpr std::array<std::string_view, 8> kMcpMethods = {
-    "sors",          "catalog",           "catalogRevision",     "toolsList",
-    "resourceRead",  "resourceSubscribe", "takeResourceUpdates", "toolsCall"};
 constexpr std::array<std::string_view, 4> kPasskeyMethods = {"isAvailable", "beginCreate", "beginGet", "poll"};
 constexpr std::array<std::string_view, 4> kVaultMethods = {"get", "put", "delete", "listKeys"};
 
@@ -190,6 +188,9 @@ HostResult dispatch_host_method(HostCallContext& context, std::string_view modul
     case Module::Location:
       if (!context.location.state) return std::unexpected(module_not_available(entry->capability));
       return run_location_method(*context.location.state, static_cast<LocationMethod>(*index), *args);
+    case Module::Mcp:
+      if (!context.mcp.state) return std::unexpected(module_not_available(entry->capability));
+      return run_mcp_method(context, static_cast<McpMethod>(*index), *args);
     case Module::Speech:
       return run_speech_method(static_cast<SpeechMethod>(*index), *args);
     case Module::Push:

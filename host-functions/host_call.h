@@ -42,7 +42,7 @@ struct ModuleSlot {
 // What the later modules keep per page; each is defined with its module.
 struct AuthHost;
 struct AuthPageState;
-struct McpCatalogue;
+struct McpAppState;
 struct PasskeyHost;
 struct HostVault;
 struct FileModuleState;
@@ -68,7 +68,7 @@ struct HostCallContext {
   ModuleSlot<AuthHost> auth;
   // The page's sign-in step in flight.
   std::shared_ptr<AuthPageState> auth_page;
-  ModuleSlot<McpCatalogue> mcp;
+  ModuleSlot<McpAppState> mcp;
   ModuleSlot<PasskeyHost> passkey;
   ModuleSlot<HostVault> vault;
   ModuleSlot<FileModuleState> fs;

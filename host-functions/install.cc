@@ -11,6 +11,7 @@
 #include "host-functions/dev_manifest.h"
 #include "host-functions/dispatch.h"
 #include "host-functions/file_modules.h"
+#include "host-functions/mcp/module.h"
 #include "host-functions/modules/consent/consent.h"
 #include "host-functions/modules/env.h"
 #include "host-functions/modules/location/source_location_host.h"
@@ -151,6 +152,7 @@ base::Result<PageHostState> build_host_call_context(std::string_view page_url,
     context->auth_page = new_auth_page_state();
   }
   context->profile = std::make_shared<const HostAppProfile>(std::move(profile));
+  install_mcp_slot(*context, page_url);
   std::optional<fs::path> app_root = app_file_root_of(page_url);
   std::shared_ptr<scene::ChildProcessRegistry> children = build_file_modules(*context, page_url, app_root);
   return PageHostState{std::move(context), registry_found, std::move(app_root), std::move(children)};

@@ -52,6 +52,8 @@ struct Transfer {
   bool over_limit = false;
   bool headers_done = false;  // the header block of the response last seen has ended
   const std::function<void(int)>* on_headers = nullptr;
+  const HttpRequest* request = nullptr;  // for a streamed body's callbacks
+  bool ended_by_caller = false;          // a streamed body's callback ended the read
 };
 
 bool is_redirect_status(int status) { return status >= 300 && status <= 399; }
@@ -72,6 +74,11 @@ bool announces_too_long_body(const Transfer& transfer) {
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   const size_t n = size * count;
+  if (transfer->request->on_body_chunk) {
+    if (transfer->request->on_body_chunk(std::string_view(data, n))) return n;
+    transfer->ended_by_caller = true;
+    return 0;  // ends the transfer
+  }
   if (transfer->max_body != 0 && transfer->body.size() + n > transfer->max_body) {
     transfer->over_limit = true;
     return 0;  // aborts the transfer
@@ -100,6 +107,11 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
       transfer->status >= 200 && !(transfer->following_redirects && is_redirect_status(transfer->status));
   if (line.empty() && final_response && transfer->on_headers && *transfer->on_headers) {
     (*transfer->on_headers)(transfer->status);
+  }
+  if (line.empty() && final_response && transfer->request->on_head &&
+      !transfer->request->on_head(transfer->status, transfer->headers)) {
+    transfer->ended_by_caller = true;
+    return 0;  // ends the transfer before its body
   }
   if (line.empty() && announces_too_long_body(*transfer)) {
     transfer->over_limit = true;
@@ -175,6 +187,39 @@ std::string failure_message(HttpErrorKind kind, CURLcode code, const char* detai
   if (!response_started) return "error sending request for url (" + url + "): " + text;
   if (kind == HttpErrorKind::Decode) return "error decoding response body of " + url + ": " + text;
   return "error reading response body of " + url + ": " + text;
+}
+
+// Runs the transfer; with a stop check, through the multi interface so that the check is made at least every
+// kStopCheckInterval, even while nothing arrives.
+CURLcode perform(CURL* easy, const std::function<bool()>& stop_requested, bool& stopped) {
+  if (!stop_requested) return curl_easy_perform(easy);
+  CURLM* multi = curl_multi_init();
+  if (multi == nullptr) return CURLE_OUT_OF_MEMORY;
+  curl_multi_add_handle(multi, easy);
+  CURLcode result = CURLE_OK;
+  int running = 1;
+  while (running > 0) {
+    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+      result = CURLE_RECV_ERROR;
+      break;
+    }
+    if (running == 0) break;
+    if (stop_requested()) {
+      stopped = true;
+      break;
+    }
+    if (curl_multi_poll(multi, nullptr, 0, static_cast<int>(kStopCheckInterval.count()), nullptr) != CURLM_OK) {
+      result = CURLE_RECV_ERROR;
+      break;
+    }
+  }
+  int left = 0;
+  while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+    if (message->msg == CURLMSG_DONE && message->easy_handle == easy) result = message->data.result;
+  }
+  curl_multi_remove_handle(multi, easy);
+  curl_multi_cleanup(multi);
+  return result;
 }
 
 [[noreturn]] void stop_with(const std::string& message) {
@@ -282,6 +327,7 @@ std::expected<HttpResponse, HttpError> HttpClient::send(const HttpRequest& reque
   transfer.max_body = request.max_body_bytes;
   transfer.following_redirects = options_.max_redirects > 0;
   transfer.on_headers = &request.on_headers;
+  transfer.request = &request;
   char error_buffer[CURL_ERROR_SIZE] = {};
   curl_slist* header_list = nullptr;
   curl_slist* connect_to = nullptr;
@@ -333,6 +379,7 @@ std::expected<HttpResponse, HttpError> HttpClient::send(const HttpRequest& reque
       })) {
     header_list = curl_slist_append(header_list, "Content-Type:");
   }
+  if (!options_.browser_identity) header_list = curl_slist_append(header_list, "Expect:");
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, header_list);
   for (const std::string& entry : options_.pinned_hosts) pinned = curl_slist_append(pinned, entry.c_str());
   if (pinned != nullptr) curl_easy_setopt(easy, CURLOPT_RESOLVE, pinned);
@@ -364,7 +411,9 @@ std::expected<HttpResponse, HttpError> HttpClient::send(const HttpRequest& reque
     curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
   }
 
-  const CURLcode code = curl_easy_perform(easy);
+  bool stopped = false;
+  CURLcode code = perform(easy, request.stop_requested, stopped);
+  if (transfer.ended_by_caller || (stopped && transfer.headers_done)) code = CURLE_OK;
   long status = 0;
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
   char* effective = nullptr;
@@ -385,6 +434,7 @@ std::expected<HttpResponse, HttpError> HttpClient::send(const HttpRequest& reque
                                             request.max_body_bytes, timeout)};
   }
   // A response is one whose headers ended; a failure before that is the request's.
+  if (stopped && !transfer.headers_done) return std::unexpected(HttpError{HttpErrorKind::Other, "request stopped"});
   if (status == 0 || (error && !transfer.headers_done)) {
     return std::unexpected(error.value_or(HttpError{HttpErrorKind::Other, "no response"}));
   }

@@ -76,7 +76,17 @@ struct HttpRequest {
   // Called with the status code as soon as a final response's headers have arrived, before its body is read
   // (interim 1xx responses and the hops of redirects the client follows itself are not reported).
   std::function<void(int status)> on_headers;
+  // A streamed body: when set, the final response's head goes to `on_head` and its body to `on_body_chunk` as
+  // the bytes arrive, and nothing of the body is kept in the response. Either may answer false to end the read
+  // there (`on_head`: read no body), which is no failure.
+  std::function<bool(int status, const std::vector<HttpHeader>& headers)> on_head;
+  std::function<bool(std::string_view chunk)> on_body_chunk;
+  // Asked at least every kStopCheckInterval while the request runs, whatever arrives; true ends it. Before the
+  // response's head that is a failure ("request stopped"), after it the read simply ends.
+  std::function<bool()> stop_requested;
 };
+
+inline constexpr std::chrono::milliseconds kStopCheckInterval{250};
 
 struct HttpClientOptions {
   std::shared_ptr<CookieJar> cookie_jar;  // none: no cookies sent or kept
@@ -90,7 +100,7 @@ struct HttpClientOptions {
   std::vector<std::string> pinned_hosts;
   bool no_proxy = false;  // ignore the system's proxy settings
   // Requests carry the desktop browser's headers and User-Agent (see default_browser_headers); without, only
-  // their own headers, and bodies are not decoded.
+  // their own headers (not even an Expect of the HTTP library's own), and bodies are not decoded.
   bool browser_identity = true;
   // When set, no request runs past this instant: each one's time-out is cut to the time left, and a request
   // made after it fails at once with a Timeout error.

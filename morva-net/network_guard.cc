@@ -242,6 +242,19 @@ base::Result<GuardedTarget> guard_fetch_target(std::string_view target_url, Addr
   return GuardedTarget{space, std::move(addresses)};
 }
 
+std::vector<std::string> pinned_host_entries(std::string_view host, std::uint16_t port,
+                                             const std::vector<SocketAddress>& addresses) {
+  const bool literal = SocketAddress::parse(host).has_value() || (host.starts_with('[') && host.ends_with(']'));
+  if (literal || addresses.empty()) return {};
+  // The name goes to exactly these addresses: the client never asks a resolver itself.
+  std::string entry = std::string(host) + ":" + std::to_string(port) + ":";
+  for (std::size_t i = 0; i < addresses.size(); ++i) {
+    if (i != 0) entry += ",";
+    entry += addresses[i].v6 ? "[" + addresses[i].address_text() + "]" : addresses[i].address_text();
+  }
+  return {std::move(entry)};
+}
+
 base::Result<std::shared_ptr<const HttpClient>> pinned_fetch_client(std::string_view target_url,
                                                                     const std::vector<SocketAddress>& addresses,
                                                                     bool with_cookies,
@@ -264,17 +277,7 @@ base::Result<std::shared_ptr<const HttpClient>> pinned_fetch_client(std::string_
   options.no_proxy = true;
   options.connect_timeout_secs = std::min(whole_seconds_up(budget), web_resource_timeout());
   options.request_timeout_secs = whole_seconds_up(budget);
-  const std::string host = url->hostname();
-  const bool literal = SocketAddress::parse(host).has_value() || (host.starts_with('[') && host.ends_with(']'));
-  if (!literal && !addresses.empty()) {
-    // The name goes to exactly these addresses: the client never asks a resolver itself.
-    std::string entry = std::string(host) + ":" + std::to_string(*port) + ":";
-    for (std::size_t i = 0; i < addresses.size(); ++i) {
-      if (i != 0) entry += ",";
-      entry += addresses[i].v6 ? "[" + addresses[i].address_text() + "]" : addresses[i].address_text();
-    }
-    options.pinned_hosts.push_back(std::move(entry));
-  }
+  options.pinned_hosts = pinned_host_entries(url->hostname(), *port, addresses);
   auto client = std::make_shared<const HttpClient>(std::move(options));
 
   const std::scoped_lock guard(cache.lock);

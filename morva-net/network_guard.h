@@ -59,6 +59,11 @@ struct GuardedTarget {
 [[nodiscard]] base::Result<GuardedTarget> guard_fetch_target(std::string_view target_url, AddressSpace document_space,
                                                              const HostResolver& resolver = system_resolver);
 
+// The client setting (HttpClientOptions::pinned_hosts) that sends connections to `host` and `port` only to
+// `addresses`, with no name lookup of the client's own; none for an address literal, reached as written.
+[[nodiscard]] std::vector<std::string> pinned_host_entries(std::string_view host, std::uint16_t port,
+                                                           const std::vector<SocketAddress>& addresses);
+
 // A client for the target whose connections go only to `addresses`: no proxy, no redirects, the budget as
 // its whole-request time-out. Clients are cached by (scheme, host, addresses, port, cookies, budget).
 [[nodiscard]] base::Result<std::shared_ptr<const HttpClient>> pinned_fetch_client(

@@ -133,29 +133,13 @@
     );
   }
 
-  function onVisibility() {
-    if (typeof document !== 'undefined' && document && document.visibilityState === 'hidden') return;
-    drainIntents();
-  }
-
   function startIntentPoller() {
-    if (intentPoller) return;
-    intentPoller = { interval: null };
-    if (typeof root.addEventListener === 'function') {
-      root.addEventListener('focus', drainIntents);
-      root.addEventListener('visibilitychange', onVisibility);
-    }
-    if (typeof setInterval === 'function') intentPoller.interval = setInterval(drainIntents, 1500);
-    drainIntents();
+    if (!intentPoller) intentPoller = startDrainPoller(drainIntents);
   }
 
   function stopIntentPoller() {
     if (!intentPoller) return;
-    if (typeof root.removeEventListener === 'function') {
-      root.removeEventListener('focus', drainIntents);
-      root.removeEventListener('visibilitychange', onVisibility);
-    }
-    if (intentPoller.interval !== null && typeof clearInterval === 'function') clearInterval(intentPoller.interval);
+    intentPoller();
     intentPoller = null;
   }
 
@@ -171,16 +155,9 @@
     },
     onOpen: function (callback) {
       if (typeof callback !== 'function') return function () {};
-      intentSubscribers.push(callback);
+      var unsubscribe = addSubscriber(intentSubscribers, callback, stopIntentPoller);
       startIntentPoller();
-      var subscribed = true;
-      return function () {
-        if (!subscribed) return;
-        subscribed = false;
-        var index = intentSubscribers.indexOf(callback);
-        if (index !== -1) intentSubscribers.splice(index, 1);
-        if (intentSubscribers.length === 0) stopIntentPoller();
-      };
+      return unsubscribe;
     },
   };
 

@@ -1,4 +1,4 @@
-// The host API, section 2: the environment, sign-in, push and speech.
+// The host API, section 2: the environment, sign-in, push, speech and MCP servers.
   // ---- host.env: the page's read-only map ----
   root.host.env = {
     get: function (key) {
@@ -203,5 +203,78 @@
       finishAudio: speechCall('finishAudio'),
       pendingAudioMs: speechCall('pendingAudioMs'),
       close: speechCall('close'),
+    };
+  }
+
+  // ---- host.mcp: the app's MCP servers; resource-update claims reach every subscriber through one poller ----
+  if (capsHas('host.mcp')) {
+    var mcpText = function (value) {
+      return value == null ? '' : String(value);
+    };
+    var mcpOptions = function (options) {
+      return options && typeof options === 'object' ? options : {};
+    };
+    var mcpResource = function (method) {
+      return function (options) {
+        options = mcpOptions(options);
+        return asyncCall('mcp', method, { sorId: mcpText(options.sorId), uri: mcpText(options.uri) });
+      };
+    };
+    var mcpPlain = function (method) {
+      return function () {
+        return asyncCall('mcp', method, {});
+      };
+    };
+    var mcpSubscribers = [];
+    var mcpPoller = null;
+    var mcpDraining = false;
+    var drainResourceUpdates = function () {
+      if (mcpDraining || mcpSubscribers.length === 0) return;
+      mcpDraining = true;
+      root.host.mcp.takeResourceUpdates().then(
+        function (claims) {
+          mcpDraining = false;
+          (Array.isArray(claims) ? claims : []).forEach(function (claim) {
+            mcpSubscribers.slice().forEach(function (callback) {
+              try {
+                callback(claim);
+              } catch (ignored) {}
+            });
+          });
+        },
+        function (error) {
+          mcpDraining = false;
+          console.warn('host.mcp.onResourceUpdated drain failed', error);
+        }
+      );
+    };
+    root.host.mcp = {
+      sors: mcpPlain('sors'),
+      toolsList: function (options) {
+        return asyncCall('mcp', 'toolsList', { sorId: mcpText(mcpOptions(options).sorId) });
+      },
+      resourceRead: mcpResource('resourceRead'),
+      toolsCall: function (options) {
+        options = mcpOptions(options);
+        return asyncCall('mcp', 'toolsCall', {
+          sorId: mcpText(options.sorId),
+          name: mcpText(options.name),
+          arguments: options.arguments === undefined ? {} : options.arguments,
+          confirmed: options.confirmed === true,
+        });
+      },
+      catalog: mcpPlain('catalog'),
+      catalogRevision: mcpPlain('catalogRevision'),
+      resourceSubscribe: mcpResource('resourceSubscribe'),
+      takeResourceUpdates: mcpPlain('takeResourceUpdates'),
+      onResourceUpdated: function (callback) {
+        if (typeof callback !== 'function') return function () {};
+        var unsubscribe = addSubscriber(mcpSubscribers, callback, function () {
+          if (mcpPoller) mcpPoller();
+          mcpPoller = null;
+        });
+        if (!mcpPoller) mcpPoller = startDrainPoller(drainResourceUpdates);
+        return unsubscribe;
+      },
     };
   }

@@ -42,3 +42,38 @@
     });
   }
 
+  // One poller shared by every subscriber of a queue: `drain` runs at once, every 1500 ms, when the window gains
+  // focus and when the page becomes visible. Gives the function that stops it.
+  function startDrainPoller(drain) {
+    function onVisibility() {
+      if (typeof document !== 'undefined' && document && document.visibilityState === 'hidden') return;
+      drain();
+    }
+    if (typeof root.addEventListener === 'function') {
+      root.addEventListener('focus', drain);
+      root.addEventListener('visibilitychange', onVisibility);
+    }
+    var interval = typeof setInterval === 'function' ? setInterval(drain, 1500) : null;
+    drain();
+    return function () {
+      if (typeof root.removeEventListener === 'function') {
+        root.removeEventListener('focus', drain);
+        root.removeEventListener('visibilitychange', onVisibility);
+      }
+      if (interval !== null && typeof clearInterval === 'function') clearInterval(interval);
+    };
+  }
+
+  // Adds `callback` to `list`; gives the function that takes it out again (once) and calls `onEmpty` when that
+  // leaves the list empty.
+  function addSubscriber(list, callback, onEmpty) {
+    list.push(callback);
+    var subscribed = true;
+    return function () {
+      if (!subscribed) return;
+      subscribed = false;
+      var index = list.indexOf(callback);
+      if (index !== -1) list.splice(index, 1);
+      if (list.length === 0) onEmpty();
+    };
+  }

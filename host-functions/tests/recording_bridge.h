@@ -27,6 +27,20 @@ inline void PrintTo(const RecordedCall& call, std::ostream* out) {
   *out << call.module << "." << call.method << " " << call.args;
 }
 
+// Evaluates every section of the host API script into the engine.
+inline void eval_host_api_sections(js::ScriptEngine& engine) {
+  for (const HostApiSection& section : host_api_sections()) {
+    ASSERT_TRUE(js::eval_builtin_script(engine.realm(), section.name, section.source)) << section.name;
+  }
+}
+
+// The completion value of `source` as text, after the microtasks it queued.
+inline std::string run_script(js::ScriptEngine& engine, const std::string& source) {
+  base::Result<std::string> value = js::eval_to_string(engine, source);
+  js::perform_microtask_checkpoint(engine.realm());
+  return value.value_or("threw: " + (value ? std::string() : value.error().message()));
+}
+
 class RecordingBridgeTest : public ::testing::Test {
  protected:
   // A fresh engine with the bridge, `prelude` (after the capability list) and every section of the script.
@@ -44,17 +58,11 @@ class RecordingBridgeTest : public ::testing::Test {
                                        }));
     ASSERT_TRUE(
         js::eval_script(engine_.realm(), "globalThis.__ZUNO_CAPABILITIES__ = " + capabilities_json + ";" + prelude));
-    for (const HostApiSection& section : host_api_sections()) {
-      ASSERT_TRUE(js::eval_builtin_script(engine_.realm(), section.name, section.source)) << section.name;
-    }
+    eval_host_api_sections(engine_);
   }
 
   // The completion value of `source` as text, after the microtasks it queued.
-  std::string run(const std::string& source) {
-    base::Result<std::string> value = js::eval_to_string(engine_, source);
-    js::perform_microtask_checkpoint(engine_.realm());
-    return value.value_or("threw: " + (value ? std::string() : value.error().message()));
-  }
+  std::string run(const std::string& source) { return run_script(engine_, source); }
 
   js::ScriptEngine engine_;
   std::vector<RecordedCall> calls_;

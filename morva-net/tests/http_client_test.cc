@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "morva-base/testing/temp_dir.h"
 #include "morva-net/network_guard.h"
@@ -199,6 +201,94 @@ TEST(PlainClient, HeadersAreReportedBeforeTheBodyIsRead) {
     EXPECT_EQ(heard, std::vector<int>{200}) << redirects;
     // Ten bytes, each 60 ms apart, were still to come when the headers were reported.
     EXPECT_GT(done - heard_at, std::chrono::milliseconds(400));
+  }
+}
+
+TEST(PlainClient, AStreamedBodyArrivesInPiecesUntilTheCallerEndsIt) {
+  using std::chrono::milliseconds;
+  LoopbackServer server([](const SeenRequest&) {
+    Reply reply{200, {{"Content-Type", "text/plain"}}, ""};
+    reply.pieces = {{"one,", milliseconds(0)}, {"two,", milliseconds(80)}, {"stop,", milliseconds(80)},
+                    {"never", milliseconds(80)}};
+    reply.hold = std::chrono::seconds(20);
+    return reply;
+  });
+  const HttpClient client(package_options());
+  HttpRequest request{server.url("/feed"), {{"Accept", "text/plain"}}};
+  int head_status = 0;
+  std::string head_type;
+  std::string seen;
+  request.on_head = [&](int status, const std::vector<HttpHeader>& headers) {
+    head_status = status;
+    for (const auto& [name, value] : headers) {
+      if (name == "Content-Type") head_type = value;
+    }
+    return true;
+  };
+  request.on_body_chunk = [&](std::string_view chunk) {
+    seen += chunk;
+    return seen.find("stop,") == std::string::npos;
+  };
+  const auto answer = client.send(request);
+  ASSERT_TRUE(answer) << answer.error().message;
+  EXPECT_FALSE(answer->body_error);
+  EXPECT_EQ(answer->status, 200);
+  EXPECT_EQ(head_status, 200);
+  EXPECT_EQ(head_type, "text/plain");
+  EXPECT_EQ(seen, "one,two,stop,");
+  EXPECT_EQ(answer->body, "") << "a streamed body is not kept";
+  // Only the request's own headers went out: no Expect, no User-Agent.
+  const SeenRequest sent = server.requests().at(0);
+  EXPECT_EQ(sent.header("Accept"), "text/plain");
+  EXPECT_EQ(sent.header("User-Agent"), "");
+
+  // A head the caller refuses ends the request before any of the body.
+  seen.clear();
+  request.on_head = [](int, const std::vector<HttpHeader>&) { return false; };
+  const auto refused = client.send(request);
+  ASSERT_TRUE(refused) << refused.error().message;
+  EXPECT_EQ(refused->status, 200);
+  EXPECT_EQ(seen, "");
+}
+
+TEST(PlainClient, AStopCheckEndsARequestWhileNothingArrives) {
+  using std::chrono::milliseconds;
+  LoopbackServer server([](const SeenRequest& request) {
+    if (request.path == "/silent") return Reply{200, {}, "late", std::chrono::seconds(20)};
+    Reply reply{200, {}, ""};
+    reply.pieces = {{"first", milliseconds(0)}};
+    reply.hold = std::chrono::seconds(20);
+    return reply;
+  });
+  const HttpClient client(package_options());
+  std::atomic<bool> stop{false};
+  for (const char* path : {"/silent", "/open"}) {
+    stop = false;
+    HttpRequest request{server.url(path)};
+    std::string seen;
+    request.on_body_chunk = [&](std::string_view chunk) {
+      seen += chunk;
+      return true;
+    };
+    request.stop_requested = [&] { return stop.load(); };
+    std::thread stopper([&] {
+      std::this_thread::sleep_for(milliseconds(200));
+      stop = true;
+    });
+    const auto started = std::chrono::steady_clock::now();
+    const auto answer = client.send(request);
+    const auto took = std::chrono::steady_clock::now() - started;
+    stopper.join();
+    // Both would have waited twenty seconds.
+    EXPECT_LT(took, std::chrono::seconds(3)) << path;
+    if (std::string_view(path) == "/silent") {
+      ASSERT_FALSE(answer);
+      EXPECT_EQ(answer.error().message, "request stopped");
+    } else {
+      ASSERT_TRUE(answer) << answer.error().message;
+      EXPECT_FALSE(answer->body_error);
+      EXPECT_EQ(seen, "first");
+    }
   }
 }
 

@@ -140,6 +140,20 @@ void LoopbackServer::answer(int fd) {
   if (reply.delay.count() > 0) std::this_thread::sleep_for(reply.delay);
   std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " Status\r\n";
   for (const auto& [name, value] : reply.headers) out += name + ": " + value + "\r\n";
+  if (!reply.pieces.empty()) {
+    out += "Connection: close\r\n\r\n";
+    if (!send_all(fd, out)) return;
+    for (const auto& [piece, pause] : reply.pieces) {
+      std::this_thread::sleep_for(pause);
+      if (stopping_ || !send_all(fd, piece)) return;
+    }
+    const auto until = std::chrono::steady_clock::now() + reply.hold;
+    while (std::chrono::steady_clock::now() < until && !stopping_) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 50) > 0 && ::recv(fd, buffer, sizeof buffer, 0) <= 0) return;
+    }
+    return;
+  }
   out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
   if (reply.stall.count() > 0) {
     out += reply.body.substr(0, reply.body.size() / 2);

@@ -36,6 +36,10 @@ struct Reply {
   std::chrono::milliseconds stall{0};
   // When set, the body goes out one byte at a time with this pause before each (until the client hangs up).
   std::chrono::milliseconds trickle{0};
+  // When set, the body is these pieces instead, each sent after its pause and with no Content-Length (the end of
+  // the connection ends the body); then the connection stays open for `hold`, or until the client hangs up.
+  std::vector<std::pair<std::string, std::chrono::milliseconds>> pieces;
+  std::chrono::milliseconds hold{0};
 };
 
 // A gzip stream (RFC 1952) that inflates to `decoded_bytes` zero bytes, a whole number of mebibytes: about a
