@@ -1,11 +1,12 @@
 // WebKitGTK views laid into a red X window of the test's own: the page shows inside the view's rectangle and the
-// window's own red stays outside it, hiding uncovers the window again, pages post results back, and a load that
-// fails is printed.
+// window's own red stays outside it, hiding uncovers the window again, pages post results back and take typed
+// keys, and a load that fails is printed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <array>
+#include <cstdlib>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -134,6 +135,27 @@ TEST_F(WebKitGtkWindowTest, ANavigatedPagePostsItsResultsAndItsHistoryGoesBack) 
   EXPECT_EQ(results_after_wait(), std::vector<std::string>{R"({"shown":")" + server.url("/second") + R"("})"});
   view_->go_back();
   EXPECT_EQ(results_after_wait(), std::vector<std::string>{R"({"shown":")" + server.url("/first") + R"("})"});
+}
+
+// The window's keys reach a shown page while the pointer is over it, and the page is told it holds the focus (so
+// its caret shows and its focus events fire).
+TEST_F(WebKitGtkWindowTest, AShownPageTakesAClickAndTypedKeys) {
+  ASSERT_TRUE(view_->load_html("<!doctype html><body style='margin:0;background:#00ff00'>"
+                               "<input id=field style='width:200px;height:30px'><script>"
+                               "addEventListener('keyup', () => window.webkit.messageHandlers.morva.postMessage("
+                               "document.getElementById('field').value + (document.hasFocus() ? ' focused' : ''))"
+                               ");</script></body>")
+                  .has_value());
+  view_->set_bounds({0, 0, kWidth, kHeight});
+  view_->set_visible(true);
+  ASSERT_EQ(shot_showing(120, 120, kGreen).pixel(120, 120), kGreen);
+  ASSERT_EQ(std::system("xdotool mousemove 50 15 click 1 sleep 0.3 type ab"), 0) << "xdotool";
+  std::vector<std::string> typed;
+  wait_until([&] {
+    for (std::string& text : scene::take_web_view_results()) typed.push_back(std::move(text));
+    return !typed.empty() && typed.back().starts_with(R"("ab)");
+  });
+  EXPECT_EQ(typed, (std::vector<std::string>{R"("a focused")", R"("ab focused")"}));
 }
 
 // Standard error sent to a file while alive, so lines printed from another thread can be waited for.

@@ -29,6 +29,8 @@ struct GtkSide {
   Window window = 0;
   scene::DeviceRect bounds;
   bool visible = false;
+  // Whether the plug has been told it is the active window with the keyboard focus.
+  bool active = false;
 };
 
 std::string text_or_empty(const char* text) { return text ? text : ""; }
@@ -59,6 +61,36 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* messag
   }
 }
 
+// XEmbed's messages from the embedder (freedesktop.org XEmbed protocol, version 0).
+enum class XEmbedMessage : long { WindowActivate = 1, WindowDeactivate = 2, KeyboardFocusIn = 4, KeyboardFocusOut = 5 };
+constexpr long kXEmbedFocusCurrent = 0;
+
+void send_xembed(const GtkSide& side, XEmbedMessage message) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = side.window;
+  event.xclient.message_type = XInternAtom(side.display, "_XEMBED", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = CurrentTime;
+  event.xclient.data.l[1] = static_cast<long>(message);
+  event.xclient.data.l[2] = kXEmbedFocusCurrent;
+  XSendEvent(side.display, side.window, False, NoEventMask, &event);
+}
+
+// A shown view is the active window with the focus as far as GTK knows, so the page takes the keys the X server
+// sends it (while the pointer is over it); a hidden one is not.
+void apply_activation(GtkSide& side, bool active) {
+  if (side.active == active) return;
+  side.active = active;
+  if (active) {
+    send_xembed(side, XEmbedMessage::WindowActivate);
+    send_xembed(side, XEmbedMessage::KeyboardFocusIn);
+  } else {
+    send_xembed(side, XEmbedMessage::KeyboardFocusOut);
+    send_xembed(side, XEmbedMessage::WindowDeactivate);
+  }
+}
+
 // The plug's place and visibility, applied to its X window: the embedder's part of the XEmbed protocol.
 void apply_geometry(GtkSide& side) {
   if (side.window == 0) return;
@@ -70,11 +102,13 @@ void apply_geometry(GtkSide& side) {
     XMoveResizeWindow(side.display, side.window, side.bounds.left, side.bounds.top, static_cast<unsigned>(width),
                       static_cast<unsigned>(height));
   }
-  if (side.visible && width > 0 && height > 0) {
+  const bool shown = side.visible && width > 0 && height > 0;
+  if (shown) {
     XMapRaised(side.display, side.window);
   } else {
     XUnmapWindow(side.display, side.window);
   }
+  apply_activation(side, shown);
   XFlush(side.display);
   gdk_x11_display_error_trap_pop_ignored(display);
 }
@@ -109,6 +143,7 @@ GtkSide* make_gtk_side(const WebViewHost* host, Window parent) {
   g_signal_connect(side->web, "load-changed", G_CALLBACK(on_load_changed), side);
   g_signal_connect(side->web, "load-failed", G_CALLBACK(on_load_failed), side);
   gtk_container_add(GTK_CONTAINER(side->plug), GTK_WIDGET(side->web));
+  gtk_widget_grab_focus(GTK_WIDGET(side->web));
   // Realises the plug inside the parent; it stays unmapped until shown.
   gtk_widget_show_all(side->plug);
   side->display = gdk_x11_display_get_xdisplay(gtk_widget_get_display(side->plug));
