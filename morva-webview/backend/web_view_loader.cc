@@ -6,6 +6,7 @@
 #include <memory>
 #include <system_error>
 
+#include "host-functions/modules/intent/intent.h"
 #include "morva-base/log.h"
 #include "morva-scene/page/services/web_view_commands.h"
 #include "morva-webview/backend/web_view_module.h"
@@ -19,6 +20,11 @@ spdlog::logger& log() { return base::logger("morva_webview"); }
 // The module's file name, and where the build put it.
 constexpr const char* kModuleName = MORVA_WEBVIEW_MODULE_NAME;
 constexpr const char* kBuiltModule = MORVA_WEBVIEW_MODULE_BUILT;
+
+// Addresses can carry one-time codes in their paths and queries: the log shows their scheme and host only.
+void log_page_loaded(const std::string& url, const std::string& title) {
+  log().info("loaded {} \"{}\"", host::intent_url_for_log(url), title);
+}
 
 WebViewModule* load_module(const std::filesystem::path& path) {
   // Never closed: views and the module's thread live until the process ends.
@@ -39,6 +45,7 @@ WebViewModule* load_module(const std::filesystem::path& path) {
             base::diag("webview", "navigate failed for " + url + ": " + error.display());
           },
       .note = [](const std::string& line) { log().info("{}", line); },
+      .loaded = log_page_loaded,
       .result = [](std::string text) { scene::push_web_view_result(std::move(text)); },
   };
   return entry(&host);

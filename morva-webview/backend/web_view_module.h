@@ -17,8 +17,10 @@ namespace morva::webview {
 struct WebViewHost {
   // A page load that failed (printed as "[webview] navigate failed for {url}: {error}").
   std::function<void(const std::string& url, const scene::WebViewError& error)> navigation_failed;
-  // A line for the levelled log (why the view is missing, a page loaded).
+  // A line for the levelled log: why no view could be made.
   std::function<void(const std::string&)> note;
+  // A page finished loading, with its address and title.
+  std::function<void(const std::string& url, const std::string& title)> loaded;
   // One result text (a JSON value) the overlay page posted.
   std::function<void(std::string)> result;
 };

@@ -38,8 +38,7 @@ std::string text_or_empty(const char* text) { return text ? text : ""; }
 void on_load_changed(WebKitWebView* web, WebKitLoadEvent event, gpointer data) {
   if (event != WEBKIT_LOAD_FINISHED) return;
   const auto* side = static_cast<GtkSide*>(data);
-  side->host->note("loaded " + text_or_empty(webkit_web_view_get_uri(web)) + " title=\"" +
-                   text_or_empty(webkit_web_view_get_title(web)) + "\"");
+  side->host->loaded(text_or_empty(webkit_web_view_get_uri(web)), text_or_empty(webkit_web_view_get_title(web)));
 }
 
 gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
