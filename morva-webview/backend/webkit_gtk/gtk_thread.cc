@@ -2,7 +2,6 @@
 
 #include <gtk/gtk.h>
 
-#include <memory>
 #include <thread>
 
 namespace morva::webview {

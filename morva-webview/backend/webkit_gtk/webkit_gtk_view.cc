@@ -6,7 +6,6 @@
 #include <gtk/gtkx.h>
 #include <webkit2/webkit2.h>
 
-#include <algorithm>
 #include <string>
 
 #include "morva-webview/backend/webkit_gtk/gtk_thread.h"
