@@ -12,12 +12,12 @@ using base::testing::ScopedEnv;
 using testing::FakeRunner;
 
 TEST(RunnerRevealTest, TheFirstResumeRevealsOnceAndTellsTheScene) {
-  ScopedEnv env{{"MORVA_ZUNO_BACKGROUND_LAUNCH", "true"}, {"MORVA_WEBVIEW_URL", " \t "}};
+  ScopedEnv env{{"MORVA_ZUNO_BACKGROUND_LAUNCH", "true"}, {"MORVA_WEBVIEW_URL", " https://example.test/ "}};
   FakeRunner runner;
   ::testing::internal::CaptureStderr();
   runner.state->resume_window();
   runner.state->resume_window();
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "a blank web-view URL opens nothing";
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the start-up overlay is the loop pass's";
   EXPECT_EQ(runner.window->reveals, 1) << "\"true\" is not the background launch";
   int resumed = 0;
   for (const HostNotification& n : runner.handler->notifications) resumed += n.kind == HostNotification::Kind::Resumed;
@@ -35,16 +35,6 @@ TEST(RunnerRevealTest, ABackgroundLaunchStaysHiddenUntilARevealRequest) {
   EXPECT_EQ(runner.window->reveals, 1);
   runner.state->handle_wake();
   EXPECT_EQ(runner.window->reveals, 1) << "one reveal per request";
-}
-
-TEST(RunnerRevealTest, AWebViewOverlayIsReportedUnavailable) {
-  ScopedEnv env{{"MORVA_WEBVIEW_URL", " https://example.test/ "}};
-  FakeRunner runner;
-  ::testing::internal::CaptureStderr();
-  runner.state->resume_window();
-  const std::string log = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(log.rfind("[webview] unavailable on this platform: ", 0), 0u) << log;
-  EXPECT_NE(log.find("https://example.test/)"), std::string::npos) << "the trimmed URL: " << log;
 }
 
 TEST(RunnerRevealTest, BackgroundLaunchValues) {

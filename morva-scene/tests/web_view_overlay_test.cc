@@ -16,6 +16,7 @@ namespace {
 struct Recorded {
   std::vector<std::string> calls;
   int made = 0;
+  std::uint64_t parent = 0;
   bool html_ready = true;
 };
 
@@ -40,8 +41,9 @@ class RecordingView final : public SystemWebView {
 };
 
 SystemWebViewFactory recording_factory(Recorded& recorded) {
-  return [&recorded]() -> std::expected<std::unique_ptr<SystemWebView>, WebViewError> {
+  return [&recorded](std::uint64_t parent) -> std::expected<std::unique_ptr<SystemWebView>, WebViewError> {
     recorded.made += 1;
+    recorded.parent = parent;
     return std::make_unique<RecordingView>(recorded);
   };
 }
@@ -55,8 +57,9 @@ TEST(WebViewOverlayTest, CommandsAreAppliedInOrderToOneView) {
 
   overlay.apply({WebViewOpen{"https://a.test/"}, WebViewOpen{"MORVA://settings"}, WebViewClose{}, WebViewBack{},
                  WebViewOpenHtml{" "}},
-                {800, 600, 1.5f});
+                {800, 600, 1.5f, 0x2a00007});
   EXPECT_EQ(recorded.made, 1);
+  EXPECT_EQ(recorded.parent, 0x2a00007u) << "the view is laid over the window it was made for";
   EXPECT_EQ(recorded.calls, (std::vector<std::string>{"navigate https://a.test/", "bounds 0,0,1200,900", "show",
                                                       "show", "hide", "back", "html  ", "show"}));
   EXPECT_EQ(overlay.state(), WebViewOverlay::State::Shown);
@@ -112,11 +115,45 @@ TEST(WebViewOverlayTest, TheStartUpOverlayOpensOnceFromTheEnvironment) {
   EXPECT_EQ(printed, "[webview] overlay created: url=https://start.test/ frame=640x480 scale=1\n");
 }
 
+TEST(WebViewOverlayTest, AStartUpOverlayWithoutASystemWebViewIsReportedUnavailable) {
+  WebViewOverlay overlay(no_system_web_view());
+  base::testing::ScopedEnv env{{"MORVA_WEBVIEW_URL", " https://start.test/ "}};
+  ::testing::internal::CaptureStderr();
+  overlay.open_start_up_overlay({640, 480, 1});
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[webview] unavailable on this platform: WebView not supported on this platform: no system web view in "
+            "this build\n");
+  EXPECT_EQ(overlay.state(), WebViewOverlay::State::Absent);
+}
+
+// The loop pass skips the overlay while it is dormant and nothing is queued, so a shown view must never count as
+// dormant (it follows the window's size), and the start-up overlay must be settled first.
+TEST(WebViewOverlayTest, OnlyAShownViewOrTheUnsettledStartUpNeedsTheLoopPass) {
+  Recorded recorded;
+  WebViewOverlay overlay(recording_factory(recorded));
+  EXPECT_FALSE(overlay.dormant()) << "the start-up overlay has not been looked for";
+  overlay.open_start_up_overlay({640, 480, 1});
+  EXPECT_TRUE(overlay.dormant());
+  overlay.apply({WebViewOpen{"https://a.test/"}}, {640, 480, 1});
+  EXPECT_FALSE(overlay.dormant());
+  overlay.apply({WebViewClose{}}, {640, 480, 1});
+  EXPECT_TRUE(overlay.dormant()) << "a hidden view follows nothing";
+  overlay.apply({WebViewOpen{"https://b.test/"}}, {640, 480, 1});
+  overlay.release();
+  EXPECT_TRUE(overlay.dormant());
+  EXPECT_EQ(overlay.state(), WebViewOverlay::State::Absent);
+  overlay.apply({WebViewOpen{"https://c.test/"}}, {640, 480, 1});
+  EXPECT_EQ(recorded.made, 2) << "a released view is made again by the next open";
+}
+
 TEST(WebViewCommandQueueTest, TheQueuesHandOutEverythingOnce) {
   (void)take_web_view_commands();
+  EXPECT_FALSE(web_view_commands_pending());
   push_web_view_command(WebViewOpen{"https://a.test/"});
   push_web_view_command(WebViewClose{});
+  EXPECT_TRUE(web_view_commands_pending());
   EXPECT_EQ(take_web_view_commands(), (std::vector<WebViewCommand>{WebViewOpen{"https://a.test/"}, WebViewClose{}}));
+  EXPECT_FALSE(web_view_commands_pending());
   EXPECT_TRUE(take_web_view_commands().empty());
 }
 

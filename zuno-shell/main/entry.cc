@@ -19,7 +19,9 @@
 #include "morva-scene/bench/bench_runner.h"
 #include "morva-scene/page/services/push_registration_hook.h"
 #include "morva-scene/push/device_registration.h"
+#include "morva-scene/window/runner/web_view_overlay.h"
 #include "morva-scene/window/startup/app_loop_init.h"
+#include "morva-webview/backend/web_view_loader.h"
 #include "zuno-shell/package/scene_remote_loader.h"
 #include "zog-draw/image/icon_sources.h"
 #include "zuno-shell/main/agent_modes.h"
@@ -65,6 +67,9 @@ Result<void> launch_window(const Cli& cli) {
       [] { morva::scene::push_registration_step(morva::host::auth_push_registration_sources()); });
   // Every page runtime gets the host API (`host.*` and its bridge native).
   morva::host::install_host_api_step();
+  // host.webview's view over the window: WebKitGTK, loaded when a page first opens one.
+  morva::scene::install_system_web_view_factory(
+      morva::webview::web_view_module_factory(morva::webview::default_web_view_module()));
 
   morva::scene::RunnerLaunch runner_launch;
   if (launch->view_package) {

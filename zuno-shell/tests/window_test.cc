@@ -496,6 +496,48 @@ std::string run(const std::string& command) {
 }
 
 // A development launch of a page from a loopback server in a 640 × 480 window titled "Dev App".
+// host.webview over the app's window: a loopback page on green covers the white app page inside the overlay
+// rectangle (the whole window, following its size); the page closes it when the window is resized, and the app's
+// own white shows again.
+TEST(WindowTest, HostWebViewShowsALoopbackPageOverTheWindowUntilThePageClosesIt) {
+  morva::base::testing::XvfbDisplay x;
+  ASSERT_TRUE(x.ok()) << x.error();
+  testing::PackageServer server;
+  server.route("GET", "/green", {.headers = {{"Content-Type", "text/html"}},
+                                 .body = "<!doctype html><body style='margin:0;background:#00ff00'></body>"});
+  TempDir dir;
+  const fs::path app = testing::write_app(dir, "app");
+  dir.write("app/index.html",
+            "<!doctype html><html><body style='margin:0;background:#ffffff'><p>app</p><script>"
+            "host.webview.open('" + server.url("/green") + "');"
+            "addEventListener('resize', () => host.webview.close());"
+            "</script></body></html>");
+  ChildProcess shell(kShell, {app.string()}, view_launch_env(dir, 200, 120, "Test App"));
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  const Window window = wait_for_app_window(display, shell);
+  ASSERT_NE(window, 0u) << shell.err_so_far();
+
+  const std::array<uint8_t, 3> green{0, 255, 0};
+  const std::array<uint8_t, 3> white{255, 255, 255};
+  auto shot = screenshot_once_shown(window, 100, 60, green);
+  ASSERT_TRUE(shot.has_value());
+  for (const auto& [px, py] : std::vector<std::pair<int, int>>{{0, 0}, {100, 60}, {199, 119}}) {
+    EXPECT_EQ(shot->pixel(px, py), green) << px << "," << py << "\n" << shell.err_so_far();
+  }
+  XResizeWindow(display, window, 260, 160);
+  XFlush(display);
+  shot = screenshot_once_shown(window, 100, 60, white);
+  ASSERT_TRUE(shot.has_value());
+  EXPECT_EQ(shot->pixel(100, 60), white) << "the view is hidden\n" << shell.err_so_far();
+  EXPECT_EQ(shot->pixel(230, 140), white);
+
+  auto result = close_and_wait(display, window, shell);
+  XCloseDisplay(display);
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.err.find("[webview]"), std::string::npos) << result.err;
+}
+
 class DevPageWindowTest : public ::testing::Test {
  protected:
   // Serves `html`, launches the shell on it, and waits for its window to show `colour` at (x, y); then focuses it.

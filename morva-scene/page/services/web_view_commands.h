@@ -28,6 +28,8 @@ using WebViewCommand = std::variant<WebViewOpen, WebViewOpenHtml, WebViewClose, 
 void push_web_view_command(WebViewCommand command);
 // Every queued command, oldest first; the queue is left empty.
 [[nodiscard]] std::vector<WebViewCommand> take_web_view_commands();
+// Whether a command waits, without taking the lock: the window loop asks on every pass.
+[[nodiscard]] bool web_view_commands_pending();
 
 // One result text (meant to be one JSON value) from the overlay page.
 void push_web_view_result(std::string text);

@@ -20,6 +20,13 @@
 
 namespace morva::scene {
 
+std::uint64_t SdlRunnerWindow::x11_window() const {
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  if (window_ == nullptr || !SDL_GetWindowWMInfo(window_, &wm) || wm.subsystem != SDL_SYSWM_X11) return 0;
+  return static_cast<std::uint64_t>(wm.info.x11.window);
+}
+
 NativeInput::NativeInput() = default;
 NativeInput::~NativeInput() {
   if (filter_installed) SDL_SetEventFilter(previous_filter, previous_filter_data);

@@ -14,6 +14,7 @@
 #include "morva-scene/input/window_input.h"
 #include "morva-scene/window/input/page_input_glue.h"
 #include "morva-scene/window/loop/frame_timing.h"
+#include "morva-scene/window/runner/web_view_overlay.h"
 #include "morva-web/style/sheet/media_query.h"
 #include "zog-draw/text/text_provider.h"
 
@@ -436,6 +437,8 @@ void RunnerState::exiting(EventLoop&) {
   frame_timing_end();
   close_pages();
   reset_canvas3d();
+  // The view lives in a window of its own inside ours: it goes first, while our window still exists.
+  window_web_view_overlay().release();
 }
 
 void RunnerState::start_web_load(const std::string& url) {

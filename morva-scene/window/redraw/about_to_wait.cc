@@ -14,17 +14,6 @@
 
 namespace morva::scene {
 
-namespace {
-
-// The system web view over the window. One app and one window run per process, and the commands come from a
-// process-wide queue, so the view is the process's too.
-WebViewOverlay& window_web_view_overlay() {
-  static auto* const overlay = new WebViewOverlay(no_system_web_view());
-  return *overlay;
-}
-
-}  // namespace
-
 ControlFlow RunnerState::about_to_wait(EventLoop& loop) {
   inpass_redraw_time = std::chrono::nanoseconds(0);
   const auto start = Clock::now();
@@ -147,13 +136,15 @@ void RunnerState::handle_about_to_wait() {
   apply_canvas3d_messages();
 
   // The web view overlay: opened at start-up when asked, then the commands the page queued, then the window's size.
-  const auto [overlay_width, overlay_height] = logical_window_size();
-  const WebViewFrame overlay_frame{static_cast<float>(overlay_width), static_cast<float>(overlay_height),
-                                   sanitized_scale(scale_factor)};
-  WebViewOverlay& overlay = window_web_view_overlay();
-  overlay.open_start_up_overlay(overlay_frame);
-  overlay.apply(take_web_view_commands(), overlay_frame);
-  overlay.frame_changed(overlay_frame);
+  // With no view shown and nothing queued there is nothing to follow.
+  if (WebViewOverlay& overlay = window_web_view_overlay(); !overlay.dormant() || web_view_commands_pending()) {
+    const auto [overlay_width, overlay_height] = logical_window_size();
+    const WebViewFrame overlay_frame{static_cast<float>(overlay_width), static_cast<float>(overlay_height),
+                                     sanitized_scale(scale_factor), window_->x11_window()};
+    overlay.open_start_up_overlay(overlay_frame);
+    overlay.apply(take_web_view_commands(), overlay_frame);
+    overlay.frame_changed(overlay_frame);
+  }
 
   // Console messages, in the order they were logged, to the scene handler.
   std::vector<ConsoleLogEntry> messages = console_log_.replace({});

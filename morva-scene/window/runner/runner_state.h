@@ -161,6 +161,8 @@ class RunnerWindow {
   virtual void request_inner_size(uint32_t /*width*/, uint32_t /*height*/) {}
   // Shows the window, restores it when minimised and raises it with the input focus.
   virtual void reveal() {}
+  // The window's X11 id, for a view laid over it; 0 for a stand-in or a window of another system.
+  [[nodiscard]] virtual std::uint64_t x11_window() const { return 0; }
 };
 
 // Owns an SDL window and asks its event loop for redraws.
@@ -183,6 +185,7 @@ class SdlRunnerWindow final : public RunnerWindow {
   void set_ime_cursor_area(const Rect& area) override;
   void request_inner_size(uint32_t width, uint32_t height) override;
   void reveal() override;
+  [[nodiscard]] std::uint64_t x11_window() const override;
   [[nodiscard]] SDL_Window* sdl_window() const { return window_; }
 
  private:

@@ -41,7 +41,7 @@ std::string WebViewError::display() const {
 }
 
 SystemWebViewFactory no_system_web_view() {
-  return []() -> std::expected<std::unique_ptr<SystemWebView>, WebViewError> {
+  return [](std::uint64_t) -> std::expected<std::unique_ptr<SystemWebView>, WebViewError> {
     return std::unexpected(WebViewError{WebViewError::Kind::NotSupported, "no system web view in this build"});
   };
 }
@@ -67,9 +67,9 @@ void WebViewOverlay::resize(float width, float height, float scale) {
   if (view_) view_->set_bounds(bounds_);
 }
 
-bool WebViewOverlay::ensure_view(const char* failure_prefix) {
+bool WebViewOverlay::ensure_view(const char* failure_prefix, const WebViewFrame& frame) {
   if (view_) return true;
-  std::expected<std::unique_ptr<SystemWebView>, WebViewError> made = factory_();
+  std::expected<std::unique_ptr<SystemWebView>, WebViewError> made = factory_(frame.parent_window);
   if (!made) {
     print(std::string(failure_prefix) + made.error().display());
     return false;
@@ -95,12 +95,12 @@ void WebViewOverlay::show() {
 void WebViewOverlay::apply(const std::vector<WebViewCommand>& commands, const WebViewFrame& frame) {
   for (const WebViewCommand& command : commands) {
     if (const auto* open = std::get_if<WebViewOpen>(&command)) {
-      if (!ensure_view("open failed: ")) continue;
+      if (!ensure_view("open failed: ", frame)) continue;
       navigate(open->url);
       resize(frame.width, frame.height, frame.scale);
       show();
     } else if (const auto* html = std::get_if<WebViewOpenHtml>(&command)) {
-      if (!ensure_view("openHtml failed: ")) continue;
+      if (!ensure_view("openHtml failed: ", frame)) continue;
       if (std::expected<void, WebViewError> loaded = view_->load_html(html->html); !loaded) {
         print("load_html failed: " + loaded.error().display());
       }
@@ -122,7 +122,7 @@ void WebViewOverlay::open_start_up_overlay(const WebViewFrame& frame) {
   start_up_done_ = true;
   const std::optional<std::string> url = base::env_trimmed(kStartUpUrlVariable);
   if (!url) return;
-  if (!ensure_view("unavailable on this platform: ")) return;
+  if (!ensure_view("unavailable on this platform: ", frame)) return;
   navigate(*url);
   resize(frame.width, frame.height, frame.scale);
   show();
@@ -131,9 +131,21 @@ void WebViewOverlay::open_start_up_overlay(const WebViewFrame& frame) {
 }
 
 void WebViewOverlay::frame_changed(const WebViewFrame& frame) {
-  if (!view_) return;
-  if (state_ == State::Shown) resize(frame.width, frame.height, frame.scale);
-  view_->pump();
+  if (view_ && state_ == State::Shown) resize(frame.width, frame.height, frame.scale);
+}
+
+void WebViewOverlay::release() {
+  view_.reset();
+  state_ = State::Absent;
+}
+
+WebViewOverlay& window_web_view_overlay() {
+  static auto* const overlay = new WebViewOverlay(no_system_web_view());
+  return *overlay;
+}
+
+void install_system_web_view_factory(SystemWebViewFactory factory) {
+  window_web_view_overlay() = WebViewOverlay(std::move(factory));
 }
 
 }  // namespace morva::scene

@@ -41,21 +41,21 @@ class SystemWebView {
   virtual void set_bounds(const DeviceRect& bounds) = 0;
   virtual void set_visible(bool visible) = 0;
   virtual void go_back() = 0;
-  // Lets the view's own event processing run (once per frame).
-  virtual void pump() {}
 };
 
-// Makes the window's view.
-using SystemWebViewFactory = std::function<std::expected<std::unique_ptr<SystemWebView>, WebViewError>()>;
+// Makes the view laid over the window with this X11 id (0 when the window has none).
+using SystemWebViewFactory =
+    std::function<std::expected<std::unique_ptr<SystemWebView>, WebViewError>(std::uint64_t parent_window)>;
 
 // A factory whose views cannot be made: NotSupported("no system web view in this build").
 [[nodiscard]] SystemWebViewFactory no_system_web_view();
 
-// The window's logical size (CSS pixels) and its scale factor.
+// The window's logical size (CSS pixels), its scale factor and its X11 id (0 when it has none).
 struct WebViewFrame {
   float width = 0;
   float height = 0;
   float scale = 1;
+  std::uint64_t parent_window = 0;
 };
 
 // `value` truncated toward zero into 32 bits, saturating at either end; NaN is 0.
@@ -71,9 +71,13 @@ class WebViewOverlay {
   void apply(const std::vector<WebViewCommand>& commands, const WebViewFrame& frame);
   // Once, while no view exists: opens the overlay named by MORVA_WEBVIEW_URL.
   void open_start_up_overlay(const WebViewFrame& frame);
-  // Follows a change of the window's size and lets the view run.
+  // Follows a change of the window's size.
   void frame_changed(const WebViewFrame& frame);
+  // Releases the view (the platform's view is closed); the next Open makes a new one.
+  void release();
 
+  // No view shown and the start-up overlay settled: a loop pass with no command queued has nothing to do here.
+  [[nodiscard]] bool dormant() const { return start_up_done_ && state_ != State::Shown; }
   [[nodiscard]] State state() const { return state_; }
   [[nodiscard]] const DeviceRect& bounds() const { return bounds_; }
   [[nodiscard]] SystemWebView* view() const { return view_.get(); }
@@ -82,7 +86,7 @@ class WebViewOverlay {
   void resize(float width, float height, float scale);
 
  private:
-  bool ensure_view(const char* failure_prefix);
+  bool ensure_view(const char* failure_prefix, const WebViewFrame& frame);
   void navigate(const std::string& url);
   void show();
 
@@ -96,5 +100,12 @@ class WebViewOverlay {
   DeviceRect bounds_;
   bool start_up_done_ = false;
 };
+
+// The window's overlay. One app and one window run per process, and the commands come from a process-wide queue,
+// so the view is the process's too. UI thread only.
+[[nodiscard]] WebViewOverlay& window_web_view_overlay();
+// Where the window's overlay gets its view from; until this is called, from `no_system_web_view()`. Call it before
+// the event loop starts.
+void install_system_web_view_factory(SystemWebViewFactory factory);
 
 }  // namespace morva::scene

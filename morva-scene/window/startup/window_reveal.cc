@@ -5,8 +5,6 @@
 #include <atomic>
 
 #include "morva-base/env.h"
-#include "morva-base/log.h"
-#include "morva-base/utf8.h"
 #include "morva-net/wake.h"
 #include "morva-scene/window/runner/runner_state.h"
 
@@ -29,14 +27,6 @@ void request_window_reveal() {
 }
 
 bool take_window_reveal_request() { return g_reveal_requested.exchange(false, std::memory_order_acq_rel); }
-
-std::optional<std::string> webview_overlay_url() {
-  const std::optional<std::string> value = base::env_raw("MORVA_WEBVIEW_URL");
-  if (!value) return std::nullopt;
-  std::string trimmed(base::trim_white_space(*value));
-  if (trimmed.empty()) return std::nullopt;
-  return trimmed;
-}
 
 void SdlRunnerWindow::reveal() {
   SDL_ShowWindow(window_);
@@ -62,9 +52,6 @@ void RunnerState::resume_window() {
     if (!background_launch_mode()) reveal_window();
   }
   notify_scene_handler(HostNotification{.kind = HostNotification::Kind::Resumed});
-  if (const std::optional<std::string> url = webview_overlay_url()) {
-    base::write_stderr_line("[webview] unavailable on this platform: no system web view on Linux (url " + *url + ")");
-  }
 }
 
 }  // namespace morva::scene

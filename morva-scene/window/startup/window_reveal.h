@@ -17,7 +17,4 @@ void request_window_reveal();
 // The UI thread's side: true once per request.
 [[nodiscard]] bool take_window_reveal_request();
 
-// MORVA_WEBVIEW_URL trimmed; none when unset or blank.
-[[nodiscard]] std::optional<std::string> webview_overlay_url();
-
 }  // namespace morva::scene
