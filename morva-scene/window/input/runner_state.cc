@@ -438,9 +438,9 @@ void RunnerState::exiting(EventLoop&) {
   reset_canvas3d();
 }
 
-void RunnerState::start_web_load(const std::string& url) {
+void RunnerState::start_web_load(const std::string& url, const std::string& initiator) {
   pending_web_url = url;
-  if (spawn_page_load_) spawn_page_load_(url, page_load_.first);
+  if (spawn_page_load_) spawn_page_load_(url, page_load_.first, initiator);
 }
 
 }  // namespace morva::scene
