@@ -51,6 +51,7 @@ struct Transfer {
   int status = 0;  // of the status line last seen
   bool over_limit = false;
   bool headers_done = false;  // the header block of the response last seen has ended
+  bool set_cookie = false;    // some response of the transfer (a redirect's too) set a cookie
   const std::function<void(int)>* on_headers = nullptr;
 };
 
@@ -109,6 +110,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   if (colon != std::string_view::npos) {
     transfer->headers.emplace_back(std::string(line.substr(0, colon)),
                                    std::string(base::trim_ascii(line.substr(colon + 1))));
+    if (base::equals_ignoring_ascii_case(transfer->headers.back().first, "set-cookie")) transfer->set_cookie = true;
   }
   return size * count;
 }
@@ -376,6 +378,10 @@ std::expected<HttpResponse, HttpError> HttpClient::send(const HttpRequest& reque
   curl_slist_free_all(header_list);
   curl_slist_free_all(connect_to);
   curl_slist_free_all(pinned);
+  // The cookie engine took the response's cookies as they came; the store is held to its limits at once.
+  if (options_.cookie_jar && transfer.set_cookie) {
+    forget_evicted_cookies(*options_.cookie_jar, options_.cookie_jar->enforce_limits());
+  }
 
   std::optional<HttpError> error;
   if (code != CURLE_OK) {

@@ -221,7 +221,12 @@ base::Result<void> dom_shim(ConstructionState& s) {
                                .origin_override = s.inputs.origin_override.value_or(""),
                                .mutation_layer = s.mutation_layer,
                                .color_scheme = s.inputs.color_scheme};
-  if (!s.origin.origin.opaque || s.origin.local_app_origin) options.cookies = js::make_page_cookie_jar();
+  // A network page shares the network's cookies; an app's local page keeps a jar of its own.
+  if (!s.origin.origin.opaque) {
+    options.cookies = js::make_network_cookie_jar(s.origin.url.href());
+  } else if (s.origin.local_app_origin) {
+    options.cookies = js::make_page_cookie_jar();
+  }
   if (s.inputs.shared_documents) {
     options.document = s.inputs.shared_documents->document;
     options.form_controls = s.inputs.shared_documents->form_controls;
