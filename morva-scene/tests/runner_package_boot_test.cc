@@ -131,6 +131,24 @@ TEST_F(RunnerPackageBootTest, APackageWithAModuleRunsItKeepsStorageUnderItsOrigi
   EXPECT_EQ(rows(url), (std::vector<std::string>{"k=by url"}));
 }
 
+// A view the window serves from the app's folder (ir://, a plain path, morva://) has an opaque origin of its own;
+// its storage is the app's, kept under the app's origin (its scheme and a colon) and found again by the next view.
+TEST_F(RunnerPackageBootTest, AViewServedFromTheAppsFolderKeepsItsStorageUnderTheAppsOrigin) {
+  const std::string folder = write_package("notes", "", "logic/main.js");
+  dir_.write("notes/logic/main.js",
+             "window.seen = String(localStorage.getItem('n')); localStorage.setItem('n', String(Number(window.seen) + 1 || 1));");
+  runner_.state->app.native_scheme = "dev.example.notes";
+  const std::string plain = "ir://" + write_package("plain", "");
+  for (const std::string& url : {"ir://" + folder, folder, std::string("morva://notes")}) {
+    SCOPED_TRACE(url);
+    const std::string printed = install("ir://" + folder, url);
+    ASSERT_NE(runner_.state->page_runtime, nullptr) << printed;
+    EXPECT_EQ(printed.find("Opaque document storage is denied"), std::string::npos) << printed;
+    (void)install(plain, plain);
+  }
+  EXPECT_EQ(rows("dev.example.notes:"), (std::vector<std::string>{"n=3"}));
+}
+
 TEST_F(RunnerPackageBootTest, OnlyALowerCaseJsClickActionGivesAPackageWithoutModulesARuntime) {
   struct Case {
     const char* onclick;

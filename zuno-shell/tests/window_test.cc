@@ -332,6 +332,53 @@ TEST(WindowTest, SnapshotRunWritesThePngAndExitsZero) {
   EXPECT_EQ((header[20] << 24 | header[21] << 16 | header[22] << 8 | header[23]), 240);
 }
 
+// A snapshot run ends the process right after its image; the page's localStorage writes still last: a second
+// run finds them. Both a web page of an app and a bare view package (whose own origin is opaque) keep theirs.
+TEST(WindowTest, SnapshotRunsKeepThePagesLocalStorageForTheNextRun) {
+  morva::base::testing::XvfbDisplay x;
+  ASSERT_TRUE(x.ok()) << x.error();
+  constexpr const char* kCounter =
+      "var runs = Number(localStorage.getItem('runs') || 0) + 1; localStorage.setItem('runs', String(runs));"
+      " console.warn('counted run ' + runs);";
+  struct Case {
+    const char* name;
+    std::function<fs::path(const TempDir&)> write;
+  };
+  const std::vector<Case> cases = {
+      {"web page", [&](const TempDir& dir) { return testing::write_app(dir, "app", std::string("<script>") + kCounter + "</script>"); }},
+      {"view package", [&](const TempDir& dir) {
+         dir.write("pkg/MORVA.MANIFEST.json",
+                   R"({"schema_version": "1.0.0", "entrypoint": )"
+                   R"({"id": "main", "data": "data/app.json", "view": "views/main.plov", "logic": "logic/main.js"}})");
+         dir.write("pkg/data/app.json", R"({"document_id": "app", "nodes": [], "bindings": []})");
+         dir.write("pkg/views/main.plov", R"({"view_id": "main", "root": "root", "nodes": [{"id": "root", "type": "box"}]})");
+         dir.write("pkg/logic/main.js", kCounter);
+         return dir.path() / "pkg";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path app = c.write(dir);
+    auto env = testing::clean_launch_env();
+    env["HOME"] = dir.path().string();
+    env["MORVA_WINDOW_WIDTH"] = "320";
+    env["MORVA_WINDOW_HEIGHT"] = "240";
+    env["MORVA_EXIT_AFTER_SNAPSHOT"] = "1";
+    std::vector<std::string> logs;
+    for (int run = 1; run <= 3; ++run) {
+      env["MORVA_SNAPSHOT_OUT"] = (dir.path() / ("run" + std::to_string(run) + ".png")).string();
+      const auto result = testing::run_child(kShell, {app.string()}, env);
+      EXPECT_EQ(result.exit_code, 0) << result.err;
+      logs.push_back(result.err);
+    }
+    for (int run = 1; run <= 3; ++run) {
+      EXPECT_NE(logs[run - 1].find("counted run " + std::to_string(run)), std::string::npos) << logs[run - 1];
+    }
+    EXPECT_NE(logs[1].find("[web-rendering] hydrated localStorage (1 keys)"), std::string::npos) << logs[1];
+  }
+}
+
 // A page that does not change asks for no frame after its first; a snapshot from a later frame is still taken.
 TEST(WindowTest, ASnapshotAfterSeveralFramesOfAStillPageIsWrittenAndTheShellExits) {
   morva::base::testing::XvfbDisplay x;

@@ -205,9 +205,10 @@ base::Result<void> asset_clients(ConstructionState& s) {
 
 // The runtime's origin keys its storage, read and written; an opaque origin's page (storage denied to it) keeps
 // areas no other page reaches.
-std::optional<std::string> storage_origin(const js::PageSecurityOrigin& origin) {
-  if (origin.origin.opaque && !origin.local_app_origin) return std::nullopt;
-  return origin.origin_text;
+std::optional<std::string> storage_origin(const ConstructionState& s) {
+  if (s.inputs.storage_origin) return s.inputs.storage_origin;
+  if (s.origin.origin.opaque && !s.origin.local_app_origin) return std::nullopt;
+  return s.origin.origin_text;
 }
 
 // The page's DOM-bridge records over its registry, documents and mutation layer, and the shim installed with the
@@ -243,7 +244,7 @@ base::Result<void> dom_shim(ConstructionState& s) {
                                  .page_url = s.inputs.page_url,
                                  .document_url = s.inputs.document_url,
                                  .origin_override = s.inputs.origin_override.value_or(""),
-                                 .storage_origin = storage_origin(s.origin),
+                                 .storage_origin = storage_origin(s),
                                  .fetch_state = records.page_state};
   base::Result<js::DomShimHandles> installed =
       js::install_dom_shim(s.engine->realm(), inputs, s.inputs.dom_bridge ? s.inputs.dom_bridge : own_bridge);
@@ -283,7 +284,7 @@ base::Result<void> pointer_geometry_host(ConstructionState& s) {
 }
 
 base::Result<void> opaque_storage(ConstructionState& s) {
-  if (!s.origin.origin.opaque || s.origin.local_app_origin) return {};
+  if (!s.origin.origin.opaque || s.origin.local_app_origin || s.inputs.storage_origin) return {};
   return evaluate(*s.engine, "morva:storage-denial", kStorageDenialScript);
 }
 
@@ -316,7 +317,7 @@ base::Result<void> assembly(ConstructionState& s) {
   s.engine.reset();
   runtime->page_url = s.inputs.page_url;
   runtime->top_level = !s.inputs.inline_frame;
-  runtime->storage_origin = storage_origin(s.origin);
+  runtime->storage_origin = storage_origin(s);
   runtime->script_ids_before = std::move(s.script_ids_before);
   runtime->script_policy = s.policy;
   runtime->dom_shim = s.dom_shim;
