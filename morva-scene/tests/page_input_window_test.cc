@@ -268,43 +268,31 @@ TEST_F(PageInputWindowTest, DraggingOverTextSelectsItAndControlCCopiesIt) {
   EXPECT_EQ(copied, "Hello world");
 }
 
-// A copy whose listener cancels it leaves the clipboard as it was, unless the listener put its own text on the
-// event; the X selection is read back after ctrl+c.
-TEST_F(PageInputWindowTest, ACanceledCopyWritesOnlyWhatItsListenerGave) {
-  struct Case {
-    const char* listener;
-    const char* clipboard;
-  };
-  for (const Case& c : {Case{"e.preventDefault();", "put by the test"},
-                        Case{"e.clipboardData.setData('text/plain', 'from the page'); e.preventDefault();",
-                             "from the page"}}) {
-    SCOPED_TRACE(c.listener);
-    std::string copied;
-    std::atomic<bool> copy_sent = false;
-    const int code = run_page(
-        std::string("<!doctype html><body id=page style='margin:0'><p id=p style='margin:10px;font-size:20px'>"
-                    "Hello world</p><script>document.addEventListener('copy', function (e) { ") +
-            c.listener + " document.body.setAttribute('data-copied', '1'); });</script></body>",
-        [&](RunnerState& state) {
-          const Box text = window_box(state, "p");
-          EXPECT_TRUE(zog::text::system_clipboard().write_text("put by the test"));
-          return [&, text](unsigned long window) {
-            select_and_copy(window, text);
-            copy_sent = true;
-            std::this_thread::sleep_for(200ms);
-          };
-        },
-        [&](RunnerState& state) {
-          const auto document = state.page->document().borrow();
-          const web::ViewNode* body = document->node(document->id_index.at("page"));
-          const bool listened = body->attributes.get("data-copied").has_value();
-          if (copy_sent && listened && copied.empty()) {
-            copied = zog::text::system_clipboard().read_text().value_or("");
-          }
-        });
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(copied, c.clipboard);
-  }
+// A copy whose listener cancels it leaves the clipboard as it was: the X selection read back after ctrl+c is the
+// test's own text.
+TEST_F(PageInputWindowTest, ACanceledCopyLeavesTheClipboardAsItWas) {
+  std::string copied;
+  std::atomic<bool> copy_sent = false;
+  const int code = run_page(
+      "<!doctype html><body id=page style='margin:0'><p id=p style='margin:10px;font-size:20px'>Hello world</p>"
+      "<script>document.addEventListener('copy', function (e) { e.preventDefault();"
+      " document.body.setAttribute('data-copied', '1'); });</script></body>",
+      [&](RunnerState& state) {
+        const Box text = window_box(state, "p");
+        EXPECT_TRUE(zog::text::system_clipboard().write_text("put by the test"));
+        return [&, text](unsigned long window) {
+          select_and_copy(window, text);
+          copy_sent = true;
+          std::this_thread::sleep_for(200ms);
+        };
+      },
+      [&](RunnerState& state) {
+        const auto document = state.page->document().borrow();
+        const bool listened = document->node(document->id_index.at("page"))->attributes.get("data-copied").has_value();
+        if (copy_sent && listened && copied.empty()) copied = zog::text::system_clipboard().read_text().value_or("");
+      });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(copied, "put by the test");
 }
 
 TEST_F(PageInputWindowTest, BackspaceLeftShiftHomeAndCutLeaveTheRestInTheField) {

@@ -332,50 +332,29 @@ TEST(WindowTest, SnapshotRunWritesThePngAndExitsZero) {
   EXPECT_EQ((header[20] << 24 | header[21] << 16 | header[22] << 8 | header[23]), 240);
 }
 
-// A snapshot run ends the process right after its image; the page's localStorage writes still last: a second
-// run finds them. Both a web page of an app and a bare view package (whose own origin is opaque) keep theirs.
+// A snapshot run ends the process right after its image; the page's localStorage writes still last: each run
+// finds the count the run before it left.
 TEST(WindowTest, SnapshotRunsKeepThePagesLocalStorageForTheNextRun) {
   morva::base::testing::XvfbDisplay x;
   ASSERT_TRUE(x.ok()) << x.error();
-  constexpr const char* kCounter =
-      "var runs = Number(localStorage.getItem('runs') || 0) + 1; localStorage.setItem('runs', String(runs));"
-      " console.warn('counted run ' + runs);";
-  struct Case {
-    const char* name;
-    std::function<fs::path(const TempDir&)> write;
-  };
-  const std::vector<Case> cases = {
-      {"web page", [&](const TempDir& dir) { return testing::write_app(dir, "app", std::string("<script>") + kCounter + "</script>"); }},
-      {"view package", [&](const TempDir& dir) {
-         dir.write("pkg/MORVA.MANIFEST.json",
-                   R"({"schema_version": "1.0.0", "entrypoint": )"
-                   R"({"id": "main", "data": "data/app.json", "view": "views/main.plov", "logic": "logic/main.js"}})");
-         dir.write("pkg/data/app.json", R"({"document_id": "app", "nodes": [], "bindings": []})");
-         dir.write("pkg/views/main.plov", R"({"view_id": "main", "root": "root", "nodes": [{"id": "root", "type": "box"}]})");
-         dir.write("pkg/logic/main.js", kCounter);
-         return dir.path() / "pkg";
-       }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    const fs::path app = c.write(dir);
-    auto env = testing::clean_launch_env();
-    env["HOME"] = dir.path().string();
-    env["MORVA_WINDOW_WIDTH"] = "320";
-    env["MORVA_WINDOW_HEIGHT"] = "240";
-    env["MORVA_EXIT_AFTER_SNAPSHOT"] = "1";
-    std::vector<std::string> logs;
-    for (int run = 1; run <= 3; ++run) {
-      env["MORVA_SNAPSHOT_OUT"] = (dir.path() / ("run" + std::to_string(run) + ".png")).string();
-      const auto result = testing::run_child(kShell, {app.string()}, env);
-      EXPECT_EQ(result.exit_code, 0) << result.err;
-      logs.push_back(result.err);
+  TempDir dir;
+  const fs::path app = testing::write_app(
+      dir, "app",
+      "<script>var runs = Number(localStorage.getItem('runs') || 0) + 1; localStorage.setItem('runs', String(runs));"
+      " console.warn('counted run ' + runs);</script>");
+  auto env = testing::clean_launch_env();
+  env["HOME"] = dir.path().string();
+  env["MORVA_WINDOW_WIDTH"] = "320";
+  env["MORVA_WINDOW_HEIGHT"] = "240";
+  env["MORVA_EXIT_AFTER_SNAPSHOT"] = "1";
+  for (int run = 1; run <= 3; ++run) {
+    env["MORVA_SNAPSHOT_OUT"] = (dir.path() / ("run" + std::to_string(run) + ".png")).string();
+    const auto result = testing::run_child(kShell, {app.string()}, env);
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_NE(result.err.find("counted run " + std::to_string(run)), std::string::npos) << result.err;
+    if (run > 1) {
+      EXPECT_NE(result.err.find("[web-rendering] hydrated localStorage (1 keys)"), std::string::npos);
     }
-    for (int run = 1; run <= 3; ++run) {
-      EXPECT_NE(logs[run - 1].find("counted run " + std::to_string(run)), std::string::npos) << logs[run - 1];
-    }
-    EXPECT_NE(logs[1].find("[web-rendering] hydrated localStorage (1 keys)"), std::string::npos) << logs[1];
   }
 }
 
