@@ -203,6 +203,9 @@ class NetworkSequence {
     const bool cross_origin = request_origin_ == "null" || url_origin != request_origin_;
     if (cross_origin && request_.mode == "same-origin") return Failure("TypeError: cross-origin request denied");
     if (cross_origin && request_.mode == "no-cors") opaque_ = true;
+    if (auto metadata = refuse_metadata_target(url.href()); !metadata) {
+      return Failure("TypeError: " + metadata.error().one_line());
+    }
     if ((transport_.secure || transport_.page_url.scheme() == "https") && url.scheme() == "http" &&
         !base::is_secure_origin(url)) {
       return Failure("TypeError: insecure mixed content");

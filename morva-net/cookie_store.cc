@@ -8,6 +8,7 @@
 #include <charconv>
 #include <ctime>
 #include <limits>
+#include <map>
 #include <mutex>
 
 #include "morva-base/env.h"
@@ -113,6 +114,14 @@ std::optional<UrlParts> split_url(std::string_view url) {
 bool is_secure_context(const UrlParts& url) {
   return url.scheme == "https" || url.scheme == "wss" || url.host == "localhost" || url.host == "127.0.0.1" ||
          url.host == "[::1]";
+}
+
+// Whether the name and value of a Set-Cookie value, trimmed, pass kMaxCookieBytes together.
+bool exceeds_cookie_size(std::string_view header_value) {
+  const std::string_view pair = header_value.substr(0, header_value.find(';'));
+  const auto equals = pair.find('=');
+  if (equals == std::string_view::npos) return false;
+  return trim_wsp(pair.substr(0, equals)).size() + trim_wsp(pair.substr(equals + 1)).size() > kMaxCookieBytes;
 }
 
 bool has_line_breaking_char(std::string_view text) {
@@ -223,6 +232,7 @@ std::optional<ReceivedCookie> parse_set_cookie(std::string_view header_value, st
   ReceivedCookie cookie;
   cookie.stored.name = std::string(name);
   cookie.stored.value = std::string(trim_wsp(pair.substr(equals + 1)));
+  if (exceeds_cookie_size(header_value)) return std::nullopt;
 
   std::optional<std::string> domain_attribute;
   std::optional<std::string> path_attribute;
@@ -324,6 +334,11 @@ struct CookieJar::Engine {
     static_cast<Engine*>(user)->locks[static_cast<std::size_t>(data)].unlock();
   }
   std::recursive_mutex& cookie_lock() { return locks[CURL_LOCK_DATA_COOKIE]; }
+
+  // The age of each cookie held, by its key (cookie_age_key), under the cookie lock: the order the store first
+  // held them in, which the limits evict by.
+  std::map<std::string, std::uint64_t> ages;
+  std::uint64_t next_age = 0;
 };
 
 CookieJar::CookieJar() : engine_(std::make_unique<Engine>()) {
@@ -405,6 +420,141 @@ std::size_t CookieJar::remove_domain(std::string_view domain) {
   return removed;
 }
 
+namespace {
+
+// A cookie's identity to the HTTP client (see same_cookie).
+std::string cookie_age_key(const ReceivedCookie& cookie) {
+  return normalize_domain(cookie.stored.domain) + (cookie.host_only ? "\th\t" : "\td\t") +
+         std::string(comparable_path(cookie.stored.path)) + "\t" + cookie.stored.name;
+}
+
+// RFC 6265, section 5.1.4.
+bool path_matches(std::string_view request_path, std::string_view cookie_path) {
+  if (request_path == cookie_path) return true;
+  if (!request_path.starts_with(cookie_path)) return false;
+  return cookie_path.ends_with('/') || request_path[cookie_path.size()] == '/';
+}
+
+// Deletes the rows of cookies the store no longer holds because of its limits. Failures are dropped: the row
+// comes back at most until the next run, whose store is held to the limits again.
+void delete_rows(CookieStorage* storage, const std::vector<ReceivedCookie>& removed) {
+  if (!storage) return;
+  for (const ReceivedCookie& cookie : removed) {
+    (void)storage->delete_cookie(row_domain(cookie), cookie.stored.path, cookie.stored.name);
+  }
+}
+
+}  // namespace
+
+std::vector<ReceivedCookie> CookieJar::enforce_limits() {
+  std::lock_guard lock(engine_->cookie_lock());
+  struct Aged {
+    ReceivedCookie cookie;
+    std::uint64_t age = 0;
+    std::string key;
+  };
+  std::vector<Aged> held;
+  std::map<std::string, std::uint64_t> ages;
+  // Cookies new since the last call (a response may set many) are aged in the order the HTTP client lists them,
+  // which is the order it took those of a domain in.
+  for (ReceivedCookie& cookie : cookies()) {
+    std::string key = cookie_age_key(cookie);
+    const auto known = engine_->ages.find(key);
+    const std::uint64_t age = known != engine_->ages.end() ? known->second : engine_->next_age++;
+    ages.insert_or_assign(key, age);
+    held.push_back({std::move(cookie), age, std::move(key)});
+  }
+  // Cookies that went (expired, replaced by an expired one, cleared) are forgotten with their age.
+  engine_->ages = std::move(ages);
+  // Newest first: what is kept is counted from the newest, so the oldest are the ones past a limit.
+  std::sort(held.begin(), held.end(), [](const Aged& a, const Aged& b) { return a.age > b.age; });
+  std::vector<bool> removed(held.size(), false);
+  std::map<std::string, std::size_t> per_domain;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    const StoredCookie& c = held[i].cookie.stored;
+    if (c.name.size() + c.value.size() > kMaxCookieBytes) {
+      removed[i] = true;
+      continue;
+    }
+    std::size_t& of_domain = per_domain[normalize_domain(c.domain)];
+    if (of_domain >= kMaxCookiesPerDomain || kept >= kMaxCookies) {
+      removed[i] = true;
+      continue;
+    }
+    ++of_domain;
+    ++kept;
+  }
+  std::vector<ReceivedCookie> evicted;
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    if (!removed[i]) continue;
+    ReceivedCookie gone = held[i].cookie;
+    // An expired copy replaces the cookie, and the store never lists or sends it again.
+    gone.expires_at = 1;
+    if (const auto line = cookie_file_line(gone)) {
+      curl_easy_setopt(engine_->editor, CURLOPT_COOKIELIST, line->c_str());
+    }
+    engine_->ages.erase(held[i].key);
+    evicted.push_back(std::move(held[i].cookie));
+  }
+  return evicted;
+}
+
+std::string script_cookie_text(const CookieJar& jar, std::string_view url) {
+  const auto request = split_url(url);
+  if (!request || request->host.empty()) return {};
+  const bool secure = is_secure_context(*request);
+  const std::string_view request_path = request->path.empty() ? std::string_view("/") : request->path;
+  std::vector<ReceivedCookie> sent;
+  for (ReceivedCookie& cookie : jar.cookies()) {
+    const StoredCookie& c = cookie.stored;
+    if (c.http_only || (c.secure && !secure)) continue;
+    const std::string domain = normalize_domain(c.domain);
+    if (cookie.host_only ? request->host != domain : !domain_matches(request->host, domain)) continue;
+    if (!path_matches(request_path, comparable_path(c.path))) continue;
+    sent.push_back(std::move(cookie));
+  }
+  // Longer paths first; the store's order otherwise (RFC 6265, section 5.4, step 2).
+  std::stable_sort(sent.begin(), sent.end(), [](const ReceivedCookie& a, const ReceivedCookie& b) {
+    return comparable_path(a.stored.path).size() > comparable_path(b.stored.path).size();
+  });
+  std::string text;
+  for (const ReceivedCookie& cookie : sent) {
+    if (!text.empty()) text += "; ";
+    text += cookie.stored.name + "=" + cookie.stored.value;
+  }
+  return text;
+}
+
+bool set_script_cookie(CookieStorage* storage, CookieJar& jar, std::string_view line, std::string_view url) {
+  const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+  const std::optional<ReceivedCookie> cookie = parse_set_cookie(line, url, now);
+  if (!cookie || cookie->stored.http_only) return false;
+  const std::vector<ReceivedCookie> held = jar.cookies();
+  if (std::any_of(held.begin(), held.end(),
+                  [&](const ReceivedCookie& h) { return h.stored.http_only && same_cookie(h, *cookie); })) {
+    return false;
+  }
+  const std::optional<std::string> file_line = cookie_file_line(*cookie);
+  if (!file_line) return false;
+  jar.add_line(*file_line);
+  delete_rows(storage, jar.enforce_limits());
+  const std::vector<HttpHeader> headers{{"set-cookie", std::string(line)}};
+  (void)persist_cookie(storage, jar, headers, url);
+  return true;
+}
+
+bool set_script_cookie(std::string_view line, std::string_view url) {
+  const auto storage = process_cookie_storage();
+  return set_script_cookie(storage.get(), *shared_cookie_jar(), line, url);
+}
+
+void forget_evicted_cookies(const CookieJar& jar, const std::vector<ReceivedCookie>& evicted) {
+  if (evicted.empty() || &jar != shared_cookie_jar().get()) return;
+  const auto storage = process_cookie_storage();
+  delete_rows(storage.get(), evicted);
+}
+
 bool wpt_report_enabled() {
   if (base::env_present("MORVA_WPT_REPORT")) return true;
   return base::env_raw("MORVA_WPT_CAPTURE") == std::optional<std::string>("1");
@@ -468,8 +618,11 @@ PersistedCookies persist_cookie(CookieStorage* storage, CookieJar& jar, std::spa
   for (const auto& [name, value] : headers) {
     if (!base::equals_ignoring_ascii_case(name, "set-cookie")) continue;
     auto cookie = parse_set_cookie(value, url, now);
-    // A cookie that the cookie-file form cannot carry never reaches the table.
-    if (!cookie) continue;
+    // A cookie past the size limit is refused; one that the cookie-file form cannot carry never reaches the table.
+    if (!cookie) {
+      if (exceeds_cookie_size(value)) ++outcome.refused;
+      continue;
+    }
     if (cookie_file_line(*cookie)) {
       touched.push_back(std::move(*cookie));
     } else {

@@ -45,9 +45,16 @@ struct ReceivedCookie {
   friend bool operator==(const ReceivedCookie&, const ReceivedCookie&) = default;
 };
 
+// The limits of RFC 6265, section 6.1: a cookie's name and value together, the cookies of one domain, and all
+// the cookies the store keeps. Past the second and third the oldest cookie goes first.
+inline constexpr std::size_t kMaxCookieBytes = 4096;
+inline constexpr std::size_t kMaxCookiesPerDomain = 50;
+inline constexpr std::size_t kMaxCookies = 3000;
+
 // Parses one Set-Cookie header value as received from `url` at Unix time `now` (RFC 6265, section 5.2-5.3).
-// Nothing when the cookie is to be ignored: no name, a Domain the host does not domain-match, or the Secure
-// flag on a cookie that did not come over a secure connection (the HTTP client refuses those too).
+// Nothing when the cookie is to be ignored: no name, a name and value longer than kMaxCookieBytes together, a
+// Domain the host does not domain-match, or the Secure flag on a cookie that did not come over a secure
+// connection (the HTTP client refuses those too).
 [[nodiscard]] std::optional<ReceivedCookie> parse_set_cookie(std::string_view header_value, std::string_view url,
                                                              std::int64_t now);
 
@@ -78,6 +85,10 @@ class CookieJar {
   // Removes every cookie whose domain equals `domain`, ignoring ASCII case and leading dots.
   // Returns how many were removed.
   std::size_t remove_domain(std::string_view domain);
+  // Holds the store to the limits: a cookie longer than kMaxCookieBytes goes, then the oldest cookies of a
+  // domain past kMaxCookiesPerDomain, then the oldest past kMaxCookies. Age is the order the store first held
+  // each cookie in (a replaced cookie keeps its age). Returns the cookies removed.
+  std::vector<ReceivedCookie> enforce_limits();
 
  private:
   CookieJar();
@@ -128,6 +139,20 @@ void set_cookie_storage_source(CookieStorageSource source);
 // expired, and session cookies (no expiry), are not brought back. Writes
 // "[web-rendering] restoring N persisted cookie(s)" when N > 0 cookies are restored.
 [[nodiscard]] std::shared_ptr<CookieJar> restore_persisted_cookies(CookieStorage& storage);
+
+// What `document.cookie` reads on a page at `url`: the "name=value" pairs the store would send with a request
+// for it (RFC 6265, section 5.4: domain, path and Secure matched, longer paths first), HttpOnly cookies left
+// out, joined by "; ". Empty for a URL without a host.
+[[nodiscard]] std::string script_cookie_text(const CookieJar& jar, std::string_view url);
+// A `document.cookie` write on a page at `url`, into the store the network uses: the line is read as a
+// Set-Cookie value from a non-HTTP API, so a line with HttpOnly, or one that would replace an HttpOnly cookie,
+// is ignored (RFC 6265, section 5.3, step 10), as is one parse_set_cookie refuses. A kept cookie is persisted as
+// a response's cookies are, and the store is held to its limits. Whether the cookie was kept.
+bool set_script_cookie(CookieStorage* storage, CookieJar& jar, std::string_view line, std::string_view url);
+// Through the process's storage and the shared store.
+bool set_script_cookie(std::string_view line, std::string_view url);
+// Deletes from the process's storage the cookies the shared store removed to keep its limits.
+void forget_evicted_cookies(const CookieJar& jar, const std::vector<ReceivedCookie>& evicted);
 
 // Deletes a domain's cookies from the storage and from the shared store. The domain matches with or without
 // leading dots and in any ASCII case. Failures are dropped.

@@ -51,6 +51,7 @@ struct Transfer {
   int status = 0;  // of the status line last seen
   bool over_limit = false;
   bool headers_done = false;  // the header block of the response last seen has ended
+  bool set_cookie = false;    // some response of the transfer (a redirect's too) set a cookie
   const std::function<void(int)>* on_headers = nullptr;
   const HttpRequest* request = nullptr;  // for a streamed body's callbacks
   bool ended_by_caller = false;          // a streamed body's callback ended the read
@@ -121,6 +122,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   if (colon != std::string_view::npos) {
     transfer->headers.emplace_back(std::string(line.substr(0, colon)),
                                    std::string(base::trim_ascii(line.substr(colon + 1))));
+    if (base::equals_ignoring_ascii_case(transfer->headers.back().first, "set-cookie")) transfer->set_cookie = true;
   }
   return size * count;
 }
@@ -301,6 +303,7 @@ std::optional<WptTestEnvironment> wpt_test_environment() {
 }
 
 std::expected<HttpResponse, HttpError> HttpClient::send(const HttpRequest& request) const {
+  if (options_.hop_guard) return send_guarded(request);
   ensure_curl_initialised();
   const auto wpt = read_wpt_test_environment();
   if (!wpt) return std::unexpected(HttpError{HttpErrorKind::Other, wpt.error()});
@@ -424,6 +427,10 @@ std::expected<HttpResponse, HttpError> HttpClient::send(const HttpRequest& reque
   curl_slist_free_all(header_list);
   curl_slist_free_all(connect_to);
   curl_slist_free_all(pinned);
+  // The cookie engine took the response's cookies as they came; the store is held to its limits at once.
+  if (options_.cookie_jar && transfer.set_cookie) {
+    forget_evicted_cookies(*options_.cookie_jar, options_.cookie_jar->enforce_limits());
+  }
 
   std::optional<HttpError> error;
   if (code != CURLE_OK) {
@@ -457,6 +464,48 @@ std::expected<HttpResponse, HttpError> HttpClient::get(const HttpRequest& reques
         HttpError{HttpErrorKind::Status, "HTTP status " + std::to_string(response->status) + " for " + request.url});
   }
   return response;
+}
+
+std::expected<HttpResponse, HttpError> HttpClient::send_guarded(const HttpRequest& request) const {
+  HttpRequest hop = request;
+  // Hops of a redirect chain are not the final response: only that one is announced.
+  hop.on_headers = options_.max_redirects > 0 ? nullptr : request.on_headers;
+  for (int redirects = 0;; ++redirects) {
+    const auto pins = options_.hop_guard(hop.url);
+    if (!pins) return std::unexpected(HttpError{HttpErrorKind::Refused, pins.error()});
+    HttpClientOptions options = options_;
+    options.hop_guard = nullptr;
+    options.max_redirects = 0;
+    options.pinned_hosts.insert(options.pinned_hosts.end(), pins->begin(), pins->end());
+    auto response = HttpClient(std::move(options)).send(hop);
+    if (!response || options_.max_redirects == 0 || !is_redirect_status(response->status)) {
+      if (response && request.on_headers && options_.max_redirects > 0) request.on_headers(response->status);
+      return response;
+    }
+    const std::optional<std::string_view> location = response->header("location");
+    if (!location || base::trim_ascii(*location).empty()) return response;
+    if (redirects >= options_.max_redirects) {
+      return std::unexpected(HttpError{HttpErrorKind::Other, "error sending request for url (" + request.url +
+                                                                 "): too many redirects"});
+    }
+    const auto current = base::Url::parse(hop.url);
+    const auto next = base::Url::parse(base::trim_ascii(*location), current ? &*current : nullptr);
+    if (!next) return response;
+    // As a browser does: 303 turns every method but HEAD into GET, 301 and 302 turn POST into GET.
+    const bool to_get = (response->status == 303 && hop.method != "HEAD") ||
+                        ((response->status == 301 || response->status == 302) && hop.method == "POST");
+    if (to_get) {
+      hop.method = "GET";
+      hop.body.reset();
+    }
+    hop.url = next->href();
+  }
+}
+
+HttpClient HttpClient::guarded_by(HopGuard guard) const {
+  HttpClientOptions options = options_;
+  options.hop_guard = std::move(guard);
+  return HttpClient(std::move(options));
 }
 
 HttpClient HttpClient::bounded_by(std::chrono::steady_clock::time_point deadline) const {

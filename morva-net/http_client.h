@@ -30,6 +30,7 @@ enum class HttpErrorKind : std::uint8_t {
   TooLarge,  // the body, announced or received (counted after decoding), is longer than the request's limit
   Decode,    // the body's content-encoding could not be decoded
   Status,    // a status the caller treats as an error (4xx, 5xx)
+  Refused,   // the hop guard refused the target: nothing was sent
   Other,
 };
 
@@ -88,6 +89,10 @@ struct HttpRequest {
 
 inline constexpr std::chrono::milliseconds kStopCheckInterval{250};
 
+// Checks one hop before it is requested: the "host:port:address[,address...]" entries its connection must go to
+// (none: the client's own lookup), or the reason it is refused.
+using HopGuard = std::function<std::expected<std::vector<std::string>, std::string>(const std::string& url)>;
+
 struct HttpClientOptions {
   std::shared_ptr<CookieJar> cookie_jar;  // none: no cookies sent or kept
   // How many redirects the client follows itself; 0: a 3xx response is returned as it is, and the caller checks
@@ -105,6 +110,9 @@ struct HttpClientOptions {
   // When set, no request runs past this instant: each one's time-out is cut to the time left, and a request
   // made after it fails at once with a Timeout error.
   std::optional<std::chrono::steady_clock::time_point> deadline;
+  // When set, every hop passes it first; the client then follows its redirects itself (up to `max_redirects`),
+  // so that no hop goes out unchecked. A refused hop fails the request with a Refused error.
+  HopGuard hop_guard;
 };
 
 // A blocking client, safe to use from any thread: every request runs on the calling thread.
@@ -122,8 +130,12 @@ class HttpClient {
 
   // The same client with every request ending by `deadline` (or by its own deadline, when that is earlier).
   [[nodiscard]] HttpClient bounded_by(std::chrono::steady_clock::time_point deadline) const;
+  // The same client with every hop passing `guard` (in place of any guard it had).
+  [[nodiscard]] HttpClient guarded_by(HopGuard guard) const;
 
  private:
+  [[nodiscard]] std::expected<HttpResponse, HttpError> send_guarded(const HttpRequest& request) const;
+
   HttpClientOptions options_;
 };
 

@@ -192,15 +192,32 @@ base::Result<std::vector<SocketAddress>> system_resolver(const std::string& host
   return addresses;
 }
 
-base::Result<GuardedTarget> guard_fetch_target(std::string_view target_url, AddressSpace document_space,
-                                               const HostResolver& resolver) {
+base::Result<void> refuse_metadata_target(std::string_view target_url) {
   const auto url = base::Url::parse(target_url);
-  if (!url || !url->has_host() || url->hostname().empty()) return base::fail("fetch target has no host");
+  if (!url || !url->has_host()) return {};
   const std::string host = url->hostname();
   const std::string name = base::ascii_lowercase(without_trailing_dots(host));
   if (std::find(kMetadataHosts.begin(), kMetadataHosts.end(), name) != kMetadataHosts.end()) {
     return base::fail("cloud metadata destinations are forbidden");
   }
+  std::string_view literal = host;
+  if (literal.size() > 2 && literal.front() == '[' && literal.back() == ']') {
+    literal = literal.substr(1, literal.size() - 2);
+  }
+  if (const auto address = SocketAddress::parse(literal)) {
+    for (std::string_view metadata : kMetadataAddresses) {
+      if (SocketAddress::parse(metadata) == address) return base::fail("cloud metadata destinations are forbidden");
+    }
+  }
+  return {};
+}
+
+base::Result<GuardedTarget> guard_fetch_target(std::string_view target_url, AddressSpace document_space,
+                                               const HostResolver& resolver) {
+  const auto url = base::Url::parse(target_url);
+  if (!url || !url->has_host() || url->hostname().empty()) return base::fail("fetch target has no host");
+  const std::string host = url->hostname();
+  MORVA_TRY(refuse_metadata_target(target_url));
   const auto port = port_of(*url);
   if (!port) return base::fail("fetch target has no usable port");
 
@@ -284,6 +301,55 @@ base::Result<std::shared_ptr<const HttpClient>> pinned_fetch_client(std::string_
   if (cache.clients.size() >= kPinnedClientCacheLimit) cache.clients.clear();
   cache.clients.insert_or_assign(std::move(key), client);
   return client;
+}
+
+HostResolver default_host_resolver() {
+  const auto environment = read_wpt_test_environment();
+  if (!environment || !*environment) return system_resolver;
+  // Test runs resolve only the harness's names, to the loopback addresses the table gives.
+  auto hosts = (**environment).hosts;
+  return [hosts = std::move(hosts)](const std::string& host,
+                                    std::uint16_t port) -> base::Result<std::vector<SocketAddress>> {
+    const auto found = hosts.find(host);
+    if (found == hosts.end()) return base::fail("WPT external DNS is disabled");
+    const std::optional<SocketAddress> address = SocketAddress::parse(found->second, port);
+    if (!address) return base::fail("WPT IP address");
+    return std::vector<SocketAddress>{*address};
+  };
+}
+
+AddressSpace fetch_document_space(const base::Url& document_url) {
+  const auto environment = read_wpt_test_environment();
+  if (environment && *environment && document_url.has_host()) {
+    const auto found = (**environment).hosts.find(document_url.hostname());
+    if (found != (**environment).hosts.end()) {
+      if (const auto address = SocketAddress::parse(found->second)) return classify_ip(*address);
+    }
+  }
+  return document_address_space(document_url.href());
+}
+
+base::Result<GuardedTarget> guard_page_request(std::string_view target_url, std::string_view page_url,
+                                               const HostResolver& resolver) {
+  const auto page = base::Url::parse(page_url);
+  const AddressSpace space = page ? fetch_document_space(*page) : AddressSpace::Public;
+  return guard_fetch_target(target_url, space, resolver ? resolver : default_host_resolver());
+}
+
+HopGuard page_hop_guard(std::string_view page_url, HostResolver resolver) {
+  return [page = std::string(page_url), resolver = std::move(resolver)](
+             const std::string& url) -> std::expected<std::vector<std::string>, std::string> {
+    const auto target = guard_page_request(url, page, resolver);
+    if (!target) return std::unexpected(target.error().one_line());
+    const auto parsed = base::Url::parse(url);
+    const auto port = parsed ? port_of(*parsed) : std::nullopt;
+    if (!parsed || !port) return std::vector<std::string>{};
+    return pinned_host_entries(parsed->hostname(), *port, target->addresses);
+  };
+}
+
+HttpClient guarded_page_client(const HttpClient& client, std::string_view page_url, HostResolver resolver) {
+  return client.guarded_by(page_hop_guard(page_url, std::move(resolver)));
 }
 
 RemoteRequestPermit::~RemoteRequestPermit() {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "morva-base/error.h"
+#include "morva-base/url.h"
 #include "morva-net/http_client.h"
 
 namespace morva::net {
@@ -58,6 +59,27 @@ struct GuardedTarget {
 // The check of one hop: the target's space and the addresses to pin, or the reason the request is refused.
 [[nodiscard]] base::Result<GuardedTarget> guard_fetch_target(std::string_view target_url, AddressSpace document_space,
                                                              const HostResolver& resolver = system_resolver);
+// The part of that check that needs no lookup: a cloud metadata service named by its host name or address
+// ("cloud metadata destinations are forbidden"). Run before any other refusal, so that such a request is
+// refused for what it is, whatever page makes it.
+[[nodiscard]] base::Result<void> refuse_metadata_target(std::string_view target_url);
+
+// The resolver of page requests: the system's, or the test environment's host table while it is on.
+[[nodiscard]] HostResolver default_host_resolver();
+// The address space of a document, with the test environment's host table deciding for the hosts it lists.
+[[nodiscard]] AddressSpace fetch_document_space(const base::Url& document_url);
+
+// Every request a page causes besides fetch() and XHR (scripts, sheets and their imports, fonts, frames, form
+// submissions, sockets, navigations) passes the same check against the page's address space. A page URL that
+// does not parse counts as public. `resolver` empty: default_host_resolver().
+[[nodiscard]] base::Result<GuardedTarget> guard_page_request(std::string_view target_url, std::string_view page_url,
+                                                             const HostResolver& resolver = {});
+// The hop guard of a page's HTTP requests: guard_page_request on every hop, its connection pinned to the
+// approved addresses.
+[[nodiscard]] HopGuard page_hop_guard(std::string_view page_url, HostResolver resolver = {});
+// `client` with page_hop_guard(page_url, resolver) on every hop.
+[[nodiscard]] HttpClient guarded_page_client(const HttpClient& client, std::string_view page_url,
+                                             HostResolver resolver = {});
 
 // The client setting (HttpClientOptions::pinned_hosts) that sends connections to `host` and `port` only to
 // `addresses`, with no name lookup of the client's own; none for an address literal, reached as written.

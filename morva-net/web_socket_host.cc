@@ -325,12 +325,21 @@ void web_socket_host_worker(WebSocketJob job) {
     events.fail(endpoint.error().message());
     return;
   }
+  const auto target = guard_page_request(job.url, job.page_url, job.resolver);
+  if (!target) {
+    events.fail(target.error().one_line());
+    return;
+  }
   asio::io_context io;
   beast::error_code ec;
-  tcp::resolver resolver(io);
-  const auto addresses = resolver.resolve(endpoint->host, endpoint->port, ec);
-  if (ec) {
-    events.fail("IO error: " + ec.message());
+  std::vector<tcp::endpoint> addresses;
+  for (const SocketAddress& address : target->addresses) {
+    beast::error_code parsed;
+    const auto ip = asio::ip::make_address(address.address_text(), parsed);
+    if (!parsed) addresses.emplace_back(ip, address.port);
+  }
+  if (addresses.empty()) {
+    events.fail("IO error: no address to connect to");
     return;
   }
   beast::tcp_stream tcp_stream(io);

@@ -16,6 +16,7 @@
 
 #include "morva-base/channel.h"
 #include "morva-base/error.h"
+#include "morva-net/network_guard.h"
 
 namespace morva::net {
 
@@ -72,13 +73,18 @@ struct WebSocketJob {
   std::vector<std::string> protocols;  // distinct tokens, sent as one header joined by ","
   std::string origin;                  // the page's origin, sent as "Origin"; empty: none (opaque origin)
   std::uint64_t socket_id = 0;
+  // The page that opens the socket: its target passes that page's network guard (guard_page_request) before
+  // anything is sent, and the connection goes only to the addresses the guard approved.
+  std::string page_url;
+  HostResolver resolver;  // empty: default_host_resolver()
 };
 
 // Close codes the worker reports by itself.
 inline constexpr std::uint16_t kWebSocketAbnormalClose = 1006;
 inline constexpr std::uint16_t kWebSocketNoStatus = 1005;
 
-// The worker thread's body ("web-socket-<id>"): returns after its close event, or when the page side is gone.
+// The worker thread's body ("web-socket-<id>"): returns after its close event, or when the page side is gone. A
+// target the guard refuses gets an error event with the guard's text and the close event, and is never reached.
 void web_socket_host_worker(WebSocketJob job);
 // Starts the worker on a detached thread named "web-socket-" followed by the id; fails with the system's reason
 // when no thread can be started (the job is then dropped, and nothing was sent).

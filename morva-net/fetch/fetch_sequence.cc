@@ -100,31 +100,7 @@ void set_authenticated_fetch_origins(std::optional<AuthenticatedFetchOrigins> or
   slot.origins = std::move(origins);
 }
 
-FetchNetwork default_fetch_network() {
-  const auto environment = read_wpt_test_environment();
-  if (!environment || !*environment) return FetchNetwork{system_resolver};
-  // Test runs resolve only the harness's names, to the loopback addresses the table gives.
-  auto hosts = (**environment).hosts;
-  return FetchNetwork{[hosts = std::move(hosts)](const std::string& host,
-                                                 std::uint16_t port) -> base::Result<std::vector<SocketAddress>> {
-    const auto found = hosts.find(host);
-    if (found == hosts.end()) return base::fail("WPT external DNS is disabled");
-    const std::optional<SocketAddress> address = SocketAddress::parse(found->second, port);
-    if (!address) return base::fail("WPT IP address");
-    return std::vector<SocketAddress>{*address};
-  }};
-}
-
-AddressSpace fetch_document_space(const base::Url& document_url) {
-  const auto environment = read_wpt_test_environment();
-  if (environment && *environment && document_url.has_host()) {
-    const auto found = (**environment).hosts.find(document_url.hostname());
-    if (found != (**environment).hosts.end()) {
-      if (const auto address = SocketAddress::parse(found->second)) return classify_ip(*address);
-    }
-  }
-  return document_address_space(document_url.href());
-}
+FetchNetwork default_fetch_network() { return FetchNetwork{default_host_resolver()}; }
 
 base::Result<FetchBridgeResponse> perform_browser_fetch(ValidatedFetchRequest request, bool page_fetch,
                                                         std::size_t budget_secs, const FetchNetwork& network) {

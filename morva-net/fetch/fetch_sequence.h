@@ -38,8 +38,6 @@ struct FetchNetwork {
   HostResolver resolver;
 };
 [[nodiscard]] FetchNetwork default_fetch_network();
-// The address space of a document, with the test environment's host table deciding for the hosts it lists.
-[[nodiscard]] AddressSpace fetch_document_space(const base::Url& document_url);
 
 // The answer of a sequence: every field of FetchBridgeResponse but the request id.
 [[nodiscard]] base::Result<FetchBridgeResponse> perform_browser_fetch(ValidatedFetchRequest request, bool page_fetch,

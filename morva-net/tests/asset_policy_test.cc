@@ -79,10 +79,10 @@ TEST(AssetNetwork, EveryHopPassesTheNetworkGuard) {
             "TypeError: fetch from Public to more-private Local address space is forbidden");
   EXPECT_EQ(server.requests().size(), 0u);
 
-  // A local page reaches the loopback server; the redirect out of it is checked again (a loopback page is a secure
-  // context, so plain http elsewhere is mixed content).
+  // A local page reaches the loopback server; the redirect out of it is checked again, and the metadata service
+  // is refused for being one, not as plain http from a secure context.
   const AssetTransport local = transport_for(server.url("/page"));
-  EXPECT_EQ(load(local, {.url = server.url("/")}).error(), "TypeError: insecure mixed content");
+  EXPECT_EQ(load(local, {.url = server.url("/")}).error(), "TypeError: cloud metadata destinations are forbidden");
   EXPECT_EQ(server.requests().size(), 1u);
 }
 

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "morva-net/http_client.h"
 #include "morva-net/tests/cookie_client.h"
 #include "morva-net/tests/echo_server.h"
+#include "morva-net/tests/loopback_server.h"
 
 namespace morva::net {
 namespace {
@@ -323,6 +325,106 @@ TEST_F(CookieStoreTest, ClearingADomainEmptiesStorageAndLiveStore) {
             (std::vector<std::string>{std::string("other.test\tFALSE\t/\tFALSE\t") + kFutureEpoch + "\td\t1",
                                       std::string("sub.app.test\tFALSE\t/\tFALSE\t") + kFutureEpoch + "\te\t1"}));
   EXPECT_EQ(sent_cookies(*jar, "https://app.test:TLS/"), std::vector<std::string>{});
+}
+
+// document.cookie and the network share one store: a page reads what a server set (not its HttpOnly cookies),
+// and what the page sets goes with the next request and comes back after a restart.
+TEST_F(CookieStoreTest, ScriptsAndTheNetworkShareOneStore) {
+  auto jar = CookieJar::create();
+  const std::string page = local("http://app.test:PLAIN/page");
+  receive(*jar, page, {"server=1; Max-Age=3600", "secret=2; HttpOnly; Max-Age=3600"});
+  EXPECT_EQ(script_cookie_text(*jar, page), "server=1");
+
+  EXPECT_TRUE(set_script_cookie(&storage_, *jar, "mine=3; Max-Age=3600", page));
+  // HttpOnly is the server's alone: script can neither set such a cookie nor replace one.
+  EXPECT_FALSE(set_script_cookie(&storage_, *jar, "forged=1; HttpOnly", page));
+  EXPECT_FALSE(set_script_cookie(&storage_, *jar, "secret=overwritten", page));
+  EXPECT_EQ(script_cookie_text(*jar, page), "server=1; mine=3");
+  EXPECT_EQ(sent_cookies(*jar, "http://app.test:PLAIN/next"),
+            (std::vector<std::string>{"mine=3", "secret=2", "server=1"}));
+
+  // Paths, hosts and Secure are matched as for a request: longer paths first.
+  EXPECT_TRUE(set_script_cookie(&storage_, *jar, "deep=4; Path=/page", page));
+  EXPECT_EQ(script_cookie_text(*jar, local("http://app.test:PLAIN/page/x")), "deep=4; server=1; mine=3");
+  EXPECT_EQ(script_cookie_text(*jar, local("http://app.test:PLAIN/pages")), "server=1; mine=3");
+  EXPECT_EQ(script_cookie_text(*jar, local("http://other.test:PLAIN/")), "");
+
+  auto restored = restart();
+  EXPECT_EQ(script_cookie_text(*restored, page), "server=1; mine=3");
+  EXPECT_EQ(sent_cookies(*restored, "http://app.test:PLAIN/"),
+            (std::vector<std::string>{"mine=3", "secret=2", "server=1"}));
+  // A script's Max-Age=0 deletes its cookie from the store and from the storage.
+  EXPECT_TRUE(set_script_cookie(&storage_, *restored, "mine=; Max-Age=0", page));
+  EXPECT_EQ(script_cookie_text(*restored, page), "server=1");
+  EXPECT_EQ(stored_names(), (std::vector<std::string>{"deep", "secret", "server"}));
+}
+
+// RFC 6265's limits: 4,096 bytes of name and value, 50 cookies a domain, 3,000 in all, the oldest evicted first,
+// whether the cookie comes from a script or from a server.
+TEST_F(CookieStoreTest, TheStoreKeepsTheLimitsEvictingTheOldest) {
+  const std::string page = "http://app.test/";
+  {
+    auto jar = CookieJar::create();
+    EXPECT_TRUE(set_script_cookie(&storage_, *jar, "n=" + std::string(4095, 'v'), page));
+    EXPECT_FALSE(set_script_cookie(&storage_, *jar, "m=" + std::string(4096, 'v'), page));
+    EXPECT_EQ(jar->cookies().size(), 1u);
+  }
+  {
+    storage_.rows.clear();
+    auto jar = CookieJar::create();
+    for (int i = 0; i <= 50; ++i) {
+      ASSERT_TRUE(set_script_cookie(&storage_, *jar, "c" + std::to_string(i) + "=1; Max-Age=3600", page));
+    }
+    const std::string text = script_cookie_text(*jar, page);
+    EXPECT_EQ(text.find("c0="), std::string::npos) << text;
+    EXPECT_NE(text.find("c1=1"), std::string::npos);
+    EXPECT_NE(text.find("c50=1"), std::string::npos);
+    EXPECT_EQ(jar->cookies().size(), 50u);
+    EXPECT_EQ(stored("c0"), nullptr);
+    EXPECT_EQ(storage_.rows.size(), 50u);
+  }
+  {
+    // 61 domains of 50: the first domain's cookies are the oldest, and go.
+    auto jar = CookieJar::create();
+    for (int d = 0; d <= 60; ++d) {
+      for (int i = 0; i < 50; ++i) {
+        jar->add_line("d" + std::to_string(d) + ".test\tFALSE\t/\tFALSE\t" + kFutureEpoch + "\tc" +
+                      std::to_string(i) + "\t1");
+      }
+      (void)jar->enforce_limits();
+    }
+    EXPECT_EQ(jar->cookies().size(), kMaxCookies);
+    EXPECT_EQ(script_cookie_text(*jar, "http://d0.test/"), "");
+    EXPECT_NE(script_cookie_text(*jar, "http://d1.test/"), "");
+    EXPECT_NE(script_cookie_text(*jar, "http://d60.test/"), "");
+  }
+}
+
+TEST(CookieLimitsTest, AServersCookiesAreHeldToTheLimitsAsTheyArrive) {
+  testing::LoopbackServer server([](const testing::SeenRequest& request) {
+    testing::Reply reply;
+    if (request.path == "/huge") reply.headers.emplace_back("Set-Cookie", "huge=" + std::string(4093, 'v'));
+    // The HTTP client itself takes at most 50 Set-Cookie headers from one response.
+    if (request.path == "/many") {
+      for (int i = 0; i < 50; ++i) reply.headers.emplace_back("Set-Cookie", "s" + std::to_string(i) + "=1");
+    }
+    if (request.path == "/one-more") reply.headers.emplace_back("Set-Cookie", "s50=1");
+    reply.body = request.header("cookie");
+    return reply;
+  });
+  auto jar = CookieJar::create();
+  HttpClientOptions options;
+  options.cookie_jar = jar;
+  const HttpClient client(std::move(options));
+  ASSERT_TRUE(client.get(HttpRequest{server.url("/huge")}));
+  EXPECT_EQ(jar->cookies().size(), 0u);
+  ASSERT_TRUE(client.get(HttpRequest{server.url("/many")}));
+  ASSERT_TRUE(client.get(HttpRequest{server.url("/one-more")}));
+  const auto sent = client.get(HttpRequest{server.url("/echo")});
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(sent->body.find("s0="), std::string::npos) << sent->body;
+  EXPECT_NE(sent->body.find("s50=1"), std::string::npos) << sent->body;
+  EXPECT_EQ(jar->cookies().size(), 50u);
 }
 
 }  // namespace

@@ -209,7 +209,8 @@ TEST(AssetPolicy, LocalAnswersAndRefusals) {
       {{.url = "/x", .body_base64 = "%%"}, "TypeError: invalid binary request body"},
       {{.url = "/x", .mode = "navigate"}, "TypeError: invalid request policy"},
       {{.url = "/x", .method = "PUT", .mode = "no-cors"}, "TypeError: no-cors method"},
-      {{.url = "http://169.254.169.254/"}, "TypeError: insecure mixed content"},
+      // A metadata service is refused for what it is, before the mixed-content rule.
+      {{.url = "http://169.254.169.254/"}, "TypeError: cloud metadata destinations are forbidden"},
   };
   for (const Case& c : cases) EXPECT_EQ(policy_outcome(transport, c.request), c.expected) << c.request.url;
 

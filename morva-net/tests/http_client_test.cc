@@ -335,5 +335,46 @@ TEST(BoundedClient, NoRequestRunsPastTheDeadline) {
   EXPECT_EQ(bounded.bounded_by(start + std::chrono::hours(1)).options().deadline, bounded.options().deadline);
 }
 
+// A page's guarded client checks every hop against the page's address space before anything is sent: a name
+// that resolves to loopback is refused to a public page, a redirect to a metadata service is refused after the
+// first hop, and a loopback page follows its redirects hop by hop through connections pinned to the approved
+// addresses (the name "app.test" is never looked up by the client itself).
+TEST(GuardedPageClient, EveryHopPassesThePagesGuard) {
+  LoopbackServer server(route_table({
+      {"/named", Reply{200, {}, "named"}},
+      {"/to-metadata", Reply{302, {{"Location", "http://169.254.169.254/latest"}}, ""}},
+      {"/to-final", Reply{303, {{"Location", "/final"}}, ""}},
+      {"/final", Reply{200, {}, "done"}},
+  }));
+  const HostResolver to_loopback = [](const std::string&, std::uint16_t port) -> base::Result<std::vector<SocketAddress>> {
+    return std::vector<SocketAddress>{SocketAddress::ipv4({127, 0, 0, 1}, port)};
+  };
+  const HttpClient base(HttpClientOptions{.max_redirects = 10});
+  const std::string port = std::to_string(server.port());
+
+  const HttpClient public_page = guarded_page_client(base, "http://93.184.216.34/", to_loopback);
+  const auto refused = public_page.get(HttpRequest{"http://printer.test:" + port + "/named"});
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().kind, HttpErrorKind::Refused);
+  EXPECT_EQ(refused.error().message, "fetch from Public to more-private Local address space is forbidden");
+  EXPECT_EQ(server.count("/named"), 0u);
+
+  const HttpClient local_page = guarded_page_client(base, server.url("/page"), to_loopback);
+  const auto metadata = local_page.send(HttpRequest{.url = server.url("/to-metadata"), .method = "POST", .body = "x"});
+  ASSERT_FALSE(metadata.has_value());
+  EXPECT_EQ(metadata.error().message, "cloud metadata destinations are forbidden");
+
+  const auto followed = local_page.get(HttpRequest{.url = "http://app.test:" + port + "/to-final", .method = "POST",
+                                                   .body = "x"});
+  ASSERT_TRUE(followed.has_value()) << followed.error().message;
+  EXPECT_EQ(followed->body, "done");
+  EXPECT_EQ(followed->url, "http://app.test:" + port + "/final");
+  // 303 turned the POST into a GET without its body.
+  const auto seen = server.requests();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back().method, "GET");
+  EXPECT_EQ(seen.back().body, "");
+}
+
 }  // namespace
 }  // namespace morva::net

@@ -55,7 +55,8 @@ Client start(const std::string& url, std::vector<std::string> protocols,
   Client client{command_sender, std::move(event_receiver)};
   for (const auto& command : before_start) command_sender.send(command);
   EXPECT_TRUE(start_web_socket_worker(WebSocketJob{std::move(command_receiver), WebSocketEventSink{event_sender, client.pending},
-                                       url, std::move(protocols), "http://page.example", 42}));
+                                       url, std::move(protocols), "http://page.example", 42,
+                                       "http://127.0.0.1/"}));
   return client;
 }
 

@@ -39,10 +39,12 @@ bool WebInput::edit_command(const WebInputFrame& frame, EditCommandKind kind, bo
       const std::string text =
           control ? selected_text_in_focused_control(input).value_or("") : document_selection_text(frame);
       if (!control && text.empty()) return false;
-      if (!text.empty()) write_clipboard(clipboard, text, "copy");
       if (page_runtime) {
+        // The clipboard takes the text only after the page's "copy" listeners ran without canceling the copy.
         host_.eval_in_page(page_clipboard_mirror_script(text));
-        queue_clipboard_event(input, "copy", target, text);
+        queue_copy_event(input, target, text, text, clipboard);
+      } else if (!text.empty()) {
+        write_clipboard(clipboard, text, "copy");
       }
       break;
     }

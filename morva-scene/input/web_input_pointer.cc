@@ -389,11 +389,10 @@ bool WebInput::handle_clipboard_shortcut(const WebInputFrame& frame, RunnerKey k
   if (key == RunnerKey::KeyC) {
     const std::string text =
         control ? selected_text_in_focused_control(input).value_or("") : document_selection_text(frame);
-    queue_clipboard_event(input, "copy", target);
+    // The clipboard takes the selection only after the page's "copy" listeners ran without canceling the copy;
+    // with nothing selected it keeps what it holds.
+    queue_copy_event(input, target, {}, text, clipboard);
     if (text.empty()) return false;
-    if (const auto written = clipboard.write_text(text); !written) {
-      base::logger("web-input").warn("copy to the clipboard failed: {}", written.error().one_line());
-    }
     flush_web_input(frame, "clipboard-copy", std::nullopt);
     if (control) host_.reset_caret_blink();
     host_.request_frame();

@@ -9,6 +9,7 @@
 #include "morva-base/utf8.h"
 #include "morva-net/cookie_store.h"
 #include "morva-net/loader_text.h"
+#include "morva-net/network_guard.h"
 #include "morva-net/page_fetch.h"
 #include "morva-net/wake.h"
 #include "morva-web/dom/form_controls/form_control_state.h"
@@ -186,9 +187,13 @@ base::Result<FormSubmissionRequest> build_form_submission(const web::ViewDocumen
   return request;
 }
 
-PageLoadResult run_form_submission(const FormSubmissionRequest& request, const net::HttpClient& chain_client,
+PageLoadResult run_form_submission(const FormSubmissionRequest& request, const net::HttpClient& chain_client_in,
                                    const net::HttpClient& client) {
-  if (request.method == FormMethod::Get) return load_page_with_retry(client, request.url);
+  // The submission is a request of the submitting page; the answer page's own requests are checked as its own.
+  const net::HttpClient chain_client = net::guarded_page_client(chain_client_in, request.referrer);
+  if (request.method == FormMethod::Get) {
+    return load_page_with_retry(net::guarded_page_client(client, request.referrer), request.url);
+  }
 
   const auto start = Clock::now();
   const std::optional<std::string>& body = request.body;

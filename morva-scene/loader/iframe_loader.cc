@@ -8,6 +8,7 @@
 #include "morva-base/url.h"
 #include "morva-base/utf8.h"
 #include "morva-net/loader_text.h"
+#include "morva-net/network_guard.h"
 #include "morva-net/wake.h"
 #include "morva-web/dom/view_document.h"
 #include "morva-web/runtime/commit/iframe_documents.h"
@@ -183,7 +184,10 @@ std::map<std::string, std::string> collect_stylesheet_urls(const std::vector<Pag
 
 std::variant<LoadedIframe, std::string> fetch_iframe_document(const net::HttpClient& client,
                                                               const IframeLoadRequest& request) {
-  auto response = client.send(net::HttpRequest{request.frame_url, {}, {}, net::kMaxPageBodyBytes});
+  // The frame's document is a request of the page that embeds it; an unknown embedder counts as public.
+  const std::string embedder = request.ancestor_urls.empty() ? std::string() : request.ancestor_urls.front();
+  auto response = net::guarded_page_client(client, embedder)
+                      .send(net::HttpRequest{request.frame_url, {}, {}, net::kMaxPageBodyBytes});
   if (!response) return response.error().message;
   const std::vector<std::string> frame_options = visible_values(*response, "x-frame-options");
   const std::vector<std::string> csp = visible_values(*response, "content-security-policy");

@@ -6,6 +6,7 @@
 #include "morva-base/text.h"
 #include "morva-base/url.h"
 #include "morva-base/utf8.h"
+#include "morva-net/network_guard.h"
 #include "morva-scene/loader/html_walk.h"
 #include "morva-scene/loader/script_policy.h"
 #include "morva-scene/loader/subresources.h"
@@ -49,7 +50,7 @@ std::map<std::string, std::string> fetch_external_import_maps(const net::HttpCli
                                    {{"Accept", std::string(kImportMapAccept)}},
                                    std::chrono::seconds(resource_request_timeout_secs()),
                                    0};
-    const auto response = client.get(request);
+    const auto response = net::guarded_page_client(client, page_url).get(request);
     if (!response) {
       log().warn("failed to fetch external import map import_map_url={} error={}", url->href(),
                  response.error().message);

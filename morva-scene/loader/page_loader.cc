@@ -220,7 +220,10 @@ PageAttempt load_page_until(const net::HttpClient& client, const std::string& ur
   const std::size_t timeout = net::web_page_timeout();
   const auto start = Clock::now();
   const Timing timing(start);
-  const BoundClients clients{net::shared_page_client()->bounded_by(deadline), client.bounded_by(deadline)};
+  // A load a page caused (a navigation, a form) carries that page's guard: its document request passes it too.
+  net::HttpClient page_client = net::shared_page_client()->bounded_by(deadline);
+  if (client.options().hop_guard) page_client = page_client.guarded_by(client.options().hop_guard);
+  const BoundClients clients{std::move(page_client), client.bounded_by(deadline)};
 
   if (url == "about:blank") {
     return {fetch_page_subresources(clients.loader, url, std::string(kBlankDocument), Clock::duration::zero(), start)};

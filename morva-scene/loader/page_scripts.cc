@@ -10,6 +10,7 @@
 #include "morva-base/text.h"
 #include "morva-base/utf8.h"
 #include "morva-net/loader_text.h"
+#include "morva-net/network_guard.h"
 #include "morva-net/page_fetch.h"
 #include "morva-scene/loader/html_walk.h"
 #include "morva-scene/loader/script_policy.h"
@@ -51,7 +52,8 @@ std::expected<std::pair<std::string, bool>, net::HttpError> script_request(const
                                                                       const base::Url& script_url,
                                                                       const net::HttpClient& client,
                                                                       const base::Url& page_url, bool cross_origin) {
-  const net::HttpClient& chosen = script.crossorigin == CrossOriginMode::Anonymous ? *net::anonymous_client() : client;
+  const net::HttpClient chosen = net::guarded_page_client(
+      script.crossorigin == CrossOriginMode::Anonymous ? *net::anonymous_client() : client, page_url.href());
   net::HttpRequest request{script_url.href(), {{"Accept", std::string(net::kScriptAcceptHeader)}},
                       std::chrono::seconds(resource_request_timeout_secs()), net::kMaxScriptBodyBytes};
   if (script.crossorigin != CrossOriginMode::Default && cross_origin) {

@@ -11,6 +11,7 @@
 #include "morva-base/text.h"
 #include "morva-base/utf8.h"
 #include "morva-net/loader_text.h"
+#include "morva-net/network_guard.h"
 #include "morva-net/page_fetch.h"
 #include "morva-scene/loader/html_walk.h"
 #include "morva-scene/loader/subresources.h"
@@ -297,13 +298,14 @@ base::Result<std::string> fetch_stylesheet_cached(const net::HttpClient& client,
   const auto start = std::chrono::steady_clock::now();
   const net::HttpRequest request{key, {{"Accept", "text/css"}}, std::chrono::seconds(resource_request_timeout_secs()),
                                  net::kMaxStyleSheetBodyBytes};
-  auto response = client.get(request);
+  const net::HttpClient guarded = net::guarded_page_client(client, page_url.href());
+  auto response = guarded.get(request);
   if (!response) {
     const net::HttpError& error = response.error();
     const bool transient = error.kind == net::HttpErrorKind::Connect || net::is_transient_body_error(error);
     if (transient) {
       log().warn("retrying stylesheet fetch after transient failure url={} error={}", key, error.message);
-      response = client.get(request);
+      response = guarded.get(request);
     }
   }
   if (!response) {

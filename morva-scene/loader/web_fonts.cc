@@ -15,6 +15,7 @@
 #include "morva-base/text.h"
 #include "morva-base/url.h"
 #include "morva-ir/sha256.h"
+#include "morva-net/network_guard.h"
 #include "morva-net/wake.h"
 #include "morva-scene/loader/subresources.h"
 
@@ -82,7 +83,8 @@ base::Result<std::string> fetch_font_bytes(const FontFaceRule& rule, const std::
     MORVA_TRY_ASSIGN(auto local, read_local_resource(*page, *url, kMaxFontBytes));
     if (auto* bytes = std::get_if<std::string>(&local)) return std::move(*bytes);
   }
-  auto response = client.send(net::HttpRequest{rule.url, {}, {}, kMaxFontBytes});
+  const net::HttpClient guarded = net::guarded_page_client(client, page ? page->href() : std::string());
+  auto response = guarded.send(net::HttpRequest{rule.url, {}, {}, kMaxFontBytes});
   if (!response) return base::fail("failed to fetch font " + rule.url + ": " + response.error().message);
   if (response->status < 200 || response->status > 299) {
     return base::fail("HTTP " + std::to_string(response->status) + " fetching font " + rule.url);

@@ -53,6 +53,21 @@ int changed_pixels(const std::optional<base::testing::RgbImage>& before,
   return changed;
 }
 
+// Drags across the text in `text` as a person would, then presses ctrl+c.
+void select_and_copy(unsigned long window, const Box& text) {
+  const std::string w = std::to_string(window);
+  const int y = text.y + text.height / 2;
+  run("xdotool mousemove --window " + w + " " + std::to_string(text.x + 1) + " " + std::to_string(y) + " mousedown 1");
+  std::this_thread::sleep_for(100ms);
+  run("xdotool mousemove --window " + w + " " + std::to_string(text.x + text.width - 2) + " " + std::to_string(y));
+  std::this_thread::sleep_for(100ms);
+  run("xdotool mousemove --window " + w + " " + std::to_string(text.x + 300) + " " + std::to_string(y) +
+      " mouseup 1");
+  std::this_thread::sleep_for(300ms);
+  run("xdotool key ctrl+c");
+  std::this_thread::sleep_for(500ms);
+}
+
 class PageInputWindowTest : public testing::PageWindowTest {
  protected:
   PageInputWindowTest() : PageWindowTest(kTitle) {}
@@ -241,19 +256,7 @@ TEST_F(PageInputWindowTest, DraggingOverTextSelectsItAndControlCCopiesIt) {
       [&](RunnerState& state) {
         const Box text = window_box(state, "p");
         return [&, text](unsigned long window) {
-          const std::string w = std::to_string(window);
-          const int y = text.y + text.height / 2;
-          run("xdotool mousemove --window " + w + " " + std::to_string(text.x + 1) + " " + std::to_string(y) +
-              " mousedown 1");
-          std::this_thread::sleep_for(100ms);
-          run("xdotool mousemove --window " + w + " " + std::to_string(text.x + text.width - 2) + " " +
-              std::to_string(y));
-          std::this_thread::sleep_for(100ms);
-          run("xdotool mousemove --window " + w + " " + std::to_string(text.x + 300) + " " + std::to_string(y) +
-              " mouseup 1");
-          std::this_thread::sleep_for(300ms);
-          run("xdotool key ctrl+c");
-          std::this_thread::sleep_for(500ms);
+          select_and_copy(window, text);
           copy_sent = true;
           std::this_thread::sleep_for(200ms);
         };
@@ -263,6 +266,33 @@ TEST_F(PageInputWindowTest, DraggingOverTextSelectsItAndControlCCopiesIt) {
       });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(copied, "Hello world");
+}
+
+// A copy whose listener cancels it leaves the clipboard as it was: the X selection read back after ctrl+c is the
+// test's own text.
+TEST_F(PageInputWindowTest, ACanceledCopyLeavesTheClipboardAsItWas) {
+  std::string copied;
+  std::atomic<bool> copy_sent = false;
+  const int code = run_page(
+      "<!doctype html><body id=page style='margin:0'><p id=p style='margin:10px;font-size:20px'>Hello world</p>"
+      "<script>document.addEventListener('copy', function (e) { e.preventDefault();"
+      " document.body.setAttribute('data-copied', '1'); });</script></body>",
+      [&](RunnerState& state) {
+        const Box text = window_box(state, "p");
+        EXPECT_TRUE(zog::text::system_clipboard().write_text("put by the test"));
+        return [&, text](unsigned long window) {
+          select_and_copy(window, text);
+          copy_sent = true;
+          std::this_thread::sleep_for(200ms);
+        };
+      },
+      [&](RunnerState& state) {
+        const auto document = state.page->document().borrow();
+        const bool listened = document->node(document->id_index.at("page"))->attributes.get("data-copied").has_value();
+        if (copy_sent && listened && copied.empty()) copied = zog::text::system_clipboard().read_text().value_or("");
+      });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(copied, "put by the test");
 }
 
 TEST_F(PageInputWindowTest, BackspaceLeftShiftHomeAndCutLeaveTheRestInTheField) {

@@ -110,16 +110,21 @@ TEST(FormSubmitTopLevel, TemporaryRedirectRepeatsThePost) {
     if (request.path == "/old") return Reply{307, {{"Location", "/new"}}, ""};
     return Reply{200, {}, "<p>ok</p>"};
   });
-  const PageLoadResult result = run_form_submission(post(server.url("/old"), "about:blank"), plain_client(), plain_client());
+  const std::string referrer = server.url("/form");
+  const PageLoadResult result = run_form_submission(post(server.url("/old"), referrer), plain_client(), plain_client());
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[1].method, "POST");
   EXPECT_EQ(requests[1].body, "x=a+b%26&size=m");
   EXPECT_EQ(requests[1].header("Content-Type"), "application/x-www-form-urlencoded");
-  // A page at about:blank names no origin and no referrer.
-  EXPECT_EQ(requests[0].header("Origin"), "");
-  EXPECT_EQ(requests[0].header("Referer"), "");
+  EXPECT_EQ(requests[0].header("Origin"), "http://127.0.0.1:" + std::to_string(server.port()));
+  EXPECT_EQ(requests[0].header("Referer"), referrer);
   EXPECT_TRUE(result.html);
+  // A page at about:blank has no address of this machine: its submission to it is refused, and nothing is sent.
+  StderrCapture log;
+  EXPECT_TRUE(run_form_submission(post(server.url("/old"), "about:blank"), plain_client(), plain_client()).empty());
+  EXPECT_NE(log.text().find("fetch from Public to more-private Local address space is forbidden"), std::string::npos);
+  EXPECT_EQ(server.requests().size(), 2u);
 }
 
 TEST(FormSubmitTopLevel, NativeRedirectAndRedirectLoop) {
@@ -127,12 +132,14 @@ TEST(FormSubmitTopLevel, NativeRedirectAndRedirectLoop) {
     if (request.path == "/app") return Reply{302, {{"Location", "myapp://signed-in"}}, ""};
     return Reply{302, {{"Location", "/loop"}}, ""};
   });
-  const PageLoadResult native = run_form_submission(post(server.url("/app"), ""), plain_client(), plain_client());
+  const PageLoadResult native =
+      run_form_submission(post(server.url("/app"), server.url("/form")), plain_client(), plain_client());
   EXPECT_EQ(native.final_url, "myapp://signed-in");
   EXPECT_FALSE(native.html);
 
   StderrCapture log;
-  const PageLoadResult loop = run_form_submission(post(server.url("/loop"), ""), plain_client(), plain_client());
+  const PageLoadResult loop =
+      run_form_submission(post(server.url("/loop"), server.url("/form")), plain_client(), plain_client());
   EXPECT_TRUE(loop.empty());
   EXPECT_EQ(server.count("/loop"), 11u);
   EXPECT_NE(log.text().find("too many redirects while submitting form to " + server.url("/loop")), std::string::npos);
@@ -182,6 +189,7 @@ TEST(IframeLoad, ResultGoesThroughTheChannelAndErrorPagesRender) {
   auto [sender, receiver] = base::channel<IframeResult>();
   IframeLoadRequest request;
   request.frame_url = server.url("/gone");
+  request.ancestor_urls = {server.url("/top")};
   request.frame_key = "frame-7";
   request.client = std::make_shared<const net::HttpClient>(net::HttpClientOptions{});
   StderrCapture log;

@@ -164,16 +164,19 @@ TEST(PageRuntimeConstructionTest, OpaqueOriginsHaveNoStorageUnlessTheyAreTheLoca
 
 TEST(PageRuntimeConstructionTest, APageKeepsItsScriptCookiesAndAnOpaqueOneKeepsNone) {
   const std::string write_then_read = "document.cookie = 'a=1; path=/'; '[' + document.cookie + ']'";
-  std::unique_ptr<WebPageRuntime> https = construct(page("https://app.test/"));
+  std::unique_ptr<WebPageRuntime> https = construct(page("https://jar.app.test/"));
   ASSERT_TRUE(https);
   EXPECT_EQ(run(*https, write_then_read), "[a=1]");
   std::unique_ptr<WebPageRuntime> opaque = construct(page("data:text/html,x"));
   ASSERT_TRUE(opaque);
   EXPECT_EQ(run(*opaque, write_then_read), "[]");
-  // Each page has a jar of its own.
-  std::unique_ptr<WebPageRuntime> next = construct(page("https://app.test/"));
+  // The pages of an origin share the network's jar; another host sees none of it.
+  std::unique_ptr<WebPageRuntime> next = construct(page("https://jar.app.test/other"));
   ASSERT_TRUE(next);
-  EXPECT_EQ(run(*next, "'[' + document.cookie + ']'"), "[]");
+  EXPECT_EQ(run(*next, "'[' + document.cookie + ']'"), "[a=1]");
+  std::unique_ptr<WebPageRuntime> elsewhere = construct(page("https://other.app.test/"));
+  ASSERT_TRUE(elsewhere);
+  EXPECT_EQ(run(*elsewhere, "'[' + document.cookie + ']'"), "[]");
 }
 
 TEST(PageRuntimeConstructionTest, TheTestReportNativeWritesOnlyFinishedReportsWhole) {

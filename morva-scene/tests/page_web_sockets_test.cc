@@ -78,6 +78,16 @@ TEST(PageWebSockets, PlainSocketsFromASecurePageAreBlockedByTheHost) {
   EXPECT_EQ(page.started, 4);
   EXPECT_EQ(page.jobs.back()->url, "wss://x.test/");
   EXPECT_EQ(page.jobs.back()->origin, "https://app.test");
+  // The worker checks the target against the page's address space.
+  EXPECT_EQ(page.jobs.back()->page_url, "https://app.test/index.html");
+  // A metadata service is refused for what it is, before the mixed-content rule and without a worker.
+  page.js("watch(new WebSocket('ws://169.254.169.254/')); watch(new WebSocket('wss://metadata.google.internal/'))");
+  page.deliver();
+  EXPECT_EQ(page.seen(),
+            "1:error=Mixed Content WebSocket blocked 1:close=1006,false "
+            "7:error=cloud metadata destinations are forbidden 7:close=1006,false "
+            "8:error=cloud metadata destinations are forbidden 8:close=1006,false");
+  EXPECT_EQ(page.started, 4);
 
   EXPECT_TRUE(is_mixed_content_socket("https://p/", "ws://10.0.0.1/"));
   EXPECT_FALSE(is_mixed_content_socket("https://p/", "ws://[::1]:80/"));
@@ -196,9 +206,10 @@ TEST(PageWebSockets, EventsBecomeThePagesDetailsInArrivalOrder) {
   EXPECT_EQ(failures, 2u);
 }
 
-TEST(PageWebSockets, ALoopbackSocketOpensAndEchoes) {
+TEST(PageWebSockets, ALoopbackPagesSocketOpensAndEchoes) {
   net::testing::EchoSocketServer server({});
-  SocketPage page;
+  // A page of this machine may reach this machine (a public page may not: the network guard).
+  SocketPage page("http://127.0.0.1:8000/index.html");
   page.js("var echo = watch(new WebSocket('ws://localhost:" + std::to_string(server.port()) +
           "/chat')); echo.onopen = function () { echo.send('hi'); };");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -131,6 +131,29 @@ TEST_F(RunnerPackageBootTest, APackageWithAModuleRunsItKeepsStorageUnderItsOrigi
   EXPECT_EQ(rows(url), (std::vector<std::string>{"k=by url"}));
 }
 
+// A view the window serves from the app's folder (ir://, a plain path, morva://) has an opaque origin of its own;
+// its storage is the app's, kept under the app's origin (its scheme and a colon, what purge-app clears): what an
+// earlier run stored there is read, and each view's write is written back there.
+TEST_F(RunnerPackageBootTest, AViewServedFromTheAppsFolderKeepsItsStorageUnderTheAppsOrigin) {
+  const std::string folder = write_package("notes", "", "logic/main.js");
+  dir_.write("notes/logic/main.js",
+             "window.seen = String(localStorage.getItem('n')); localStorage.setItem('n', String(Number(window.seen) + 1));");
+  {
+    auto connection = database_->lock();
+    ASSERT_TRUE(connection->execute("INSERT INTO web_storage VALUES ('dev.example.notes:', 'local', 'n', '5')", {}));
+  }
+  runner_.state->app.native_scheme = "dev.example.notes";
+  const std::string plain = "ir://" + write_package("plain", "");
+  for (const std::string& url : {"ir://" + folder, folder, std::string("morva://notes")}) {
+    SCOPED_TRACE(url);
+    const std::string printed = install("ir://" + folder, url);
+    ASSERT_NE(runner_.state->page_runtime, nullptr) << printed;
+    EXPECT_EQ(printed.find("Opaque document storage is denied"), std::string::npos) << printed;
+    (void)install(plain, plain);
+  }
+  EXPECT_EQ(rows("dev.example.notes:"), (std::vector<std::string>{"n=8"}));
+}
+
 TEST_F(RunnerPackageBootTest, OnlyALowerCaseJsClickActionGivesAPackageWithoutModulesARuntime) {
   struct Case {
     const char* onclick;

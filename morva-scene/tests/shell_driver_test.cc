@@ -341,6 +341,29 @@ TEST_F(EditCommandTest, ACutListenerThatCancelsWritesTheTextItSet) {
   }
 }
 
+// The clipboard is written only after the page's copy listeners ran: a canceled copy leaves it as it was, unless
+// the listener put plain text of its own on the event.
+TEST_F(EditCommandTest, ACopyListenerDecidesWhatTheClipboardGets) {
+  (void)eval("i.addEventListener('copy', e => { window.heard = i.value; if (window.mine) "
+             "e.clipboardData.setData('text/plain', 'mine'); if (window.cancel) e.preventDefault(); })");
+  struct Case {
+    const char* setup;
+    const char* clipboard;
+  };
+  const Case cases[] = {
+      {"window.cancel = false", "el"},
+      {"window.cancel = true", "before"},
+      {"window.mine = true", "mine"},
+  };
+  for (const Case& c : cases) {
+    clipboard_.text = "before";
+    (void)eval(std::string(c.setup) + "; i.setSelectionRange(1, 3)");
+    edit(EditCommandKind::Copy);
+    EXPECT_EQ(clipboard_.text, c.clipboard) << c.setup;
+    EXPECT_EQ(eval("window.heard"), "hello") << c.setup;
+  }
+}
+
 TEST_F(EditCommandTest, SelectAllThenCopyPutsTheWholeValueOnTheClipboard) {
   edit(EditCommandKind::SelectAll);
   edit(EditCommandKind::Copy);

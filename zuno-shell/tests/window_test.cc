@@ -332,6 +332,32 @@ TEST(WindowTest, SnapshotRunWritesThePngAndExitsZero) {
   EXPECT_EQ((header[20] << 24 | header[21] << 16 | header[22] << 8 | header[23]), 240);
 }
 
+// A snapshot run ends the process right after its image; the page's localStorage writes still last: each run
+// finds the count the run before it left.
+TEST(WindowTest, SnapshotRunsKeepThePagesLocalStorageForTheNextRun) {
+  morva::base::testing::XvfbDisplay x;
+  ASSERT_TRUE(x.ok()) << x.error();
+  TempDir dir;
+  const fs::path app = testing::write_app(
+      dir, "app",
+      "<script>var runs = Number(localStorage.getItem('runs') || 0) + 1; localStorage.setItem('runs', String(runs));"
+      " console.warn('counted run ' + runs);</script>");
+  auto env = testing::clean_launch_env();
+  env["HOME"] = dir.path().string();
+  env["MORVA_WINDOW_WIDTH"] = "320";
+  env["MORVA_WINDOW_HEIGHT"] = "240";
+  env["MORVA_EXIT_AFTER_SNAPSHOT"] = "1";
+  for (int run = 1; run <= 3; ++run) {
+    env["MORVA_SNAPSHOT_OUT"] = (dir.path() / ("run" + std::to_string(run) + ".png")).string();
+    const auto result = testing::run_child(kShell, {app.string()}, env);
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_NE(result.err.find("counted run " + std::to_string(run)), std::string::npos) << result.err;
+    if (run > 1) {
+      EXPECT_NE(result.err.find("[web-rendering] hydrated localStorage (1 keys)"), std::string::npos);
+    }
+  }
+}
+
 // A page that does not change asks for no frame after its first; a snapshot from a later frame is still taken.
 TEST(WindowTest, ASnapshotAfterSeveralFramesOfAStillPageIsWrittenAndTheShellExits) {
   morva::base::testing::XvfbDisplay x;

@@ -21,10 +21,14 @@ class DocumentCookies {
   virtual void write(std::string_view line) = 0;
 };
 
-// The page's own jar: it lives in the page's script realm and goes with the page, apart from the loader's cookie
-// store (requests neither send nor set what it holds). A write keeps the line's first "name=value" part, trimmed,
-// in place of a pair of the same name, and ignores a line whose name is empty; a read joins the pairs in the order
-// they were first set, with "; ".
+// The cookies of a page at an http(s) URL: the network's own store (net::shared_cookie_jar), so a page reads
+// what servers set (HttpOnly cookies left out), its own cookies go with its requests, and they last across runs
+// as a response's do, with the store's limits (net::script_cookie_text, net::set_script_cookie).
+[[nodiscard]] std::shared_ptr<DocumentCookies> make_network_cookie_jar(std::string page_url);
+
+// The jar of a page that has no network origin (an app's local pages): it lives in the page's script realm and
+// goes with the page. A write keeps the line's first "name=value" part, trimmed, in place of a pair of the same
+// name, and ignores a line whose name is empty; a read joins the pairs in the order they were first set, with "; ".
 [[nodiscard]] std::shared_ptr<DocumentCookies> make_page_cookie_jar();
 
 // Whether a cookie line carries the HttpOnly attribute (any ASCII case), which script may not set.

@@ -13,6 +13,7 @@
 #include "morva-js/dom_shim/nodes/document_scripts.h"
 #include "morva-js/dom_shim/nodes/document_tree_natives.h"
 #include "morva-js/dom_shim/style/css_supports.h"
+#include "morva-net/cookie_store.h"
 #include "morva-web/dom/view_document.h"
 #include "morva-web/style/sheet/value_case.h"
 #include "morva-web/style/values/registry.h"
@@ -152,9 +153,23 @@ class PageCookieJar final : public DocumentCookies {
   std::vector<std::pair<std::string, std::string>> pairs_;
 };
 
+class NetworkCookieJar final : public DocumentCookies {
+ public:
+  explicit NetworkCookieJar(std::string page_url) : page_url_(std::move(page_url)) {}
+  std::string read() override { return net::script_cookie_text(*net::shared_cookie_jar(), page_url_); }
+  void write(std::string_view line) override { (void)net::set_script_cookie(line, page_url_); }
+
+ private:
+  std::string page_url_;
+};
+
 }  // namespace
 
 std::shared_ptr<DocumentCookies> make_page_cookie_jar() { return std::make_shared<PageCookieJar>(); }
+
+std::shared_ptr<DocumentCookies> make_network_cookie_jar(std::string page_url) {
+  return std::make_shared<NetworkCookieJar>(std::move(page_url));
+}
 
 DocumentHandles DocumentHandles::only(HandleMask mask) const {
   DocumentHandles held;

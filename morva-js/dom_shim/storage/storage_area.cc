@@ -105,6 +105,15 @@ StorageAreaHandle StorageRegistry::area(std::string_view origin, StorageKind kin
   return areas_.try_emplace(std::pair(std::string(origin), kind), std::move(made)).first->second;
 }
 
+std::vector<std::pair<std::string, StorageAreaHandle>> StorageRegistry::local_areas() {
+  std::lock_guard lock(mutex_);
+  std::vector<std::pair<std::string, StorageAreaHandle>> found;
+  for (const auto& [key, area] : areas_) {
+    if (key.second == StorageKind::Local) found.emplace_back(key.first, area);
+  }
+  return found;
+}
+
 void StorageRegistry::set_stored_reader(StoredStorageReader reader) {
   std::lock_guard lock(mutex_);
   reader_ = std::move(reader);

@@ -98,6 +98,8 @@ class StorageRegistry {
  public:
   [[nodiscard]] StorageAreaHandle area(std::string_view origin, StorageKind kind);
   void set_stored_reader(StoredStorageReader reader);
+  // Every local area made so far, with its origin.
+  [[nodiscard]] std::vector<std::pair<std::string, StorageAreaHandle>> local_areas();
 
  private:
   std::mutex mutex_;

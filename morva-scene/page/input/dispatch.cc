@@ -190,7 +190,7 @@ base::Result<bool> dispatch_event(PageInput& page, ListenerSide& side, const js:
     return base::fail("failed to build JS event: " + *error);
   }
   const bool allowed = !side.default_prevented();
-  if (record.event_type == "cut") page.cut_clipboard_text = side.clipboard_text_set();
+  if (record.event_type == "cut" || record.event_type == "copy") page.cut_clipboard_text = side.clipboard_text_set();
   side.end_event();
 
   if (allowed && record.event_type == "click") {

@@ -140,29 +140,49 @@ std::optional<Action> take_clipboard_default(std::deque<Action>& defaults, std::
   return action;
 }
 
-// Whether the cut text is on the clipboard now.
-bool write_cut_text(zog::text::Clipboard& clipboard, const std::string& text) {
+// Whether the text is on the clipboard now.
+bool write_clipboard_text(zog::text::Clipboard& clipboard, const std::string& text, std::string_view type) {
   if (const auto written = clipboard.write_text(text); !written) {
-    base::logger(kFormLog).warn("cut to the clipboard failed: {}", written.error().one_line());
+    base::logger(kFormLog).warn("{} to the clipboard failed: {}", type, written.error().one_line());
     return false;
   }
   return true;
 }
 
+// The clipboard write of a settled cut or copy: the selection when the event was allowed, the listeners' own
+// text when it was canceled. Whether the selection went to the clipboard.
+bool settle_clipboard_write(std::deque<CutDefaultAction>& defaults, std::string_view type,
+                            const std::optional<std::string>& listener_text, std::string_view target, bool allowed,
+                            std::optional<CutDefaultAction>& action) {
+  action = take_clipboard_default(defaults, type, target);
+  if (!action || action->clipboard == nullptr) return false;
+  if (!allowed) {
+    if (listener_text) (void)write_clipboard_text(*action->clipboard, *listener_text, type);
+    return false;
+  }
+  // A cut or copy of nothing leaves the clipboard as it was: what the user copied before is not wiped.
+  return !action->text.empty() && write_clipboard_text(*action->clipboard, action->text, type);
+}
+
 }  // namespace
+
+void queue_copy_event(PageInput& page, std::string target, std::string data, std::string text,
+                      zog::text::Clipboard& clipboard) {
+  page.copy_defaults.push_back({target, std::move(text), std::nullopt, &clipboard});
+  queue_clipboard_event(page, "copy", std::move(target), std::move(data));
+}
+
+void settle_copy_default(PageInput& page, std::string_view target, bool allowed) {
+  const std::optional<std::string> listener_text = std::exchange(page.cut_clipboard_text, std::nullopt);
+  std::optional<CutDefaultAction> action;
+  (void)settle_clipboard_write(page.copy_defaults, "copy", listener_text, target, allowed, action);
+}
 
 void settle_cut_default(PageInput& page, std::string_view target, bool allowed) {
   const std::optional<std::string> listener_text = std::exchange(page.cut_clipboard_text, std::nullopt);
-  const std::optional<CutDefaultAction> action = take_clipboard_default(page.cut_defaults, "cut", target);
-  if (!action || action->clipboard == nullptr) return;
-  if (!allowed) {
-    // A listener that canceled the cut may have put its own text on the event instead.
-    if (listener_text) (void)write_cut_text(*action->clipboard, *listener_text);
-    return;
-  }
-  // A cut of nothing leaves the clipboard as it was: what the user copied before is not wiped. A failed write
-  // leaves the text in the control, or it would be lost.
-  if (action->text.empty() || !write_cut_text(*action->clipboard, action->text)) return;
+  std::optional<CutDefaultAction> action;
+  // A failed write leaves the text in the control, or it would be lost.
+  if (!settle_clipboard_write(page.cut_defaults, "cut", listener_text, target, allowed, action)) return;
   if (action->control) dispatch_form_key(page, *action->control, EditCommand::DeleteForward, false, false);
 }
 

@@ -53,6 +53,14 @@ void queue_cut_event(PageInput& page, std::string target, std::string data, std:
 // The default of the oldest queued cut, after its event: applied when `allowed`, dropped otherwise.
 void settle_cut_default(PageInput& page, std::string_view target, bool allowed);
 
+// Queues "copy" for the target, carrying `data`; as with a cut, `text` goes to the clipboard only once the event
+// was dispatched and not canceled (nothing when it is empty), and a canceled copy writes only the text its
+// listeners put on the event's `clipboardData`, if any. The clipboard is never written before the listeners ran.
+void queue_copy_event(PageInput& page, std::string target, std::string data, std::string text,
+                      zog::text::Clipboard& clipboard);
+// The default of the oldest queued copy, after its event.
+void settle_copy_default(PageInput& page, std::string_view target, bool allowed);
+
 // Queues "paste" for the target, carrying `data`; once the event was dispatched and not canceled, `text` is
 // pasted into `insert_into` (a text control's id) as `dispatch_form_paste_text` does. Nothing is inserted before
 // the page's listeners ran, nor when one canceled the paste.

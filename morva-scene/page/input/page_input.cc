@@ -192,6 +192,7 @@ TickStats PageInput::tick(ListenerSide& side, DeliveryHooks* hooks) {
     if (!result) {
       if (type == "keydown") dispatch_form_visual_selection(*this, record.target, false);
       if (type == "cut") settle_cut_default(*this, record.target, false);
+      if (type == "copy") settle_copy_default(*this, record.target, false);
       if (type == "paste") settle_paste_default(*this, record.target, false);
       if (!stats.first_error) stats.first_error = result.error().message();
       base::logger("morva_scene::web_page_runtime")
@@ -208,6 +209,8 @@ TickStats PageInput::tick(ListenerSide& side, DeliveryHooks* hooks) {
         dispatch_form_visual_selection(*this, record.target, allowed);
       } else if (type == "cut") {
         settle_cut_default(*this, record.target, allowed);
+      } else if (type == "copy") {
+        settle_copy_default(*this, record.target, allowed);
       } else if (type == "paste") {
         settle_paste_default(*this, record.target, allowed);
       } else if (type == "wheel") {

@@ -51,7 +51,10 @@ class PageInput {
   // The defaults of queued "cut" events, oldest first: what goes to the clipboard and the text control whose
   // selection leaves it once the event was dispatched and not canceled.
   std::deque<CutDefaultAction> cut_defaults;
-  // What the listeners of the "cut" event dispatched last put on its `clipboardData`: a canceled cut writes it.
+  // The defaults of queued "copy" events, the same way (they delete nothing).
+  std::deque<CutDefaultAction> copy_defaults;
+  // What the listeners of the "cut" or "copy" event dispatched last put on its `clipboardData`: a canceled cut
+  // or copy writes it.
   std::optional<std::string> cut_clipboard_text;
   // The defaults of queued "paste" events, oldest first, the same way.
   std::deque<PasteDefaultAction> paste_defaults;

@@ -112,6 +112,17 @@ bool page_may_navigate_to(std::string_view url, std::string_view page_url, const
   return !error && base::lies_inside(resolved, *folder);
 }
 
+std::optional<std::string> view_storage_origin(const AppIdentity& app, const std::filesystem::path& package_root) {
+  if (app.native_scheme && !app.native_scheme->empty()) return *app.native_scheme + ":";
+  if (package_root.empty()) return std::nullopt;
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::weakly_canonical(std::filesystem::absolute(package_root), error);
+  if (error) return std::nullopt;
+  const base::Result<base::Url> url = base::Url::from_file_path(absolute.string());
+  if (!url) return std::nullopt;
+  return url->href();
+}
+
 std::string navigation_refusal_line(std::string_view url, std::string_view origin) {
   return "[navigation] refused navigation to " + std::string(url) + " requested by " + std::string(origin);
 }

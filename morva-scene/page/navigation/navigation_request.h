@@ -3,6 +3,7 @@
 // by the user, a menu, a click in a view, a page's link or location change) comes here with its source.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,12 @@ struct AppIdentity {
 // or the app's scheme) also files inside the app's folder, zuno-asset URLs and the app's scheme. Internal pages,
 // view packages and other local files are the shell's and the views' alone. `page_url` is the requesting page's.
 [[nodiscard]] bool page_may_navigate_to(std::string_view url, std::string_view page_url, const AppIdentity& app);
+// The key an app's views keep their storage under when their own origin is opaque (served at ir://, morva:// or
+// a plain path): the app's origin, its native URL scheme followed by a colon (the origin purge-app clears), or,
+// without an app, the package's folder as a file URL. None when neither can be told.
+[[nodiscard]] std::optional<std::string> view_storage_origin(const AppIdentity& app,
+                                                             const std::filesystem::path& package_root);
+
 // The line a refused navigation prints: "[navigation] refused navigation to {url} requested by {origin}".
 [[nodiscard]] std::string navigation_refusal_line(std::string_view url, std::string_view origin);
 

@@ -205,9 +205,10 @@ base::Result<void> asset_clients(ConstructionState& s) {
 
 // The runtime's origin keys its storage, read and written; an opaque origin's page (storage denied to it) keeps
 // areas no other page reaches.
-std::optional<std::string> storage_origin(const js::PageSecurityOrigin& origin) {
-  if (origin.origin.opaque && !origin.local_app_origin) return std::nullopt;
-  return origin.origin_text;
+std::optional<std::string> storage_origin(const ConstructionState& s) {
+  if (s.inputs.storage_origin) return s.inputs.storage_origin;
+  if (s.origin.origin.opaque && !s.origin.local_app_origin) return std::nullopt;
+  return s.origin.origin_text;
 }
 
 // The page's DOM-bridge records over its registry, documents and mutation layer, and the shim installed with the
@@ -221,7 +222,12 @@ base::Result<void> dom_shim(ConstructionState& s) {
                                .origin_override = s.inputs.origin_override.value_or(""),
                                .mutation_layer = s.mutation_layer,
                                .color_scheme = s.inputs.color_scheme};
-  if (!s.origin.origin.opaque || s.origin.local_app_origin) options.cookies = js::make_page_cookie_jar();
+  // A network page shares the network's cookies; an app's local page keeps a jar of its own.
+  if (!s.origin.origin.opaque) {
+    options.cookies = js::make_network_cookie_jar(s.origin.url.href());
+  } else if (s.origin.local_app_origin) {
+    options.cookies = js::make_page_cookie_jar();
+  }
   if (s.inputs.shared_documents) {
     options.document = s.inputs.shared_documents->document;
     options.form_controls = s.inputs.shared_documents->form_controls;
@@ -238,7 +244,7 @@ base::Result<void> dom_shim(ConstructionState& s) {
                                  .page_url = s.inputs.page_url,
                                  .document_url = s.inputs.document_url,
                                  .origin_override = s.inputs.origin_override.value_or(""),
-                                 .storage_origin = storage_origin(s.origin),
+                                 .storage_origin = storage_origin(s),
                                  .fetch_state = records.page_state};
   base::Result<js::DomShimHandles> installed =
       js::install_dom_shim(s.engine->realm(), inputs, s.inputs.dom_bridge ? s.inputs.dom_bridge : own_bridge);
@@ -278,7 +284,7 @@ base::Result<void> pointer_geometry_host(ConstructionState& s) {
 }
 
 base::Result<void> opaque_storage(ConstructionState& s) {
-  if (!s.origin.origin.opaque || s.origin.local_app_origin) return {};
+  if (!s.origin.origin.opaque || s.origin.local_app_origin || s.inputs.storage_origin) return {};
   return evaluate(*s.engine, "morva:storage-denial", kStorageDenialScript);
 }
 
@@ -311,7 +317,7 @@ base::Result<void> assembly(ConstructionState& s) {
   s.engine.reset();
   runtime->page_url = s.inputs.page_url;
   runtime->top_level = !s.inputs.inline_frame;
-  runtime->storage_origin = storage_origin(s.origin);
+  runtime->storage_origin = storage_origin(s);
   runtime->script_ids_before = std::move(s.script_ids_before);
   runtime->script_policy = s.policy;
   runtime->dom_shim = s.dom_shim;

@@ -48,6 +48,9 @@ struct PageRuntimeInputs {
   std::optional<std::string> origin_override;
   // A prepared origin (inline frames); computed from the page URL when absent.
   std::optional<js::PageSecurityOrigin> security_origin;
+  // The key the page's storage is kept under in place of its origin's (an app's views, whose own origin is
+  // opaque, keep their app's): storage then works, and lasts, as on a page of that origin.
+  std::optional<std::string> storage_origin;
   // The runtime of an inline frame: it never takes what is meant for the window's page (the broker's hand-over).
   bool inline_frame = false;
   // The runner's theme, which the page's `prefers-color-scheme` queries answer to.

@@ -101,6 +101,10 @@ base::Result<void> write_local_storage_changes(Connection& connection, std::stri
   return {};
 }
 
+void persist_every_local_storage() {
+  for (const auto& [origin, area] : js::storage_registry().local_areas()) persist_local_storage(area, origin);
+}
+
 void persist_local_storage(const js::StorageAreaHandle& area, std::string_view origin) {
   const PageDatabaseSource source = current_source();
   if (!source || area.borrow()->changes().empty()) return;

@@ -37,4 +37,8 @@ void keep_web_storage_in_page_database(PageDatabaseSource source = page_database
 // wait for a later write).
 void persist_local_storage(const js::StorageAreaHandle& area, std::string_view origin);
 
+// The same for every local area of the process: what a process that ends without releasing its runtimes (the
+// exit after a snapshot) does first, so that no page's writes are lost on any way out.
+void persist_every_local_storage();
+
 }  // namespace morva::scene

@@ -63,6 +63,12 @@ base::Result<js::ScriptValue> connect(const WebSocketHostHandle& host, const js:
   auto held = host.borrow_mut();
   const std::uint64_t id = held->next_id++;
   held->urls[id] = url;
+  // A metadata service is refused for what it is before any other rule; the worker checks the rest of the
+  // network guard, whose name lookup must not hold up the page.
+  if (base::Result<void> metadata = net::refuse_metadata_target(url); !metadata) {
+    refuse(*held, id, metadata.error().one_line());
+    return js::ScriptValue::number(static_cast<double>(id));
+  }
   if (page_blocked || is_mixed_content_socket(held->page_url, url)) {
     refuse(*held, id, std::string(kMixedContentBlocked));
     return js::ScriptValue::number(static_cast<double>(id));
@@ -77,7 +83,8 @@ base::Result<js::ScriptValue> connect(const WebSocketHostHandle& host, const js:
                         .url = std::move(url),
                         .protocols = std::move(protocols),
                         .origin = held->origin,
-                        .socket_id = id};
+                        .socket_id = id,
+                        .page_url = held->page_url};
   if (base::Result<void> started = held->start_worker(std::move(job)); !started) {
     refuse(*held, id, started.error().one_line());
     return js::ScriptValue::number(static_cast<double>(id));

@@ -6,7 +6,8 @@
 // - `__morva_ws_connect` (url, protocols JSON, blocked) answers the id. Protocols that are not a JSON array of
 //   texts throw "invalid WebSocket protocols: <reason>". The host decides mixed content itself from the page's
 //   URL (an https page, a ws: socket, a host other than the loopback names); the page's flag can only add to
-//   that. A blocked socket, a page that already has 200 sockets open, or a worker that cannot be started gets
+//   that. A cloud metadata target is refused first, with the network guard's text; the worker checks the rest of
+//   the guard against the page's URL. A blocked socket, a page that already has 200 sockets open, or a worker that cannot be started gets
 //   an error event ("Mixed Content WebSocket blocked", "WebSocket connection limit reached", or the start's
 //   reason) and a close event with code 1006, unclean, and never contacts the network.
 // - `__morva_ws_send` (id, text), `__morva_ws_send_binary` (id, Base64; bad Base64 throws "invalid WebSocket

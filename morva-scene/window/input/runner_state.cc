@@ -441,9 +441,9 @@ void RunnerState::exiting(EventLoop&) {
   window_web_view_overlay().release();
 }
 
-void RunnerState::start_web_load(const std::string& url) {
+void RunnerState::start_web_load(const std::string& url, const std::string& initiator) {
   pending_web_url = url;
-  if (spawn_page_load_) spawn_page_load_(url, page_load_.first);
+  if (spawn_page_load_) spawn_page_load_(url, page_load_.first, initiator);
 }
 
 }  // namespace morva::scene

@@ -14,12 +14,14 @@
 namespace morva::scene {
 
 // Starts a page load on a worker that sends its (requested URL, result) message on `results` and then wakes the
-// event loop.
-using PageLoadSpawner = std::function<void(const std::string& url, base::Sender<PageLoadMessage> results)>;
+// event loop. `initiator` is the URL of the page that asked for the load (empty: the shell or the user): its
+// requests pass that page's network guard.
+using PageLoadSpawner = std::function<void(const std::string& url, base::Sender<PageLoadMessage> results,
+                                           const std::string& initiator)>;
 
 // Loads the page with the page loader (about:blank, files, the HTML cache or HTTP, with the page's style sheets,
 // scripts and font rules) on a detached worker.
-void spawn_page_load(const std::string& url, base::Sender<PageLoadMessage> results);
+void spawn_page_load(const std::string& url, base::Sender<PageLoadMessage> results, const std::string& initiator);
 
 // Sends a form's submission on a worker that answers with the (navigation URL, result) message as a page load;
 // false when the worker could not be started (nothing is on its way then).

@@ -276,7 +276,9 @@ class RunnerState final : public EventLoopHandler {
   // Fires pagehide in the page, then in its inline frames in document order, each once, and drops the frames.
   void close_pages();
   // Starts a background load of a web URL.
-  void start_web_load(const std::string& url);
+  // `initiator`: the URL of the page that asked for the load, whose network guard its requests pass (empty: the
+  // shell or the user).
+  void start_web_load(const std::string& url, const std::string& initiator = {});
 
   // Navigation (shell_navigation.cc). The one entry of every navigation the window carries out, whoever asked: the
   // sign-in redirect finished, a page's request for what it may not open refused, an app-scheme URL mapped onto

@@ -12,6 +12,7 @@
 #include "morva-scene/page/tick/native_menus.h"
 #include "morva-scene/page/sources/package_boot.h"
 #include "morva-scene/page/runtime/page_runtime_construction.h"
+#include "morva-scene/page/navigation/navigation_request.h"
 #include "morva-scene/page/navigation/shell_state.h"
 #include "morva-scene/page/runtime/web_page_runtime.h"
 #include "morva-scene/window/runner/runner_state.h"
@@ -48,6 +49,12 @@ void RunnerState::boot_package_runtime(const std::string& url) {
     inputs.viewport_width = std::max(zone_layout.viewport.width, 0.0f);
     inputs.viewport_height = std::max(zone_layout.viewport.height, 0.0f);
     inputs.page_url = url;
+    // A view served at ir://, morva:// or a plain path has an opaque origin, which keeps no storage: the view
+    // keeps the app's. (File and app-asset pages are the app's own pages and keep theirs.)
+    const js::PageSecurityOrigin own = js::page_security_origin(std::string_view(url), false);
+    if (own.origin.opaque && !own.local_app_origin && own.url.scheme() != "zuno-asset") {
+      inputs.storage_origin = view_storage_origin(app, package.root);
+    }
     inputs.scene_document = &scene;
     inputs.color_scheme = is_light_theme ? web::ColorScheme::Light : web::ColorScheme::Dark;
     base::Result<std::unique_ptr<WebPageRuntime>> made = construct_web_page_runtime(inputs);

@@ -15,6 +15,7 @@
 #include "morva-scene/page/navigation/app_location.h"
 #include "morva-scene/window/runner/runner_state.h"
 #include "morva-scene/page/navigation/shell_state.h"
+#include "morva-scene/page/services/page_storage.h"
 #include "zog-draw/text/system_text_provider.h"
 #include "morva-web/dom/dirty_set.h"
 #include "zog-draw/text/text_provider.h"
@@ -76,6 +77,7 @@ void RunnerState::apply_page_load_result() {
       base::env_unset("MORVA_SNAPSHOT_OUT");
       base::diag("snapshot", "failed: navigation produced no renderable content; no image written to " + *snapshot);
       if (base::env_present("MORVA_EXIT_AFTER_SNAPSHOT")) {
+        persist_every_local_storage();
         std::fflush(nullptr);
         std::_Exit(1);
       }

@@ -56,6 +56,7 @@ bool RunnerState::complete_in_window_login(const std::string& url, const Navigat
   const LinkTarget link = link_navigation_scheme(url, current);
 
   // A page opens only what its kind of page may: internal pages, view packages and local files stay the shell's.
+  std::string initiator;
   if (const auto* requested = std::get_if<PageNavigation>(&source)) {
     const std::string target = app_target ? *app_target : link.url;
     const std::string page_url = page ? page->url() : current.value_or("");
@@ -63,6 +64,7 @@ bool RunnerState::complete_in_window_login(const std::string& url, const Navigat
       write_stderr_line(navigation_refusal_line(target, requested->origin));
       return false;
     }
+    initiator = page_url;
   }
 
   if (app_target) {
@@ -83,7 +85,7 @@ bool RunnerState::complete_in_window_login(const std::string& url, const Navigat
       request_shell_navigation_classified(link.url);
     }
   } else {
-    if (runner_current_url() != link.url) start_web_load(link.url);
+    if (runner_current_url() != link.url) start_web_load(link.url, initiator);
     request_shell_navigation_as_web(link.url);
     clear_pending_shell_navigation();
     shell_state_set_loading(true);

@@ -11,6 +11,7 @@
 #include "morva-base/env.h"
 #include "morva-base/log.h"
 #include "morva-base/text.h"
+#include "morva-scene/page/services/page_storage.h"
 #include "morva-scene/window/loop/frame_timing.h"
 #include "morva-scene/window/snapshots/image_files.h"
 #include "morva-web/layout/layout_snapshot.h"
@@ -42,8 +43,10 @@ void write_dump(const web::ViewDocument& document, const std::string& path) {
   base::diag("snapshot", "IR dump → " + path);
 }
 
-// Ends the process after a snapshot run: the frame-timing log is closed first, and nothing else is torn down.
+// Ends the process after a snapshot run: the pages' localStorage is written back and the frame-timing log
+// closed first, and nothing else is torn down.
 [[noreturn]] void exit_after_snapshot(int code) {
+  persist_every_local_storage();
   frame_timing_end();
   std::fflush(nullptr);
   std::_Exit(code);
