@@ -123,12 +123,12 @@ void Page::rebuild(web::ViewportSize viewport, const web::TextMeasurer& measurer
 }
 
 void Page::refresh_painted_overlay() {
-  if (hover_set.empty()) {
+  if (hover_set.empty() && !painted_focus.focused) {
     painted_overlay_ = animations.overlay();
     return;
   }
   const auto document = document_.borrow();
-  painted_overlay_ = web::refresh_paint_for_nodes(*document, hover_set, {}, {});
+  painted_overlay_ = web::refresh_paint_for_nodes(*document, hover_set, painted_focus.focused, painted_focus.visible);
   // An animated property shows its current value; the hover state's other properties stay.
   animations.overlay().for_each_id([&](web::NodeId id) {
     const web::ViewNode* node = document->node(id);
