@@ -15,6 +15,7 @@
 #include "morva-scene/animation/transform_interpolation.h"
 #include "morva-web/layout/node_geometry.h"
 #include "morva-web/paint/paint_refresh.h"
+#include "morva-web/paint/stream_items.h"
 #include "morva-web/runtime/runtime_mutations.h"
 #include "morva-web/style/cascade/style_table.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
@@ -299,6 +300,29 @@ TEST(CssAnimationsTest, APageSampledHalfWayThroughALeftAnimation) {
   EXPECT_NE(output.stream.commands, nullptr);
 }
 
+
+TEST(CssAnimationsTest, APageSampledHalfWayThroughATransformAnimationPaintsTheBoxMoved) {
+  web::testing::FixedAdvanceTextMeasurer measurer;
+  web::DocumentPipelineOutput built = web::process_top_level_document(
+      "<style>@keyframes slide { from { transform: translateX(0) } to { transform: translateX(200px) } }"
+      "#box { width: 20px; height: 20px; animation: slide 1s linear }</style><div id=box></div>",
+      web::FetchedTexts{}, kViewport, measurer);
+  const web::NodeId box = built.document.id_index.at("box");
+  PageAnimations animations;
+  const web::PaintOutput output = sample_page_animations(built, animations, 500, kViewport, measurer);
+  // The box stays where layout put it; paint moves it by the transform's value at the half.
+  EXPECT_NEAR(web::geometry(built.document, box).x, 8.0f, 0.01f);
+  const web::TransformItem* moved = nullptr;
+  for (const web::PaintStreamItem& item : output.stream.items) {
+    if (const auto* transform = web::item_as<web::TransformItem>(item); transform != nullptr && item.node_id == box) {
+      moved = transform;
+    }
+  }
+  ASSERT_NE(moved, nullptr) << "the animated transform reaches paint";
+  ASSERT_EQ(moved->operations.size(), 1u);
+  EXPECT_EQ(moved->operations[0].kind, web::TransformOpKind::Translate);
+  EXPECT_NEAR(moved->operations[0].values[0], 100.0f, 0.01f);
+}
 
 // A static frame's document runs its animations under its frame's keys, in the page's animations: its layout
 // values are committed into its own document, its paint values stand in its nodes while the page is painted.
