@@ -520,6 +520,15 @@ TEST(BlockFlowPageTest, WhiteSpaceBetweenInlineBoxesBesideABlockCollapsesToOneSp
   EXPECT_EQ(page.box("f").x, 24.0f);
 }
 
+TEST(BlockFlowPageTest, AnInlineBlockHoldingAFloatIsWideEnoughForTheFloatBesideItsText) {
+  const LaidOutPage page(
+      R"(<body style="margin:0"><div id=line>ab <span id=ib style="display:inline-block">)"
+      R"(<span id=fl style="float:left;width:20px;height:10px"></span>inside</span> cd</div></body>)");
+  EXPECT_EQ(page.box("ib").width, 20.0f + 48.0f);
+  EXPECT_EQ(page.box("fl").x, page.box("ib").x);
+  EXPECT_EQ(page.box("ib").height, 16.0f) << "its text stays on one line beside the float";
+}
+
 TEST(BlockFlowPageTest, BoxesSizedByTheirContentNeverGoBelowTheirWidestWord) {
   const LaidOutPage page(
       R"(<body style="margin:0"><div style="position:relative;width:10px">)"
