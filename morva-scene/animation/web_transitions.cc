@@ -61,17 +61,28 @@ bool start_web_style_transitions(TransitionEngine& engine, const web::ViewDocume
   return started;
 }
 
+void mark_live_nodes_seen(WebTransitionState& state, const web::ViewDocument& document) {
+  if (state.seen_initialised) return;
+  state.seen_initialised = true;
+  for (const auto& [id, node] : document.nodes) mark_seen(state, id, true);
+}
+
 void start_transitions_for_commit(TransitionEngine& engine, WebTransitionState& state,
                                   const web::ViewDocument& document, const web::CommitOutcome& outcome) {
-  if (!state.seen_initialised) {
-    state.seen_initialised = true;
-    for (const auto& [id, node] : document.nodes) mark_seen(state, id, true);
-  }
-  outcome.node_sets.removed.for_each([&](web::NodeId id) { mark_seen(state, id, false); });
+  std::vector<web::NodeId> removed;
+  outcome.node_sets.removed.for_each([&](web::NodeId id) { removed.push_back(id); });
+  start_transitions_for_changes(engine, state, document, outcome.style_changes, removed);
+}
+
+void start_transitions_for_changes(TransitionEngine& engine, WebTransitionState& state,
+                                   const web::ViewDocument& document, std::span<const web::StyleChange> changes,
+                                   std::span<const web::NodeId> removed) {
+  mark_live_nodes_seen(state, document);
+  for (const web::NodeId id : removed) mark_seen(state, id, false);
   const bool was_live = engine.has_live_records();
   bool started = false;
   const web::StyleTable& table = web::style_table(document);
-  for (const web::StyleChange& change : outcome.style_changes) {
+  for (const web::StyleChange& change : changes) {
     const web::ViewNode* node = document.node(change.node);
     if (node == nullptr) {
       mark_seen(state, change.node, false);

@@ -50,6 +50,14 @@ bool start_web_style_transitions(TransitionEngine& engine, const web::ViewDocume
 // unseen. The first call marks every live node seen.
 void start_transitions_for_commit(TransitionEngine& engine, WebTransitionState& state,
                                   const web::ViewDocument& document, const web::CommitOutcome& outcome);
+// The same for the style changes and removed nodes of commits taken apart (a layout read's flushes).
+void start_transitions_for_changes(TransitionEngine& engine, WebTransitionState& state,
+                                   const web::ViewDocument& document, std::span<const web::StyleChange> changes,
+                                   std::span<const web::NodeId> removed);
+
+// Marks every live node of `document` seen, once: nodes that scripts insert later start nothing with their
+// first style.
+void mark_live_nodes_seen(WebTransitionState& state, const web::ViewDocument& document);
 
 // Whether the node carries "data-removed" with the value "true" or an empty value.
 [[nodiscard]] bool is_marked_removed(const web::ViewNode& node);

@@ -15,6 +15,7 @@
 #include "morva-scene/animation/transform_interpolation.h"
 #include "morva-web/layout/node_geometry.h"
 #include "morva-web/paint/paint_refresh.h"
+#include "morva-web/paint/stream_items.h"
 #include "morva-web/runtime/runtime_mutations.h"
 #include "morva-web/style/cascade/style_table.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
@@ -286,19 +287,48 @@ TEST(CssAnimationsTest, AStyleStartsItsAnimationOnceAndAChangedDurationRestartsI
   EXPECT_TRUE(event_names(page.animations.engine()).empty());
 }
 
-TEST(CssAnimationsTest, APageSampledHalfWayThroughALeftAnimation) {
+// A 20 px box that `slide` (1 s, linear) animates, sampled half way: the box's x and its paint output.
+struct SampledBox {
+  float x = 0.0f;
+  web::PaintOutput output;
+  web::NodeId box = 0;
+};
+SampledBox sample_box_half_way(std::string_view keyframes, std::string_view box_style) {
   web::testing::FixedAdvanceTextMeasurer measurer;
   web::DocumentPipelineOutput built = web::process_top_level_document(
-      "<style>@keyframes slide { from { left: 0 } to { left: 200px } }"
-      "#box { position: relative; width: 20px; height: 20px; animation: slide 1s linear }</style><div id=box></div>",
+      "<style>@keyframes slide { " + std::string(keyframes) + " } #box { width: 20px; height: 20px; " +
+          std::string(box_style) + "; animation: slide 1s linear }</style><div id=box></div>",
       web::FetchedTexts{}, kViewport, measurer);
-  const web::NodeId box = built.document.id_index.at("box");
+  SampledBox sampled;
+  sampled.box = built.document.id_index.at("box");
   PageAnimations animations;
-  const web::PaintOutput output = sample_page_animations(built, animations, 500, kViewport, measurer);
-  EXPECT_NEAR(web::geometry(built.document, box).x, 108.0f, 0.01f);
-  EXPECT_NE(output.stream.commands, nullptr);
+  sampled.output = sample_page_animations(built, animations, 500, kViewport, measurer);
+  sampled.x = web::geometry(built.document, sampled.box).x;
+  return sampled;
 }
 
+TEST(CssAnimationsTest, APageSampledHalfWayThroughALeftAnimation) {
+  const SampledBox sampled =
+      sample_box_half_way("from { left: 0 } to { left: 200px }", "position: relative");
+  EXPECT_NEAR(sampled.x, 108.0f, 0.01f);
+  EXPECT_NE(sampled.output.stream.commands, nullptr);
+}
+
+TEST(CssAnimationsTest, APageSampledHalfWayThroughATransformAnimationPaintsTheBoxMoved) {
+  const SampledBox sampled =
+      sample_box_half_way("from { transform: translateX(0) } to { transform: translateX(200px) }", "display: block");
+  // The box stays where layout put it; paint moves it by the transform's value at the half.
+  EXPECT_NEAR(sampled.x, 8.0f, 0.01f);
+  const web::TransformItem* moved = nullptr;
+  for (const web::PaintStreamItem& item : sampled.output.stream.items) {
+    const auto* transform = web::item_as<web::TransformItem>(item);
+    if (transform != nullptr && item.node_id == sampled.box) moved = transform;
+  }
+  ASSERT_NE(moved, nullptr) << "the animated transform reaches paint";
+  ASSERT_EQ(moved->operations.size(), 1u);
+  EXPECT_EQ(moved->operations[0].kind, web::TransformOpKind::Translate);
+  EXPECT_NEAR(moved->operations[0].values[0], 100.0f, 0.01f);
+}
 
 // A static frame's document runs its animations under its frame's keys, in the page's animations: its layout
 // values are committed into its own document, its paint values stand in its nodes while the page is painted.

@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "morva-base/error.h"
 #include "morva-scene/page/input/focus_dispatch.h"
 #include "morva-scene/page/input/page_input.h"
 #include "morva-scene/page/input/sequential_focus.h"
+#include "morva-scene/page/runtime/page.h"
+#include "morva-scene/page/tick/hover_restyle.h"
 #include "morva-scene/page/sources/script_order.h"
+#include "morva-web/paint/stream_items.h"
 #include "page_input_fixture.h"
 
 namespace morva::scene {
@@ -54,6 +59,49 @@ TEST(FocusTest, AMoveQueuesBlurAndFocusoutThenFocusAndFocusinEachNamingTheOther)
   EXPECT_EQ(take_focus_records(input), (std::vector<std::string>{"blur(" + b + ",-)", "focusout(" + b + ",-)"}));
   EXPECT_FALSE(input.focus.borrow()->focused);
   EXPECT_FALSE(page->form_controls().borrow()->editing);
+}
+
+// The outline colour each node paints with, from the page's paint output at `epoch`.
+std::map<web::NodeId, std::string> painted_outlines(Page& page, std::uint64_t epoch) {
+  std::map<web::NodeId, std::string> out;
+  for (const web::PaintStreamItem& item : page.paint_output(epoch)->stream.items) {
+    if (const auto* outline = web::item_as<web::OutlineItem>(item)) {
+      out[item.node_id] = outline->color.to_hex();
+    }
+  }
+  return out;
+}
+
+TEST(FocusPaintTest, TheFocusStylesOfTheFocusAsItStandsArePainted) {
+  auto page = testing::page_from_html(
+      "<style>input:focus{outline:3px solid rgb(255,255,0)} form:focus-within{outline:1px solid rgb(0,0,255)}"
+      "button:focus-visible{outline:2px solid rgb(255,0,0)}</style>"
+      "<form id=f><input id=a></form><button id=b>Go</button>");
+  PageInput& input = page->input();
+  const web::NodeId a = node_id(*page, "a");
+  const web::NodeId f = node_id(*page, "f");
+  const web::NodeId b = node_id(*page, "b");
+  using Outlines = std::map<web::NodeId, std::string>;
+  std::uint64_t epoch = 1;
+  EXPECT_FALSE(apply_painted_focus(*page));
+  EXPECT_EQ(painted_outlines(*page, epoch), Outlines{});
+
+  input.focus_node(std::to_string(a), false);  // a click: a text field shows its focus all the same
+  EXPECT_TRUE(apply_painted_focus(*page));
+  EXPECT_EQ(painted_outlines(*page, ++epoch), (Outlines{{f, "#0000ff"}, {a, "#ffff00"}}));
+  EXPECT_FALSE(apply_painted_focus(*page));  // nothing moved since
+
+  // A button's focus-visible style only when its focus is shown, as after Tab.
+  input.focus_node(std::to_string(b), false);
+  EXPECT_TRUE(apply_painted_focus(*page));
+  EXPECT_EQ(painted_outlines(*page, ++epoch), Outlines{});
+  input.focus_node(std::to_string(b), true);
+  EXPECT_TRUE(apply_painted_focus(*page));
+  EXPECT_EQ(painted_outlines(*page, ++epoch), (Outlines{{b, "#ff0000"}}));
+
+  dispatch_blur_event(input, std::to_string(b));
+  EXPECT_TRUE(apply_painted_focus(*page));
+  EXPECT_EQ(painted_outlines(*page, ++epoch), Outlines{});
 }
 
 TEST(FocusTest, HiddenInertAndUndisplayedAncestorsRefuseFocusAndVisibilityCountsOnlyOnTheTarget) {

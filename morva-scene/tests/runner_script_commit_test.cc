@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "morva-base/env.h"
 #include "morva-base/json/json.h"
 #include "morva-base/testing/temp_dir.h"
+#include "morva-scene/animation/frame_clock.h"
 #include "morva-scene/page/navigation/app_location.h"
 #include "morva-scene/page/navigation/shell_state.h"
 #include "morva-scene/tests/runner_page_fixture.h"
@@ -185,6 +187,52 @@ std::string commit_record_faults(const std::string& trace) {
 
 // The trace is opened once per process, at its first use, from the variable as it is then: the records are
 // checked in a process of their own, whatever ran before in this one.
+// A box whose background goes from red to blue over 4 s, linearly, once a script adds a class; it keeps the names
+// of the transition events it hears.
+std::string script_transition_page() {
+  std::ifstream in(std::string(MORVA_SCENE_PAGES) + "/script-transition.html");
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(RunnerScriptCommitTest, AClassAScriptAddsTransitionsAsAnyStyleChangeDoesAndTellsThePage) {
+  using namespace std::chrono_literals;
+  auto runner = runner_showing(script_transition_page());
+  ASSERT_NE(runner->state->page_runtime, nullptr);
+  RunnerState& state = *runner->state;
+  const web::NodeId box = state.page->document().borrow()->id_index.at("box");
+  const auto redraw = [&] {
+    state.frame_needed = true;
+    state.handle_redraw();
+  };
+  FrameClock::set_manual(FrameClock::Clock::now());
+  settle(*runner);
+  (void)eval(*runner, "turnOn()");
+  state.about_to_wait_js_tick();  // commits the class
+  redraw();                       // the transition's first frame
+  EXPECT_TRUE(state.frame_needed) << "a running transition asks for the next frame";
+
+  // The reference browser's colours at 1, 2 and 3 s, within 2 levels.
+  struct Sample {
+    int red;
+    int blue;
+  };
+  for (const Sample& at : {Sample{191, 64}, Sample{128, 128}, Sample{64, 191}}) {
+    FrameClock::advance_manual(1s);
+    redraw();
+    const css::ComputedStyle* painted = state.page->animations.overlay().find(box);
+    ASSERT_NE(painted, nullptr) << "the box paints its transition's value";
+    EXPECT_NEAR(painted->background_color.r, at.red, 2);
+    EXPECT_NEAR(painted->background_color.b, at.blue, 2);
+  }
+  FrameClock::advance_manual(1100ms);
+  redraw();
+  FrameClock::use_steady();
+  EXPECT_EQ(state.page->animations.overlay().find(box), nullptr) << "once ended the box paints its own style";
+  state.about_to_wait_js_tick();
+  EXPECT_EQ(eval(*runner, "seen.join()"),
+            "transitionrun:background-color,transitionstart:background-color,transitionend:background-color");
+}
+
 TEST(RunnerScriptCommitTest, EachCommitWritesOneCommitRecordToThePerformanceTrace) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(

@@ -147,14 +147,25 @@ class IntrinsicWidths {
   }
 
   // The widest line over a container's flow items, nothing broken but at forced breaks.
+  // Floats stand on the line of the inline content beside them when nothing narrows it: the floats met since
+  // the last block add to the width of the lines that follow.
   float max_content_of(const std::vector<FlowItem>& groups, float available) {
     float widest = 0.0f;
+    float floats = 0.0f;
     for (const FlowItem& group : groups) {
       switch (group.kind) {
         case FlowItem::Kind::Block:
-        case FlowItem::Kind::Float: widest = max_length(widest, max_contribution(group.node_id, available)); break;
+          floats = 0.0f;
+          widest = max_length(widest, max_contribution(group.node_id, available));
+          break;
+        case FlowItem::Kind::Float:
+          floats += max_contribution(group.node_id, available);
+          widest = max_length(widest, floats);
+          break;
         case FlowItem::Kind::OutOfFlow: break;
-        case FlowItem::Kind::InlineRun: widest = max_length(widest, widest_line(group.entries, available)); break;
+        case FlowItem::Kind::InlineRun:
+          widest = max_length(widest, floats + widest_line(group.entries, available));
+          break;
       }
     }
     return widest;
@@ -333,8 +344,8 @@ class IntrinsicWidths {
           if (width > 0.0f) add(width);
           break;
         }
-        // A float stands beside the lines, not on them.
-        case InlineKind::Float: widest = max_length(widest, max_contribution(entry.node_id, available)); break;
+        // A float met on a line stands beside it: the line is as wide as both.
+        case InlineKind::Float: line += max_contribution(entry.node_id, available); break;
         case InlineKind::Text: {
           const std::optional<std::string_view> text = host_.node_text(entry.node_id);
           if (!text || text->empty()) break;

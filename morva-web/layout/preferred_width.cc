@@ -61,8 +61,24 @@ float inline_run_width(const LayoutHost& host, const FlowItem& run, float cb_wid
         if (added_before && pending_space < 0.0f) pending_space = text.space_width;
         continue;
       }
-      width = measurer.measure_text_for_layout(text.preserve_spaces ? text.transformed_text() : text.collapsed_text(),
-                                               style);
+      if (text.preserve_spaces) {
+        width = measurer.measure_text_for_layout(text.transformed_text(), style);
+      } else {
+        // Collapsible spaces at either end of the text are the one space between it and its neighbours: the
+        // one before counts after an item that added width (collapsing drops it from the text), the one after
+        // only when more follows on the line (at its end it hangs).
+        if (text.starts_with_whitespace && added_before && pending_space < 0.0f) pending_space = text.space_width;
+        std::string_view collapsed = text.collapsed_text();
+        if (collapsed.ends_with(' ')) collapsed.remove_suffix(1);
+        width = measurer.measure_text_for_layout(collapsed, style);
+        if (text.ends_with_whitespace && width > kLayoutEpsilon) {
+          if (pending_space >= 0.0f) total += pending_space;
+          total += width;
+          added_before = true;
+          pending_space = text.space_width;
+          continue;
+        }
+      }
     } else if (entry.kind == InlineKind::InlineBox) {
       // The box's content follows it in the run; the box itself adds only its frame and margins.
       const BoxMetrics metrics = resolve_box_metrics(style, cb_width);
@@ -114,19 +130,24 @@ float preferred_width(const LayoutHost& host, NodeId id, float cb_width, const T
     return result;
   }
   float widest = 0.0f;
+  // Floats and the inline content between two blocks stand on one line when nothing narrows it: their widths
+  // add up.
+  float line = 0.0f;
   LayoutScratch<std::vector<FlowItem>> items;
   collect_flow_items(host, id, *items);
   for (const FlowItem& item : *items) {
     switch (item.kind) {
       case FlowItem::Kind::Block:
-      case FlowItem::Kind::Float:
+        line = 0.0f;
         widest = max_length(widest, outer_preferred_width(host, item.node_id, cb_width, measurer, maps));
         break;
-      case FlowItem::Kind::InlineRun:
-        widest = max_length(widest, inline_run_width(host, item, cb_width, measurer, maps));
+      case FlowItem::Kind::Float:
+        line += outer_preferred_width(host, item.node_id, cb_width, measurer, maps);
         break;
+      case FlowItem::Kind::InlineRun: line += inline_run_width(host, item, cb_width, measurer, maps); break;
       case FlowItem::Kind::OutOfFlow: break;
     }
+    widest = max_length(widest, line);
   }
   return widest;
 }

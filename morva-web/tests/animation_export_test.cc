@@ -84,6 +84,9 @@ TEST(AnimationExportTest, DeclarationsConvertToTheRunnersValues) {
       {"transform", "scale(2)", R"(transform={"scale_x":2.0,"scale_y":2.0})"},
       {"transform", "scale(2) scale(3, 4)", R"(transform={"scale_x":3.0,"scale_y":4.0})"},
       {"transform", "translate(10px)", R"(transform={"translate_x":10.0})"},
+      {"transform", "translateX(0)", R"(transform={"translate_x":0.0})"},
+      {"transform", "translatex(200px)", R"(transform={"translate_x":200.0})"},  // as the sheet lowers it
+      {"transform", "SCALEY(3)", R"(transform={"scale_y":3.0})"},
       {"transform", "translateY(-5px) skew(3deg)", R"(transform={"translate_y":-5.0})"},
       {"transform", "scaleX(2) translate(1px", R"(transform={"scale_x":2.0})"},
       {"transform", "none", "-"},

@@ -504,6 +504,31 @@ TEST(BlockFlowPageTest, AnAbsoluteBoxAfterLinesStandsBelowThemNotBelowTheBlocksA
   EXPECT_EQ(page.box("at_end").y, 16.0f + 30.0f + 16.0f);
 }
 
+TEST(BlockFlowPageTest, WhiteSpaceBetweenInlineBoxesBesideABlockCollapsesToOneSpace) {
+  // The container also holds a block, so its inline content goes into anonymous blocks: the white space between
+  // the inline boxes (a space, a newline, spaces around text) stays one space, before and after the block alike;
+  // the newlines around the block make no line.
+  const LaidOutPage page(
+      "<body style=\"margin:0\"><div><span id=a>Name:</span> <span id=b>Alice</span> and <b id=c>Bob</b>\n"
+      "<i id=d>here</i>\n<div id=x>x</div>\n<span id=e>aa</span>  <span id=f>bb</span>\n</div></body>");
+  EXPECT_EQ(page.box("a").x, 0.0f);
+  EXPECT_EQ(page.box("b").x, 48.0f);            // "Name:" and one space
+  EXPECT_EQ(page.box("c").x, 48.0f + 40 + 40);  // "Alice", then " and "
+  EXPECT_EQ(page.box("d").x, 128.0f + 24 + 8);  // "Bob", then the newline as a space
+  EXPECT_EQ(page.box("x").y, 16.0f);
+  EXPECT_EQ(page.box("e"), (Rect{0, 32, 16, 16}));
+  EXPECT_EQ(page.box("f").x, 24.0f);
+}
+
+TEST(BlockFlowPageTest, AnInlineBlockHoldingAFloatIsWideEnoughForTheFloatBesideItsText) {
+  const LaidOutPage page(
+      R"(<body style="margin:0"><div id=line>ab <span id=ib style="display:inline-block">)"
+      R"(<span id=fl style="float:left;width:20px;height:10px"></span>inside</span> cd</div></body>)");
+  EXPECT_EQ(page.box("ib").width, 20.0f + 48.0f);
+  EXPECT_EQ(page.box("fl").x, page.box("ib").x);
+  EXPECT_EQ(page.box("ib").height, 16.0f) << "its text stays on one line beside the float";
+}
+
 TEST(BlockFlowPageTest, BoxesSizedByTheirContentNeverGoBelowTheirWidestWord) {
   const LaidOutPage page(
       R"(<body style="margin:0"><div style="position:relative;width:10px">)"

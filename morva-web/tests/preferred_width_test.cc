@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "morva-web/testing/fake_layout_host.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 
@@ -52,6 +54,52 @@ TEST(PreferredWidthTest, InlineRunCountsOneSpaceOnlyBetweenItems) {
   host.add_text(block, " ");
   // 16 + one space of 8 + 24; the white space at either end adds nothing.
   EXPECT_FLOAT_EQ(preferred(host, block), 48.0f);
+}
+
+TEST(PreferredWidthTest, SpacesAtTheEndsOfATextAreTheSpacesBetweenItsNeighbours) {
+  struct Case {
+    std::vector<const char*> texts;  // null for an inline block 13 px wide
+    float width;
+  };
+  const Case cases[] = {
+      {{nullptr, " I agree"}, 13 + 8 + 56},  // a checkbox's label: the space after the box counts
+      {{"ab ", nullptr}, 16 + 8 + 13},       // a space before the box
+      {{"ab ", " cd"}, 16 + 8 + 16},         // two texts' spaces are one
+      {{"ab ", nullptr, " "}, 16 + 8 + 13},  // a space that ends the run hangs
+      {{" ab "}, 16},
+  };
+  for (const Case& c : cases) {
+    FakeLayoutHost host;
+    const NodeId block = host.add(std::nullopt, block_style());
+    for (const char* text : c.texts) {
+      if (text != nullptr) {
+        host.add_text(block, text);
+        continue;
+      }
+      css::ComputedStyle box = block_style(Display::InlineBlock);
+      box.width = LengthPercentageAuto::px(13.0f);
+      box.height = LengthPercentageAuto::px(13.0f);
+      host.add(block, box);
+    }
+    EXPECT_FLOAT_EQ(preferred(host, block), c.width) << ::testing::PrintToString(c.texts);
+  }
+}
+
+TEST(PreferredWidthTest, FloatsAndTheInlineContentBesideThemShareALine) {
+  FakeLayoutHost host;
+  const NodeId block = host.add(std::nullopt, block_style());
+  css::ComputedStyle floated = block_style();
+  floated.float_ = css::Float::Left;
+  floated.width = LengthPercentageAuto::px(20.0f);
+  host.add(block, floated);
+  host.add_text(block, "inside");
+  host.add(block, floated);
+  // A block starts a line of its own: the float after it is measured apart.
+  css::ComputedStyle narrow = block_style();
+  narrow.width = LengthPercentageAuto::px(30.0f);
+  host.add(block, narrow);
+  host.add(block, floated);
+  EXPECT_FLOAT_EQ(preferred(host, block), 20 + 48 + 20);
 }
 
 TEST(PreferredWidthTest, SpecifiedWidthIsClampedAndBlocksTakeTheirWidestChild) {

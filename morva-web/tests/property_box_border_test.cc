@@ -165,7 +165,18 @@ TEST(BorderShorthandsTest, SideListsOfWidthsColoursAndRadii) {
                                                                 Kw("currentcolor"), Kw("currentcolor")}));
   EXPECT_EQ(expand_border_color("a b c d e"), std::nullopt);
   EXPECT_EQ(expand_border_radius("10px 20px"), four(longhands_of("border-radius"), {Px(10), Px(20), Px(10), Px(20)}));
-  EXPECT_EQ(expand_border_radius("10px / 20px"), std::nullopt);
+  // Horizontal and vertical radii: each corner keeps the smaller of its two, the same one as it stands.
+  const PropertyValue ten_twenty = Kw("min(10px, 20px)");
+  EXPECT_EQ(expand_border_radius("10px / 20px"),
+            four(longhands_of("border-radius"), {ten_twenty, ten_twenty, ten_twenty, ten_twenty}));
+  EXPECT_EQ(expand_border_radius("10px 5px/20px 5px"),
+            four(longhands_of("border-radius"), {ten_twenty, Px(5), ten_twenty, Px(5)}));
+  EXPECT_EQ(expand_border_radius("calc(20px / 2)"), expand_border_radius("calc(20px / 2) calc(20px / 2)"))
+      << "a division inside calc() is no slash of the shorthand";
+  EXPECT_TRUE(expand_border_radius("calc(20px / 2)").has_value());
+  for (const char* refused : {"10px /", "/ 10px", "10px / x", "1px / 1px 2px 3px 4px 5px"}) {
+    EXPECT_EQ(expand_border_radius(refused), std::nullopt) << refused;
+  }
   EXPECT_EQ(expand_border_radius("1px 2px 3px 4px 5px"), std::nullopt);
   const PropertyValue min = Kw("min(10px, 5%)");
   EXPECT_EQ(expand_border_radius("min(10px, 5%)"), four(longhands_of("border-radius"), {min, min, min, min}));

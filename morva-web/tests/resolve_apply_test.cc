@@ -211,6 +211,9 @@ TEST(ApplyDeclaration, Borders) {
           {"border-spacing", keyword("2em"), spacing, "0 0"},
           {"border-spacing", declared("1em"), spacing, "10 10"},
           {"border-top-left-radius", declared("25%"), top_left, "25%"},
+          // What the shorthand makes of "10px / 20px" and of "2em / 30px" (font size 10).
+          {"border-top-left-radius", declared("min(10px, 20px)"), top_left, "10px"},
+          {"border-top-left-radius", declared("min(2em, 30px)"), top_left, "20px"},
           {"border-collapse", keyword("collapse"), enum_of(&ComputedStyle::border_collapse), "collapse"},
       },
       &parent);

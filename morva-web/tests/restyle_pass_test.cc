@@ -162,6 +162,26 @@ TEST(RestylePass, RecordsOnlyTheNodesWhoseStyleChangedWithSharedRecords) {
   EXPECT_TRUE(changes.front().new_style.shares_record_with(document.node(d)->computed_style));
 }
 
+TEST(RestylePass, RemIsTheRootsFontSizeAndTheRootsOwnRemTheInitialOne) {
+  ViewDocument document = styled(
+      "<style>html{font-size:20px} html.big{font-size:2rem} div{width:10rem;height:calc(1rem + 2px)}"
+      "p{font-size:0.5rem;margin:1rem}</style><div id=d></div><p id=p>x</p>");
+  const auto check = [&](float root, const char* when) {
+    EXPECT_FLOAT_EQ(document.node(document.root)->computed_style->font.size, root) << when;
+    EXPECT_EQ(style(document, "d").width, css::LengthPercentageAuto::px(10 * root)) << when;
+    EXPECT_EQ(style(document, "d").height, css::LengthPercentageAuto::px(root + 2)) << when;
+    EXPECT_FLOAT_EQ(style(document, "p").font.size, root / 2) << when;
+    EXPECT_EQ(style(document, "p").margin.top, css::LengthPercentageAuto::px(root)) << when;
+  };
+  check(20, "styled");
+  // A restyle below the root reads the root's size as it stands.
+  EXPECT_TRUE(restyle(document, {by_id(document, "d")}).empty());
+  check(20, "a subtree restyled");
+  set_class(document, document.root, "big");
+  (void)restyle(document, {document.root});
+  check(32, "the root's 2rem is twice the initial size");
+}
+
 // A class toggled off and on again gives the element, its child and their text the very records they had with
 // it, and still lists their changes; rules compiled anew (here for a new viewport) resolve afresh.
 TEST(RestylePass, AStyleComingBackTakesTheRecordItHadUntilTheRulesAreCompiledAgain) {

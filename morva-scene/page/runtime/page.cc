@@ -106,6 +106,9 @@ std::unique_ptr<Page> Page::install(std::string url, PageLoadResult& result, web
   auto page = std::make_unique<Page>(std::move(url), std::move(built.document), std::move(built.paint), *result.html,
                                      std::move(sheets), std::move(built.form_controls));
   page->layout_width = viewport.width;
+  // The nodes of the loaded document have their first style: a script's later change to one transitions, a node a
+  // script inserts starts nothing with its first.
+  mark_live_nodes_seen(page->animations.transitions(), *page->document().borrow());
   return page;
 }
 
@@ -120,15 +123,16 @@ void Page::rebuild(web::ViewportSize viewport, const web::TextMeasurer& measurer
                                           document->root);
   }
   animations.document_replaced();
+  mark_live_nodes_seen(animations.transitions(), *document_.borrow());
 }
 
 void Page::refresh_painted_overlay() {
-  if (hover_set.empty()) {
+  if (hover_set.empty() && !painted_focus.focused) {
     painted_overlay_ = animations.overlay();
     return;
   }
   const auto document = document_.borrow();
-  painted_overlay_ = web::refresh_paint_for_nodes(*document, hover_set, {}, {});
+  painted_overlay_ = web::refresh_paint_for_nodes(*document, hover_set, painted_focus.focused, painted_focus.visible);
   // An animated property shows its current value; the hover state's other properties stay.
   animations.overlay().for_each_id([&](web::NodeId id) {
     const web::ViewNode* node = document->node(id);

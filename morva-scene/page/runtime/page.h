@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +43,14 @@ struct SmoothScroll {
 
 // A linked style sheet: the href the page wrote and its text, its imports already inlined by the loader.
 using PageSheet = std::pair<std::string, std::string>;
+
+// The focus painting shows: the focused element, and the element whose focus is to be shown (`:focus-visible`).
+struct PaintedFocus {
+  std::optional<web::NodeId> focused;
+  std::optional<web::NodeId> visible;
+
+  friend bool operator==(const PaintedFocus&, const PaintedFocus&) = default;
+};
 
 class Page {
  public:
@@ -89,6 +98,8 @@ class Page {
   PageAnimations animations;
   // The hovered element and its ancestors: their hover styles are painted over their own.
   std::vector<web::NodeId> hover_set;
+  // The focus whose styles are painted over the document (its focus, focus-within and focus-visible styles).
+  PaintedFocus painted_focus;
   DocumentReadiness readiness = DocumentReadiness::Loading;
   SmoothScroll scroll;
   // The viewport width (CSS pixels) the document was last laid out at.
@@ -114,7 +125,8 @@ class Page {
   // Brings the output to `view_epoch`: refreshed for the changed nodes when the notes reach it, else built whole
   // (true).
   bool update_paint_output(std::uint64_t view_epoch, const web::FrameDocuments& frames);
-  // The styles painting lays over the document: the hover state's, with the running animations' values over them.
+  // The styles painting lays over the document: the hover and focus states', with the running animations' values
+  // over them.
   void refresh_painted_overlay();
   web::PaintStyleOverlay painted_overlay_;
 };

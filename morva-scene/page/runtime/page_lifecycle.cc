@@ -54,6 +54,20 @@ base::Result<void> dispatch_page_event(WebPageRuntime& runtime, std::string_view
   return js::try_eval(runtime.engine, source);
 }
 
+base::Result<void> dispatch_animation_event(WebPageRuntime& runtime, std::string_view type, std::string_view target,
+                                            std::string_view name) {
+  const auto quoted = [](std::string_view text) { return base::json::to_text(base::json::Json(std::string(text))); };
+  const bool transition = type.starts_with("transition");
+  return js::try_eval(
+      runtime.engine,
+      "(() => { const D = globalThis.__morva_dom; if (!D || typeof D.getOrCreateElement !== 'function') return; "
+      "const el = D.getOrCreateElement(" + quoted(target) + "); if (!el) return; const C = globalThis." +
+          (transition ? "TransitionEvent" : "AnimationEvent") +
+          "; const init = {bubbles: true, " + (transition ? "propertyName: " : "animationName: ") + quoted(name) +
+          "}; const e = typeof C === 'function' ? new C(" + quoted(type) + ", init) : new Event(" + quoted(type) +
+          ", init); __morva_mark_trusted(e, true); D.dispatchTreeEvent(el, e); })()");
+}
+
 base::Result<void> end_child_processes(ChildProcessRegistry& registry) {
   std::map<std::uint64_t, PageChildProcess> taken;
   bool poisoned = false;

@@ -64,6 +64,12 @@ struct PageHolds {
 [[nodiscard]] base::Result<void> dispatch_page_event(WebPageRuntime& runtime, std::string_view type,
                                                      std::string_view target, bool bubbles);
 
+// Dispatches an animation event ("animation…", with its animation's `name`) or a transition event ("transition…",
+// with its property's CSS `name`) at the element whose node id is `target`: an AnimationEvent or TransitionEvent
+// that bubbles and cannot be canceled (CSS Animations and CSS Transitions, "Event dispatch").
+[[nodiscard]] base::Result<void> dispatch_animation_event(WebPageRuntime& runtime, std::string_view type,
+                                                          std::string_view target, std::string_view name);
+
 // Kills every child of the registry with its tree, after taking them all out under the lock. The first failure,
 // if any, is answered; the other children are still killed.
 [[nodiscard]] base::Result<void> end_child_processes(ChildProcessRegistry& registry);

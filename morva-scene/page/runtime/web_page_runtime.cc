@@ -115,7 +115,17 @@ void WebPageRuntime::set_document_ready_state(const std::string& state) {
 }
 
 void WebPageRuntime::queue_event(const std::string& type, const std::string& target) {
-  queued_events.push_back(QueuedPageEvent{type, target});
+  queued_events.push_back(QueuedPageEvent{type, target, std::nullopt});
+}
+
+void WebPageRuntime::queue_animation_event(const std::string& type, const std::string& target,
+                                           const std::string& animation_name) {
+  queued_events.push_back(QueuedPageEvent{type, target, animation_name});
+}
+
+void WebPageRuntime::queue_transition_event(const std::string& type, const std::string& target,
+                                            const std::string& property_name) {
+  queued_events.push_back(QueuedPageEvent{type, target, property_name});
 }
 
 std::optional<std::string> WebPageRuntime::eval_to_string(const std::string& script) {

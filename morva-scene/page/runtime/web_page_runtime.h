@@ -74,7 +74,9 @@ struct HostInstallResult {
 // A DOM event the window queued for the page (its lifecycle events), waiting for the tick.
 struct QueuedPageEvent {
   std::string type;
-  std::string target;  // "document" or "window"
+  std::string target;  // "document", "window", or an element's node id in decimal
+  // For an animation or transition event: the animation's name or the transitioned property's CSS name.
+  std::optional<std::string> name;
 };
 
 // The body of an external script the loader left unfetched: its text, or why there is none. Runs on a fetch
@@ -133,6 +135,11 @@ class WebPageRuntime final : public PageRuntimeDriver {
   void set_document_ready_state(const std::string& state) override;
   // "document" or "window"; the event reaches the page's listeners on the next tick.
   void queue_event(const std::string& type, const std::string& target) override;
+  // An AnimationEvent or TransitionEvent at the element whose node id is `target`, on the next tick.
+  void queue_animation_event(const std::string& type, const std::string& target,
+                             const std::string& animation_name) override;
+  void queue_transition_event(const std::string& type, const std::string& target,
+                              const std::string& property_name) override;
   // The script's value as text, with the microtasks it queued run after it; none when it threw.
   [[nodiscard]] std::optional<std::string> eval_to_string(const std::string& script) override;
   // The same, with the engine's error text when it threw.

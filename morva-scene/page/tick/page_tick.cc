@@ -323,7 +323,10 @@ std::uint64_t deliver_queued_events(WebPageRuntime& runtime) {
     // A window event stays at the window; a document event goes on to the window as it bubbles, but for
     // readystatechange, which does not bubble.
     const bool bubbles = event.type != "readystatechange";
-    if (base::Result<void> ran = dispatch_page_event(runtime, event.type, event.target, bubbles); !ran) {
+    const base::Result<void> ran = event.name
+                                       ? dispatch_animation_event(runtime, event.type, event.target, *event.name)
+                                       : dispatch_page_event(runtime, event.type, event.target, bubbles);
+    if (!ran) {
       tick_log().warn("lifecycle event dispatch failed type={} target={} error={}", event.type, event.target,
                       ran.error().one_line());
     }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "morva-base/log.h"
+#include "morva-scene/page/tick/hover_restyle.h"
 #include "morva-scene/paint/controls/text_control.h"
 #include "morva-scene/paint/media_frames.h"
 #include "morva-scene/text/text_metrics.h"
@@ -136,6 +137,10 @@ void RunnerState::handle_redraw() {
   const bool first_visible = awaiting_first_visible_frame;
   redraw_again = false;
   if (first_visible) log_page_load_phase("visible redraw start");
+
+  // Input and scripts move focus alike: the frame paints the focus styles of the focus as it stands, and a move
+  // starts their transitions before the frame's animations advance.
+  if (page && apply_painted_focus(*page)) ++view_epoch;
 
   float dt = 0;
   bool scroll_moved = false;

@@ -222,10 +222,14 @@ bool RunnerState::commit_page_writes() {
   return true;
 }
 
-void RunnerState::start_style_transitions(std::span<const web::StyleChange> /*changes*/,
-                                          std::span<const web::NodeId> /*removed*/) {
-  // The page's CSS transitions start here from the old to the new style of each change, and those of removed
-  // nodes end; the runner runs no transitions yet.
+void RunnerState::start_style_transitions(std::span<const web::StyleChange> changes,
+                                          std::span<const web::NodeId> removed) {
+  // A class or a style a script set transitions from the old style to the new as any style change does; the
+  // engine queues "transitionrun" and "transitionstart" as they begin and "transitionend" when they end.
+  if (!page || (changes.empty() && removed.empty())) return;
+  start_transitions_for_changes(page->animations.engine(), page->animations.transitions(), *page->document().borrow(),
+                                changes, removed);
+  if (page->animations.active()) request_frame();
 }
 
 void RunnerState::take_layout_flush_results() {

@@ -271,13 +271,14 @@ void collect_flow_items(const LayoutHost& host, std::span<const NodeId> children
   FlowCollector collector{host, items, {}, false};
   for (NodeId child : children) collector.add(child);
   if (collector.has_block) {
-    // Beside block children, collapsible white-space text makes no line of its own.
-    std::erase_if(items, [&](FlowItem& item) {
-      if (item.kind != FlowItem::Kind::InlineRun) return false;
-      std::erase_if(item.entries, [&](const InlineEntry& entry) {
-        return entry.kind == InlineKind::Text && !is_visible_text(host, entry.node_id);
-      });
-      return item.entries.empty();
+    // Beside block children, a run of collapsible white space alone makes no anonymous block. A run with other
+    // content keeps its white space: between its inline boxes it collapses to one space, as in any line (CSS Text,
+    // "White Space Processing").
+    std::erase_if(items, [&](const FlowItem& item) {
+      return item.kind == FlowItem::Kind::InlineRun &&
+             std::ranges::all_of(item.entries, [&](const InlineEntry& entry) {
+               return entry.kind == InlineKind::Text && !is_visible_text(host, entry.node_id);
+             });
     });
   }
   items.insert(items.end(), collector.out_of_flow.begin(), collector.out_of_flow.end());

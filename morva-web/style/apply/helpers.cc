@@ -24,7 +24,7 @@ struct SuffixRow {
   float (*to_px)(float number, float font_size, Viewport viewport);
 };
 constexpr std::array kLengthSuffixes{
-    SuffixRow{"rem", [](float n, float, Viewport) { return n * css::kRootFontSizePx; }},
+    SuffixRow{"rem", [](float n, float, Viewport v) { return n * v.root_font_size; }},
     SuffixRow{"px", [](float n, float, Viewport) { return n; }},
     SuffixRow{"em", [](float n, float f, Viewport) { return n * f; }},
     SuffixRow{"vw", [](float n, float, Viewport v) { return n * v.width / 100.0f; }},

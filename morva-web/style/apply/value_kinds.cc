@@ -36,7 +36,7 @@ std::optional<css::LengthPercentageAuto> parse_size_keyword(std::string_view tex
   if (text == "auto") return LPA::automatic();
   if (text.empty()) return std::nullopt;
   if (const auto n = number_before_suffix(text, "%")) return LPA::percent(*n);
-  if (const auto n = number_before_suffix(text, "rem")) return LPA::px(*n * 16.0f);
+  if (const auto n = number_before_suffix(text, "rem")) return LPA::px(*n * viewport.root_font_size);
   if (const auto n = number_before_suffix(text, "em")) return LPA::px(*n * font_size);
   if (const auto n = number_before_suffix(text, "vw")) return LPA::px(*n * viewport.width / 100.0f);
   if (const auto n = number_before_suffix(text, "vh")) return LPA::px(*n * viewport.height / 100.0f);

@@ -79,7 +79,9 @@ std::optional<Json> transform_value(std::string_view text) {
     if (close == std::string_view::npos) break;
     std::string_view before = trim(text.substr(at, open - at));
     const std::size_t space = before.find_last_of(" \t\n\r\f");
-    const std::string_view name = space == std::string_view::npos ? before : before.substr(space + 1);
+    // Function names match in any case (CSS Syntax): the sheet gives them lowered ("translatex").
+    const std::string name =
+        base::ascii_lowercase(space == std::string_view::npos ? before : before.substr(space + 1));
     const std::string_view arguments = text.substr(open + 1, close - open - 1);
     const std::vector<std::string_view> args = base::split_at(arguments, ',');
     at = close + 1;
@@ -90,8 +92,8 @@ std::optional<Json> transform_value(std::string_view text) {
       out["scale_x"] = *a;
       const auto b = args.size() == 2 ? parse_number(trim(args[1])) : std::nullopt;
       out["scale_y"] = b.value_or(*a);
-    } else if ((name == "scaleX" || name == "scaleY") && args.size() == 1) {
-      set_number(name == "scaleX" ? "scale_x" : "scale_y", args[0]);
+    } else if ((name == "scalex" || name == "scaley") && args.size() == 1) {
+      set_number(name == "scalex" ? "scale_x" : "scale_y", args[0]);
     } else if (name == "rotate" && args.size() == 1) {
       const std::string_view angle = trim(args[0]);
       if (angle.ends_with("deg")) {
@@ -104,8 +106,8 @@ std::optional<Json> transform_value(std::string_view text) {
     } else if (name == "translate" && (args.size() == 1 || args.size() == 2)) {
       set_px("translate_x", args[0]);
       if (args.size() == 2) set_px("translate_y", args[1]);
-    } else if ((name == "translateX" || name == "translateY") && args.size() == 1) {
-      set_px(name == "translateX" ? "translate_x" : "translate_y", args[0]);
+    } else if ((name == "translatex" || name == "translatey") && args.size() == 1) {
+      set_px(name == "translatex" ? "translate_x" : "translate_y", args[0]);
     }
   }
   if (out.empty()) return std::nullopt;

@@ -193,7 +193,12 @@ class ElementStyler {
                 bool memoise, Memo* kept = nullptr)
       : document_(document), sheet_(sheet), viewport_(viewport), stats_(stats), memoise_(memoise),
         own_memo_(kept != nullptr ? nullptr : std::make_unique<Memo>()),
-        memo_(kept != nullptr ? *kept : *own_memo_), kept_memo_(kept != nullptr) {}
+        memo_(kept != nullptr ? *kept : *own_memo_), kept_memo_(kept != nullptr) {
+    // A run that starts below the root resolves rem against the root's font size as it stands.
+    if (const ViewNode* root = document_.node(document_.root); root != nullptr && root->kind.is_element()) {
+      viewport_.root_font_size = root->computed_style->font.size;
+    }
+  }
 
   // The record of the parent of the element styled next, which the memo holds beside what it resolves.
   void hold_parent(css::SharedStyle parent) { parent_record_ = std::move(parent); }
@@ -207,6 +212,10 @@ class ElementStyler {
                        const css::AncestorFilter* ancestors = nullptr) {
     const CustomPropertyMap* parent_custom =
         parent_custom_box != nullptr && *parent_custom_box ? parent_custom_box->get() : nullptr;
+    // rem is the root element's font size; in the root's own style it is the initial one (CSS Values,
+    // "Font-relative lengths").
+    const bool root = parent_style == nullptr && tag == TagKind::Html;
+    if (root) viewport_.root_font_size = css::kRootFontSizePx;
     const std::vector<std::uint32_t> candidates = candidate_rule_indices(sheet_, element);
     ++stats_.elements;
     const Clock::time_point base_start = Clock::now();
@@ -217,6 +226,7 @@ class ElementStyler {
     const SharedResolved unhinted = memo_resolve(key, element, parent_custom_box);
     stats_.base += Clock::now() - base_start;
     SharedResolved shared = unhinted;
+    if (root) viewport_.root_font_size = unhinted.style->font.size;
 
     ViewNode* node = document_.node(id);
     static const ElementData kNoData;

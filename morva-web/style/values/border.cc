@@ -1,6 +1,9 @@
 #include "morva-web/style/values/border.h"
 
 #include <array>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "morva-base/error.h"
 #include "morva-web/style/values/calc.h"
@@ -162,9 +165,49 @@ std::optional<LonghandValues> expand_border_color(std::string_view value) {
                      kColors);
 }
 
+namespace {
+
+// Where a "/" stands outside parentheses (a calc() may divide), or none.
+std::optional<std::size_t> top_level_slash(std::string_view value) {
+  int depth = 0;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '(') ++depth;
+    if (value[i] == ')' && depth > 0) --depth;
+    if (value[i] == '/' && depth == 0) return i;
+  }
+  return std::nullopt;
+}
+
+// The value of corner `corner` (top left, top right, bottom right, bottom left) among one to four values, as the
+// shorthand spreads them.
+std::string_view corner_value(const std::vector<std::string_view>& parts, std::size_t corner) {
+  static constexpr std::size_t kIndex[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
+  return parts[kIndex[parts.size() - 1][corner]];
+}
+
+}  // namespace
+
 std::optional<LonghandValues> expand_border_radius(std::string_view value) {
-  const auto parts = split_top_level_whitespace(value);
-  return expand_four(parts, parts.size(), parse_border_radius, kRadii);
+  const std::optional<std::size_t> slash = top_level_slash(value);
+  if (!slash) {
+    const auto parts = split_top_level_whitespace(value);
+    return expand_four(parts, parts.size(), parse_border_radius, kRadii);
+  }
+  // "H / V" gives each corner a horizontal and a vertical radius (CSS Backgrounds, "border-radius"). A corner here
+  // has one radius: it takes the smaller, so that a corner with either radius zero stays square, as the standard
+  // has it.
+  const auto horizontal = split_top_level_whitespace(value.substr(0, *slash));
+  const auto vertical = split_top_level_whitespace(value.substr(*slash + 1));
+  if (horizontal.empty() || horizontal.size() > 4 || vertical.empty() || vertical.size() > 4) return std::nullopt;
+  std::array<std::string, 4> corners;
+  for (std::size_t corner = 0; corner < corners.size(); ++corner) {
+    const std::string_view h = corner_value(horizontal, corner);
+    const std::string_view v = corner_value(vertical, corner);
+    if (!parse_border_radius(h) || !parse_border_radius(v)) return std::nullopt;
+    corners[corner] = h == v ? std::string(h) : "min(" + std::string(h) + ", " + std::string(v) + ")";
+  }
+  return expand_four(corners, corners.size(), [](const std::string& part) { return parse_border_radius(part); },
+                     kRadii);
 }
 
 }  // namespace morva::web

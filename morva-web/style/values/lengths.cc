@@ -25,7 +25,7 @@ float unsaturated_length_px(LengthUnit unit, float number, float font_size, View
   switch (unit) {
     case LengthUnit::Px: return number;
     case LengthUnit::Em: return number * font_size;
-    case LengthUnit::Rem: return number * css::kRootFontSizePx;
+    case LengthUnit::Rem: return number * viewport.root_font_size;
     case LengthUnit::Vw: return number * viewport.width / 100.0f;
     case LengthUnit::Vh: return number * viewport.height / 100.0f;
     case LengthUnit::Vmin: return number * std::fmin(viewport.width, viewport.height) / 100.0f;

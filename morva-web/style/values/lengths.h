@@ -9,19 +9,23 @@
 #include <string_view>
 
 #include "morva-css/values/length.h"
+#include "morva-css/values/resolve_px.h"
 #include "morva-web/style/values/property_value.h"
 
 namespace morva::web {
 
-// The viewport the style stage resolves vw, vh, vmin and vmax against, in CSS px.
+// The viewport the style stage resolves vw, vh, vmin and vmax against, in CSS px, and the root element's font
+// size, which rem is relative to (CSS Values, "Font-relative lengths"); the initial font size until the root
+// element has a style.
 struct Viewport {
   float width = 0.0f;
   float height = 0.0f;
+  float root_font_size = css::kRootFontSizePx;
 
   friend constexpr bool operator==(const Viewport&, const Viewport&) = default;
 };
 
-// `number` of `unit` in px: px as it stands, em × font_size, rem × 16, vw and vh a hundredth of the viewport
+// `number` of `unit` in px: px as it stands, em × font_size, rem × the root font size, vw and vh a hundredth of the viewport
 // width or height, vmin and vmax a hundredth of the smaller or larger side (a NaN side gives way to the
 // other), zero 0.
 [[nodiscard]] float length_px(css::LengthUnit unit, float number, float font_size, Viewport viewport);
