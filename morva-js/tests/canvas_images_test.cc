@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "morva-js/assets/asset_jobs.h"
 #include "morva-js/assets/canvas_images.h"
 #include "morva-js/dom_shim/canvas/canvas_state.h"
 
@@ -159,11 +160,20 @@ TEST(CanvasImageSources, JobsSnapshotCanvasesThroughTheRealm) {
   EXPECT_EQ(snapshot(R"({"id":6,"mode":"2d"})").error(), "InvalidStateError: canvas id");
   EXPECT_EQ(snapshot(R"({"id":"5","mode":"webgpu"})").error(), "InvalidStateError: canvas readback unavailable");
 
+  // An export job reads the canvas when it is queued; what cannot be read is refused before anything runs.
+  EXPECT_EQ(queue_asset_job(page.assets, R"({"kind":"canvas-encode","node":"404"})", std::nullopt),
+            R"({"error":"InvalidStateError: canvas snapshot failed"})");
+  EXPECT_EQ(queue_asset_job(page.assets, R"({"kind":"bitmap","canvas":{"id":"6","mode":"2d"}})", std::nullopt),
+            R"({"error":"InvalidStateError: canvas retired"})");
+  EXPECT_TRUE(page.assets.borrow()->jobs.empty());
+
   // The asset state's link does not keep the canvases alive.
   base::SharedCell<AssetState> assets = page.assets;
   page = RealmWithAssets();
   EXPECT_EQ(snapshot_canvas_source(*assets.borrow(), Json::parse(R"({"id":"5","mode":"2d"})")).error(),
             "InvalidStateError: canvas realm unavailable");
+  EXPECT_EQ(queue_asset_job(assets, R"({"kind":"canvas-encode","node":"1"})", std::nullopt),
+            R"({"error":"InvalidStateError: canvas realm unavailable"})");
 }
 
 }  // namespace
