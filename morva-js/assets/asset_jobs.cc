@@ -25,6 +25,7 @@
 #include "morva-js/engine/v8/native.h"
 #include "morva-js/dom_shim/canvas/canvas_state.h"
 #include "morva-js/engine/v8/realm.h"
+#include "zog-draw/image/decode.h"
 
 namespace morva::js {
 
@@ -138,7 +139,12 @@ AssetOutcome run_job(const JobWork& work) {
     base::Result<RgbaBitmap> bitmap = decode_image_bitmap(work.request, as_bytes(response->body), std::nullopt);
     if (!bitmap) return fail(bitmap.error().one_line());
     bitmap->origin_clean = response->origin_clean;
-    return decoded(*bitmap);
+    DecodedImage image = decoded(*bitmap);
+    // An image of no raster format decoded as SVG: canvases render it afresh at the size they draw it.
+    if (!zog::draw::read_image_header(as_bytes(response->body))) {
+      image.extra_bytes = std::vector<std::uint8_t>(response->body.begin(), response->body.end());
+    }
+    return image;
   }
   return AssetValue{asset_response_json(*response)};
 }

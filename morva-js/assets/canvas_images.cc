@@ -15,20 +15,6 @@ namespace {
 
 using json = base::json::Json;
 
-const json* member(const json& object, const char* key) {
-  if (!object.is_object()) return nullptr;
-  const auto at = object.find(key);
-  return at == object.end() ? nullptr : &*at;
-}
-
-std::optional<std::uint64_t> non_negative_integer(const json* value) {
-  if (value == nullptr || !value->is_number_integer()) return std::nullopt;
-  if (value->is_number_unsigned()) return value->get<std::uint64_t>();
-  const auto signed_value = value->get<std::int64_t>();
-  if (signed_value < 0) return std::nullopt;
-  return static_cast<std::uint64_t>(signed_value);
-}
-
 // An unsigned 64-bit decimal number written as text, the canvas ids of the state answers.
 std::optional<std::uint64_t> decimal_id(const json* value) {
   if (value == nullptr || !value->is_string()) return std::nullopt;
@@ -44,14 +30,14 @@ ResolvedImageSource from_bitmap(const zog::draw::CanvasImage& image, bool origin
 }
 
 ResolvedImageAnswer resolve_canvas(CanvasRealmState& state, const json& canvas, const ImageSourceBudget& budget) {
-  const std::optional<std::uint64_t> id = decimal_id(member(canvas, "id"));
-  const std::optional<std::uint64_t> width = non_negative_integer(member(canvas, "width"));
-  const std::optional<std::uint64_t> height = non_negative_integer(member(canvas, "height"));
+  const std::optional<std::uint64_t> id = decimal_id(request_member(canvas, "id"));
+  const std::optional<std::uint64_t> width = non_negative_integer(request_member(canvas, "width"));
+  const std::optional<std::uint64_t> height = non_negative_integer(request_member(canvas, "height"));
   if (!id || !width || !height) return "TypeError";
   const auto checked = check_source_budget(budget, *width, *height);
   if (const auto* refused = std::get_if<std::string_view>(&checked)) return *refused;
 
-  const json* mode = member(canvas, "mode");
+  const json* mode = request_member(canvas, "mode");
   if (mode != nullptr && mode->is_string() && *mode == "webgpu") {
     if (!state.asset_host) return "InvalidStateError";
     std::expected<RgbaBitmap, std::string> snapshot = snapshot_canvas_source(*state.asset_host->borrow(), canvas);
@@ -130,7 +116,7 @@ ResolvedImageAnswer finish_image_source(const RgbaBitmap& pixels) {
 
 ResolvedImageAnswer resolve_canvas_image_source(CanvasRealmState& state, const json& source) {
   if (retained_surface_bytes(state) > kRetainedSurfaceBudget) return "QuotaExceededError";
-  const json* temporary = member(source, "temporary");
+  const json* temporary = request_member(source, "temporary");
   ImageSourceBudget budget{.temporary = temporary != nullptr && temporary->is_boolean() && temporary->get<bool>()};
   if (!budget.temporary) {
     budget.count = state.patterns.size();
@@ -138,14 +124,14 @@ ResolvedImageAnswer resolve_canvas_image_source(CanvasRealmState& state, const j
       if (image.pixels) budget.bytes += image.pixels->size();
     }
   }
-  if (const json* canvas = member(source, "canvas"); canvas != nullptr && canvas->is_object()) {
+  if (const json* canvas = request_member(source, "canvas"); canvas != nullptr && canvas->is_object()) {
     return resolve_canvas(state, *canvas, budget);
   }
-  if (const json* video = member(source, "video"); video != nullptr && video->is_string()) {
+  if (const json* video = request_member(source, "video"); video != nullptr && video->is_string()) {
     // The page has no video frame source to read pictures from.
     return "InvalidStateError";
   }
-  if (const std::optional<std::uint64_t> token = non_negative_integer(member(source, "image"))) {
+  if (const std::optional<std::uint64_t> token = non_negative_integer(request_member(source, "image"))) {
     return resolve_image(state, *token, budget);
   }
   return "TypeError";
@@ -166,14 +152,14 @@ std::expected<RgbaBitmap, std::string> lookup_decoded_image(const AssetState& st
 }
 
 std::expected<RgbaBitmap, std::string> snapshot_canvas_source(const AssetState& state, const json& canvas) {
-  const json* mode = member(canvas, "mode");
+  const json* mode = request_member(canvas, "mode");
   if (mode == nullptr || !mode->is_string() || *mode != "2d") {
     if (!state.canvas_readback) return std::unexpected("InvalidStateError: canvas readback unavailable");
     return state.canvas_readback(canvas);
   }
   const std::optional<base::SharedCell<CanvasRealm>> realm = state.canvas_realm.upgrade();
   if (!realm) return std::unexpected("InvalidStateError: canvas realm unavailable");
-  const std::optional<std::uint64_t> id = decimal_id(member(canvas, "id"));
+  const std::optional<std::uint64_t> id = decimal_id(request_member(canvas, "id"));
   if (!id) return std::unexpected("InvalidStateError: canvas id");
   auto borrowed = realm->borrow_mut();
   CanvasRealmState* canvases = canvas_state(*borrowed);

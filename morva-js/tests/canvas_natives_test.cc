@@ -357,29 +357,29 @@ TEST(CanvasPathsNative, ImagesDrawCroppedAndPlaced) {
   ASSERT_EQ(page.two_d("tiny", "draw", R"({"rect":[2,0,2,4],"transform":[1,0,0,1,0,0],"color":[0,0,1,1],"stroke":0})"), "");
   const std::vector<int> red{255, 0, 0, 255}, blue{0, 0, 255, 255}, none{0, 0, 0, 0};
 
-  // Three-argument form: the source's own size, whatever dest says.
-  EXPECT_EQ(action(page, "image", image_request(page, "small", "tiny",
-                                                R"("dest":[10,10,50,50],"intrinsic":true,)" + std::string(kPlain))),
-            R"({"value":null})");
-  EXPECT_EQ(page.pixel("small", 11, 11), red);
-  EXPECT_EQ(page.pixel("small", 13, 13), blue);
-  EXPECT_EQ(page.pixel("small", 14, 14), none);
+  struct Probe {
+    std::uint32_t x, y;
+    std::vector<int> pixel;
+  };
+  const struct {
+    const char* what;
+    std::string members;
+    std::vector<Probe> probes;
+  } draws[] = {
+      {"the three-argument form takes the source's own size, whatever dest says",
+       R"("dest":[10,10,50,50],"intrinsic":true,)", {{11, 11, red}, {13, 13, blue}, {14, 14, none}}},
+      {"a negative width starts at x + width and is not mirrored", R"("dest":[40,0,-8,4],)",
+       {{32, 1, red}, {39, 1, blue}}},
+      {"a crop half outside the source draws its inside part into the matching part of the destination",
+       R"("crop":[2,0,4,4],"dest":[60,0,8,4],)", {{60, 1, blue}, {63, 1, blue}, {64, 1, none}}},
+  };
+  for (const auto& d : draws) {
+    ASSERT_EQ(action(page, "image", image_request(page, "small", "tiny", d.members + std::string(kPlain))),
+              R"({"value":null})")
+        << d.what;
+    for (const Probe& p : d.probes) EXPECT_EQ(page.pixel("small", p.x, p.y), p.pixel) << d.what << " " << p.x;
+  }
   EXPECT_TRUE(page.surface("small").bitmap_backed);
-
-  // A negative width starts at x + width and is not mirrored.
-  ASSERT_EQ(action(page, "image", image_request(page, "small", "tiny",
-                                                R"("dest":[40,0,-8,4],)" + std::string(kPlain))),
-            R"({"value":null})");
-  EXPECT_EQ(page.pixel("small", 32, 1), red);
-  EXPECT_EQ(page.pixel("small", 39, 1), blue);
-
-  // A crop half outside the source draws its inside part into the matching part of the destination.
-  ASSERT_EQ(action(page, "image", image_request(page, "small", "tiny",
-                                                R"("crop":[2,0,4,4],"dest":[60,0,8,4],)" + std::string(kPlain))),
-            R"({"value":null})");
-  EXPECT_EQ(page.pixel("small", 60, 1), blue);
-  EXPECT_EQ(page.pixel("small", 63, 1), blue);
-  EXPECT_EQ(page.pixel("small", 64, 1), none);
 
   // Nothing to draw: an empty destination leaves the canvas untold; a crop outside the source tells the hook.
   page.changes.clear();
@@ -432,6 +432,38 @@ TEST(CanvasPathsNative, CrossOriginImagesTaintEvenWhenNothingIsDrawn) {
   EXPECT_EQ(action(page, "assignPattern", R"({"node":")" + std::to_string(page.id("tiny")) + R"(","image":1})"),
             R"({"value":null})");
   EXPECT_FALSE(page.surface("tiny").origin_clean);
+}
+
+TEST(CanvasPathsNative, SvgImagesAreRenderedAtTheSizeTheyAreDrawn) {
+  CanvasPage page;
+  page.context("small");
+  base::SharedCell<AssetState> assets{AssetState(128 * kMiB)};
+  attach_canvas_asset_host(page.shim_handles.canvas_realm, assets);
+  // The retained 2 × 2 picture is green; the document's own at 40 px wide has a hard red-blue edge at 20.
+  const std::string svg =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="2" height="2" viewBox="0 0 2 2">)"
+      R"(<rect width="1" height="2" fill="#f00"/><rect x="1" width="1" height="2" fill="#00f"/></svg>)";
+  {
+    auto state = assets.borrow_mut();
+    state->images.emplace(
+        4, RetainedImage{.pixels = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{
+                             0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255}),
+                         .width = 2, .height = 2, .color_space = "srgb", .premultiplied = true});
+    state->image_extra_bytes.emplace(4, std::make_shared<const std::vector<std::uint8_t>>(svg.begin(), svg.end()));
+  }
+  const std::string canvas_id =
+      std::to_string(page.shim_handles.canvas_realm.borrow()->state->entries.at(std::to_string(page.id("small"))).canvas_id);
+  const auto draw = [&](const std::string& dest, const std::string& transform) {
+    return action(page, "image", R"({"source":{"image":4},"node":")" + std::to_string(page.id("small")) +
+                                     R"(","id":)" + canvas_id + R"(,"dest":)" + dest + R"(,"transform":)" + transform +
+                                     R"(,"clips":[],"alpha":1,"smooth":true,"quality":"low","effects":{}})");
+  };
+  ASSERT_EQ(draw("[0,0,40,4]", "[1,0,0,1,0,0]"), R"({"value":null})");
+  EXPECT_EQ(page.pixel("small", 19, 1), (std::vector<int>{255, 0, 0, 255}));
+  EXPECT_EQ(page.pixel("small", 20, 1), (std::vector<int>{0, 0, 255, 255}));
+  // 2100 × 2100 pixels is past the rendering budget; 10000 columns are clamped to 8192 and drawn.
+  EXPECT_EQ(draw("[0,0,2100,2100]", "[1,0,0,1,0,0]"), R"({"error":"QuotaExceededError"})");
+  EXPECT_EQ(draw("[0,0,10000,10]", "[1,0,0,1,0,0]"), R"({"value":null})");
 }
 
 TEST(CanvasPathsNative, ThePatternStoreHoldsAThousandAndTwentyFour) {

@@ -22,12 +22,6 @@ using base::json::Json;
 CanvasActionAnswer value(Json v) { return {std::move(v), {}}; }
 CanvasActionAnswer error(std::string_view name) { return {std::nullopt, name}; }
 
-const Json* member(const Json& object, const char* key) {
-  if (!object.is_object()) return nullptr;
-  const auto at = object.find(key);
-  return at == object.end() ? nullptr : &*at;
-}
-
 // Exactly N finite numbers.
 template <std::size_t N>
 std::optional<std::array<double, N>> finite_numbers(const Json* v) {
@@ -59,7 +53,7 @@ c2d::Rect normalised(c2d::Rect r) {
 std::optional<std::variant<ResolvedImageSource, std::string_view>> svg_at_display_size(
     const CanvasRealmState& state, const Json& source, const ResolvedImageSource& resolved,
     const std::array<double, 4>& crop, const std::array<double, 4>& dest, const c2d::Matrix& m) {
-  const Json* image = member(source, "image");
+  const Json* image = request_member(source, "image");
   if (!state.asset_host || image == nullptr || !image->is_number_unsigned()) return std::nullopt;
   const auto assets = state.asset_host->borrow();
   const auto svg = assets->image_extra_bytes.find(image->get<std::uint64_t>());
@@ -81,12 +75,12 @@ std::optional<std::variant<ResolvedImageSource, std::string_view>> svg_at_displa
 }  // namespace
 
 CanvasActionAnswer canvas_text_action(CanvasRealmState& state, const Json& argument) {
-  const Json* style_json = member(argument, "style");
+  const Json* style_json = request_member(argument, "style");
   if (style_json == nullptr) return error("TypeError");
   const base::Result<c2d::TextStyle> style = c2d::read_text_style(*style_json);
   if (!style) return error("TypeError");
   if (!state.fonts) state.fonts = c2d::create_canvas_font_system();
-  const Json* text = member(argument, "text");
+  const Json* text = request_member(argument, "text");
   if (text == nullptr || !text->is_string()) return error("TypeError");
   std::expected<c2d::CanvasText, std::string_view> shaped =
       c2d::rasterize_canvas_text(*state.fonts, text->get_ref<const std::string&>(), *style);
@@ -99,7 +93,7 @@ CanvasActionAnswer canvas_text_action(CanvasRealmState& state, const Json& argum
 
 CanvasActionAnswer canvas_image_action(CanvasRealmState& state, const Json& argument) {
   if (retained_surface_bytes(state) > kRetainedSurfaceBudget) return error("QuotaExceededError");
-  const Json* source = member(argument, "source");
+  const Json* source = request_member(argument, "source");
   if (source == nullptr || !source->is_object()) return error("TypeError");
   Json once = *source;
   once["temporary"] = true;
@@ -107,31 +101,28 @@ CanvasActionAnswer canvas_image_action(CanvasRealmState& state, const Json& argu
   if (const auto* refused = std::get_if<std::string_view>(&answer)) return error(*refused);
   ResolvedImageSource resolved = std::get<ResolvedImageSource>(std::move(answer));
 
-  std::optional<std::array<double, 4>> dest = finite_numbers<4>(member(argument, "dest"));
+  std::optional<std::array<double, 4>> dest = finite_numbers<4>(request_member(argument, "dest"));
   if (!dest) return error("TypeError");
   std::array<double, 4> crop{0, 0, static_cast<double>(resolved.width), static_cast<double>(resolved.height)};
-  if (const Json* crop_json = member(argument, "crop"); crop_json != nullptr && !crop_json->is_null()) {
+  if (const Json* crop_json = request_member(argument, "crop"); crop_json != nullptr && !crop_json->is_null()) {
     const std::optional<std::array<double, 4>> given = finite_numbers<4>(crop_json);
     if (!given) return error("TypeError");
     crop = *given;
   }
-  if (const Json* intrinsic = member(argument, "intrinsic"); intrinsic != nullptr && *intrinsic == true) {
+  if (const Json* intrinsic = request_member(argument, "intrinsic"); intrinsic != nullptr && *intrinsic == true) {
     (*dest)[2] = resolved.width;
     (*dest)[3] = resolved.height;
   }
   if (crop[2] == 0 || crop[3] == 0 || (*dest)[2] == 0 || (*dest)[3] == 0) return value(nullptr);
 
-  const Json* id = member(argument, "id");
-  if (id == nullptr || !id->is_number_integer() || (id->is_number_integer() && !id->is_number_unsigned() &&
-                                                    id->get<std::int64_t>() < 0)) {
-    return error("TypeError");
-  }
-  const Json* clips_json = member(argument, "clips");
+  const std::optional<std::uint64_t> canvas_id = non_negative_integer(request_member(argument, "id"));
+  if (!canvas_id) return error("TypeError");
+  const Json* clips_json = request_member(argument, "clips");
   if (clips_json == nullptr) return error("TypeError");
   base::Result<std::vector<c2d::Clip>> clips = c2d::read_clips(*clips_json);
   if (!clips) return error("TypeError");
   if (clips->size() > kMaxImageDrawClips) return error("QuotaExceededError");
-  const std::optional<std::array<double, 6>> transform = finite_numbers<6>(member(argument, "transform"));
+  const std::optional<std::array<double, 6>> transform = finite_numbers<6>(request_member(argument, "transform"));
   if (!transform) return error("TypeError");
   const c2d::Matrix& m = *transform;
 
@@ -144,19 +135,18 @@ CanvasActionAnswer canvas_image_action(CanvasRealmState& state, const Json& argu
     resolved = std::move(rendered);
   }
 
-  const Json* alpha = member(argument, "alpha");
+  const Json* alpha = request_member(argument, "alpha");
   if (alpha == nullptr || !alpha->is_number() || !(alpha->get<double>() >= 0 && alpha->get<double>() <= 1)) {
     return error("TypeError");
   }
-  const auto canvas_id = id->get<std::uint64_t>();
-  const auto target = state.surfaces.find(canvas_id);
+  const auto target = state.surfaces.find(*canvas_id);
   if (target == state.surfaces.end()) return error("InvalidStateError");
   CanvasSurface& surface = target->second;
   ensure_backing_pixels(surface);
   if (!resolved.origin_clean) surface.origin_clean = false;
 
   if (surface.bitmap) {
-    const Json* effects_json = member(argument, "effects");
+    const Json* effects_json = request_member(argument, "effects");
     if (effects_json == nullptr) return error("TypeError");
     base::Result<c2d::Effects> effects = c2d::read_effects(*effects_json);
     if (!effects) return error("TypeError");
@@ -185,7 +175,7 @@ CanvasActionAnswer canvas_image_action(CanvasRealmState& state, const Json& argu
       draw.paint.matrix = m;
       draw.paint.source = s;
       draw.paint.dest = d;
-      const Json* smooth = member(argument, "smooth");
+      const Json* smooth = request_member(argument, "smooth");
       draw.paint.smooth = smooth == nullptr || !smooth->is_boolean() || smooth->get<bool>();
       draw.alpha = alpha->get<double>();
       draw.effects = std::move(*effects);
@@ -196,7 +186,7 @@ CanvasActionAnswer canvas_image_action(CanvasRealmState& state, const Json& argu
   make_bitmap_backed(state, surface);
   surface.upload_pending = true;
   if (state.change_hook) {
-    const Json* node = member(argument, "node");
+    const Json* node = request_member(argument, "node");
     if (node == nullptr || !node->is_string()) return error("TypeError");
     state.change_hook(node->get_ref<const std::string&>());
   }

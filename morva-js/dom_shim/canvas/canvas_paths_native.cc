@@ -30,20 +30,6 @@ std::string answer_text(const PathsAnswer& answer) {
   return "{\"error\":\"" + std::string(answer.error) + "\"}";
 }
 
-const Json* member(const Json& object, const char* key) {
-  if (!object.is_object()) return nullptr;
-  const auto at = object.find(key);
-  return at == object.end() ? nullptr : &*at;
-}
-
-std::optional<std::uint64_t> non_negative_integer(const Json* v) {
-  if (v == nullptr || !v->is_number_integer()) return std::nullopt;
-  if (v->is_number_unsigned()) return v->get<std::uint64_t>();
-  const auto signed_value = v->get<std::int64_t>();
-  if (signed_value < 0) return std::nullopt;
-  return static_cast<std::uint64_t>(signed_value);
-}
-
 PathsAnswer lost(const CanvasRealmState* state, const Json& argument) {
   if (state == nullptr) return value(true);
   if (!argument.is_string()) return error("TypeError");
@@ -70,23 +56,23 @@ PathsAnswer svg(const Json& argument) {
 }
 
 PathsAnswer hit(const Json& argument) {
-  const Json* path_json = member(argument, "path");
+  const Json* path_json = request_member(argument, "path");
   if (path_json == nullptr) return error("TypeError");
   const base::Result<c2d::PathCommands> commands = c2d::read_path(*path_json);
   if (!commands) return error("TypeError");
   std::optional<c2d::StrokeStyle> stroke;
   c2d::Matrix transform = c2d::kIdentity;
-  if (const Json* stroke_json = member(argument, "stroke"); stroke_json != nullptr && !stroke_json->is_null()) {
+  if (const Json* stroke_json = request_member(argument, "stroke"); stroke_json != nullptr && !stroke_json->is_null()) {
     base::Result<std::optional<c2d::StrokeStyle>> read = c2d::read_stroke(*stroke_json);
-    const Json* transform_json = member(argument, "transform");
+    const Json* transform_json = request_member(argument, "transform");
     if (!read || !*read || transform_json == nullptr) return error("TypeError");
     base::Result<c2d::Matrix> matrix = c2d::read_matrix(*transform_json);
     if (!matrix) return error("TypeError");
     stroke = std::move(**read);
     transform = *matrix;
   }
-  const Json* x = member(argument, "x");
-  const Json* y = member(argument, "y");
+  const Json* x = request_member(argument, "x");
+  const Json* y = request_member(argument, "y");
   if (x == nullptr || y == nullptr || !x->is_number() || !y->is_number()) return error("TypeError");
   const std::optional<c2d::Path> path = c2d::build_canvas_path(*commands);
   if (!path) return value(false);
@@ -95,7 +81,7 @@ PathsAnswer hit(const Json& argument) {
     if (!outline) return value(false);
     return value(c2d::stroke_contains(*outline, x->get<double>(), y->get<double>()));
   }
-  const Json* rule = member(argument, "rule");
+  const Json* rule = request_member(argument, "rule");
   const c2d::FillRule fill_rule =
       rule != nullptr && rule->is_string() && *rule == "evenodd" ? c2d::FillRule::EvenOdd : c2d::FillRule::NonZero;
   return value(c2d::path_contains(*path, fill_rule, x->get<double>(), y->get<double>()));
@@ -110,8 +96,8 @@ PathsAnswer release(CanvasRealmState& state, const Json& argument) {
 }
 
 PathsAnswer assign_pattern(CanvasRealmState& state, const Json& argument) {
-  const std::optional<std::uint64_t> id = non_negative_integer(member(argument, "image"));
-  const Json* node = member(argument, "node");
+  const std::optional<std::uint64_t> id = non_negative_integer(request_member(argument, "image"));
+  const Json* node = request_member(argument, "node");
   if (!id || node == nullptr || !node->is_string()) return error("TypeError");
   const std::optional<CanvasTarget> target = find_canvas(state, node->get_ref<const std::string&>());
   if (!target) return error("InvalidStateError");
@@ -138,13 +124,13 @@ PathsAnswer store_pattern(CanvasRealmState& state, const Json& argument) {
 
 PathsAnswer draw(CanvasRealmState& state, const Json& argument) {
   if (retained_surface_bytes(state) > kRetainedSurfaceBudget) return error("QuotaExceededError");
-  const Json* draw_json = member(argument, "draw");
+  const Json* draw_json = request_member(argument, "draw");
   if (draw_json == nullptr) return error("TypeError");
   const base::Result<c2d::Draw> read = c2d::read_draw(*draw_json);
   if (!read) return error("TypeError");
   const c2d::Draw& request = *read;
   if (!c2d::validate_canvas_draw(request)) return error("QuotaExceededError");
-  const Json* node = member(argument, "node");
+  const Json* node = request_member(argument, "node");
   if (node == nullptr || !node->is_string()) return error("TypeError");
   const std::string& node_id = node->get_ref<const std::string&>();
   const std::optional<CanvasTarget> target = find_canvas(state, node_id);

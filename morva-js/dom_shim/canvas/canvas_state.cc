@@ -23,6 +23,20 @@ std::uint64_t surface_bytes(const CanvasSurface& surface) {
 
 }  // namespace
 
+const base::json::Json* request_member(const base::json::Json& object, const char* key) {
+  if (!object.is_object()) return nullptr;
+  const auto at = object.find(key);
+  return at == object.end() ? nullptr : &*at;
+}
+
+std::optional<std::uint64_t> non_negative_integer(const base::json::Json* value) {
+  if (value == nullptr || !value->is_number_integer()) return std::nullopt;
+  if (value->is_number_unsigned()) return value->get<std::uint64_t>();
+  const auto signed_value = value->get<std::int64_t>();
+  if (signed_value < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(signed_value);
+}
+
 void make_bitmap_backed(CanvasRealmState& state, CanvasSurface& surface) {
   state.queued_rects -= std::min(state.queued_rects, surface.commands.size());
   surface.commands.clear();

@@ -18,6 +18,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "morva-base/json/json.h"
+
 #include "morva-base/shared_cell.h"
 #include "morva-js/assets/asset_state.h"
 #include "morva-js/assets/rgba_bitmap.h"
@@ -132,6 +134,11 @@ inline constexpr std::uint64_t kSurfaceBytesPerPixel = 24;
 inline constexpr std::size_t kMaxQueuedRects = 65536;
 inline constexpr std::size_t kMaxPatterns = 1024;
 inline constexpr std::uint64_t kMaxPatternBytes = 33554432;
+
+// The member of a request object, or null (also when the request is not an object).
+[[nodiscard]] const base::json::Json* request_member(const base::json::Json& object, const char* key);
+// A JSON integer that is not negative, as the natives read ids and counts.
+[[nodiscard]] std::optional<std::uint64_t> non_negative_integer(const base::json::Json* value);
 
 // The realm's state, made when it has none yet. Null for a disposed realm.
 [[nodiscard]] CanvasRealmState* canvas_state(CanvasRealm& realm);
