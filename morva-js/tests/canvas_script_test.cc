@@ -252,6 +252,24 @@ TEST(CanvasContextScript, FilterChains) {
             "0");
 }
 
+TEST(CanvasContextScript, FocusRingsOnlyForTheCanvasesFocusedFallback) {
+  ScriptPage page(
+      "<body><canvas id=c width=100 height=50><button id=inside>x</button></canvas><button id=out>y</button>"
+      "</body>");
+  const std::string ring = "ctx.beginPath(); ctx.rect(10, 10, 20, 20); ";
+  const std::string alpha = "ctx.getImageData(10, 10, 1, 1).data[3]";
+  EXPECT_EQ(page.js(ring + "ctx.drawFocusIfNeeded(document.getElementById('inside'))", alpha), "0")
+      << "not focused";
+  EXPECT_EQ(page.js(ring + "document.getElementById('out').focus(); ctx.drawFocusIfNeeded(document.getElementById('out'))",
+                    alpha),
+            "0")
+      << "not the canvas's own";
+  EXPECT_EQ(page.js(ring + "document.getElementById('inside').focus(); "
+                    "ctx.drawFocusIfNeeded(document.getElementById('inside'))",
+                    "[document.activeElement.id, " + alpha + ", ctx.getImageData(20, 20, 1, 1).data[3]]"),
+            "[\"inside\",255,0]");
+}
+
 TEST(CanvasContextScript, ExportAndContextBudgets) {
   ScriptPage page(
       "<body><canvas id=c width=1 height=1></canvas><canvas id=big width=4096 height=4096></canvas>"

@@ -941,7 +941,8 @@
   g.__morva_canvas2dInternals = { record: rec, native2d: native2d, paths: paths, proto: proto, pathDraw: pathDraw,
     effectsOf: effectsOf, imageSourceOf: imageSourceOf, mapCommand: mapCommand, product: product,
     singular: singular, needs: needs, numbers: numbers, finite: finite, domError: domError,
-    fontSizeOf: fontSizeOf, parseColor: parseColor, computedColor: computedColor };
+    fontSizeOf: fontSizeOf, parseColor: parseColor, computedColor: computedColor, commandsOf: commandsOf,
+    isPath2D: function (value) { return path2ds.has(value); } };
 
   g.CanvasRenderingContext2D = Context2D;
   g.Path2D = Path2D;

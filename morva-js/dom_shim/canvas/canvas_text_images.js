@@ -1,5 +1,5 @@
 // The 2D context's text, images and filters: `fillText`, `strokeText`, `measureText` (over the natives' shaped
-// outlines and metrics), `drawImage`, the text settings the shaper reads, and the `filter` chain.
+// outlines and metrics), `drawImage`, the text settings the shaper reads, focus rings and the `filter` chain.
 (function () {
   'use strict';
   var g = globalThis;
@@ -121,6 +121,29 @@
   }
   proto.fillText = function fillText(text, x, y, maxWidth) { drawText(this, arguments, false); };
   proto.strokeText = function strokeText(text, x, y, maxWidth) { drawText(this, arguments, true); };
+
+  // ---- Focus rings ----
+
+  // A focused fallback element of the canvas gets a ring along the path: white 3 px under black 1 px.
+  proto.drawFocusIfNeeded = function drawFocusIfNeeded(a, b) {
+    var r = I.record(this);
+    var explicit = I.isPath2D(a);
+    I.needs(arguments, explicit ? 2 : 1);
+    var element = explicit ? b : a;
+    if (!element || element === r.canvas || typeof r.canvas.contains !== 'function' || !r.canvas.contains(element)) {
+      return;
+    }
+    if (!g.document || g.document.activeElement !== element) return;
+    var commands = I.commandsOf(r, explicit ? a : undefined);
+    var quiet = { composite: 'source-over', shadow: [0, 0, 0, 0], blur: 0, offset: [0, 0], filters: [] };
+    [[3, [1, 1, 1, 1]], [1, [0, 0, 0, 1]]].forEach(function (ring) {
+      I.paths('draw', { node: r.node, draw: { path: commands, rule: 'nonzero',
+        stroke: { width: ring[0], cap: 'round', join: 'round', miter: 10, dash: [], offset: 0 },
+        transform: [1, 0, 0, 1, 0, 0], clips: r.state.clips.slice(), paint: { kind: 'solid', color: ring[1] },
+        alpha: 1, clear: false, effects: quiet } });
+    });
+    if (typeof r.canvas.scrollIntoView === 'function') r.canvas.scrollIntoView({ block: 'nearest' });
+  };
 
   // ---- Images ----
 
