@@ -17,6 +17,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "morva-base/error.h"
@@ -100,6 +101,24 @@ class SharedCell {
 
   // Whether two handles share one value.
   [[nodiscard]] bool same_cell(const SharedCell& other) const { return slot_ == other.slot_; }
+
+  // A handle that does not keep the value alive: for back-links that would otherwise make a ring of owners.
+  class Weak {
+   public:
+    Weak() = default;
+    // The value's handle while some handle still holds it.
+    [[nodiscard]] std::optional<SharedCell> upgrade() const {
+      std::shared_ptr<Slot> slot = slot_.lock();
+      if (!slot) return std::nullopt;
+      return SharedCell(std::move(slot));
+    }
+
+   private:
+    friend class SharedCell;
+    explicit Weak(const std::shared_ptr<Slot>& slot) : slot_(slot) {}
+    std::weak_ptr<Slot> slot_;
+  };
+  [[nodiscard]] Weak downgrade() const { return Weak(slot_); }
 
  private:
   explicit SharedCell(std::shared_ptr<Slot> slot) : slot_(std::move(slot)) {}

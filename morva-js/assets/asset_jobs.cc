@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <expected>
 #include <span>
 #include <system_error>
 #include <thread>
@@ -17,10 +18,14 @@
 #include "morva-base/json/text.h"
 #include "morva-base/private_files.h"
 #include "morva-base/text.h"
+#include "morva-js/assets/canvas_images.h"
 #include "morva-js/assets/decode.h"
+#include "morva-js/assets/encode.h"
 #include "morva-js/assets/object_urls.h"
 #include "morva-js/engine/v8/native.h"
+#include "morva-js/dom_shim/canvas/canvas_state.h"
 #include "morva-js/engine/v8/realm.h"
+#include "zog-draw/image/decode.h"
 
 namespace morva::js {
 
@@ -80,6 +85,7 @@ DecodedImage decoded(const RgbaBitmap& bitmap) {
   image.height = bitmap.height;
   image.color_space = bitmap.color_space;
   image.premultiplied = bitmap.premultiplied;
+  image.origin_clean = bitmap.origin_clean;
   return image;
 }
 
@@ -117,7 +123,7 @@ AssetOutcome prepare_media(const JobWork& work) {
 AssetOutcome run_job(const JobWork& work) {
   if (work.cancel->load(std::memory_order_acquire)) return fail("AbortError: request cancelled");
   const std::string kind = text_field(work.request, "kind", "fetch");
-  if (kind == "canvas-encode") return fail("InvalidStateError: canvas realm unavailable");
+  if (kind == "canvas-encode") return AssetValue{base::json::to_text(encode_canvas(work.request, work.source))};
   if (kind == "media-source") return prepare_media(work);
   if (kind == "bitmap") {
     std::optional<std::span<const std::uint8_t>> bytes;
@@ -132,7 +138,13 @@ AssetOutcome run_job(const JobWork& work) {
     if (response->status < 200 || response->status > 299) return fail("InvalidStateError: image HTTP status");
     base::Result<RgbaBitmap> bitmap = decode_image_bitmap(work.request, as_bytes(response->body), std::nullopt);
     if (!bitmap) return fail(bitmap.error().one_line());
-    return decoded(*bitmap);
+    bitmap->origin_clean = response->origin_clean;
+    DecodedImage image = decoded(*bitmap);
+    // An image of no raster format decoded as SVG: canvases render it afresh at the size they draw it.
+    if (!zog::draw::read_image_header(as_bytes(response->body))) {
+      image.extra_bytes = std::vector<std::uint8_t>(response->body.begin(), response->body.end());
+    }
+    return image;
   }
   return AssetValue{asset_response_json(*response)};
 }
@@ -155,6 +167,21 @@ std::optional<std::uint64_t> unsigned_field(const Json& request, const char* key
   const auto found = request.find(key);
   if (found == request.end() || !found->is_number_unsigned()) return std::nullopt;
   return found->get<std::uint64_t>();
+}
+
+// The export's pixels, read through the page's canvas realm: none for a canvas without pixels (a side of 0) or
+// one too large to export, both of which encode as the empty picture.
+std::expected<std::optional<RgbaBitmap>, std::string> canvas_encode_pixels(const base::SharedCell<AssetState>& assets,
+                                                                          const Json& request) {
+  const std::optional<base::SharedCell<CanvasRealm>> realm = assets.borrow()->canvas_realm.upgrade();
+  if (!realm) return std::unexpected("InvalidStateError: canvas realm unavailable");
+  CanvasPixelsAnswer pixels = read_canvas_pixels(*realm->borrow_mut(), request);
+  if (auto* refused = std::get_if<std::string>(&pixels)) {
+    if (*refused == "QuotaExceededError") return std::nullopt;
+    return std::unexpected(*refused + ": canvas snapshot failed");
+  }
+  if (auto* bitmap = std::get_if<RgbaBitmap>(&pixels)) return std::optional<RgbaBitmap>(std::move(*bitmap));
+  return std::nullopt;
 }
 
 }  // namespace
@@ -233,13 +260,16 @@ std::string queue_asset_job(const base::SharedCell<AssetState>& assets, std::str
     }
   }
   const std::string kind_text = kind != request.end() && kind->is_string() ? kind->get<std::string>() : "fetch";
-  // The canvases of this page have no pixels to give until the page's canvas realm exists.
-  if (kind_text == "canvas-encode") return error_answer("InvalidStateError: canvas realm unavailable");
-  if (const auto canvas = request.find("canvas"); canvas != request.end()) {
-    const bool two_d = canvas->is_object() && canvas->value("mode", Json()).is_string() &&
-                       canvas->value("mode", std::string()) == "2d";
-    return error_answer(two_d ? "InvalidStateError: canvas realm unavailable"
-                              : "InvalidStateError: canvas readback unavailable");
+  // The pixels are taken now, on the UI thread: drawing after the call is not part of the job's picture.
+  std::optional<RgbaBitmap> source;
+  if (kind_text == "canvas-encode") {
+    std::expected<std::optional<RgbaBitmap>, std::string> pixels = canvas_encode_pixels(assets, request);
+    if (!pixels) return error_answer(pixels.error());
+    source = std::move(*pixels);
+  } else if (const auto canvas = request.find("canvas"); canvas != request.end()) {
+    std::expected<RgbaBitmap, std::string> pixels = snapshot_canvas_source(*assets.borrow(), *canvas);
+    if (!pixels) return error_answer(pixels.error());
+    source = std::move(*pixels);
   }
 
   auto state = assets.borrow_mut();
@@ -247,15 +277,11 @@ std::string queue_asset_job(const base::SharedCell<AssetState>& assets, std::str
   if (bytes && bytes->size() > net::kAssetByteBudget) {
     return error_answer("QuotaExceededError: asset byte budget exceeded");
   }
-  std::optional<RgbaBitmap> source;
-  if (const std::optional<std::uint64_t> token = unsigned_field(request, "image")) {
-    const auto image = state->images.find(*token);
-    if (image == state->images.end()) return error_answer("InvalidStateError: closed image");
-    source = RgbaBitmap{.color_space = image->second.color_space,
-                        .pixels = std::make_shared<const std::vector<std::uint8_t>>(image->second.pixels),
-                        .width = image->second.width,
-                        .height = image->second.height,
-                        .premultiplied = image->second.premultiplied};
+  if (const std::optional<std::uint64_t> token = unsigned_field(request, "image");
+      token && !request.contains("canvas") && kind_text != "canvas-encode") {
+    std::expected<RgbaBitmap, std::string> image = lookup_decoded_image(*state, *token);
+    if (!image) return error_answer("InvalidStateError: closed image");
+    source = std::move(*image);
   }
   const std::uint64_t id = state->admit_job();
   JobWork work{.id = id,

@@ -74,7 +74,7 @@ std::optional<std::uint64_t> AssetState::retain_image(DecodedImage image) {
   std::optional<std::uint64_t> total = image.pixels.size();
   if (image.extra_bytes) total = checked_add(*total, image.extra_bytes->size());
   for (const auto& [token, retained] : images) {
-    if (total) total = checked_add(*total, retained.pixels.size());
+    if (total) total = checked_add(*total, retained.pixels ? retained.pixels->size() : 0);
   }
   for (const auto& [token, extra] : image_extra_bytes) {
     if (total) total = checked_add(*total, extra->size());
@@ -85,8 +85,12 @@ std::optional<std::uint64_t> AssetState::retain_image(DecodedImage image) {
     image_extra_bytes.emplace(token,
                               std::make_shared<const std::vector<std::uint8_t>>(std::move(*image.extra_bytes)));
   }
-  images.emplace(token, RetainedImage{std::move(image.pixels), image.width, image.height,
-                                      std::move(image.color_space), image.premultiplied});
+  images.emplace(token, RetainedImage{.pixels = std::make_shared<const std::vector<std::uint8_t>>(std::move(image.pixels)),
+                                      .width = image.width,
+                                      .height = image.height,
+                                      .color_space = std::move(image.color_space),
+                                      .premultiplied = image.premultiplied,
+                                      .origin_clean = image.origin_clean});
   return token;
 }
 

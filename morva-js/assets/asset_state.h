@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <expected>
 #include <functional>
 #include <optional>
 #include <set>
@@ -18,9 +19,12 @@
 #include <variant>
 #include <vector>
 
+#include "morva-base/json/json.h"
+
 #include "morva-base/channel.h"
 #include "morva-base/error.h"
 #include "morva-base/shared_cell.h"
+#include "morva-js/assets/rgba_bitmap.h"
 #include "morva-net/asset_policy.h"
 
 namespace morva::js {
@@ -45,6 +49,8 @@ struct DecodedImage {
   std::uint32_t height = 0;
   std::string color_space;
   bool premultiplied = false;
+  // False for an image whose response was not same-origin or CORS-approved: a canvas that draws it is tainted.
+  bool origin_clean = true;
 };
 
 // A temporary file of the page's, removed from disk when the last holder lets go.
@@ -114,12 +120,16 @@ struct ElementImageBinding {
 inline constexpr std::size_t kMaxElementImageBindings = 1024;
 
 struct RetainedImage {
-  std::vector<std::uint8_t> pixels;
+  // Shared with the canvases and jobs that read the image; never written.
+  std::shared_ptr<const std::vector<std::uint8_t>> pixels;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::string color_space;
   bool premultiplied = false;
+  bool origin_clean = true;
 };
+
+struct CanvasRealm;
 
 class AssetState {
  public:
@@ -160,6 +170,11 @@ class AssetState {
   std::uint64_t realm_id = 0;
   std::map<std::string, ElementImageBinding> element_images;
   std::set<std::string> changed_element_images;
+  // The page's canvases, set by the page runtime: canvas-encode jobs and 2D canvas sources read their pixels there.
+  // Weak, since the canvas realm holds this state as its asset host.
+  base::SharedCell<CanvasRealm>::Weak canvas_realm;
+  // Reads a canvas that is not a 2D canvas (a WebGPU canvas) for a job or a drawImage; none until installed.
+  std::function<std::expected<RgbaBitmap, std::string>(const base::json::Json& canvas)> canvas_readback;
 
  private:
   AssetState(std::uint64_t decoded_image_budget_bytes,

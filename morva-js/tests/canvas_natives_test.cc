@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "morva-js/dom_shim/canvas/canvas_paths_native.h"
 #include "morva-js/dom_shim/canvas/canvas_rect_request.h"
 #include "morva-js/dom_shim/canvas/canvas_repaint_hook.h"
@@ -328,6 +330,167 @@ TEST(CanvasPathsNative, PathDrawsMakeTheSurfaceBitmapBacked) {
   EXPECT_EQ(canvas_paths_answer(*page.shim_handles.canvas_realm.borrow_mut(), "draw",
                                 std::string(kMaxCanvasPathsJson + 1, ' ')),
             R"({"error":"QuotaExceededError"})");
+}
+
+// The path native's answer to an action, called directly (no script quoting in the way).
+std::string action(CanvasPage& page, std::string_view name, const std::string& json) {
+  return canvas_paths_answer(*page.shim_handles.canvas_realm.borrow_mut(), name, json);
+}
+
+// A drawImage request onto the canvas, its source the canvas `from` (by its state answer).
+std::string image_request(CanvasPage& page, const std::string& onto, const std::string& from,
+                          const std::string& members) {
+  const CanvasEntry entry = page.shim_handles.canvas_realm.borrow()->state->entries.at(std::to_string(page.id(onto)));
+  return R"({"source":{"canvas":)" + page.state(from) + R"(},"node":")" + std::to_string(page.id(onto)) +
+         R"(","id":)" + std::to_string(entry.canvas_id) + "," + members + "}";
+}
+
+constexpr std::string_view kPlain =
+    R"("transform":[1,0,0,1,0,0],"clips":[],"alpha":1,"smooth":false,"quality":"low","effects":{})";
+
+TEST(CanvasPathsNative, ImagesDrawCroppedAndPlaced) {
+  CanvasPage page;
+  page.context("small");
+  page.context("tiny");
+  // The 4 × 4 source: its left half red, its right half blue.
+  ASSERT_EQ(page.two_d("tiny", "draw", R"({"rect":[0,0,2,4],"transform":[1,0,0,1,0,0],"color":[1,0,0,1],"stroke":0})"), "");
+  ASSERT_EQ(page.two_d("tiny", "draw", R"({"rect":[2,0,2,4],"transform":[1,0,0,1,0,0],"color":[0,0,1,1],"stroke":0})"), "");
+  const std::vector<int> red{255, 0, 0, 255}, blue{0, 0, 255, 255}, none{0, 0, 0, 0};
+
+  struct Probe {
+    std::uint32_t x, y;
+    std::vector<int> pixel;
+  };
+  const struct {
+    const char* what;
+    std::string members;
+    std::vector<Probe> probes;
+  } draws[] = {
+      {"the three-argument form takes the source's own size, whatever dest says",
+       R"("dest":[10,10,50,50],"intrinsic":true,)", {{11, 11, red}, {13, 13, blue}, {14, 14, none}}},
+      {"a negative width starts at x + width and is not mirrored", R"("dest":[40,0,-8,4],)",
+       {{32, 1, red}, {39, 1, blue}}},
+      {"a crop half outside the source draws its inside part into the matching part of the destination",
+       R"("crop":[2,0,4,4],"dest":[60,0,8,4],)", {{60, 1, blue}, {63, 1, blue}, {64, 1, none}}},
+  };
+  for (const auto& d : draws) {
+    ASSERT_EQ(action(page, "image", image_request(page, "small", "tiny", d.members + std::string(kPlain))),
+              R"({"value":null})")
+        << d.what;
+    for (const Probe& p : d.probes) EXPECT_EQ(page.pixel("small", p.x, p.y), p.pixel) << d.what << " " << p.x;
+  }
+  EXPECT_TRUE(page.surface("small").bitmap_backed);
+
+  // Nothing to draw: an empty destination leaves the canvas untold; a crop outside the source tells the hook.
+  page.changes.clear();
+  EXPECT_EQ(action(page, "image", image_request(page, "small", "tiny", R"("dest":[0,0,0,5],)" + std::string(kPlain))),
+            R"({"value":null})");
+  EXPECT_TRUE(page.changes.empty());
+  EXPECT_EQ(action(page, "image", image_request(page, "small", "tiny",
+                                                R"("crop":[10,10,2,2],"dest":[0,0,5,5],)" + std::string(kPlain))),
+            R"({"value":null})");
+  EXPECT_EQ(page.changes.size(), 1u);
+
+  std::string clips = R"("clips":[)";
+  for (int i = 0; i < 257; ++i) clips += std::string(i ? "," : "") + R"({"path":[],"rule":"nonzero"})";
+  clips += "]";
+  const struct {
+    std::string members;
+    const char* answer;
+  } refused[] = {
+      {R"("dest":[0,0,5],)" + std::string(kPlain), R"({"error":"TypeError"})"},
+      {R"("dest":[0,0,5,5],"transform":[1,0,0,1,0,0],"alpha":1.5,"clips":[],"effects":{})", R"({"error":"TypeError"})"},
+      {R"("dest":[0,0,5,5],"transform":[1,0,0,1,0,0],"alpha":1,"effects":{},)" + clips,
+       R"({"error":"QuotaExceededError"})"},
+  };
+  for (const auto& c : refused) {
+    EXPECT_EQ(action(page, "image", image_request(page, "small", "tiny", c.members)), c.answer) << c.members;
+  }
+  EXPECT_EQ(action(page, "image", R"({"source":5})"), R"({"error":"TypeError"})");
+}
+
+TEST(CanvasPathsNative, CrossOriginImagesTaintEvenWhenNothingIsDrawn) {
+  CanvasPage page;
+  page.context("small");
+  base::SharedCell<AssetState> assets{AssetState(128 * kMiB)};
+  attach_canvas_asset_host(page.shim_handles.canvas_realm, assets);
+  assets.borrow_mut()->images.emplace(
+      3, RetainedImage{.pixels = std::make_shared<const std::vector<std::uint8_t>>(4, 255), .width = 1, .height = 1,
+                       .color_space = "srgb", .premultiplied = true, .origin_clean = false});
+  const std::string canvas_id =
+      std::to_string(page.shim_handles.canvas_realm.borrow()->state->entries.at(std::to_string(page.id("small"))).canvas_id);
+  const std::string outside = R"({"source":{"image":3},"node":")" + std::to_string(page.id("small")) + R"(","id":)" +
+                              canvas_id + R"(,"crop":[5,5,1,1],"dest":[0,0,4,4],)" + std::string(kPlain) + "}";
+  EXPECT_EQ(action(page, "image", outside), R"({"value":null})");
+  EXPECT_FALSE(page.surface("small").origin_clean);
+  EXPECT_EQ(page.pixel("small", 1, 1), (std::vector<int>{0, 0, 0, 0}));
+
+  // A pattern of that image is tainted: assigning it taints the canvas it is assigned on.
+  page.context("tiny");
+  const std::string pattern = action(page, "pattern", R"({"image":3})");
+  ASSERT_EQ(pattern, R"({"value":1})");
+  EXPECT_EQ(action(page, "assignPattern", R"({"node":")" + std::to_string(page.id("tiny")) + R"(","image":1})"),
+            R"({"value":null})");
+  EXPECT_FALSE(page.surface("tiny").origin_clean);
+}
+
+TEST(CanvasPathsNative, SvgImagesAreRenderedAtTheSizeTheyAreDrawn) {
+  CanvasPage page;
+  page.context("small");
+  base::SharedCell<AssetState> assets{AssetState(128 * kMiB)};
+  attach_canvas_asset_host(page.shim_handles.canvas_realm, assets);
+  // The retained 2 × 2 picture is green; the document's own at 40 px wide has a hard red-blue edge at 20.
+  const std::string svg =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="2" height="2" viewBox="0 0 2 2">)"
+      R"(<rect width="1" height="2" fill="#f00"/><rect x="1" width="1" height="2" fill="#00f"/></svg>)";
+  {
+    auto state = assets.borrow_mut();
+    state->images.emplace(
+        4, RetainedImage{.pixels = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{
+                             0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255}),
+                         .width = 2, .height = 2, .color_space = "srgb", .premultiplied = true});
+    state->image_extra_bytes.emplace(4, std::make_shared<const std::vector<std::uint8_t>>(svg.begin(), svg.end()));
+  }
+  const std::string canvas_id =
+      std::to_string(page.shim_handles.canvas_realm.borrow()->state->entries.at(std::to_string(page.id("small"))).canvas_id);
+  const auto draw = [&](const std::string& dest, const std::string& transform) {
+    return action(page, "image", R"({"source":{"image":4},"node":")" + std::to_string(page.id("small")) +
+                                     R"(","id":)" + canvas_id + R"(,"dest":)" + dest + R"(,"transform":)" + transform +
+                                     R"(,"clips":[],"alpha":1,"smooth":true,"quality":"low","effects":{}})");
+  };
+  ASSERT_EQ(draw("[0,0,40,4]", "[1,0,0,1,0,0]"), R"({"value":null})");
+  EXPECT_EQ(page.pixel("small", 19, 1), (std::vector<int>{255, 0, 0, 255}));
+  EXPECT_EQ(page.pixel("small", 20, 1), (std::vector<int>{0, 0, 255, 255}));
+  // 2100 × 2100 pixels is past the rendering budget; 10000 columns are clamped to 8192 and drawn.
+  EXPECT_EQ(draw("[0,0,2100,2100]", "[1,0,0,1,0,0]"), R"({"error":"QuotaExceededError"})");
+  EXPECT_EQ(draw("[0,0,10000,10]", "[1,0,0,1,0,0]"), R"({"value":null})");
+}
+
+TEST(CanvasPathsNative, ThePatternStoreHoldsAThousandAndTwentyFour) {
+  CanvasPage page;
+  page.context("tiny");
+  const std::string source = R"({"canvas":)" + page.state("tiny") + "}";
+  for (int i = 1; i <= 1024; ++i) ASSERT_EQ(action(page, "pattern", source), "{\"value\":" + std::to_string(i) + "}");
+  EXPECT_EQ(action(page, "pattern", source), R"({"error":"QuotaExceededError"})");
+  EXPECT_EQ(action(page, "release", "17"), R"({"value":null})");
+  EXPECT_EQ(action(page, "pattern", source), R"({"value":1025})");
+  EXPECT_EQ(action(page, "pattern", R"({"canvas":{"id":"1","width":0,"height":4}})"), R"({"error":"InvalidStateError"})");
+}
+
+TEST(CanvasPathsNative, TextIsMeasuredAndOutlined) {
+  CanvasPage page;
+  const std::string style = R"({"families":["DejaVu Sans"],"size":100,"weight":400,"italic":false,)"
+                            R"("direction":"ltr","align":"start","baseline":"alphabetic","kerning":"auto",)"
+                            R"("stretch":"normal","caps":"normal","rendering":"auto","letter":0,"word":0,"lang":"en"})";
+  const base::json::Json answer = base::json::Json::parse(action(page, "text", R"({"text":"H","style":)" + style + "}"));
+  ASSERT_TRUE(answer.contains("value")) << answer.dump();
+  EXPECT_DOUBLE_EQ(answer["value"]["metrics"]["width"].get<double>(), 75.1953125);
+  EXPECT_DOUBLE_EQ(answer["value"]["metrics"]["actualBoundingBoxAscent"].get<double>(), 72.900390625);
+  EXPECT_FALSE(answer["value"]["path"].empty());
+  std::string without_letter = style;
+  without_letter.replace(without_letter.find(R"("letter":0,)"), 11, "");
+  EXPECT_EQ(action(page, "text", R"({"text":"H","style":)" + without_letter + "}"), R"({"error":"TypeError"})");
+  EXPECT_EQ(action(page, "text", R"({"text":5,"style":)" + style + "}"), R"({"error":"TypeError"})");
 }
 
 TEST(CanvasRepaintHook, ACanvasIsNotedAndWokenOncePerCommit) {

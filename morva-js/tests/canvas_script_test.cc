@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
+#include "morva-base/json/text.h"
 #include "morva-js/dom_shim/canvas/canvas_state.h"
 #include "morva-js/tests/live_page_fixture.h"
 
@@ -161,6 +164,110 @@ TEST(CanvasContextScript, PixelsReadBackAsDrawn) {
     ScriptPage fresh;
     EXPECT_EQ(fresh.js(c.statements, c.expression), c.answer) << c.statements;
   }
+}
+
+TEST(CanvasContextScript, TextInksWhereItsOutlinesAre) {
+  ScriptPage page("<body><canvas id=c width=100 height=100></canvas></body>");
+  // The columns and rows the glyph H of 100 px DejaVu Sans covers when drawn at (0, 100).
+  const std::string ink =
+      "(function () { var d = ctx.getImageData(0, 0, 100, 100).data, box = [100, -1, 100, -1];"
+      " for (var y = 0; y < 100; ++y) for (var x = 0; x < 100; ++x) if (d[(y * 100 + x) * 4 + 3]) {"
+      " box[0] = Math.min(box[0], x); box[1] = Math.max(box[1], x); box[2] = Math.min(box[2], y);"
+      " box[3] = Math.max(box[3], y); } return box; })()";
+  EXPECT_EQ(page.js("ctx.font = '100px \"DejaVu Sans\"'; ctx.fillText('H', 0, 100)", ink), "[9,65,27,99]");
+  EXPECT_EQ(page.js("", "ctx.measureText('H').width"), "75.1953125");
+  EXPECT_EQ(page.js("", "Object.prototype.toString.call(ctx.measureText('H'))"), "\"[object TextMetrics]\"");
+  // A maxWidth squeezes the text into it; a maxWidth of 0 draws nothing.
+  EXPECT_EQ(page.js("ctx.clearRect(0, 0, 100, 100); ctx.fillText('H', 0, 100, 37.59765625)", ink), "[4,32,27,99]");
+  EXPECT_EQ(page.js("ctx.clearRect(0, 0, 100, 100); ctx.fillText('H', 0, 100, 0)", ink), "[100,-1,100,-1]");
+  EXPECT_EQ(page.js("ctx.fillText('H', 0)", "0"), "\"threw TypeError: Not enough arguments\"");
+}
+
+TEST(CanvasContextScript, ImagesAndPatternsFromCanvases) {
+  ScriptPage page(
+      "<body><canvas id=c width=100 height=50></canvas><canvas id=s width=2 height=2></canvas>"
+      "<canvas id=empty width=0 height=2></canvas></body>");
+  const std::string source =
+      "var s = document.getElementById('s'), sx = s.getContext('2d'); sx.fillStyle = '#00f'; sx.fillRect(0, 0, 2, 2)";
+  EXPECT_EQ(page.js(source + "; ctx.drawImage(s, 10, 10)", "[ctx.getImageData(11, 11, 1, 1).data[2], "
+                                                               "ctx.getImageData(12, 12, 1, 1).data[3]]"),
+            "[255,0]");
+  EXPECT_EQ(page.js(source + "; ctx.drawImage(s, 20, 20, 8, 4)", "ctx.getImageData(27, 23, 1, 1).data[2]"), "255");
+  EXPECT_EQ(page.js(source + "; ctx.drawImage(s, 1, 0, 1, 2, 40, 0, 4, 4)", "ctx.getImageData(43, 3, 1, 1).data[2]"),
+            "255");
+  EXPECT_EQ(page.js(source + "; ctx.fillStyle = ctx.createPattern(s, 'repeat'); ctx.fillRect(60, 0, 10, 10)",
+                    "ctx.getImageData(69, 9, 1, 1).data[2]"),
+            "255");
+  const struct {
+    std::string statements;
+    std::string answer;
+  } refused[] = {
+      {"ctx.drawImage(document.getElementById('s'), 1, 2, 3)", "\"threw TypeError: Invalid drawImage overload\""},
+      {"ctx.drawImage(document.getElementById('empty'), 0, 0)",
+       "\"threw InvalidStateError: Empty canvas image\""},
+      {"ctx.createPattern(document.getElementById('empty'), null)",
+       "\"threw InvalidStateError: Empty pattern canvas\""},
+      {"ctx.createPattern(document.getElementById('s'), 'diagonal')", "\"threw SyntaxError: Invalid repetition\""},
+      {"ctx.drawImage(new ImageData(1, 1), 0, 0)", "\"threw TypeError: Unsupported image source\""},
+  };
+  for (const auto& c : refused) EXPECT_EQ(page.js(c.statements, "0"), c.answer) << c.statements;
+  EXPECT_EQ(page.js("", "String(ctx.createPattern(document.getElementById('s'), ''))"), "\"[object CanvasPattern]\"");
+}
+
+TEST(CanvasContextScript, AssigningATaintedPatternTaintsTheCanvas) {
+  ScriptPage page;
+  ASSERT_EQ(page.js("globalThis.pattern = ctx.createPattern(document.getElementById('d'), 'repeat')", "0"), "0");
+  page.shim_handles.canvas_realm.borrow_mut()->state->tainted_patterns.insert(1);
+  EXPECT_EQ(page.js("ctx.fillStyle = pattern", "ctx.getImageData(0, 0, 1, 1)"),
+            "\"threw SecurityError: Canvas pixel operation failed\"");
+  EXPECT_EQ(page.js("", "canvas.toDataURL()"), "\"threw SecurityError: Canvas export denied\"");
+}
+
+TEST(CanvasContextScript, FilterChains) {
+  const struct {
+    std::string value;
+    std::string reads;
+  } cases[] = {
+      {"blur(2px) drop-shadow(1px 2px 3px red)", "\"blur(2px) drop-shadow(1px 2px 3px red)\""},
+      {"blur(-1px)", "\"none\""},
+      {"blur(2px", "\"none\""},
+      {"sepia(50%) hue-rotate(90deg) opacity()", "\"sepia(50%) hue-rotate(90deg) opacity()\""},
+      {"hue-rotate(90)", "\"none\""},
+      {"blur(1ex)", "\"threw NotSupportedError: Canvas filter font-relative lengths require shared font metrics\""},
+      {"url(#f)",
+       "\"threw NotSupportedError: Canvas SVG filter references require the SVG filter-resource integration\""},
+      {"blur(calc(1px + 1px))",
+       "\"threw NotSupportedError: Canvas filter CSS math requires the shared CSS numeric-value evaluator\""},
+  };
+  for (const auto& c : cases) {
+    ScriptPage page;
+    EXPECT_EQ(page.js("ctx.filter = " + base::json::to_text(base::json::Json(c.value)), "ctx.filter"), c.reads)
+        << c.value;
+  }
+  // A blur spreads a filled square's edge; "none" draws it sharp again.
+  ScriptPage page;
+  EXPECT_EQ(page.js("ctx.filter = 'blur(2px)'; ctx.fillRect(20, 20, 10, 10)", "ctx.getImageData(18, 25, 1, 1).data[3] > 0"),
+            "true");
+  EXPECT_EQ(page.js("ctx.filter = 'none'; ctx.fillRect(60, 20, 10, 10)", "ctx.getImageData(58, 25, 1, 1).data[3]"),
+            "0");
+}
+
+TEST(CanvasContextScript, FocusRingsOnlyForTheCanvasesFocusedFallback) {
+  ScriptPage page(
+      "<body><canvas id=c width=100 height=50><button id=inside>x</button></canvas><button id=out>y</button>"
+      "</body>");
+  const std::string ring = "ctx.beginPath(); ctx.rect(10, 10, 20, 20); ";
+  const std::string alpha = "ctx.getImageData(10, 10, 1, 1).data[3]";
+  EXPECT_EQ(page.js(ring + "ctx.drawFocusIfNeeded(document.getElementById('inside'))", alpha), "0")
+      << "not focused";
+  EXPECT_EQ(page.js(ring + "document.getElementById('out').focus(); ctx.drawFocusIfNeeded(document.getElementById('out'))",
+                    alpha),
+            "0")
+      << "not the canvas's own";
+  EXPECT_EQ(page.js(ring + "document.getElementById('inside').focus(); "
+                    "ctx.drawFocusIfNeeded(document.getElementById('inside'))",
+                    "[document.activeElement.id, " + alpha + ", ctx.getImageData(20, 20, 1, 1).data[3]]"),
+            "[\"inside\",255,0]");
 }
 
 TEST(CanvasContextScript, ExportAndContextBudgets) {

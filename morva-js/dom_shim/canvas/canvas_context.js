@@ -51,6 +51,9 @@
       lineDashOffset: 0, dash: [], clips: [],
       font: '10px sans-serif', fontData: { families: ['sans-serif'], size: 10, weight: 400, italic: false },
       textAlign: 'start', textBaseline: 'alphabetic', direction: 'inherit',
+      fontKerning: 'auto', fontStretch: 'normal', fontVariantCaps: 'normal', textRendering: 'auto',
+      letterSpacing: '0px', wordSpacing: '0px', letter: 0, word: 0, lang: 'inherit',
+      filter: 'none', filters: [],
       imageSmoothingEnabled: true, imageSmoothingQuality: 'low',
     };
   }
@@ -60,6 +63,7 @@
     out.transform = s.transform.slice();
     out.dash = s.dash.slice();
     out.clips = s.clips.slice();
+    out.filters = s.filters.slice();
     return out;
   }
 
@@ -151,8 +155,66 @@
   };
   Object.defineProperty(CanvasGradient.prototype, Symbol.toStringTag, { value: 'CanvasGradient', configurable: true });
 
-  // The paint of a fill or stroke style, with the current transform for gradients.
+  // ---- Patterns ----
+
+  var patterns = new WeakMap();
+  // The store keeps a pattern's pixels until its object is collected.
+  var patternReleases = typeof g.FinalizationRegistry === 'function' ? new g.FinalizationRegistry(function (id) {
+    try { paths('release', id); } catch (e) { /* the realm is gone */ }
+  }) : null;
+  function CanvasPattern() { throw new TypeError('Illegal constructor'); }
+  CanvasPattern.prototype.setTransform = function setTransform(transform) {
+    var p = patterns.get(this);
+    if (!p) throw new TypeError('Illegal CanvasPattern receiver');
+    var m = transform === undefined ? [1, 0, 0, 1, 0, 0] : matrixInit(transform);
+    if (finite.apply(null, m)) p.transform = m;
+  };
+  Object.defineProperty(CanvasPattern.prototype, Symbol.toStringTag, { value: 'CanvasPattern', configurable: true });
+  function newPattern(id, repeat) {
+    var pattern = Object.create(CanvasPattern.prototype);
+    patterns.set(pattern, { id: id, repeat: repeat, transform: [1, 0, 0, 1, 0, 0] });
+    if (patternReleases) patternReleases.register(pattern, id);
+    return pattern;
+  }
+  function product(t, m) {
+    return [t[0] * m[0] + t[2] * m[1], t[1] * m[0] + t[3] * m[1], t[0] * m[2] + t[2] * m[3],
+      t[1] * m[2] + t[3] * m[3], t[0] * m[4] + t[2] * m[5] + t[4], t[1] * m[4] + t[3] * m[5] + t[5]];
+  }
+
+  // The image-source object the natives resolve for a drawImage or createPattern argument; null while the source
+  // is not ready (an image still loading). An empty canvas throws with `emptyMessage`.
+  var VIDEO_READY = 2;
+  function imageSourceOf(value, emptyMessage) {
+    if (value === null || typeof value !== 'object') throw new TypeError('Unsupported image source');
+    if (typeof g.HTMLVideoElement === 'function' && value instanceof g.HTMLVideoElement) {
+      var media = value.__morva_media_id;
+      return value.readyState >= VIDEO_READY && media !== undefined ? { video: String(media) } : null;
+    }
+    if (typeof g.ImageData === 'function' && value instanceof g.ImageData) {
+      throw new TypeError('Unsupported image source');
+    }
+    if (typeof g.Blob === 'function' && value instanceof g.Blob) throw new TypeError('Unsupported image source');
+    var source;
+    try {
+      source = g.__morva_image_source(value);
+    } catch (e) {
+      var bitmap = typeof g.ImageBitmap === 'function' && value instanceof g.ImageBitmap;
+      if (!bitmap && e && e.name === 'InvalidStateError') return null;
+      throw e;
+    }
+    if (!source || source.bytes !== undefined) throw new TypeError('Unsupported image source');
+    if (source.canvas && (source.canvas.width === 0 || source.canvas.height === 0)) {
+      throw domError(emptyMessage, 'InvalidStateError');
+    }
+    return source;
+  }
+
+  // The paint of a fill or stroke style, with the current transform for gradients and patterns.
   function paintOf(state, style, colour) {
+    var pat = typeof style === 'object' && style !== null ? patterns.get(style) : undefined;
+    if (pat) {
+      return { kind: 'pattern', image: pat.id, matrix: product(state.transform, pat.transform), repeat: pat.repeat };
+    }
     var gr = typeof style === 'object' && style !== null ? gradients.get(style) : undefined;
     if (gr) {
       return { kind: gr.kind, args: gr.args.slice(), matrix: state.transform.slice(),
@@ -165,12 +227,13 @@
   // ---- Effects ----
 
   function hasEffects(state) {
-    if (state.globalCompositeOperation !== 'source-over') return true;
+    if (state.globalCompositeOperation !== 'source-over' || state.filters.length) return true;
     return state.shadow[3] > 0 && (state.shadowBlur !== 0 || state.shadowOffsetX !== 0 || state.shadowOffsetY !== 0);
   }
   function effectsOf(state) {
     return { composite: state.globalCompositeOperation, shadow: state.shadow.slice(), blur: state.shadowBlur,
-      offset: [state.shadowOffsetX, state.shadowOffsetY], filters: [] };
+      offset: [state.shadowOffsetX, state.shadowOffsetY],
+      filters: state.filters.map(function (f) { return Object.assign({}, f); }) };
   }
 
   // ---- Paths ----
@@ -464,6 +527,11 @@
         r.state[which] = value;
         return;
       }
+      if (typeof value === 'object' && value !== null && patterns.has(value)) {
+        paths('assignPattern', { node: r.node, image: patterns.get(value).id });
+        r.state[which] = value;
+        return;
+      }
       if (typeof value === 'symbol') throw new TypeError('Cannot convert Symbol to string');
       var c = parseColor(value, r.canvas);
       if (!c) return;
@@ -603,11 +671,13 @@
     return { width: s.lineWidth, cap: s.lineCap, join: s.lineJoin, miter: s.miterLimit, dash: s.dash.slice(),
       offset: s.lineDashOffset };
   }
-  function pathDraw(r, commands, rule, stroking, clear) {
+  // A path draw in the current styles; `transform`, when given, is the pen's (text strokes use their placement).
+  function pathDraw(r, commands, rule, stroking, clear, transform) {
     var s = r.state;
     var styleValue = stroking ? s.strokeStyle : s.fillStyle;
     var draw = {
-      path: commands, rule: rule, stroke: stroking ? strokeRecord(s) : null, transform: s.transform.slice(),
+      path: commands, rule: rule, stroke: stroking ? strokeRecord(s) : null,
+      transform: (transform || s.transform).slice(),
       clips: s.clips.slice(), paint: paintOf(s, styleValue, stroking ? s.stroke : s.fill), alpha: s.globalAlpha,
       clear: !!clear, effects: effectsOf(s),
     };
@@ -717,6 +787,16 @@
   proto.createConicGradient = function createConicGradient(angle, x, y) {
     rec(this);
     return newGradient('conic', numbers(arguments, 3));
+  };
+  var REPETITIONS = ['repeat', 'repeat-x', 'repeat-y', 'no-repeat'];
+  proto.createPattern = function createPattern(image, repetition) {
+    rec(this);
+    needs(arguments, 2);
+    var repeat = repetition === null || repetition === '' ? 'repeat' : String(repetition);
+    if (REPETITIONS.indexOf(repeat) < 0) throw domError('Invalid repetition', 'SyntaxError');
+    var source = imageSourceOf(image, 'Empty pattern canvas');
+    if (!source) return null;
+    return newPattern(paths('pattern', source), repeat);
   };
 
   // ---- Fonts ----
@@ -858,9 +938,14 @@
     });
     return ctx;
   };
-  g.__morva_canvas2dInternals = { record: rec, native2d: native2d, paths: paths };
+  g.__morva_canvas2dInternals = { record: rec, native2d: native2d, paths: paths, proto: proto, pathDraw: pathDraw,
+    effectsOf: effectsOf, imageSourceOf: imageSourceOf, mapCommand: mapCommand, product: product,
+    singular: singular, needs: needs, numbers: numbers, finite: finite, domError: domError,
+    fontSizeOf: fontSizeOf, parseColor: parseColor, computedColor: computedColor, commandsOf: commandsOf,
+    isPath2D: function (value) { return path2ds.has(value); } };
 
   g.CanvasRenderingContext2D = Context2D;
   g.Path2D = Path2D;
   g.CanvasGradient = CanvasGradient;
+  g.CanvasPattern = CanvasPattern;
 })();

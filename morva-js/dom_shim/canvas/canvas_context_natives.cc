@@ -9,7 +9,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <numeric>
 
 #include "morva-base/log.h"
 #include "morva-js/dom_shim/canvas/canvas_rect_request.h"
@@ -80,9 +79,8 @@ CanvasEntry& sync_canvas_entry(CanvasRealmState& state, std::string_view node, C
     CanvasSurface& surface = surface_at->second;
     if (surface.revision != entry.revision) {
       surface.revision = entry.revision;
-      surface.width = entry.width;
-      surface.height = entry.height;
-      clear_surface(surface);
+      resize_surface(state, surface, entry.width, entry.height);
+      clear_surface(state, surface);
     }
   }
   return entry;
@@ -166,14 +164,9 @@ std::string init_2d(CanvasRealmState& state, CanvasEntry& entry, std::string_vie
       surface.alpha = alpha->get<bool>();
     }
   }
-  state.surfaces.emplace(entry.canvas_id, std::move(surface));
+  add_surface(state, entry.canvas_id, std::move(surface));
   state.changed(node);
   return {};
-}
-
-std::size_t queued_rects(const CanvasRealmState& state) {
-  return std::accumulate(state.surfaces.begin(), state.surfaces.end(), std::size_t{0},
-                         [](std::size_t sum, const auto& item) { return sum + item.second.commands.size(); });
 }
 
 // The rectangle as a closed path in canvas space: its corners mapped through the transform.
@@ -197,7 +190,7 @@ zog::draw::canvas2d::Draw rect_draw(const CanvasRectRequest& request) {
 
 std::string draw_2d(CanvasRealmState& state, CanvasEntry& entry, std::string_view node, std::string_view json) {
   if (retained_surface_bytes(state) > kRetainedSurfaceBudget) return "QuotaExceededError";
-  const bool queue_full = queued_rects(state) >= kMaxQueuedRects;
+  const bool queue_full = state.queued_rects >= kMaxQueuedRects;
   const std::optional<CanvasRectRequest> request = read_canvas_rect_request(json);
   if (!request) return "TypeError";
   const auto at = state.surfaces.find(entry.canvas_id);
@@ -209,10 +202,7 @@ std::string draw_2d(CanvasRealmState& state, CanvasEntry& entry, std::string_vie
   }
   // The queues drain only in a window frame; a page that draws no frames (hidden, or run headless) would refuse
   // every rectangle past the cap. Its bitmap already holds every queued rectangle, so it takes over the picture.
-  if (queue_full) {
-    surface.bitmap_backed = true;
-    surface.commands.clear();
-  }
+  if (queue_full) make_bitmap_backed(state, surface);
   ensure_backing_pixels(surface);
   const bool whole_clear = request->clear && request->transform == zog::draw::canvas2d::kIdentity &&
                            request->rect == std::array<double, 4>{0, 0, static_cast<double>(surface.width),
@@ -229,7 +219,7 @@ std::string draw_2d(CanvasRealmState& state, CanvasEntry& entry, std::string_vie
   }
   surface.upload_pending = true;
   if (!surface.bitmap_backed) {
-    surface.commands.push_back(zog::draw::CanvasRectDraw{.x = request->rect[0],
+    queue_rect(state, surface, zog::draw::CanvasRectDraw{.x = request->rect[0],
                                                          .y = request->rect[1],
                                                          .w = request->rect[2],
                                                          .h = request->rect[3],
@@ -298,7 +288,7 @@ std::string canvas_2d_answer(CanvasRealm& realm, std::string_view node, std::str
     return refused;
   }
   if (action == "reset") {
-    if (const auto at = state.surfaces.find(entry.canvas_id); at != state.surfaces.end()) clear_surface(at->second);
+    if (const auto at = state.surfaces.find(entry.canvas_id); at != state.surfaces.end()) clear_surface(state, at->second);
     state.changed(node);
     return {};
   }

@@ -122,28 +122,34 @@
     var request = exportRequest(this, type, quality);
     var refused = g.__morva_canvasExportCheck(JSON.stringify(request));
     if (refused) throw domError('Canvas export denied', String(refused));
-    // The pixels are taken now: drawing after toBlob returns is not part of the blob.
-    var answer = JSON.parse(g.__morva_canvasEncode(JSON.stringify(Object.assign({ kind: 'canvas-encode' },
-      request))));
-    var blob = null;
-    if (answer && typeof answer.body === 'string' && typeof g.atob === 'function' && typeof g.Blob === 'function') {
-      try {
-        var text = g.atob(answer.body);
-        var bytes = new Uint8Array(text.length);
-        for (var i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
-        blob = new g.Blob([bytes], { type: answer.type });
-      } catch (e) {
-        blob = null;
-      }
-    }
-    g.setTimeout(function () {
+    // The job takes the pixels when it is queued: drawing after toBlob returns is not part of the blob. It
+    // encodes on a worker; the callback runs in a later task either way.
+    function deliver(blob) {
       try {
         callback(blob);
       } catch (e) {
         if (g.__morva && typeof g.__morva.reportError === 'function') g.__morva.reportError(e);
         else if (typeof g.reportError === 'function') g.reportError(e);
       }
-    }, 0);
+    }
+    function blobOf(answer) {
+      if (!answer || typeof answer.body !== 'string' || typeof g.atob !== 'function' || typeof g.Blob !== 'function') {
+        return null;
+      }
+      try {
+        var text = g.atob(answer.body);
+        var bytes = new Uint8Array(text.length);
+        for (var i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+        return new g.Blob([bytes], { type: answer.type });
+      } catch (e) {
+        return null;
+      }
+    }
+    g.__morva_asset_job(Object.assign({ kind: 'canvas-encode' }, request)).then(function (answer) {
+      deliver(blobOf(answer));
+    }, function () {
+      g.setTimeout(function () { deliver(null); }, 0);
+    });
   };
 
   // The snapshot of a canvas element for the image-source resolution, else null.

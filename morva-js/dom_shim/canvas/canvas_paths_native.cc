@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "morva-base/svg_path.h"
+#include "morva-js/assets/canvas_images.h"
+#include "morva-js/dom_shim/canvas/canvas_draw_actions.h"
 #include "morva-js/engine/v8/native.h"
 #include "zog-draw/canvas2d/geometry.h"
 #include "zog-draw/canvas2d/raster/coverage.h"
@@ -18,11 +20,7 @@ namespace {
 namespace c2d = zog::draw::canvas2d;
 using base::json::Json;
 
-// {"value": v} or {"error": name}.
-struct PathsAnswer {
-  std::optional<Json> value;
-  std::string_view error;
-};
+using PathsAnswer = CanvasActionAnswer;
 
 PathsAnswer value(Json v) { return {std::move(v), {}}; }
 PathsAnswer error(std::string_view name) { return {std::nullopt, name}; }
@@ -30,25 +28,6 @@ PathsAnswer error(std::string_view name) { return {std::nullopt, name}; }
 std::string answer_text(const PathsAnswer& answer) {
   if (answer.value) return "{\"value\":" + base::json::to_text(*answer.value) + "}";
   return "{\"error\":\"" + std::string(answer.error) + "\"}";
-}
-
-const Json* member(const Json& object, const char* key) {
-  if (!object.is_object()) return nullptr;
-  const auto at = object.find(key);
-  return at == object.end() ? nullptr : &*at;
-}
-
-std::optional<std::uint64_t> non_negative_integer(const Json* v) {
-  if (v == nullptr || !v->is_number_integer()) return std::nullopt;
-  if (v->is_number_unsigned()) return v->get<std::uint64_t>();
-  const auto signed_value = v->get<std::int64_t>();
-  if (signed_value < 0) return std::nullopt;
-  return static_cast<std::uint64_t>(signed_value);
-}
-
-CanvasSurface* surface_of(CanvasRealmState& state, const CanvasEntry& entry) {
-  const auto at = state.surfaces.find(entry.canvas_id);
-  return at == state.surfaces.end() ? nullptr : &at->second;
 }
 
 PathsAnswer lost(const CanvasRealmState* state, const Json& argument) {
@@ -77,23 +56,23 @@ PathsAnswer svg(const Json& argument) {
 }
 
 PathsAnswer hit(const Json& argument) {
-  const Json* path_json = member(argument, "path");
+  const Json* path_json = request_member(argument, "path");
   if (path_json == nullptr) return error("TypeError");
   const base::Result<c2d::PathCommands> commands = c2d::read_path(*path_json);
   if (!commands) return error("TypeError");
   std::optional<c2d::StrokeStyle> stroke;
   c2d::Matrix transform = c2d::kIdentity;
-  if (const Json* stroke_json = member(argument, "stroke"); stroke_json != nullptr && !stroke_json->is_null()) {
+  if (const Json* stroke_json = request_member(argument, "stroke"); stroke_json != nullptr && !stroke_json->is_null()) {
     base::Result<std::optional<c2d::StrokeStyle>> read = c2d::read_stroke(*stroke_json);
-    const Json* transform_json = member(argument, "transform");
+    const Json* transform_json = request_member(argument, "transform");
     if (!read || !*read || transform_json == nullptr) return error("TypeError");
     base::Result<c2d::Matrix> matrix = c2d::read_matrix(*transform_json);
     if (!matrix) return error("TypeError");
     stroke = std::move(**read);
     transform = *matrix;
   }
-  const Json* x = member(argument, "x");
-  const Json* y = member(argument, "y");
+  const Json* x = request_member(argument, "x");
+  const Json* y = request_member(argument, "y");
   if (x == nullptr || y == nullptr || !x->is_number() || !y->is_number()) return error("TypeError");
   const std::optional<c2d::Path> path = c2d::build_canvas_path(*commands);
   if (!path) return value(false);
@@ -102,7 +81,7 @@ PathsAnswer hit(const Json& argument) {
     if (!outline) return value(false);
     return value(c2d::stroke_contains(*outline, x->get<double>(), y->get<double>()));
   }
-  const Json* rule = member(argument, "rule");
+  const Json* rule = request_member(argument, "rule");
   const c2d::FillRule fill_rule =
       rule != nullptr && rule->is_string() && *rule == "evenodd" ? c2d::FillRule::EvenOdd : c2d::FillRule::NonZero;
   return value(c2d::path_contains(*path, fill_rule, x->get<double>(), y->get<double>()));
@@ -117,34 +96,46 @@ PathsAnswer release(CanvasRealmState& state, const Json& argument) {
 }
 
 PathsAnswer assign_pattern(CanvasRealmState& state, const Json& argument) {
-  const std::optional<std::uint64_t> id = non_negative_integer(member(argument, "image"));
-  const Json* node = member(argument, "node");
+  const std::optional<std::uint64_t> id = non_negative_integer(request_member(argument, "image"));
+  const Json* node = request_member(argument, "node");
   if (!id || node == nullptr || !node->is_string()) return error("TypeError");
-  const auto at = state.entries.find(node->get_ref<const std::string&>());
-  if (at == state.entries.end()) return error("InvalidStateError");
+  const std::optional<CanvasTarget> target = find_canvas(state, node->get_ref<const std::string&>());
+  if (!target) return error("InvalidStateError");
   if (state.tainted_patterns.contains(*id)) {
-    CanvasSurface* surface = surface_of(state, at->second);
-    if (surface == nullptr) return error("InvalidStateError");
-    surface->origin_clean = false;
+    if (target->surface == nullptr) return error("InvalidStateError");
+    target->surface->origin_clean = false;
   }
   return value(nullptr);
 }
 
+PathsAnswer store_pattern(CanvasRealmState& state, const Json& argument) {
+  ResolvedImageAnswer resolved = resolve_canvas_image_source(state, argument);
+  if (const auto* refused = std::get_if<std::string_view>(&resolved)) return error(*refused);
+  ResolvedImageSource& source = std::get<ResolvedImageSource>(resolved);
+  std::uint64_t held = 0;
+  for (const auto& [id, image] : state.patterns) held += image.pixels ? image.pixels->size() : 0;
+  const std::uint64_t bytes = static_cast<std::uint64_t>(source.width) * source.height * 4;
+  if (held + bytes > kMaxPatternBytes || state.patterns.size() >= kMaxPatterns) return error("QuotaExceededError");
+  const std::uint64_t id = ++state.next_pattern_id;
+  state.patterns.emplace(id, zog::draw::CanvasImage{std::move(source.pixels), source.width, source.height});
+  if (!source.origin_clean) state.tainted_patterns.insert(id);
+  return value(id);
+}
+
 PathsAnswer draw(CanvasRealmState& state, const Json& argument) {
   if (retained_surface_bytes(state) > kRetainedSurfaceBudget) return error("QuotaExceededError");
-  const Json* draw_json = member(argument, "draw");
+  const Json* draw_json = request_member(argument, "draw");
   if (draw_json == nullptr) return error("TypeError");
   const base::Result<c2d::Draw> read = c2d::read_draw(*draw_json);
   if (!read) return error("TypeError");
   const c2d::Draw& request = *read;
   if (!c2d::validate_canvas_draw(request)) return error("QuotaExceededError");
-  const Json* node = member(argument, "node");
+  const Json* node = request_member(argument, "node");
   if (node == nullptr || !node->is_string()) return error("TypeError");
   const std::string& node_id = node->get_ref<const std::string&>();
-  const auto at = state.entries.find(node_id);
-  if (at == state.entries.end()) return error("InvalidStateError");
-  CanvasSurface* surface = surface_of(state, at->second);
-  if (surface == nullptr) return error("InvalidStateError");
+  const std::optional<CanvasTarget> target = find_canvas(state, node_id);
+  if (!target || target->surface == nullptr) return error("InvalidStateError");
+  CanvasSurface* surface = target->surface;
   ensure_backing_pixels(*surface);
   if (request.paint.kind == c2d::PaintKind::Pattern && state.tainted_patterns.contains(request.paint.image)) {
     surface->origin_clean = false;
@@ -154,9 +145,8 @@ PathsAnswer draw(CanvasRealmState& state, const Json& argument) {
       return error(*refused);
     }
   }
-  surface->bitmap_backed = true;
+  make_bitmap_backed(state, *surface);
   surface->upload_pending = true;
-  surface->commands.clear();
   state.changed(node_id);
   return value(nullptr);
 }
@@ -165,6 +155,9 @@ PathsAnswer dispatch(CanvasRealm& realm, std::string_view action, const Json& ar
   if (action == "lost") return lost(canvas_state(realm), argument);
   CanvasRealmState* state = canvas_state(realm);
   if (state == nullptr) return error("InvalidStateError");
+  if (action == "text") return canvas_text_action(*state, argument);
+  if (action == "image") return canvas_image_action(*state, argument);
+  if (action == "pattern") return store_pattern(*state, argument);
   if (action == "svg") return svg(argument);
   if (action == "release") return release(*state, argument);
   if (action == "assignPattern") return assign_pattern(*state, argument);

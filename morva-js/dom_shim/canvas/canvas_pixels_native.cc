@@ -10,6 +10,7 @@
 
 #include "morva-js/assets/encode.h"
 #include "morva-js/assets/pixel_colors.h"
+#include "morva-js/dom_shim/media/canvas_media_helpers.h"
 #include "morva-js/engine/v8/native.h"
 
 namespace morva::js {
@@ -27,19 +28,19 @@ struct PixelSettings {
 
 // The colour space and pixel format of a request; "TypeError" for a value that names neither.
 std::variant<PixelSettings, std::string> read_pixel_settings(const json& request) {
-  PixelSettings settings;
-  if (!request.is_object()) return settings;
-  if (const auto at = request.find("colorSpace"); at != request.end()) {
-    if (!at->is_string() || (*at != "srgb" && *at != "display-p3" && *at != "srgb-linear")) {
-      return std::string("TypeError");
-    }
-    settings.color_space = at->get<std::string>();
+  if (!request.is_object()) return PixelSettings{};
+  std::optional<std::string_view> color_space;
+  std::optional<std::string_view> pixel_format;
+  for (const auto& [key, out] : {std::pair{"colorSpace", &color_space}, std::pair{"pixelFormat", &pixel_format}}) {
+    const auto at = request.find(key);
+    if (at == request.end()) continue;
+    if (!at->is_string()) return std::string("TypeError");
+    *out = at->get_ref<const std::string&>();
   }
-  if (const auto at = request.find("pixelFormat"); at != request.end()) {
-    if (!at->is_string() || (*at != "rgba-unorm8" && *at != "rgba-float16")) return std::string("TypeError");
-    settings.half_float = *at == "rgba-float16";
-  }
-  return settings;
+  base::Result<ImageDataSettings> settings = image_data_settings(color_space, pixel_format);
+  if (!settings) return std::string("TypeError");
+  return PixelSettings{.color_space = settings->color_space,
+                       .half_float = settings->pixel_format == PixelFormat::RgbaFloat16};
 }
 
 // Exactly N integers in the signed 32-bit range.
@@ -103,14 +104,13 @@ std::variant<Target, std::string> pixel_target(CanvasRealm& realm, const json& r
   if (state == nullptr) return std::string("InvalidStateError");
   const auto node = request.is_object() ? request.find("node") : request.end();
   if (node == request.end() || !node->is_string()) return std::string("TypeError");
-  const auto entry = state->entries.find(node->get_ref<const std::string&>());
-  if (entry == state->entries.end()) return std::string("InvalidStateError");
-  const auto surface = state->surfaces.find(entry->second.canvas_id);
-  if (surface == state->surfaces.end()) return std::string("InvalidStateError");
-  return Target{state, &surface->second, node->get<std::string>()};
+  const std::optional<CanvasTarget> target = find_canvas(*state, node->get_ref<const std::string&>());
+  if (!target || target->surface == nullptr) return std::string("InvalidStateError");
+  return Target{state, target->surface, node->get<std::string>()};
 }
 
-CanvasPixelsResult read_pixels(CanvasSurface& surface, const json& request, const PixelSettings& settings) {
+CanvasPixelsResult read_pixels(const Target& target, const json& request, const PixelSettings& settings) {
+  CanvasSurface& surface = *target.surface;
   const std::optional<std::array<std::int64_t, 4>> rect = read_integers<4>(request, "rect");
   if (!rect) return std::string("TypeError");
   const std::int64_t x = (*rect)[0] + std::min<std::int64_t>((*rect)[2], 0);
@@ -119,8 +119,7 @@ CanvasPixelsResult read_pixels(CanvasSurface& surface, const json& request, cons
   const std::int64_t h = std::abs((*rect)[3]);
   if (const auto refused = check_canvas_buffer_size(w, h, settings.bytes_per_pixel())) return std::string(*refused);
   ensure_backing_pixels(surface);
-  surface.bitmap_backed = true;
-  surface.commands.clear();
+  make_bitmap_backed(*target.state, surface);
   const bool overlaps = x < surface.width && y < surface.height && x + w > 0 && y + h > 0;
   if (overlaps && !surface.bitmap) return std::string("QuotaExceededError");
 
@@ -198,9 +197,8 @@ CanvasPixelsResult write_pixels(const Target& target, const json& request, const
         (static_cast<std::size_t>(dy + row) * surface.width + static_cast<std::size_t>(dx + first_column)) * 4;
     std::memcpy(pixels.data() + to, converted.data() + from, run);
   }
-  surface.bitmap_backed = true;
+  make_bitmap_backed(*target.state, surface);
   surface.upload_pending = true;
-  surface.commands.clear();
   target.state->changed(target.node);
   return std::vector<std::uint8_t>{};
 }
@@ -228,7 +226,7 @@ CanvasPixelsResult canvas_pixels_answer(CanvasRealm& realm, std::string_view act
   if (action == "read" && !canvas.surface->origin_clean) return std::string("SecurityError");
   const auto settings = read_pixel_settings(args);
   if (const auto* refused = std::get_if<std::string>(&settings)) return *refused;
-  if (action == "read") return read_pixels(*canvas.surface, args, std::get<PixelSettings>(settings));
+  if (action == "read") return read_pixels(canvas, args, std::get<PixelSettings>(settings));
   if (action == "write") return write_pixels(canvas, args, std::get<PixelSettings>(settings), bytes);
   return std::string("TypeError");
 }
@@ -247,16 +245,15 @@ std::string canvas_encode_answer(CanvasRealm& realm, std::string_view json_text)
   return encode_canvas(request, snapshot).dump();
 }
 
-std::string canvas_export_check_answer(const CanvasRealm& realm, std::string_view json_text) {
-  const CanvasRealmState* state = canvas_state(realm);
+std::string canvas_export_check_answer(CanvasRealm& realm, std::string_view json_text) {
+  CanvasRealmState* state = canvas_state(realm);
   if (state == nullptr) return "InvalidStateError";
   const json request = json::parse(json_text, nullptr, false);
   const auto node = request.is_object() ? request.find("node") : request.end();
   if (node == request.end() || !node->is_string()) return "InvalidStateError";
-  const auto entry = state->entries.find(node->get_ref<const std::string&>());
-  if (entry == state->entries.end()) return "InvalidStateError";
-  const auto surface = state->surfaces.find(entry->second.canvas_id);
-  if (surface != state->surfaces.end() && !surface->second.origin_clean) return "SecurityError";
+  const std::optional<CanvasTarget> target = find_canvas(*state, node->get_ref<const std::string&>());
+  if (!target) return "InvalidStateError";
+  if (target->surface != nullptr && !target->surface->origin_clean) return "SecurityError";
   return {};
 }
 
@@ -279,7 +276,7 @@ base::Result<void> install_canvas_pixel_natives(EngineRealm& realm, const Canvas
   return register_global_fn(realm, "__morva_canvasExportCheck",
                             [canvas](const NativeArgs& args) -> base::Result<ScriptValue> {
                               return ScriptValue::string(
-                                  canvas_export_check_answer(*canvas.borrow(), native_arg_string(args, 0)));
+                                  canvas_export_check_answer(*canvas.borrow_mut(), native_arg_string(args, 0)));
                             });
 }
 

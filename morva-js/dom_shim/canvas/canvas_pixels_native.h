@@ -30,7 +30,7 @@ using CanvasPixelsResult = std::variant<std::vector<std::uint8_t>, std::string>;
 [[nodiscard]] std::string canvas_encode_answer(CanvasRealm& realm, std::string_view json);
 
 // The empty text, or "InvalidStateError" / "SecurityError".
-[[nodiscard]] std::string canvas_export_check_answer(const CanvasRealm& realm, std::string_view json);
+[[nodiscard]] std::string canvas_export_check_answer(CanvasRealm& realm, std::string_view json);
 
 // Registers `__morva_canvasPixels`, `__morva_canvasEncode` and `__morva_canvasExportCheck`, in this order.
 [[nodiscard]] base::Result<void> install_canvas_pixel_natives(EngineRealm& realm, const CanvasRealmHandle& canvas);

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <limits>
 
 namespace morva::js {
@@ -16,9 +17,34 @@ std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
   return a * b;
 }
 
+std::uint64_t surface_bytes(const CanvasSurface& surface) {
+  return saturating_mul(saturating_mul(surface.width, surface.height), kSurfaceBytesPerPixel);
+}
+
 }  // namespace
 
-void clear_surface(CanvasSurface& surface) {
+const base::json::Json* request_member(const base::json::Json& object, const char* key) {
+  if (!object.is_object()) return nullptr;
+  const auto at = object.find(key);
+  return at == object.end() ? nullptr : &*at;
+}
+
+std::optional<std::uint64_t> non_negative_integer(const base::json::Json* value) {
+  if (value == nullptr || !value->is_number_integer()) return std::nullopt;
+  if (value->is_number_unsigned()) return value->get<std::uint64_t>();
+  const auto signed_value = value->get<std::int64_t>();
+  if (signed_value < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(signed_value);
+}
+
+void make_bitmap_backed(CanvasRealmState& state, CanvasSurface& surface) {
+  state.queued_rects -= std::min(state.queued_rects, surface.commands.size());
+  surface.commands.clear();
+  surface.bitmap_backed = true;
+}
+
+void clear_surface(CanvasRealmState& state, CanvasSurface& surface) {
+  state.queued_rects -= std::min(state.queued_rects, surface.commands.size());
   surface.commands.clear();
   surface.bitmap.reset();
   surface.identity = std::make_shared<const CanvasSurfaceIdentity>();
@@ -48,14 +74,43 @@ void attach_canvas_change_hook(CanvasRealm& realm, std::function<void(std::strin
   if (CanvasRealmState* state = canvas_state(realm)) state->change_hook = std::move(hook);
 }
 
-std::uint64_t retained_surface_bytes(const CanvasRealmState& state) {
-  std::uint64_t total = 0;
-  for (const auto& [id, surface] : state.surfaces) {
-    const std::uint64_t bytes =
-        saturating_mul(saturating_mul(surface.width, surface.height), kSurfaceBytesPerPixel);
-    total = bytes > kMaxU64 - total ? kMaxU64 : total + bytes;
+std::uint64_t retained_surface_bytes(const CanvasRealmState& state) { return state.retained_bytes; }
+
+CanvasSurface& add_surface(CanvasRealmState& state, std::uint64_t canvas_id, CanvasSurface surface) {
+  const std::uint64_t bytes = surface_bytes(surface);
+  state.retained_bytes = bytes > kMaxU64 - state.retained_bytes ? kMaxU64 : state.retained_bytes + bytes;
+  return state.surfaces.insert_or_assign(canvas_id, std::move(surface)).first->second;
+}
+
+void resize_surface(CanvasRealmState& state, CanvasSurface& surface, std::uint32_t width, std::uint32_t height) {
+  // A saturated gauge cannot be taken apart again; it stays saturated, which refuses new work as it should.
+  if (state.retained_bytes != kMaxU64) state.retained_bytes -= std::min(state.retained_bytes, surface_bytes(surface));
+  surface.width = width;
+  surface.height = height;
+  const std::uint64_t bytes = surface_bytes(surface);
+  state.retained_bytes = bytes > kMaxU64 - state.retained_bytes ? kMaxU64 : state.retained_bytes + bytes;
+}
+
+void queue_rect(CanvasRealmState& state, CanvasSurface& surface, const zog::draw::CanvasRectDraw& rect) {
+  surface.commands.push_back(rect);
+  ++state.queued_rects;
+}
+
+std::optional<CanvasTarget> find_canvas(CanvasRealmState& state, std::string_view node) {
+  const auto entry = state.entries.find(node);
+  if (entry == state.entries.end()) return std::nullopt;
+  const auto surface = state.surfaces.find(entry->second.canvas_id);
+  return CanvasTarget{&entry->second, surface == state.surfaces.end() ? nullptr : &surface->second};
+}
+
+void attach_canvas_asset_host(const CanvasRealmHandle& realm, const base::SharedCell<AssetState>& assets) {
+  {
+    auto canvas = realm.borrow_mut();
+    CanvasRealmState* state = canvas_state(*canvas);
+    if (state == nullptr) return;
+    state->asset_host = assets;
   }
-  return total;
+  assets.borrow_mut()->canvas_realm = realm.downgrade();
 }
 
 void ensure_backing_pixels(CanvasSurface& surface) {
@@ -78,11 +133,10 @@ CanvasPixelsAnswer read_canvas_pixels(CanvasRealm& realm, const nlohmann::json& 
   if (state == nullptr) return std::string("InvalidStateError");
   const nlohmann::json* node = request.is_object() && request.contains("node") ? &request["node"] : nullptr;
   if (node == nullptr || !node->is_string()) return std::string("TypeError");
-  const auto entry_at = state->entries.find(node->get_ref<const std::string&>());
-  if (entry_at == state->entries.end()) return std::string("InvalidStateError");
-  const CanvasEntry& entry = entry_at->second;
-  const auto surface_at = state->surfaces.find(entry.canvas_id);
-  CanvasSurface* surface = surface_at == state->surfaces.end() ? nullptr : &surface_at->second;
+  const std::optional<CanvasTarget> target = find_canvas(*state, node->get_ref<const std::string&>());
+  if (!target) return std::string("InvalidStateError");
+  const CanvasEntry& entry = *target->entry;
+  CanvasSurface* surface = target->surface;
   if (surface != nullptr && !surface->origin_clean) return std::string("SecurityError");
   if (entry.width == 0 || entry.height == 0) return std::monostate{};
   if (retained_surface_bytes(*state) > kRetainedSurfaceBudget) return std::string("QuotaExceededError");
@@ -94,8 +148,7 @@ CanvasPixelsAnswer read_canvas_pixels(CanvasRealm& realm, const nlohmann::json& 
   answer.height = entry.height;
   if (surface != nullptr) {
     ensure_backing_pixels(*surface);
-    surface->bitmap_backed = true;
-    surface->commands.clear();
+    make_bitmap_backed(*state, *surface);
     if (!surface->bitmap) return std::string("QuotaExceededError");
     answer.pixels = surface->bitmap->snapshot().pixels;
     answer.origin_clean = surface->origin_clean;

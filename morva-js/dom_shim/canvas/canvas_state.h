@@ -18,10 +18,14 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "morva-base/json/json.h"
+
 #include "morva-base/shared_cell.h"
+#include "morva-js/assets/asset_state.h"
 #include "morva-js/assets/rgba_bitmap.h"
 #include "morva-js/dom_shim/canvas/canvas_realm.h"
 #include "zog-draw/canvas2d/raster/paint.h"
+#include "zog-draw/canvas2d/text/fonts.h"
 #include "zog-draw/geometry/canvas_bitmap.h"
 #include "zog-draw/geometry/computations.h"
 
@@ -80,8 +84,13 @@ struct CanvasSurface {
   bool origin_clean = true;
 };
 
+struct CanvasRealmState;
+
 // Drops the pixels and the queue and gives the surface a new identity; flags as new. Revision and size stay.
-void clear_surface(CanvasSurface& surface);
+void clear_surface(CanvasRealmState& state, CanvasSurface& surface);
+
+// The bitmap becomes the whole picture: the queued rectangles are dropped (it already holds them).
+void make_bitmap_backed(CanvasRealmState& state, CanvasSurface& surface);
 
 struct CanvasRealmState {
   std::vector<CanvasContextDiagnostic> diagnostics;
@@ -100,6 +109,15 @@ struct CanvasRealmState {
   std::function<void(std::string_view node)> change_hook;
   std::function<std::optional<std::string>(std::string_view context_id)> context_policy;
   std::optional<base::SharedCell<web::ViewDocument>> document;
+  // Decoded images and WebGPU canvas read-back; absent in a page without asset support.
+  std::optional<base::SharedCell<AssetState>> asset_host;
+  // The fonts canvas text draws with, the page's registered faces among them; made on first use.
+  std::unique_ptr<zog::draw::canvas2d::CanvasFonts> fonts;
+
+  // Kept as surfaces are made, resized and drained, so that no native walks every surface per call: width ×
+  // height × 24 summed over the surfaces (saturating), and the rectangles queued on all of them.
+  std::uint64_t retained_bytes = 0;
+  std::size_t queued_rects = 0;
 
   // Tells the change hook, when there is one.
   void changed(std::string_view node) const {
@@ -117,17 +135,37 @@ inline constexpr std::size_t kMaxQueuedRects = 65536;
 inline constexpr std::size_t kMaxPatterns = 1024;
 inline constexpr std::uint64_t kMaxPatternBytes = 33554432;
 
+// The member of a request object, or null (also when the request is not an object).
+[[nodiscard]] const base::json::Json* request_member(const base::json::Json& object, const char* key);
+// A JSON integer that is not negative, as the natives read ids and counts.
+[[nodiscard]] std::optional<std::uint64_t> non_negative_integer(const base::json::Json* value);
+
 // The realm's state, made when it has none yet. Null for a disposed realm.
 [[nodiscard]] CanvasRealmState* canvas_state(CanvasRealm& realm);
 [[nodiscard]] const CanvasRealmState* canvas_state(const CanvasRealm& realm);
 
-// The page runtime's links: the live document (where canvas elements are found) and the hook told after a
-// canvas's pixels or surface changed. Nothing on a disposed realm.
+// The page runtime's links: the live document (where canvas elements are found), the hook told after a
+// canvas's pixels or surface changed, and the asset host (which links back weakly). Nothing on a disposed realm.
 void attach_canvas_document(CanvasRealm& realm, base::SharedCell<web::ViewDocument> document);
 void attach_canvas_change_hook(CanvasRealm& realm, std::function<void(std::string_view node)> hook);
+void attach_canvas_asset_host(const CanvasRealmHandle& realm, const base::SharedCell<AssetState>& assets);
 
 // Width × height × 24 summed over every surface, each product and the sum saturating.
 [[nodiscard]] std::uint64_t retained_surface_bytes(const CanvasRealmState& state);
+
+// Stores a new surface under the canvas id, counted in the gauge.
+CanvasSurface& add_surface(CanvasRealmState& state, std::uint64_t canvas_id, CanvasSurface surface);
+// Gives the surface a new size (it is cleared by the caller), keeping the gauge.
+void resize_surface(CanvasRealmState& state, CanvasSurface& surface, std::uint32_t width, std::uint32_t height);
+// Appends a rectangle to the surface's queue, counted.
+void queue_rect(CanvasRealmState& state, CanvasSurface& surface, const zog::draw::CanvasRectDraw& rect);
+
+// The canvas element's entry and its surface (null when it has no 2D surface), by node id text.
+struct CanvasTarget {
+  CanvasEntry* entry = nullptr;
+  CanvasSurface* surface = nullptr;
+};
+[[nodiscard]] std::optional<CanvasTarget> find_canvas(CanvasRealmState& state, std::string_view node);
 
 // Gives the surface its bitmap (zero-filled; opaque black without alpha) when it has none; a side of 0 or a
 // bitmap over 64 MiB leaves it without one.

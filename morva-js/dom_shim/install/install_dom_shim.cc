@@ -9,6 +9,7 @@
 
 #include "morva-js/dom_shim/canvas/canvas_color_native.h"
 #include "morva-js/dom_shim/canvas/canvas_context_natives.h"
+#include "morva-js/dom_shim/canvas/canvas_font_natives.h"
 #include "morva-js/dom_shim/canvas/canvas_paths_native.h"
 #include "morva-js/dom_shim/canvas/canvas_pixels_native.h"
 #include "morva-js/dom_shim/canvas/canvas_realm.h"
@@ -52,6 +53,8 @@ constexpr ShimScript kDynamicScripts{"morva:dynamic-scripts", &kDynamicScriptsSc
 constexpr ShimScript kLinkSheets{"morva:link-sheets", &kLinkSheetsScript};
 constexpr ShimScript kMedia{"morva:media", &kMediaScript};
 constexpr ShimScript kCanvasContext{"morva:canvas-context", &kCanvasContextScript};
+constexpr ShimScript kCanvasTextImages{"morva:canvas-text-images", &kCanvasTextImagesScript};
+constexpr ShimScript kCanvasFonts{"morva:canvas-fonts", &kCanvasFontsScript};
 constexpr ShimScript kCanvasElement{"morva:canvas-element", &kCanvasElementScript};
 constexpr ShimScript kUnavailableElements{"morva:unavailable-elements", &kUnavailableElementsScript};
 constexpr ShimScript kDocumentNode{"morva:document-node", &kDocumentNodeScript};
@@ -160,11 +163,12 @@ base::Result<void> install_canvas_natives(DomShimContext& context) {
   const CanvasRealmHandle& canvas = context.handles.canvas_realm;
   MORVA_TRY(install_canvas_state_native(context.realm, canvas));
   MORVA_TRY(install_canvas_lifecycle_natives(context.realm, canvas));
+  MORVA_TRY(install_canvas_font_natives(context.realm, canvas));
   MORVA_TRY(install_canvas_color_native(context.realm));
   MORVA_TRY(install_canvas_2d_native(context.realm, canvas));
   MORVA_TRY(install_canvas_paths_native(context.realm, canvas));
   MORVA_TRY(install_canvas_pixel_natives(context.realm, canvas));
-  return evaluate<&kCanvasContext, &kCanvasElement>(context);
+  return evaluate<&kCanvasContext, &kCanvasTextImages, &kCanvasElement, &kCanvasFonts>(context);
 }
 
 base::Result<void> open_permission_object(DomShimContext& context) {

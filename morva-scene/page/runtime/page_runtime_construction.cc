@@ -250,6 +250,8 @@ base::Result<void> dom_shim(ConstructionState& s) {
       js::install_dom_shim(s.engine->realm(), inputs, s.inputs.dom_bridge ? s.inputs.dom_bridge : own_bridge);
   if (!installed) return base::fail("failed to install DOM shim: " + installed.error().one_line());
   s.dom_shim = *installed;
+  // Canvas drawing reads decoded images from the page's assets, and canvas jobs read canvases back.
+  js::attach_canvas_asset_host(s.dom_shim.canvas_realm, s.engine->assets);
   // The canvas natives find canvas elements in the live document and tell the page which canvases to repaint.
   if (s.inputs.shared_documents) {
     auto canvas = s.dom_shim.canvas_realm.borrow_mut();

@@ -1,0 +1,196 @@
+#include "morva-js/dom_shim/canvas/canvas_draw_actions.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+
+#include "morva-js/assets/canvas_images.h"
+#include "zog-draw/canvas2d/raster/effects.h"
+#include "zog-draw/canvas2d/text/shape.h"
+#include "zog-draw/image/svg_raster.h"
+
+namespace morva::js {
+
+namespace {
+
+namespace c2d = zog::draw::canvas2d;
+using base::json::Json;
+
+CanvasActionAnswer value(Json v) { return {std::move(v), {}}; }
+CanvasActionAnswer error(std::string_view name) { return {std::nullopt, name}; }
+
+// Exactly N finite numbers.
+template <std::size_t N>
+std::optional<std::array<double, N>> finite_numbers(const Json* v) {
+  if (v == nullptr || !v->is_array() || v->size() != N) return std::nullopt;
+  std::array<double, N> out{};
+  for (std::size_t i = 0; i < N; ++i) {
+    if (!(*v)[i].is_number()) return std::nullopt;
+    out[i] = (*v)[i].get<double>();
+    if (!std::isfinite(out[i])) return std::nullopt;
+  }
+  return out;
+}
+
+// A rectangle with a negative side moved to start where it ends.
+c2d::Rect normalised(c2d::Rect r) {
+  if (r[2] < 0) {
+    r[0] += r[2];
+    r[2] = -r[2];
+  }
+  if (r[3] < 0) {
+    r[1] += r[3];
+    r[3] = -r[3];
+  }
+  return r;
+}
+
+// An SVG image rendered afresh at the pixels the draw will cover, so that it stays sharp under scaling. None when
+// the image is not SVG (or the page has no asset host); else the rendering or an error name.
+std::optional<std::variant<ResolvedImageSource, std::string_view>> svg_at_display_size(
+    const CanvasRealmState& state, const Json& source, const ResolvedImageSource& resolved,
+    const std::array<double, 4>& crop, const std::array<double, 4>& dest, const c2d::Matrix& m) {
+  const Json* image = request_member(source, "image");
+  if (!state.asset_host || image == nullptr || !image->is_number_unsigned()) return std::nullopt;
+  const auto assets = state.asset_host->borrow();
+  const auto svg = assets->image_extra_bytes.find(image->get<std::uint64_t>());
+  if (svg == assets->image_extra_bytes.end() || !svg->second) return std::nullopt;
+  const auto side = [](double length) {
+    return static_cast<std::uint32_t>(std::clamp(std::ceil(length), 1.0, double{zog::draw::kMaxSvgRasterSide}));
+  };
+  const std::uint32_t columns =
+      side(std::hypot(m[0], m[1]) * std::abs(dest[2]) * resolved.width / std::max(std::abs(crop[2]), 1.0));
+  const std::uint32_t rows =
+      side(std::hypot(m[2], m[3]) * std::abs(dest[3]) * resolved.height / std::max(std::abs(crop[3]), 1.0));
+  if (static_cast<std::uint64_t>(columns) * rows > zog::draw::kMaxSvgRasterPixels) return "QuotaExceededError";
+  const std::optional<zog::draw::SvgRaster> raster =
+      zog::draw::rasterize_svg_bytes(*svg->second, std::pair{columns, rows});
+  if (!raster || !raster->pixels) return "QuotaExceededError";
+  return ResolvedImageSource{raster->pixels, raster->width, raster->height, resolved.origin_clean};
+}
+
+}  // namespace
+
+CanvasActionAnswer canvas_text_action(CanvasRealmState& state, const Json& argument) {
+  const Json* style_json = request_member(argument, "style");
+  if (style_json == nullptr) return error("TypeError");
+  const base::Result<c2d::TextStyle> style = c2d::read_text_style(*style_json);
+  if (!style) return error("TypeError");
+  if (!state.fonts) state.fonts = c2d::create_canvas_font_system();
+  const Json* text = request_member(argument, "text");
+  if (text == nullptr || !text->is_string()) return error("TypeError");
+  std::expected<c2d::CanvasText, std::string_view> shaped =
+      c2d::rasterize_canvas_text(*state.fonts, text->get_ref<const std::string&>(), *style);
+  if (!shaped) return error(shaped.error() == "QuotaExceededError" ? "QuotaExceededError" : "InvalidStateError");
+  Json answer = Json::object();
+  answer["metrics"] = c2d::write_metrics(shaped->metrics);
+  answer["path"] = c2d::write_path(shaped->path);
+  return value(std::move(answer));
+}
+
+CanvasActionAnswer canvas_image_action(CanvasRealmState& state, const Json& argument) {
+  if (retained_surface_bytes(state) > kRetainedSurfaceBudget) return error("QuotaExceededError");
+  const Json* source = request_member(argument, "source");
+  if (source == nullptr || !source->is_object()) return error("TypeError");
+  Json once = *source;
+  once["temporary"] = true;
+  ResolvedImageAnswer answer = resolve_canvas_image_source(state, once);
+  if (const auto* refused = std::get_if<std::string_view>(&answer)) return error(*refused);
+  ResolvedImageSource resolved = std::get<ResolvedImageSource>(std::move(answer));
+
+  std::optional<std::array<double, 4>> dest = finite_numbers<4>(request_member(argument, "dest"));
+  if (!dest) return error("TypeError");
+  std::array<double, 4> crop{0, 0, static_cast<double>(resolved.width), static_cast<double>(resolved.height)};
+  if (const Json* crop_json = request_member(argument, "crop"); crop_json != nullptr && !crop_json->is_null()) {
+    const std::optional<std::array<double, 4>> given = finite_numbers<4>(crop_json);
+    if (!given) return error("TypeError");
+    crop = *given;
+  }
+  if (const Json* intrinsic = request_member(argument, "intrinsic"); intrinsic != nullptr && *intrinsic == true) {
+    (*dest)[2] = resolved.width;
+    (*dest)[3] = resolved.height;
+  }
+  if (crop[2] == 0 || crop[3] == 0 || (*dest)[2] == 0 || (*dest)[3] == 0) return value(nullptr);
+
+  const std::optional<std::uint64_t> canvas_id = non_negative_integer(request_member(argument, "id"));
+  if (!canvas_id) return error("TypeError");
+  const Json* clips_json = request_member(argument, "clips");
+  if (clips_json == nullptr) return error("TypeError");
+  base::Result<std::vector<c2d::Clip>> clips = c2d::read_clips(*clips_json);
+  if (!clips) return error("TypeError");
+  if (clips->size() > kMaxImageDrawClips) return error("QuotaExceededError");
+  const std::optional<std::array<double, 6>> transform = finite_numbers<6>(request_member(argument, "transform"));
+  if (!transform) return error("TypeError");
+  const c2d::Matrix& m = *transform;
+
+  if (auto svg = svg_at_display_size(state, *source, resolved, crop, *dest, m)) {
+    if (const auto* refused = std::get_if<std::string_view>(&*svg)) return error(*refused);
+    ResolvedImageSource rendered = std::get<ResolvedImageSource>(std::move(*svg));
+    const double sx = static_cast<double>(rendered.width) / resolved.width;
+    const double sy = static_cast<double>(rendered.height) / resolved.height;
+    crop = {crop[0] * sx, crop[1] * sy, crop[2] * sx, crop[3] * sy};
+    resolved = std::move(rendered);
+  }
+
+  const Json* alpha = request_member(argument, "alpha");
+  if (alpha == nullptr || !alpha->is_number() || !(alpha->get<double>() >= 0 && alpha->get<double>() <= 1)) {
+    return error("TypeError");
+  }
+  const auto target = state.surfaces.find(*canvas_id);
+  if (target == state.surfaces.end()) return error("InvalidStateError");
+  CanvasSurface& surface = target->second;
+  ensure_backing_pixels(surface);
+  if (!resolved.origin_clean) surface.origin_clean = false;
+
+  if (surface.bitmap) {
+    const Json* effects_json = request_member(argument, "effects");
+    if (effects_json == nullptr) return error("TypeError");
+    base::Result<c2d::Effects> effects = c2d::read_effects(*effects_json);
+    if (!effects) return error("TypeError");
+    const c2d::Rect s = normalised(crop);
+    const c2d::Rect d = normalised(*dest);
+    const double x0 = std::max(s[0], 0.0);
+    const double x1 = std::min(s[0] + s[2], static_cast<double>(resolved.width));
+    const double y0 = std::max(s[1], 0.0);
+    const double y1 = std::min(s[1] + s[3], static_cast<double>(resolved.height));
+    if (x0 < x1 && y0 < y1) {
+      const double left = d[0] + (x0 - s[0]) * d[2] / s[2];
+      const double right = left + (x1 - x0) * d[2] / s[2];
+      const double top = d[1] + (y0 - s[1]) * d[3] / s[3];
+      const double bottom = top + (y1 - y0) * d[3] / s[3];
+      const auto corner = [&m](int op, double x, double y) {
+        return c2d::PathCommand{static_cast<double>(op), m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]};
+      };
+      c2d::Draw draw;
+      draw.path = {corner(0, left, top), corner(1, right, top), corner(1, right, bottom), corner(1, left, bottom),
+                   {4}};
+      draw.rule = "nonzero";
+      draw.transform = m;
+      draw.clips = std::move(*clips);
+      draw.paint.kind = c2d::PaintKind::Image;
+      draw.paint.image = 0;
+      draw.paint.matrix = m;
+      draw.paint.source = s;
+      draw.paint.dest = d;
+      const Json* smooth = request_member(argument, "smooth");
+      draw.paint.smooth = smooth == nullptr || !smooth->is_boolean() || smooth->get<bool>();
+      draw.alpha = alpha->get<double>();
+      draw.effects = std::move(*effects);
+      const c2d::CanvasImages images{{0, zog::draw::CanvasImage{resolved.pixels, resolved.width, resolved.height}}};
+      if (c2d::raster_canvas_draw_with_effects(*surface.bitmap, draw, images)) return error("QuotaExceededError");
+    }
+  }
+  make_bitmap_backed(state, surface);
+  surface.upload_pending = true;
+  if (state.change_hook) {
+    const Json* node = request_member(argument, "node");
+    if (node == nullptr || !node->is_string()) return error("TypeError");
+    state.change_hook(node->get_ref<const std::string&>());
+  }
+  return value(nullptr);
+}
+
+}  // namespace morva::js

@@ -1,0 +1,29 @@
+// The two actions of the path native that reach beyond paths: "text" (measureText, and the glyph outlines that
+// fillText and strokeText draw) and "image" (drawImage), with the answer form every action of that native shares.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "morva-base/json/json.h"
+#include "morva-js/dom_shim/canvas/canvas_state.h"
+
+namespace morva::js {
+
+// {"value": v} or {"error": name}.
+struct CanvasActionAnswer {
+  std::optional<base::json::Json> value;
+  std::string_view error;
+};
+
+// {"metrics": the twelve measureText numbers, "path": the outlines at the text's anchor} for {text, style}.
+[[nodiscard]] CanvasActionAnswer canvas_text_action(CanvasRealmState& state, const base::json::Json& argument);
+
+// Draws the request's source, cropped and placed, into the target canvas; value null.
+[[nodiscard]] CanvasActionAnswer canvas_image_action(CanvasRealmState& state, const base::json::Json& argument);
+
+inline constexpr std::size_t kMaxImageDrawClips = 256;
+
+}  // namespace morva::js

@@ -1,0 +1,270 @@
+// The 2D context's text, images and filters: `fillText`, `strokeText`, `measureText` (over the natives' shaped
+// outlines and metrics), `drawImage`, the text settings the shaper reads, focus rings and the `filter` chain.
+(function () {
+  'use strict';
+  var g = globalThis;
+  var I = g.__morva_canvas2dInternals;
+  if (!I || !I.proto) return;
+  var proto = I.proto;
+  var MAX_FILTERS = 64;
+
+  function accessor(name, get, set) {
+    Object.defineProperty(proto, name, {
+      get: function () { return get(I.record(this).state); },
+      set: function (value) { set(I.record(this), value); },
+      enumerable: true,
+      configurable: true,
+    });
+  }
+  function keyword(name, list) {
+    accessor(name, function (s) { return s[name]; }, function (r, value) {
+      var t = String(value);
+      if (list.indexOf(t) >= 0) r.state[name] = t;
+    });
+  }
+  keyword('fontKerning', ['auto', 'normal', 'none']);
+  keyword('fontStretch', ['ultra-condensed', 'extra-condensed', 'condensed', 'semi-condensed', 'normal',
+    'semi-expanded', 'expanded', 'extra-expanded', 'ultra-expanded']);
+  keyword('fontVariantCaps', ['normal', 'small-caps', 'all-small-caps', 'petite-caps', 'all-petite-caps',
+    'unicase', 'titling-caps']);
+  keyword('textRendering', ['auto', 'optimizeSpeed', 'optimizeLegibility', 'geometricPrecision']);
+  accessor('lang', function (s) { return s.lang; }, function (r, value) { r.state.lang = String(value); });
+
+  var SPACING_UNITS = { px: 1, pt: 4 / 3, rem: 16 };
+  function spacing(name, key) {
+    accessor(name, function (s) { return s[name]; }, function (r, value) {
+      var m = /^\s*(-?(?:\d+\.?\d*|\.\d+)(?:e[+-]?\d+)?)(px|pt|em|rem)\s*$/i.exec(String(value));
+      if (!m) return;
+      var unit = m[2].toLowerCase();
+      var pixels = Number(m[1]) * (unit === 'em' ? r.state.fontData.size : SPACING_UNITS[unit]);
+      if (!isFinite(pixels)) return;
+      r.state[name] = Number(m[1]) + unit;
+      r.state[key] = pixels;
+    });
+  }
+  spacing('letterSpacing', 'letter');
+  spacing('wordSpacing', 'word');
+
+  // ---- Text ----
+
+  function computed(el, property) {
+    try {
+      if (el && typeof g.getComputedStyle === 'function') return String(g.getComputedStyle(el)[property] || '');
+    } catch (e) { /* no style for a detached canvas */ }
+    return '';
+  }
+  function langOf(r) {
+    if (r.state.lang !== 'inherit') return r.state.lang;
+    var root = g.document && g.document.documentElement;
+    return (r.canvas && r.canvas.lang) || (root && root.lang) || 'en';
+  }
+  function styleOf(r) {
+    var s = r.state, f = s.fontData;
+    var direction = s.direction;
+    if (direction === 'inherit') direction = computed(r.canvas, 'direction') === 'rtl' ? 'rtl' : 'ltr';
+    return { families: f.families.slice(), size: f.size, weight: f.weight, italic: f.italic, direction: direction,
+      align: s.textAlign, baseline: s.textBaseline, kerning: s.fontKerning, stretch: s.fontStretch,
+      caps: s.fontVariantCaps, rendering: s.textRendering, letter: s.letter, word: s.word, lang: langOf(r) };
+  }
+  // The text with its white space made spaces, shaped in the current font.
+  function shaped(r, text) {
+    var prepared = String(text).replace(/[\t\n\f\r]/g, ' ');
+    if (typeof g.__morva_canvasUseFont === 'function') g.__morva_canvasUseFont(r.state.font, prepared);
+    return I.paths('text', { text: prepared, style: styleOf(r) });
+  }
+
+  var METRICS = ['width', 'actualBoundingBoxLeft', 'actualBoundingBoxRight', 'actualBoundingBoxAscent',
+    'actualBoundingBoxDescent', 'fontBoundingBoxAscent', 'fontBoundingBoxDescent', 'emHeightAscent',
+    'emHeightDescent', 'hangingBaseline', 'alphabeticBaseline', 'ideographicBaseline'];
+  var metricsOf = new WeakMap();
+  function TextMetrics() { throw new TypeError('Illegal constructor'); }
+  METRICS.forEach(function (name) {
+    Object.defineProperty(TextMetrics.prototype, name, {
+      get: function () {
+        var m = metricsOf.get(this);
+        if (!m) throw new TypeError('Illegal TextMetrics receiver');
+        return m[name];
+      },
+      enumerable: true,
+      configurable: true,
+    });
+  });
+  Object.defineProperty(TextMetrics.prototype, Symbol.toStringTag, { value: 'TextMetrics', configurable: true });
+  g.TextMetrics = TextMetrics;
+
+  proto.measureText = function measureText(text) {
+    var r = I.record(this);
+    I.needs(arguments, 1);
+    var metrics = Object.create(TextMetrics.prototype);
+    metricsOf.set(metrics, shaped(r, text).metrics);
+    return metrics;
+  };
+  function drawText(ctx, args, stroking) {
+    var r = I.record(ctx);
+    I.needs(args, 3);
+    var x = Number(args[1]), y = Number(args[2]);
+    if (!I.finite(x, y)) return;
+    var maxWidth = null;
+    if (args.length > 3 && args[3] !== undefined) {
+      maxWidth = Number(args[3]);
+      if (!isFinite(maxWidth) || maxWidth <= 0) return;
+    }
+    var s = r.state;
+    if (s.fontData.size === 0 || I.singular(s.transform)) return;
+    var answer = shaped(r, args[0]);
+    var width = answer.metrics.width;
+    var squeeze = maxWidth !== null && width > maxWidth ? maxWidth / width : 1;
+    var placement = I.product(s.transform, [squeeze, 0, 0, 1, x, y]);
+    var commands = answer.path.map(function (c) { return I.mapCommand(c, placement); });
+    if (!commands.length) return;
+    I.pathDraw(r, commands, 'nonzero', stroking, false, stroking ? placement : undefined);
+  }
+  proto.fillText = function fillText(text, x, y, maxWidth) { drawText(this, arguments, false); };
+  proto.strokeText = function strokeText(text, x, y, maxWidth) { drawText(this, arguments, true); };
+
+  // ---- Focus rings ----
+
+  // A focused fallback element of the canvas gets a ring along the path: white 3 px under black 1 px.
+  proto.drawFocusIfNeeded = function drawFocusIfNeeded(a, b) {
+    var r = I.record(this);
+    var explicit = I.isPath2D(a);
+    I.needs(arguments, explicit ? 2 : 1);
+    var element = explicit ? b : a;
+    if (!element || element === r.canvas || typeof r.canvas.contains !== 'function' || !r.canvas.contains(element)) {
+      return;
+    }
+    if (!g.document || g.document.activeElement !== element) return;
+    var commands = I.commandsOf(r, explicit ? a : undefined);
+    var quiet = { composite: 'source-over', shadow: [0, 0, 0, 0], blur: 0, offset: [0, 0], filters: [] };
+    [[3, [1, 1, 1, 1]], [1, [0, 0, 0, 1]]].forEach(function (ring) {
+      I.paths('draw', { node: r.node, draw: { path: commands, rule: 'nonzero',
+        stroke: { width: ring[0], cap: 'round', join: 'round', miter: 10, dash: [], offset: 0 },
+        transform: [1, 0, 0, 1, 0, 0], clips: r.state.clips.slice(), paint: { kind: 'solid', color: ring[1] },
+        alpha: 1, clear: false, effects: quiet } });
+    });
+    if (typeof r.canvas.scrollIntoView === 'function') r.canvas.scrollIntoView({ block: 'nearest' });
+  };
+
+  // ---- Images ----
+
+  proto.drawImage = function drawImage(image) {
+    var r = I.record(this);
+    var count = arguments.length;
+    if (count !== 3 && count !== 5 && count !== 9) throw new TypeError('Invalid drawImage overload');
+    var source = I.imageSourceOf(image, 'Empty canvas image');
+    if (!source) return;
+    var v = Array.prototype.slice.call(arguments, 1).map(Number);
+    if (!I.finite.apply(null, v)) return;
+    var crop = null, dest = v, intrinsic = false;
+    if (count === 3) {
+      dest = [v[0], v[1], 0, 0];
+      intrinsic = true;
+    } else if (count === 9) {
+      crop = v.slice(0, 4);
+      dest = v.slice(4);
+    }
+    var s = r.state;
+    I.paths('image', { source: source, node: r.node, id: Number(r.snapshot.id), crop: crop, dest: dest,
+      intrinsic: intrinsic, transform: s.transform.slice(), clips: s.clips.slice(), alpha: s.globalAlpha,
+      smooth: s.imageSmoothingEnabled, quality: s.imageSmoothingQuality, effects: I.effectsOf(s) });
+  };
+
+  // ---- Filters ----
+
+  function unsupported(message) { return I.domError(message, 'NotSupportedError'); }
+  var LENGTH_UNITS = { px: 1, pt: 4 / 3, pc: 16, in: 96, cm: 96 / 2.54, mm: 96 / 25.4, q: 96 / 101.6 };
+  function length(text, r) {
+    var m = /^(-?(?:\d+\.?\d*|\.\d+)(?:e[+-]?\d+)?)([a-z]*)$/i.exec(text);
+    if (!m) return null;
+    var n = Number(m[1]), unit = m[2].toLowerCase();
+    if (unit === '') return n === 0 ? 0 : null;
+    if (unit === 'ex' || unit === 'ch') throw unsupported('Canvas filter font-relative lengths require shared font metrics');
+    if (unit === 'em') return n * I.fontSizeOf(r.canvas);
+    if (unit === 'rem') return n * I.fontSizeOf(g.document && g.document.documentElement);
+    return LENGTH_UNITS[unit] === undefined ? null : n * LENGTH_UNITS[unit];
+  }
+  var ANGLE_UNITS = { deg: Math.PI / 180, rad: 1, grad: Math.PI / 200, turn: 2 * Math.PI };
+  function angle(text) {
+    if (text === '') return 0;
+    var m = /^(-?(?:\d+\.?\d*|\.\d+)(?:e[+-]?\d+)?)([a-z]*)$/i.exec(text);
+    if (!m) return null;
+    var n = Number(m[1]), unit = m[2].toLowerCase();
+    if (unit === '') return n === 0 ? 0 : null;
+    return ANGLE_UNITS[unit] === undefined ? null : n * ANGLE_UNITS[unit];
+  }
+  function amount(text) {
+    if (text === '') return 1;
+    var m = /^((?:\d+\.?\d*|\.\d+)(?:e[+-]?\d+)?)(%?)$/i.exec(text);
+    if (!m) return null;
+    return m[2] ? Number(m[1]) / 100 : Number(m[1]);
+  }
+  // The arguments of drop-shadow: lengths and at most one colour (which may hold spaces inside its parentheses).
+  function shadowFilter(text, r) {
+    var parts = text.match(/[a-z-]+\([^)]*\)|#[0-9a-f]+|[^\s]+/gi) || [];
+    var lengths = [], color = null;
+    for (var i = 0; i < parts.length; ++i) {
+      var n = /^[-.\d]/.test(parts[i]) ? length(parts[i], r) : null;
+      if (n !== null) {
+        lengths.push(n);
+        continue;
+      }
+      if (color) return null;
+      color = I.parseColor(parts[i], r.canvas);
+      if (!color) return null;
+    }
+    if (lengths.length < 2 || lengths.length > 3 || (lengths.length === 3 && lengths[2] < 0)) return null;
+    if (!color) color = I.parseColor(I.computedColor(r.canvas), null) || [0, 0, 0, 1];
+    return { kind: 'drop-shadow', value: lengths[2] || 0, offset: [lengths[0], lengths[1]], color: color };
+  }
+  // The filter list of a filter text, or null for a text the setter ignores.
+  function parseFilters(text, r) {
+    var out = [];
+    var rest = text.trim();
+    while (rest) {
+      var m = /^([a-z-]+)\(/i.exec(rest);
+      if (!m) return null;
+      var depth = 0, end = -1;
+      for (var i = m[0].length - 1; i < rest.length; ++i) {
+        if (rest[i] === '(') ++depth;
+        else if (rest[i] === ')' && --depth === 0) { end = i; break; }
+      }
+      if (end < 0) return null;
+      var name = m[1].toLowerCase();
+      var arg = rest.slice(m[0].length, end).trim();
+      rest = rest.slice(end + 1).trim();
+      if (name === 'url') throw unsupported('Canvas SVG filter references require the SVG filter-resource integration');
+      if (/\b(calc|min|max|clamp)\s*\(/i.test(arg)) {
+        throw unsupported('Canvas filter CSS math requires the shared CSS numeric-value evaluator');
+      }
+      var filter = null;
+      if (name === 'blur') {
+        var radius = arg === '' ? 0 : length(arg, r);
+        if (radius !== null && radius >= 0) filter = { kind: 'blur', value: radius };
+      } else if (name === 'drop-shadow') {
+        filter = shadowFilter(arg, r);
+      } else if (name === 'hue-rotate') {
+        var turn = angle(arg);
+        if (turn !== null) filter = { kind: 'hue-rotate', value: turn };
+      } else if (['brightness', 'contrast', 'grayscale', 'invert', 'opacity', 'saturate', 'sepia'].indexOf(name) >= 0) {
+        var value = amount(arg);
+        if (value !== null) filter = { kind: name, value: value };
+      }
+      if (!filter) return null;
+      out.push(Object.assign({ offset: [0, 0], color: [0, 0, 0, 0] }, filter));
+    }
+    return out;
+  }
+  accessor('filter', function (s) { return s.filter; }, function (r, value) {
+    var text = String(value);
+    if (text.trim() === 'none') {
+      r.state.filter = 'none';
+      r.state.filters = [];
+      return;
+    }
+    var filters = parseFilters(text, r);
+    if (!filters || !filters.length) return;
+    if (filters.length > MAX_FILTERS) throw I.domError('Canvas filter chain limit', 'QuotaExceededError');
+    r.state.filter = text;
+    r.state.filters = filters;
+  });
+})();
