@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "morva-gpu-service/logical_device/commands.h"
 #include "morva-js/webgpu/state/asynchronous.h"
 
 namespace morva::js {
@@ -237,8 +238,10 @@ Json write_buffer(WebGpuHost& host, GpuToken buffer_token, double offset_number,
   if (!submission) return scope.finish(failure_record(kElsewhere));
   if (logical.queue() && entry->native) {
     wgpuQueueWriteBuffer(logical.queue(), entry->native->get(), offset, bytes->data(), bytes->size());
-    wgpuQueueSubmit(logical.queue(), 0, nullptr);
+    gpu::flush_queue_writes(logical.queue());
   }
+  // The leases return when the GPU has taken the bytes, so a page writing faster than the GPU runs into its
+  // transfer budget instead of queueing without bound.
   gpu::on_submitted_work_done(logical, {*std::move(transfer), *std::move(submission)});
   return scope.finish(done);
 }
