@@ -54,6 +54,12 @@ struct TextureViewRecord {
   std::optional<gpu::ResourceHandle> native;
 };
 
+// A shader module; `native` is its module in the logical device's table, none when it failed to compile or the page
+// has no GPU.
+struct ShaderModuleRecord {
+  std::optional<gpu::ResourceHandle> native;
+};
+
 enum class MapState : std::uint8_t { Unmapped, Pending, Mapped };
 [[nodiscard]] std::string_view map_state_name(MapState state);
 
