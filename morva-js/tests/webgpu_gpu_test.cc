@@ -13,6 +13,7 @@
 #include "morva-js/webgpu/state/asynchronous.h"
 #include "morva-js/webgpu/state/buffers.h"
 #include "morva-js/webgpu/state/devices.h"
+#include "morva-js/webgpu/state/samplers.h"
 #include "morva-js/webgpu/state/shaders.h"
 #include "morva-webgpu/page_device.h"
 #include "platform/webgpu/testing/dawn_test_support.h"
@@ -160,6 +161,47 @@ TEST_F(WebGpuShaderGpuTest, ASourceOverTheShaderSourceLimitIsRefusedBeforeCompil
   EXPECT_FALSE(refused.contains("token"));
   EXPECT_EQ(host_.next_token, next_token);
   EXPECT_EQ(shader(std::string(1048576, ' ')).at("result"), "ok") << "the limit itself is admitted";
+}
+
+}  // namespace
+}  // namespace morva::js
+
+namespace morva::js {
+namespace {
+
+// Samplers: the page's type errors for names it may not give, the anisotropy rounded with ties to even, and no
+// native sampler (so a failed creation) for an anisotropy of 0.
+using WebGpuSamplerGpuTest = WebGpuBufferGpuTest;
+
+TEST_F(WebGpuSamplerGpuTest, SamplerDescriptorsAreCheckedAndOnlyRealSamplersSucceed) {
+  const struct {
+    const char* descriptor;
+    const char* result;
+    const char* error;
+  } cases[] = {
+      {"{}", "ok", nullptr},
+      {R"({"addressModeU":"","magFilter":"","compare":""})", "ok", nullptr},
+      {R"({"addressModeV":"mirror-repeat","compare":"less-equal","lodMaxClamp":4})", "ok", nullptr},
+      {R"({"maxAnisotropy":100,"magFilter":"linear","minFilter":"linear","mipmapFilter":"linear"})", "ok", nullptr},
+      {R"({"maxAnisotropy":0.5})", "invalid", "resource creation failed: invalid, destroyed, or cross-device dependency"},
+      {R"({"addressModeU":"clamp"})", "type-error", R"(invalid enum value "clamp" for GPUAddressMode)"},
+      {R"({"addressModeW":"repeat","minFilter":"cubic"})", "type-error", R"(invalid enum value "cubic" for GPUFilterMode)"},
+      {R"({"compare":"sometimes"})", "type-error", "invalid GPUCompareFunction sometimes"},
+  };
+  for (const auto& c : cases) {
+    const Json created = create_sampler(host_, device_, c.descriptor);
+    EXPECT_EQ(created.at("result"), c.result) << c.descriptor << " " << created.dump();
+    if (c.error) {
+      EXPECT_EQ(created.value("error", ""), c.error) << c.descriptor;
+      EXPECT_FALSE(created.contains("token") && resolve_record<SamplerRecord>(host_, created.at("token")) != nullptr)
+          << c.descriptor;
+    } else {
+      const SamplerRecord* record = resolve_record<SamplerRecord>(host_, created.at("token").get<GpuToken>());
+      ASSERT_NE(record, nullptr) << c.descriptor;
+      EXPECT_TRUE(record->native.has_value()) << c.descriptor;
+    }
+  }
+  EXPECT_EQ(create_sampler(host_, 9999, "{}").at("result"), "invalid") << "a device that was never made is lost";
 }
 
 }  // namespace

@@ -967,8 +967,10 @@
         const created = parse(N.createSampler(token, JSON.stringify(samplerRequest(descriptor || {})))) || {};
         if (created.result === 'type-error') throw new TypeError(created.error);
         if (created.result === 'invalid-device') throw gpuError('OperationError', 'device is invalid');
-        if (created.error) throw gpuError('OperationError', created.error);
-        return gpuWrap(labelled(created.token, created.label), 'GPUSampler');
+        if (created.error) deliver(answerError(created));
+        const sampler = gpuWrap(labelled(created.token, created.label), 'GPUSampler');
+        if (TOKEN_FINALIZERS && created.token !== undefined) TOKEN_FINALIZERS.register(sampler, created.token);
+        return sampler;
       },
       createBindGroup: notBuilt('createBindGroup'),
       createBindGroupLayout: notBuilt('createBindGroupLayout'),

@@ -60,6 +60,11 @@ struct ShaderModuleRecord {
   std::optional<gpu::ResourceHandle> native;
 };
 
+// A sampler; `native` is its sampler in the logical device's table, none for an anisotropy of 0 or without a GPU.
+struct SamplerRecord {
+  std::optional<gpu::ResourceHandle> native;
+};
+
 enum class MapState : std::uint8_t { Unmapped, Pending, Mapped };
 [[nodiscard]] std::string_view map_state_name(MapState state);
 
