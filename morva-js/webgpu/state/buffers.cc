@@ -77,8 +77,7 @@ std::optional<std::string> buffer_validation_message(std::uint32_t usage, std::u
 }
 
 Json create_buffer(WebGpuHost& host, GpuToken device_token, std::string_view descriptor_json) {
-  const Json parsed = parse_json_argument(descriptor_json, Json::object());
-  const Json descriptor = parsed.is_object() ? parsed : Json::object();
+  const Json descriptor = descriptor_object(descriptor_json);
   CreationScope scope(host, device_token, ScopeForm::Creating);
 
   const DeviceRecord* device = resolve_record<DeviceRecord>(host, scope.device());

@@ -168,6 +168,8 @@ void erase_custody(WebGpuHost& host, GpuToken token);
 [[nodiscard]] base::json::Json failure_record(std::string_view message);
 // The JSON a native received, or `fallback` when the text does not parse.
 [[nodiscard]] base::json::Json parse_json_argument(std::string_view text, base::json::Json fallback);
+// A descriptor argument: the object the text holds, else an empty object.
+[[nodiscard]] base::json::Json descriptor_object(std::string_view text);
 
 // Creating scopes count a token issued with no native object as a failed creation; writing scopes do not.
 enum class ScopeForm : std::uint8_t { Creating, Writing };

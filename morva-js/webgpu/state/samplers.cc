@@ -40,8 +40,7 @@ std::uint32_t rounded_anisotropy(double value) {
 }  // namespace
 
 Json create_sampler(WebGpuHost& host, GpuToken device_token, std::string_view descriptor_json) {
-  const Json parsed = parse_json_argument(descriptor_json, Json::object());
-  const Json descriptor = parsed.is_object() ? parsed : Json::object();
+  const Json descriptor = descriptor_object(descriptor_json);
   CreationScope scope(host, device_token, ScopeForm::Creating);
   if (resolve_record<DeviceRecord>(host, scope.device()) == nullptr) {
     return scope.finish(Json{{"result", "invalid-device"}});

@@ -36,8 +36,7 @@ Json messages_json(const std::vector<webgpu::CompilationMessage>& messages) {
 }  // namespace
 
 Json create_shader_module(WebGpuHost& host, GpuToken device_token, std::string_view descriptor_json) {
-  const Json parsed = parse_json_argument(descriptor_json, Json::object());
-  const Json descriptor = parsed.is_object() ? parsed : Json::object();
+  const Json descriptor = descriptor_object(descriptor_json);
   CreationScope scope(host, device_token, ScopeForm::Creating);
   if (resolve_record<DeviceRecord>(host, scope.device()) == nullptr) {
     return scope.finish(Json{{"result", "invalid-device"}});
