@@ -70,7 +70,8 @@ TEST(ScriptEngineTest, LaterEnginesCompileTheBuiltInScriptsFromTheProcesssCodeCa
   const BuiltinCompileCounts before = builtin_compile_counts();
   ScriptEngine cached = make_engine();
   const BuiltinCompileCounts after = builtin_compile_counts();
-  EXPECT_EQ(after.from_cache - before.from_cache, 4u);  // browser-compat, namespace, asset-job, WebGPU
+  // browser-compat, namespace, asset-job, and WebGPU's bound-host check, constants freeze and on-demand stand-in
+  EXPECT_EQ(after.from_cache - before.from_cache, 6u);
   EXPECT_EQ(after.cache_rejected, before.cache_rejected);
   ScriptEngine uncached = make_engine("https://app.test/", EngineOptions{.use_code_cache = false});
   EXPECT_EQ(builtin_compile_counts().from_cache, after.from_cache);

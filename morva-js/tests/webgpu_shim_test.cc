@@ -228,6 +228,30 @@ TEST(WebGpuInstallTest, AnEngineIsBoundToOneHostAndItsConstantsAreFrozen) {
   EXPECT_EQ(run(engine, "String(a)"), "null");
 }
 
+// The shim runs when the page first touches one of its globals, whichever it is, and then every global it defines
+// stands where the stand-in named it: no name of the shim is missing until something else runs it.
+TEST(WebGpuInstallTest, TheShimRunsOnFirstTouchOfAnyOfItsGlobals) {
+  const char* kOwnNames = "Object.getOwnPropertyNames(globalThis).filter((n) => /^(GPU|WGSL|__morva_wgpu_)/.test(n))";
+  const char* kUntouched = "typeof __morva_wgpu_ready + ' ' + typeof __morva_wgpu_shutdown + ' ' +"
+                           " typeof Object.getOwnPropertyDescriptor(globalThis, 'GPUDevice').get";
+  for (const char* touch : {"navigator.gpu", "GPUDevice", "GPUValidationError", "__morva_wgpu_pump"}) {
+    ScriptEngine engine = testing::make_engine();
+    EXPECT_EQ(run(engine, kUntouched), "undefined undefined function") << touch;
+    ASSERT_EQ(run(engine, std::string("globalThis.before = ") + kOwnNames + "; 1"), "1");
+    EXPECT_EQ(run(engine, std::string("typeof ") + touch), std::string(touch) == "navigator.gpu" ? "object" : "function");
+    EXPECT_EQ(run(engine, std::string(kOwnNames) +
+                              ".filter((n) => !before.includes(n) && !/^__morva_wgpu_(ready|collect|runTask|pending|"
+                              "shutdown|canvasExpire|canvasDispose)$/.test(n)).join()"),
+              "")
+        << touch;
+    EXPECT_EQ(run(engine, "typeof __morva_wgpu_ready + ' ' + (navigator.gpu instanceof GPU) + ' ' +"
+                          " typeof Object.getOwnPropertyDescriptor(globalThis, 'GPUDevice').value + ' ' +"
+                          " __morva_wgpu_hostId"),
+              "function true function " + std::to_string(engine.webgpu.borrow()->host_id))
+        << touch;
+  }
+}
+
 TEST(WebGpuInstallTest, PagesOverTheRealNativesGetDevicesBuffersAndErrors) {
   CountingEngine e;
   EXPECT_EQ(e.settle_out("device.pushErrorScope('validation'); device.createBuffer({ size: 4, usage: 0 });"

@@ -11,6 +11,8 @@
 #include "morva-js/webgpu/state/asynchronous.h"
 #include "morva-js/webgpu/state/buffers.h"
 #include "morva-js/webgpu/state/devices.h"
+#include "morva-js/webgpu/state/samplers.h"
+#include "morva-js/webgpu/state/shaders.h"
 #include "morva-webgpu/name_tables.h"
 
 namespace morva::js {
@@ -133,6 +135,20 @@ std::optional<Body> native_body(std::string_view name) {
       const GpuToken device = arg_token(args, 0);
       const std::string descriptor = native_arg_string(args, 1);
       return json_answer(create_buffer(*host.borrow_mut(), device, descriptor));
+    };
+  }
+  if (name == "__morva_wgpu_createSampler") {
+    return [](const Host& host, const NativeArgs& args) -> base::Result<ScriptValue> {
+      const GpuToken device = arg_token(args, 0);
+      const std::string descriptor = native_arg_string(args, 1);
+      return json_answer(create_sampler(*host.borrow_mut(), device, descriptor));
+    };
+  }
+  if (name == "__morva_wgpu_createShaderModule") {
+    return [](const Host& host, const NativeArgs& args) -> base::Result<ScriptValue> {
+      const GpuToken device = arg_token(args, 0);
+      const std::string descriptor = native_arg_string(args, 1);
+      return json_answer(create_shader_module(*host.borrow_mut(), device, descriptor));
     };
   }
   if (name == "__morva_wgpu_destroyBuffer") {

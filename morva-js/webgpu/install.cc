@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "morva-js/engine/v8/native.h"
 #include "morva-js/webgpu/bindings.h"
 #include "morva-js/webgpu/webgpu_scripts.h"
 
@@ -46,7 +47,7 @@ std::uint64_t saturate_to_u64(double value) {
 }  // namespace
 
 base::Result<void> install_webgpu(EngineRealm& realm, const base::SharedCell<WebGpuHost>& host) {
-  MORVA_TRY_ASSIGN(ScriptValue bound, eval_script(realm, "globalThis.__morva_wgpu_hostId||0"));
+  MORVA_TRY_ASSIGN(ScriptValue bound, eval_builtin_script(realm, "morva:webgpu-bound", "globalThis.__morva_wgpu_hostId||0"));
   MORVA_TRY_ASSIGN(const double bound_number, value_to_f64(realm, bound));
   const std::uint64_t bound_id = saturate_to_u64(bound_number);
   const std::uint64_t host_id = host.borrow()->host_id;
@@ -63,11 +64,17 @@ base::Result<void> install_webgpu(EngineRealm& realm, const base::SharedCell<Web
     MORVA_TRY(set_global(realm, object.global, std::move(built)));
     freeze += "Object.freeze(globalThis." + std::string(object.global) + ");";
   }
-  MORVA_TRY(eval_script(realm, freeze));
+  // Both texts are the same in every realm: the code cache serves them.
+  MORVA_TRY(eval_builtin_script(realm, "morva:webgpu-freeze", freeze));
   MORVA_TRY(register_webgpu_natives(realm, host));
 
+  // The shim itself runs when the page first touches what it defines; the realm outlives its natives.
+  MORVA_TRY(register_global_fn(realm, "__morva_wgpu_loadShim", [&realm](const NativeArgs&) -> base::Result<ScriptValue> {
+    MORVA_TRY(eval_builtin_script(realm, "morva:webgpu", kWebgpuShimScript));
+    return ScriptValue::undefined();
+  }));
   MORVA_TRY(set_global(realm, "__morva_wgpu_installingHostId", ScriptValue::number(static_cast<double>(host_id))));
-  MORVA_TRY(eval_builtin_script(realm, "morva:webgpu", kWebgpuShimScript));
+  MORVA_TRY(eval_builtin_script(realm, "morva:webgpu-on-demand", kWebgpuOnDemandScript));
   return {};
 }
 

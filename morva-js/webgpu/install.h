@@ -9,7 +9,8 @@
 
 namespace morva::js {
 
-// Installs once per engine; again with the same host does nothing; with another host fails with "a different
+// Installs once per engine (the shim itself runs when the page first touches navigator.gpu, a GPU interface or
+// one of the shim's entry points); again with the same host does nothing; with another host fails with "a different
 // WebGPU realm is already bound to this engine". Nothing is rolled back on a failure.
 [[nodiscard]] base::Result<void> install_webgpu(EngineRealm& realm, const base::SharedCell<WebGpuHost>& host);
 

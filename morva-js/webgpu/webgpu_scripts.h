@@ -7,6 +7,9 @@ namespace morva::js {
 
 // Runs once per realm with the host id in `__morva_wgpu_installingHostId`, which it removes.
 extern const std::string_view kWebgpuShimScript;
+// Runs at installation with the same global and the shim's loader in `__morva_wgpu_loadShim`: stands in for the
+// shim's globals until one of them is touched.
+extern const std::string_view kWebgpuOnDemandScript;
 // The Babylon profile's diagnostic contract, a JSON document.
 extern const std::string_view kBabylonWebgpuContractScript;
 

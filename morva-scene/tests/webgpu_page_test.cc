@@ -1,10 +1,12 @@
 // Pages that use WebGPU run through morva-runpage on SwiftShader: each page writes one result text, one line per
-// probe, which is compared whole. They stand in for a conformance suite over what pages see of adapters and devices,
-// requested limits and features, buffers and their mappings, error scopes, device loss and the mapped memory budget.
+// probe, which is compared whole where its texts are ours. They stand in for a conformance suite over what pages see
+// of adapters and devices, requested limits and features, buffers and their mappings, error scopes, device loss, the
+// mapped memory and shader source budgets, and shader compilation info.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -119,6 +121,41 @@ TEST_F(WebGpuPageTest, MappedMemoryBeyondThePagesBudgetIsRefusedUntilAMappingEnd
 // object budget.
 TEST_F(WebGpuPageTest, BuffersMadeAndDroppedByTheHundredThousandStayInsideTheObjectBudget) {
   EXPECT_EQ(result_of("custody_rounds.html", 160), "rounds: 100000, no errors");
+}
+
+// The compiler's one finding, placed in UTF-16 code units ("é" one, "😀" two), and a module that did not compile
+// failing its creation in the validation scope.
+TEST_F(WebGpuPageTest, ShaderModulesReportTheCompilersFindingAsTheirCompilationInfo) {
+  const std::string failed = " | scope: GPUValidationError: resource creation failed: invalid, destroyed, or "
+                             "cross-device dependency";
+  const std::string text = result_of("shader_info.html");
+  const std::vector<std::string> lines = [&] {
+    std::vector<std::string> split;
+    for (std::size_t at = 0; at <= text.size();) {
+      const std::size_t end = std::min(text.find('\n', at), text.size());
+      split.push_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+    return split;
+  }();
+  ASSERT_EQ(lines.size(), 6u) << text;
+  EXPECT_EQ(lines[0], "empty: true 0 | scope: null");
+  EXPECT_EQ(lines[1], "compute: true 0 | scope: null");
+  // The texts are the translator's; the places are counted here.
+  EXPECT_TRUE(lines[2].starts_with("parse error on line 3: true 1 error 3 9 19 1 ")) << lines[2];
+  EXPECT_TRUE(lines[2].ends_with(failed)) << lines[2];
+  EXPECT_TRUE(lines[3].starts_with("unknown identifier: true 1 error 1 49 48 7 ")) << lines[3];
+  EXPECT_NE(lines[3].find("nowhere"), std::string::npos) << lines[3];
+  EXPECT_TRUE(lines[3].ends_with(failed)) << lines[3];
+  EXPECT_EQ(lines[4], "messages frozen: true, a GPUCompilationMessage: true");
+  EXPECT_EQ(lines[5], "no code: TypeError: createShaderModule requires code");
+}
+
+TEST_F(WebGpuPageTest, AShaderSourceOverThePagesLimitIsAnOutOfMemoryErrorAndTheLimitItselfCompiles) {
+  EXPECT_EQ(result_of("budgets_shader.html"),
+            "1 MiB + 1: GPUOutOfMemoryError: GPU resource budget exhausted (shader source), validation scope: null\n"
+            "its messages: 0\n"
+            "1 MiB: null, messages 0");
 }
 
 }  // namespace

@@ -21,7 +21,8 @@
     destroyBuffer: g.__morva_wgpu_destroyBuffer, writeBuffer: g.__morva_wgpu_writeBuffer,
     mapAsync: g.__morva_wgpu_mapAsync, mappedRange: g.__morva_wgpu_mappedRange,
     writeMappedRange: g.__morva_wgpu_writeMappedRange, unmapBuffer: g.__morva_wgpu_unmapBuffer,
-    createSampler: g.__morva_wgpu_createSampler, hasPending: g.__morva_wgpu_hasPending,
+    createSampler: g.__morva_wgpu_createSampler, createShaderModule: g.__morva_wgpu_createShaderModule,
+    hasPending: g.__morva_wgpu_hasPending,
     poll: g.__morva_wgpu_poll, command: g.__morva_wgpu_command, forget: g.__morva_wgpu_forget,
   };
   // Copies members as they are written (accessors stay accessors), which Object.assign would read instead.
@@ -346,6 +347,7 @@
   const DEVICE_TOKENS = new WeakMap();
   const QUEUE_TOKENS = new WeakMap();
   const DEVICE_BUFFER_CLEANUPS = new WeakMap();
+  const SHADER_TOKENS = new WeakMap();
 
   function labelled(token, initial) {
     let label = initial === undefined ? '' : String(initial);
@@ -898,6 +900,25 @@
     return request;
   }
 
+  // The compilation messages are the creation answer's; each getCompilationInfo() settles with fresh copies.
+  function makeShaderModule(answer) {
+    const messages = Array.isArray(answer.messages) ? answer.messages : [];
+    const impl = extend(labelled(answer.token, answer.label), {
+      getCompilationInfo() {
+        const copies = Object.freeze(messages.map((m) => gpuData({ length: Number(m.length) || 0,
+          lineNum: Number(m.lineNum) || 0, linePos: Number(m.linePos) || 0, message: String(m.message),
+          offset: Number(m.offset) || 0, type: String(m.type) }, 'GPUCompilationMessage')));
+        return gpuTaskResult(gpuData({ messages: copies }, 'GPUCompilationInfo'));
+      },
+    });
+    const module = gpuWrap(impl, 'GPUShaderModule');
+    if (answer.token !== undefined) {
+      SHADER_TOKENS.set(module, answer.token);
+      if (TOKEN_FINALIZERS) TOKEN_FINALIZERS.register(module, answer.token);
+    }
+    return module;
+  }
+
   function makeDevice(answer, adapterInfo) {
     const token = answer.device;
     let lost = false;
@@ -946,8 +967,10 @@
         const created = parse(N.createSampler(token, JSON.stringify(samplerRequest(descriptor || {})))) || {};
         if (created.result === 'type-error') throw new TypeError(created.error);
         if (created.result === 'invalid-device') throw gpuError('OperationError', 'device is invalid');
-        if (created.error) throw gpuError('OperationError', created.error);
-        return gpuWrap(labelled(created.token, created.label), 'GPUSampler');
+        if (created.error) deliver(answerError(created));
+        const sampler = gpuWrap(labelled(created.token, created.label), 'GPUSampler');
+        if (TOKEN_FINALIZERS && created.token !== undefined) TOKEN_FINALIZERS.register(sampler, created.token);
+        return sampler;
       },
       createBindGroup: notBuilt('createBindGroup'),
       createBindGroupLayout: notBuilt('createBindGroupLayout'),
@@ -959,7 +982,15 @@
       createRenderBundleEncoder: notBuilt('createRenderBundleEncoder'),
       createRenderPipeline: notBuilt('createRenderPipeline'),
       createRenderPipelineAsync: notBuilt('createRenderPipelineAsync'),
-      createShaderModule: notBuilt('createShaderModule'),
+      createShaderModule(descriptor) {
+        const d = descriptor || {};
+        if (d.code === undefined) throw new TypeError('createShaderModule requires code');
+        const request = { code: String(d.code), label: d.label === undefined || d.label === null ? '' : String(d.label) };
+        const created = parse(N.createShaderModule(token, JSON.stringify(request))) || {};
+        if (created.result === 'invalid-device') throw gpuError('OperationError', 'device is invalid');
+        if (created.error) deliver(answerError(created));
+        return makeShaderModule(created);
+      },
       createTexture: notBuilt('createTexture'),
       destroy() {
         N.destroyDevice(token);

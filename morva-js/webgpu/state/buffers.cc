@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "morva-gpu-service/logical_device/commands.h"
 #include "morva-js/webgpu/state/asynchronous.h"
 
 namespace morva::js {
@@ -76,8 +77,7 @@ std::optional<std::string> buffer_validation_message(std::uint32_t usage, std::u
 }
 
 Json create_buffer(WebGpuHost& host, GpuToken device_token, std::string_view descriptor_json) {
-  const Json parsed = parse_json_argument(descriptor_json, Json::object());
-  const Json descriptor = parsed.is_object() ? parsed : Json::object();
+  const Json descriptor = descriptor_object(descriptor_json);
   CreationScope scope(host, device_token, ScopeForm::Creating);
 
   const DeviceRecord* device = resolve_record<DeviceRecord>(host, scope.device());
@@ -237,8 +237,10 @@ Json write_buffer(WebGpuHost& host, GpuToken buffer_token, double offset_number,
   if (!submission) return scope.finish(failure_record(kElsewhere));
   if (logical.queue() && entry->native) {
     wgpuQueueWriteBuffer(logical.queue(), entry->native->get(), offset, bytes->data(), bytes->size());
-    wgpuQueueSubmit(logical.queue(), 0, nullptr);
+    gpu::flush_queue_writes(logical.queue());
   }
+  // The leases return when the GPU has taken the bytes, so a page writing faster than the GPU runs into its
+  // transfer budget instead of queueing without bound.
   gpu::on_submitted_work_done(logical, {*std::move(transfer), *std::move(submission)});
   return scope.finish(done);
 }

@@ -98,6 +98,11 @@ Json parse_json_argument(std::string_view text, Json fallback) {
   return parsed.is_discarded() ? std::move(fallback) : parsed;
 }
 
+Json descriptor_object(std::string_view text) {
+  Json parsed = parse_json_argument(text, Json::object());
+  return parsed.is_object() ? parsed : Json::object();
+}
+
 CreationScope::CreationScope(WebGpuHost& host, GpuToken device_argument, ScopeForm form) : host_(host), form_(form) {
   device_ = resolve_device_token(host, device_argument).value_or(kInvalidGpuToken);
   unusable_ = device_unusable(host, device_);

@@ -54,6 +54,17 @@ struct TextureViewRecord {
   std::optional<gpu::ResourceHandle> native;
 };
 
+// A shader module; `native` is its module in the logical device's table, none when it failed to compile or the page
+// has no GPU.
+struct ShaderModuleRecord {
+  std::optional<gpu::ResourceHandle> native;
+};
+
+// A sampler; `native` is its sampler in the logical device's table, none for an anisotropy of 0 or without a GPU.
+struct SamplerRecord {
+  std::optional<gpu::ResourceHandle> native;
+};
+
 enum class MapState : std::uint8_t { Unmapped, Pending, Mapped };
 [[nodiscard]] std::string_view map_state_name(MapState state);
 
@@ -157,6 +168,8 @@ void erase_custody(WebGpuHost& host, GpuToken token);
 [[nodiscard]] base::json::Json failure_record(std::string_view message);
 // The JSON a native received, or `fallback` when the text does not parse.
 [[nodiscard]] base::json::Json parse_json_argument(std::string_view text, base::json::Json fallback);
+// A descriptor argument: the object the text holds, else an empty object.
+[[nodiscard]] base::json::Json descriptor_object(std::string_view text);
 
 // Creating scopes count a token issued with no native object as a failed creation; writing scopes do not.
 enum class ScopeForm : std::uint8_t { Creating, Writing };

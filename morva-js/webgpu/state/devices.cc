@@ -308,6 +308,8 @@ bool forget_object(WebGpuHost& host, GpuToken token) {
   std::optional<gpu::ResourceHandle> native;
   if (const BufferRecord* buffer = host.objects.get<BufferRecord>(handle)) native = buffer->native;
   if (const TextureViewRecord* view = host.objects.get<TextureViewRecord>(handle)) native = view->native;
+  if (const ShaderModuleRecord* module = host.objects.get<ShaderModuleRecord>(handle)) native = module->native;
+  if (const SamplerRecord* sampler = host.objects.get<SamplerRecord>(handle)) native = sampler->native;
   cancel_pending_maps(host, token);
   erase_custody(host, token);
   if (native && host.logical_device) host.logical_device->table().forget(*native);

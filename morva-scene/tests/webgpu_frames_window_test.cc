@@ -1,0 +1,93 @@
+// WebGPU in a page's inline frames, in a real window (Xvfb, SwiftShader): a page on one loopback origin embeds
+// frames from another, and each frame's adapter request answers as the frame's allow and sandbox attributes say.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "morva-base/env.h"
+#include "morva-base/testing/temp_dir.h"
+#include "morva-base/testing/xvfb_fixture.h"
+#include "morva-net/tests/loopback_server.h"
+#include "morva-scene/window/startup/app_loop_init.h"
+#include "runner_fakes.h"
+#include "window_driver.h"
+
+namespace morva::scene {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+using net::testing::LoopbackServer;
+using net::testing::Reply;
+
+// A frame page that answers `result` with what its adapter request gave.
+constexpr const char* kFramePage =
+    "<!doctype html><body><script>globalThis.result = 'pending';"
+    "navigator.gpu.requestAdapter().then((a) => { globalThis.result = a ? 'adapter' : 'null'; },"
+    "(e) => { globalThis.result = 'rejected ' + e.name; });</script></body>";
+
+Reply html(std::string body) { return Reply{200, {{"Content-Type", "text/html"}}, std::move(body)}; }
+
+TEST(WebGpuFramesWindowTest, AForeignFrameGetsAnAdapterOnlyWhenAllowedAndNeverWhenSandboxed) {
+  base::testing::XvfbDisplay display;
+  ASSERT_TRUE(display.ok()) << display.error();
+  base::testing::TempDir home;
+  base::env_set("HOME", home.path().string());
+  base::env_set("MORVA_WINDOW_WIDTH", "800");
+  base::env_set("MORVA_WINDOW_HEIGHT", "600");
+
+  LoopbackServer foreign(net::testing::route_table({{"/plain.html", html(kFramePage)},
+                                                    {"/allowed.html", html(kFramePage)},
+                                                    {"/sandboxed.html", html(kFramePage)}}));
+  const std::string frames =
+      "<iframe src='" + foreign.url("/plain.html") + "'></iframe>"
+      "<iframe allow='webgpu' src='" + foreign.url("/allowed.html") + "'></iframe>"
+      "<iframe src='/same.html'></iframe>"
+      "<iframe sandbox='allow-scripts' allow='webgpu' src='" + foreign.url("/sandboxed.html") + "'></iframe>";
+  LoopbackServer own(net::testing::route_table({{"/", html("<!doctype html><body>" + frames + "</body>")},
+                                                {"/same.html", html(kFramePage)}}));
+  ASSERT_NE(own.port(), foreign.port());
+
+  // By the frame document's path: what its request answered.
+  std::map<std::string, std::string> answers;
+  const auto read_answers = [&](RunnerState& state) {
+    answers.clear();
+    for (FrameRuntime& frame : state.frame_runtimes) {
+      if (frame.gone || !frame.runtime) continue;
+      const std::optional<std::string> value = frame.runtime->eval_to_string("String(globalThis.result)");
+      const std::string path = frame.url.substr(frame.url.rfind('/'));
+      if (value && *value != "pending" && *value != "undefined") answers[path] = *value;
+    }
+    return answers.size() == 4;
+  };
+
+  RunnerLaunch launch;
+  launch.start_url = own.url("/");
+  testing::FakeSceneHandlerFactory factory;
+  auto app = app_loop_init(std::move(launch), factory);
+  ASSERT_TRUE(app) << app.error().render();
+  while (!app->state->renderer().ready()) std::this_thread::sleep_for(1ms);
+  ::testing::internal::CaptureStderr();
+  testing::ScriptedLoopDriver driver(
+      *app->state,
+      [&](RunnerState& state, Clock::duration since) {
+        state.request_frame();
+        return !read_answers(state) && since < 15s;
+      },
+      20s, 10ms);
+  const int code = app->event_loop->run(driver);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 0) << err;
+  EXPECT_EQ(answers, (std::map<std::string, std::string>{{"/plain.html", "null"},
+                                                         {"/allowed.html", "adapter"},
+                                                         {"/same.html", "adapter"},
+                                                         {"/sandboxed.html", "null"}}))
+      << err;
+}
+
+}  // namespace
+}  // namespace morva::scene

@@ -1,0 +1,44 @@
+// A page's WGSL compiled by the WebGPU implementation's own translator, by making the module on the device: the
+// one finding that stops the compile, placed in UTF-16 code units as pages count them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "morva-gpu-service/native.h"
+
+namespace morva::webgpu {
+
+struct CompilationMessage {
+  std::string type = "error";
+  std::string message;
+  // Lines count from 1, positions within a line from 1; all four are 0 for a finding with no place.
+  std::uint32_t line_num = 0;
+  std::uint32_t line_pos = 0;
+  std::uint32_t offset = 0;
+  std::uint32_t length = 0;
+  friend bool operator==(const CompilationMessage&, const CompilationMessage&) = default;
+};
+
+// The UTF-16 code units that the first `byte` bytes of UTF-8 `source` encode (a character outside the Basic
+// Multilingual Plane counts 2); a byte inside a character counts that character, a byte past the end stops there.
+[[nodiscard]] std::uint64_t utf16_offset_of_byte(std::string_view source, std::uint64_t byte);
+
+// A finding at bytes [byte_offset, byte_offset + byte_length) of `source`, placed in code units.
+[[nodiscard]] CompilationMessage place_message(std::string_view source, std::string text, std::uint64_t byte_offset,
+                                               std::uint64_t byte_length);
+
+struct CompiledShader {
+  // None when the source failed to compile.
+  gpu::NativeShaderModule module;
+  // At most one, of type "error".
+  std::vector<CompilationMessage> messages;
+};
+
+// Makes the module inside a validation scope of its own, whose error is dropped: a failed compile reports itself
+// only through the message. The compilation info is read without blocking.
+[[nodiscard]] CompiledShader compile_wgsl(WGPUInstance instance, WGPUDevice device, std::string_view source);
+
+}  // namespace morva::webgpu
