@@ -818,6 +818,52 @@
     if (typeof D.upgradeCanvasElement === 'function') D.upgradeCanvasElement(el);
     if (typeof D.upgradeImageElement === 'function') D.upgradeImageElement(el);
     D.elementCache[el.__node_id] = el;
+    if (++cachedCount >= sweepAt) letGoOfRemoved();
+    return el;
+  };
+
+  // The element objects of nodes that left the document are held only weakly: a page that rebuilds a list would
+  // otherwise keep every object it ever made. While script holds one it stays the node's object (and comes back
+  // into the cache when asked for); once collected, the node's removed tree is freed unless script holds another
+  // node of it. The cache is swept whenever it has grown by half since the last sweep.
+  var kFirstSweep = 512;
+  var cachedCount = 0;
+  var sweepAt = kFirstSweep;
+  var letGo = typeof WeakRef === 'function' ? new Map() : null;
+  var collected = letGo && typeof FinalizationRegistry === 'function' ?
+    new FinalizationRegistry(function (held) {
+      if (letGo.get(held.id) === held.ref) letGo.delete(held.id);
+      if (!D.elementCache[held.id] && !letGo.has(held.id)) call('__morva_el_releaseNode', [held.id], 0);
+    }) : null;
+  function letGoOfRemoved() {
+    var ids = Object.keys(D.elementCache);
+    cachedCount = ids.length;
+    if (letGo) {
+      var gone = idsOf(call('__morva_el_notConnectedAmong', [ids.join(',')], ''));
+      for (var i = 0; i < gone.length; i++) {
+        var id = nodeIdOf(gone[i]);
+        var el = D.elementCache[id];
+        // The document object and the window stand for no removed node.
+        if (!el || el.nodeType === 9) continue;
+        var ref = new WeakRef(el);
+        letGo.set(id, ref);
+        if (collected) collected.register(el, { id: id, ref: ref });
+        delete D.elementCache[id];
+        --cachedCount;
+      }
+    }
+    sweepAt = Math.max(kFirstSweep, cachedCount + (cachedCount >> 1));
+  }
+  // The object of a node id that is still alive, cached or let go; undefined when there is none.
+  D.knownElement = function (id) {
+    var el = D.elementCache[id];
+    if (el || !letGo) return el;
+    var ref = letGo.get(id);
+    el = ref && ref.deref();
+    if (!el) return undefined;
+    letGo.delete(id);
+    D.elementCache[id] = el;
+    ++cachedCount;
     return el;
   };
 
@@ -827,7 +873,7 @@
     if (nodeId === null || nodeId === undefined) return null;
     if (nodeId === '') return null;
     var id = nodeIdOf(nodeId);
-    var cached = D.elementCache[id];
+    var cached = D.knownElement(id);
     if (cached) return cached;
     var snapshot = call('__morva_el_getSnapshot', [id], '');
     snapshot = snapshot === null || snapshot === undefined ? '' : String(snapshot);
