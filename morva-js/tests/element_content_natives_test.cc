@@ -92,7 +92,8 @@ TEST(MarkupNatives, AChildAScriptHoldsSurvivesAndLoopsKeepTheNodeCountFlat) {
 }
 
 // Element objects of removed nodes are let go: the cache stays bounded over build-and-clear rounds, and once the
-// objects are collected the removed trees leave the document's arena, except what script still holds.
+// objects are collected the removed trees leave the document's arena, except what script still holds (a node, or
+// the root of a tree whose other nodes keep their objects).
 TEST(MarkupNatives, ElementObjectsOfRemovedNodesAreReleasedUnlessScriptHoldsThem) {
   LiveDomPage page(kPage, WithShim::Yes);
   const auto cached = [&] { return page.call("Object.keys(__morva_dom.elementCache).length"); };
@@ -105,6 +106,10 @@ TEST(MarkupNatives, ElementObjectsOfRemovedNodesAreReleasedUnlessScriptHoldsThem
   ASSERT_EQ(page.call("(globalThis.kept = document.createElement('li'), kept.mark = 'mine', "
                       "kept.appendChild(document.createElement('b')), "
                       "document.getElementById('q').appendChild(kept), 'ok')"),
+            "ok");
+  // A tree built apart, of which script holds only the root.
+  ASSERT_EQ(page.call("(globalThis.apart = document.createElement('ul'), (function () { "
+                      "const li = document.createElement('li'); li.mark = 'child'; apart.appendChild(li); })(), 'ok')"),
             "ok");
   const std::string build_and_clear =
       "(function () { var q = document.getElementById('q'); for (var i = 0; i < 1000; i++) "
@@ -125,6 +130,7 @@ TEST(MarkupNatives, ElementObjectsOfRemovedNodesAreReleasedUnlessScriptHoldsThem
                       "(document.body.appendChild(kept), document.getElementById('q').nextSibling === kept "
                       "|| kept.parentNode === document.body)].join()"),
             "mine,false,B,true");
+  EXPECT_EQ(page.call("apart.firstChild.mark"), "child");
 }
 
 TEST(MarkupNatives, ReplacingTheFocusedSubtreeClearsTheFocus) {

@@ -143,17 +143,22 @@ base::Result<ScriptValue> remove_self(const H& h, const NativeArgs& args) {
 }
 
 // Of the ids listed (joined by ","), those whose nodes are not in the document: the element objects script may
-// let go of.
+// let go of. Each comes as "<id>", or as "<id>:<root>" when it lies under the root of a removed tree.
 base::Result<ScriptValue> not_connected_among(const H& h, const NativeArgs& args) {
   const std::string listed = native_arg_string(args, 0);
   const std::optional<DocumentRef> doc = borrow_document(h.document);
   if (!doc) return ScriptValue::string({});
-  std::vector<NodeId> gone;
+  std::string gone;
   for (const std::string_view piece : base::split_at(listed, ',')) {
     const std::optional<NodeId> id = parse_node_id(piece);
-    if (id && !(*doc)->contains(*id)) gone.push_back(*id);
+    if (!id || (*doc)->contains(*id)) continue;
+    NodeId root = *id;
+    while (const std::optional<NodeId> up = (*doc)->detached_parent(root)) root = *up;
+    if (!gone.empty()) gone += ',';
+    gone += std::to_string(*id);
+    if (root != *id) gone += ':' + std::to_string(root);
   }
-  return ScriptValue::string(node_list_text(gone));
+  return ScriptValue::string(gone);
 }
 
 // Script's element object of the node was collected: a removed tree no script holds is freed.
