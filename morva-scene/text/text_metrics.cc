@@ -297,6 +297,8 @@ float uncached_width(const zog::draw::TextProvider& provider, std::string_view t
 
 float uncached_piece_width(const zog::draw::TextProvider& provider, std::string_view text, const TextRunStyle& run) {
   const float advance = provider.measure_run(run_request(std::string(text), run, run.size * run.scale));
+  // Without spacing the clusters need no counting (segmenting a long text costs more than shaping it).
+  if (run.letter_spacing == 0.0f && run.word_spacing == 0.0f) return c64(std::max(advance, 0.0f) / run.scale);
   std::size_t clusters = 0;
   std::size_t spacing_clusters = 0;
   std::size_t start = 0;
