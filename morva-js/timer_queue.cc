@@ -12,6 +12,10 @@ constexpr std::uint32_t kClampNestingLevel = 6;
 constexpr std::uint64_t kClampBelowMs = 5;
 constexpr std::uint64_t kClampedDelayMs = 4;
 
+std::uint64_t clamped_delay(std::uint64_t delay_ms, std::uint32_t level) {
+  return level >= kClampNestingLevel && delay_ms < kClampBelowMs ? kClampedDelayMs : delay_ms;
+}
+
 }  // namespace
 
 MonotonicInstant saturating_add(MonotonicInstant from, std::uint64_t ms) {
@@ -26,9 +30,8 @@ std::uint32_t TimerQueue::schedule(std::uint64_t delay_ms, bool repeat) {
   const std::uint32_t id = next_id_;
   next_id_ = id == std::numeric_limits<std::uint32_t>::max() ? 1 : id + 1;
   const std::uint32_t level = nesting_level_ + 1;
-  if (level >= kClampNestingLevel && delay_ms < kClampBelowMs) delay_ms = kClampedDelayMs;
-  insert(saturating_add(now(), delay_ms),
-         TimerEntry{.interval_ms = delay_ms, .id = id, .nesting_level = level, .repeat = repeat});
+  insert(saturating_add(now(), clamped_delay(delay_ms, level)),
+         TimerEntry{.interval_ms = clamped_delay(delay_ms, level), .id = id, .nesting_level = level, .repeat = repeat});
   return id;
 }
 
@@ -66,7 +69,14 @@ std::vector<std::uint32_t> TimerQueue::take_due(MonotonicInstant now) {
   }
   deadlines_.erase(deadlines_.begin(), end);
   if (!ids.empty()) nesting_level_ = deepest;
-  for (const TimerEntry& entry : repeating) insert(saturating_add(now, entry.interval_ms), entry);
+  // Each repeat of an interval runs the timer steps again one level deeper (HTML), so `setInterval(f, 0)` is
+  // clamped after five runs like a chain of timeouts. All are re-armed from the same `now`: intervals that came due
+  // together stay due together and fire in one turn.
+  for (TimerEntry entry : repeating) {
+    entry.nesting_level = std::min(entry.nesting_level, kClampNestingLevel - 1) + 1;
+    entry.interval_ms = clamped_delay(entry.interval_ms, entry.nesting_level);
+    insert(saturating_add(now, entry.interval_ms), entry);
+  }
   return ids;
 }
 

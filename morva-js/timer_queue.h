@@ -46,8 +46,8 @@ class TimerQueue {
   [[nodiscard]] bool empty() const { return deadlines_.empty(); }
 
   // Takes every timer due at `now`, in deadline order and, for equal deadlines, scheduling order. Repeating timers
-  // are re-armed from `now`. While ids were taken, the queue's nesting level becomes the largest of theirs, until
-  // `end_delivery`.
+  // are re-armed from `now`, one nesting level deeper each time (so they too are clamped from their sixth run).
+  // While ids were taken, the queue's nesting level becomes the largest of theirs, until `end_delivery`.
   [[nodiscard]] std::vector<std::uint32_t> take_due(MonotonicInstant now);
   void end_delivery() { nesting_level_ = 0; }
 

@@ -2,14 +2,19 @@
 // read (an attribute, the parent, every ancestor, the rendered text of a row and of the body), a node write (an attribute set), an inline-style write, a
 // document-wide and an element querySelectorAll('div'), an event dispatched through a deep tree, and one write
 // followed by a layout read (the read's flush commits the write and lays the page out again). Each reports the
-// heap allocations per call beside its time.
+// heap allocations per call beside its time. Last, what 100 rounds of building and clearing 1,000 paragraphs keep.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
 #include <memory>
 #include <string>
 
 #include "morva-js/dom_shim/install/dom_bridge.h"
 #include "morva-js/dom_shim/install/install_dom_shim.h"
+#include "morva-js/engine/v8/realm.h"
 #include "morva-js/engine_runtime/script_engine.h"
 #include "morva-web/bench/heap_allocations.h"
 #include "morva-web/runtime/commit/document_commit.h"
@@ -332,6 +337,48 @@ void BM_WriteThenBoundingClientRect(benchmark::State& state) {
              1);
 }
 BENCHMARK(BM_WriteThenBoundingClientRect)->Unit(benchmark::kMillisecond);
+
+// The process's resident set, in kilobytes.
+double resident_kb() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0;
+  std::size_t resident = 0;
+  statm >> pages >> resident;
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1024.0;
+}
+
+// 1,000 paragraphs built and cleared 100 times, each round one task (its microtask checkpoint, then the engine's
+// foreground tasks, as the pump runs them between turns). Reports the most element objects the cache held, and the
+// resident set after the tenth and the last round.
+void BM_BuildAndClearParagraphs(benchmark::State& state) {
+  constexpr const char kRound[] =
+      "(() => { const host = document.getElementById('host'); for (let i = 0; i < 1000; i++) "
+      "host.appendChild(document.createElement('p')); host.textContent = ''; "
+      "return Object.keys(__morva_dom.elementCache).length; })()";
+  double most_cached = 0;
+  double tenth = 0;
+  double last = 0;
+  for (auto _ : state) {
+    BenchPage fresh(WithShim::Yes, "<html><body id=body><div id=host></div></body></html>");
+    EngineRealm& realm = fresh.engine->realm();
+    for (int round = 1; round <= 100; ++round) {
+      base::Result<ScriptValue> cached = eval_script(realm, kRound);
+      if (!cached || cached->kind() != ScriptValueKind::Number) {
+        state.SkipWithError("a round failed");
+        return;
+      }
+      most_cached = std::max(most_cached, cached->number_value());
+      perform_microtask_checkpoint(realm);
+      run_foreground_tasks(realm);
+      if (round == 10) tenth = resident_kb();
+    }
+    last = resident_kb();
+  }
+  state.counters["most_cached"] = most_cached;
+  state.counters["rss_kb_round_10"] = tenth;
+  state.counters["rss_kb_round_100"] = last;
+}
+BENCHMARK(BM_BuildAndClearParagraphs)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace morva::js

@@ -1,8 +1,13 @@
 // The script engine's hot paths: a native call from script (against a plain script function call), engine creation
-// with and without the code cache of the built-in scripts (time and heap), and an idle pump step.
+// with and without the code cache of the built-in scripts (time and heap), an idle pump step, and the share of a
+// core that 1,000 `setInterval(f, 0)` take when the pump sleeps between wake-ups as the window does.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "morva-js/engine/v8/native.h"
 #include "morva-js/engine/v8/realm.h"
@@ -86,6 +91,42 @@ void BM_IdlePumpStep(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(pump_step_with_frame(engine));
 }
 BENCHMARK(BM_IdlePumpStep)->Unit(benchmark::kMicrosecond);
+
+std::chrono::nanoseconds process_cpu_time() {
+  timespec spec{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &spec);
+  return std::chrono::seconds(spec.tv_sec) + std::chrono::nanoseconds(spec.tv_nsec);
+}
+
+// 1,000 zero-delay intervals for five seconds of wall time, the pump sleeping until each wake-up the engine asks
+// for. `cpu_percent` is the process's CPU time over the wall time; `turns` the pump steps that fired timers.
+void BM_ThousandZeroIntervals(benchmark::State& state) {
+  ScriptEngine engine = engine_or_die();
+  constexpr const char kIntervals[] =
+      "globalThis.runs = 0; for (let i = 0; i < 1000; i++) setInterval(() => runs++, 0);";
+  if (!eval_script(engine.realm(), kIntervals)) {
+    state.SkipWithError("the intervals were not set");
+    return;
+  }
+  double cpu_percent = 0;
+  std::uint64_t turns = 0;
+  for (auto _ : state) {
+    const auto wall_start = std::chrono::steady_clock::now();
+    const std::chrono::nanoseconds cpu_start = process_cpu_time();
+    while (std::chrono::steady_clock::now() - wall_start < std::chrono::seconds(5)) {
+      if (const std::optional<MonotonicInstant> wake = next_wakeup_deadline(engine)) {
+        std::this_thread::sleep_until(*wake);
+      }
+      if (pump_step_without_frame(engine).timers_fired > 0) ++turns;
+    }
+    const auto wall = std::chrono::steady_clock::now() - wall_start;
+    cpu_percent = 100.0 * static_cast<double>((process_cpu_time() - cpu_start).count()) /
+                  static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(wall).count());
+  }
+  state.counters["cpu_percent"] = cpu_percent;
+  state.counters["turns"] = static_cast<double>(turns);
+}
+BENCHMARK(BM_ThousandZeroIntervals)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace morva::js

@@ -95,8 +95,8 @@ std::string names_missing(Page& page, const BridgeTable<Handles>& table, std::st
 TEST(DomBridgeInstall, EveryNativeOfTheFourFamiliesExists) {
   Page page;
   const DomBridgeTables tables;
-  // The 52 element natives and the five inline-style natives.
-  EXPECT_EQ(tables.element.size(), 57u);
+  // The 54 element natives and the five inline-style natives.
+  EXPECT_EQ(tables.element.size(), 59u);
   EXPECT_EQ(tables.cssom.size(), 17u);
   EXPECT_EQ(
       std::count_if(tables.document.begin(), tables.document.end(),

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "morva-js/dom_shim/core/page_dom_state.h"
+#include "morva-js/engine/v8/realm.h"
 #include "morva-js/tests/live_page_fixture.h"
 
 namespace morva::js {
@@ -88,6 +89,48 @@ TEST(MarkupNatives, AChildAScriptHoldsSurvivesAndLoopsKeepTheNodeCountFlat) {
                                       ", '<b>' + i + '</b><i></i>');");
   EXPECT_EQ(page.node_count(), nodes + 1);
   EXPECT_EQ(page.call("__morva_el_getInnerHTML(" + page.arg("q") + ")"), "<b>999</b><i></i>");
+}
+
+// Element objects of removed nodes are let go: the cache stays bounded over build-and-clear rounds, and once the
+// objects are collected the removed trees leave the document's arena, except what script still holds (a node, or
+// the root of a tree whose other nodes keep their objects).
+TEST(MarkupNatives, ElementObjectsOfRemovedNodesAreReleasedUnlessScriptHoldsThem) {
+  LiveDomPage page(kPage, WithShim::Yes);
+  const auto cached = [&] { return page.call("Object.keys(__morva_dom.elementCache).length"); };
+  // As between two tasks: the checkpoint ends the kept objects' hold, then a collection and its finalisers.
+  const auto collect = [&] {
+    perform_microtask_checkpoint(page.engine.realm());
+    collect_all_garbage(page.engine.realm());
+    run_foreground_tasks(page.engine.realm());
+  };
+  ASSERT_EQ(page.call("(globalThis.kept = document.createElement('li'), kept.mark = 'mine', "
+                      "kept.appendChild(document.createElement('b')), "
+                      "document.getElementById('q').appendChild(kept), 'ok')"),
+            "ok");
+  // A tree built apart, of which script holds only the root.
+  ASSERT_EQ(page.call("(globalThis.apart = document.createElement('ul'), (function () { "
+                      "const li = document.createElement('li'); li.mark = 'child'; apart.appendChild(li); })(), 'ok')"),
+            "ok");
+  const std::string build_and_clear =
+      "(function () { var q = document.getElementById('q'); for (var i = 0; i < 1000; i++) "
+      "q.appendChild(document.createElement('p')); q.textContent = ''; return q.childNodes.length; })()";
+  std::vector<std::size_t> nodes;
+  for (int round = 0; round < 8; ++round) {
+    ASSERT_EQ(page.call(build_and_clear), "0") << "round " << round;
+    EXPECT_LT(std::stoi(cached()), 2000) << "round " << round;
+    collect();
+    nodes.push_back(page.node_count());
+  }
+  // From the second round on, the arena holds about the paragraphs of one round (whose objects the cache has not
+  // swept yet), not every round's: flat within a few nodes, where each round used to add a thousand.
+  EXPECT_LT(nodes.back(), 2500u);
+  EXPECT_LE(nodes.back(), nodes[1] + 100) << "nodes after round 2: " << nodes[1];
+  // The held element (and its child, under it in the arena) kept its object, its own state and its node.
+  EXPECT_EQ(page.call("[kept.mark, kept.isConnected, kept.firstChild.tagName, "
+                      "(document.body.appendChild(kept), document.getElementById('q').nextSibling === kept "
+                      "|| kept.parentNode === document.body)].join()"),
+            "mine,false,B,true");
+  EXPECT_EQ(page.call("apart.firstChild.mark"), "child");
 }
 
 TEST(MarkupNatives, ReplacingTheFocusedSubtreeClearsTheFocus) {

@@ -57,6 +57,29 @@ TEST(ScriptWatchdogTest, ASpentBudgetRefusesLaterEntriesUnderIt) {
   EXPECT_EQ(run(engine, "typeof ran"), "undefined");
 }
 
+// A window closed while a script loops: the stop check, asked from inside the script, ends it long before its
+// budget, and no script of any realm runs after.
+TEST(ScriptWatchdogTest, AStopCheckThatAnswersTrueEndsTheRunningScriptAndRefusesLaterOnes) {
+  ScriptEngine engine = make_engine("https://app.test/", EngineOptions{.script_budget = 60s});
+  ScriptEngine other = make_engine();
+  int asked = 0;
+  set_script_stop_check([&] { return ++asked == 3; });
+  EXPECT_EQ(run(engine, "1 + 1"), "2");
+  EXPECT_EQ(asked, 0) << "a short script is never interrupted";
+  EXPECT_EQ(run(engine, "for (;;) {}"), "error: script execution stopped: the page is closing");
+  EXPECT_EQ(asked, 3);
+  EXPECT_TRUE(script_stop_requested());
+  EXPECT_EQ(run(engine, "globalThis.ran = 1"), "error: script execution stopped: the page is closing");
+  EXPECT_EQ(run(other, "2"), "error: script execution stopped: the page is closing");
+  // Removing the check keeps the stop; a new check starts afresh.
+  set_script_stop_check({});
+  EXPECT_TRUE(script_stop_requested());
+  set_script_stop_check([] { return false; });
+  EXPECT_FALSE(script_stop_requested());
+  EXPECT_EQ(run(engine, "typeof ran"), "undefined");
+  set_script_stop_check({});
+}
+
 TEST(ScriptWatchdogTest, ExhaustingTheHeapTerminatesTheScriptInsteadOfTheProcess) {
   ScriptEngine engine =
       make_engine("https://app.test/", EngineOptions{.heap_limit_bytes = std::size_t{48} << 20});

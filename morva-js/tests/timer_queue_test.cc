@@ -70,6 +70,42 @@ TEST(TimerQueueTest, DeeplyNestedTimersWaitAtLeastFourMilliseconds) {
   EXPECT_EQ(queue.earliest_deadline(), clock.now + milliseconds(1));
 }
 
+TEST(TimerQueueTest, ZeroDelayIntervalsAreClampedFromTheirSixthRunAndStayInOneTake) {
+  ManualClock clock;
+  TimerQueue queue(clock.fn());
+  // Two intervals set at slightly different instants: once taken together they are re-armed together.
+  const std::uint32_t a = queue.schedule(0, true);
+  clock.now += std::chrono::microseconds(300);
+  const std::uint32_t b = queue.schedule(0, true);
+  const std::vector<std::uint32_t> both{a, b};
+  for (int run = 1; run <= 4; ++run) {
+    ASSERT_EQ(queue.take_due(clock.now), both) << "run " << run;
+    queue.end_delivery();
+    EXPECT_EQ(queue.earliest_deadline(), clock.now) << "run " << run << " re-arms without delay";
+  }
+  // The sixth run is nested six deep (as the sixth link of a chain of timeouts): it and every later one waits
+  // 4 ms, and both intervals come due in the same take.
+  ASSERT_EQ(queue.take_due(clock.now), both);
+  queue.end_delivery();
+  EXPECT_EQ(queue.earliest_deadline(), clock.now + milliseconds(4));
+  clock.now += milliseconds(3);
+  EXPECT_TRUE(queue.take_due(clock.now).empty());
+  clock.now += milliseconds(1);
+  EXPECT_EQ(queue.take_due(clock.now), both);
+  EXPECT_EQ(queue.earliest_deadline(), clock.now + milliseconds(4));
+  // An interval of its own length above the clamp keeps it.
+  queue.end_delivery();
+  queue.cancel(a);
+  queue.cancel(b);
+  const std::uint32_t slow = queue.schedule(7, true);
+  for (int run = 1; run <= 8; ++run) {
+    clock.now += milliseconds(7);
+    ASSERT_EQ(queue.take_due(clock.now), std::vector<std::uint32_t>{slow});
+    queue.end_delivery();
+  }
+  EXPECT_EQ(queue.earliest_deadline(), clock.now + milliseconds(7));
+}
+
 TEST(TimerQueueTest, IdsWrapFromTheLargestToOneAndCancellingUnknownIdsChangesNothing) {
   ManualClock clock;
   TimerQueue queue(clock.fn(), std::numeric_limits<std::uint32_t>::max());

@@ -92,15 +92,20 @@ struct BidiCloser {
   void operator()(UBiDi* bidi) const { ubidi_close(bidi); }
 };
 
+}  // namespace
+
+bool may_hold_right_to_left(std::string_view text) {
+  return std::ranges::any_of(text, [](char c) { return static_cast<unsigned char>(c) >= 0xD6; });
+}
+
+namespace {
+
 // The text's stretches of one direction in visual order (the Unicode bidi algorithm), so a word of Hebrew inside
 // English, or English inside Hebrew, is shaped in its own direction rather than in that of the whole run. A run
 // does not carry its paragraph's direction, so the base direction is that of its first strong character (as for
 // dir=auto); the line layout has already ordered the runs of a line among themselves.
 std::vector<DirectionRun> visual_direction_runs(std::string_view text) {
-  // Every right-to-left character and bidi control is at U+0590 or above, whose UTF-8 lead bytes are 0xD6 and up.
-  if (std::ranges::none_of(text, [](char c) { return static_cast<unsigned char>(c) >= 0xD6; })) {
-    return {{0, text.size(), false}};
-  }
+  if (!may_hold_right_to_left(text)) return {{0, text.size(), false}};
   std::u16string units;
   std::vector<std::size_t> byte_of;  // the byte offset of each UTF-16 unit, then the text's end
   for (std::size_t at = 0; at < text.size();) {

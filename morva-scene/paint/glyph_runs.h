@@ -20,6 +20,10 @@ namespace morva::scene {
 [[nodiscard]] std::vector<zog::draw::ShapedGlyph> shape_and_rasterize(const zog::draw::TextProvider& provider,
                                                                       const zog::draw::TextRunKey& key);
 
+// Whether the text may hold a right-to-left character or a bidi control: all of them are at U+0590 or above,
+// whose UTF-8 lead bytes are 0xD6 and up. Text without one is drawn left to right in its logical order.
+[[nodiscard]] bool may_hold_right_to_left(std::string_view text);
+
 // A shaper with a cache of whole runs (colour is not part of a raster), emptied whole when it is full.
 class GlyphRunShaper final : public zog::draw::TextRunShaper {
  public:

@@ -9,10 +9,12 @@
 
 #include "morva-base/env.h"
 #include "morva-base/log.h"
+#include "morva-base/segment.h"
 #include "morva-base/svg_path.h"
 #include "morva-base/utf8.h"
 #include "morva-scene/paint/box_paint.h"
 #include "morva-scene/paint/controls/text_control.h"
+#include "morva-scene/paint/glyph_runs.h"
 #include "morva-scene/paint/media_controls.h"
 #include "morva-scene/paint/painter_helpers.h"
 #include "morva-scene/paint/replay_state.h"
@@ -36,6 +38,10 @@ void ReplayState::pop_fixed() {
 namespace {
 
 namespace pc = web::paint_command;
+
+// Runs shorter than this are drawn whole; longer ones are measured for the band in chunks of about this size.
+constexpr std::size_t kSliceFromBytes = 4096;
+constexpr std::size_t kSliceChunkBytes = 256;
 using zog::draw::Painter;
 using zog::draw::PaintRect;
 using zog::draw::RoundedRect;
@@ -389,7 +395,9 @@ class Replay {
         selection_highlight(item, run);
         if (!run.text.empty()) {
           const PaintRect box{item.origin_x, item.origin_y, item.box_width, item.box_height};
-          const TextFragment fragment{run.text, run.x - item.origin_x, run.y - item.origin_y, run.width};
+          const TextSlice slice = slice_in_band(run, *item.style, line_height);
+          const TextFragment fragment{std::string_view(run.text).substr(slice.begin, slice.end - slice.begin),
+                                      run.x + slice.x - item.origin_x, run.y - item.origin_y, slice.width};
           std::optional<PaintRect> gradient;
           if (item.gradient) gradient = paint_rect(*item.gradient);
           paint_text_run(painter_, *item.style, run.text, box, z(), *in_.text, gradient,
@@ -399,6 +407,62 @@ class Replay {
       }
       ++state_.text_run_index;
     }
+  }
+
+  // The part of a run drawn: its byte range, and where that starts from the run's start and how wide it is.
+  struct TextSlice {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    float x = 0.0f;
+    float width = 0.0f;
+  };
+
+  // A long run that reaches beside the page's band (one unbroken word many screens wide, a long base64 text) is
+  // cut to the grapheme clusters that reach into the band, `margin` around it, measured chunk by chunk from the
+  // run's start: the glyphs shaped and every buffer built for the run then grow with the band, not with the run.
+  // What is cut off counts as left out. Text that may hold right-to-left characters is drawn whole, as is any
+  // run drawn where the band does not bound it.
+  TextSlice slice_in_band(const web::PositionedTextFragment& run, const css::ComputedStyle& style, float margin) {
+    const std::string_view text = run.text;
+    const TextSlice whole{0, text.size(), 0.0f, run.width};
+    const Band& band = bands_.back();
+    if (text.size() < kSliceFromBytes || !band.rect || !band.across || painter_.scroll_depth != band.depth ||
+        !(painter_.current_transform() == band.transform) || in_.text == nullptr) {
+      return whole;
+    }
+    const float from = band.rect->x - margin - run.x;
+    const float to = band.rect->x + band.rect->width + margin - run.x;
+    if (from <= 0.0f && to >= run.width) return whole;
+    if (style.direction == css::Direction::Rtl || may_hold_right_to_left(text)) return whole;
+    const float scale =
+        std::isfinite(painter_.scale_factor) && painter_.scale_factor > 0.0f ? painter_.scale_factor : 1.0f;
+    const ProviderTextMeasurer measurer(*in_.text, scale);
+    TextSlice slice{text.size(), text.size(), run.width, 0.0f};
+    float x = 0.0f;
+    for (std::size_t at = 0; at < text.size() && x <= to;) {
+      // A chunk ends at a cluster start found in a window just past it, so no cluster is split.
+      const std::string_view window = text.substr(at, kSliceChunkBytes * 2);
+      const std::size_t length =
+          window.size() <= kSliceChunkBytes ? window.size() : base::next_grapheme_start(window, kSliceChunkBytes - 1);
+      const float width = measurer.measure_text_for_layout(text.substr(at, length), style);
+      if (x + width >= from && slice.begin == text.size()) {
+        slice.begin = at;
+        slice.x = x;
+      }
+      at += length;
+      x += width;
+      if (slice.begin != text.size()) slice.end = at;
+    }
+    if (slice.begin == text.size()) return TextSlice{0, 0, 0.0f, 0.0f};
+    slice.width = x - slice.x;
+    if (slice.begin > 0 || slice.end < text.size()) note_left_out();
+    return slice;
+  }
+
+  // Something drawn straight into the innermost band was left out of the recording.
+  void note_left_out() {
+    if (bands_.size() == 1 && in_.left_out != nullptr) *in_.left_out = true;
+    bands_.back().left_out = true;
   }
 
   // Whether what spans `left` to `right` and `top` to `bottom` lies wholly outside the band the recording is made
@@ -413,8 +477,7 @@ class Replay {
     const bool above_or_below = bottom < r.y || top > r.y + r.height;
     const bool beside = band.across && (right < r.x || left > r.x + r.width);
     if (!above_or_below && !beside) return false;
-    if (bands_.size() == 1 && in_.left_out != nullptr) *in_.left_out = true;
-    band.left_out = true;
+    note_left_out();
     return true;
   }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "morva-base/testing/log_capture.h"
+#include "morva-js/dom_shim/window/console_natives.h"
 #include "morva-js/engine/v8/native.h"
 #include "morva-scene/page/input/click_dispatch.h"
 #include "morva-scene/page/runtime/module_scripts.h"
@@ -64,7 +65,16 @@ TEST(PageScriptRunTest, AScriptThatNeverEndsIsStoppedAndTheRunEndsWithinItsBudge
   EXPECT_NE(run.err.find("[web-js] \u26a0 script execution timed out after 1s \u2014 skipping 1/2 remaining scripts\n"),
             std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find("total=2 succeeded=0 skipped=0 failed=1 timed_out=true"), std::string::npos) << run.err;
+  // The script left unrun counts as skipped; the console names the cut script, its file and the budget, then the
+  // scripts the cut left unrun.
+  EXPECT_NE(run.err.find("total=2 succeeded=0 skipped=1 failed=1 timed_out=true"), std::string::npos) << run.err;
+  std::vector<std::string> console;
+  for (const js::ConsoleHistoryEntry& entry : page.runtime->dom_shim.console_history.borrow()->entries()) {
+    if (entry.level == js::ConsoleLevel::Error) console.push_back(entry.message);
+  }
+  EXPECT_EQ(console, (std::vector<std::string>{
+                         "Script execution timed out after 1s: " + page.runtime->page_url + " (inline script) was stopped",
+                         "script execution timed out after 1s \u2014 skipping 1/2 remaining scripts"}));
   // The page goes on: the next script run has a budget of its own.
   EXPECT_EQ(page.js("globalThis.b = 2"), "2");
 }

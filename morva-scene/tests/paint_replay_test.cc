@@ -359,6 +359,51 @@ TEST(PaintReplay, TheBandLeavesOutLinesMoreThanALineHeightAwayFromIt) {
   }
 }
 
+// One unbroken run many bands wide (a long word, a base64 text) is drawn only where it reaches into the band, a line
+// height around it; text that may run right to left, and a run drawn without a band, are drawn whole.
+TEST(PaintReplay, ALongRunIsCutToWhatReachesIntoTheBand) {
+  FixedTextProvider text;
+  const std::string word(100'000, 'a');
+  struct Case {
+    std::string text;
+    bool banded;
+    bool cut;
+  };
+  for (const Case& c : {Case{word, true, true}, Case{word, false, false}, Case{word + "\u05d0", true, false}}) {
+    SCOPED_TRACE(::testing::Message() << c.text.size() << " bytes, banded " << c.banded);
+    // 10 px a character, starting 50,000 px left of the band (0, 0) to (100, 100).
+    const float x = -50'000;
+    const float width = 10.0f * static_cast<float>(c.text.size());
+    std::vector<web::PositionedTextFragment> lines{{x, 50, width, 0, c.text}};
+    const web::WebPaintCommand command = cmd<pc::TextRun>(
+        web::TextRunItem{.runs = std::move(lines), .style = std::make_shared<const css::ComputedStyle>(),
+                         .origin_x = x, .origin_y = 50, .box_width = width, .box_height = 20});
+    Painter painter(1, 400, 400);
+    bool left_out = false;
+    ReplayInputs inputs{.text = &text, .left_out = &left_out};
+    if (c.banded) inputs.band = PaintRect{0, 0, 100, 100};
+    replay(painter, {command}, inputs);
+    const auto drawn = all_of<zog::draw::DrawText>(painter.commands);
+    ASSERT_FALSE(drawn.empty());
+    std::size_t bytes = 0;
+    float left = std::numeric_limits<float>::infinity();
+    for (const zog::draw::DrawText* run : drawn) {
+      bytes += run->run.text.size();
+      left = std::min(left, run->run.origin.x);
+    }
+    EXPECT_EQ(left_out, c.cut);
+    if (!c.cut) {
+      EXPECT_EQ(bytes, c.text.size());
+      continue;
+    }
+    // The drawn part starts at a character's place at or before the band's margin and reaches past its far side.
+    EXPECT_LT(bytes, 2'000u);
+    EXPECT_LE(left, -19.0f);
+    EXPECT_EQ(std::fmod(left, 10.0f), 0.0f);
+    EXPECT_GE(left + 10.0f * static_cast<float>(bytes), 119.0f);
+  }
+}
+
 TEST(PaintReplay, SelectionsHighlightTheirRangeOfEachRun) {
   const SelectionEndpoint inside_e{.run = 0, .offset = 2};  // the second byte of é
   const SelectionEndpoint end{.run = 0, .offset = 4};

@@ -309,7 +309,10 @@ TEST_F(RunPageToolTest, AScriptThatNeverEndsSpendsTheRunsBudget) {
                             "scripts"),
             std::string::npos)
       << result.err;
-  EXPECT_NE(result.err.find("total=2 succeeded=0 skipped=0 failed=1 timed_out=true"), std::string::npos) << result.err;
+  // The script the cut left unrun counts as skipped, and the console names the cut script.
+  EXPECT_NE(result.err.find("total=2 succeeded=0 skipped=1 failed=1 timed_out=true"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("[js:error] Script execution timed out after 0.2s: file://"), std::string::npos)
+      << result.err;
 }
 
 TEST_F(RunPageToolTest, ScriptClicksFocusMovesAndHistoryTraversalsReachThePagesListeners) {

@@ -274,8 +274,31 @@ bool has_two_words(std::string_view text) {
 }
 
 // The width of a text the cache does not hold, from the provider's advance with letter and word spacing.
+// Texts longer than this are measured in pieces cut at grapheme clusters, and not kept in the shared cache: shaping
+// one long unbroken word (a base64 text, minified JSON) then holds buffers for one piece at a time, and no copy of
+// the whole text is kept. The pieces' widths add up, with the letter spacing between them.
+constexpr std::size_t kMeasurePieceBytes = 16 * 1024;
+
+float uncached_piece_width(const zog::draw::TextProvider& provider, std::string_view text, const TextRunStyle& run);
+
 float uncached_width(const zog::draw::TextProvider& provider, std::string_view text, const TextRunStyle& run) {
+  if (text.size() <= kMeasurePieceBytes) return uncached_piece_width(provider, text, run);
+  float width = 0.0f;
+  std::size_t pieces = 0;
+  for (std::size_t at = 0; at < text.size(); ++pieces) {
+    const std::string_view window = text.substr(at, kMeasurePieceBytes + 64);
+    const std::size_t length =
+        window.size() <= kMeasurePieceBytes ? window.size() : base::next_grapheme_start(window, kMeasurePieceBytes - 1);
+    width += uncached_piece_width(provider, text.substr(at, length), run);
+    at += length;
+  }
+  return c64(width + run.letter_spacing * static_cast<float>(pieces - 1));
+}
+
+float uncached_piece_width(const zog::draw::TextProvider& provider, std::string_view text, const TextRunStyle& run) {
   const float advance = provider.measure_run(run_request(std::string(text), run, run.size * run.scale));
+  // Without spacing the clusters need no counting (segmenting a long text costs more than shaping it).
+  if (run.letter_spacing == 0.0f && run.word_spacing == 0.0f) return c64(std::max(advance, 0.0f) / run.scale);
   std::size_t clusters = 0;
   std::size_t spacing_clusters = 0;
   std::size_t start = 0;
@@ -354,6 +377,7 @@ float cached_width(const zog::draw::TextProvider& provider, std::string_view tex
   if (recent != nullptr) {
     if (const std::optional<float> width = recent->find(key, hash)) return *width;
   }
+  if (text.size() > kMeasurePieceBytes) return uncached_width(provider, text, make_run());
   std::optional<float> width = measure_text_cache().find(key);
   if (!width) {
     width = uncached_width(provider, text, make_run());

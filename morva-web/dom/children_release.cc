@@ -1,4 +1,4 @@
-// Which ids page script holds, and the removal of a node's whole children list that textContent and innerHTML
+// Which ids page script holds (and lets go of), and the removal of a node's whole children list that textContent and innerHTML
 // writes make.
 #include <vector>
 
@@ -26,6 +26,17 @@ bool ViewDocument::subtree_handed_to_script(NodeId id) const {
     }
   }
   return false;
+}
+
+std::size_t ViewDocument::release_from_script(NodeId id) {
+  if (id < handed_to_script_.size()) handed_to_script_[id] = false;
+  if (!is_detached(id)) return 0;
+  NodeId root = id;
+  while (const std::optional<NodeId> up = detached_parent(root)) root = *up;
+  if (subtree_handed_to_script(root)) return 0;
+  const std::size_t before = detached.size();
+  remove_detached_subtree(root);
+  return before - detached.size();
 }
 
 ViewDocument::ChildrenRemoval ViewDocument::remove_all_children(NodeId id) {

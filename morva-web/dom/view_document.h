@@ -350,6 +350,9 @@ class ViewDocument {
   [[nodiscard]] bool handed_to_script(NodeId id) const;
   // Whether a node of the subtree (through live and detached children) was handed to script.
   [[nodiscard]] bool subtree_handed_to_script(NodeId id) const;
+  // Script let go of `id` (its element object was collected): the mark goes, and when `id` lies in the arena its
+  // detached tree is freed unless script still holds a node of it. The number of nodes freed.
+  std::size_t release_from_script(NodeId id);
 
   // What replacing a node's children took away.
   struct ChildrenRemoval {

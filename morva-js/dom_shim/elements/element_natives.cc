@@ -65,6 +65,8 @@ constexpr NativeEntry kEntries[] = {
     {"__morva_el_removeChild", kPage | kLayer | kDocument | kForms},
     {"__morva_el_remove", kPage | kLayer | kDocument | kForms},
     {"__morva_el_insertBefore", kPage | kLayer | kDocument},
+    {"__morva_el_notConnectedAmong", kDocument},
+    {"__morva_el_releaseNode", kLayer},
     {"__morva_el_contains", kDocument},
     {"__morva_el_hasChildNodes", kDocument},
     {"__morva_el_isConnected", kDocument},
@@ -78,7 +80,7 @@ constexpr NativeEntry kEntries[] = {
     {"__morva_el_scrollIntoView", kLayout},
     {"__morva_el_getInnerText", kLayout | kDocument},
 };
-static_assert(std::size(kEntries) == 52);
+static_assert(std::size(kEntries) == 54);
 
 }  // namespace
 

@@ -818,6 +818,79 @@
     if (typeof D.upgradeCanvasElement === 'function') D.upgradeCanvasElement(el);
     if (typeof D.upgradeImageElement === 'function') D.upgradeImageElement(el);
     D.elementCache[el.__node_id] = el;
+    if (++cachedCount >= sweepAt && !sweeping) letGoOfRemoved();
+    return el;
+  };
+
+  // The element objects of nodes that left the document are held only weakly: a page that rebuilds a list would
+  // otherwise keep every object it ever made. While script holds one it stays the node's object (and comes back
+  // into the cache when asked for); the objects of a removed tree's other nodes are held by its root's object, so
+  // a tree built apart (or taken out) keeps its objects, their listeners and properties, while script holds its
+  // root. Once collected, the node's removed tree is freed unless script holds another node of it. The cache is
+  // swept whenever it has grown by half since the last sweep.
+  var kFirstSweep = 512;
+  var cachedCount = 0;
+  var sweepAt = kFirstSweep;
+  var sweeping = false;
+  var letGo = typeof WeakRef === 'function' ? new Map() : null;
+  var collected = letGo && typeof FinalizationRegistry === 'function' ?
+    new FinalizationRegistry(function (held) {
+      if (letGo.get(held.id) === held.ref) letGo.delete(held.id);
+      if (!D.elementCache[held.id] && !letGo.has(held.id)) call('__morva_el_releaseNode', [held.id], 0);
+    }) : null;
+  function letGoOfRemoved() {
+    sweeping = true;
+    try {
+      sweep();
+    } finally {
+      sweeping = false;
+    }
+    sweepAt = Math.max(kFirstSweep, cachedCount + (cachedCount >> 1));
+  }
+  function sweep() {
+    var ids = Object.keys(D.elementCache);
+    cachedCount = ids.length;
+    if (letGo) {
+      var gone = idsOf(call('__morva_el_notConnectedAmong', [ids.join(',')], ''));
+      var removed = Object.create(null);
+      for (var i = 0; i < gone.length; i++) {
+        var colon = gone[i].indexOf(':');
+        var id = nodeIdOf(colon < 0 ? gone[i] : gone[i].slice(0, colon));
+        removed[id] = true;
+        var el = D.elementCache[id];
+        // The document object and the window stand for no removed node.
+        if (!el || el.nodeType === 9) continue;
+        if (colon >= 0) {
+          var root = D.getOrCreateElement(gone[i].slice(colon + 1));
+          if (!root) continue;
+          if (!root.__morva_tree_objects) {
+            Object.defineProperty(root, '__morva_tree_objects', { value: [], writable: true, configurable: true });
+          }
+          root.__morva_tree_objects.push(el);
+        }
+        var ref = new WeakRef(el);
+        letGo.set(id, ref);
+        if (collected) collected.register(el, { id: id, ref: ref });
+        delete D.elementCache[id];
+        --cachedCount;
+      }
+      // A tree back in the document no longer needs its root to hold its objects.
+      for (var j = 0; j < ids.length; j++) {
+        var kept = removed[ids[j]] ? undefined : D.elementCache[ids[j]];
+        if (kept && kept.__morva_tree_objects) delete kept.__morva_tree_objects;
+      }
+    }
+  }
+  // The object of a node id that is still alive, cached or let go; undefined when there is none.
+  D.knownElement = function (id) {
+    var el = D.elementCache[id];
+    if (el || !letGo) return el;
+    var ref = letGo.get(id);
+    el = ref && ref.deref();
+    if (!el) return undefined;
+    letGo.delete(id);
+    D.elementCache[id] = el;
+    ++cachedCount;
     return el;
   };
 
@@ -827,7 +900,7 @@
     if (nodeId === null || nodeId === undefined) return null;
     if (nodeId === '') return null;
     var id = nodeIdOf(nodeId);
-    var cached = D.elementCache[id];
+    var cached = D.knownElement(id);
     if (cached) return cached;
     var snapshot = call('__morva_el_getSnapshot', [id], '');
     snapshot = snapshot === null || snapshot === undefined ? '' : String(snapshot);

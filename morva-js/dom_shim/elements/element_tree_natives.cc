@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "morva-base/log.h"
+#include "morva-base/text.h"
+#include "morva-js/dom_shim/core/bridge_helpers.h"
 #include "morva-js/dom_shim/core/dom_helpers.h"
 #include "morva-js/dom_shim/core/native_borrows.h"
 #include "morva-js/dom_shim/core/native_frame.h"
@@ -140,6 +142,33 @@ base::Result<ScriptValue> remove_self(const H& h, const NativeArgs& args) {
   return ScriptValue::undefined();
 }
 
+// Of the ids listed (joined by ","), those whose nodes are not in the document: the element objects script may
+// let go of. Each comes as "<id>", or as "<id>:<root>" when it lies under the root of a removed tree.
+base::Result<ScriptValue> not_connected_among(const H& h, const NativeArgs& args) {
+  const std::string listed = native_arg_string(args, 0);
+  const std::optional<DocumentRef> doc = borrow_document(h.document);
+  if (!doc) return ScriptValue::string({});
+  std::string gone;
+  for (const std::string_view piece : base::split_at(listed, ',')) {
+    const std::optional<NodeId> id = parse_node_id(piece);
+    if (!id || (*doc)->contains(*id)) continue;
+    NodeId root = *id;
+    while (const std::optional<NodeId> up = (*doc)->detached_parent(root)) root = *up;
+    if (!gone.empty()) gone += ',';
+    gone += std::to_string(*id);
+    if (root != *id) gone += ':' + std::to_string(root);
+  }
+  return ScriptValue::string(gone);
+}
+
+// Script's element object of the node was collected: a removed tree no script holds is freed.
+base::Result<ScriptValue> release_node(const H& h, const NativeArgs& args) {
+  const std::optional<NodeId> node = native_arg_node_id(args, 0);
+  if (!h.mutation_layer || !node) return ScriptValue::number(0);
+  const auto layer = h.mutation_layer->borrow();
+  return ScriptValue::number(static_cast<double>(layer->document.borrow_mut()->release_from_script(*node)));
+}
+
 }  // namespace
 
 void install_tree_mutation_bodies(BridgeTable<ElementHandles>& table) {
@@ -147,6 +176,8 @@ void install_tree_mutation_bodies(BridgeTable<ElementHandles>& table) {
   table_entry(table, "__morva_el_insertBefore").body = insert_before;
   table_entry(table, "__morva_el_removeChild").body = remove_child;
   table_entry(table, "__morva_el_remove").body = remove_self;
+  table_entry(table, "__morva_el_notConnectedAmong").body = not_connected_among;
+  table_entry(table, "__morva_el_releaseNode").body = release_node;
 }
 
 }  // namespace morva::js

@@ -1,5 +1,8 @@
 // The element natives that change the shape of the document: `__morva_el_appendChild`,
-// `__morva_el_insertBefore`, `__morva_el_removeChild` and `__morva_el_remove`.
+// `__morva_el_insertBefore`, `__morva_el_removeChild` and `__morva_el_remove`; and the two through which the
+// element objects of removed nodes are let go: `__morva_el_notConnectedAmong` (ids joined by ","; answers those
+// not in the document, each as "<id>" or, under a removed tree's root, "<id>:<root>") and `__morva_el_releaseNode` (id; frees a removed tree no script holds, answers how many
+// nodes went).
 //
 // Each changes the live document at once through the mutation layer, which records the change for the next
 // commit, then queues the mutation observers' child-list records (a move queues a removal on the old parent,
@@ -17,7 +20,7 @@
 
 namespace morva::js {
 
-// Gives the four entries of the element table their bodies.
+// Gives the six entries of the element table their bodies.
 void install_tree_mutation_bodies(BridgeTable<ElementHandles>& table);
 
 }  // namespace morva::js

@@ -70,6 +70,12 @@ void ConsoleHistory::append(ConsoleHistoryEntry entry) {
   entries_.push_back(std::move(entry));
 }
 
+void write_console_message(const ConsoleHistoryHandle& history, ConsoleLevel level, std::string message) {
+  base::write_stderr_line("[js:" + std::string(level_text(level)) + "] " + message);
+  repeat_into_log(level, message);
+  history.borrow_mut()->append(ConsoleHistoryEntry{.message = std::move(message), .level = level});
+}
+
 base::Result<void> register_console_native(EngineRealm& realm, std::string_view name, ConsoleLevel level,
                                            const ConsoleHistoryHandle& history) {
   NativeFn native = [history, level](const NativeArgs& args) -> base::Result<ScriptValue> {
@@ -78,9 +84,7 @@ base::Result<void> register_console_native(EngineRealm& realm, std::string_view 
       if (i > 0) message.push_back(' ');
       message += argument_text(args, i);
     }
-    base::write_stderr_line("[js:" + std::string(level_text(level)) + "] " + message);
-    repeat_into_log(level, message);
-    history.borrow_mut()->append(ConsoleHistoryEntry{.message = std::move(message), .level = level});
+    write_console_message(history, level, std::move(message));
     return ScriptValue::undefined();
   };
   return register_global_fn(realm, "__morva_console_" + std::string(name), std::move(native));

@@ -41,6 +41,9 @@ class ConsoleHistory {
 
 using ConsoleHistoryHandle = base::SharedCell<ConsoleHistory>;
 
+// What a console native does with its formatted message; the engine's own reports (a script cut at its budget) go
+// the same way.
+void write_console_message(const ConsoleHistoryHandle& history, ConsoleLevel level, std::string message);
 // Registers the global "__morva_console_<name>" writing at `level` ("info", "warn" or "error" in the line).
 [[nodiscard]] base::Result<void> register_console_native(EngineRealm& realm, std::string_view name,
                                                          ConsoleLevel level, const ConsoleHistoryHandle& history);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -90,8 +91,22 @@ ScriptValue light_value_from_v8(v8::Isolate* isolate, v8::Local<v8::Context> con
   return value_from_v8(isolate, context, value);
 }
 
+// The process's stop check (UI thread only) and whether it has answered true (read from every thread).
+std::function<bool()>& stop_check() {
+  static auto* const check = new std::function<bool()>();
+  return *check;
+}
+std::atomic<bool> stop_requested{false};
+
 std::string timeout_or_heap_text(const EngineRealm::State& state) {
+  if (stop_requested.load()) return std::string(kScriptStoppedText);
   return std::string(state.heap_exhausted ? kScriptHeapExhaustedText : kScriptTimedOutText);
+}
+
+// Runs inside the long-running script, on the UI thread, when the watchdog asked.
+void check_for_stop(v8::Isolate* isolate, void*) {
+  if (!stop_requested.load() && stop_check() && stop_check()()) stop_requested.store(true);
+  if (stop_requested.load()) isolate->TerminateExecution();
 }
 
 }  // namespace
@@ -126,7 +141,8 @@ EngineRealm::EngineRealm(const RealmOptions& options) : state_(std::make_unique<
     s.context.Reset(s.isolate, context);
   }
   v8::Isolate* isolate = s.isolate;
-  s.watchdog = std::make_unique<Watchdog>([isolate] { isolate->TerminateExecution(); });
+  s.watchdog = std::make_unique<Watchdog>([isolate] { isolate->TerminateExecution(); },
+                                          [isolate] { isolate->RequestInterrupt(check_for_stop, nullptr); });
 }
 
 EngineRealm::~EngineRealm() {
@@ -163,6 +179,15 @@ ScriptBudget::ScriptBudget(EngineRealm& realm, std::chrono::steady_clock::time_p
 
 ScriptBudget::~ScriptBudget() { realm_.state().budget = outer_; }
 
+void set_script_stop_check(std::function<bool()> should_stop) {
+  if (should_stop) stop_requested.store(false);
+  stop_check() = std::move(should_stop);
+}
+
+bool script_stop_requested() { return stop_requested.load(); }
+
+void request_script_stop() { stop_requested.store(true); }
+
 bool script_budget_spent(const EngineRealm& realm) {
   const ScriptBudget* budget = realm.state().budget;
   return budget != nullptr && budget->spent();
@@ -176,6 +201,10 @@ ScriptEntry::ScriptEntry(EngineRealm::State& state)
       context_scope_(context_) {
   outermost_ = state_.entry_depth++ == 0;
   if (!outermost_) return;
+  if (stop_requested.load()) {
+    refused_ = true;
+    return;
+  }
   if (state_.budget != nullptr) {
     if (ScriptBudgetAccess::spent(*state_.budget)) {
       refused_ = true;
@@ -193,12 +222,16 @@ ScriptEntry::~ScriptEntry() {
   const bool fired = state_.watchdog->disarm();
   if (fired && state_.budget != nullptr) ScriptBudgetAccess::spent(*state_.budget) = true;
   // A termination asked for after the script had already finished would hit the next one: clear it.
-  if (fired || state_.heap_exhausted) state_.isolate->CancelTerminateExecution();
+  if (fired || state_.heap_exhausted || stop_requested.load()) state_.isolate->CancelTerminateExecution();
   state_.heap_exhausted = false;
 }
 
+std::string ScriptEntry::refusal_text() const {
+  return std::string(stop_requested.load() ? kScriptStoppedText : kScriptTimedOutText);
+}
+
 std::optional<std::string> ScriptEntry::termination_text(const v8::TryCatch& try_catch) const {
-  if (refused_) return std::string(kScriptTimedOutText);
+  if (refused_) return refusal_text();
   if (try_catch.HasTerminated() || state_.isolate->IsExecutionTerminating()) return timeout_or_heap_text(state_);
   return std::nullopt;
 }
@@ -254,7 +287,7 @@ void keep_uncaught(EngineRealm::State& s, v8::Local<v8::Context> context, const 
 base::Result<ScriptValue> compile_and_run(EngineRealm::State& s, std::string_view source, std::string_view name,
                                           bool builtin) {
   ScriptEntry entry(s);
-  if (entry.refused()) return base::fail(std::string(kScriptTimedOutText));
+  if (entry.refused()) return base::fail(entry.refusal_text());
   v8::Isolate* isolate = s.isolate;
   if (!builtin) s.uncaught.Reset();
   v8::TryCatch try_catch(isolate);
@@ -337,7 +370,7 @@ v8::MaybeLocal<v8::Script> kept_snippet(EngineRealm::State& s, v8::Local<v8::Con
 base::Result<ScriptValue> run_snippet(EngineRealm& realm, const char* source) {
   EngineRealm::State& s = realm.state();
   ScriptEntry entry(s);
-  if (entry.refused()) return base::fail(std::string(kScriptTimedOutText));
+  if (entry.refused()) return base::fail(entry.refusal_text());
   v8::TryCatch try_catch(s.isolate);
   v8::Local<v8::Script> script;
   v8::Local<v8::Value> result;
@@ -351,7 +384,7 @@ base::Result<ScriptValue> call_snippet_function(EngineRealm& realm, const char* 
                                                 std::span<const ScriptValue> arguments) {
   EngineRealm::State& s = realm.state();
   ScriptEntry entry(s);
-  if (entry.refused()) return base::fail(std::string(kScriptTimedOutText));
+  if (entry.refused()) return base::fail(entry.refusal_text());
   v8::Isolate* isolate = s.isolate;
   v8::TryCatch try_catch(isolate);
   v8::Local<v8::Function> function;
@@ -383,6 +416,9 @@ void perform_microtask_checkpoint(EngineRealm& realm) {
   ScriptEntry entry(s);
   if (entry.refused()) return;
   s.isolate->PerformMicrotaskCheckpoint();
+  // HTML's checkpoint ends by clearing the kept objects: under the explicit microtask policy V8 leaves that to the
+  // host, and without it every object a WeakRef was made for or dereferenced would stay alive for good.
+  s.isolate->ClearKeptObjects();
 }
 
 // ---- Conversions ----
@@ -549,7 +585,7 @@ base::Result<ScriptValue> call_function(EngineRealm& realm, const ScriptValue& f
   v8::TryCatch try_catch(isolate);
   v8::Local<v8::Value> callee = function.is_heap_kind() ? value_to_v8(isolate, function) : v8::Local<v8::Value>();
   if (callee.IsEmpty() || !callee->IsFunction()) return base::fail("call_function: value is not callable");
-  if (entry.refused()) return base::fail(std::string(kScriptTimedOutText));
+  if (entry.refused()) return base::fail(entry.refusal_text());
   if (arguments.size() > static_cast<std::size_t>(INT_MAX)) return base::fail("call_function: too many arguments");
   LocalArguments argv(isolate, arguments);
   v8::Local<v8::Value> result;

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -29,6 +30,7 @@ namespace morva::js {
 
 inline constexpr std::string_view kScriptTimedOutText = "script execution timed out before completion";
 inline constexpr std::string_view kScriptHeapExhaustedText = "script heap limit exceeded before completion";
+inline constexpr std::string_view kScriptStoppedText = "script execution stopped: the page is closing";
 
 struct RealmOptions {
   // The deadline of an outermost script entry, counted from its start.
@@ -79,6 +81,17 @@ class ScriptBudget {
 
 // Whether the innermost budget scope of the realm is spent.
 [[nodiscard]] bool script_budget_spent(const EngineRealm& realm);
+
+// The process's answer to "must scripts stop now?" (its window is being closed), asked on the UI thread from
+// inside a script that has run for about 100 ms, then every 100 ms while it runs. Once it answers true the running
+// script is terminated, and every later entry of every realm fails at once with kScriptStoppedText: a page cannot
+// hold the process past its close. One check per process: installing one replaces the last and clears an earlier
+// stop; an empty one removes the check and keeps a stop.
+void set_script_stop_check(std::function<bool()> should_stop);
+// Whether scripts were told to stop.
+[[nodiscard]] bool script_stop_requested();
+// Tells every realm's scripts to stop, as a check that answers true does (also at once when none runs).
+void request_script_stop();
 
 // Runs `source` as a classic script under `name` and gives its completion value, or the error text: the exception
 // as JS ToString gives it, with its stack or the failing location on the following lines.

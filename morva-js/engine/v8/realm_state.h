@@ -135,6 +135,8 @@ class ScriptEntry {
   [[nodiscard]] v8::Local<v8::Context> context() const { return context_; }
   // An outermost entry under a spent budget runs nothing.
   [[nodiscard]] bool refused() const { return refused_; }
+  // Why it was refused: the spent budget's time-out, or the stop of every script.
+  [[nodiscard]] std::string refusal_text() const;
   // The text of a run that failed with `try_catch`: the termination's text when the script was terminated, else the
   // exception rendered with its stack or location.
   [[nodiscard]] std::string failure_text(const v8::TryCatch& try_catch) const;

@@ -2,11 +2,14 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace morva::js {
 
-Watchdog::Watchdog(std::function<void()> on_expiry) : on_expiry_(std::move(on_expiry)) {
+Watchdog::Watchdog(std::function<void()> on_expiry, std::function<void()> on_check,
+                   std::chrono::milliseconds check_every)
+    : on_expiry_(std::move(on_expiry)), on_check_(std::move(on_check)), check_every_(check_every) {
   thread_ = std::thread([this] { run(); });
   pthread_setname_np(thread_.native_handle(), "morva-watchdog");
 }
@@ -26,7 +29,8 @@ void Watchdog::arm(Clock::time_point deadline) {
     std::lock_guard lock(mutex_);
     armed_ = deadline;
     fired_ = false;
-    wake = deadline < sleeping_until_;
+    next_check_ = on_check_ ? Clock::now() + check_every_ : Clock::time_point::max();
+    wake = std::min(deadline, next_check_) < sleeping_until_;
   }
   if (wake) wake_.notify_one();
 }
@@ -46,13 +50,18 @@ void Watchdog::run() {
       continue;
     }
     const Clock::time_point deadline = *armed_;
-    if (Clock::now() >= deadline) {
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline) {
       fired_ = true;
       on_expiry_();
       continue;
     }
-    sleeping_until_ = deadline;
-    wake_.wait_until(lock, deadline);
+    if (now >= next_check_) {
+      on_check_();
+      next_check_ = now + check_every_;
+    }
+    sleeping_until_ = std::min(deadline, next_check_);
+    wake_.wait_until(lock, sleeping_until_);
   }
 }
 

@@ -18,6 +18,7 @@
 #include "morva-base/json/json.h"
 #include "morva-base/log.h"
 #include "morva-base/utf8.h"
+#include "morva-js/dom_shim/window/console_natives.h"
 #include "morva-js/engine/v8/realm.h"
 #include "morva-scene/page/runtime/test_harness_collector.h"
 #include "morva-scene/page/runtime/web_page_runtime.h"
@@ -123,7 +124,7 @@ class ScriptRun {
     const std::size_t total = scripts_.size();
     for (std::size_t index = 0; index < total; ++index) {
       if (Clock::now() >= deadline_) {
-        time_out(fmt::format("skipping {}/{} remaining scripts", total - index, total));
+        time_out(fmt::format("skipping {}/{} remaining scripts", total - index, total), total - index);
         return;
       }
       const PageScript& script = scripts_[index];
@@ -222,8 +223,8 @@ class ScriptRun {
   void async_pass() { run_scheduled(async_list_, kAsync, "skipping remaining async scripts"); }
 
   void summarise() {
-    const std::uint32_t not_succeeded =
-        report_.pending_module_evaluations + report_.failed + report_.skipped + (report_.timed_out ? 1 : 0);
+    // A script cut at the budget counts as failed, the scripts the cut left unrun as skipped.
+    const std::uint32_t not_succeeded = report_.pending_module_evaluations + report_.failed + report_.skipped;
     report_.succeeded = report_.total > not_succeeded ? report_.total - not_succeeded : 0;
     if (report_.total == 0) return;
     base::write_stderr_line(fmt::format("[web-js] executed scripts: total={} succeeded={} skipped={} failed={} "
@@ -233,7 +234,7 @@ class ScriptRun {
     if (report_.failed > 0 || report_.skipped > 0 || report_.timed_out) {
       if (report_.first_error) base::write_stderr_line("[web-js] first script error: " + *report_.first_error);
       scripts_log().warn(
-          "[web-js] page script execution summary total={} succeeded={} skipped_unsupported={} failed={} "
+          "[web-js] page script execution summary total={} succeeded={} skipped={} failed={} "
           "timed_out={}",
           report_.total, report_.succeeded, report_.skipped, report_.failed, report_.timed_out);
     } else {
@@ -251,9 +252,10 @@ class ScriptRun {
   // ---- Running one script ----
 
   void run_scheduled(const std::vector<Scheduled>& list, const ClassicKind& kind, std::string_view skipping) {
-    for (const Scheduled& entry : list) {
+    for (std::size_t at = 0; at < list.size(); ++at) {
+      const Scheduled& entry = list[at];
       if (Clock::now() >= deadline_) {
-        time_out(skipping);
+        time_out(skipping, list.size() - at);
         return;
       }
       if (entry.module) {
@@ -291,6 +293,7 @@ class ScriptRun {
     }
     const std::string error = first_line(ran.error().message());
     note_failure(error);
+    if (error == js::kScriptTimedOutText) report_cut(script);
     if (thrown) report_uncaught(script, std::move(*thrown));
     if (kind.blocking) {
       base::write_stderr_line(
@@ -340,9 +343,20 @@ class ScriptRun {
     }
   }
 
-  void time_out(std::string_view skipping) {
-    base::write_stderr_line(fmt::format("[web-js] \u26a0 script execution timed out after {}s \u2014 {}",
-                                        budget_seconds_text(runtime_.script_run_budget), skipping));
+  // A script stopped at the run's budget is named in the page's console, so the developer tools show which one.
+  void report_cut(const PageScript& script) {
+    js::write_console_message(runtime_.dom_shim.console_history, js::ConsoleLevel::Error,
+                              fmt::format("Script execution timed out after {}s: {} was stopped",
+                                          budget_seconds_text(runtime_.script_run_budget),
+                                          script.src.value_or(runtime_.page_url + " (inline script)")));
+  }
+
+  void time_out(std::string_view skipping, std::size_t unrun) {
+    const std::string line = fmt::format("script execution timed out after {}s \u2014 {}",
+                                         budget_seconds_text(runtime_.script_run_budget), skipping);
+    base::write_stderr_line("[web-js] \u26a0 " + line);
+    js::write_console_message(runtime_.dom_shim.console_history, js::ConsoleLevel::Error, line);
+    report_.skipped += static_cast<std::uint32_t>(unrun);
     report_.timed_out = true;
     if (!report_.first_error) report_.first_error = std::string(js::kScriptTimedOutText);
   }

@@ -28,7 +28,10 @@
   }
   // The object of a stop only when it exists already: an element without an object has no listeners on it.
   function existingObject(kind, id) {
-    if (kind === 'node') return D.elementCache ? D.elementCache[id] || null : null;
+    if (kind === 'node') {
+      if (typeof D.knownElement === 'function') return D.knownElement(id) || null;
+      return D.elementCache ? D.elementCache[id] || null : null;
+    }
     if (kind === 'document') return g.document || null;
     return null;
   }

@@ -5,13 +5,32 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 
 #include "morva-base/log.h"
+#include "morva-js/engine/v8/realm.h"
 #include "morva-net/wake.h"
 
 namespace morva::scene {
 
 EventLoopProxySlot event_loop_proxy;
+
+namespace {
+
+// Whether the window system has queued a close (the window's close button, or a quit). Asked from inside a script
+// that runs long, so that a page that never yields still lets its window close at once; the events stay queued
+// for the loop.
+bool close_waiting() {
+  SDL_PumpEvents();
+  std::array<SDL_Event, 64> events{};
+  if (SDL_PeepEvents(events.data(), 1, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) return true;
+  const int count = SDL_PeepEvents(events.data(), static_cast<int>(events.size()), SDL_PEEKEVENT, SDL_WINDOWEVENT,
+                                   SDL_WINDOWEVENT);
+  return std::any_of(events.begin(), events.begin() + std::max(count, 0),
+                     [](const SDL_Event& event) { return event.window.event == SDL_WINDOWEVENT_CLOSE; });
+}
+
+}  // namespace
 
 bool EventLoopProxy::send() const {
   SDL_Event event{};
@@ -65,6 +84,7 @@ void EventLoop::dispatch(EventLoopHandler& handler, const SDL_Event& event) {
 }
 
 int EventLoop::run(EventLoopHandler& handler) {
+  js::set_script_stop_check(close_waiting);
   ControlFlow flow = ControlFlow::poll();
   handler.resumed(*this);
   while (!exit_code_) {
@@ -99,6 +119,7 @@ int EventLoop::run(EventLoopHandler& handler) {
     if (redraw_requested_) flow = ControlFlow::poll();
   }
   handler.exiting(*this);
+  js::set_script_stop_check({});
   return *exit_code_;
 }
 
