@@ -28,6 +28,11 @@ constexpr const char kPumpTasks[] =
 constexpr const char kPumpMicrotasks[] =
     "if (globalThis.__morva && __morva.pumpMicrotasks) { __morva.pumpMicrotasks(); }";
 constexpr const char kPumpQueuedMicrotasks[] = "if(globalThis.__morva)__morva.pumpQueuedMicrotasks()";
+constexpr const char kRunOnePostedMessage[] =
+    "!!(globalThis.__morva && __morva.runOnePostedMessageTask && __morva.runOnePostedMessageTask())";
+constexpr const char kHasMessageTasks[] =
+    "(function(){var R=globalThis.__morva;return !!(R&&((R.messageTasks&&R.messageTasks.length)||"
+    "(R.deferredMessageTasks&&R.deferredMessageTasks.length)));})()";
 constexpr const char kHasJsMicrotasks[] =
     "(function(){var R=globalThis.__morva; return !!(R && R.microtasks && R.microtasks.length);})()";
 constexpr const char kPromoteDeferred[] =
@@ -163,6 +168,14 @@ PumpSummary pump_step(ScriptEngine& engine, bool with_frame) {
   pump_queued_microtasks(engine);
   summary.gpu_tasks_run = run_gpu_stage(engine);
   if (script_budget_spent(realm)) return summary;
+  // The messages were posted in an earlier turn, before a timer taken now was found due: a timer's task is
+  // queued when it is due, so they run first (a scheduler that posts its work through a MessageChannel and
+  // keeps a timer as a fallback sees its message first, as in a browser).
+  // Each message is a task of its own, with the microtask checkpoint after it.
+  while (predicate(engine, kRunOnePostedMessage)) {
+    pump_queued_microtasks(engine);
+    if (script_budget_spent(realm)) return summary;
+  }
   summary.timers_fired = fire_due_timers(engine);
   if (script_budget_spent(realm)) return summary;
   if (base::Result<ScriptValue> pumped = run_snippet(realm, kPumpTasks); !pumped) {
@@ -264,6 +277,8 @@ std::optional<MonotonicInstant> next_wakeup_deadline(ScriptEngine& engine) {
   }
   consider(gpu_poll_deadline(engine));
   for (const auto& [handle, deadline] : engine.module_deadlines) consider(deadline);
+  // A posted message is a task already queued: the loop turns at once rather than at the next timer.
+  if (engine.scaffolding_installed && predicate(engine, kHasMessageTasks)) consider(engine.now());
   return earliest;
 }
 

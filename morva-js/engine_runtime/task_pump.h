@@ -45,7 +45,8 @@ void pump_queued_microtasks(ScriptEngine& engine);
 [[nodiscard]] bool has_pending_work(ScriptEngine& engine);
 [[nodiscard]] bool has_pending_promise_jobs(ScriptEngine& engine);
 // When the runner must wake the page next: the earliest timer, an asset or GPU poll while jobs are outstanding
-// (every 8 ms, or now once a completion is signalled), or a module evaluation's deadline; nothing when idle.
+// (every 8 ms, or now once a completion is signalled), or a module evaluation's deadline, now while a posted
+// message waits; nothing when idle.
 [[nodiscard]] std::optional<MonotonicInstant> next_wakeup_deadline(ScriptEngine& engine);
 // The end of a browser turn: MessageChannel tasks posted during it become ready for the next step.
 void promote_deferred_tasks(ScriptEngine& engine);

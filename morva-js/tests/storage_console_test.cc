@@ -185,6 +185,31 @@ TEST(ConsoleNatives, MessagesReachTheLineTheHistoryAndTheLog) {
   EXPECT_EQ(history->entries()[2].level, ConsoleLevel::Error);
 }
 
+TEST(ConsoleNatives, ThePageConsoleWritesValuesAsABrowserConsoleDoes) {
+  ShimPage page;
+  const std::pair<std::string, std::string> cases[] = {
+      {"{a: 1}", "{a: 1}"},
+      {"'top', 'x', 2, -0", "top x 2 -0"},
+      {"[1, 'two', [3, [4, [5]]], null, undefined]", "[1, 'two', [3, [4, [Array]]], null, undefined]"},
+      {"{s: \"it's\", 'a-b': {deep: {deeper: {deepest: 1}}}, f: function named() {}}",
+       "{s: 'it\\'s', \"a-b\": {deep: {deeper: [Object]}}, f: [Function: named]}"},
+      {"(() => { const o = {n: 1}; o.self = o; return o; })()", "{n: 1, self: [Circular]}"},
+      {"new Map([['k', 1]]), new Set([1, 2])", "Map(1) {'k' => 1} Set(2) {1, 2}"},
+      {"new (class Point { constructor() { this.x = 1; } })()", "Point {x: 1}"},
+      {"{toString() { throw 1; }}", "{toString: [Function: toString]}"},
+  };
+  for (const auto& [arguments, expected] : cases) {
+    ::testing::internal::CaptureStderr();
+    page.js("console.log(" + arguments + ")");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[js:info] " + expected + "\n") << arguments;
+  }
+  // An error is written with its stack.
+  ::testing::internal::CaptureStderr();
+  page.js("console.error('failed:', new TypeError('bad'))");
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("[js:error] failed: TypeError: bad\n    at "),
+            std::string::npos);
+}
+
 TEST(ConsoleNatives, TheHistoryKeepsTheLast256AndTheFilterDecidesTheEvents) {
   ShimPage page;
   ::testing::internal::CaptureStderr();

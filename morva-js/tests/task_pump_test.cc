@@ -122,6 +122,29 @@ TEST_F(TaskPumpTest, AMessageRunsOnlyAfterPromotionAndTheNextStep) {
   EXPECT_EQ(run(engine, "seen.join()"), "1:true:[object MessagePort],1:true:[object MessagePort],0:true:undefined");
 }
 
+TEST_F(TaskPumpTest, TasksRunInTheOrderTheyWereQueued) {
+  // A message posted before a timer is set runs first even when the loop first turns once the timer is due; the
+  // microtasks of each task run before the next task; a message posted by a timer waits for the next turn.
+  ASSERT_EQ(run(engine, "globalThis.order = []; const ch = new MessageChannel(); "
+                        "ch.port1.onmessage = e => { order.push(e.data); Promise.resolve().then(() => "
+                        "order.push('micro ' + e.data)); }; "
+                        "ch.port2.postMessage('m1'); "
+                        "setTimeout(() => { order.push('t50'); ch.port2.postMessage('m2'); }, 50); "
+                        "requestAnimationFrame(() => order.push('frame')); 0"),
+            "0");
+  // The waiting message is a task due now, not at the timer's deadline.
+  EXPECT_EQ(next_wakeup_deadline(engine), clock.now);
+  clock.now += 50ms;
+  promote_deferred_tasks(engine);
+  (void)pump_step_with_frame(engine);
+  EXPECT_EQ(run(engine, "order.join()"), "m1,micro m1,t50,frame");
+  EXPECT_EQ(next_wakeup_deadline(engine), clock.now);
+  promote_deferred_tasks(engine);
+  (void)pump_step_with_frame(engine);
+  EXPECT_EQ(run(engine, "order.join()"), "m1,micro m1,t50,frame,m2,micro m2");
+  EXPECT_EQ(next_wakeup_deadline(engine), std::nullopt);
+}
+
 TEST_F(TaskPumpTest, MicrotasksAndPromiseJobsRunAtTheHostsCheckpoints) {
   // A page's queueMicrotask joins the promise jobs in order; the host's own queue runs after them.
   ASSERT_EQ(run(engine, "globalThis.order = []; "

@@ -378,8 +378,10 @@ TEST(WebDataConsoleTest, ConsoleJoinsItsArgumentsForTheNativeOfItsLevel) {
                 "console.error(new Error('e')); console.assert(false, 'x', 2); console.assert(true, 'no'); "
                 "console.log(); console.time(); console.groupEnd(); 0"),
             "0");
-  EXPECT_EQ(*sent, (std::vector<std::string>{"log: a 1 null", "log: undefined [object Object]", "warn: w",
-                                             "error: Error: e", "error: Assertion failed: x 2", "log: "}));
+  // An object is written as its members, an error as its stack.
+  EXPECT_EQ(*sent, (std::vector<std::string>{"log: a 1 null", "log: undefined {}", "warn: w",
+                                             "error: Error: e\n    at <eval>:1:90", "error: Assertion failed: x 2",
+                                             "log: "}));
 }
 
 TEST_F(WebDataObjectsTest, IdleCallbacksRunInTheirOwnTask) {

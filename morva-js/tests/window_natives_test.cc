@@ -101,6 +101,18 @@ TEST(LocationNatives, HrefPathnameHashAndReplaceMoveTheLocationAndQueueTheirRequ
             "http://g/ http://g/ .");
 }
 
+TEST(LocationNatives, AssigningTheLocationItselfNavigatesAndKeepsTheLocationObject) {
+  WindowPage page("http://h/a/b");
+  page.js("var kept = location; location = 'c'");
+  EXPECT_EQ(page.js("[location === kept, typeof location, location.href].join('|')"), "true|object|http://h/a/c");
+  page.js("window.location = '/d?x'");
+  EXPECT_EQ(page.js("[window.location === kept, location.search].join('|')"), "true|?x");
+  // The object assigned back (a replaced window's values copied onto the global) is no navigation.
+  page.js("location = location");
+  EXPECT_EQ(page.requests(), (std::vector<NavigationRequest>{{"http://h/a/c", NavigationKind::Push},
+                                                              {"http://h/d?x", NavigationKind::Push}}));
+}
+
 TEST(LocationNatives, PortSearchAndOriginReadAsTheUrlStandardSays) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"http://h:80/p", "|h||http://h"},

@@ -158,10 +158,15 @@ std::optional<WebInput::PagePoints> WebInput::points(const WebInputFrame& frame)
 void WebInput::mouse_input(const WebInputFrame& frame, bool pressed, WindowButton button, std::uint16_t other) {
   if (pressed && button == WindowButton::Left) {
     const InputClock::time_point now = host_.now();
-    // Presses strictly within the interval of the one before make a series; distance plays no part.
-    const bool series = last_click_at && now >= *last_click_at && now - *last_click_at < double_click_interval;
+    // Presses strictly within the interval of the one before, and near it, make a series.
+    const bool near = !cursor_position || !last_click_position ||
+                      (std::abs(cursor_position->x - last_click_position->x) <= double_click_distance &&
+                       std::abs(cursor_position->y - last_click_position->y) <= double_click_distance);
+    const bool series =
+        near && last_click_at && now >= *last_click_at && now - *last_click_at < double_click_interval;
     click_count = series ? (click_count == UINT32_MAX ? click_count : click_count + 1) : 1;
     last_click_at = now;
+    last_click_position = cursor_position;
   }
   if (host_.trace_enabled()) {
     std::string cursor = "None";

@@ -208,7 +208,11 @@ class WebInput {
   InputPoint cursor_logical;
   std::uint32_t click_count = 0;
   std::optional<InputClock::time_point> last_click_at;
+  std::optional<InputPoint> last_click_position;  // physical px, where the last left press was
   InputClock::duration double_click_interval = std::chrono::milliseconds(500);
+  // How far (physical px, on each axis) a press may be from the one before and still continue its series: the
+  // desktop's double-click distance, so that quick clicks on two items are two single clicks.
+  float double_click_distance = 5.0f;
   std::optional<std::int32_t> pressed_button;  // the DOM button code of the press the page took
   std::optional<std::string> pressed_target;
 

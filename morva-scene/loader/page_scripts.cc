@@ -23,10 +23,32 @@ namespace {
 
 spdlog::logger& log() { return base::logger("morva_scene::web_scripts"); }
 
-std::optional<std::string> trimmed_text(std::string_view text) {
+// The script's body: `text` without its surrounding white space, which starts at the 0-based `line` and `column`
+// of its file. The body keeps where its first character sits.
+void set_trimmed_body(PageScript& script, std::string_view text, std::uint32_t line, std::uint32_t column) {
   const std::string_view trimmed = base::trim_white_space(text);
-  if (trimmed.empty()) return std::nullopt;
-  return std::string(trimmed);
+  if (trimmed.empty()) return;
+  for (const char c : text.substr(0, static_cast<std::size_t>(trimmed.data() - text.data()))) {
+    if (c == '\n') {
+      ++line;
+      column = 0;
+    } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+      ++column;
+    }
+  }
+  script.body = std::string(trimmed);
+  script.line_offset = line;
+  script.column_offset = column;
+}
+
+// Where an inline script's text starts in the page, 0-based.
+std::pair<std::uint32_t, std::uint32_t> inline_text_start(const web::ParsedNode& element) {
+  for (std::size_t i = 0; i < element.child_count(); ++i) {
+    if (const auto position = element.child(i).source_position()) {
+      return {position->line - 1, position->column - 1};
+    }
+  }
+  return {0, 0};
 }
 
 bool is_classic_type(std::string_view type) {
@@ -203,10 +225,13 @@ std::vector<PageScript> load_page_scripts(const net::HttpClient& client, std::st
       script.src = resolved->href();
       verdict = csp_script_verdict(policy, page_url, *script.src, script.nonce);
     } else {
-      auto text = trimmed_text(descendant_text(element));
-      if (!text) return;
+      const std::string text = descendant_text(element);
+      if (base::trim_white_space(text).empty()) return;
       verdict = csp_inline_script_verdict(policy, script.nonce);
-      if (!verdict) script.body = std::move(text);
+      if (!verdict) {
+        const auto [line, column] = inline_text_start(element);
+        set_trimmed_body(script, text, line, column);
+      }
     }
     script.error = verdict;
     const bool now = !verdict && script.src &&
@@ -237,7 +262,7 @@ std::vector<PageScript> load_page_scripts(const net::HttpClient& client, std::st
                  results[i]->error().one_line());
       script.error = results[i]->error().one_line();
     } else {
-      script.body = trimmed_text((*results[i])->first);
+      set_trimmed_body(script, (*results[i])->first, 0, 0);
       script.fetch_ms = (*results[i])->second;
     }
   }

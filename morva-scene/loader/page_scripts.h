@@ -32,6 +32,10 @@ struct PageScript {
   bool defer_attr = false;
   std::optional<std::string> body;   // trimmed source text; absent when empty, blocked or not fetched
   std::optional<std::string> error;  // why there is no usable source
+  // Where the body's first character sits in the file that holds it (the page for an inline script), 0-based, so
+  // that errors and stacks name the file's own lines and columns.
+  std::uint32_t line_offset = 0;
+  std::uint32_t column_offset = 0;
   std::optional<std::uint32_t> script_index;  // position among all script elements of the document
   std::optional<std::uint64_t> fetch_ms;
   std::vector<std::pair<std::string, std::string>> extra_pairs;

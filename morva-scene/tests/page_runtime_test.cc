@@ -339,7 +339,11 @@ TEST(InitialScriptsTest, OnlyParserBlockingScriptsRunAtOnce) {
   (void)::testing::internal::GetCapturedStderr();
   EXPECT_EQ(run(*runtime, "order.join()"), "a");
   EXPECT_EQ(counters, (PageScriptRunReport{
-                          .first_error = "Error: b fails", .total = 4, .succeeded = 2, .failed = 1, .skipped = 1}));
+                          .first_error = "Error: b fails (at https://app.test/:1:1)",
+                          .total = 4,
+                          .succeeded = 2,
+                          .failed = 1,
+                          .skipped = 1}));
   EXPECT_NE(
       log.text().find("skipping unsupported script during initial-paint staging label=<inline> type=text/plain "
                       "async_attr=false defer_attr=false reason=non-classic script types are not implemented yet"),

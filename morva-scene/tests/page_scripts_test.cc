@@ -40,16 +40,38 @@ TEST(PageScriptRunTest, AFailingScriptIsCountedReportedAndTheOthersRun) {
                        "<script>seen.push('c')</script>");
   const ScriptRunOutput run = run_scripts(page);
   EXPECT_EQ(page.js("seen.join()"), "a,c");
-  EXPECT_EQ(run.report, (PageScriptRunReport{.first_error = "Error: b fails", .total = 3, .succeeded = 2, .failed = 1}));
-  EXPECT_NE(run.err.find("[web-js] script 2/3 failed (26 bytes): Error: b fails\n"), std::string::npos) << run.err;
+  const std::string error = "Error: b fails (at https://app.test/page.html:1:49)";
+  EXPECT_EQ(run.report, (PageScriptRunReport{.first_error = error, .total = 3, .succeeded = 2, .failed = 1}));
+  EXPECT_NE(run.err.find("[web-js] script 2/3 failed (26 bytes): " + error + "\n"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("[web-js] executed scripts: total=3 succeeded=2 skipped=0 failed=1 timed_out=false\n"
-                         "[web-js] first script error: Error: b fails\n"),
+                         "[web-js] first script error: " + error + "\n"),
             std::string::npos)
       << run.err;
   // An empty run prints nothing and reports zeros.
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(page.runtime->run_page_scripts({}), PageScriptRunReport{});
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+// An inline script's lines and columns are those of the page: its first line starts after its tag, and the blank
+// lines its text begins with count.
+TEST(PageScriptRunTest, AnErrorNamesItsLineAndColumnInThePage) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"<!doctype html>\n<p>x</p>\n<script>\n\nvar a = 1;\nvar b = ;\n</script>",
+       "SyntaxError: Unexpected token ';' (at https://app.test/page.html:6:9)"},
+      {"<p>\n  <script>var a = (;</script>", "SyntaxError: Unexpected token ';' (at https://app.test/page.html:2:20)"},
+      {"<p>x</p>\n<script>\n  var o = null;\n  o.x;\n</script>",
+       "TypeError: Cannot read properties of null (reading 'x') (at https://app.test/page.html:4:5)"},
+  };
+  for (const auto& [html, expected] : cases) {
+    LivePageRuntime page(html);
+    const ScriptRunOutput run = run_scripts(page);
+    EXPECT_EQ(run.report.first_error, expected) << html << "\n" << run.err;
+  }
+  // The stack of an error caught and read later names the page's lines too.
+  LivePageRuntime page("<p>\n\n<script>\n  globalThis.where = new Error('x').stack.split('\\n')[1].trim();\n</script>");
+  (void)run_scripts(page);
+  EXPECT_EQ(page.js("where"), "at https://app.test/page.html:4:22");
 }
 
 TEST(PageScriptRunTest, AScriptThatNeverEndsIsStoppedAndTheRunEndsWithinItsBudget) {

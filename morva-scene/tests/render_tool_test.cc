@@ -474,6 +474,33 @@ int dark_left(const Png& png, std::uint32_t y) {
 
 // --at samples the CSS animations the page's styles name that many milliseconds after the first frame: a box that
 // moves its `left` from 0 to 200 px in one linear second stands half way at 500 ms.
+TEST_F(RenderToolTest, ThePictureIsOfThePageItsScriptsBuilt) {
+  // A box the page's script adds, one a deferred script colours and one a message posted by the script colours;
+  // with --no-scripts the page is drawn as its markup stands.
+  dir_.write("late.js", "document.getElementById('b').style.background = '#0000ff';");
+  const std::string html =
+      "<!doctype html><style>body{margin:0} div{width:100px;height:100px}</style><div id=b></div>"
+      "<script src=late.js defer></script><script>"
+      "const a = document.createElement('div'); a.style.background = '#ff0000'; document.body.prepend(a);"
+      "const c = document.createElement('div'); document.body.append(c); const ch = new MessageChannel();"
+      "ch.port1.onmessage = () => { c.style.background = '#00ff00'; }; ch.port2.postMessage(1);</script>";
+  const ChildResult run = render(html);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  Png image = read_png(out());
+  EXPECT_EQ(image.at(50, 50), (std::array<int, 4>{255, 0, 0, 255}));
+  EXPECT_EQ(image.at(50, 150), (std::array<int, 4>{0, 0, 255, 255}));
+  EXPECT_EQ(image.at(50, 250), (std::array<int, 4>{0, 255, 0, 255}));
+  // A script's error is reported where it was thrown.
+  const ChildResult failing = render("<p>x</p>\n<script>\n  null.x;\n</script>");
+  ASSERT_EQ(failing.exit_code, 0) << failing.err;
+  EXPECT_NE(failing.err.find("/page.html:3:"), std::string::npos) << failing.err;
+
+  ASSERT_EQ(render(html, {"--no-scripts"}).exit_code, 0);
+  image = read_png(out());
+  EXPECT_EQ(image.at(50, 50), (std::array<int, 4>{255, 255, 255, 255}));
+  EXPECT_EQ(image.at(50, 150), (std::array<int, 4>{255, 255, 255, 255}));
+}
+
 TEST_F(RenderToolTest, AtSamplesThePagesAnimationsAtThatTime) {
   const std::string html =
       "<style>body{margin:8px}@keyframes slide{from{left:0}to{left:200px}}"

@@ -238,6 +238,13 @@ TEST_F(RunPageToolTest, TheMemoryLineTellsWhatAPageKeepsFromWhatItOnceHeld) {
   EXPECT_LT(dropped.at("own-settled") - tiny.at("own-settled"), 8 * kMiB);
 }
 
+TEST_F(RunPageToolTest, AScriptFilesErrorNamesTheFileLineAndColumn) {
+  dir_.write("app.js", "\n// the app\nconst items = [1, 2;\n");
+  const ChildResult result = run_page("<p>to-do</p>\n<script src=app.js></script>", {});
+  EXPECT_NE(result.err.find("SyntaxError: Unexpected token ';' (at file://"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("/app.js:3:20)"), std::string::npos) << result.err;
+}
+
 TEST_F(RunPageToolTest, ErrorsOfLaterTurnsAreReported) {
   const ChildResult result = run_page(
       "<script>setTimeout(() => { throw new TypeError('in a timer'); }, 0); Promise.reject(new Error('unheard'));"
@@ -245,7 +252,10 @@ TEST_F(RunPageToolTest, ErrorsOfLaterTurnsAreReported) {
       {"--ticks", "1"});
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_NE(result.err.find("JsError: [fireTimers] in a timer"), std::string::npos) << result.err;
-  EXPECT_NE(result.err.find("JsError: Uncaught (in promise) Error: unheard"), std::string::npos) << result.err;
+  // A rejection no handler took is the page's error line, once, as the window writes it.
+  const std::string rejection = "[js:error] Uncaught (in promise) Error: unheard\n";
+  EXPECT_NE(result.err.find(rejection), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find("Uncaught (in promise)"), result.err.rfind("Uncaught (in promise)")) << result.err;
 }
 
 TEST_F(RunPageToolTest, AnEndlessIntervalUsesUpEachTurnsBudgetAndTheRunEnds) {

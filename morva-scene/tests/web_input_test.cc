@@ -108,6 +108,20 @@ TEST_F(WebInputTest, TwoPressesStrictlyWithinTheIntervalMakeADoubleClick) {
   }
 }
 
+TEST_F(WebInputTest, QuickPressesApartAreSingleClicksAndNearOnesADoubleClick) {
+  // Two to-do items clicked one after the other are two single clicks: no dblclick, and no word selection.
+  const std::pair<float, bool> cases[] = {{5, true}, {6, false}, {40, false}};
+  for (const auto& [apart, doubled] : cases) {
+    load(kTwoBoxes);
+    click_at(10, 10);
+    runner_->clock += 100ms;
+    runner_->side.events.clear();
+    click_at(10 + apart, 10);
+    EXPECT_EQ(input_->click_count, doubled ? 2u : 1u) << apart;
+    EXPECT_EQ(delivered().back(), (doubled ? "dblclick@" : "click@") + id("a")) << apart;
+  }
+}
+
 TEST_F(WebInputTest, AReleaseInsideThePressedBoxStaysWithItAndOneOutsideReachesWhatIsThereWithoutAClick) {
   load(kTwoBoxes);
   press(10, 10);

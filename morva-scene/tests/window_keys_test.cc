@@ -28,6 +28,9 @@ TEST(WindowKeysTest, ShortcutsNeedControlOrSuper) {
   EXPECT_EQ(window_shortcut(SDL_SCANCODE_P, true, false), WindowShortcut::PrintDisabled);
   EXPECT_EQ(window_shortcut(SDL_SCANCODE_R, false, false), WindowShortcut::None);
   EXPECT_EQ(window_shortcut(SDL_SCANCODE_T, true, true), WindowShortcut::None);
+  EXPECT_EQ(window_shortcut(SDL_SCANCODE_W, true, false), WindowShortcut::Close);
+  EXPECT_EQ(window_shortcut(SDL_SCANCODE_Q, false, true), WindowShortcut::Close);
+  EXPECT_EQ(window_shortcut(SDL_SCANCODE_W, false, false), WindowShortcut::None);
   EXPECT_EQ(window_shortcut(SDL_SCANCODE_ESCAPE, false, false), WindowShortcut::CloseOverlay);
   EXPECT_EQ(window_shortcut(SDL_SCANCODE_ESCAPE, true, true), WindowShortcut::CloseOverlay);
 }
@@ -60,6 +63,28 @@ TEST(WindowKeysTest, TabWithNothingFocusedGoesToTheAddressBar) {
   const std::size_t before = runner.handler->events.size();
   EXPECT_FALSE(runner.state->window_key(release));
   EXPECT_EQ(runner.handler->events.size(), before);
+}
+
+TEST(WindowKeysTest, ControlWAndControlQCloseTheWindowThroughItsQuitEvent) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+  testing::FakeRunner runner;
+  const auto quits = [] {
+    SDL_PumpEvents();
+    SDL_Event events[8];
+    return SDL_PeepEvents(events, 8, SDL_GETEVENT, SDL_QUIT, SDL_QUIT);
+  };
+  (void)quits();
+  EXPECT_TRUE(runner.state->window_key(press(SDL_SCANCODE_W, KMOD_LCTRL))) << "the page does not get it";
+  EXPECT_EQ(quits(), 1);
+  EXPECT_TRUE(runner.state->window_key(press(SDL_SCANCODE_Q, KMOD_LCTRL)));
+  EXPECT_EQ(quits(), 1);
+  // A plain W is the page's; a held key closes once.
+  EXPECT_FALSE(runner.state->window_key(press(SDL_SCANCODE_W)));
+  SDL_KeyboardEvent held = press(SDL_SCANCODE_W, KMOD_LCTRL);
+  held.repeat = 1;
+  EXPECT_TRUE(runner.state->window_key(held));
+  EXPECT_EQ(quits(), 0);
+  SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 TEST(WindowKeysTest, ControlPPrintsItsLineAndLeavesTheKeyToThePage) {

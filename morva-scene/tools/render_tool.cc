@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -15,12 +16,16 @@
 #include <vector>
 
 #include "morva-base/log.h"
+#include "morva-base/url.h"
+#include "morva-js/engine/v8/realm.h"
 #include "morva-gpu-service/device_service.h"
 #include "morva-scene/accessibility/accessibility_nodes.h"
 #include "morva-scene/animation/page_sampling.h"
 #include "morva-scene/paint/canvas3d_pass.h"
 #include "morva-scene/paint/frame_encode.h"
 #include "morva-scene/paint/glyph_runs.h"
+#include "morva-scene/page/agent/headless_page.h"
+#include "morva-scene/page/runtime/initial_scripts.h"
 #include "morva-scene/paint/page_render.h"
 #include "morva-scene/text/text_metrics.h"
 #include "morva-scene/views/view_render.h"
@@ -111,6 +116,42 @@ int render_view(const std::string& folder, const std::string& name, float width,
   return 0;
 }
 
+// The turns of the page's event loop after its scripts, at most: what its scripts scheduled at once (staged
+// scripts, posted messages, timers of no delay, fetches of the page's own files) has run by then.
+constexpr int kScriptTurns = 20;
+
+constexpr const char kSerialisedDocument[] =
+    "(function () { var d = document, t = d.doctype;"
+    "  return (t ? '<!DOCTYPE ' + t.name + '>' : '') + (d.documentElement ? d.documentElement.outerHTML : ''); })()";
+
+// The page's markup as its scripts leave it: the page built as morva-runpage builds it, its scripts run and its
+// event loop turned while it has work, and its document written back out.
+morva::base::Result<std::string> scripted_markup(const std::filesystem::path& page, float width, float height,
+                                                 const zog::draw::TextProvider& provider, float scale) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(page, error);
+  if (error) return morva::base::fail(error.message());
+  MORVA_TRY_ASSIGN(const morva::base::Url url,
+                   morva::base::Url::from_file_path(absolute.lexically_normal().string()));
+  MORVA_TRY_ASSIGN(morva::scene::HeadlessPage built,
+                   morva::scene::build_headless_page(
+                       url.href(), {.viewport = {width, height},
+                                    .measurer = std::make_shared<morva::scene::ProviderTextMeasurer>(provider, scale)}));
+  morva::scene::WebPageRuntime& runtime = *built.runtime;
+  runtime.script_report = morva::scene::stage_initial_scripts(runtime, built.scripts);
+  morva::scene::DocumentReadiness readiness = morva::scene::DocumentReadiness::Loading;
+  for (int turn = 0; turn < kScriptTurns; ++turn) {
+    runtime.promote_deferred_tasks();
+    morva::scene::advance_document_readiness(runtime, readiness);
+    (void)runtime.tick();
+    if (!runtime.tick_has_work() && readiness == morva::scene::DocumentReadiness::Complete) break;
+  }
+  MORVA_TRY_ASSIGN(const morva::js::ScriptValue markup,
+                   morva::js::eval_script(runtime.engine.realm(), kSerialisedDocument, "morva:render-markup"));
+  if (markup.kind() != morva::js::ScriptValueKind::String) return morva::base::fail("the document did not serialise");
+  return markup.string_value();
+}
+
 }  // namespace
 
 namespace morva::scene {
@@ -139,6 +180,8 @@ int run_render_tool(int argc, char** argv, const Canvas3dServiceFactory& make_ca
   std::optional<float> at_ms;
   app.add_option("--at", at_ms, "show the page this many milliseconds after its first frame, animations sampled")
       ->check(CLI::Range(0.0f, 86400000.0f));
+  bool no_scripts = false;
+  app.add_flag("--no-scripts", no_scripts, "draw the page as its markup stands, without running its scripts");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -179,6 +222,12 @@ int run_render_tool(int argc, char** argv, const Canvas3dServiceFactory& make_ca
     return failed(*refused);
   }
   const double setup_ms = ms_since(setup_start);
+  if (!no_scripts) {
+    // The picture is of the page its scripts built, as the window shows it once they ran.
+    auto markup = scripted_markup(page, width, height, **provider, scale);
+    if (!markup) return failed("cannot run the scripts of " + page + ": " + markup.error().one_line());
+    files->html = std::move(*markup);
+  }
 
   const auto pipeline_start = std::chrono::steady_clock::now();
   morva::scene::BuiltPage built = morva::scene::build_page(*files, width, height, **provider, scale);

@@ -307,6 +307,26 @@ std::string_view ParsedNode::text() const {
   }
 }
 
+std::optional<ParsedNode::SourcePosition> ParsedNode::source_position() const {
+  const GumboSourcePosition* position = nullptr;
+  switch (node_->type) {
+    case GUMBO_NODE_TEXT:
+    case GUMBO_NODE_WHITESPACE:
+    case GUMBO_NODE_CDATA:
+    case GUMBO_NODE_COMMENT:
+      position = &node_->v.text.start_pos;
+      break;
+    case GUMBO_NODE_ELEMENT:
+    case GUMBO_NODE_TEMPLATE:
+      position = &node_->v.element.start_pos;
+      break;
+    default:
+      return std::nullopt;
+  }
+  if (position->line == 0) return std::nullopt;
+  return SourcePosition{position->line, position->column};
+}
+
 std::string ParsedNode::local_name() const {
   if (!is_element(node_)) return {};
   return element_name(node_);

@@ -44,6 +44,13 @@ class ParsedNode {
 
   // The text of a text or comment node; empty for other kinds.
   [[nodiscard]] std::string_view text() const;
+  // Where a text node or an element starts in the markup: the 1-based line and column the tree builder counted
+  // (a tab moves the column to the next multiple of 8). None for a node the tree builder inserted itself.
+  struct SourcePosition {
+    std::uint32_t line = 0;
+    std::uint32_t column = 0;
+  };
+  [[nodiscard]] std::optional<SourcePosition> source_position() const;
 
   // An element's local name: lower case for HTML elements, the SVG spelling for SVG ones ("foreignObject").
   [[nodiscard]] std::string local_name() const;

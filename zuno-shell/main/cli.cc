@@ -4,6 +4,7 @@
 
 #include <iostream>
 #include <memory>
+#include <string>
 
 namespace zuno::shell {
 
@@ -31,13 +32,15 @@ std::unique_ptr<CLI::App> cli_command(CliTargets& t) {
   app->add_flag("--runtime-info", t.runtime_info,
                 "Print the product and runtime deployment identity without opening a window");
   auto* path = app->add_option("PATH", t.path, kPathHelp)->type_name("");
+  app->set_version_flag("--version", "zuno-shell " + std::string(kShellVersion), "Print the shell's version and exit");
   auto* dev_url = app->add_option("--dev-url", t.dev_url,
-                                  "Development mode: load the app's live Vite dev-server page under the same app-shell "
-                                  "host contract. Requires `--manifest` and `--app-root`; mutually exclusive with `path`")
+                                  "Development mode: load the app's page from a development server (an http(s) URL) "
+                                  "under the same app-shell host contract. Requires `--manifest` and `--app-root`; "
+                                  "mutually exclusive with `path`")
                       ->type_name("DEV_URL");
   auto* manifest = app->add_option("--manifest", t.manifest,
-                                   "Development mode: `zuno-package.json` granting this session's capabilities, env, "
-                                   "and identity (written by `zuno dev`)")
+                                   "Development mode: a `zuno-package.json` granting this session's capabilities, "
+                                   "env, and identity (`appUniversalName`, `nativeUrlScheme`)")
                        ->type_name("MANIFEST");
   auto* app_root = app->add_option("--app-root", t.app_root,
                                    "Development mode: source project root backing `host.fs`/`host.shell` and media "

@@ -37,8 +37,13 @@ struct ParsedCli {
 };
 [[nodiscard]] ParsedCli parse_cli(int argc, const char* const* argv);
 
+// The shell's version, as `--version` prints it and the runtime information gives it.
+inline constexpr std::string_view kShellVersion = "0.1.0";
+
 // The runtime-information object, compact, without the trailing newline.
 inline constexpr std::string_view kRuntimeInfoJson =
     R"({"product":"zuno-shell","layout":"standalone","runtime_abi":null,"version":"0.1.0"})";
+static_assert(kRuntimeInfoJson.find(kShellVersion) != std::string_view::npos,
+              "the runtime information names the shell's version");
 
 }  // namespace zuno::shell

@@ -2,11 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <system_error>
 #include <vector>
 
 #include "morva-base/env.h"
+#include "morva-base/error.h"
 #include "morva-base/text.h"
 #include "morva-base/url.h"
 #include "morva-web/html/parsed_html.h"
@@ -141,7 +144,14 @@ struct Identity {
   std::optional<std::string> product_name;
   std::optional<std::string> universal_name;
   std::optional<std::string> native_url_scheme;
+  // Why a missing key may be missing: the key given a value that is not a string, or a manifest that did not read.
+  std::optional<std::string> universal_name_fault;
+  std::optional<std::string> native_url_scheme_fault;
+  std::optional<std::string> unreadable;
   [[nodiscard]] bool complete() const { return product_name && universal_name && native_url_scheme; }
+  [[nodiscard]] std::optional<std::string> fault_for(const std::optional<std::string>& key_fault) const {
+    return key_fault ? key_fault : unreadable;
+  }
 };
 
 std::vector<fs::path> manifest_candidates(const fs::path& app_root) {
@@ -157,23 +167,68 @@ std::vector<fs::path> manifest_candidates(const fs::path& app_root) {
   return candidates;
 }
 
+// Where the JSON parser stopped in `text`: `byte` counts from 1, as the parser's errors give it; the line and
+// column count from 1, the column in characters.
+std::pair<std::size_t, std::size_t> line_and_column(std::string_view text, std::size_t byte) {
+  const std::string_view before = text.substr(0, byte > 0 ? std::min(byte - 1, text.size()) : 0);
+  const std::size_t line_start = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
+  std::size_t column = 1;
+  for (const char c : before.substr(line_start)) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++column;
+  }
+  return {static_cast<std::size_t>(std::ranges::count(before, '\n')) + 1, column};
+}
+
+// The first key of `keys` the manifest holds with a value that is not a string: "<key> must be a string in <path>".
+std::optional<std::string> wrong_type(const nlohmann::json& manifest, const fs::path& path,
+                                      std::initializer_list<const char*> keys) {
+  for (const char* key : keys) {
+    const auto it = manifest.find(key);
+    if (it == manifest.end()) continue;
+    if (it->is_string()) return std::nullopt;
+    return std::string(key) + " must be a string in " + path.string();
+  }
+  return std::nullopt;
+}
+
+// Manifests that do not parse, or give an identity key a value of the wrong type, are passed over; when the
+// identity then lacks a key, what went wrong with them is the report, not the key's absence.
 Identity read_identity(const fs::path& app_root) {
   Identity identity;
   for (const auto& candidate : manifest_candidates(app_root)) {
     auto text = morva::base::read_utf8_file(candidate.string());
     if (!text) continue;
-    nlohmann::json manifest = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
-    if (manifest.is_discarded()) continue;
+    nlohmann::json manifest;
+    try {
+      manifest = nlohmann::json::parse(*text);
+    } catch (const nlohmann::json::parse_error& error) {
+      if (!identity.unreadable) {
+        const auto [line, column] = line_and_column(*text, error.byte);
+        identity.unreadable = candidate.filename().string() + " is not valid JSON at line " + std::to_string(line) +
+                              " column " + std::to_string(column) + ": " + candidate.string();
+      }
+      continue;
+    }
+    if (!manifest.is_object()) {
+      if (!identity.unreadable) identity.unreadable = candidate.filename().string() + " must hold a JSON object: " +
+                                                      candidate.string();
+      continue;
+    }
     if (!identity.product_name) {
       auto name = manifest_identity_string(manifest, {"productName", "name"});
       // "zuno-app" is the scaffold's placeholder, not a name: a later manifest may still name the product.
       if (name != "zuno-app") identity.product_name = std::move(name);
     }
     if (!identity.universal_name) {
-      identity.universal_name = manifest_identity_string(manifest, {"appUniversalName", "app_universal_name", "universalName"});
+      static constexpr std::initializer_list<const char*> kKeys{"appUniversalName", "app_universal_name",
+                                                                "universalName"};
+      identity.universal_name = manifest_identity_string(manifest, kKeys);
+      if (!identity.universal_name_fault) identity.universal_name_fault = wrong_type(manifest, candidate, kKeys);
     }
     if (!identity.native_url_scheme) {
-      identity.native_url_scheme = manifest_identity_string(manifest, {"nativeUrlScheme", "native_url_scheme"});
+      static constexpr std::initializer_list<const char*> kKeys{"nativeUrlScheme", "native_url_scheme"};
+      identity.native_url_scheme = manifest_identity_string(manifest, kKeys);
+      if (!identity.native_url_scheme_fault) identity.native_url_scheme_fault = wrong_type(manifest, candidate, kKeys);
     }
     if (identity.complete()) break;
   }
@@ -274,8 +329,9 @@ Result<AppLaunch> discover_disk_app(const fs::path& path) {
     }
   }
 
-  Identity identity = read_identity(app_root);
+  const Identity identity = read_identity(app_root);
   if (!identity.universal_name) {
+    if (const std::optional<std::string> fault = identity.fault_for(identity.universal_name_fault)) return fail(*fault);
     return fail(
         "ZUNO app-shell launch requires appUniversalName. Add it to zuno.config.json next to your app project, for "
         "example: " + std::string(kIdentityExample) + ". App root: " + app_root.string());
@@ -284,6 +340,9 @@ Result<AppLaunch> discover_disk_app(const fs::path& path) {
     return fail(invalid_universal_name(*identity.universal_name, "for " + app_root.string()));
   }
   if (!identity.native_url_scheme) {
+    if (const std::optional<std::string> fault = identity.fault_for(identity.native_url_scheme_fault)) {
+      return fail(*fault);
+    }
     return fail(
         "ZUNO app-shell launch requires nativeUrlScheme for native OAuth callbacks. Add a reverse-DNS scheme to "
         "zuno.config.json, for example: " + std::string(kIdentityExample) + ". App root: " + app_root.string());

@@ -82,10 +82,16 @@ TEST(CliTest, UsageErrorsExitTwoAndHelpExitsZero) {
 
 TEST(CliTest, HelpNamesEveryOptionAndSubcommand) {
   auto top = run_child(kShell, {"--help"});
-  for (const char* text : {"Morva ZUNO app runtime", "--runtime-info", "PATH", "--dev-url DEV_URL",
+  for (const char* text : {"Morva ZUNO app runtime", "--runtime-info", "--version", "PATH", "--dev-url DEV_URL",
                            "--manifest MANIFEST", "--app-root APP_ROOT", "purge-app", "mcp-stdio", "mcp-socket"}) {
     EXPECT_NE(top.out.find(text), std::string::npos) << text;
   }
+  // The help names nothing this build does not have.
+  EXPECT_EQ(top.out.find("zuno dev"), std::string::npos);
+  EXPECT_EQ(top.out.find("Vite"), std::string::npos);
+  const auto version = run_child(kShell, {"--version"}, clean_launch_env());
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out, "zuno-shell 0.1.0\n");
   auto purge = run_child(kShell, {"purge-app", "--help"});
   EXPECT_NE(purge.out.find("--dry-run"), std::string::npos);
   EXPECT_NE(purge.out.find("The installed app's folder, holding its `zuno-package.json`"), std::string::npos);

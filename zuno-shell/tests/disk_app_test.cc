@@ -289,6 +289,34 @@ TEST(DiskAppTest, IdentityFailures) {
   }
 }
 
+// A key that went missing because its manifest did not parse, or gave it another type, is reported as that fault.
+TEST(DiskAppTest, AManifestThatDoesNotReadIsReportedForTheKeyItLeftMissing) {
+  TempDir dir;
+  const fs::path config = dir.path() / "app" / "zuno.config.json";
+  struct Case {
+    std::string manifest;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"{\n  \"appUniversalName\": \"a\",\n  \"nativeUrlScheme\": ,\n}",
+       "zuno.config.json is not valid JSON at line 3 column 22: " + config.string()},
+      {"{\"appUniversalName\": \"a\", \"nativeUrlScheme\": \"dev.x.a\"", 
+       "zuno.config.json is not valid JSON at line 1 column 55: " + config.string()},
+      {R"({"appUniversalName": 7, "nativeUrlScheme": "dev.x.a"})",
+       "appUniversalName must be a string in " + config.string()},
+      {R"({"appUniversalName": "a", "native_url_scheme": ["dev.x.a"]})",
+       "native_url_scheme must be a string in " + config.string()},
+      {R"(["appUniversalName"])", "zuno.config.json must hold a JSON object: " + config.string()},
+  };
+  dir.write("app/index.html", "<p>");
+  for (const auto& c : cases) {
+    dir.write("app/zuno.config.json", c.manifest);
+    auto launch = discover_disk_app(dir.path() / "app");
+    ASSERT_FALSE(launch.has_value()) << c.manifest;
+    EXPECT_EQ(launch.error().render(), c.message);
+  }
+}
+
 }  // namespace
 }  // namespace zuno::shell
 

@@ -162,13 +162,13 @@ void report_unhandled_rejections(js::ScriptEngine& engine) {
   }
 }
 
-// The tick takes the page's recorded error and its unhandled rejections itself: its first error, then the
-// rejections no page handler took.
+// The tick takes the page's recorded error and its unhandled rejections itself, and writes the rejections no
+// page handler took as the window does; its first error is repeated here unless it is one of them.
 void report_tick_errors(const scene::WebPageRuntime& runtime) {
   const std::optional<std::string>& first = runtime.last_tick_stats().first_error;
-  if (first) morva::scene::report_script_error(*first);
-  for (const std::string& rejection : runtime.last_tick_stats().unhandled_rejections) {
-    if (rejection != first) morva::scene::report_script_error(rejection);
+  const std::vector<std::string>& rejections = runtime.last_tick_stats().unhandled_rejections;
+  if (first && std::ranges::find(rejections, *first) == rejections.end()) {
+    morva::scene::report_script_error(*first);
   }
 }
 

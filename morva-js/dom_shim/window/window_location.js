@@ -46,6 +46,13 @@
       configurable: true, enumerable: true,
     });
   });
+  // `location = url` on the window navigates as `location.href = url` does; `location` stays this object. The
+  // object itself assigned back (a replaced window's values copied over) changes nothing.
+  Object.defineProperty(g, 'location', {
+    get: function () { return loc; },
+    set: function (value) { if (value !== loc) loc.href = value; },
+    configurable: true, enumerable: true,
+  });
   // A page opened at a fragment has its target once its markup is parsed.
   if (g.document && typeof g.document.addEventListener === 'function') {
     quietly(function () { g.document.addEventListener('DOMContentLoaded', updateTarget); });

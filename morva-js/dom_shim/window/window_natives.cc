@@ -121,7 +121,6 @@ base::Result<void> register_window_natives(EngineRealm& realm, double viewport_w
   MORVA_TRY(set_property(realm, window, "innerWidth", ScriptValue::number(viewport_width)));
   MORVA_TRY(set_property(realm, window, "innerHeight", ScriptValue::number(viewport_height)));
   MORVA_TRY(eval_builtin_script(realm, "morva:window-device-pixel-ratio", kWindowDevicePixelRatioScript));
-  MORVA_TRY(set_property(realm, window, "location", std::move(location)));
   MORVA_TRY(set_property(realm, window, "history", std::move(history)));
   MORVA_TRY(set_property(realm, window, "navigator", std::move(navigator)));
 

@@ -285,7 +285,7 @@ void keep_uncaught(EngineRealm::State& s, v8::Local<v8::Context> context, const 
 }
 
 base::Result<ScriptValue> compile_and_run(EngineRealm::State& s, std::string_view source, std::string_view name,
-                                          bool builtin) {
+                                          bool builtin, ScriptStart start = {}) {
   ScriptEntry entry(s);
   if (entry.refused()) return base::fail(entry.refusal_text());
   v8::Isolate* isolate = s.isolate;
@@ -296,7 +296,7 @@ base::Result<ScriptValue> compile_and_run(EngineRealm::State& s, std::string_vie
   if (!v8_string(isolate, source).ToLocal(&code) || !v8_string(isolate, name).ToLocal(&resource)) {
     return base::fail("eval_script: string alloc failed");
   }
-  v8::ScriptOrigin origin(isolate, resource);
+  v8::ScriptOrigin origin(isolate, resource, start.line, start.column);
   const bool cached = builtin && s.options.use_code_cache;
   const CodeCacheBytes bytes = cached ? cached_code(name, source) : CodeCacheBytes();
   // `Source` owns the CachedData record, which only borrows the bytes; `bytes` keeps them alive.
@@ -324,8 +324,9 @@ base::Result<ScriptValue> compile_and_run(EngineRealm::State& s, std::string_vie
 
 }  // namespace
 
-base::Result<ScriptValue> eval_script(EngineRealm& realm, std::string_view source, std::string_view name) {
-  return compile_and_run(realm.state(), source, name, false);
+base::Result<ScriptValue> eval_script(EngineRealm& realm, std::string_view source, std::string_view name,
+                                      ScriptStart start) {
+  return compile_and_run(realm.state(), source, name, false, start);
 }
 
 base::Result<ScriptValue> eval_builtin_script(EngineRealm& realm, std::string_view name, std::string_view source) {

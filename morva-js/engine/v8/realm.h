@@ -93,10 +93,17 @@ void set_script_stop_check(std::function<bool()> should_stop);
 // Tells every realm's scripts to stop, as a check that answers true does (also at once when none runs).
 void request_script_stop();
 
+// Where a script's source starts in the file that holds it, 0-based (an inline script's place in its page).
+struct ScriptStart {
+  int line = 0;
+  int column = 0;
+};
+
 // Runs `source` as a classic script under `name` and gives its completion value, or the error text: the exception
-// as JS ToString gives it, with its stack or the failing location on the following lines.
+// as JS ToString gives it, with its stack or the failing location on the following lines. Lines and columns in
+// errors and stacks count from `start`.
 [[nodiscard]] base::Result<ScriptValue> eval_script(EngineRealm& realm, std::string_view source,
-                                                    std::string_view name = "<eval>");
+                                                    std::string_view name = "<eval>", ScriptStart start = {});
 
 // Runs one of the engine's own scripts (`name` names it in stacks and in the process's code cache).
 [[nodiscard]] base::Result<ScriptValue> eval_builtin_script(EngineRealm& realm, std::string_view name,

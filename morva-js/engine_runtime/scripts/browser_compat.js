@@ -140,6 +140,17 @@
       R.pumpQueuedMicrotasks();
     }
   };
+  // One posted message, for a host that runs the microtask checkpoint after each task: false when none waits.
+  R.runOnePostedMessageTask = function () {
+    if (!R.messageTasks.length) return false;
+    var task = R.messageTasks.shift();
+    try {
+      task();
+    } catch (e) {
+      R.recordError('[pump]', e);
+    }
+    return true;
+  };
   R.pumpMicrotasks = function () {
     R.pumpQueuedMicrotasks();
     R.pumpPostedMessageTasks();

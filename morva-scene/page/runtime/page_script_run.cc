@@ -281,7 +281,8 @@ class ScriptRun {
     set_current_script(script);
     // Named by its URL (the document's for an inline script), which its stacks and reported errors then carry.
     const base::Result<js::ScriptValue> ran =
-        js::eval_script(runtime_.engine.realm(), source, script.src.value_or(runtime_.page_url));
+        js::eval_script(runtime_.engine.realm(), source, script.src.value_or(runtime_.page_url),
+                        js::ScriptStart{static_cast<int>(script.line_offset), static_cast<int>(script.column_offset)});
     std::optional<js::UncaughtException> thrown = js::take_uncaught_exception(runtime_.engine.realm());
     js::pump_queued_microtasks(runtime_.engine);
     install_wpt_report_collector(runtime_, script);
@@ -291,7 +292,10 @@ class ScriptRun {
       fire(script, "load", "");
       return;
     }
-    const std::string error = first_line(ran.error().message());
+    std::string error = first_line(ran.error().message());
+    if (thrown && thrown->line > 0) {
+      error += fmt::format(" (at {}:{}:{})", script.src.value_or(runtime_.page_url), thrown->line, thrown->column);
+    }
     note_failure(error);
     if (error == js::kScriptTimedOutText) report_cut(script);
     if (thrown) report_uncaught(script, std::move(*thrown));

@@ -163,6 +163,8 @@ void pick_up_unhandled_error(WebPageRuntime& runtime, TickStats& stats) {
       if (handled && handled->kind() == js::ScriptValueKind::Boolean && handled->boolean_value()) continue;
     }
     std::string line = "Uncaught (in promise) " + reason.value_or("<unprintable>");
+    // The page's own error line, as the window's console shows it, whatever the log's level.
+    base::write_stderr_line("[js:error] " + line);
     pickup_log().warn("[web-js] unhandled promise rejection during tick reason={}", line);
     stats.note_error(line);
     stats.unhandled_rejections.push_back(std::move(line));

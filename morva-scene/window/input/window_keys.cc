@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <string>
+
 #include "morva-base/log.h"
 #include "morva-scene/page/input/keyboard.h"
 #include "morva-scene/views/widget_clicks.h"
@@ -14,6 +16,7 @@ WindowShortcut window_shortcut(int scancode, bool control, bool super) {
   if (!control && !super) return WindowShortcut::None;
   if (scancode == SDL_SCANCODE_P) return WindowShortcut::PrintDisabled;
   if (scancode == SDL_SCANCODE_R) return WindowShortcut::Reload;
+  if (scancode == SDL_SCANCODE_W || scancode == SDL_SCANCODE_Q) return WindowShortcut::Close;
   return WindowShortcut::None;
 }
 
@@ -53,6 +56,16 @@ bool RunnerState::window_key(const SDL_KeyboardEvent& key) {
     case WindowShortcut::CloseOverlay:
       if (close_top_overlay()) request_frame();
       break;
+    case WindowShortcut::Close: {
+      // The loop ends the window as it does for the window manager's close, through its quit event.
+      if (key.repeat != 0) return true;
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      if (SDL_PushEvent(&quit) < 0) {
+        base::write_stderr_line(std::string("[window] cannot close the window: ") + SDL_GetError());
+      }
+      return true;
+    }
     case WindowShortcut::None:
       break;
   }
