@@ -14,7 +14,8 @@ Routes, under an optional path prefix that the test picks as part of its issuer:
   POST /revoke          noted in the log
   POST /api/auth/...    the native sign-in endpoints: scripted answers (CONTROL["native"]), where the text
                         "{code}" becomes a code issued for the codeChallenge of the last password or passkey step
-  ANY  /api/...         scripted answers (CONTROL["api"]), else 200 with the request echoed
+  ANY  /api/...         scripted answers (CONTROL["api"]), else 200 with the request echoed; "{code}" becomes a
+                        code issued for the request body's clientId and codeChallenge (the broker API)
   GET  /jwks
   POST /__control       merges a JSON object into the behaviour below
   GET  /__log           every request so far: method, path, form
@@ -118,14 +119,17 @@ class Handler(BaseHTTPRequestHandler):
         with LOCK:
             LOG.append(entry)
 
-    def issue_codes(self, value):
+    def issue_codes(self, value, request, redirect_uri=None):
+        """Replaces the text "{code}" by a code issued for the request's codeChallenge and client."""
         if isinstance(value, dict):
-            return {name: self.issue_codes(member) for name, member in value.items()}
+            redirect_uri = value.get("redirectUri", redirect_uri)
+            return {name: self.issue_codes(member, request, redirect_uri) for name, member in value.items()}
         if value == "{code}":
             code = secrets.token_urlsafe(16)
             with LOCK:
-                CODES[code] = {"client_id": NATIVE_REQUEST.get("clientId"), "redirect_uri": NATIVE_REQUEST.get("redirectUri"),
-                               "code_challenge": NATIVE_REQUEST.get("codeChallenge"), "code_challenge_method": "S256"}
+                CODES[code] = {"client_id": request.get("clientId"),
+                               "redirect_uri": redirect_uri or request.get("redirectUri"),
+                               "code_challenge": request.get("codeChallenge"), "code_challenge_method": "S256"}
             return code
         return value
 
@@ -147,14 +151,14 @@ class Handler(BaseHTTPRequestHandler):
                 reply = script.pop(0) if script else None
             if reply is None:
                 return self.answer(404, {"message": "no answer scripted for " + url.path})
-            return self.answer(reply["status"], self.issue_codes(reply.get("body")))
+            return self.answer(reply["status"], self.issue_codes(reply.get("body"), dict(NATIVE_REQUEST)))
         with LOCK:
             reply = CONTROL["api"].pop(0) if CONTROL["api"] else None
         if reply is None:
             return self.answer(200, {"method": self.command, "path": url.path, "query": url.query, "body": parsed})
         if "raw" in reply:
             return self.answer(reply["status"], reply["raw"].encode())
-        return self.answer(reply["status"], reply.get("body"))
+        return self.answer(reply["status"], self.issue_codes(reply.get("body"), parsed if isinstance(parsed, dict) else {}))
 
     def do_PUT(self):
         length = int(self.headers.get("Content-Length") or 0)
