@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "host-functions/broker/launch.h"
 #include "host-functions/broker/messages.h"
 #include "morva-base/log.h"
 #include "morva-base/utf8.h"
@@ -113,6 +114,8 @@ BrokerLoginOutcome login_via_broker(AuthHost& host, const BrokerClientOptions& o
 
 std::expected<BrokerLoginOutcome, HostError> broker_login_worker(std::shared_ptr<AuthHost> host) {
   BrokerClientOptions options;
+  // Started in the background when it does not run yet; its broker may take a moment to listen.
+  options.identity_app_running = host->config.client_id != kIdentityAppClientId && launch_identity_app();
   return login_via_broker(*host, options);
 }
 

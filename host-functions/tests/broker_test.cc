@@ -5,17 +5,21 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "host-functions/auth/window_sign_in.h"
 #include "host-functions/broker/authorize.h"
 #include "host-functions/broker/client.h"
+#include "host-functions/broker/launch.h"
 #include "host-functions/broker/messages.h"
 #include "host-functions/broker/server.h"
 #include "host-functions/tests/auth_fixture.h"
 #include "morva-base/base64url.h"
 #include "morva-scene/page/navigation/sign_in_completion.h"
 #include "morva-scene/window/startup/window_reveal.h"
+#include "platform/app_launch/app_launch.h"
 #include "platform/user_pipe/user_pipe.h"
 
 namespace morva::host {
@@ -315,6 +319,42 @@ TEST_F(BrokerTest, AConsumerReportsEachWayTheBrokerFails) {
 
   // The identity app never asks itself.
   EXPECT_EQ(login_via_broker(*host, options).kind, BrokerLoginOutcome::Kind::ReturnedEarly);
+}
+
+TEST(IdentityAppLaunchTest, TheIdentityAppStartsDetachedWithoutThisShellsSettings) {
+  base::testing::TempDir folder;
+  const std::filesystem::path app = folder.path() / "vantrel-id";
+  const std::filesystem::path seen = folder.path() / "seen.env";
+  {
+    std::ofstream script(app);
+    script << "#!/bin/sh\nenv > seen.tmp && mv seen.tmp seen.env\n";
+  }
+  std::filesystem::permissions(app, std::filesystem::perms::owner_all);
+  ::setenv("ZUNO_VANTREL_ID_PATH", (folder.path() / "missing").c_str(), 1);
+  EXPECT_FALSE(find_identity_app());
+  ::setenv("ZUNO_VANTREL_ID_PATH", app.c_str(), 1);
+  ::setenv("MORVA_TEST_SECRET", "1", 1);
+  ::setenv("VITE_TOKEN", "1", 1);
+  ::setenv("KEEP_ME", "yes", 1);
+  EXPECT_TRUE(launch_identity_app());
+  for (int i = 0; i < 500 && !std::filesystem::exists(seen); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::ifstream file(seen);
+  std::stringstream text;
+  text << file.rdbuf();
+  std::vector<std::string> ours;
+  bool kept = false;
+  for (std::string line; std::getline(text, line);) {
+    if (line.starts_with("MORVA_") || line.starts_with("ZUNO_") || line.starts_with("VITE_")) ours.push_back(line);
+    kept = kept || line == "KEEP_ME=yes";
+  }
+  EXPECT_EQ(ours, std::vector<std::string>{"MORVA_ZUNO_BACKGROUND_LAUNCH=1"});
+  EXPECT_TRUE(kept);
+  for (const char* name : {"ZUNO_VANTREL_ID_PATH", "MORVA_TEST_SECRET", "VITE_TOKEN", "KEEP_ME"}) ::unsetenv(name);
+
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+  EXPECT_TRUE(platform::user_process_runs(self));
+  EXPECT_FALSE(platform::user_process_runs(self, "--an-argument-nobody-passes"));
+  EXPECT_FALSE(platform::user_process_runs(app));
 }
 
 }  // namespace
