@@ -36,9 +36,14 @@ const Json* member(const Json& object, const char* name) {
   return found == object.end() ? nullptr : &*found;
 }
 
-base::Result<std::string> text_member(const Json& object, const char* name) {
+base::Result<const Json*> required_member(const Json& object, const char* name) {
   const Json* value = member(object, name);
   if (!value) return base::fail(std::string("missing field `") + name + "`");
+  return value;
+}
+
+base::Result<std::string> text_member(const Json& object, const char* name) {
+  MORVA_TRY_ASSIGN(const Json* value, required_member(object, name));
   if (!value->is_string()) return base::fail(std::string("invalid type for `") + name + "`: expected a string");
   return value->get<std::string>();
 }
@@ -92,8 +97,7 @@ base::Result<CodeResponse> code_response_from(const Json& value) {
     case CodeResponse::Kind::Issued: {
       MORVA_TRY_ASSIGN(response.code, text_member(value, "code"));
       MORVA_TRY_ASSIGN(response.redirect_uri, text_member(value, "redirect_uri"));
-      const Json* expires = member(value, "expires_in_seconds");
-      if (!expires) return base::fail("missing field `expires_in_seconds`");
+      MORVA_TRY_ASSIGN(const Json* expires, required_member(value, "expires_in_seconds"));
       MORVA_TRY_ASSIGN(response.expires_in_seconds, unsigned_member(*expires, "expires_in_seconds"));
       break;
     }
@@ -102,8 +106,7 @@ base::Result<CodeResponse> code_response_from(const Json& value) {
       break;
     }
     case CodeResponse::Kind::WorkspaceRequired: {
-      const Json* keys = member(value, "tenant_keys");
-      if (!keys) return base::fail("missing field `tenant_keys`");
+      MORVA_TRY_ASSIGN(const Json* keys, required_member(value, "tenant_keys"));
       if (!keys->is_array()) return base::fail("invalid type for `tenant_keys`: expected a sequence");
       for (const Json& key : *keys) {
         if (!key.is_string()) return base::fail("invalid type in `tenant_keys`: expected a string");
@@ -218,8 +221,7 @@ base::Result<FlipRequest> read_flip_request(std::string_view text) {
   MORVA_TRY(check_record(value, "FlipRequest"));
   FlipRequest flip;
   MORVA_TRY_ASSIGN(flip.state, text_member(value, "state"));
-  const Json* request = member(value, "request");
-  if (!request) return base::fail("missing field `request`");
+  MORVA_TRY_ASSIGN(const Json* request, required_member(value, "request"));
   MORVA_TRY_ASSIGN(flip.request, code_request_from(*request));
   MORVA_TRY_ASSIGN(flip.reply_to, text_member(value, "replyTo"));
   return flip;
@@ -230,8 +232,7 @@ base::Result<FlipReply> read_flip_reply(std::string_view text) {
   MORVA_TRY(check_record(value, "FlipReply"));
   FlipReply flip;
   MORVA_TRY_ASSIGN(flip.state, text_member(value, "state"));
-  const Json* response = member(value, "response");
-  if (!response) return base::fail("missing field `response`");
+  MORVA_TRY_ASSIGN(const Json* response, required_member(value, "response"));
   MORVA_TRY_ASSIGN(flip.response, code_response_from(*response));
   return flip;
 }

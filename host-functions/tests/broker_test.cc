@@ -317,6 +317,33 @@ TEST_F(BrokerTest, AConsumerReportsEachWayTheBrokerFails) {
   EXPECT_NE(log.find("[broker] no answer from Vantrel ID within 1 s; finish there, then sign in again"), std::string::npos)
       << log;
 
+  // A broker that answers at once without a code, or refuses: no retry.
+  options.identity_app_running = false;
+  for (const auto& [line, kind] : std::vector<std::pair<std::string, BrokerLoginOutcome::Kind>>{
+           {R"({"status":"no_session"})", BrokerLoginOutcome::Kind::ReturnedEarly},
+           {R"({"status":"denied","reason":"not yours"})", BrokerLoginOutcome::Kind::Refused},
+           {R"({"status":"no_session"} trailing)", BrokerLoginOutcome::Kind::Unreachable}}) {
+    const std::string name = "scripted-" + std::to_string(static_cast<int>(kind)) + ".sock";
+    base::Result<platform::UserPipeListener> listener = platform::create_user_pipe(name);
+    ASSERT_TRUE(listener);
+    int served = 0;
+    std::thread broker([&, line = line] {
+      while (base::Result<platform::UserPipeStream> peer = listener->accept()) {
+        char buffer[512];
+        (void)peer->read(buffer, sizeof buffer);
+        if (!peer->write_all(line + "\n")) break;
+        if (++served == 1) break;
+      }
+    });
+    options.socket_name = name;
+    const BrokerLoginOutcome outcome = login_via_broker(*consumer, options);
+    broker.join();
+    EXPECT_EQ(outcome.kind, kind) << line;
+    if (kind == BrokerLoginOutcome::Kind::Refused) {
+      EXPECT_EQ(outcome.reason, "not yours");
+    }
+  }
+
   // The identity app never asks itself.
   EXPECT_EQ(login_via_broker(*host, options).kind, BrokerLoginOutcome::Kind::ReturnedEarly);
 }
