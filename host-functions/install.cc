@@ -8,6 +8,8 @@
 #include "host-functions/auth/auth_install.h"
 #include "host-functions/auth/auth_module.h"
 #include "host-functions/auth/window_sign_in.h"
+#include "host-functions/broker/client.h"
+#include "host-functions/broker/server.h"
 #include "host-functions/dev_manifest.h"
 #include "host-functions/dispatch.h"
 #include "host-functions/file_modules.h"
@@ -184,6 +186,15 @@ base::Result<scene::HostInstallResult> install_host_functions(js::ScriptEngine& 
   MORVA_TRY(evaluate(engine, "morva:host-platform", platform_line()));
   for (const HostApiSection& section : host_api_sections()) MORVA_TRY(evaluate(engine, section.name, section.source));
 
+  // The identity app serves the device's identity broker, once per process.
+  if (context->has_capability("host.broker")) {
+    if (context->auth.state) {
+      start_broker_server(context->auth.state, broker_unsigned_callers());
+    } else {
+      base::write_stderr_line("host.broker was granted but no auth host was built; the broker endpoint is not serving");
+    }
+  }
+
   scene::HostInstallResult result;
   base::Result<base::Url> url = base::Url::parse(page_url);
   // The app's own pages reach the assistant API with the signed-in user's token for its audience.
@@ -215,6 +226,7 @@ base::Result<scene::HostInstallResult> install_host_functions(js::ScriptEngine& 
 
 void install_host_api_step() {
   scene::install_sign_in_services(host_sign_in_services());
+  set_broker_login_worker(broker_login_worker);
   scene::install_host_install_step(
       [](js::ScriptEngine& engine, std::string_view page_url) { return install_host_functions(engine, page_url); });
 }

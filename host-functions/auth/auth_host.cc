@@ -1,9 +1,12 @@
 #include "host-functions/auth/auth_host.h"
 
 #include <nlohmann/json.hpp>
+#include <pthread.h>
 
 #include <array>
 #include <map>
+#include <system_error>
+#include <thread>
 
 #include "host-functions/auth/oidc/id_token.h"
 #include "host-functions/auth/oidc/token_endpoint.h"
@@ -379,6 +382,34 @@ std::expected<std::optional<std::string>, HostError> AuthHost::bearer_for_audien
 std::expected<bool, HostError> AuthHost::refresh_token_set() {
   MORVA_TRY_ASSIGN(const RefreshOutcome outcome, refresh_tokens());
   return outcome == RefreshOutcome::Refreshed;
+}
+
+void AuthHost::store_pending_native(PendingNativeSignIn entry) {
+  std::lock_guard lock(native_mutex_);
+  native_ = std::move(entry);
+}
+
+std::optional<PendingNativeSignIn> AuthHost::take_pending_native() {
+  std::lock_guard lock(native_mutex_);
+  return std::exchange(native_, std::nullopt);
+}
+
+std::optional<std::string> AuthHost::pending_native_id() {
+  std::lock_guard lock(native_mutex_);
+  if (!native_) return std::nullopt;
+  return native_->id;
+}
+
+std::expected<void, std::string> start_auth_thread(const char* name, std::function<void()> body) {
+  try {
+    std::thread([name, body = std::move(body)] {
+      pthread_setname_np(pthread_self(), name);
+      body();
+    }).detach();
+  } catch (const std::system_error& error) {
+    return std::unexpected(std::string(error.what()));
+  }
+  return {};
 }
 
 }  // namespace morva::host

@@ -52,6 +52,12 @@ struct PendingAuthorization {
   std::chrono::steady_clock::time_point started;
 };
 
+// The one-time-code challenge or passkey ceremony of a native sign-in awaiting its next step. Never logged.
+struct PendingNativeSignIn {
+  std::string id;  // the challengeId or ceremonyId
+  std::string code_verifier;
+};
+
 struct AuthorizationRequest {
   std::string authorization_url;
   std::string state;
@@ -78,6 +84,8 @@ struct AuthHost final : HostSession {
   std::shared_ptr<AuthEventSink> event_sink;
   UnixClock unix_now;
   SteadyClock steady_now = std::chrono::steady_clock::now;
+  // This installation's id at the identity service, sent with the device's app list; none until one is derived.
+  std::optional<std::string> installation_id;
 
   // ---- Provider metadata, cached for the host's life (a failure is not cached) ----
   [[nodiscard]] std::expected<ProviderMetadata, HostError> provider_metadata();
@@ -110,6 +118,11 @@ struct AuthHost final : HostSession {
       std::string_view audience) override;
   [[nodiscard]] std::expected<bool, HostError> refresh_token_set() override;
 
+  // ---- Native sign-in: at most one entry, a new one replacing the old ----
+  void store_pending_native(PendingNativeSignIn entry);
+  [[nodiscard]] std::optional<PendingNativeSignIn> take_pending_native();
+  [[nodiscard]] std::optional<std::string> pending_native_id();
+
   // For tests: the verifier of the pending request replaced, to show that the token endpoint checks it.
   void replace_pending_verifier_for_testing(std::string verifier);
 
@@ -126,6 +139,8 @@ struct AuthHost final : HostSession {
   std::optional<ProviderMetadata> metadata_;
   std::mutex pending_mutex_;
   std::optional<PendingAuthorization> pending_;
+  std::mutex native_mutex_;
+  std::optional<PendingNativeSignIn> native_;
 };
 
 // 32 random bytes as unpadded base64url (43 characters).
@@ -135,5 +150,8 @@ struct PkcePair {
   std::string challenge;  // S256
 };
 [[nodiscard]] PkcePair pkce_pair();
+
+// Starts a detached thread with that name (at most 15 characters); the system's text when none could be started.
+[[nodiscard]] std::expected<void, std::string> start_auth_thread(const char* name, std::function<void()> body);
 
 }  // namespace morva::host

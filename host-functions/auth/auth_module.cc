@@ -8,6 +8,8 @@
 #include <thread>
 #include <variant>
 
+#include "host-functions/auth/issuer_requests.h"
+#include "host-functions/auth/native_sign_in.h"
 #include "host-functions/auth/oidc/token_endpoint.h"
 #include "host-functions/auth/sign_in_slots.h"
 #include "host-functions/dispatch.h"
@@ -36,19 +38,6 @@ HostResult failed(std::string_view operation, std::string message) {
   return std::unexpected(HostError::operation_failed(operation, std::move(message)));
 }
 
-// Starts a detached thread with that name; false with the system's text when none could be started.
-std::expected<void, std::string> start_named_thread(const char* name, std::function<void()> body) {
-  try {
-    std::thread([name, body = std::move(body)] {
-      pthread_setname_np(pthread_self(), name);
-      body();
-    }).detach();
-  } catch (const std::system_error& error) {
-    return std::unexpected(std::string(error.what()));
-  }
-  return {};
-}
-
 // Without the identity app's broker client there is no broker to reach.
 Outcome<BrokerLoginOutcome> no_broker(std::shared_ptr<AuthHost>) {
   return BrokerLoginOutcome{BrokerLoginOutcome::Kind::Unreachable, nullptr, ""};
@@ -59,12 +48,8 @@ base::Locked<BrokerLoginWorker>& broker_worker_slot() {
   return slot;
 }
 
-Outcome<Json> no_native_sign_in(std::shared_ptr<AuthHost>, std::string_view, const Json&) {
-  return std::unexpected(HostError::operation_failed(kAuth, "native sign-in is not available in this build"));
-}
-
 base::Locked<NativeLoginWorker>& native_worker_slot() {
-  static base::Locked<NativeLoginWorker> slot{no_native_sign_in};
+  static base::Locked<NativeLoginWorker> slot{run_native_sign_in_step};
   return slot;
 }
 
@@ -83,6 +68,7 @@ struct AuthPageState {
     bool may_sign_in = false;
   };
   std::variant<Idle, Direct, Broker, Native> slot;
+  IssuerRequestTable requests;
 };
 
 void set_broker_login_worker(BrokerLoginWorker worker) {
@@ -90,7 +76,7 @@ void set_broker_login_worker(BrokerLoginWorker worker) {
 }
 
 void set_native_login_worker(NativeLoginWorker worker) {
-  *native_worker_slot().lock() = worker ? std::move(worker) : NativeLoginWorker(no_native_sign_in);
+  *native_worker_slot().lock() = worker ? std::move(worker) : NativeLoginWorker(run_native_sign_in_step);
 }
 
 std::shared_ptr<AuthPageState> new_auth_page_state() { return std::make_shared<AuthPageState>(); }
@@ -101,7 +87,7 @@ HostResult login(AuthPageState& page, const std::shared_ptr<AuthHost>& host) {
   if (!std::holds_alternative<AuthPageState::Idle>(page.slot)) return failed(kLogin, "sign-in is already starting");
   if (host->config.client_id == kIdentityAppClientId) {
     auto [sender, receiver] = base::channel<Outcome<AuthorizationRequest>>();
-    auto started = start_named_thread("zuno-login", [host, sender = std::move(sender)]() mutable {
+    auto started = start_auth_thread("zuno-login", [host, sender = std::move(sender)]() mutable {
       sender.send(host->start_oidc_login());
     });
     if (!started) return failed(kLogin, started.error());
@@ -109,7 +95,7 @@ HostResult login(AuthPageState& page, const std::shared_ptr<AuthHost>& host) {
   } else {
     BrokerLoginWorker worker = *broker_worker_slot().lock();
     auto [sender, receiver] = base::channel<Outcome<BrokerLoginOutcome>>();
-    auto started = start_named_thread("zuno-login", [host, worker = std::move(worker), sender = std::move(sender)]() mutable {
+    auto started = start_auth_thread("zuno-login", [host, worker = std::move(worker), sender = std::move(sender)]() mutable {
       sender.send(worker(host));
     });
     if (!started) return failed(kLogin, started.error());
@@ -153,12 +139,27 @@ HostResult start_native_step(AuthPageState& page, const std::shared_ptr<AuthHost
   const bool may_sign_in = step == "passwordLogin" || step == "verifyOtp" || step == "finishPasskeyLogin";
   NativeLoginWorker worker = *native_worker_slot().lock();
   auto [sender, receiver] = base::channel<Outcome<Json>>();
-  auto started = start_named_thread(
+  auto started = start_auth_thread(
       "zuno-login", [host, worker = std::move(worker), step = std::string(step), read = std::move(read),
                      sender = std::move(sender)]() mutable { sender.send(worker(host, step, read)); });
   if (!started) return failed(kLogin, started.error());
   page.slot = AuthPageState::Native{std::move(receiver), may_sign_in};
   return Json{{"loginPreparing", true}};
+}
+
+// The identity app has acted on a broker authorisation: the requests that waited for it are answered.
+void broker_authorisation_answered() {
+  const std::shared_ptr<scene::SignInServices> services = scene::sign_in_services();
+  scene::start_broker_resume(services, "");
+  scene::answer_pending_desktop_requests(*services, "");
+}
+
+HostResult start_request(AuthPageState& page, const std::shared_ptr<AuthHost>& host, const Json& args) {
+  MORVA_TRY_ASSIGN(std::string method, string_field(args, "method"));
+  MORVA_TRY_ASSIGN(std::string path, string_field(args, "path"));
+  std::optional<Json> body;
+  if (args.contains("body") && !args["body"].is_null()) body = args["body"];
+  return page.requests.start(host, std::move(method), std::move(path), std::move(body));
 }
 
 HostResult native_answer(Outcome<Json> outcome, bool may_sign_in) {
@@ -236,7 +237,7 @@ HostResult claims_result(Outcome<std::optional<Json>> claims) {
 template <class T>
 Outcome<T> wait_for_custody(const char* label, std::function<Outcome<T>()> work) {
   auto [sender, receiver] = base::channel<Outcome<T>>();
-  auto started = start_named_thread("auth-custody", [work = std::move(work), sender = std::move(sender)]() mutable {
+  auto started = start_auth_thread("auth-custody", [work = std::move(work), sender = std::move(sender)]() mutable {
     sender.send(work());
   });
   if (!started) {
@@ -272,7 +273,7 @@ HostResult logout(const std::shared_ptr<AuthHost>& host) {
   // 2. Revocation at the identity service, in the background.
   if (kept && *kept) {
     const TokenSet set = **kept;
-    (void)start_named_thread("zuno-revoke", [issuer = host->config.issuer, set, client = host->config.client_id] {
+    (void)start_auth_thread("zuno-revoke", [issuer = host->config.issuer, set, client = host->config.client_id] {
       revoke_custody_tokens(issuer, set.access_token, set.refresh_token, client);
     });
   }
@@ -389,8 +390,14 @@ HostResult dispatch_auth_method(HostCallContext& context, std::string_view metho
       for (std::string& name : take_auth_events()) names.push_back(std::move(name));
       return names;
     }
+    case AuthMethod::Request:
+      return start_request(page, host, *args);
+    case AuthMethod::RequestPoll:
+      return page.requests.poll(*args, broker_authorisation_answered);
+    case AuthMethod::DeviceApps:
+      return start_device_apps_request(page.requests, host);
     default:
-      // The broker's consents and issuer requests come with the identity app's own services.
+      // The broker's pending consents come with the identity app's own services.
       return failed(kAuth, "host.auth." + std::string(method) + " is not available in this build");
   }
 }

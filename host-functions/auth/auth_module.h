@@ -28,7 +28,7 @@ void set_broker_login_worker(BrokerLoginWorker worker);
 
 // The identity app's own sign-in screens: one step at the identity service ("passwordLogin", "verifyOtp",
 // "resendOtp", "beginPasskeyLogin", "finishPasskeyLogin", "signup") with its arguments, on the "zuno-login" thread.
-// The native sign-in client installs its own; without it every step answers that it is not available.
+// Runs the step at the identity service's native endpoints (native_sign_in.h); an empty worker puts that back.
 using NativeLoginWorker = std::function<std::expected<base::json::Json, HostError>(
     std::shared_ptr<AuthHost>, std::string_view step, const base::json::Json& args)>;
 void set_native_login_worker(NativeLoginWorker worker);

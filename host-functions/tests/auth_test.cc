@@ -3,96 +3,40 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <chrono>
+#include <limits>
 #include <set>
 #include <thread>
 
 #include "host-functions/auth/auth_host.h"
 #include "host-functions/auth/auth_module.h"
+#include "host-functions/auth/issuer_requests.h"
 #include "host-functions/auth/oidc/id_token.h"
 #include "host-functions/auth/oidc/native_login.h"
 #include "host-functions/auth/oidc/provider.h"
 #include "host-functions/auth/oidc/token_endpoint.h"
 #include "host-functions/auth/sign_in_slots.h"
 #include "host-functions/dispatch.h"
+#include "host-functions/tests/auth_fixture.h"
 #include "host-functions/tests/fake_issuer.h"
 #include "host-functions/tests/host_test_support.h"
 #include "morva-base/base64url.h"
 #include "morva-base/json/text.h"
 #include "morva-base/testing/temp_dir.h"
+#include "morva-scene/page/navigation/sign_in_completion.h"
 #include "platform/credential_store.h"
 
 namespace morva::host {
 namespace {
 
 using base::json::Json;
+using testing::AuthTest;
+using testing::call;
+using testing::Custody;
 using testing::FakeIssuer;
+using testing::kRedirect;
 
-constexpr std::string_view kRedirect = "zuno-test://auth/callback";
-
-Json call(HostCallContext& context, std::string_view method, std::string_view args = "{}") {
-  HostResult result = dispatch_host_method(context, "auth", method, args);
-  return result ? Json{{"value", *result}} : Json{{"error", result.error().to_string()}};
-}
-
-struct Custody {
-  std::shared_ptr<platform::MemoryCredentialStore> entries = std::make_shared<platform::MemoryCredentialStore>();
-  base::testing::TempDir morva_folder;
-  std::shared_ptr<TokenStore> store() {
-    return std::make_shared<KeyringTokenStore>(entries, std::make_shared<TokenReadCache>(), morva_folder.path());
-  }
-};
-
-class AuthTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(issuer.ok()) << "the fake issuer did not start";
-    reset_sign_in_state_for_testing();
-    host = make_host(custody.store());
-  }
-
-  std::shared_ptr<AuthHost> make_host(std::shared_ptr<TokenStore> store, std::string client_id = "vantrel-id") {
-    AuthConfig config{issuer.origin(), std::move(client_id), std::string(kRedirect), {"openid", "profile"}};
-    auto made = AuthHost::create("dev.morva.zuno.auth.test.1", config, std::move(store));
-    EXPECT_TRUE(made) << made.error().to_string();
-    (*made)->event_sink = std::make_shared<QueueAuthEventSink>();
-    (*made)->refresh_lock_folder = custody.morva_folder.path();
-    return *made;
-  }
-
-  std::shared_ptr<HostCallContext> context_for(const std::shared_ptr<AuthHost>& auth_host) {
-    auto context = testing::context_with({"host.auth"});
-    context->auth.state = auth_host;
-    return context;
-  }
-
-  // login, loginPoll until the request is ready, then the browser's round trip: the redirect URL.
-  std::string authorize_redirect(HostCallContext& context) {
-    Json answer = call(context, "login");
-    EXPECT_EQ(answer, (Json{{"value", {{"loginPreparing", true}}}}));
-    for (int i = 0; i < 500 && answer["value"].is_object() && answer["value"].contains("loginPreparing"); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      answer = call(context, "loginPoll");
-    }
-    EXPECT_EQ(answer["value"]["inWindow"], true) << answer.dump();
-    EXPECT_EQ(answer["value"]["redirectUri"], kRedirect);
-    return testing::follow_to_redirect(answer["value"]["authorizeUrl"].get<std::string>(), kRedirect);
-  }
-
-  std::optional<TokenSet> kept() { return *host->token_store->load_uncached(host->custody_scope); }
-
-  std::string sign_in() {
-    auto context = context_for(host);
-    const std::string redirect = authorize_redirect(*context);
-    const Json claims = call(*context, "completeLogin", base::json::to_text(Json{{"url", redirect}}));
-    EXPECT_EQ(claims["value"]["sub"], "user-1") << claims.dump();
-    return redirect;
-  }
-
-  FakeIssuer issuer;
-  Custody custody;
-  std::shared_ptr<AuthHost> host;
-};
 
 TEST(AuthDispatchTest, CapabilityAvailabilityAndArgumentsComeFirstInThatOrder) {
   auto denied = testing::context_with({});
@@ -549,6 +493,307 @@ TEST_F(AuthTest, NativeStepsReadTheirArgumentsFirstAndRunOneAtATime) {
   EXPECT_EQ(answer["value"], (Json{{"sub", " "}}));
   EXPECT_EQ(ran, std::vector<std::string>{R"(finishPasskeyLogin {"credential":null})"});
   set_native_login_worker(nullptr);
+}
+
+// ---- Native sign-in ----
+
+// Runs one native step through host.auth and waits for its outcome.
+Json native_step(HostCallContext& context, std::string_view step, const Json& args = Json::object()) {
+  Json answer = call(context, step, base::json::to_text(args));
+  for (int i = 0; i < 1000 && answer.contains("value") && answer["value"].is_object() &&
+                  answer["value"].contains("loginPreparing");
+       ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    answer = call(context, "loginPoll");
+  }
+  return answer;
+}
+
+// Counts the broker's authorisations of queued desktop requests, answering each issued.
+class CountingSignIn final : public scene::SignInServices {
+ public:
+  bool is_in_window_login_redirect(std::string_view) const override { return false; }
+  base::Result<void> handle_login_callback(const std::string&, std::string_view) override { return {}; }
+  scene::CodeResponse broker_authorize(const std::string&, const scene::BrokerRequest&) override {
+    ++authorised;
+    return {scene::CodeResponseKind::Issued, "{}"};
+  }
+  void background_launch_app(const scene::BrokerRequest&, const scene::CodeResponse&) override {}
+  std::atomic<int> authorised = 0;
+};
+
+class NullConnection final : public scene::BrokerConnection {
+ public:
+  base::Result<void> write_answer(const scene::CodeResponse&) override { return {}; }
+};
+
+class QueuedDesktopRequest {
+ public:
+  QueuedDesktopRequest() {
+    scene::reset_sign_in_slots_for_testing();
+    scene::install_sign_in_services(services);
+    scene::queue_desktop_broker_request({{"notes-app", "{}"}, std::make_shared<NullConnection>()});
+  }
+  ~QueuedDesktopRequest() {
+    scene::install_sign_in_services(nullptr);
+    scene::reset_sign_in_slots_for_testing();
+  }
+  std::shared_ptr<CountingSignIn> services = std::make_shared<CountingSignIn>();
+};
+
+void script_native(const FakeIssuer& issuer, std::string_view path, Json answers) {
+  issuer.control({{"native", {{std::string(path), std::move(answers)}}}});
+}
+
+constexpr std::string_view kPasswordPath = "/api/auth/native-login/password";
+constexpr std::string_view kOtpPath = "/api/auth/native-login/otp";
+
+TEST_F(AuthTest, NativeStepsAreTheIdentityAppsAlone) {
+  auto consumer = context_for(make_host(custody.store(), "notes-app"));
+  const std::vector<std::pair<std::string, Json>> steps = {
+      {"passwordLogin", {{"username", "u"}, {"password", "p"}}},
+      {"verifyOtp", {{"code", "1"}}},
+      {"resendOtp", Json::object()},
+      {"beginPasskeyLogin", Json::object()},
+      {"finishPasskeyLogin", {{"credential", Json::object()}}},
+      {"signup", {{"body", Json::object()}}},
+  };
+  for (const auto& [step, args] : steps) {
+    EXPECT_EQ(native_step(*consumer, step, args)["error"],
+              "host.auth." + step + " failed: bundled authentication is available only to Vantrel ID");
+  }
+  EXPECT_EQ(issuer.log(), Json::array());
+}
+
+TEST_F(AuthTest, PasswordSignInRedeemsTheIssuedCodeAndServesWaitingDesktopApps) {
+  QueuedDesktopRequest queued;
+  script_native(issuer, kPasswordPath, Json::array({{{"status", 200}, {"body", {{"status", "ISSUED"}, {"code", "{code}"}}}}}));
+  auto context = context_for(host);
+  const Json answer = native_step(*context, "passwordLogin", {{"username", "ada"}, {"password", "pw"}});
+  EXPECT_EQ(answer["value"]["sub"], "user-1") << answer.dump();
+  ASSERT_TRUE(kept());
+  const Json sent = issuer.requests_to(kPasswordPath)[0]["json"];
+  std::vector<std::string> members;
+  for (const auto& [name, value] : sent.items()) members.push_back(name);
+  EXPECT_EQ(members, (std::vector<std::string>{"username", "password", "clientId", "redirectUri", "codeChallenge"}));
+  EXPECT_EQ(sent["clientId"], "vantrel-id");
+  EXPECT_EQ(sent["redirectUri"], kRedirect);
+  // The issuer checked the verifier against the challenge sent with the password.
+  EXPECT_EQ(issuer.requests_to("/token")[0]["form"]["grant_type"], "authorization_code");
+  EXPECT_EQ(queued.services->authorised, 1);
+}
+
+TEST_F(AuthTest, PasswordAnswersThatAreNoSignIn) {
+  constexpr std::string_view kInvalid = "host.auth.passwordLogin failed: KYX returned an invalid native sign-in response";
+  struct Case {
+    std::string reply;  // the service's answer
+    Json expected;
+  };
+  const std::vector<Case> cases = {
+      {R"({"status":200,"body":{"status":"CONSENT_REQUIRED"}})", {{"error", kInvalid}}},
+      {R"({"status":200,"body":{"code":"c"}})", {{"error", kInvalid}}},
+      {R"({"status":200,"body":{"status":"issued","code":"c"}})", {{"error", kInvalid}}},
+      {R"({"status":200,"body":{"status":"ISSUED"}})",
+       {{"error", "host.auth.passwordLogin failed: KYX response is missing code"}}},
+      {R"({"status":200,"body":{"status":"OTP_REQUIRED","challengeId":""}})",
+       {{"error", "host.auth.passwordLogin failed: KYX response is missing challengeId"}}},
+      {R"({"status":200,"body":{"status":"OTP_REQUIRED","challengeId":"ch"}})",
+       {{"value", Json::parse(R"({"status":"OTP_REQUIRED","maskedEmail":null})")}}},
+      {R"({"status":200,"body":{"status":"OTP_REQUIRED","challengeId":"ch","maskedEmail":"a***@x"}})",
+       {{"value", Json::parse(R"({"status":"OTP_REQUIRED","maskedEmail":"a***@x"})")}}},
+      {R"({"status":403,"body":{"message":42,"detail":"d"}})",
+       {{"error", "host.auth.passwordLogin failed: KYX refused the request"}}},
+      {R"({"status":403,"body":{"detail":"locked"}})", {{"error", "host.auth.passwordLogin failed: locked"}}},
+  };
+  auto context = context_for(host);
+  for (const Case& test : cases) {
+    script_native(issuer, kPasswordPath, Json::array({Json::parse(test.reply)}));
+    EXPECT_EQ(native_step(*context, "passwordLogin", {{"username", "u"}, {"password", "p"}}), test.expected)
+        << test.reply;
+  }
+  EXPECT_FALSE(kept());
+}
+
+TEST_F(AuthTest, AWrongCodeKeepsTheChallengeForTheNextTry) {
+  auto context = context_for(host);
+  EXPECT_EQ(native_step(*context, "verifyOtp", {{"code", "1"}})["error"],
+            "host.auth.verifyOtp failed: no OTP sign-in is pending");
+  script_native(issuer, kPasswordPath,
+                Json::array({{{"status", 200}, {"body", {{"status", "OTP_REQUIRED"}, {"challengeId", "ch-1"}}}}}));
+  ASSERT_TRUE(native_step(*context, "passwordLogin", {{"username", "u"}, {"password", "p"}}).contains("value"));
+  script_native(issuer, kOtpPath, Json::array({{{"status", 400}, {"body", {{"message", "bad"}}}},
+                                               {{"status", 200}, {"body", {{"code", "{code}"}}}}}));
+  EXPECT_EQ(native_step(*context, "verifyOtp", {{"code", "000000"}})["error"], "host.auth.verifyOtp failed: bad");
+  script_native(issuer, "/api/auth/native-login/otp/resend", Json::array({{{"status", 200}, {"body", {{"sent", true}}}}}));
+  EXPECT_EQ(native_step(*context, "resendOtp")["value"], (Json{{"sent", true}}));
+  EXPECT_EQ(native_step(*context, "verifyOtp", {{"code", "123456"}})["value"]["sub"], "user-1");
+  const Json tries = issuer.requests_to(kOtpPath);
+  ASSERT_EQ(tries.size(), 2u);
+  EXPECT_EQ(tries[0]["json"], (Json{{"challengeId", "ch-1"}, {"code", "000000"}}));
+  EXPECT_EQ(tries[1]["json"], (Json{{"challengeId", "ch-1"}, {"code", "123456"}}));
+  EXPECT_EQ(issuer.requests_to("/api/auth/native-login/otp/resend")[0]["json"], (Json{{"challengeId", "ch-1"}}));
+  // Spent by the sign-in.
+  EXPECT_EQ(native_step(*context, "resendOtp")["error"], "host.auth.resendOtp failed: no OTP sign-in is pending");
+}
+
+TEST_F(AuthTest, PasskeySignInAndSignup) {
+  constexpr std::string_view kOptions = "/api/auth/native-login/passkey/options";
+  constexpr std::string_view kVerify = "/api/auth/native-login/passkey/verify";
+  auto context = context_for(host);
+  script_native(issuer, kOptions, Json::array({{{"status", 200}, {"body", {{"ceremonyId", "cer"}}}}}));
+  EXPECT_EQ(native_step(*context, "beginPasskeyLogin")["error"],
+            "host.auth.beginPasskeyLogin failed: KYX response is missing publicKey");
+  EXPECT_EQ(native_step(*context, "finishPasskeyLogin", {{"credential", 1}})["error"],
+            "host.auth.finishPasskeyLogin failed: no passkey sign-in is pending");
+  script_native(issuer, kOptions,
+                Json::array({{{"status", 200}, {"body", {{"ceremonyId", "cer"}, {"publicKey", nullptr}}}}}));
+  EXPECT_EQ(native_step(*context, "beginPasskeyLogin")["value"], (Json{{"publicKey", nullptr}}));
+  script_native(issuer, kVerify, Json::array({{{"status", 200}, {"body", {{"code", "{code}"}}}}}));
+  EXPECT_EQ(native_step(*context, "finishPasskeyLogin", {{"credential", {{"id", "k"}}}})["value"]["sub"], "user-1");
+  EXPECT_EQ(issuer.requests_to(kVerify)[0]["json"], (Json{{"ceremonyId", "cer"}, {"credential", {{"id", "k"}}}}));
+
+  script_native(issuer, "/api/auth/signup", Json::array({{{"status", 204}}}));
+  EXPECT_EQ(native_step(*context, "signup", {{"body", {{"email", "a@x"}}}})["value"], nullptr);
+  EXPECT_EQ(issuer.requests_to("/api/auth/signup")[0]["json"], (Json{{"email", "a@x"}}));
+}
+
+// ---- Issuer requests ----
+
+Json poll_request(HostCallContext& context, const Json& started) {
+  Json answer = started;
+  for (int i = 0; i < 1000 && answer.contains("value") && answer["value"].is_object() &&
+                  answer["value"].contains("requestPending");
+       ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    answer = call(context, "requestPoll", base::json::to_text(Json{{"id", answer["value"]["requestPending"]}}));
+  }
+  return answer;
+}
+
+Json issuer_request(HostCallContext& context, const Json& args) {
+  return poll_request(context, call(context, "request", base::json::to_text(args)));
+}
+
+TEST_F(AuthTest, IssuerRequestsCarryTheBearerAndKeepTheServicesStatus) {
+  sign_in();
+  auto context = context_for(host);
+  const Json first = call(*context, "request", R"({"method":"get","path":"/api/items?x=1"})");
+  EXPECT_EQ(first["value"], (Json{{"requestPending", 0}}));
+  EXPECT_EQ(poll_request(*context, first)["value"],
+            Json::parse(R"({"status":200,"body":{"method":"GET","path":"/api/items","query":"x=1","body":null}})"));
+  const Json seen = issuer.requests_to("/api/items")[0];
+  EXPECT_EQ(seen["authorization"], "Bearer " + kept()->access_token);
+  EXPECT_EQ(seen["content_type"], nullptr);
+
+  EXPECT_EQ(issuer_request(*context, {{"method", "POST"}, {"path", "/api/null"}, {"body", nullptr}})["value"]["body"]["body"],
+            nullptr);
+  EXPECT_EQ(issuer.requests_to("/api/null")[0]["content_type"], nullptr);
+  EXPECT_EQ(issuer_request(*context, {{"method", "PUT"}, {"path", "/api/put"}, {"body", {{"a", 1}}}})["value"]["body"]["body"],
+            (Json{{"a", 1}}));
+  EXPECT_EQ(issuer.requests_to("/api/put")[0]["content_type"], "application/json");
+
+  struct Case {
+    std::string reply;
+    std::string result;
+  };
+  const std::vector<Case> cases = {
+      {R"({"status":204})", R"({"status":204,"body":null})"},
+      {R"({"status":500,"raw":"<html>down</html>"})", R"({"status":500,"body":null})"},
+      {R"({"status":200,"body":"ok"})", R"({"status":200,"body":"ok"})"},
+      {R"({"status":403,"body":{"e":1}})", R"({"status":403,"body":{"e":1}})"},
+  };
+  for (const Case& test : cases) {
+    issuer.control({{"api", Json::array({Json::parse(test.reply)})}});
+    EXPECT_EQ(issuer_request(*context, {{"method", "DELETE"}, {"path", "/api/x"}})["value"], Json::parse(test.result))
+        << test.reply;
+  }
+}
+
+TEST_F(AuthTest, IssuerRequestsRefuseOtherMethodsAndPathsBeforeCustody) {
+  auto context = context_for(host);  // no session: a request that got as far as custody would say so
+  EXPECT_EQ(issuer_request(*context, {{"method", "patch"}, {"path", "/a"}})["error"],
+            "host.auth.request method must be GET/POST/PUT/DELETE, got 'PATCH'");
+  EXPECT_EQ(issuer_request(*context, {{"method", "HEAD"}, {"path", "/a"}})["error"],
+            "host.auth.request method must be GET/POST/PUT/DELETE, got 'HEAD'");
+  for (const std::string path : {"a", "//evil.test/a", "/a?u=http://x", "/a..b", "/%2E%2e/x", "/%2e", "/a\\b",
+                                 "/a b", "/a\tb", "/a\x7f"}) {
+    EXPECT_EQ(issuer_request(*context, {{"method", "GET"}, {"path", path}})["error"],
+              "host.auth.request path must be issuer-relative ('/…')")
+        << path;
+  }
+  EXPECT_EQ(issuer_request(*context, {{"method", "GET"}, {"path", "/api/a"}})["error"],
+            "host.auth.request failed: no KYX session — login required");
+  EXPECT_EQ(issuer.log(), Json::array());
+  // The issuer's own path stays in front, once.
+  EXPECT_EQ(issuer_request_url("https://id.test/realm//", "/api/a?q=1").value(), "https://id.test/realm/api/a?q=1");
+  EXPECT_EQ(issuer_request_url("https://id.test", "/").value(), "https://id.test/");
+  // Joined after a query or fragment of the issuer, the path would no longer be one.
+  EXPECT_FALSE(issuer_request_url("https://id.test/realm?tenant=1", "/api/a"));
+  EXPECT_FALSE(issuer_request_url("https://id.test/realm#top", "/api/a"));
+}
+
+TEST_F(AuthTest, AnIssuerRequestRenewsTheTokensOnceOnA401) {
+  sign_in();
+  auto context = context_for(host);
+  const std::string before = kept()->access_token;
+  issuer.control({{"api", Json::array({{{"status", 401}}, {{"status", 200}, {"body", "fine"}}})}});
+  EXPECT_EQ(issuer_request(*context, {{"method", "GET"}, {"path", "/api/me"}})["value"],
+            (Json{{"status", 200}, {"body", "fine"}}));
+  const Json hits = issuer.requests_to("/api/me");
+  ASSERT_EQ(hits.size(), 2u);
+  EXPECT_EQ(hits[0]["authorization"], "Bearer " + before);
+  EXPECT_EQ(hits[1]["authorization"], "Bearer " + kept()->access_token);
+  EXPECT_NE(before, kept()->access_token);
+
+  issuer.control({{"api", Json::array({{{"status", 401}}, {{"status", 401}, {"body", {{"error", "no"}}}}})}});
+  EXPECT_EQ(issuer_request(*context, {{"method", "GET"}, {"path", "/api/again"}})["value"],
+            (Json{{"status", 401}, {"body", {{"error", "no"}}}}));
+  int refreshes = 0;
+  for (const Json& request : issuer.requests_to("/token")) refreshes += request["form"]["grant_type"] == "refresh_token";
+  EXPECT_EQ(refreshes, 2);
+
+  issuer.control({{"api", Json::array({{{"status", 401}}})}, {"token_status", 400}, {"token_error", "invalid_grant"}});
+  EXPECT_EQ(issuer_request(*context, {{"method", "GET"}, {"path", "/api/gone"}})["error"],
+            "host.auth.request failed: the KYX session expired and could not be renewed — login again");
+  EXPECT_FALSE(kept());
+}
+
+TEST_F(AuthTest, TheRequestTableHoldsSixtyFourAndPollsByUnsignedId) {
+  auto context = context_for(host);
+  for (const std::string_view id : {R"({"id":1.5})", R"({"id":-1})", R"({"id":"0"})", "{}"}) {
+    EXPECT_EQ(call(*context, "requestPoll", id)["error"], "host.auth.requestPoll requires an id") << id;
+  }
+  std::vector<Json> started;
+  for (int i = 0; i < 64; ++i) started.push_back(call(*context, "request", R"({"method":"GET","path":"/api/a"})"));
+  EXPECT_EQ(started.back()["value"], (Json{{"requestPending", 63}}));
+  EXPECT_EQ(call(*context, "request", R"({"method":"GET","path":"/api/a"})")["error"],
+            "host.auth.request failed: too many issuer requests are still pending");
+  EXPECT_EQ(poll_request(*context, started[5])["error"], "host.auth.request failed: no KYX session — login required");
+  EXPECT_EQ(call(*context, "requestPoll", R"({"id":5})")["error"], "unknown host.auth request id");
+  EXPECT_EQ(call(*context, "request", R"({"method":"GET","path":"/api/a"})")["value"], (Json{{"requestPending", 64}}));
+
+  IssuerRequestTable table;
+  table.set_next_id_for_testing(std::numeric_limits<std::uint64_t>::max());
+  EXPECT_EQ(table.start(host, "GET", "/a", std::nullopt).error().to_string(),
+            "host.auth.request failed: request ids exhausted");
+}
+
+TEST_F(AuthTest, DeviceAppsAndBrokerAuthorisationAnswers) {
+  auto consumer = context_for(make_host(custody.store(), "notes-app"));
+  EXPECT_EQ(call(*consumer, "deviceApps")["error"], "host.auth.deviceApps is available only to Vantrel ID");
+  EXPECT_EQ(call(*consumer, "request", R"({"method":"GET","path":"/x"})")["value"], (Json{{"requestPending", 0}}));
+
+  sign_in();
+  host->installation_id = "zuno-abc";
+  auto context = context_for(host);
+  EXPECT_EQ(poll_request(*context, call(*context, "deviceApps"))["value"]["body"]["query"], "deviceId=zuno-abc");
+  EXPECT_EQ(issuer.requests_to("/api/broker/apps")[0]["method"], "GET");
+
+  // The identity app acting on a broker authorisation answers the desktop apps that wait; other requests do not.
+  QueuedDesktopRequest queued;
+  ASSERT_TRUE(issuer_request(*context, {{"method", "POST"}, {"path", "/api/broker/authorizeX"}}).contains("value"));
+  ASSERT_TRUE(issuer_request(*context, {{"method", "POST"}, {"path", "/api/other"}}).contains("value"));
+  EXPECT_EQ(queued.services->authorised, 1);
 }
 
 }  // namespace

@@ -12,6 +12,10 @@ Routes, under an optional path prefix that the test picks as part of its issuer:
   GET  /authorize       302 to the redirect URI with code and state (or error)
   POST /token           authorization_code (S256 checked, codes good once) and refresh_token (rotated)
   POST /revoke          noted in the log
+  POST /api/auth/...    the native sign-in endpoints: scripted answers (CONTROL["native"]), where the text
+                        "{code}" becomes a code issued for the codeChallenge of the last password or passkey step
+  ANY  /api/...         scripted answers (CONTROL["api"]), else 200 with the request echoed; "{code}" becomes a
+                        code issued for the request body's clientId and codeChallenge (the broker API)
   GET  /jwks
   POST /__control       merges a JSON object into the behaviour below
   GET  /__log           every request so far: method, path, form
@@ -49,7 +53,10 @@ CONTROL = {
     "id_key": "main",
     "id_claims": {},  # claims merged into the id token
     "refresh_id_token": False,
+    "native": {},  # path -> list of {"status": N, "body": JSON} answered in turn
+    "api": [],  # {"status": N, "body": JSON} or {"status": N, "raw": text}, answered in turn
 }
+NATIVE_REQUEST = {}  # the client, redirect URI and challenge of the last step that began a native sign-in
 
 
 def b64url(data):
@@ -103,14 +110,68 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(data)
 
-    def note(self, form):
+    def note(self, form, json_body=None):
         url = urllib.parse.urlsplit(self.path)
+        entry = {"method": self.command, "path": url.path, "query": url.query, "form": form,
+                 "authorization": self.headers.get("Authorization"), "content_type": self.headers.get("Content-Type")}
+        if json_body is not None:
+            entry["json"] = json_body
         with LOCK:
-            LOG.append({"method": self.command, "path": url.path, "query": url.query, "form": form})
+            LOG.append(entry)
+
+    def issue_codes(self, value, request, redirect_uri=None):
+        """Replaces the text "{code}" by a code issued for the request's codeChallenge and client."""
+        if isinstance(value, dict):
+            redirect_uri = value.get("redirectUri", redirect_uri)
+            return {name: self.issue_codes(member, request, redirect_uri) for name, member in value.items()}
+        if value == "{code}":
+            code = secrets.token_urlsafe(16)
+            with LOCK:
+                CODES[code] = {"client_id": request.get("clientId"),
+                               "redirect_uri": redirect_uri or request.get("redirectUri"),
+                               "code_challenge": request.get("codeChallenge"), "code_challenge_method": "S256"}
+            return code
+        return value
+
+    def api(self, body):
+        url = urllib.parse.urlsplit(self.path)
+        parsed = None
+        if body:
+            try:
+                parsed = json.loads(body)
+            except ValueError:
+                parsed = body
+        self.note({}, parsed)
+        if url.path.startswith("/api/auth/"):
+            if isinstance(parsed, dict) and "codeChallenge" in parsed:
+                NATIVE_REQUEST.clear()
+                NATIVE_REQUEST.update(parsed)
+            with LOCK:
+                script = CONTROL["native"].get(url.path) or []
+                reply = script.pop(0) if script else None
+            if reply is None:
+                return self.answer(404, {"message": "no answer scripted for " + url.path})
+            return self.answer(reply["status"], self.issue_codes(reply.get("body"), dict(NATIVE_REQUEST)))
+        with LOCK:
+            reply = CONTROL["api"].pop(0) if CONTROL["api"] else None
+        if reply is None:
+            return self.answer(200, {"method": self.command, "path": url.path, "query": url.query, "body": parsed})
+        if "raw" in reply:
+            return self.answer(reply["status"], reply["raw"].encode())
+        return self.answer(reply["status"], self.issue_codes(reply.get("body"), parsed if isinstance(parsed, dict) else {}))
+
+    def do_PUT(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        return self.api(self.rfile.read(length).decode())
+
+    def do_DELETE(self):
+        return self.do_PUT()
 
     def do_GET(self):
-        self.note({})
         url = urllib.parse.urlsplit(self.path)
+        if url.path.startswith("/api/"):
+            return self.api("")
+        self.note({})
         query = dict(urllib.parse.parse_qsl(url.query))
         well_known = CONTROL["prefix"] + "/.well-known/openid-configuration"
         if url.path == well_known or url.path == "/moved/openid-configuration":
@@ -154,18 +215,23 @@ class Handler(BaseHTTPRequestHandler):
         body = self.rfile.read(length).decode()
         url = urllib.parse.urlsplit(self.path)
         if url.path == "/__control":
+            changes = json.loads(body)
             with LOCK:
-                CONTROL.update(json.loads(body))
+                CONTROL["native"].update(changes.pop("native", {}))  # scripts of other paths stay
+                CONTROL.update(changes)
             return self.answer(200, {})
+        if url.path == "/api/echo":
+            self.note({})
+            return self.answer(200, json.loads(body))
+        if url.path == "/api/signup":  # not the sign-up endpoint, which lies under /api/auth/
+            self.note({})
+            return self.answer(401, {"message": "refused " + url.path})
+        if url.path.startswith("/api/"):
+            return self.api(body)
         form = dict(urllib.parse.parse_qsl(body, keep_blank_values=True))
         self.note(form)
         if url.path == "/revoke":
             return self.answer(200, None)
-        if url.path.startswith("/api/"):
-            # The native sign-in endpoints: "/api/echo" answers the JSON it was sent, any other path refuses.
-            if url.path == "/api/echo":
-                return self.answer(200, json.loads(body))
-            return self.answer(401, {"message": "refused " + url.path})
         if url.path != "/token":
             return self.answer(404, {"error": "not_found"})
         if CONTROL["token_raw"]:

@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -236,6 +237,24 @@ Result<uid_t> kernel_peer_uid(const UserPipeStream& stream) {
 Result<bool> peer_is_same_user(const UserPipeStream& stream, const PeerUidSource& source) {
   MORVA_TRY_ASSIGN(const uid_t uid, source(stream));
   return uid == ::geteuid();
+}
+
+std::optional<pid_t> peer_process_id(const UserPipeStream& stream) {
+  ucred credentials{};
+  socklen_t size = sizeof credentials;
+  if (::getsockopt(stream.fd(), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || credentials.pid <= 0) {
+    return std::nullopt;
+  }
+  return credentials.pid;
+}
+
+Result<bool> wait_readable(const UserPipeStream& stream, std::chrono::milliseconds timeout) {
+  pollfd entry{stream.fd(), POLLIN, 0};
+  for (;;) {
+    const int ready = ::poll(&entry, 1, static_cast<int>(std::max<std::int64_t>(0, timeout.count())));
+    if (ready >= 0) return ready > 0;
+    if (errno != EINTR) return fail(os_error("cannot wait for the peer", errno));
+  }
 }
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -88,5 +89,10 @@ using PeerUidSource = std::function<morva::base::Result<uid_t>(const UserPipeStr
 // Whether the process at the other end runs as this process's effective user; an error when that cannot be read.
 [[nodiscard]] morva::base::Result<bool> peer_is_same_user(const UserPipeStream& stream,
                                                           const PeerUidSource& source = kernel_peer_uid);
+
+// The process id the kernel recorded for the peer at connect time; none when it cannot be read.
+[[nodiscard]] std::optional<pid_t> peer_process_id(const UserPipeStream& stream);
+// Whether a byte (or the end of input) can be read within `timeout`; an error when the wait fails.
+[[nodiscard]] morva::base::Result<bool> wait_readable(const UserPipeStream& stream, std::chrono::milliseconds timeout);
 
 }  // namespace platform

@@ -29,12 +29,9 @@ std::expected<base::json::Json, HostError> post_native_login_request(std::string
   }
   std::string message = "KYX refused the request";
   if (answer && answer->is_object()) {
-    for (const char* member : {"message", "detail"}) {
-      if (answer->contains(member) && (*answer)[member].is_string()) {
-        message = (*answer)[member].get<std::string>();
-        break;
-      }
-    }
+    // The member that is there speaks, "message" first; one that is no text says nothing readable.
+    const char* member = answer->contains("message") ? "message" : "detail";
+    if (answer->contains(member) && (*answer)[member].is_string()) message = (*answer)[member].get<std::string>();
   }
   return std::unexpected(HostError::operation_failed(label, std::move(message)));
 }
