@@ -11,10 +11,14 @@
 #include <nlohmann/json.hpp>
 
 #include "morva-js/webgpu/state/asynchronous.h"
+#include "morva-js/webgpu/state/bind.h"
 #include "morva-js/webgpu/state/buffers.h"
 #include "morva-js/webgpu/state/devices.h"
+#include "morva-js/webgpu/state/pipeline.h"
 #include "morva-js/webgpu/state/samplers.h"
 #include "morva-js/webgpu/state/shaders.h"
+#include "morva-js/webgpu/state/textures.h"
+#include "morva-gpu-service/logical_device/readback.h"
 #include "morva-webgpu/page_device.h"
 #include "platform/webgpu/testing/dawn_test_support.h"
 
@@ -186,7 +190,7 @@ TEST_F(WebGpuSamplerGpuTest, SamplerDescriptorsAreCheckedAndOnlyRealSamplersSucc
       {R"({"maxAnisotropy":0.5})", "invalid", "resource creation failed: invalid, destroyed, or cross-device dependency"},
       {R"({"addressModeU":"clamp"})", "type-error", R"(invalid enum value "clamp" for GPUAddressMode)"},
       {R"({"addressModeW":"repeat","minFilter":"cubic"})", "type-error", R"(invalid enum value "cubic" for GPUFilterMode)"},
-      {R"({"compare":"sometimes"})", "type-error", "invalid GPUCompareFunction sometimes"},
+      {R"({"compare":"sometimes"})", "type-error", R"(invalid GPUCompareFunction "sometimes")"},
   };
   for (const auto& c : cases) {
     const Json created = create_sampler(host_, device_, c.descriptor);
@@ -202,6 +206,306 @@ TEST_F(WebGpuSamplerGpuTest, SamplerDescriptorsAreCheckedAndOnlyRealSamplersSucc
     }
   }
   EXPECT_EQ(create_sampler(host_, 9999, "{}").at("result"), "invalid") << "a device that was never made is lost";
+}
+
+}  // namespace
+}  // namespace morva::js
+
+namespace morva::js {
+namespace {
+
+// Textures: the descriptor rules answered before anything native is made (their token released), destroy taking
+// the native views of every view away, and bytes written through the queue read back from the texture.
+class WebGpuTextureGpuTest : public WebGpuBufferGpuTest {
+ protected:
+  Json texture(const Json& descriptor) { return create_texture(host_, device_, descriptor.dump()); }
+  GpuToken real_texture(std::uint32_t usage) {
+    const Json made = texture({{"format", "rgba8unorm"}, {"width", 4}, {"height", 4}, {"usage", usage}});
+    EXPECT_EQ(made.at("result"), "ok") << made.dump();
+    EXPECT_EQ(made.at("real"), true);
+    return made.at("token").get<GpuToken>();
+  }
+};
+
+TEST_F(WebGpuTextureGpuTest, DescriptorRulesAnswerTheFirstBrokenRule) {
+  const struct {
+    Json descriptor;
+    const char* result;
+    const char* error;
+  } cases[] = {
+      {{{"width", 8193}, {"usage", 4}}, "invalid", "texture size 8193 exceeds the device limit 8192 for a 2D width"},
+      {{{"width", 4}, {"height", 4}, {"depthOrArrayLayers", 600}, {"dimension", "3d"}, {"mipLevelCount", 11},
+        {"usage", 4}},
+       "invalid",
+       "mipLevelCount must be at least 1 and at most 10 for this size, got 11"},
+      {{{"width", 4}, {"height", 4}, {"depthOrArrayLayers", 600}, {"dimension", "3d"}, {"mipLevelCount", 10},
+        {"usage", 4}},
+       "ok",
+       nullptr},
+      {{{"width", 256}, {"mipLevelCount", 10}, {"usage", 4}}, "invalid",
+       "mipLevelCount must be at least 1 and at most 9 for this size, got 10"},
+      {{{"width", 0}, {"usage", 0x21}}, "invalid", "texture usage 0x21 sets undefined bits 0x20"},
+      {{{"width", 0}, {"usage", 0}}, "invalid", "texture usage must not be zero"},
+      {{{"width", -1}, {"usage", 4}}, "invalid", "texture dimensions must be at least 1x1x1"},
+      {{{"width", 4294967297.0}, {"usage", 4}}, "ok", nullptr},
+      {{{"width", 100}, {"height", 2}, {"dimension", "1d"}, {"usage", 4}}, "invalid",
+       "a 1d texture requires height and depthOrArrayLayers of 1"},
+      {{{"width", 8193}, {"dimension", "1d"}, {"usage", 4}}, "invalid",
+       "texture size 8193 exceeds the device limit 8192 for a width"},
+      {{{"width", 4}, {"height", 4}, {"sampleCount", 4}, {"mipLevelCount", 2}, {"usage", 0x10}}, "invalid",
+       "a multisampled texture requires a 2d texture with mipLevelCount 1"},
+      {{{"width", 4}, {"sampleCount", 2}, {"usage", 4}}, "invalid", "sampleCount must be 1 or 4, got 2"},
+      {{{"width", 4}, {"usage", 4}, {"format", ""}}, "type-error", R"(invalid GPUTextureFormat "")"},
+      {{{"width", 4}, {"usage", 4}, {"dimension", "4d"}}, "type-error", R"(invalid GPUTextureDimension "4d")"},
+  };
+  for (const auto& c : cases) {
+    Json descriptor = c.descriptor;
+    if (!descriptor.contains("format")) descriptor["format"] = "rgba8unorm";
+    const Json made = texture(descriptor);
+    EXPECT_EQ(made.at("result"), c.result) << descriptor.dump() << " " << made.dump();
+    if (!c.error) {
+      EXPECT_EQ(made.at("real"), true) << descriptor.dump();
+      continue;
+    }
+    EXPECT_EQ(made.value("error", ""), c.error) << descriptor.dump();
+    if (made.contains("token")) {
+      EXPECT_EQ(made.at("real"), false) << descriptor.dump();
+      EXPECT_EQ(resolve_record<TextureRecord>(host_, made.at("token").get<GpuToken>()), nullptr)
+          << "an invalid texture's token is released: " << descriptor.dump();
+    }
+  }
+  EXPECT_EQ(texture({{"format", "rgba8unorm"}, {"width", 4}, {"usage", 4}}).at("width"), 4);
+  EXPECT_EQ(create_texture(host_, 9999, "{}").at("result"), "invalid");
+}
+
+TEST_F(WebGpuTextureGpuTest, DestroyTakesTheViewsNativesAndLaterViewsGetNone) {
+  const GpuToken made = real_texture(0x04 | 0x10);
+  const Json view = create_texture_view(host_, made, R"({"label":"v","dimension":"2d"})");
+  ASSERT_EQ(view.at("result"), "ok") << view.dump();
+  EXPECT_EQ(view.at("noNativeAllocation"), false);
+  const GpuToken view_token = view.at("token").get<GpuToken>();
+  ASSERT_TRUE(resolve_record<TextureViewRecord>(host_, view_token)->native.has_value());
+
+  EXPECT_EQ(create_texture_view(host_, made, R"({"format":"bogus"})").at("error"), R"(invalid GPUTextureFormat "bogus")");
+  EXPECT_EQ(create_texture_view(host_, made, R"({"dimension":"4d"})").at("error"),
+            R"(invalid GPUTextureViewDimension "4d")");
+  EXPECT_EQ(create_texture_view(host_, queue_, "{}").at("error"), "texture is not a valid texture");
+
+  const std::uint32_t live = host_.logical_device->table().live_count();
+  EXPECT_TRUE(destroy_texture(host_, made));
+  EXPECT_EQ(host_.logical_device->table().live_count(), live - 2) << "the texture and its view";
+  EXPECT_FALSE(resolve_record<TextureViewRecord>(host_, view_token)->native.has_value());
+  EXPECT_TRUE(destroy_texture(host_, made)) << "a second destroy still names a texture";
+  EXPECT_FALSE(destroy_texture(host_, queue_));
+
+  const Json after = create_texture_view(host_, made, "{}");
+  EXPECT_EQ(after.at("result"), "ok") << after.dump();
+  EXPECT_EQ(after.at("noNativeAllocation"), true);
+  EXPECT_FALSE(after.contains("error"));
+  EXPECT_EQ(write_texture(host_, Json{{"queue", queue_}, {"texture", made}}.dump(), std::vector<uint8_t>(4)).at("error"),
+            "writeTexture destination is invalid or destroyed");
+}
+
+TEST_F(WebGpuTextureGpuTest, WrittenBytesAreReadBackFromTheTexture) {
+  const GpuToken target = real_texture(0x01 | 0x02);
+  std::vector<uint8_t> bytes(4 * 4 * 4);
+  std::iota(bytes.begin(), bytes.end(), uint8_t{7});
+  const Json meta{{"queue", queue_}, {"texture", target}, {"bytesPerRow", 16}, {"size", {4, 4}}};
+  ASSERT_EQ(write_texture(host_, meta.dump(), bytes).dump(), R"({"ok":true})");
+  const TextureRecord* record = resolve_record<TextureRecord>(host_, target);
+  // Read back with rows of 256 bytes, the copy alignment.
+  const auto read = [&] {
+    const std::optional<std::vector<uint8_t>> padded =
+        gpu::read_texture(*host_.logical_device, *record->native, {4, 4, 1}, 256);
+    std::vector<uint8_t> rows;
+    for (std::size_t row = 0; padded && row < 4; ++row) {
+      rows.insert(rows.end(), padded->begin() + row * 256, padded->begin() + row * 256 + 16);
+    }
+    return rows;
+  };
+  EXPECT_EQ(read(), bytes);
+
+  // A 1×1×1 extent when `size` is no array: four bytes at the origin.
+  const Json one{{"queue", queue_}, {"texture", target}, {"origin", {1, 1}}, {"size", "x"}};
+  ASSERT_EQ(write_texture(host_, one.dump(), std::vector<uint8_t>{1, 2, 3, 4}).dump(), R"({"ok":true})");
+  const std::vector<uint8_t> again = read();
+  ASSERT_EQ(again.size(), bytes.size());
+  EXPECT_EQ(std::vector<uint8_t>(again.begin() + 20, again.begin() + 24), (std::vector<uint8_t>{1, 2, 3, 4}));
+  EXPECT_EQ(again[24], bytes[24]);
+
+  const Json short_data = write_texture(host_, meta.dump(), std::vector<uint8_t>(8));
+  EXPECT_EQ(short_data.at("ok"), false) << "too little data is the device's validation error";
+  EXPECT_EQ(short_data.at("gpuError").at("kind"), "validation") << short_data.dump();
+
+  const GpuToken no_copy = real_texture(0x04);
+  EXPECT_EQ(write_texture(host_, Json{{"queue", queue_}, {"texture", no_copy}}.dump(), bytes).at("error"),
+            "writeTexture destination is missing COPY_DST usage");
+  EXPECT_EQ(write_texture(host_, Json{{"queue", queue_}, {"texture", queue_}}.dump(), bytes).at("error"),
+            "writeTexture destination is not a valid texture");
+}
+
+}  // namespace
+}  // namespace morva::js
+
+namespace morva::js {
+namespace {
+
+// Layouts and bind groups: names the page may not give are type errors, references that name nothing or the
+// wrong kind are refused before anything is made, and a group binds a real buffer, sampler and view.
+using WebGpuBindGpuTest = WebGpuTextureGpuTest;
+
+TEST_F(WebGpuBindGpuTest, LayoutEntriesAreReadAsTheirFirstKindOrAnswerTheirTypeError) {
+  const struct {
+    const char* entries;
+    const char* error;  // none: made
+  } cases[] = {
+      {"[]", nullptr},
+      {R"([{"binding":0,"visibility":4,"buffer":{"type":""},"sampler":{"type":"bogus"}}])", nullptr},
+      {R"([{"binding":0,"visibility":518,"buffer":{"type":"storage","hasDynamicOffset":true}}])", nullptr},
+      {R"([{"binding":1,"visibility":2,"texture":{"sampleType":"uint","viewDimension":""}},
+           {"binding":2,"visibility":2,"sampler":{"type":"non-filtering"}}])", nullptr},
+      {R"([{"binding":0,"visibility":4,"storageTexture":{"format":"r32uint","access":"read-write"}}])", nullptr},
+      {R"([{"buffer":{"type":"Uniform"}}])", R"(invalid enum value "Uniform" for GPUBufferBindingType)"},
+      {R"([{"sampler":{"type":"linear"}}])", R"(invalid enum value "linear" for GPUSamplerBindingType)"},
+      {R"([{"texture":{"sampleType":"half"}}])", R"(invalid enum value "half" for GPUTextureSampleType)"},
+      {R"([{"texture":{"viewDimension":"4d"}}])", R"(invalid enum value "4d" for viewDimension)"},
+      {R"([{"storageTexture":{"access":"none","format":"rgba8unorm"}}])",
+       R"(invalid enum value "none" for GPUStorageTextureAccess)"},
+      {R"([{"storageTexture":{}}])", R"(invalid GPUTextureFormat "")"},
+      {R"([{"externalTexture":{}}])", "bind group layout entry needs a buffer/sampler/texture/storageTexture layout"},
+  };
+  for (const auto& c : cases) {
+    const std::string descriptor = std::string(R"({"label":"l","entries":)") + c.entries + "}";
+    const Json made = create_bind_group_layout(host_, device_, descriptor);
+    if (!c.error) {
+      EXPECT_EQ(made.at("result"), "ok") << c.entries << " " << made.dump();
+      EXPECT_EQ(made.value("label", ""), "l");
+      const auto* record = resolve_record<BindGroupLayoutRecord>(host_, made.value("token", kInvalidGpuToken));
+      EXPECT_TRUE(record && record->native) << c.entries;
+    } else {
+      EXPECT_EQ(made.at("result"), "type-error") << c.entries << " " << made.dump();
+      EXPECT_EQ(made.value("error", ""), c.error) << c.entries;
+    }
+  }
+}
+
+TEST_F(WebGpuBindGpuTest, PipelineLayoutsAndBindGroupsRefuseWhatTheirReferencesDoNotName) {
+  const std::string entries =
+      R"([{"binding":0,"visibility":4,"buffer":{"type":"storage"}},{"binding":1,"visibility":4,"sampler":{}},
+          {"binding":2,"visibility":4,"texture":{}}])";
+  const GpuToken layout =
+      create_bind_group_layout(host_, device_, R"({"entries":)" + entries + "}").at("token").get<GpuToken>();
+  const GpuToken storage = buffer(64, 0x80);
+  const GpuToken sampler = create_sampler(host_, device_, "{}").at("token").get<GpuToken>();
+  const GpuToken view =
+      create_texture_view(host_, real_texture(0x04), "{}").at("token").get<GpuToken>();
+
+  const Json pipeline = create_pipeline_layout(host_, device_, Json{{"bindGroupLayouts", {layout}}}.dump());
+  EXPECT_EQ(pipeline.at("result"), "ok") << pipeline.dump();
+  EXPECT_TRUE(resolve_record<PipelineLayoutRecord>(host_, pipeline.at("token").get<GpuToken>())->native);
+  EXPECT_EQ(create_pipeline_layout(host_, device_, Json{{"bindGroupLayouts", {storage}}}.dump()).at("error"),
+            "pipeline layout references an invalid bind group layout");
+  EXPECT_EQ(create_pipeline_layout(host_, device_, R"({"bindGroupLayouts":[-1]})").at("error"),
+            "invalid or cross-device pipeline layout entry");
+
+  const auto group = [&](Json buffer_entry, Json layout_token) {
+    const Json entries_json = Json::array({std::move(buffer_entry), {{"binding", 1}, {"kind", "sampler"}, {"token", sampler}},
+                                           {{"binding", 2}, {"kind", "textureView"}, {"token", view}}});
+    return create_bind_group(host_, device_, Json{{"layout", layout_token}, {"entries", entries_json}}.dump());
+  };
+  const Json whole = group({{"binding", 0}, {"kind", "buffer"}, {"token", storage}}, layout);
+  ASSERT_EQ(whole.at("result"), "ok") << whole.dump();
+  EXPECT_TRUE(resolve_record<BindGroupRecord>(host_, whole.at("token").get<GpuToken>())->native);
+  const Json tail = group({{"binding", 0}, {"kind", "buffer"}, {"token", storage}, {"offset", 256}, {"size", 16}}, layout);
+  EXPECT_EQ(tail.at("result"), "invalid") << "past the buffer's end: the device's own finding " << tail.dump();
+  EXPECT_EQ(tail.at("gpuError").at("kind"), "validation");
+
+  const struct {
+    Json buffer_entry;
+    Json layout;
+    const char* error;
+  } refusals[] = {
+      {{{"binding", 0}, {"kind", "buffer"}, {"token", storage}, {"size", 0}}, layout, "binding size must be nonzero"},
+      {{{"binding", 0}, {"kind", "buffer"}, {"token", storage}}, -1, "invalid or cross-device bind group layout"},
+      {{{"binding", 0}, {"kind", "buffer"}, {"token", storage}}, storage, "bind group layout is invalid"},
+      {{{"binding", 0}, {"kind", "buffer"}, {"token", 123456}}, layout, "invalid or cross-device bind group entry"},
+      {{{"binding", 0}, {"kind", "buffer"}, {"token", sampler}}, layout, "bind group entry resource is invalid"},
+      {{{"binding", 0}, {"kind", "texture"}, {"token", view}}, layout, "bind group entry resource is invalid"},
+  };
+  const GpuToken next = host_.next_token;
+  for (const auto& c : refusals) {
+    const Json refused = group(c.buffer_entry, c.layout);
+    EXPECT_EQ(refused.at("ok"), false) << refused.dump();
+    EXPECT_EQ(refused.value("error", ""), c.error) << c.buffer_entry.dump();
+  }
+  EXPECT_EQ(host_.next_token, next) << "a refusal issues no token";
+}
+
+}  // namespace
+}  // namespace morva::js
+
+namespace morva::js {
+namespace {
+
+// Compute pipelines: an automatic layout when none is named, a named layout that is no layout refused, and the
+// device's own findings (two entry points, none named) failing the creation.
+using WebGpuComputePipelineGpuTest = WebGpuShaderGpuTest;
+
+TEST_F(WebGpuComputePipelineGpuTest, PipelinesTakeAnAutomaticOrANamedLayoutAndFailWithoutAModule) {
+  const std::string doubling =
+      "@group(0) @binding(0) var<storage, read_write> data: array<u32>;\n"
+      "@compute @workgroup_size(64) fn main(@builtin(global_invocation_id) id: vec3u) { data[id.x] *= 2u; }\n";
+  const GpuToken module = shader(doubling).at("token").get<GpuToken>();
+  const Json two = shader("@compute @workgroup_size(1) fn a() {}\n@compute @workgroup_size(1) fn b() {}");
+  const GpuToken two_entries = two.at("token").get<GpuToken>();
+  const GpuToken layout = create_bind_group_layout(
+      host_, device_, R"({"entries":[{"binding":0,"visibility":4,"buffer":{"type":"storage"}}]})").at("token");
+  const GpuToken pipeline_layout =
+      create_pipeline_layout(host_, device_, Json{{"bindGroupLayouts", {layout}}}.dump()).at("token");
+  const GpuToken broken = [&] {
+    const GpuToken before = host_.next_token;
+    (void)shader("fn f( {");
+    return before;
+  }();
+
+  const struct {
+    Json request;
+    const char* result;
+    const char* error;
+  } cases[] = {
+      {{{"compute", {{"module", module}}}, {"label", "p"}}, "ok", nullptr},
+      {{{"layout", "auto"}, {"compute", {{"module", module}, {"entryPoint", "main"}}}}, "ok", nullptr},
+      {{{"layout", pipeline_layout}, {"compute", {{"module", module}, {"entryPoint", nullptr}}}}, "ok", nullptr},
+      {{{"compute", {{"module", two_entries}, {"entryPoint", "b"}}}}, "ok", nullptr},
+      {{{"layout", "AUTO"}, {"compute", {{"module", module}}}}, nullptr, "invalid or cross-device pipeline layout"},
+      {{{"layout", -1}, {"compute", {{"module", module}}}}, nullptr, "invalid or cross-device pipeline layout"},
+      {{{"layout", layout}, {"compute", {{"module", module}}}}, nullptr, "invalid or cross-device pipeline layout"},
+      {Json::object(), "invalid", "resource creation failed: invalid, destroyed, or cross-device dependency"},
+      {{{"compute", {{"module", broken}}}}, "invalid",
+       "resource creation failed: invalid, destroyed, or cross-device dependency"},
+      {{{"compute", {{"module", pipeline_layout}}}}, "invalid",
+       "resource creation failed: invalid, destroyed, or cross-device dependency"},
+  };
+  for (const auto& c : cases) {
+    const Json made = create_compute_pipeline(host_, device_, c.request.dump());
+    if (c.result) {
+      EXPECT_EQ(made.value("result", ""), c.result) << c.request.dump() << " " << made.dump();
+    } else {
+      EXPECT_EQ(made.dump(), Json({{"ok", false}, {"error", c.error}}).dump()) << c.request.dump();
+      continue;
+    }
+    if (c.error) {
+      EXPECT_EQ(made.value("error", ""), c.error) << c.request.dump();
+      EXPECT_EQ(resolve_record<ComputePipelineRecord>(host_, made.at("token").get<GpuToken>()), nullptr);
+    } else {
+      const auto* record = resolve_record<ComputePipelineRecord>(host_, made.at("token").get<GpuToken>());
+      ASSERT_NE(record, nullptr) << c.request.dump();
+      EXPECT_TRUE(record->native.has_value());
+    }
+  }
+  const Json ambiguous = create_compute_pipeline(host_, device_, Json{{"compute", {{"module", two_entries}}}}.dump());
+  EXPECT_EQ(ambiguous.at("result"), "invalid") << ambiguous.dump();
+  EXPECT_EQ(ambiguous.at("gpuError").at("kind"), "validation");
 }
 
 }  // namespace

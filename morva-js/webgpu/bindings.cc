@@ -9,10 +9,13 @@
 
 #include "morva-js/engine/v8/native.h"
 #include "morva-js/webgpu/state/asynchronous.h"
+#include "morva-js/webgpu/state/bind.h"
 #include "morva-js/webgpu/state/buffers.h"
 #include "morva-js/webgpu/state/devices.h"
+#include "morva-js/webgpu/state/pipeline.h"
 #include "morva-js/webgpu/state/samplers.h"
 #include "morva-js/webgpu/state/shaders.h"
+#include "morva-js/webgpu/state/textures.h"
 #include "morva-webgpu/name_tables.h"
 
 namespace morva::js {
@@ -142,6 +145,61 @@ std::optional<Body> native_body(std::string_view name) {
       const GpuToken device = arg_token(args, 0);
       const std::string descriptor = native_arg_string(args, 1);
       return json_answer(create_sampler(*host.borrow_mut(), device, descriptor));
+    };
+  }
+  if (name == "__morva_wgpu_createBindGroupLayout") {
+    return [](const Host& host, const NativeArgs& args) -> base::Result<ScriptValue> {
+      const GpuToken device = arg_token(args, 0);
+      const std::string descriptor = native_arg_string(args, 1);
+      return json_answer(create_bind_group_layout(*host.borrow_mut(), device, descriptor));
+    };
+  }
+  if (name == "__morva_wgpu_createPipelineLayout") {
+    return [](const Host& host, const NativeArgs& args) -> base::Result<ScriptValue> {
+      const GpuToken device = arg_token(args, 0);
+      const std::string descriptor = native_arg_string(args, 1);
+      return json_answer(create_pipeline_layout(*host.borrow_mut(), device, descriptor));
+    };
+  }
+  if (name == "__morva_wgpu_createBindGroup") {
+    return [](const Host& host, const NativeArgs& args) -> base::Result<ScriptValue> {
+      const GpuToken device = arg_token(args, 0);
+      const std::string descriptor = native_arg_string(args, 1);
+      return json_answer(create_bind_group(*host.borrow_mut(), device, descriptor));
+    };
+  }
+  if (name == "__morva_wgpu_createComputePipeline") {
+    return [](const Host& host, const NativeArgs& args) -> base::Result<ScriptValue> {
+      const GpuToken device = arg_token(args, 0);
+      const std::string request = native_arg_string(args, 1);
+      return json_answer(create_compute_pipeline(*host.borrow_mut(), device, request));
+    };
+  }
+  if (name == "__morva_wgpu_createTexture") {
+    return [](const Host& host, const NativeArgs& args) -> base::Result<ScriptValue> {
+      const GpuToken device = arg_token(args, 0);
+      const std::string descriptor = native_arg_string(args, 1);
+      return json_answer(create_texture(*host.borrow_mut(), device, descriptor));
+    };
+  }
+  if (name == "__morva_wgpu_destroyTexture") {
+    return [](const Host& host, const NativeArgs& args) -> base::Result<ScriptValue> {
+      const GpuToken texture = arg_token(args, 0);
+      return ScriptValue::boolean(destroy_texture(*host.borrow_mut(), texture));
+    };
+  }
+  if (name == "__morva_wgpu_createTextureView") {
+    return [](const Host& host, const NativeArgs& args) -> base::Result<ScriptValue> {
+      const GpuToken texture = arg_token(args, 0);
+      const std::string descriptor = native_arg_string(args, 1);
+      return json_answer(create_texture_view(*host.borrow_mut(), texture, descriptor));
+    };
+  }
+  if (name == "__morva_wgpu_writeTexture") {
+    return [](const Host& host, const NativeArgs& args) -> base::Result<ScriptValue> {
+      const std::string meta = native_arg_string(args, 0);
+      const std::optional<std::vector<std::uint8_t>> bytes = native_arg_bytes(args, 1);
+      return json_answer(write_texture(*host.borrow_mut(), meta, bytes));
     };
   }
   if (name == "__morva_wgpu_createShaderModule") {

@@ -158,4 +158,14 @@ TEST_F(WebGpuPageTest, AShaderSourceOverThePagesLimitIsAnOutOfMemoryErrorAndTheL
             "1 MiB: null, messages 0");
 }
 
+TEST_F(WebGpuPageTest, TextureRulesAreValidationErrorsAndAViewOfADestroyedTextureIsNone) {
+  EXPECT_EQ(result_of("textures.html"),
+            "8193 wide: GPUValidationError: texture size 8193 exceeds the device limit 8192 for a 2D width, a "
+            "GPUTexture: true\n"
+            "no format: TypeError: invalid GPUTextureFormat \"\"\n"
+            "made: null 4 2 1 1 2d rgba8unorm 4 t\n"
+            "write without COPY_DST: GPUValidationError: writeTexture destination is missing COPY_DST usage\n"
+            "view after destroy: null, a GPUTextureView: true v");
+}
+
 }  // namespace

@@ -22,6 +22,11 @@
     mapAsync: g.__morva_wgpu_mapAsync, mappedRange: g.__morva_wgpu_mappedRange,
     writeMappedRange: g.__morva_wgpu_writeMappedRange, unmapBuffer: g.__morva_wgpu_unmapBuffer,
     createSampler: g.__morva_wgpu_createSampler, createShaderModule: g.__morva_wgpu_createShaderModule,
+    createTexture: g.__morva_wgpu_createTexture, destroyTexture: g.__morva_wgpu_destroyTexture,
+    createTextureView: g.__morva_wgpu_createTextureView, writeTexture: g.__morva_wgpu_writeTexture,
+    createBindGroupLayout: g.__morva_wgpu_createBindGroupLayout,
+    createPipelineLayout: g.__morva_wgpu_createPipelineLayout, createBindGroup: g.__morva_wgpu_createBindGroup,
+    createComputePipeline: g.__morva_wgpu_createComputePipeline,
     hasPending: g.__morva_wgpu_hasPending,
     poll: g.__morva_wgpu_poll, command: g.__morva_wgpu_command, forget: g.__morva_wgpu_forget,
   };
@@ -348,6 +353,11 @@
   const QUEUE_TOKENS = new WeakMap();
   const DEVICE_BUFFER_CLEANUPS = new WeakMap();
   const SHADER_TOKENS = new WeakMap();
+  const TEXTURE_TOKENS = new WeakMap();
+  const VIEW_TOKENS = new WeakMap();
+  const SAMPLER_TOKENS = new WeakMap();
+  const GROUP_LAYOUT_TOKENS = new WeakMap();
+  const PIPELINE_LAYOUT_TOKENS = new WeakMap();
 
   function labelled(token, initial) {
     let label = initial === undefined ? '' : String(initial);
@@ -648,7 +658,23 @@
           });
         });
       },
-      writeTexture() { throw gpuError('OperationError', 'writeTexture is not available yet'); },
+      writeTexture(destination, data, dataLayout, size) {
+        const d = destination || {};
+        if (!data || typeof data.byteLength !== 'number') throw new TypeError('writeTexture data must be a BufferSource');
+        const layout = dataLayout || {};
+        const offset = layout.offset === undefined ? 0 : Number(layout.offset);
+        if (!(offset >= 0) || offset > data.byteLength) throw gpuError('OperationError', 'writeTexture data offset is out of bounds');
+        const base = ArrayBuffer.isView(data) ? data.byteOffset : 0;
+        const bytes = new Uint8Array(ArrayBuffer.isView(data) ? data.buffer : data, base + offset,
+          data.byteLength - offset);
+        const meta = { queue: token, texture: TEXTURE_TOKENS.has(d.texture) ? TEXTURE_TOKENS.get(d.texture) : -1,
+          mipLevel: d.mipLevel === undefined ? 0 : Number(d.mipLevel), aspect: d.aspect === undefined ? 'all' : String(d.aspect),
+          origin: extentArray(d.origin, 0), size: extentArray(size, 1) };
+        if (layout.bytesPerRow !== undefined) meta.bytesPerRow = Number(layout.bytesPerRow);
+        if (layout.rowsPerImage !== undefined) meta.rowsPerImage = Number(layout.rowsPerImage);
+        const answer = parse(N.writeTexture(JSON.stringify(meta), bytes)) || {};
+        if (!answer.ok) deliver(answerError(answer));
+      },
       copyExternalImageToTexture() { throw gpuError('OperationError', 'copyExternalImageToTexture is not available yet'); },
     });
     const queue = gpuWrap(impl, 'GPUQueue');
@@ -901,6 +927,101 @@
   }
 
   // The compilation messages are the creation answer's; each getCompilationInfo() settles with fresh copies.
+  // Origins and extents arrive as sequences or as {x, y, z} / {width, height, depthOrArrayLayers} dictionaries.
+  function extentArray(value, fallback) {
+    if (value === undefined || value === null) return [fallback, fallback, fallback].slice(0, fallback ? 3 : 0);
+    if (typeof value[Symbol.iterator] === 'function') return Array.from(value, Number);
+    if (fallback) return [value.width, value.height, value.depthOrArrayLayers].map((v) => (v === undefined ? 1 : Number(v)));
+    return [value.x, value.y, value.z].map((v) => (v === undefined ? 0 : Number(v)));
+  }
+
+  function makeTexture(answer, deliver) {
+    const token = answer.token;
+    const impl = extend(labelled(token, answer.label), {
+      get width() { return answer.width; },
+      get height() { return answer.height; },
+      get depthOrArrayLayers() { return answer.depthOrArrayLayers; },
+      get mipLevelCount() { return answer.mipLevelCount; },
+      get sampleCount() { return answer.sampleCount; },
+      get dimension() { return answer.dimension; },
+      get format() { return answer.format; },
+      get usage() { return answer.usage; },
+      createView(descriptor) {
+        const d = descriptor || {};
+        const request = { format: d.format === undefined ? null : String(d.format),
+          dimension: d.dimension === undefined ? null : String(d.dimension),
+          aspect: d.aspect === undefined ? 'all' : String(d.aspect),
+          baseMipLevel: d.baseMipLevel === undefined ? 0 : Number(d.baseMipLevel),
+          baseArrayLayer: d.baseArrayLayer === undefined ? 0 : Number(d.baseArrayLayer),
+          label: d.label === undefined || d.label === null ? '' : String(d.label) };
+        if (d.mipLevelCount !== undefined) request.mipLevelCount = Number(d.mipLevelCount);
+        if (d.arrayLayerCount !== undefined) request.arrayLayerCount = Number(d.arrayLayerCount);
+        const created = parse(N.createTextureView(token, JSON.stringify(request))) || {};
+        if (created.result === 'type-error') throw new TypeError(created.error);
+        if (created.error) deliver(answerError(created));
+        const view = gpuWrap(labelled(created.token, created.label), 'GPUTextureView');
+        if (created.token !== undefined) {
+          VIEW_TOKENS.set(view, created.token);
+          if (VIEW_FINALIZERS) VIEW_FINALIZERS.register(view, created.token);
+        }
+        return view;
+      },
+      destroy() { N.destroyTexture(token); },
+    });
+    const texture = gpuWrap(impl, 'GPUTexture');
+    if (token !== undefined) TEXTURE_TOKENS.set(texture, token);
+    return texture;
+  }
+  // A dropped view gives its native view back at once, so pages making views each frame stay inside their budget.
+  const VIEW_FINALIZERS = typeof g.FinalizationRegistry === 'function'
+    ? new g.FinalizationRegistry((token) => { N.releaseView(token); }) : null;
+
+  // A layout or bind group from its creation answer: type errors thrown, every other failure reported to the
+  // device, and an object made either way.
+  function makeBindingObject(text, name, tokens, deliver) {
+    const created = parse(text) || {};
+    if (created.result === 'type-error') throw new TypeError(created.error);
+    if (created.result === 'invalid-device') throw gpuError('OperationError', 'device is invalid');
+    if (created.error) deliver(answerError(created));
+    const object = gpuWrap(labelled(created.token, created.label), name);
+    if (created.token !== undefined && created.error === undefined) {
+      tokens.set(object, created.token);
+      if (TOKEN_FINALIZERS) TOKEN_FINALIZERS.register(object, created.token);
+    }
+    return object;
+  }
+
+  function computePipelineAnswer(deviceToken, descriptor) {
+    const d = descriptor || {};
+    const compute = d.compute || {};
+    if (compute.module === undefined) throw new TypeError('createComputePipeline requires compute.module');
+    if (!SHADER_TOKENS.has(compute.module)) throw new TypeError('expected GPUShaderModule');
+    let layout = 'auto';
+    if (d.layout !== 'auto') {
+      if (!PIPELINE_LAYOUT_TOKENS.has(d.layout)) throw new TypeError('expected GPUPipelineLayout');
+      layout = PIPELINE_LAYOUT_TOKENS.get(d.layout);
+    }
+    const request = { layout, compute: { module: SHADER_TOKENS.get(compute.module),
+      entryPoint: compute.entryPoint === undefined || compute.entryPoint === null ? null : String(compute.entryPoint) },
+    label: d.label === undefined || d.label === null ? '' : String(d.label) };
+    return parse(N.createComputePipeline(deviceToken, JSON.stringify(request))) || {};
+  }
+  function makeComputePipeline(created, deliver) {
+    const token = created.token;
+    const impl = extend(labelled(token, created.label), {
+      getBindGroupLayout(index) {
+        const answer = N.command(token === undefined ? -1 : token, 'compute:layout', JSON.stringify({ index: Number(index) }));
+        return makeBindingObject(answer, 'GPUBindGroupLayout', GROUP_LAYOUT_TOKENS, deliver);
+      },
+    });
+    const pipeline = gpuWrap(impl, 'GPUComputePipeline');
+    if (token !== undefined && !created.error) {
+      COMPUTE_PIPELINES.set(pipeline, token);
+      if (TOKEN_FINALIZERS) TOKEN_FINALIZERS.register(pipeline, token);
+    }
+    return pipeline;
+  }
+
   function makeShaderModule(answer) {
     const messages = Array.isArray(answer.messages) ? answer.messages : [];
     const impl = extend(labelled(answer.token, answer.label), {
@@ -969,15 +1090,60 @@
         if (created.result === 'invalid-device') throw gpuError('OperationError', 'device is invalid');
         if (created.error) deliver(answerError(created));
         const sampler = gpuWrap(labelled(created.token, created.label), 'GPUSampler');
+        if (created.token !== undefined) SAMPLER_TOKENS.set(sampler, created.token);
         if (TOKEN_FINALIZERS && created.token !== undefined) TOKEN_FINALIZERS.register(sampler, created.token);
         return sampler;
       },
-      createBindGroup: notBuilt('createBindGroup'),
-      createBindGroupLayout: notBuilt('createBindGroupLayout'),
+      createBindGroup(descriptor) {
+        const d = descriptor || {};
+        const entries = Array.from(d.entries === undefined ? [] : d.entries, (entry) => {
+          const resource = entry.resource;
+          const binding = Number(entry.binding);
+          if (SAMPLER_TOKENS.has(resource)) return { binding, kind: 'sampler', token: SAMPLER_TOKENS.get(resource) };
+          if (VIEW_TOKENS.has(resource)) return { binding, kind: 'textureView', token: VIEW_TOKENS.get(resource) };
+          const buffer = resource && BUFFER_TOKENS.has(resource.buffer) ? resource.buffer : resource;
+          if (!BUFFER_TOKENS.has(buffer)) throw new TypeError('bind group entry resource must be a GPU binding resource');
+          const record = { binding, kind: 'buffer', token: BUFFER_TOKENS.get(buffer),
+            offset: resource.offset === undefined ? 0 : Number(resource.offset) };
+          if (resource.size !== undefined) record.size = Number(resource.size);
+          return record;
+        });
+        const request = { layout: GROUP_LAYOUT_TOKENS.has(d.layout) ? GROUP_LAYOUT_TOKENS.get(d.layout) : -1, entries,
+          label: d.label === undefined || d.label === null ? '' : String(d.label) };
+        return makeBindingObject(N.createBindGroup(token, JSON.stringify(request)), 'GPUBindGroup', RENDER_GROUPS,
+          deliver);
+      },
+      createBindGroupLayout(descriptor) {
+        const d = descriptor || {};
+        const request = { entries: Array.from(d.entries === undefined ? [] : d.entries),
+          label: d.label === undefined || d.label === null ? '' : String(d.label) };
+        return makeBindingObject(N.createBindGroupLayout(token, JSON.stringify(request)), 'GPUBindGroupLayout',
+          GROUP_LAYOUT_TOKENS, deliver);
+      },
       createCommandEncoder(desc) { return makeCommandEncoder(token, desc, deliver); },
-      createComputePipeline: notBuilt('createComputePipeline'),
-      createComputePipelineAsync: notBuilt('createComputePipelineAsync'),
-      createPipelineLayout: notBuilt('createPipelineLayout'),
+      createComputePipeline(descriptor) {
+        const created = computePipelineAnswer(token, descriptor);
+        if (created.error) deliver(answerError(created));
+        return makeComputePipeline(created, deliver);
+      },
+      createComputePipelineAsync(descriptor) {
+        let created;
+        try { created = computePipelineAnswer(token, descriptor); } catch (e) { return gpuTaskReject(e); }
+        if (created.error && !created.lost) {
+          const kind = created.gpuError && created.gpuError.kind === 'internal' ? 'internal' : 'validation';
+          return gpuTaskReject(new GPUPipelineError(created.error, { reason: kind }));
+        }
+        return gpuTaskResult(makeComputePipeline(created, deliver));
+      },
+      createPipelineLayout(descriptor) {
+        const d = descriptor || {};
+        if (d.bindGroupLayouts === undefined) throw new TypeError('createPipelineLayout requires bindGroupLayouts');
+        const request = { bindGroupLayouts: Array.from(d.bindGroupLayouts,
+          (layout) => (GROUP_LAYOUT_TOKENS.has(layout) ? GROUP_LAYOUT_TOKENS.get(layout) : -1)),
+        label: d.label === undefined || d.label === null ? '' : String(d.label) };
+        return makeBindingObject(N.createPipelineLayout(token, JSON.stringify(request)), 'GPUPipelineLayout',
+          PIPELINE_LAYOUT_TOKENS, deliver);
+      },
       createQuerySet: notBuilt('createQuerySet'),
       createRenderBundleEncoder: notBuilt('createRenderBundleEncoder'),
       createRenderPipeline: notBuilt('createRenderPipeline'),
@@ -991,7 +1157,23 @@
         if (created.error) deliver(answerError(created));
         return makeShaderModule(created);
       },
-      createTexture: notBuilt('createTexture'),
+      createTexture(descriptor) {
+        const d = descriptor || {};
+        if (d.format === undefined || d.usage === undefined || d.size === undefined) {
+          throw new TypeError('createTexture requires format, size and usage');
+        }
+        const size = extentArray(d.size, 1);
+        const request = { format: String(d.format), dimension: d.dimension === undefined ? '2d' : String(d.dimension),
+          width: size[0], height: size.length > 1 ? size[1] : 1, depthOrArrayLayers: size.length > 2 ? size[2] : 1,
+          mipLevelCount: d.mipLevelCount === undefined ? 1 : Number(d.mipLevelCount),
+          sampleCount: d.sampleCount === undefined ? 1 : Number(d.sampleCount), usage: Number(d.usage),
+          label: d.label === undefined || d.label === null ? '' : String(d.label) };
+        const created = parse(N.createTexture(token, JSON.stringify(request))) || {};
+        if (created.result === 'type-error') throw new TypeError(created.error);
+        if (created.result === 'invalid-device') throw gpuError('OperationError', 'device is invalid');
+        if (created.error) deliver(answerError(created));
+        return makeTexture(created, deliver);
+      },
       destroy() {
         N.destroyDevice(token);
         lose({ reason: 'destroyed', message: '' });

@@ -93,6 +93,14 @@ Json failure_record(std::string_view message) {
   return record;
 }
 
+Json created_answer(GpuToken token, std::string label) {
+  Json answer = Json::object();
+  answer["result"] = "ok";
+  answer["token"] = token;
+  answer["label"] = std::move(label);
+  return answer;
+}
+
 Json parse_json_argument(std::string_view text, Json fallback) {
   Json parsed = Json::parse(text, nullptr, false);
   return parsed.is_discarded() ? std::move(fallback) : parsed;

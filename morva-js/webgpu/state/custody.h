@@ -49,9 +49,28 @@ struct QueueRecord {
   GpuToken device = kInvalidGpuToken;
 };
 
+// A texture. It keeps its custody (and token) when destroyed; only its native texture goes.
+struct TextureRecord {
+  std::optional<gpu::ResourceHandle> native;
+  WGPUTextureFormat format = WGPUTextureFormat_Undefined;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint32_t depth_or_array_layers = 0;
+  std::uint32_t mip_level_count = 0;
+  std::uint32_t sample_count = 0;
+  std::uint32_t usage = 0;
+  // 0 = "1d", 1 = "2d", 2 = "3d".
+  std::uint8_t dimension = 1;
+  GpuToken device = kInvalidGpuToken;
+  bool destroyed = false;
+  // False when the descriptor broke a texture rule.
+  bool valid = true;
+};
+
 // A texture view; `native` is its object in the logical device's table, when one was made.
 struct TextureViewRecord {
   std::optional<gpu::ResourceHandle> native;
+  GpuToken texture = kInvalidGpuToken;
 };
 
 // A shader module; `native` is its module in the logical device's table, none when it failed to compile or the page
@@ -63,6 +82,25 @@ struct ShaderModuleRecord {
 // A sampler; `native` is its sampler in the logical device's table, none for an anisotropy of 0 or without a GPU.
 struct SamplerRecord {
   std::optional<gpu::ResourceHandle> native;
+};
+
+// Layouts and bind groups; `native` is their object in the logical device's table, none when a dependency had
+// none or the page has no GPU.
+struct BindGroupLayoutRecord {
+  std::optional<gpu::ResourceHandle> native;
+};
+struct PipelineLayoutRecord {
+  std::optional<gpu::ResourceHandle> native;
+};
+struct BindGroupRecord {
+  std::optional<gpu::ResourceHandle> native;
+  GpuToken device = kInvalidGpuToken;
+};
+
+// A pipeline; the two kinds are told apart by their types.
+struct ComputePipelineRecord {
+  std::optional<gpu::ResourceHandle> native;
+  GpuToken device = kInvalidGpuToken;
 };
 
 enum class MapState : std::uint8_t { Unmapped, Pending, Mapped };
@@ -157,6 +195,8 @@ template <typename Kind>
 GpuToken register_object(WebGpuHost& host, std::string label, Kind record) {
   return issue_token(host, host.objects.insert(std::move(label), std::move(record)));
 }
+// {"result": "ok", "token", "label"}: the answer of a creation that registered its object.
+[[nodiscard]] base::json::Json created_answer(GpuToken token, std::string label);
 void release_token(WebGpuHost& host, GpuToken token);
 // Removes the entry and every trace of the token (its table slot, maps and the released set); true when it
 // resolved.

@@ -308,6 +308,11 @@ bool forget_object(WebGpuHost& host, GpuToken token) {
   std::optional<gpu::ResourceHandle> native;
   if (const BufferRecord* buffer = host.objects.get<BufferRecord>(handle)) native = buffer->native;
   if (const TextureViewRecord* view = host.objects.get<TextureViewRecord>(handle)) native = view->native;
+  if (const TextureRecord* texture = host.objects.get<TextureRecord>(handle)) native = texture->native;
+  if (const BindGroupLayoutRecord* layout = host.objects.get<BindGroupLayoutRecord>(handle)) native = layout->native;
+  if (const PipelineLayoutRecord* layout = host.objects.get<PipelineLayoutRecord>(handle)) native = layout->native;
+  if (const BindGroupRecord* group = host.objects.get<BindGroupRecord>(handle)) native = group->native;
+  if (const ComputePipelineRecord* pipeline = host.objects.get<ComputePipelineRecord>(handle)) native = pipeline->native;
   if (const ShaderModuleRecord* module = host.objects.get<ShaderModuleRecord>(handle)) native = module->native;
   if (const SamplerRecord* sampler = host.objects.get<SamplerRecord>(handle)) native = sampler->native;
   cancel_pending_maps(host, token);

@@ -72,7 +72,7 @@ Json create_sampler(WebGpuHost& host, GpuToken device_token, std::string_view de
   WGPUCompareFunction compare = WGPUCompareFunction_Undefined;
   if (const std::optional<std::string> text = given_text(descriptor, "compare")) {
     const auto parsed_compare = webgpu::parse_compare_function(*text);
-    if (!parsed_compare) return scope.finish(type_error("invalid GPUCompareFunction " + *text));
+    if (!parsed_compare) return scope.finish(type_error("invalid GPUCompareFunction \"" + *text + "\""));
     compare = *parsed_compare;
   }
   const std::uint32_t anisotropy = rounded_anisotropy(number_member(descriptor, "maxAnisotropy", 1));
