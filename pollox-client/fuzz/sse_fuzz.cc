@@ -7,7 +7,7 @@
 
 #include "morva-base/fuzz/fuzz_support.h"
 #include "morva-base/utf8.h"
-#include "pollox-client/sse_transport.h"
+#include "pollox-client/sse_decoder.h"
 
 namespace {
 
