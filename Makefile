@@ -35,14 +35,15 @@ fuzz: | bootstrap
 
 # The unit tests and the fuzz corpus replays built with GCC's address and undefined-behaviour sanitizers, in a
 # folder of their own; not in CI. The vptr check stays off: V8 (libnode) is built without RTTI, so the check cannot
-# read the type of V8's objects, nor of the standard library's templates that V8 and the tests share.
+# read the type of V8's objects, nor of the standard library's templates that V8 and the tests share. The leak
+# checker reads lsan-suppressions.txt: one-time initialisation of the media stack, each entry with its reason.
 SANITIZE_DIR ?= build-sanitize
 SANITIZE_FLAGS = -fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined -fno-omit-frame-pointer
 test-sanitize: | bootstrap
 	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_C_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"
 	cmake --build $(SANITIZE_DIR) -j $(JOBS) --target morva_unit_tests morva_fuzz_replays
-	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS=suppressions=$(CURDIR)/lsan-suppressions.txt \
 	  ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS) -L 'unit|fuzz'
 
 clean:

@@ -6,7 +6,6 @@
 #include <boost/asio/detached.hpp>
 
 #include "morva-base/log.h"
-#include "morva-base/utf8.h"
 
 namespace pollox {
 
@@ -29,29 +28,6 @@ std::string joined_channels(const std::vector<PushChannel>& channels) {
   return out;
 }
 
-// Where the bytes can be cut so that what follows may still grow into a character: the start of the last
-// sequence when it is a lead byte whose continuation bytes have not all come yet.
-std::size_t complete_prefix_length(std::string_view bytes) {
-  const std::size_t size = bytes.size();
-  for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
-    const auto byte = static_cast<unsigned char>(bytes[size - back]);
-    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
-    const std::size_t needed = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-    return needed > back ? size - back : size;
-  }
-  return size;
-}
-
-std::string_view trim_leading_white_space(std::string_view text) {
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const auto c = morva::base::decode_utf8_at(text, start);
-    if (!c.valid || !morva::base::is_unicode_white_space(c.code_point)) break;
-    start += c.length;
-  }
-  return text.substr(start);
-}
-
 }  // namespace
 
 std::string sse_url(const ConnectParams& params, std::optional<std::uint64_t> resume_cursor) {
@@ -63,46 +39,6 @@ std::string sse_url(const ConnectParams& params, std::optional<std::uint64_t> re
   }
   if (resume_cursor) url += "&resume_cursor=" + std::to_string(*resume_cursor);
   return url;
-}
-
-std::vector<std::string> SseDecoder::feed(std::string_view bytes) {
-  pending_bytes_.append(bytes);
-  const std::size_t complete = complete_prefix_length(pending_bytes_);
-  buffer_ += morva::base::utf8_with_replacement(std::string_view(pending_bytes_).substr(0, complete));
-  pending_bytes_.erase(0, complete);
-
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  for (std::size_t end = buffer_.find('\n'); end != std::string::npos; end = buffer_.find('\n', start)) {
-    std::string_view line(buffer_.data() + start, end - start);
-    while (line.ends_with('\r')) line.remove_suffix(1);
-    take_line(line, out);
-    start = end + 1;
-  }
-  buffer_.erase(0, start);
-  return out;
-}
-
-void SseDecoder::take_line(std::string_view line, std::vector<std::string>& out) {
-  if (line.empty()) {
-    if (!data_.empty() && (event_.empty() || event_ == "frame")) {
-      std::string data;
-      for (std::size_t i = 0; i < data_.size(); ++i) {
-        if (i != 0) data += '\n';
-        data += data_[i];
-      }
-      out.push_back(std::move(data));
-    }
-    event_.clear();
-    data_.clear();
-    return;
-  }
-  if (line.starts_with("event:")) {
-    event_ = std::string(morva::base::trim_white_space(line.substr(6)));
-  } else if (line.starts_with("data:")) {
-    data_.emplace_back(trim_leading_white_space(line.substr(5)));
-  }
-  // Comments, "id:", "retry:" and other fields say nothing the client uses.
 }
 
 Task<morva::base::Result<std::optional<std::string>>> next_sse_chunk(HttpBodyStream& body) {

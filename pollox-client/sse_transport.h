@@ -12,29 +12,13 @@
 #include "morva-base/error.h"
 #include "pollox-client/links.h"
 #include "pollox-client/records.h"
+#include "pollox-client/sse_decoder.h"
 
 namespace pollox {
 
 // "/rps/sse?client_id=<id>", then "&capabilities=<a,b>&channels=<a,b>" when there are channels, then
 // "&resume_cursor=<n>" when there is one, after the server URL.
 [[nodiscard]] std::string sse_url(const ConnectParams& params, std::optional<std::uint64_t> resume_cursor);
-
-// Turns the bytes of an event stream, in pieces cut anywhere, into the data of its events: lines end at a line
-// feed (carriage returns before it dropped), "event:" names the event, "data:" lines gather (leading white space
-// dropped, joined by line feeds), an empty line dispatches. Only unnamed events and events named "frame" give
-// their data. Bytes are UTF-8, a character cut between pieces decoded whole, ill-formed sequences as U+FFFD.
-class SseDecoder {
- public:
-  [[nodiscard]] std::vector<std::string> feed(std::string_view bytes);
-
- private:
-  void take_line(std::string_view line, std::vector<std::string>& out);
-
-  std::string pending_bytes_;  // the start of a character the next piece completes
-  std::string buffer_;         // text after the last line feed
-  std::string event_;
-  std::vector<std::string> data_;
-};
 
 // The response's next piece of data, nothing at its end, or its error.
 [[nodiscard]] Task<morva::base::Result<std::optional<std::string>>> next_sse_chunk(HttpBodyStream& body);

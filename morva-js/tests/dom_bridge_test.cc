@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
+#include "morva-js/dom_shim/core/dom_helpers.h"
 #include "morva-js/dom_shim/nodes/document_cookies.h"
 #include "morva-js/tests/engine_test_support.h"
 #include "morva-web/dom/view_document.h"
@@ -187,6 +189,59 @@ TEST(DomBridgeInstall, EachEngineHoldsItsOwnRecords) {
   EXPECT_EQ(second.js("__morva_el_click('2'); __morva_native.createMutationObserver()"), "1");
   EXPECT_EQ(first.records.page_state.borrow()->click_queue, (std::vector<NodeId>{1, 3}));
   EXPECT_EQ(second.records.page_state.borrow()->click_queue, (std::vector<NodeId>{2}));
+}
+
+// A click body that writes an attribute of node 1 in the records of `target` (the engine's own page when none),
+// whichever engine runs it.
+DomBridgeTables writing_attributes_of(std::optional<base::SharedCell<PageDomState>> target = std::nullopt) {
+  DomBridgeTables t;
+  table_entry(t.element, "__morva_el_click").body = [target](const ElementHandles& h, const NativeArgs&) {
+    base::SharedCell<PageDomState> page = target ? *target : *h.page_state;
+    queue_attribute_change(*page.borrow_mut(), nullptr, 1, "class", std::nullopt);
+    return base::Result<ScriptValue>(ScriptValue::undefined());
+  };
+  return t;
+}
+
+constexpr std::string_view kCountingDelivery =
+    "globalThis.__morva = { delivered: 0, deliverMutations() { globalThis.__morva.delivered += 1; } }; 0";
+
+TEST(DomBridgeMutations, ADeliveryIsQueuedOnThePagesOwnEngineAndNeverOnOneThatEnded) {
+  // Engines made and ended in turn on this thread before the page's own.
+  { Page first; }
+  { Page second; }
+  auto later = std::make_unique<Page>();
+  const base::SharedCell<PageDomState> state = later->records.page_state;
+  const base::SharedCell<MutationObserverState> observers = later->records.observers.mutation;
+  observers.borrow_mut()->registrations.push_back({.target = "1", .attributes = true, .observer_id = 1});
+  later.reset();
+  // The records of an ended engine's page are kept for no one, and nothing touches the engine.
+  queue_attribute_change(*state.borrow_mut(), nullptr, 1, "class", std::nullopt);
+  EXPECT_EQ(observers.borrow()->pending.at(1).size(), 1u);
+  EXPECT_FALSE(observers.borrow()->delivery_queued);
+
+  // A script of another engine writing into the page's records queues nothing on its own engine.
+  Page own;
+  const base::SharedCell<MutationObserverState> own_observers = own.records.observers.mutation;
+  own_observers.borrow_mut()->registrations.push_back({.target = "1", .attributes = true, .observer_id = 1});
+  Page stranger({}, writing_attributes_of(own.records.page_state));
+  ASSERT_EQ(stranger.js(kCountingDelivery), "0");
+  ASSERT_EQ(own.js(kCountingDelivery), "0");
+  EXPECT_EQ(stranger.js("__morva_el_click('1'); __morva.delivered"), "0");
+  perform_microtask_checkpoint(stranger.engine.realm());
+  EXPECT_EQ(stranger.js("__morva.delivered"), "0");
+  EXPECT_EQ(own_observers.borrow()->pending.at(1).size(), 1u);
+  EXPECT_FALSE(own_observers.borrow()->delivery_queued);
+
+  // The page's own script queues one delivery on its own engine.
+  Page self({}, writing_attributes_of());
+  const base::SharedCell<MutationObserverState> self_observers = self.records.observers.mutation;
+  self_observers.borrow_mut()->registrations.push_back({.target = "1", .attributes = true, .observer_id = 1});
+  ASSERT_EQ(self.js(kCountingDelivery), "0");
+  EXPECT_EQ(self.js("__morva_el_click('1'); __morva_el_click('1'); __morva.delivered"), "0");
+  EXPECT_TRUE(self_observers.borrow()->delivery_queued);
+  perform_microtask_checkpoint(self.engine.realm());
+  EXPECT_EQ(self.js("__morva.delivered"), "1");
 }
 
 TEST(DomBridgeGlue, TheWindowIsTheGlobalObject) {

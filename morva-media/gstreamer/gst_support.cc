@@ -136,6 +136,8 @@ void report_errors_only(GstElement* pipeline, std::function<void(std::string)> o
       bus.get(),
       [](GstBus*, GstMessage* message, gpointer data) {
         if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) (*static_cast<Handler*>(data))(error_message_text(message));
+        // A message the handler drops is the handler's to unref.
+        gst_message_unref(message);
         return GST_BUS_DROP;
       },
       new Handler(std::move(on_error)), [](gpointer data) { delete static_cast<Handler*>(data); });

@@ -54,6 +54,10 @@ class Playbin {
   ~Playbin() {
     // NULL waits for the streaming threads, so no callback outlives the slot.
     gst_element_set_state(playbin_.get(), GST_STATE_NULL);
+    // A message left on the bus holds its sender, playbin itself among them (its ASYNC_DONE, say): flushed, the
+    // messages go and playbin_'s reference is the last one, so the pipeline is freed with the player.
+    gst::BusPtr bus(gst_element_get_bus(playbin_.get()));
+    gst_bus_set_flushing(bus.get(), TRUE);
   }
   Playbin(const Playbin&) = delete;
   Playbin& operator=(const Playbin&) = delete;
@@ -250,6 +254,8 @@ class Playbin {
       case GST_MESSAGE_ASYNC_DONE:
         return GST_BUS_PASS;
       default:
+        // A message the handler drops is the handler's to unref.
+        gst_message_unref(message);
         return GST_BUS_DROP;
     }
   }

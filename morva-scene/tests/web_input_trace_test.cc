@@ -71,16 +71,19 @@ TEST_F(TraceTest, NodesAreDescribedByTheirMenuAttributesInOrderAndOnlyExactMenuM
   load("<body><div id=plain></div>"
        "<div id=item role=menuitem data-probe-context-menu-content=TRUE aria-expanded=true data-slot=s"
        " title=ignored></div></body>");
-  const auto document = page_->document().borrow();
-  const web::NodeId plain = testing::node_id(*page_, "plain");
-  const web::NodeId item = testing::node_id(*page_, "item");
-  // The `id` attribute is among the described ones; nothing else of a bare div is.
-  EXPECT_EQ(describe_trace_node("7", *document->node(plain)), "node=7 tag=div attrs=[id=plain]");
-  EXPECT_EQ(describe_trace_node(std::to_string(item), *document->node(item)),
-            "node=" + std::to_string(item) +
-                " tag=div attrs=[id=item data-slot=s role=menuitem aria-expanded=true "
-                "data-probe-context-menu-content=TRUE]");
-  EXPECT_EQ(find_context_menu_node(*document), std::nullopt);
+  {
+    // The borrow ends before the next load drops the page that owns the document.
+    const auto document = page_->document().borrow();
+    const web::NodeId plain = testing::node_id(*page_, "plain");
+    const web::NodeId item = testing::node_id(*page_, "item");
+    // The `id` attribute is among the described ones; nothing else of a bare div is.
+    EXPECT_EQ(describe_trace_node("7", *document->node(plain)), "node=7 tag=div attrs=[id=plain]");
+    EXPECT_EQ(describe_trace_node(std::to_string(item), *document->node(item)),
+              "node=" + std::to_string(item) +
+                  " tag=div attrs=[id=item data-slot=s role=menuitem aria-expanded=true "
+                  "data-probe-context-menu-content=TRUE]");
+    EXPECT_EQ(find_context_menu_node(*document), std::nullopt);
+  }
 
   load("<body><div id=a data-probe-context-menu-content=true></div></body>");
   EXPECT_EQ(find_context_menu_node(*page_->document().borrow()), testing::node_id(*page_, "a"));

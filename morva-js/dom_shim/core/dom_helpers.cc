@@ -178,7 +178,7 @@ void queue_child_list(PageDomState& page, const web::ViewDocument* document, Nod
   auto state = page.mutation_observers->borrow_mut();
   queue_child_list_records(*state, std::to_string(target), ancestors, id_texts(added), id_texts(removed),
                            std::move(siblings));
-  queue_mutation_delivery(*state);
+  queue_mutation_delivery(page.realm, *state);
 }
 
 ChildListSiblings siblings_in(const web::ViewDocument* document, NodeId parent, NodeId child) {
@@ -206,7 +206,7 @@ void queue_attribute_change(PageDomState& page, const web::ViewDocument* documen
   const std::vector<std::string> ancestors = ancestor_texts(document, target);
   auto state = page.mutation_observers->borrow_mut();
   queue_attribute_records(*state, std::to_string(target), ancestors, attribute_name, old_value);
-  queue_mutation_delivery(*state);
+  queue_mutation_delivery(page.realm, *state);
 }
 
 void queue_character_data_change(PageDomState& page, const web::ViewDocument* document, NodeId target,
@@ -215,7 +215,7 @@ void queue_character_data_change(PageDomState& page, const web::ViewDocument* do
   const std::vector<std::string> ancestors = ancestor_texts(document, target);
   auto state = page.mutation_observers->borrow_mut();
   queue_character_data_records(*state, std::to_string(target), ancestors, old_value);
-  queue_mutation_delivery(*state);
+  queue_mutation_delivery(page.realm, *state);
 }
 
 std::string hierarchy_error_text(std::string_view operation, std::string_view parent, std::string_view child) {

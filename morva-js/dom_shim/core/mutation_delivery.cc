@@ -22,15 +22,19 @@ v8::Local<v8::Value> property(v8::Isolate* isolate, v8::Local<v8::Context> conte
 
 }  // namespace
 
-void queue_mutation_delivery(MutationObserverState& state) {
+void queue_mutation_delivery(const RealmHandle& realm, MutationObserverState& state) {
   if (state.delivery_queued) return;
   // Records to deliver, or transient registrations that the delivery ends.
   const bool pending =
       std::any_of(state.pending.begin(), state.pending.end(), [](const auto& entry) { return !entry.second.empty(); }) ||
       std::any_of(state.registrations.begin(), state.registrations.end(), [](const auto& r) { return r.transient; });
   if (!pending) return;
-  v8::Isolate* isolate = v8::Isolate::GetCurrent();
-  if (isolate == nullptr || !isolate->InContext()) return;
+  EngineRealm* engine = realm.get();
+  if (engine == nullptr) return;
+  v8::Isolate* isolate = engine->state().isolate;
+  // Entering nests inside the native that changed the tree; outside a script the isolate has no context entered.
+  v8::Isolate::Scope isolate_scope(isolate);
+  if (!isolate->InContext()) return;
   v8::HandleScope scope(isolate);
   v8::Local<v8::Context> context = isolate->GetCurrentContext();
   // A failed read (a getter that throws) leaves the records to the page's next turn.

@@ -18,6 +18,7 @@
 #include "morva-js/dom_shim/core/layout_read_state.h"
 #include "morva-js/dom_shim/core/node_registry.h"
 #include "morva-js/dom_shim/core/shim_stylesheet.h"
+#include "morva-js/engine/v8/realm.h"
 #include "morva-js/host_fns/observers.h"
 #include "morva-web/dom/id_index_generation.h"
 
@@ -111,6 +112,9 @@ struct PageDomState {
   bool style_sheets_changed = false;
   std::optional<base::SharedCell<LayoutReadState>> layout_read;
   std::optional<base::SharedCell<MutationObserverState>> mutation_observers;
+  // The page's own engine (set when the bridge is installed on it): mutation records queue their delivery there,
+  // never on whatever engine happens to be current on the thread.
+  RealmHandle realm;
   // While not empty, the document natives' id lookups find only these elements.
   VisibleIds script_visible;
   // The elements the parser made after the blocking script that runs: its id lookups do not find them (the

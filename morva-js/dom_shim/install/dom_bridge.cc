@@ -47,6 +47,7 @@ base::Result<void> install_dom_bridge(EngineRealm& realm, const DomBridgeRecords
     if (after_step) return after_step(step);
     return {};
   };
+  records.page_state.borrow_mut()->realm = handle_of(realm);
   const ElementHandles element{.document = records.document,
                                .mutation_layer = records.mutation_layer,
                                .form_controls = records.form_controls,

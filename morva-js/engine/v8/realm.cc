@@ -118,6 +118,7 @@ EngineRealm::EngineRealm(const RealmOptions& options) : state_(std::make_unique<
   take_zones_from_malloc_on_this_thread();
   State& s = *state_;
   s.owner = this;
+  s.handle_target = std::make_shared<EngineRealm* const>(this);
   s.options = options;
   s.allocator.reset(v8::ArrayBuffer::Allocator::NewDefaultAllocator());
   v8::Isolate::CreateParams params;
@@ -147,7 +148,9 @@ EngineRealm::EngineRealm(const RealmOptions& options) : state_(std::make_unique<
 
 EngineRealm::~EngineRealm() {
   State& s = *state_;
-  // The watchdog goes first: it must never terminate an isolate being disposed.
+  // Handles stop answering the realm before any of it goes.
+  s.handle_target.reset();
+  // The watchdog goes before the isolate: it must never terminate an isolate being disposed.
   s.watchdog.reset();
   release_realm_handles(*this);
   s.unhandled_rejections.clear();
@@ -158,6 +161,8 @@ EngineRealm::~EngineRealm() {
   s.context.Reset();
   s.isolate->Dispose();
 }
+
+RealmHandle handle_of(EngineRealm& realm) { return RealmHandle(realm.state().handle_target); }
 
 void release_realm_handles(EngineRealm& realm) {
   EngineRealm::State& s = realm.state();

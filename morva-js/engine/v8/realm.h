@@ -59,6 +59,23 @@ class EngineRealm {
   std::unique_ptr<State> state_;
 };
 
+// Names a realm without owning it: answers the realm while it lives and nothing once it was torn down, so records
+// that outlive their page's engine (or are made before one) never reach a disposed isolate.
+class RealmHandle {
+ public:
+  RealmHandle() = default;
+  explicit RealmHandle(std::weak_ptr<EngineRealm* const> realm) : realm_(std::move(realm)) {}
+  [[nodiscard]] EngineRealm* get() const {
+    const std::shared_ptr<EngineRealm* const> held = realm_.lock();
+    return held ? *held : nullptr;
+  }
+
+ private:
+  std::weak_ptr<EngineRealm* const> realm_;
+};
+
+[[nodiscard]] RealmHandle handle_of(EngineRealm& realm);
+
 // While alive, every outermost script entry of the realm uses `deadline` (an instant of the steady clock) instead of
 // its own budget. Once an entry has been terminated for it, the budget is spent: later entries under it fail at
 // once with kScriptTimedOutText and run nothing. Scopes nest; the innermost holds.

@@ -37,6 +37,8 @@ struct PendingRejection {
 
 struct EngineRealm::State {
   EngineRealm* owner = nullptr;
+  // What the realm's handles lock; the first thing teardown drops.
+  std::shared_ptr<EngineRealm* const> handle_target;
   RealmOptions options;
   std::unique_ptr<v8::ArrayBuffer::Allocator> allocator;
   v8::Isolate* isolate = nullptr;
