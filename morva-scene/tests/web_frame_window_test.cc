@@ -180,7 +180,8 @@ TEST_F(WebFrameWindowTest, TheUiScaleIsThePagesAndItsFramesDevicePixelRatio) {
 TEST_F(WebFrameWindowTest, CanvasesShowWhatTheirScriptsDrew) {
   const std::string out = (dir_.path() / "out.png").string();
   base::env_set("MORVA_SNAPSHOT_OUT", out);
-  base::env_set("MORVA_SNAPSHOT_AFTER_FRAMES", "6");
+  // The inline frame boots its page behind the top one: enough frames for its canvas to come.
+  base::env_set("MORVA_SNAPSHOT_AFTER_FRAMES", "30");
   ::testing::internal::CaptureStderr();
   const int code = run_window(
       dir_,
