@@ -43,6 +43,8 @@ class CanvasFrameStep : public ::testing::Test {
     auto created = zog::draw::HeadlessRenderer::create();
     if (created) headless_ = std::move(*created);
   }
+  // The device goes before the process's static teardown, which the software driver does not survive.
+  static void TearDownTestSuite() { headless_.reset(); }
   void SetUp() override {
     if (!headless_) GTEST_SKIP() << "no SwiftShader device";
     renderer_ = std::make_unique<zog::draw::Renderer>(headless_->context().device(), headless_->context().queue(),
