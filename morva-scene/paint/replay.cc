@@ -231,7 +231,7 @@ class Replay {
           } else if constexpr (std::is_same_v<K, pc::ReplacedImage>) {
             replaced(node, kind.get());
           } else if constexpr (std::is_same_v<K, pc::Canvas>) {
-            canvas(kind.get());
+            canvas(node, kind.get());
           } else if constexpr (std::is_same_v<K, pc::Iframe>) {
             nested_document(node, kind.get());
           } else if constexpr (std::is_same_v<K, pc::SvgPath>) {
@@ -581,10 +581,16 @@ class Replay {
     paint_media_controls(painter_, paint_rect(item.rect), item.is_video, z(), state);
   }
 
-  void canvas(const web::CanvasPaint& item) {
-    if (!item.image) return;
+  void canvas(web::NodeId node, const web::CanvasPaint& item) {
+    std::optional<std::uint64_t> image = item.image;
+    if (!image && in_.canvas_images != nullptr) {
+      if (const auto document = in_.canvas_images->find(in_.document.path); document != in_.canvas_images->end()) {
+        if (const auto found = document->second.find(node); found != document->second.end()) image = found->second;
+      }
+    }
+    if (!image) return;
     if (item.clip) painter_.push_clip_rect(paint_rect(*item.clip));
-    painter_.draw_canvas_surface(paint_rect(item.rect), *item.image, true, z());
+    painter_.draw_canvas_surface(paint_rect(item.rect), *image, true, z());
     if (item.clip) painter_.pop_clip();
   }
 

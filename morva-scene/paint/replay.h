@@ -65,6 +65,9 @@ struct ContainerBand {
   float margin = 0.0f;
 };
 
+// The renderer images of a frame's canvases: by document path (empty for the page itself), then canvas node.
+using CanvasImages = std::map<std::vector<std::uint32_t>, std::map<web::NodeId, std::uint64_t>>;
+
 struct ReplayInputs {
   std::int32_t base_z = 0;
   zog::draw::Vec2 fixed_offset{};
@@ -73,6 +76,8 @@ struct ReplayInputs {
   ImageResolver resolve_image;
   MediaFrameSource media_frame;
   MediaStateSource media_state;
+  // A canvas command without an image of its own draws the one listed here for its document and node.
+  const CanvasImages* canvas_images = nullptr;
   WebDocumentId document;
   const ScrollContext* scroll = nullptr;
   // A nested document listed here is measured and drawn with its own fonts.

@@ -115,6 +115,7 @@ bool can_reuse(const WebFrameCache& cache, const Painter& painter, const WebPage
   if (layer.text_provider != painter.text_provider) return false;
   if (!view_inside_band(layer, painter) || !containers_inside_bands(layer, frame.scroll)) return false;
   if (frame.selection.has_value() != cache.selection.has_value()) return false;
+  if (frame.canvas_images != cache.canvas_images) return false;
   if (frame.selection && (frame.selection->anchor != cache.selection->anchor ||
                           frame.selection->focus != cache.selection->focus)) {
     return false;
@@ -131,6 +132,7 @@ ReplayInputs replay_inputs(const WebPageFrame& frame) {
   inputs.resolve_image = frame.resolve_image;
   inputs.media_frame = frame.media_frame;
   inputs.media_state = frame.media_state;
+  inputs.canvas_images = &frame.canvas_images;
   inputs.document = WebDocumentId{};
   inputs.scroll = &frame.scroll;
   inputs.document_fonts = &frame.frame_fonts;
@@ -322,6 +324,7 @@ Vec2 paint_web_page(Painter& painter, WebFrameCache& cache, WebScrollRegistry& r
       cache.cached_scroll_containers.assign(containers.begin() + static_cast<std::ptrdiff_t>(containers_before),
                                             containers.end());
       cache.frame_fades = fades;
+      cache.canvas_images = frame.canvas_images;
       cache.view_size = {frame.view_width, frame.view_height};
       cache.painter_size = {painter.width, painter.height};
       cache.text_identity = frame.text ? frame.text->serial() : 0;

@@ -51,6 +51,7 @@ struct WebFrameCache {
   std::vector<ScrollContainerRecord> cached_scroll_containers;
   std::optional<RetainedWebLayer> retained;
   std::map<ScrollTarget, float> frame_fades;
+  CanvasImages canvas_images;  // those the recording drew
   std::array<float, 2> view_size{};
   std::array<std::uint32_t, 2> painter_size{};
   std::uint64_t text_identity = 0;  // the text provider's serial
@@ -95,6 +96,8 @@ struct WebPageFrame {
   ImageResolver resolve_image;
   MediaFrameSource media_frame;
   MediaStateSource media_state;
+  // The canvases' renderer images this frame; a change of them records the page again.
+  CanvasImages canvas_images;
 };
 
 // Whether the command list holds a backdrop filter, in nested documents too: such a page is replayed every frame,

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -172,6 +173,48 @@ TEST_F(WebFrameWindowTest, TheUiScaleIsThePagesAndItsFramesDevicePixelRatio) {
   EXPECT_EQ(pixel_at(out, 50, 50), (std::array<int, 4>{0, 128, 0, 255})) << "the frame's body" << err;
   EXPECT_EQ(pixel_at(out, image.width - 10, image.height - 10), (std::array<int, 4>{0, 128, 0, 255}))
       << "the page's body";
+}
+
+// A page's 2D canvases in the window: rectangles and a path fill drawn by script show in the snapshot where the
+// canvases are laid out, in the page and in an inline frame that runs a page of its own.
+TEST_F(WebFrameWindowTest, CanvasesShowWhatTheirScriptsDrew) {
+  const std::string out = (dir_.path() / "out.png").string();
+  base::env_set("MORVA_SNAPSHOT_OUT", out);
+  // The inline frame boots its page behind the top one: enough frames for its canvas to come.
+  base::env_set("MORVA_SNAPSHOT_AFTER_FRAMES", "30");
+  ::testing::internal::CaptureStderr();
+  const int code = run_window(
+      dir_,
+      "<!doctype html><body style='margin:0;background:#fff'><canvas id=c width=200 height=100 "
+      "style='display:block'></canvas><canvas id=a width=100 height=100 style='display:block'></canvas>"
+      "<iframe srcdoc=\"<body style='margin:0'><canvas id=f width=50 height=50 style='display:block'></canvas>"
+      "<script>var f = document.getElementById('f').getContext('2d'); f.fillStyle = '#00ff00';"
+      "f.fillRect(0, 0, 50, 50);</script></body>\" style='display:block;border:0;width:100px;height:100px'>"
+      "</iframe><script>"
+      "var x = document.getElementById('c').getContext('2d'); x.fillStyle = '#ff0000'; x.fillRect(0, 0, 100, 100);"
+      "x.fillStyle = '#0000ff'; x.fillRect(100, 0, 100, 100);"
+      "var a = document.getElementById('a').getContext('2d'); a.fillStyle = '#ff0000'; a.beginPath();"
+      "a.arc(50, 50, 40, 0, Math.PI * 2); a.fill();</script></body>",
+      [&](RunnerState& state, Clock::duration since) {
+        state.request_frame();
+        return base::env_present("MORVA_SNAPSHOT_OUT") && since < 10s;
+      });
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 0) << err;
+  const auto near = [](std::array<int, 4> got, std::array<int, 4> want) {
+    for (int i = 0; i < 4; ++i) {
+      if (std::abs(got[i] - want[i]) > 2) return false;
+    }
+    return true;
+  };
+  const std::array<int, 4> red{255, 0, 0, 255};
+  EXPECT_TRUE(near(pixel_at(out, 50, 50), red)) << err;
+  EXPECT_TRUE(near(pixel_at(out, 150, 50), (std::array<int, 4>{0, 0, 255, 255}))) << err;
+  // The circle's centre is red, the canvas's corner outside it shows the page.
+  EXPECT_TRUE(near(pixel_at(out, 50, 150), red));
+  EXPECT_TRUE(near(pixel_at(out, 3, 103), (std::array<int, 4>{255, 255, 255, 255})));
+  // The inline frame's canvas.
+  EXPECT_TRUE(near(pixel_at(out, 25, 225), (std::array<int, 4>{0, 255, 0, 255})));
 }
 
 // A page whose blocking script adds a red 100 x 100 box to the body and whose deferred script turns it blue.

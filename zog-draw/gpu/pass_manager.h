@@ -304,6 +304,7 @@ class PassManager {
   [[nodiscard]] WGPUTextureView external_view(std::uint64_t key) const;
   [[nodiscard]] WGPUTexture external_texture(std::uint64_t key) const;
   void forget_unnamed_external_textures();
+  void remove_external_texture(std::uint64_t key) { external_textures_.erase(key); }
   // Every registered external texture dropped.
   void clear_external_textures() { external_textures_.clear(); }
   // The external-texture table of `other` copied in (the textures are shared, not duplicated).

@@ -148,6 +148,26 @@ void Renderer::clear_layer_caches() {
   pass_manager_->forget_unnamed_external_textures();
 }
 
+void Renderer::set_canvas_texture(std::uint64_t key, GpuTexture texture, std::shared_ptr<const void> holder,
+                                  std::weak_ptr<const void> owner) {
+  pass_manager_->set_external_texture(key, std::move(texture));
+  canvas_images_[key] = CanvasImage{std::move(holder), std::move(owner)};
+}
+
+void Renderer::remove_image(std::uint64_t key) {
+  pass_manager_->remove_external_texture(key);
+  if (hdr_group_pass_manager_) hdr_group_pass_manager_->remove_external_texture(key);
+  canvas_images_.erase(key);
+}
+
+void Renderer::sweep_orphan_images() {
+  std::vector<std::uint64_t> orphans;
+  for (const auto& [key, image] : canvas_images_) {
+    if (image.owner.expired()) orphans.push_back(key);
+  }
+  for (const std::uint64_t key : orphans) remove_image(key);
+}
+
 void Renderer::set_hdr_offscreen(bool on) {
   if (on == hdr_offscreen_requested_) return;
   hdr_offscreen_requested_ = on;

@@ -137,6 +137,15 @@ class Renderer {
   void set_external_texture(std::uint64_t key, GpuTexture texture) {
     pass_manager_->set_external_texture(key, std::move(texture));
   }
+  // A canvas's picture under `key`: the texture, a holder that keeps what it was drawn from alive, and the token
+  // of its owner (the canvas surface). Whatever the key held before goes.
+  void set_canvas_texture(std::uint64_t key, GpuTexture texture, std::shared_ptr<const void> holder,
+                          std::weak_ptr<const void> owner);
+  // Drops the image under `key` with what holds it; an unknown key is ignored.
+  void remove_image(std::uint64_t key);
+  // Drops every canvas image whose owner is gone.
+  void sweep_orphan_images();
+  [[nodiscard]] std::size_t canvas_image_count() const { return canvas_images_.size(); }
 
   // Whether images or masks asked for by the frames so far are still being decoded: they show once decoded, so
   // the caller should draw another frame.
@@ -211,6 +220,11 @@ class Renderer {
   bool hdr_offscreen_requested_ = false;
   bool hdr_offscreen_required_ = false;
   std::unique_ptr<PassManager> hdr_group_pass_manager_;
+  struct CanvasImage {
+    std::shared_ptr<const void> holder;
+    std::weak_ptr<const void> owner;
+  };
+  std::unordered_map<std::uint64_t, CanvasImage> canvas_images_;
 };
 
 }  // namespace zog::draw

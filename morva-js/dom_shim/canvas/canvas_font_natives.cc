@@ -80,6 +80,20 @@ std::vector<std::uint8_t> plain_font_bytes(std::vector<std::uint8_t> bytes) {
   return {decoded.begin(), decoded.end()};
 }
 
+std::string register_canvas_web_font(CanvasRealm& realm, const std::string& family,
+                                    std::vector<std::uint8_t> bytes, std::uint16_t weight, bool italic) {
+  if (bytes.size() > kMaxCanvasFontBytes) return "QuotaExceededError";
+  CanvasRealmState* state = canvas_state(realm);
+  if (state == nullptr) return "InvalidStateError";
+  if (!state->fonts) state->fonts = zog::draw::canvas2d::create_canvas_font_system();
+  if (const auto refused = zog::draw::canvas2d::register_canvas_font(*state->fonts, family,
+                                                                     plain_font_bytes(std::move(bytes)), weight,
+                                                                     italic)) {
+    return std::string(*refused);
+  }
+  return {};
+}
+
 std::string canvas_font_answer(CanvasRealm& realm, std::string_view json,
                                const std::optional<std::vector<std::uint8_t>>& bytes) {
   if (bytes && bytes->size() > kMaxCanvasFontBytes) return "QuotaExceededError";
@@ -97,12 +111,7 @@ std::string canvas_font_answer(CanvasRealm& realm, std::string_view json,
     }
     return {};
   }
-  if (!state->fonts) state->fonts = zog::draw::canvas2d::create_canvas_font_system();
-  if (const auto refused = zog::draw::canvas2d::register_canvas_font(*state->fonts, request.family, std::move(font),
-                                                                     request.weight, request.italic)) {
-    return std::string(*refused);
-  }
-  return {};
+  return register_canvas_web_font(realm, request.family, std::move(font), request.weight, request.italic);
 }
 
 std::string canvas_parse_fonts_answer(std::string_view css) {

@@ -29,6 +29,11 @@ inline constexpr std::size_t kMaxParsedFontSheet = 4194304;
 [[nodiscard]] std::string canvas_font_answer(CanvasRealm& realm, std::string_view json,
                                              const std::optional<std::vector<std::uint8_t>>& bytes);
 
+// Registers a font file (WOFF2 decoded) for canvas text under (family, weight, italic): the empty text, or a DOM
+// error name ("QuotaExceededError" above kMaxCanvasFontBytes, "SyntaxError" for bytes that are not a font).
+[[nodiscard]] std::string register_canvas_web_font(CanvasRealm& realm, const std::string& family,
+                                                   std::vector<std::uint8_t> bytes, std::uint16_t weight, bool italic);
+
 // The plain font file the bytes hold: WOFF2 decoded (nothing when it is cut short, announces more than 16 MiB or
 // does not decode), anything else unchanged.
 [[nodiscard]] std::vector<std::uint8_t> plain_font_bytes(std::vector<std::uint8_t> bytes);

@@ -37,15 +37,18 @@ std::optional<std::uint64_t> non_negative_integer(const base::json::Json* value)
   return static_cast<std::uint64_t>(signed_value);
 }
 
-void make_bitmap_backed(CanvasRealmState& state, CanvasSurface& surface) {
+void drain_queued_rects(CanvasRealmState& state, CanvasSurface& surface) {
   state.queued_rects -= std::min(state.queued_rects, surface.commands.size());
   surface.commands.clear();
+}
+
+void make_bitmap_backed(CanvasRealmState& state, CanvasSurface& surface) {
+  drain_queued_rects(state, surface);
   surface.bitmap_backed = true;
 }
 
 void clear_surface(CanvasRealmState& state, CanvasSurface& surface) {
-  state.queued_rects -= std::min(state.queued_rects, surface.commands.size());
-  surface.commands.clear();
+  drain_queued_rects(state, surface);
   surface.bitmap.reset();
   surface.identity = std::make_shared<const CanvasSurfaceIdentity>();
   surface.clear_pending = true;

@@ -89,6 +89,9 @@ struct CanvasRealmState;
 // Drops the pixels and the queue and gives the surface a new identity; flags as new. Revision and size stay.
 void clear_surface(CanvasRealmState& state, CanvasSurface& surface);
 
+// Empties the surface's queue (the GPU took it, or the bitmap holds it), counted.
+void drain_queued_rects(CanvasRealmState& state, CanvasSurface& surface);
+
 // The bitmap becomes the whole picture: the queued rectangles are dropped (it already holds them).
 void make_bitmap_backed(CanvasRealmState& state, CanvasSurface& surface);
 

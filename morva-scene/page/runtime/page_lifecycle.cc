@@ -96,6 +96,7 @@ void WebPageRuntime::dispatch_pagehide() {
   set_page_visibility(false);
   if (holds.reset_canvas_text) holds.reset_canvas_text();
   if (holds.reset_canvas_page) holds.reset_canvas_page();
+  canvas_gpu = {};
   if (holds.reset_webgpu) holds.reset_webgpu();
   js::reset_page_assets(*engine.assets.borrow_mut());
   if (holds.child_processes) {

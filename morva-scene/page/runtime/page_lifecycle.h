@@ -53,10 +53,6 @@ struct PageHolds {
   // Hands each GPU canvas context to its canvas callback when the page's visibility changes.
   std::function<void()> webgpu_visibility_changed;
   std::shared_ptr<ChildProcessRegistry> child_processes;
-  // Admits one web font to the page's canvas text (the canvas's own limits and refusal warning apply).
-  std::function<void(const std::string& family, const std::vector<std::uint8_t>& data, std::uint16_t weight,
-                     std::uint8_t style)>
-      admit_canvas_font;
 };
 
 // Dispatches a plain event at the window (where it stays), at the document (going on to the window when it

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "morva-base/log.h"
+#include "morva-js/dom_shim/canvas/canvas_font_natives.h"
 #include "morva-js/dom_shim/core/layout_read_state.h"
 #include "morva-js/engine/v8/realm.h"
 #include "morva-net/http_client.h"
@@ -72,6 +73,7 @@ void WebPageRuntime::shutdown() {
   listeners.borrow_mut()->clear();
   // The page's web faces go with it: no later page and not the shell measures with them.
   font_scope.reset();
+  canvas_gpu = {};
   run_page_shutdown_hooks();
 }
 
@@ -89,7 +91,13 @@ void WebPageRuntime::report_session_storage_restored() const {
 
 void WebPageRuntime::admit_canvas_web_font(const std::string& family, const std::vector<std::uint8_t>& data,
                                            std::uint16_t weight, FontStyle style) {
-  if (holds.admit_canvas_font) holds.admit_canvas_font(family, data, weight, static_cast<std::uint8_t>(style));
+  // Oblique faces answer italic requests as the page's own fonts do.
+  const std::string refused = js::register_canvas_web_font(*dom_shim.canvas_realm.borrow_mut(), family, data, weight,
+                                                           style != FontStyle::Normal);
+  if (!refused.empty()) {
+    base::logger("morva_scene::web_page_runtime::fonts")
+        .warn("Canvas web font admission failed family={} error={}", family, refused);
+  }
 }
 
 void WebPageRuntime::retire() {

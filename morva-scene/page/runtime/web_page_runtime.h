@@ -22,6 +22,7 @@
 
 #include "morva-base/shared_cell.h"
 #include "morva-js/dom_shim/install/dom_bridge.h"
+#include "morva-scene/page/runtime/canvas_gpu_state.h"
 #include "morva-js/dom_shim/install/install_dom_shim.h"
 #include "morva-js/dom_shim/events/listener_registry.h"
 #include "morva-js/engine/v8/script_value.h"
@@ -256,6 +257,8 @@ class WebPageRuntime final : public PageRuntimeDriver {
   std::optional<js::SharedMediaHost> media_host;
   // The text provider scope the page's web fonts live in; released with the runtime.
   std::shared_ptr<zog::draw::TextProvider> font_scope;
+  // The page's canvases on the GPU, kept by the window's frame step; dropped at page hide and shutdown.
+  Canvas2dGpuState canvas_gpu;
 
   // The tick's own state.
   bool page_visible = true;

@@ -113,6 +113,8 @@ class WebFrameRenderer final : public FrameRenderer {
     WebFrameInputs inputs = request.web;
     inputs.surface_width = width;
     inputs.surface_height = height;
+    const CanvasImages canvas_images = request.canvas2d ? request.canvas2d(*renderer_) : CanvasImages{};
+    inputs.canvas_images = &canvas_images;
     WebFrameState fallback_state;
     ScrollPosition fallback_scroll;
     RecordedWebFrame recorded = record_web_frame(request.state ? *request.state : fallback_state,

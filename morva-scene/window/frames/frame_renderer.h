@@ -51,6 +51,9 @@ struct FrameRequest {
   bool capture = false;
   // Renders the frame's 3D canvases before the 2D frame is drawn; none: they stay empty.
   Canvas3dService* canvas3d = nullptr;
+  // Brings the pages' 2D canvases onto the renderer before the frame is recorded, answering their images; none:
+  // canvases draw nothing.
+  std::function<CanvasImages(zog::draw::Renderer&)> canvas2d;
 };
 
 struct FrameSummary {

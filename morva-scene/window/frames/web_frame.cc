@@ -112,6 +112,7 @@ RecordedWebFrame record_web_frame(WebFrameState& state, ScrollPosition& scroll, 
     // The containers scrolled since the paint commands were made repaint where they are now, with their bars.
     frame.scroll = registry_scroll_context(state.registry, inputs.now_seconds);
     frame.selection = inputs.selection;
+    if (inputs.canvas_images != nullptr) frame.canvas_images = *inputs.canvas_images;
     if (state.images->base_url.value_or("") != inputs.page_url) set_image_page(*state.images, inputs.page_url);
     frame.resolve_image = [images = state.images](std::string_view source) {
       return resolve_image_source(*images, source);

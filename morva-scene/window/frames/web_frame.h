@@ -83,6 +83,8 @@ struct WebFrameInputs {
   const std::unordered_map<std::uint32_t, MediaPlaybackState>* media_states = nullptr;
   // Where the page's media elements get their pictures; none: the elements are drawn without one.
   const MediaFrameResolverState* media_frames = nullptr;
+  // The renderer images of the page's canvases (and its frames'); none: canvases draw nothing.
+  const CanvasImages* canvas_images = nullptr;
   // A camera or microphone of the page is live: a red dot in the viewport's top-right corner says so.
   bool capture_active = false;
   // The document's text selection, highlighted where it is painted.

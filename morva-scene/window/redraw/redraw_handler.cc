@@ -13,11 +13,13 @@
 #include "morva-scene/paint/media_frames.h"
 #include "morva-scene/text/text_metrics.h"
 #include "morva-scene/window/loop/frame_timing.h"
+#include "morva-scene/window/frames/canvas_executor.h"
 #include "morva-scene/window/frames/media_control_states.h"
 #include "morva-scene/window/input/page_input_glue.h"
 #include "morva-scene/window/runner/page_load_timing.h"
 #include "morva-scene/window/runner/runner_state.h"
 #include "morva-scene/page/navigation/shell_state.h"
+#include "morva-scene/page/runtime/web_page_runtime.h"
 #include "morva-scene/window/snapshots/snapshot.h"
 #include "morva-web/dom/view_document.h"
 
@@ -118,6 +120,31 @@ void RunnerState::apply_frame_animations() {
   }
 }
 
+CanvasImages RunnerState::canvas_frame_images(const web::PaintOutput* output, zog::draw::Renderer& renderer) {
+  CanvasImages images;
+  if (output == nullptr || !output->stream.commands) return images;
+  const std::vector<web::WebPaintCommand>& commands = *output->stream.commands;
+  if (auto* web = dynamic_cast<WebPageRuntime*>(page_runtime.get())) {
+    if (CanvasImageKeys shown = execute_canvas2d_streams(*web, commands, renderer); !shown.empty()) {
+      images[{}] = std::move(shown);
+    }
+  }
+  for (const web::WebPaintCommand& command : commands) {
+    const auto* frame_command = web::command_as<web::paint_command::Iframe>(command);
+    if (frame_command == nullptr || !frame_command->get().stream || !frame_command->get().stream->commands) continue;
+    for (FrameRuntime& frame : frame_runtimes) {
+      if (frame.gone || frame.frame_id != command.node_id) continue;
+      auto* web = dynamic_cast<WebPageRuntime*>(frame.runtime.get());
+      if (web == nullptr) continue;
+      if (CanvasImageKeys shown = execute_canvas2d_streams(*web, *frame_command->get().stream->commands, renderer);
+          !shown.empty()) {
+        images[{command.node_id}] = std::move(shown);
+      }
+    }
+  }
+  return images;
+}
+
 void RunnerState::handle_redraw() {
   if (window_->is_minimized()) {
     frame_needed = false;
@@ -211,6 +238,9 @@ void RunnerState::handle_redraw() {
   request.scroll = &scroll;
   request.capture = ((page || shown_view) && snapshot_wanted_for_next_live_frame()) || !pending_screenshots.empty();
   request.canvas3d = canvas3d_.get();
+  request.canvas2d = [this, output = request.web.page](zog::draw::Renderer& renderer) {
+    return canvas_frame_images(output, renderer);
+  };
   refresh_page_snapshot();
   request.web.paint_overlay = [this](OverlayLayer layer, zog::draw::Painter& painter, const OverlayFrame& frame) {
     RuntimeHost host(scene_host_parts());

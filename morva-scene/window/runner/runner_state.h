@@ -456,6 +456,9 @@ class RunnerState final : public EventLoopHandler {
   [[nodiscard]] const web::PaintOutput* page_paint_output(const AnimationFrame* animation_frame = nullptr);
   // One frame, drawn at once when one is needed.
   void handle_redraw();
+  // The frame's canvas step: the top page's canvases and those of every inline frame of its stream that runs a
+  // page of its own brought onto the renderer, answering their images by document.
+  [[nodiscard]] CanvasImages canvas_frame_images(const web::PaintOutput* output, zog::draw::Renderer& renderer);
   // The polling work of a loop pass.
   void handle_about_to_wait();
   // One script tick of the page.
