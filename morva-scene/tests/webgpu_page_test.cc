@@ -23,12 +23,14 @@ using morva::base::testing::TempDir;
 class WebGpuPageTest : public ::testing::Test {
  protected:
   // The page's `result` after its scripts and enough turns for its completions; "" (and a failure) when the run
-  // failed or the result was not a text.
-  std::string result_of(const std::string& page, int ticks = 40) {
+  // failed or the result was not a text. `budget_ms` is each turn's script budget: the custody rounds are what is
+  // tested, not how fast a loaded machine runs them.
+  std::string result_of(const std::string& page, int ticks = 40, int budget_ms = 10'000) {
     const std::string url = "file://" + std::string(MORVA_WEBGPU_PAGES) + "/" + page;
-    const ChildResult run =
-        run_child(MORVA_RUNPAGE, {url, "--ticks", std::to_string(ticks), "--eval", "result"},
-                  {{"FONTCONFIG_FILE", fonts_.config_file().string()}, {"HOME", home_.path().string()}});
+    const ChildResult run = run_child(
+        MORVA_RUNPAGE,
+        {url, "--ticks", std::to_string(ticks), "--budget-ms", std::to_string(budget_ms), "--eval", "result"},
+        {{"FONTCONFIG_FILE", fonts_.config_file().string()}, {"HOME", home_.path().string()}});
     EXPECT_EQ(run.exit_code, 0) << page << ": " << run.err;
     const nlohmann::json value = nlohmann::json::parse(run.out, nullptr, false);
     EXPECT_TRUE(value.is_string()) << page << ": " << run.out << run.err;
@@ -120,7 +122,7 @@ TEST_F(WebGpuPageTest, MappedMemoryBeyondThePagesBudgetIsRefusedUntilAMappingEnd
 // Made and dropped buffers give their custody up as they are collected: 100,000 of them stay inside the page's
 // object budget.
 TEST_F(WebGpuPageTest, BuffersMadeAndDroppedByTheHundredThousandStayInsideTheObjectBudget) {
-  EXPECT_EQ(result_of("custody_rounds.html", 160), "rounds: 100000, no errors");
+  EXPECT_EQ(result_of("custody_rounds.html", 160, 120'000), "rounds: 100000, no errors");
 }
 
 // The compiler's one finding, placed in UTF-16 code units ("é" one, "😀" two), and a module that did not compile
