@@ -19,18 +19,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool has_argument(const fs::path& proc, const std::string& argument) {
+// `resolved` is `argument` made canonical once by the caller (empty when it could not be).
+bool has_argument(const fs::path& proc, const std::string& argument, const fs::path& resolved) {
   std::ifstream file(proc / "cmdline", std::ios::binary);
   const std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   std::size_t start = 0;
   while (start < line.size()) {
     const std::size_t end = line.find('\0', start);
     const std::string piece = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    std::error_code error;
+    if (piece == argument) return true;
     // A relative argument is the other process's, relative to its own folder: only absolute ones are resolved.
-    if (piece == argument || (fs::path(piece).is_absolute() &&
-                              fs::weakly_canonical(piece, error) == fs::weakly_canonical(argument, error))) {
-      return true;
+    if (!resolved.empty() && fs::path(piece).is_absolute()) {
+      std::error_code error;
+      const fs::path candidate = fs::weakly_canonical(piece, error);
+      if (!error && candidate == resolved) return true;
     }
     if (end == std::string::npos) break;
     start = end + 1;
@@ -44,6 +46,9 @@ bool user_process_runs(const fs::path& executable, const std::string& argument) 
   std::error_code error;
   const fs::path wanted = fs::canonical(executable, error);
   if (error) return false;
+  std::error_code resolve_error;
+  fs::path resolved = argument.empty() ? fs::path() : fs::weakly_canonical(argument, resolve_error);
+  if (resolve_error) resolved.clear();
   for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
     const std::string name = entry.path().filename().string();
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
@@ -52,7 +57,7 @@ bool user_process_runs(const fs::path& executable, const std::string& argument) 
     std::error_code link_error;
     const fs::path exe = fs::read_symlink(entry.path() / "exe", link_error);
     if (link_error || exe != wanted) continue;
-    if (argument.empty() || has_argument(entry.path(), argument)) return true;
+    if (argument.empty() || has_argument(entry.path(), argument, resolved)) return true;
   }
   return false;
 }

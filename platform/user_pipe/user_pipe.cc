@@ -225,12 +225,21 @@ Result<UserPipeListener> bind_app_pipe(std::string_view app_id) {
   return create_user_pipe(name);
 }
 
-Result<uid_t> kernel_peer_uid(const UserPipeStream& stream) {
+namespace {
+
+Result<ucred> peer_credentials(const UserPipeStream& stream) {
   ucred credentials{};
   socklen_t size = sizeof credentials;
   if (::getsockopt(stream.fd(), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) {
     return fail(os_error("cannot read the peer's credentials", errno));
   }
+  return credentials;
+}
+
+}  // namespace
+
+Result<uid_t> kernel_peer_uid(const UserPipeStream& stream) {
+  MORVA_TRY_ASSIGN(const ucred credentials, peer_credentials(stream));
   return credentials.uid;
 }
 
@@ -240,12 +249,9 @@ Result<bool> peer_is_same_user(const UserPipeStream& stream, const PeerUidSource
 }
 
 std::optional<pid_t> peer_process_id(const UserPipeStream& stream) {
-  ucred credentials{};
-  socklen_t size = sizeof credentials;
-  if (::getsockopt(stream.fd(), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || credentials.pid <= 0) {
-    return std::nullopt;
-  }
-  return credentials.pid;
+  const Result<ucred> credentials = peer_credentials(stream);
+  if (!credentials || credentials->pid <= 0) return std::nullopt;
+  return credentials->pid;
 }
 
 Result<bool> wait_readable(const UserPipeStream& stream, std::chrono::milliseconds timeout) {
