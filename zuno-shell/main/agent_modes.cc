@@ -77,7 +77,7 @@ Result<void> serve_peer(mcp::HeadlessRuntime& headless, platform::UserPipeStream
     (void)mcp::pump_lines([&](char* buffer, std::size_t size) { return stream->read(buffer, size); }, *lines, 0);
     lines->reader_done();
   });
-  if (!started) return fail("failed to spawn thread");
+  if (!started) return fail("failed to spawn thread: " + started.error().one_line());
   Result<void> served = mcp::serve_mcp_lines(headless, *lines, [&](std::string_view line) -> Result<void> {
     std::string text(line);
     text += '\n';
@@ -100,9 +100,9 @@ Result<void> serve_mcp_stdio(const std::string& path) {
   MORVA_TRY_ASSIGN(mcp::HeadlessRuntime headless, build(path, "mcp-stdio"));
   auto lines = std::make_shared<mcp::LineQueue>();
   lines->add_reader();
-  if (!spawn([lines] { mcp::pump_stdin_lines(*lines); })) {
+  if (const Result<void> started = spawn([lines] { mcp::pump_stdin_lines(*lines); }); !started) {
     headless.runtime().shutdown();
-    return fail("mcp-stdio: failed to spawn thread");
+    return fail("mcp-stdio: failed to spawn thread: " + started.error().one_line());
   }
   Result<void> served = mcp::serve_mcp_lines(headless, *lines, [answers](std::string_view line) -> Result<void> {
     std::string text(line);

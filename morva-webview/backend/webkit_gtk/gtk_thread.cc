@@ -16,7 +16,8 @@ struct Started {
 Started start() {
   std::promise<std::string> opened;
   std::future<std::string> outcome = opened.get_future();
-  std::thread([&opened] {
+  // The thread owns the promise: start() may return while set_value is still finishing.
+  std::thread([opened = std::move(opened)]() mutable {
     // Views are laid into the app's X11 window, so GTK must talk to the X server even in another session.
     gdk_set_allowed_backends("x11");
     if (!gtk_init_check(nullptr, nullptr)) {
