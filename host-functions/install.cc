@@ -9,6 +9,8 @@
 #include "host-functions/auth/auth_module.h"
 #include "host-functions/auth/window_sign_in.h"
 #include "host-functions/broker/client.h"
+#include "host-functions/broker/deep_links.h"
+#include "host-functions/broker/pending_resume.h"
 #include "host-functions/broker/server.h"
 #include "host-functions/dev_manifest.h"
 #include "host-functions/dispatch.h"
@@ -188,8 +190,12 @@ base::Result<scene::HostInstallResult> install_host_functions(js::ScriptEngine& 
 
   // The identity app serves the device's identity broker, once per process.
   if (context->has_capability("host.broker")) {
+    const bool unsigned_permitted = broker_unsigned_callers();
+    set_broker_url_scheme(context->profile->native_url_scheme);
+    set_broker_unsigned_callers(unsigned_permitted);
     if (context->auth.state) {
-      start_broker_server(context->auth.state, broker_unsigned_callers());
+      start_broker_server(context->auth.state, unsigned_permitted);
+      answer_early_flip_request({context->auth.state, unsigned_permitted});
     } else {
       base::write_stderr_line("host.broker was granted but no auth host was built; the broker endpoint is not serving");
     }
@@ -227,6 +233,7 @@ base::Result<scene::HostInstallResult> install_host_functions(js::ScriptEngine& 
 void install_host_api_step() {
   scene::install_sign_in_services(host_sign_in_services());
   set_broker_login_worker(broker_login_worker);
+  set_identity_broker_hooks({broker_after_identity_sign_in, pending_consents});
   scene::install_host_install_step(
       [](js::ScriptEngine& engine, std::string_view page_url) { return install_host_functions(engine, page_url); });
 }

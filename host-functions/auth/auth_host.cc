@@ -17,6 +17,7 @@
 #include "morva-base/locked.h"
 #include "morva-base/sha256.h"
 #include "morva-scene/loader/form_submission.h"
+#include "morva-scene/push/device_registration.h"
 #include "platform/profile_lock/profile_lock.h"
 
 namespace morva::host {
@@ -108,6 +109,20 @@ PkcePair pkce_pair() {
   digest.update(pair.verifier);
   pair.challenge = base::encode_base64url(digest.finish());
   return pair;
+}
+
+std::optional<std::string> AuthHost::installation_id() {
+  std::scoped_lock lock(installation_mutex_);
+  if (!installation_id_) {
+    // The push registration derives it from the installation key, on its own schedule.
+    installation_id_ = scene::device_registration_state().lock()->device_id;
+  }
+  return installation_id_;
+}
+
+void AuthHost::set_installation_id(std::string id) {
+  std::scoped_lock lock(installation_mutex_);
+  installation_id_ = std::move(id);
 }
 
 AuthHost::AuthHost(std::string scope, AuthConfig config_in, base::Url redirect_in, std::shared_ptr<TokenStore> store)

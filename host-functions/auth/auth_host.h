@@ -84,8 +84,10 @@ struct AuthHost final : HostSession {
   std::shared_ptr<AuthEventSink> event_sink;
   UnixClock unix_now;
   SteadyClock steady_now = std::chrono::steady_clock::now;
-  // This installation's id at the identity service, sent with the device's app list; none until one is derived.
-  std::optional<std::string> installation_id;
+  // This installation's id at the identity service, sent with the device's app list and broker authorisations:
+  // the push device id ("zuno-...") once the installation key has given one, kept from then on; none before.
+  [[nodiscard]] std::optional<std::string> installation_id();
+  void set_installation_id(std::string id);
 
   // ---- Provider metadata, cached for the host's life (a failure is not cached) ----
   [[nodiscard]] std::expected<ProviderMetadata, HostError> provider_metadata();
@@ -141,6 +143,8 @@ struct AuthHost final : HostSession {
   std::optional<PendingAuthorization> pending_;
   std::mutex native_mutex_;
   std::optional<PendingNativeSignIn> native_;
+  std::mutex installation_mutex_;
+  std::optional<std::string> installation_id_;
 };
 
 // 32 random bytes as unpadded base64url (43 characters).

@@ -48,6 +48,11 @@ base::Locked<BrokerLoginWorker>& broker_worker_slot() {
   return slot;
 }
 
+base::Locked<IdentityBrokerHooks>& broker_hooks_slot() {
+  static base::Locked<IdentityBrokerHooks> slot;
+  return slot;
+}
+
 base::Locked<NativeLoginWorker>& native_worker_slot() {
   static base::Locked<NativeLoginWorker> slot{run_native_sign_in_step};
   return slot;
@@ -77,6 +82,13 @@ void set_broker_login_worker(BrokerLoginWorker worker) {
 
 void set_native_login_worker(NativeLoginWorker worker) {
   *native_worker_slot().lock() = worker ? std::move(worker) : NativeLoginWorker(run_native_sign_in_step);
+}
+
+void set_identity_broker_hooks(IdentityBrokerHooks hooks) { broker_hooks_slot().replace(std::move(hooks)); }
+
+void after_identity_sign_in() {
+  const IdentityBrokerHooks hooks = broker_hooks_slot().get();
+  if (hooks.after_identity_sign_in) hooks.after_identity_sign_in();
 }
 
 std::shared_ptr<AuthPageState> new_auth_page_state() { return std::make_shared<AuthPageState>(); }
@@ -147,13 +159,6 @@ HostResult start_native_step(AuthPageState& page, const std::shared_ptr<AuthHost
   return Json{{"loginPreparing", true}};
 }
 
-// The identity app has acted on a broker authorisation: the requests that waited for it are answered.
-void broker_authorisation_answered() {
-  const std::shared_ptr<scene::SignInServices> services = scene::sign_in_services();
-  scene::start_broker_resume(services, "");
-  scene::answer_pending_desktop_requests(*services, "");
-}
-
 HostResult start_request(AuthPageState& page, const std::shared_ptr<AuthHost>& host, const Json& args) {
   MORVA_TRY_ASSIGN(std::string method, string_field(args, "method"));
   MORVA_TRY_ASSIGN(std::string path, string_field(args, "path"));
@@ -168,9 +173,7 @@ HostResult native_answer(Outcome<Json> outcome, bool may_sign_in) {
   if (may_sign_in && value.is_object() && value.contains("sub") && value["sub"].is_string() &&
       !base::trim_ascii(value["sub"].get<std::string>()).empty()) {
     // A session now exists: broker requests that waited for one go on.
-    const std::shared_ptr<scene::SignInServices> services = scene::sign_in_services();
-    scene::start_broker_resume(services, "");
-    scene::answer_pending_desktop_requests(*services, "");
+    after_identity_sign_in();
   }
   return std::move(*outcome);
 }
@@ -393,13 +396,16 @@ HostResult dispatch_auth_method(HostCallContext& context, std::string_view metho
     case AuthMethod::Request:
       return start_request(page, host, *args);
     case AuthMethod::RequestPoll:
-      return page.requests.poll(*args, broker_authorisation_answered);
+      // The identity app has acted on a broker authorisation: the requests that waited for it go on.
+      return page.requests.poll(*args, after_identity_sign_in);
     case AuthMethod::DeviceApps:
       return start_device_apps_request(page.requests, host);
-    default:
-      // The broker's pending consents come with the identity app's own services.
-      return failed(kAuth, "host.auth." + std::string(method) + " is not available in this build");
+    case AuthMethod::PendingConsents: {
+      const IdentityBrokerHooks hooks = broker_hooks_slot().get();
+      return hooks.pending_consents ? hooks.pending_consents() : Json::array();
+    }
   }
+  return failed(kAuth, "host.auth." + std::string(method) + " is not available in this build");
 }
 
 }  // namespace morva::host

@@ -33,6 +33,16 @@ using NativeLoginWorker = std::function<std::expected<base::json::Json, HostErro
     std::shared_ptr<AuthHost>, std::string_view step, const base::json::Json& args)>;
 void set_native_login_worker(NativeLoginWorker worker);
 
+// The identity app's broker: what follows any sign-in of the identity app (in its window, through the native steps,
+// or by a broker authorisation it has answered), and the answer of `pendingConsents`. Without them nothing waits
+// for a sign-in and no consent is owed.
+struct IdentityBrokerHooks {
+  std::function<void()> after_identity_sign_in;
+  std::function<base::json::Json()> pending_consents;
+};
+void set_identity_broker_hooks(IdentityBrokerHooks hooks);
+void after_identity_sign_in();
+
 [[nodiscard]] std::shared_ptr<AuthPageState> new_auth_page_state();
 
 // `dispatch_auth_method` (dispatch.h) is defined with the methods.

@@ -153,7 +153,7 @@ HostResult start_device_apps_request(IssuerRequestTable& table, const std::share
     return std::unexpected(HostError::invalid_argument("host.auth.deviceApps is available only to Vantrel ID"));
   }
   std::string path = "/api/broker/apps";
-  if (host->installation_id) path += "?deviceId=" + *host->installation_id;
+  if (const std::optional<std::string> device = host->installation_id()) path += "?deviceId=" + *device;
   return table.start(host, "GET", std::move(path), std::nullopt);
 }
 

@@ -1,17 +1,12 @@
 #include "host-functions/auth/window_sign_in.h"
 
+#include "host-functions/auth/auth_module.h"
 #include "host-functions/auth/sign_in_slots.h"
-#include "morva-base/locked.h"
 #include "morva-net/page_fetch.h"
 
 namespace morva::host {
 
 namespace {
-
-base::Locked<DesktopBrokerHooks>& broker_hooks() {
-  static base::Locked<DesktopBrokerHooks> hooks;
-  return hooks;
-}
 
 class HostSignInServices final : public scene::SignInServices {
  public:
@@ -29,24 +24,10 @@ class HostSignInServices final : public scene::SignInServices {
     return {};
   }
 
-  [[nodiscard]] scene::CodeResponse broker_authorize(const std::string&, const scene::BrokerRequest& request) override {
-    const DesktopBrokerHooks hooks = *broker_hooks().lock();
-    if (!hooks.authorize) {
-      return scene::CodeResponse{scene::CodeResponseKind::Unavailable,
-                                 R"({"status":"unavailable","reason":"the identity broker is not serving"})"};
-    }
-    return hooks.authorize(request);
-  }
-  // The identity app comes to the front when a request waits on the user, rather than waking the requester.
-  void background_launch_app(const scene::BrokerRequest& request, const scene::CodeResponse& response) override {
-    const DesktopBrokerHooks hooks = *broker_hooks().lock();
-    if (hooks.after_decision) hooks.after_decision(request, response);
-  }
+  void after_identity_sign_in() override { host::after_identity_sign_in(); }
 };
 
 }  // namespace
-
-void set_desktop_broker_hooks(DesktopBrokerHooks hooks) { *broker_hooks().lock() = std::move(hooks); }
 
 std::shared_ptr<scene::SignInServices> host_sign_in_services() { return std::make_shared<HostSignInServices>(); }
 

@@ -1,8 +1,8 @@
 // The window's part of an in-window sign-in: a navigation that reaches a registered redirect URI is handed to the
-// sign-in host whose authorization request the window was following.
+// sign-in host whose authorization request the window was following, and a completed sign-in of the identity app
+// lets the broker's parked work go on.
 #pragma once
 
-#include <functional>
 #include <memory>
 
 #include "morva-scene/page/navigation/sign_in_completion.h"
@@ -10,13 +10,5 @@
 namespace morva::host {
 
 [[nodiscard]] std::shared_ptr<scene::SignInServices> host_sign_in_services();
-
-// The identity broker's part of those services, installed when the broker serves in this process: the decision
-// on a parked request, and the bookkeeping after every decision. Without them every request is unavailable.
-struct DesktopBrokerHooks {
-  std::function<scene::CodeResponse(const scene::BrokerRequest&)> authorize;
-  std::function<void(const scene::BrokerRequest&, const scene::CodeResponse&)> after_decision;
-};
-void set_desktop_broker_hooks(DesktopBrokerHooks hooks);
 
 }  // namespace morva::host

@@ -241,7 +241,8 @@ CodeResponse broker_authorize(AuthHost& host, const CodeRequest& request, const 
   body["clientId"] = request.client_id;
   body["tenantKey"] = tenant;
   body["codeChallenge"] = request.code_challenge;
-  body["deviceId"] = host.installation_id ? Json(*host.installation_id) : Json(nullptr);
+  const std::optional<std::string> device = host.installation_id();
+  body["deviceId"] = device ? Json(*device) : Json(nullptr);
   body["approveConsent"] = false;
   std::expected<Json, ServiceFailure> answer = kyx_json_request(host, "POST", kBrokerAuthorizePath, body);
   if (!answer) return answer.error().answer();

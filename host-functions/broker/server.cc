@@ -8,7 +8,6 @@
 #include <mutex>
 #include <thread>
 
-#include "host-functions/auth/window_sign_in.h"
 #include "host-functions/broker/authorize.h"
 #include "morva-base/env.h"
 #include "morva-base/json/text.h"
@@ -36,47 +35,39 @@ base::Locked<std::vector<Json>>& consent_queue() {
   return queue;
 }
 
-scene::CodeResponse scene_response(const CodeResponse& response) {
-  return {static_cast<scene::CodeResponseKind>(response.kind), write_code_response(response)};
-}
-
-// A parked request as the sign-in services keep it: the request and the caller's process id.
-scene::BrokerRequest parked_request(const CodeRequest& request, std::optional<int> pid) {
-  Json record = Json::object();
-  record["request"] = write_code_request(request);
-  record["pid"] = pid ? Json(*pid) : Json(nullptr);
-  return {request.client_id, base::json::to_text(record)};
-}
-
-struct ParkedRecord {
-  CodeRequest request;
-  std::optional<int> pid;
-};
-
-base::Result<ParkedRecord> read_parked(const scene::BrokerRequest& parked) {
-  MORVA_TRY_ASSIGN(const Json record, base::json::parse_json_text(parked.payload));
-  if (!record.is_object() || !record.contains("request") || !record["request"].is_string()) {
-    return base::fail("parked broker request is malformed");
-  }
-  ParkedRecord out;
-  MORVA_TRY_ASSIGN(out.request, read_code_request(record["request"].get<std::string>()));
-  if (record.contains("pid") && record["pid"].is_number_integer()) out.pid = record["pid"].get<int>();
-  return out;
-}
-
-class SocketConnection final : public scene::BrokerConnection {
+class SocketConnection {
  public:
   explicit SocketConnection(platform::UserPipeStream stream) : stream_(std::move(stream)) {}
-  ~SocketConnection() override { stream_.shut_down(); }
-  base::Result<void> write_answer(const scene::CodeResponse& response) override {
-    MORVA_TRY(stream_.write_all(response.body + "\n", std::chrono::seconds(5)));
+  SocketConnection(const SocketConnection&) = delete;
+  SocketConnection& operator=(const SocketConnection&) = delete;
+  ~SocketConnection() { stream_.shut_down(); }
+  // The answer line; the connection is closed afterwards whatever the outcome.
+  base::Result<void> write_broker_answer(const CodeResponse& response) {
+    base::Result<void> written = stream_.write_all(write_code_response(response) + "\n", std::chrono::seconds(5));
     stream_.shut_down();
-    return {};
+    return written;
   }
 
  private:
   platform::UserPipeStream stream_;
 };
+
+// A desktop app's request that waits for the user, with the connection its answer goes back on.
+struct PendingDesktopRequest {
+  CodeRequest request;
+  BrokerPeer peer;
+  std::shared_ptr<SocketConnection> connection;
+};
+
+base::Locked<std::vector<PendingDesktopRequest>>& pending_desktop_requests() {
+  static base::Locked<std::vector<PendingDesktopRequest>> queue;
+  return queue;
+}
+
+base::Locked<std::optional<BrokerContext>>& broker_context_slot() {
+  static base::Locked<std::optional<BrokerContext>> slot;
+  return slot;
+}
 
 // The request line, without its line feed.
 base::Result<std::string> read_request_line(const platform::UserPipeStream& stream, std::chrono::milliseconds timeout) {
@@ -102,29 +93,8 @@ base::Result<std::string> read_request_line(const platform::UserPipeStream& stre
   }
 }
 
-struct BrokerContext {
-  std::shared_ptr<AuthHost> host;
-  bool unsigned_permitted = false;
-};
-
-void install_broker_hooks(BrokerContext context) {
-  DesktopBrokerHooks hooks;
-  hooks.authorize = [context](const scene::BrokerRequest& parked) {
-    base::Result<ParkedRecord> record = read_parked(parked);
-    if (!record) return scene_response(CodeResponse::denied(record.error().one_line()));
-    return scene_response(broker_authorize(*context.host, record->request, UnsignedDesktopApp{record->pid},
-                                           context.unsigned_permitted));
-  };
-  hooks.after_decision = [](const scene::BrokerRequest& parked, const scene::CodeResponse& response) {
-    base::Result<ParkedRecord> record = read_parked(parked);
-    base::Result<CodeResponse> answer = read_code_response(response.body);
-    if (record && answer) surface_broker_window(record->request, *answer);
-  };
-  set_desktop_broker_hooks(std::move(hooks));
-}
-
 void write_and_close(SocketConnection& connection, const CodeResponse& answer) {
-  if (auto written = connection.write_answer(scene_response(answer)); !written) {
+  if (auto written = connection.write_broker_answer(answer); !written) {
     broker_log().warn("broker: connection failed: {}", written.error().one_line());
   }
 }
@@ -164,10 +134,14 @@ void serve_connection(platform::UserPipeStream stream, const BrokerContext& cont
   }
   surface_broker_window(*request, answer);
   if (!answer.interactive()) return write_and_close(*connection, answer);
-  scene::queue_desktop_broker_request({parked_request(*request, std::get<UnsignedDesktopApp>(peer).pid), connection});
+  pending_desktop_requests().lock()->push_back({std::move(*request), peer, std::move(connection)});
 }
 
 }  // namespace
+
+std::optional<BrokerContext> current_broker_context() { return *broker_context_slot().lock(); }
+
+void set_current_broker_context(std::optional<BrokerContext> context) { *broker_context_slot().lock() = std::move(context); }
 
 bool broker_unsigned_callers() {
   const std::optional<std::string> value = base::env_raw("MORVA_BROKER_ALLOW_UNSIGNED_CALLERS");
@@ -181,7 +155,7 @@ void run_broker_server(std::shared_ptr<AuthHost> host, bool unsigned_permitted, 
         "process of this user can obtain a code");
   }
   const BrokerContext context{std::move(host), unsigned_permitted};
-  install_broker_hooks(context);
+  set_current_broker_context(context);
   base::Result<platform::UserPipeListener> listener = platform::create_user_pipe(options.socket_name);
   if (!listener) {
     broker_log().warn("broker: endpoint stopped: failed to bind the broker socket: {}", listener.error().one_line());
@@ -200,6 +174,7 @@ void run_broker_server(std::shared_ptr<AuthHost> host, bool unsigned_permitted, 
 void start_broker_server(std::shared_ptr<AuthHost> host, bool unsigned_permitted) {
   static std::once_flag started;
   std::call_once(started, [&] {
+    set_current_broker_context(BrokerContext{host, unsigned_permitted});
     try {
       std::thread([host, unsigned_permitted] { run_broker_server(host, unsigned_permitted); }).detach();
     } catch (const std::system_error& error) {
@@ -207,6 +182,28 @@ void start_broker_server(std::shared_ptr<AuthHost> host, bool unsigned_permitted
     }
   });
 }
+
+void answer_pending_desktop_requests(AuthHost& host) {
+  const bool unsigned_permitted = current_broker_context().value_or(BrokerContext{}).unsigned_permitted;
+  std::vector<PendingDesktopRequest> taken = std::exchange(*pending_desktop_requests().lock(), {});
+  std::vector<PendingDesktopRequest> kept;
+  for (PendingDesktopRequest& pending : taken) {
+    const CodeResponse answer = broker_authorize(host, pending.request, pending.peer, unsigned_permitted);
+    surface_broker_window(pending.request, answer);
+    if (answer.interactive()) {
+      kept.push_back(std::move(pending));
+      continue;
+    }
+    if (auto written = pending.connection->write_broker_answer(answer); !written) {
+      broker_log().warn("broker: failed to answer pending desktop request: {}", written.error().one_line());
+    }
+  }
+  if (kept.empty()) return;
+  auto queue = pending_desktop_requests().lock();
+  for (PendingDesktopRequest& pending : kept) queue->push_back(std::move(pending));
+}
+
+std::size_t pending_desktop_request_count() { return pending_desktop_requests().lock()->size(); }
 
 void surface_broker_window(const CodeRequest& request, const CodeResponse& answer) {
   if (answer.kind == CodeResponse::Kind::ConsentRequired) {
@@ -246,6 +243,8 @@ std::vector<Json> take_pending_consents() { return std::exchange(*consent_queue(
 void reset_broker_state_for_testing() {
   recent_waits().lock()->clear();
   consent_queue().lock()->clear();
+  pending_desktop_requests().lock()->clear();
+  set_current_broker_context(std::nullopt);
 }
 
 }  // namespace morva::host

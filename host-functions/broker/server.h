@@ -4,7 +4,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,14 +27,27 @@ struct BrokerServerOptions {
   std::chrono::milliseconds request_timeout = kBrokerRequestTimeout;
 };
 
+// The identity app's host while its broker serves in this process, and the broker's setting for unsigned callers.
+struct BrokerContext {
+  std::shared_ptr<AuthHost> host;
+  bool unsigned_permitted = false;
+};
+[[nodiscard]] std::optional<BrokerContext> current_broker_context();
+void set_current_broker_context(std::optional<BrokerContext> context);
+
 // MORVA_BROKER_ALLOW_UNSIGNED_CALLERS "1" or "true", read from this process's environment only: an app's own
 // environment settings never relax the caller check.
 [[nodiscard]] bool broker_unsigned_callers();
 
-// Serves until the endpoint fails; installs the broker's part of the sign-in services first.
+// Serves until the endpoint fails; becomes the current broker context first.
 void run_broker_server(std::shared_ptr<AuthHost> host, bool unsigned_permitted, BrokerServerOptions options = {});
 // Starts the server on a thread of its own, once per process.
 void start_broker_server(std::shared_ptr<AuthHost> host, bool unsigned_permitted);
+
+// Answers the desktop requests parked on their connections, in order: issued and denied are written back and the
+// connection closed, the others stay parked (behind any that arrived meanwhile, in their old order).
+void answer_pending_desktop_requests(AuthHost& host);
+[[nodiscard]] std::size_t pending_desktop_request_count();
 
 // The bookkeeping after every decision: consents recorded for the identity app's screens, and the window raised
 // when a background-started identity app first makes a client wait.
@@ -41,7 +56,7 @@ void record_pending_consent(const std::string& client_id, const std::string& app
                             const std::optional<std::string>& tenant);
 // The consent requests owed to peer apps, oldest first, each {clientId, appName, tenant}; emptied.
 [[nodiscard]] std::vector<base::json::Json> take_pending_consents();
-// Empties the waits and consents; for tests.
+// Empties the waits, consents and parked requests, and forgets the broker context; for tests.
 void reset_broker_state_for_testing();
 
 }  // namespace morva::host

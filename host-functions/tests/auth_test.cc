@@ -25,6 +25,7 @@
 #include "morva-base/json/text.h"
 #include "morva-base/testing/temp_dir.h"
 #include "morva-scene/page/navigation/sign_in_completion.h"
+#include "morva-scene/push/device_registration.h"
 #include "platform/credential_store.h"
 
 namespace morva::host {
@@ -509,36 +510,12 @@ Json native_step(HostCallContext& context, std::string_view step, const Json& ar
   return answer;
 }
 
-// Counts the broker's authorisations of queued desktop requests, answering each issued.
-class CountingSignIn final : public scene::SignInServices {
+// Counts the sign-ins the identity broker hears of, for as long as it lives.
+class IdentitySignInCount {
  public:
-  bool is_in_window_login_redirect(std::string_view) const override { return false; }
-  base::Result<void> handle_login_callback(const std::string&, std::string_view) override { return {}; }
-  scene::CodeResponse broker_authorize(const std::string&, const scene::BrokerRequest&) override {
-    ++authorised;
-    return {scene::CodeResponseKind::Issued, "{}"};
-  }
-  void background_launch_app(const scene::BrokerRequest&, const scene::CodeResponse&) override {}
-  std::atomic<int> authorised = 0;
-};
-
-class NullConnection final : public scene::BrokerConnection {
- public:
-  base::Result<void> write_answer(const scene::CodeResponse&) override { return {}; }
-};
-
-class QueuedDesktopRequest {
- public:
-  QueuedDesktopRequest() {
-    scene::reset_sign_in_slots_for_testing();
-    scene::install_sign_in_services(services);
-    scene::queue_desktop_broker_request({{"notes-app", "{}"}, std::make_shared<NullConnection>()});
-  }
-  ~QueuedDesktopRequest() {
-    scene::install_sign_in_services(nullptr);
-    scene::reset_sign_in_slots_for_testing();
-  }
-  std::shared_ptr<CountingSignIn> services = std::make_shared<CountingSignIn>();
+  IdentitySignInCount() { set_identity_broker_hooks({[this] { ++count; }, {}}); }
+  ~IdentitySignInCount() { set_identity_broker_hooks({}); }
+  std::atomic<int> count = 0;
 };
 
 void script_native(const FakeIssuer& issuer, std::string_view path, Json answers) {
@@ -566,7 +543,7 @@ TEST_F(AuthTest, NativeStepsAreTheIdentityAppsAlone) {
 }
 
 TEST_F(AuthTest, PasswordSignInRedeemsTheIssuedCodeAndServesWaitingDesktopApps) {
-  QueuedDesktopRequest queued;
+  IdentitySignInCount heard;
   script_native(issuer, kPasswordPath, Json::array({{{"status", 200}, {"body", {{"status", "ISSUED"}, {"code", "{code}"}}}}}));
   auto context = context_for(host);
   const Json answer = native_step(*context, "passwordLogin", {{"username", "ada"}, {"password", "pw"}});
@@ -580,7 +557,7 @@ TEST_F(AuthTest, PasswordSignInRedeemsTheIssuedCodeAndServesWaitingDesktopApps) 
   EXPECT_EQ(sent["redirectUri"], kRedirect);
   // The issuer checked the verifier against the challenge sent with the password.
   EXPECT_EQ(issuer.requests_to("/token")[0]["form"]["grant_type"], "authorization_code");
-  EXPECT_EQ(queued.services->authorised, 1);
+  EXPECT_EQ(heard.count, 1);
 }
 
 TEST_F(AuthTest, PasswordAnswersThatAreNoSignIn) {
@@ -784,16 +761,21 @@ TEST_F(AuthTest, DeviceAppsAndBrokerAuthorisationAnswers) {
   EXPECT_EQ(call(*consumer, "request", R"({"method":"GET","path":"/x"})")["value"], (Json{{"requestPending", 0}}));
 
   sign_in();
-  host->installation_id = "zuno-abc";
   auto context = context_for(host);
-  EXPECT_EQ(poll_request(*context, call(*context, "deviceApps"))["value"]["body"]["query"], "deviceId=zuno-abc");
+  // The device's list needs the push device id: none before the installation key has given one, then that one, kept.
+  const auto device_apps_query = [&] { return poll_request(*context, call(*context, "deviceApps"))["value"]["body"]["query"]; };
+  EXPECT_EQ(device_apps_query(), "");
+  scene::device_registration_state().lock()->device_id = "zuno-abc";
+  EXPECT_EQ(device_apps_query(), "deviceId=zuno-abc");
+  scene::device_registration_state().lock()->device_id.reset();
+  EXPECT_EQ(device_apps_query(), "deviceId=zuno-abc");
   EXPECT_EQ(issuer.requests_to("/api/broker/apps")[0]["method"], "GET");
 
   // The identity app acting on a broker authorisation answers the desktop apps that wait; other requests do not.
-  QueuedDesktopRequest queued;
+  IdentitySignInCount heard;
   ASSERT_TRUE(issuer_request(*context, {{"method", "POST"}, {"path", "/api/broker/authorizeX"}}).contains("value"));
   ASSERT_TRUE(issuer_request(*context, {{"method", "POST"}, {"path", "/api/other"}}).contains("value"));
-  EXPECT_EQ(queued.services->authorised, 1);
+  EXPECT_EQ(heard.count, 1);
 }
 
 }  // namespace

@@ -5,19 +5,26 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <atomic>
+#include <deque>
 #include <fstream>
+#include <future>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
-#include "host-functions/auth/window_sign_in.h"
 #include "host-functions/broker/authorize.h"
 #include "host-functions/broker/client.h"
+#include "host-functions/broker/deep_links.h"
+#include "host-functions/broker/flip.h"
 #include "host-functions/broker/launch.h"
 #include "host-functions/broker/messages.h"
+#include "host-functions/broker/pending_resume.h"
 #include "host-functions/broker/server.h"
+#include "host-functions/modules/intent/pending_intents.h"
 #include "host-functions/tests/auth_fixture.h"
+#include "morva-base/testing/log_capture.h"
 #include "morva-base/base64url.h"
-#include "morva-scene/page/navigation/sign_in_completion.h"
 #include "morva-scene/window/startup/window_reveal.h"
 #include "platform/app_launch/app_launch.h"
 #include "platform/user_pipe/user_pipe.h"
@@ -115,10 +122,7 @@ class BrokerTest : public AuthTest {
   void SetUp() override {
     AuthTest::SetUp();
     reset_broker_state_for_testing();
-    scene::reset_sign_in_slots_for_testing();
-    scene::install_sign_in_services(host_sign_in_services());
   }
-  void TearDown() override { scene::install_sign_in_services(nullptr); }
 
   void script_api(Json answers) const { issuer.control({{"api", std::move(answers)}}); }
 
@@ -229,22 +233,45 @@ TEST_F(BrokerTest, TheServerAnswersChecksAndDropsBadOrSilentPeers) {
   EXPECT_EQ(silent->read(&byte, 1).value_or(1), 0u);
 }
 
-TEST_F(BrokerTest, AParkedRequestIsAnsweredByTheNextSignIn) {
-  const std::string socket = serve();
-  std::string answer;
-  std::thread asking([&] { answer = ask(socket, R"({"clientId":"notes","codeChallenge":"c","tenantKey":"w1"})" "\n"); });
-  // No session: the request waits.
-  for (int i = 0; i < 500 && scene::pending_desktop_requests_for_testing().empty(); ++i) {
+// Waits until `count` requests are parked at the broker.
+bool parked(std::size_t count) {
+  for (int i = 0; i < 500 && pending_desktop_request_count() < count; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  ASSERT_EQ(scene::pending_desktop_requests_for_testing().size(), 1u);
+  return pending_desktop_request_count() == count;
+}
+
+TEST_F(BrokerTest, ParkedRequestsAreAnsweredByTheNextSignInAndOnlyFinalAnswersLeave) {
+  const std::string socket = serve();
+  // No session: each request waits on its connection, in the order they came.
+  std::vector<std::string> answers(3);
+  std::vector<std::thread> asking;
+  for (int i = 0; i < 3; ++i) {
+    const std::string client = "app" + std::to_string(i);
+    asking.emplace_back([&, i, client] {
+      answers[i] = ask(socket, R"({"clientId":")" + client + R"(","codeChallenge":"c","tenantKey":"w1"})" "\n");
+    });
+    ASSERT_TRUE(parked(i + 1));
+  }
+  EXPECT_EQ(current_broker_context()->host, host);
   sign_in();
-  script_api(Json::array({apps({{"notes", "w1"}}),
-                          {{"status", 200}, {"body", {{"status", "ISSUED"}, {"code", "k"}, {"redirectUri", "r"}, {"expiresInSeconds", 30}}}}}));
-  scene::answer_pending_desktop_requests(*scene::sign_in_services(), "");
-  asking.join();
-  EXPECT_EQ(answer, R"({"status":"issued","code":"k","redirect_uri":"r","expires_in_seconds":30})" "\n");
-  EXPECT_TRUE(scene::pending_desktop_requests_for_testing().empty());
+  const Json issued = {{"status", 200}, {"body", {{"status", "ISSUED"}, {"code", "k"}, {"redirectUri", "r"}, {"expiresInSeconds", 30}}}};
+  const Json refused = {{"status", 401}};
+  script_api(Json::array({apps({{"app0", "w1"}}), issued,                    // issued
+                          apps({{"app1", "w1"}}), refused, refused,          // no session, after one renewal
+                          apps({{"app2", "w1"}}), {{"status", 404}}}));      // denied
+  broker_after_identity_sign_in();
+  asking[0].join();
+  asking[2].join();
+  EXPECT_EQ(answers[0], R"({"status":"issued","code":"k","redirect_uri":"r","expires_in_seconds":30})" "\n");
+  EXPECT_EQ(answers[2], R"({"status":"denied","reason":"KYX answered 404 for POST /api/broker/authorize"})" "\n");
+  ASSERT_EQ(pending_desktop_request_count(), 1u) << "the no-session answer stays parked";
+
+  script_api(Json::array({apps({{"app1", "w1"}}), issued}));
+  answer_pending_desktop_requests(*host);
+  asking[1].join();
+  EXPECT_TRUE(answers[1].starts_with(R"({"status":"issued")")) << answers[1];
+  EXPECT_EQ(pending_desktop_request_count(), 0u);
 }
 
 TEST_F(BrokerTest, WaitingClientsRaiseABackgroundIdentityAppOncePerKey) {
@@ -382,6 +409,205 @@ TEST(IdentityAppLaunchTest, TheIdentityAppStartsDetachedWithoutThisShellsSetting
   EXPECT_TRUE(platform::user_process_runs(self));
   EXPECT_FALSE(platform::user_process_runs(self, "--an-argument-nobody-passes"));
   EXPECT_FALSE(platform::user_process_runs(app));
+}
+
+
+// ---- Flip links, the parked flip request and its pump ----
+
+class FlipTest : public BrokerTest {
+ protected:
+  void SetUp() override {
+    BrokerTest::SetUp();
+    reset_flip_state_for_testing();
+    reset_deep_links_for_testing();
+    with_pending_intents([](std::deque<PendingIntent>& queue) { queue.clear(); });
+    set_flip_clock([this] { return now; });
+    set_flip_reply_launcher([this](const std::string& link) { replies.push_back(link); });
+  }
+  void TearDown() override {
+    set_flip_clock(nullptr);
+    set_flip_reply_launcher(nullptr);
+    set_flip_recheck_worker(nullptr);
+    reset_flip_state_for_testing();
+    reset_deep_links_for_testing();
+  }
+
+  std::vector<std::string> intents() const {
+    std::vector<std::string> urls;
+    with_pending_intents([&](std::deque<PendingIntent>& queue) {
+      for (const PendingIntent& intent : queue) urls.push_back(intent.url);
+      queue.clear();
+    });
+    return urls;
+  }
+
+  // Runs the pump until the recheck under way has been collected.
+  void collect_recheck() {
+    for (int i = 0; i < 500 && flip_recheck_state().lock()->has_value(); ++i) {
+      EXPECT_EQ(pending_consents(), Json::array());
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_FALSE(flip_recheck_state().lock()->has_value());
+  }
+
+  void park(const CodeResponse& answer) { answer_flip_request(host, kFlip, true, UnidentifiedPeer{}, answer); }
+
+  const FlipRequest kFlip{"st-1", {"notes", "challenge", std::nullopt}, "notes://broker/reply"};
+  std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
+  std::vector<std::string> replies;
+};
+
+TEST_F(FlipTest, DeepLinksAreSortedIntoFlipsRepliesAndIntents) {
+  set_current_broker_context(BrokerContext{host, true});
+  set_broker_url_scheme("vantrel");
+  base::testing::LogCapture inbound("morva_scene::broker_flip::inbound");
+  base::testing::LogCapture flips("morva_scene::broker_flip");
+  const auto authorize = [](std::string_view scheme, const FlipRequest& flip) {
+    return flip_link(std::string(scheme) + "://broker/authorize", write_flip_request(flip));
+  };
+  const FlipRequest own_reply{"s", {"notes", "c", std::nullopt}, "vantrel://broker/reply"};
+  const FlipRequest no_reply{"s", {"notes", "c", std::nullopt}, "notes://broker/elsewhere"};
+
+  open_deep_link("vantrel://broker/authorize?other=1");
+  open_deep_link(authorize("1x", kFlip));
+  open_deep_link(authorize("other", kFlip));
+  open_deep_link(authorize("vantrel", own_reply));
+  open_deep_link(authorize("vantrel", no_reply));
+  open_deep_link("notes://broker/reply?flip=abc");
+  EXPECT_EQ(intents(), (std::vector<std::string>{authorize("1x", kFlip), authorize("other", kFlip)}));
+  EXPECT_TRUE(take_broker_callback_flag());
+  EXPECT_FALSE(take_broker_callback_flag());
+  EXPECT_EQ(flip_sign_in_result(), "the broker replied but no sign-in was in flight — was the app relaunched?");
+  const std::string log = inbound.text();
+  EXPECT_NE(log.find("broker flip: refused a malformed request: flip URL carries no `flip` parameter"), std::string::npos) << log;
+  EXPECT_NE(log.find("broker flip: refused reply address vantrel://broker/reply"), std::string::npos) << log;
+  EXPECT_NE(log.find("broker flip: refused reply address notes://broker/elsewhere"), std::string::npos) << log;
+  EXPECT_TRUE(replies.empty());
+
+  // A flip's caller cannot be identified here, so the broker denies it, and the consumer is told so.
+  open_deep_link(authorize("vantrel", kFlip));
+  ASSERT_EQ(replies.size(), 1u);
+  const FlipReply reply = read_flip_reply(flip_payload_text(replies[0], kFlip.reply_to).value()).value();
+  EXPECT_EQ(reply.state, "st-1");
+  EXPECT_EQ(reply.response.kind, CodeResponse::Kind::Denied);
+  EXPECT_EQ(reply.response.reason, "the peer could not be identified on this platform");
+  EXPECT_NE(flips.text().find("broker flip: replying to notes://broker/reply"), std::string::npos);
+  EXPECT_EQ((inbound.text() + flips.text()).find("?flip="), std::string::npos) << "no link payload is logged";
+
+  // An app that is not the identity app treats the link as its own.
+  set_current_broker_context(BrokerContext{make_host(custody.store(), "notes"), true});
+  open_deep_link(authorize("vantrel", kFlip));
+  EXPECT_EQ(intents(), std::vector<std::string>{authorize("vantrel", kFlip)});
+}
+
+TEST_F(FlipTest, AFlipBeforeTheBrokerIsReadyWaitsForItWithinItsLifetime) {
+  const std::string link = flip_link("vantrel://broker/authorize", write_flip_request(kFlip));
+  open_deep_link(link);
+  ASSERT_TRUE(take_early_flip_request().has_value());
+
+  set_broker_url_scheme("vantrel");
+  base::testing::LogCapture flips("morva_scene::broker_flip");
+  open_deep_link(link);
+  now += std::chrono::seconds(181);
+  answer_early_flip_request({host, true});
+  EXPECT_NE(flips.text().find("aged out before the broker was ready"), std::string::npos);
+  EXPECT_TRUE(replies.empty());
+
+  open_deep_link(link);
+  answer_early_flip_request({host, true});
+  EXPECT_EQ(replies.size(), 1u) << "answered (denied: the caller is unidentified)";
+}
+
+TEST_F(FlipTest, ParkedRequestsAreRecheckedAsTheirAnswersAllow) {
+  EXPECT_EQ(pending_consents(), Json::array()) << "an app that never brokered";
+  std::atomic<int> rechecks = 0;
+  std::vector<CodeResponse> answers;
+  std::mutex answers_mutex;
+  set_flip_recheck_worker([&](AuthHost&, const CodeRequest& request, const BrokerPeer&, bool) {
+    EXPECT_EQ(request.client_id, "notes");
+    ++rechecks;
+    std::scoped_lock lock(answers_mutex);
+    CodeResponse answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+  });
+  const auto answer_next = [&](CodeResponse answer) {
+    std::scoped_lock lock(answers_mutex);
+    answers.push_back(std::move(answer));
+  };
+
+  // Unavailable: rechecked by the pump itself, 2 s after the last recheck and not sooner.
+  park(CodeResponse::unavailable("down"));
+  answer_next(CodeResponse::unavailable("still down"));
+  answer_next({CodeResponse::Kind::WorkspaceRequired, {}, {}, 0, {}, {"w1", "w2"}, {}});
+  for (const int seconds : {0, 1}) {
+    now += std::chrono::seconds(seconds);
+    EXPECT_EQ(pending_consents(), Json::array());
+    EXPECT_FALSE(flip_recheck_state().lock()->has_value()) << seconds;
+  }
+  now += std::chrono::seconds(1);
+  EXPECT_EQ(pending_consents(), Json::array());
+  collect_recheck();
+  EXPECT_EQ(rechecks, 1);
+  ASSERT_TRUE(held_flip_request().lock()->has_value()) << "unavailable again: still parked";
+  EXPECT_EQ((*held_flip_request().lock())->last_recheck, now);
+
+  // Workspace required: parked without rechecks of its own.
+  now += std::chrono::seconds(2);
+  EXPECT_EQ(pending_consents(), Json::array());
+  collect_recheck();
+  EXPECT_EQ(rechecks, 2);
+  now += std::chrono::seconds(30);
+  EXPECT_EQ(pending_consents(), Json::array());
+  EXPECT_FALSE(flip_recheck_state().lock()->has_value());
+  EXPECT_EQ(rechecks, 2);
+
+  // A sign-in rechecks it; issued, the consumer gets its reply and nothing stays parked.
+  answer_next({CodeResponse::Kind::Issued, "code", "notes://cb", 60, {}, {}, {}});
+  broker_after_identity_sign_in();
+  collect_recheck();
+  EXPECT_EQ(rechecks, 3);
+  EXPECT_FALSE(held_flip_request().lock()->has_value());
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(read_flip_reply(flip_payload_text(replies[0], kFlip.reply_to).value()).value().response.code, "code");
+}
+
+TEST_F(FlipTest, AParkedRequestExpiresAndALateRecheckIsDropped) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  set_flip_recheck_worker([released](AuthHost&, const CodeRequest&, const BrokerPeer&, bool) {
+    released.wait();
+    return CodeResponse{CodeResponse::Kind::Issued, "late", "r", 60, {}, {}, {}};
+  });
+  park({CodeResponse::Kind::ConsentRequired, {}, {}, 0, "Notes", {}, {}});
+  start_flip_recheck();
+  start_flip_recheck();  // one under way: no second
+  base::testing::LogCapture flips("morva_scene::broker_flip");
+  now += std::chrono::seconds(179);
+  EXPECT_EQ(pending_consents(), Json::parse(R"([{"clientId":"notes","appName":"Notes","tenant":null}])"));
+  EXPECT_TRUE(held_flip_request().lock()->has_value());
+  now += std::chrono::seconds(1);
+  EXPECT_EQ(pending_consents(), Json::array());
+  EXPECT_FALSE(held_flip_request().lock()->has_value());
+  EXPECT_NE(flips.text().find("broker flip: parked request expired without invoking its callback"), std::string::npos);
+  release.set_value();
+  collect_recheck();
+  EXPECT_TRUE(replies.empty()) << "the late answer is dropped";
+}
+
+TEST_F(FlipTest, OneAppWaitsAtATimeAndTheSameAppReplacesItsRequest) {
+  base::testing::LogCapture flips("morva_scene::broker_flip");
+  park(CodeResponse::no_session());
+  const FlipRequest other{"st-2", {"mail", "c", std::nullopt}, "mail://broker/reply"};
+  answer_flip_request(host, other, true, UnidentifiedPeer{}, CodeResponse::no_session());
+  EXPECT_EQ((*held_flip_request().lock())->request.request.client_id, "notes");
+  EXPECT_NE(flips.text().find("broker flip: ignored a second app while another request is waiting"), std::string::npos);
+  FlipRequest again = kFlip;
+  again.state = "st-3";
+  answer_flip_request(host, again, true, UnidentifiedPeer{}, CodeResponse::no_session());
+  EXPECT_EQ((*held_flip_request().lock())->request.state, "st-3");
+  EXPECT_NE(flips.text().find("replacing=true waiting_on=no session in Vantrel ID"), std::string::npos) << flips.text();
+  EXPECT_TRUE(replies.empty());
 }
 
 }  // namespace
