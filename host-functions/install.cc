@@ -15,9 +15,11 @@
 #include "host-functions/dev_manifest.h"
 #include "host-functions/dispatch.h"
 #include "host-functions/file_modules.h"
+#include "host-functions/hub_feed/hub_feed.h"
 #include "host-functions/mcp/module.h"
 #include "host-functions/modules/consent/consent.h"
 #include "host-functions/modules/env.h"
+#include "host-functions/modules/push/push.h"
 #include "host-functions/modules/location/source_location_host.h"
 #include "host-functions/scripts.h"
 #include "host-functions/vault/vault.h"
@@ -234,6 +236,7 @@ void install_host_api_step() {
   scene::install_sign_in_services(host_sign_in_services());
   set_broker_login_worker(broker_login_worker);
   set_identity_broker_hooks({broker_after_identity_sign_in, pending_consents});
+  set_hub_feed_starter(start_hub_feed);
   scene::install_host_install_step(
       [](js::ScriptEngine& engine, std::string_view page_url) { return install_host_functions(engine, page_url); });
 }
