@@ -26,7 +26,7 @@ foreach(spec
     "RSVG librsvg-2.0" "PNG libpng" "JPEG libjpeg" "WEBP libwebp" "WEBPDEMUX libwebpdemux"
     "LCMS2 lcms2" "UUID uuid" "X11 x11" "XCURSOR xcursor" "XI xi" "GEOCLUE libgeoclue-2.0"
     "GST gstreamer-1.0" "GST_APP gstreamer-app-1.0" "GST_VIDEO gstreamer-video-1.0" "GST_AUDIO gstreamer-audio-1.0"
-    "LIBSECRET libsecret-1" "WEBKIT_GTK webkit2gtk-4.1" "GTK3 gtk+-3.0")
+    "LIBSECRET libsecret-1" "LIBPSL libpsl" "WEBKIT_GTK webkit2gtk-4.1" "GTK3 gtk+-3.0")
   separate_arguments(parts UNIX_COMMAND "${spec}")
   list(GET parts 0 var)
   list(GET parts 1 module)

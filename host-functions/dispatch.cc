@@ -19,6 +19,7 @@
 #include "host-functions/modules/shell/shell.h"
 #include "host-functions/modules/speech/speech.h"
 #include "host-functions/modules/webview/webview.h"
+#include "host-functions/passkey/module.h"
 #include "host-functions/vault/vault.h"
 
 namespace morva::host {
@@ -197,6 +198,8 @@ HostResult dispatch_host_method(HostCallContext& context, std::string_view modul
       return run_push_method(static_cast<PushMethod>(*index), args_text);
     case Module::WebView:
       return run_webview_method(static_cast<WebViewMethod>(*index), args_text);
+    case Module::Passkey:
+      return run_passkey_method(*context.passkey.state, static_cast<PasskeyMethod>(*index), *args);
     default:
       return std::unexpected(module_not_available(entry->capability));
   }

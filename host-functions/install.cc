@@ -7,6 +7,7 @@
 
 #include "host-functions/auth/auth_install.h"
 #include "host-functions/auth/auth_module.h"
+#include "host-functions/auth/sign_in_slots.h"
 #include "host-functions/auth/window_sign_in.h"
 #include "host-functions/broker/client.h"
 #include "host-functions/broker/deep_links.h"
@@ -19,8 +20,9 @@
 #include "host-functions/mcp/module.h"
 #include "host-functions/modules/consent/consent.h"
 #include "host-functions/modules/env.h"
-#include "host-functions/modules/push/push.h"
 #include "host-functions/modules/location/source_location_host.h"
+#include "host-functions/modules/push/push.h"
+#include "host-functions/passkey/module.h"
 #include "host-functions/scripts.h"
 #include "host-functions/vault/vault.h"
 #include "morva-base/env.h"
@@ -130,6 +132,35 @@ std::string platform_line() {
          base::json::to_text(Json(std::string(kPlatformName))) + ";";
 }
 
+// Passkeys are bound to the identity issuer: the app's own, else that of the sign-in the window follows, else the
+// broker's.
+std::optional<std::string> passkey_issuer(const HostCallContext& context) {
+  if (context.auth.state) return context.auth.state->config.issuer;
+  if (const std::shared_ptr<AuthHost> following = peek_in_window_login()) return following->config.issuer;
+  if (const std::optional<BrokerContext> broker = current_broker_context()) return broker->host->config.issuer;
+  return std::nullopt;
+}
+
+// Grants "host.passkey" to a page that may run ceremonies and withdraws it from one that may not, keeping why.
+void install_passkey_slot(HostCallContext& context, std::string_view page_url) {
+  GrantedCapabilities granted = *context.granted;
+  // Only the identity app itself runs ceremonies from any of its pages; another app that lists the capability
+  // still needs a page of the issuer's own origin, or it could assert the user's identity account anywhere.
+  const bool waived = granted.contains("host.passkey") && context.auth.state &&
+                      context.auth.state->config.client_id == kIdentityAppClientId;
+  std::expected<std::shared_ptr<PasskeyHost>, std::string> host =
+      passkey_availability(waived ? std::string_view() : page_url, passkey_issuer(context), waived,
+                           open_passkey_platform());
+  if (host) {
+    granted.insert("host.passkey");
+    context.passkey.state = std::move(*host);
+  } else {
+    granted.erase("host.passkey");
+    context.passkey.unavailable = std::move(host.error());
+  }
+  context.granted = std::make_shared<const GrantedCapabilities>(std::move(granted));
+}
+
 }  // namespace
 
 base::Result<PageHostState> build_host_call_context(std::string_view page_url,
@@ -157,6 +188,7 @@ base::Result<PageHostState> build_host_call_context(std::string_view page_url,
     }
     context->auth_page = new_auth_page_state();
   }
+  install_passkey_slot(*context, page_url);
   context->profile = std::make_shared<const HostAppProfile>(std::move(profile));
   install_mcp_slot(*context, page_url);
   std::optional<fs::path> app_root = app_file_root_of(page_url);

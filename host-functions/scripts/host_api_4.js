@@ -19,6 +19,157 @@
     },
   };
 
+  // ---- host.passkey: WebAuthn ceremonies on the device's authenticator, begun and then polled ----
+  if (capsHas('host.passkey')) {
+    var PASSKEY_POLL_MS = 120;
+
+    var passkeyRun = function (beginMethod, options) {
+      return asyncCall('passkey', beginMethod, { publicKey: options }).then(function () {
+        return new Promise(function (resolve, reject) {
+          var poll = function () {
+            asyncCall('passkey', 'poll', {}).then(function (answer) {
+              if (answer === null) {
+                setTimeout(poll, PASSKEY_POLL_MS);
+              } else {
+                resolve(answer);
+              }
+            }, reject);
+          };
+          poll();
+        });
+      });
+    };
+
+    var pkToBase64url = function (value) {
+      var bytes;
+      if (value instanceof Uint8Array) {
+        bytes = value;
+      } else if (value && typeof value.byteLength === 'number') {
+        bytes = value.buffer ? new Uint8Array(value.buffer, value.byteOffset || 0, value.byteLength) : new Uint8Array(value);
+      } else if (typeof value === 'string') {
+        return value;
+      } else {
+        return '';
+      }
+      var text = '';
+      for (var i = 0; i < bytes.length; i += 0x8000) {
+        text += String.fromCharCode.apply(null, Array.prototype.slice.call(bytes.subarray(i, i + 0x8000)));
+      }
+      return btoa(text).replace(/=/g, '').replace(/\+/g, '-').replace(/\//g, '_');
+    };
+
+    var pkFromBase64url = function (text) {
+      if (typeof text !== 'string') return null;
+      var padded = text.replace(/-/g, '+').replace(/_/g, '/');
+      while (padded.length % 4 !== 0) padded += '=';
+      var binary = atob(padded);
+      var bytes = new Uint8Array(binary.length);
+      for (var i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
+      return bytes.buffer;
+    };
+
+    var pkDescriptors = function (list) {
+      return list.map(function (entry) {
+        return { type: (entry && entry.type) || 'public-key', id: pkToBase64url(entry && entry.id), transports: entry && entry.transports };
+      });
+    };
+
+    var pkEncodeOptions = function (options) {
+      if (!options || typeof options !== 'object') return options;
+      var out = {};
+      Object.keys(options).forEach(function (key) {
+        out[key] = options[key];
+      });
+      if (out.challenge) out.challenge = pkToBase64url(out.challenge);
+      if (out.user && out.user.id) {
+        out.user = { id: pkToBase64url(out.user.id), name: out.user.name, displayName: out.user.displayName };
+      }
+      if (Array.isArray(out.allowCredentials)) out.allowCredentials = pkDescriptors(out.allowCredentials);
+      if (Array.isArray(out.excludeCredentials)) out.excludeCredentials = pkDescriptors(out.excludeCredentials);
+      return out;
+    };
+
+    var pkCredential = function (answer, assertion) {
+      var response = answer.response || {};
+      var shaped;
+      if (assertion) {
+        shaped = {
+          clientDataJSON: pkFromBase64url(response.clientDataJSON),
+          authenticatorData: pkFromBase64url(response.authenticatorData),
+          signature: pkFromBase64url(response.signature),
+          userHandle: response.userHandle ? pkFromBase64url(response.userHandle) : null,
+        };
+      } else {
+        shaped = {
+          clientDataJSON: pkFromBase64url(response.clientDataJSON),
+          attestationObject: pkFromBase64url(response.attestationObject),
+          getTransports: function () {
+            return response.transports || [];
+          },
+        };
+      }
+      return {
+        id: answer.id,
+        rawId: pkFromBase64url(answer.id),
+        type: answer.type || 'public-key',
+        authenticatorAttachment: answer.authenticatorAttachment || 'platform',
+        response: shaped,
+        getClientExtensionResults: function () {
+          return answer.clientExtensionResults || {};
+        },
+      };
+    };
+
+    root.host.passkey = {
+      isAvailable: function () {
+        return asyncCall('passkey', 'isAvailable', {});
+      },
+      create: function (options) {
+        return passkeyRun('beginCreate', options);
+      },
+      get: function (options) {
+        return passkeyRun('beginGet', options);
+      },
+    };
+
+    if (typeof root.PublicKeyCredential === 'undefined') {
+      var PublicKeyCredential = function PublicKeyCredential() {};
+      PublicKeyCredential.isUserVerifyingPlatformAuthenticatorAvailable = function () {
+        return root.host.passkey.isAvailable();
+      };
+      PublicKeyCredential.isConditionalMediationAvailable = function () {
+        return Promise.resolve(false);
+      };
+      root.PublicKeyCredential = PublicKeyCredential;
+    }
+
+    if (typeof root.navigator !== 'undefined' && root.navigator && !root.navigator.credentials) {
+      var ceremony = function (run, assertion) {
+        return function (options) {
+          if (!options || !options.publicKey) return Promise.reject(new Error('publicKey options are required'));
+          return run(pkEncodeOptions(options.publicKey)).then(function (answer) {
+            return pkCredential(answer, assertion);
+          });
+        };
+      };
+      var credentials = {
+        create: ceremony(root.host.passkey.create, false),
+        get: ceremony(root.host.passkey.get, true),
+        store: function () {
+          return Promise.reject(new Error('credential storage is not supported'));
+        },
+        preventSilentAccess: function () {
+          return Promise.resolve();
+        },
+      };
+      try {
+        Object.defineProperty(root.navigator, 'credentials', { value: credentials, configurable: true });
+      } catch (ignored) {
+        root.navigator.credentials = credentials;
+      }
+    }
+  }
+
   // ---- host.fs: text files under the app's roots and grants, and the desktop's pickers ----
   function fsPathArgs(path) {
     return { path: String(path || '') };
