@@ -575,13 +575,15 @@ TEST_F(FlipTest, ParkedRequestsAreRecheckedAsTheirAnswersAllow) {
 TEST_F(FlipTest, AParkedRequestExpiresAndALateRecheckIsDropped) {
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
-  set_flip_recheck_worker([released](AuthHost&, const CodeRequest&, const BrokerPeer&, bool) {
+  auto rechecks = std::make_shared<std::atomic<int>>(0);
+  set_flip_recheck_worker([released, rechecks](AuthHost&, const CodeRequest&, const BrokerPeer&, bool) {
+    ++*rechecks;
     released.wait();
     return CodeResponse{CodeResponse::Kind::Issued, "late", "r", 60, {}, {}, {}};
   });
   park({CodeResponse::Kind::ConsentRequired, {}, {}, 0, "Notes", {}, {}});
-  start_flip_recheck();
-  start_flip_recheck();  // one under way: no second
+  broker_after_identity_sign_in();
+  broker_after_identity_sign_in();  // one recheck under way: a second sign-in starts none
   base::testing::LogCapture flips("morva_scene::broker_flip");
   now += std::chrono::seconds(179);
   EXPECT_EQ(pending_consents(), Json::parse(R"([{"clientId":"notes","appName":"Notes","tenant":null}])"));
@@ -593,6 +595,7 @@ TEST_F(FlipTest, AParkedRequestExpiresAndALateRecheckIsDropped) {
   release.set_value();
   collect_recheck();
   EXPECT_TRUE(replies.empty()) << "the late answer is dropped";
+  EXPECT_EQ(*rechecks, 1);
 }
 
 TEST_F(FlipTest, OneAppWaitsAtATimeAndTheSameAppReplacesItsRequest) {
