@@ -6,6 +6,7 @@
 #include "host-functions/modules/intent/intent.h"
 #include "morva-base/log.h"
 #include "morva-net/wake.h"
+#include "platform/url_opener/url_opener.h"
 
 namespace morva::host {
 
@@ -25,9 +26,17 @@ base::Locked<FlipRecheckWorker>& worker_slot() {
   return slot;
 }
 
+// The consumer's own scheme has no system launcher here; the log names the reply address, never the reply.
+void launch_reply(const std::string& link) {
+  if (!platform::external_url_scheme_allowed(link)) {
+    flip_log().warn("broker flip: no system launcher on this platform for {}", link.substr(0, link.find("?flip=")));
+    return;
+  }
+  launch_intent_url(link);
+}
+
 base::Locked<std::function<void(const std::string&)>>& launcher_slot() {
-  static base::Locked<std::function<void(const std::string&)>> slot{
-      [](const std::string& link) { launch_intent_url(link); }};
+  static base::Locked<std::function<void(const std::string&)>> slot{launch_reply};
   return slot;
 }
 
@@ -70,7 +79,7 @@ void set_flip_recheck_worker(FlipRecheckWorker worker) {
 }
 
 void set_flip_reply_launcher(std::function<void(const std::string&)> launcher) {
-  if (!launcher) launcher = [](const std::string& link) { launch_intent_url(link); };
+  if (!launcher) launcher = launch_reply;
   launcher_slot().replace(std::move(launcher));
 }
 

@@ -494,6 +494,14 @@ TEST_F(FlipTest, DeepLinksAreSortedIntoFlipsRepliesAndIntents) {
   EXPECT_NE(flips.text().find("broker flip: replying to notes://broker/reply"), std::string::npos);
   EXPECT_EQ((inbound.text() + flips.text()).find("?flip="), std::string::npos) << "no link payload is logged";
 
+  // Without a launcher for the consumer's scheme, the log names the reply address alone.
+  set_flip_reply_launcher(nullptr);
+  base::testing::LogCapture intents_log("morva_scene::web_page_runtime::host_functions::intent");
+  open_deep_link(authorize("vantrel", kFlip));
+  EXPECT_NE(flips.text().find("broker flip: no system launcher on this platform for notes://broker/reply"),
+            std::string::npos) << flips.text();
+  EXPECT_EQ((inbound.text() + flips.text() + intents_log.text()).find("?flip="), std::string::npos);
+
   // An app that is not the identity app treats the link as its own.
   set_current_broker_context(BrokerContext{make_host(custody.store(), "notes"), true});
   open_deep_link(authorize("vantrel", kFlip));
