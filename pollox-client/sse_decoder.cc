@@ -32,6 +32,7 @@ std::string_view trim_leading_white_space(std::string_view text) {
 }  // namespace
 
 std::vector<std::string> SseDecoder::feed(std::string_view bytes) {
+  if (overflowed_) return {};
   pending_bytes_.append(bytes);
   const std::size_t complete = complete_prefix_length(pending_bytes_);
   buffer_ += morva::base::utf8_with_replacement(std::string_view(pending_bytes_).substr(0, complete));
@@ -43,9 +44,19 @@ std::vector<std::string> SseDecoder::feed(std::string_view bytes) {
     std::string_view line(buffer_.data() + start, end - start);
     while (line.ends_with('\r')) line.remove_suffix(1);
     take_line(line, out);
+    if (overflowed_) break;
     start = end + 1;
   }
   buffer_.erase(0, start);
+  if (buffer_.size() > kMaxSseEventBytes) overflowed_ = true;
+  if (overflowed_) {
+    // Events completed before the bound was crossed were whole and are kept.
+    pending_bytes_.clear();
+    buffer_.clear();
+    event_.clear();
+    data_.clear();
+    data_bytes_ = 0;
+  }
   return out;
 }
 
@@ -61,12 +72,19 @@ void SseDecoder::take_line(std::string_view line, std::vector<std::string>& out)
     }
     event_.clear();
     data_.clear();
+    data_bytes_ = 0;
     return;
   }
   if (line.starts_with("event:")) {
     event_ = std::string(morva::base::trim_white_space(line.substr(6)));
   } else if (line.starts_with("data:")) {
-    data_.emplace_back(trim_leading_white_space(line.substr(5)));
+    const std::string_view value = trim_leading_white_space(line.substr(5));
+    data_bytes_ += value.size() + (data_.empty() ? 0 : 1);
+    if (data_bytes_ > kMaxSseEventBytes) {
+      overflowed_ = true;
+      return;
+    }
+    data_.emplace_back(value);
   }
   // Comments, "id:", "retry:" and other fields say nothing the client uses.
 }
