@@ -6,19 +6,6 @@ namespace pollox {
 
 namespace {
 
-// Where the bytes can be cut so that what follows may still grow into a character: the start of the last
-// sequence when it is a lead byte whose continuation bytes have not all come yet.
-std::size_t complete_prefix_length(std::string_view bytes) {
-  const std::size_t size = bytes.size();
-  for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
-    const auto byte = static_cast<unsigned char>(bytes[size - back]);
-    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
-    const std::size_t needed = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-    return needed > back ? size - back : size;
-  }
-  return size;
-}
-
 std::string_view trim_leading_white_space(std::string_view text) {
   std::size_t start = 0;
   while (start < text.size()) {
@@ -34,7 +21,8 @@ std::string_view trim_leading_white_space(std::string_view text) {
 std::vector<std::string> SseDecoder::feed(std::string_view bytes) {
   if (overflowed_) return {};
   pending_bytes_.append(bytes);
-  const std::size_t complete = complete_prefix_length(pending_bytes_);
+  // A character cut at the end of this piece waits for the next.
+  const std::size_t complete = pending_bytes_.size() - morva::base::utf8_incomplete_tail(pending_bytes_);
   buffer_ += morva::base::utf8_with_replacement(std::string_view(pending_bytes_).substr(0, complete));
   pending_bytes_.erase(0, complete);
 
