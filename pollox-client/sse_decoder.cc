@@ -6,19 +6,6 @@ namespace pollox {
 
 namespace {
 
-// Where the bytes can be cut so that what follows may still grow into a character: the start of the last
-// sequence when it is a lead byte whose continuation bytes have not all come yet.
-std::size_t complete_prefix_length(std::string_view bytes) {
-  const std::size_t size = bytes.size();
-  for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
-    const auto byte = static_cast<unsigned char>(bytes[size - back]);
-    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
-    const std::size_t needed = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-    return needed > back ? size - back : size;
-  }
-  return size;
-}
-
 std::string_view trim_leading_white_space(std::string_view text) {
   std::size_t start = 0;
   while (start < text.size()) {
@@ -32,8 +19,10 @@ std::string_view trim_leading_white_space(std::string_view text) {
 }  // namespace
 
 std::vector<std::string> SseDecoder::feed(std::string_view bytes) {
+  if (overflowed_) return {};
   pending_bytes_.append(bytes);
-  const std::size_t complete = complete_prefix_length(pending_bytes_);
+  // A character cut at the end of this piece waits for the next.
+  const std::size_t complete = pending_bytes_.size() - morva::base::utf8_incomplete_tail(pending_bytes_);
   buffer_ += morva::base::utf8_with_replacement(std::string_view(pending_bytes_).substr(0, complete));
   pending_bytes_.erase(0, complete);
 
@@ -43,9 +32,19 @@ std::vector<std::string> SseDecoder::feed(std::string_view bytes) {
     std::string_view line(buffer_.data() + start, end - start);
     while (line.ends_with('\r')) line.remove_suffix(1);
     take_line(line, out);
+    if (overflowed_) break;
     start = end + 1;
   }
   buffer_.erase(0, start);
+  if (buffer_.size() > kMaxSseEventBytes) overflowed_ = true;
+  if (overflowed_) {
+    // Events completed before the bound was crossed were whole and are kept.
+    pending_bytes_.clear();
+    buffer_.clear();
+    event_.clear();
+    data_.clear();
+    data_bytes_ = 0;
+  }
   return out;
 }
 
@@ -61,12 +60,19 @@ void SseDecoder::take_line(std::string_view line, std::vector<std::string>& out)
     }
     event_.clear();
     data_.clear();
+    data_bytes_ = 0;
     return;
   }
   if (line.starts_with("event:")) {
     event_ = std::string(morva::base::trim_white_space(line.substr(6)));
   } else if (line.starts_with("data:")) {
-    data_.emplace_back(trim_leading_white_space(line.substr(5)));
+    const std::string_view value = trim_leading_white_space(line.substr(5));
+    data_bytes_ += value.size() + (data_.empty() ? 0 : 1);
+    if (data_bytes_ > kMaxSseEventBytes) {
+      overflowed_ = true;
+      return;
+    }
+    data_.emplace_back(value);
   }
   // Comments, "id:", "retry:" and other fields say nothing the client uses.
 }

@@ -67,6 +67,11 @@ Task<void> read_sse_stream(std::shared_ptr<HttpBodyStream> body, QueueSender<Inb
       // Unlike the WebSocket reader, a closed queue does not end the stream: the item is dropped.
       (void)co_await inbound.send(std::move(item));
     }
+    if (decoder.overflowed()) {
+      log().warn("SSE stream error e=an event or line exceeds {} bytes", kMaxSseEventBytes);
+      co_await inbound.send(TransportClosed{});
+      co_return;
+    }
   }
 }
 

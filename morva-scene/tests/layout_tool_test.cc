@@ -60,6 +60,45 @@ TEST(LayoutToolTest, GridItemsAreLaidOutInTheirAreas) {
   }
 }
 
+// A transformed box is given as getBoundingClientRect gives it: the bounds after its own and its ancestors'
+// transforms (a centred badge, a scaled parent, a quarter turn).
+TEST(LayoutToolTest, BoxesOfTransformedElementsAreTheirBoundsAfterTheTransforms) {
+  TempDir dir;
+  const std::string page = dir.write(
+      "transforms.html",
+      R"(<!doctype html><body style="margin:0"><div style="position:relative;width:400px;height:100px">)"
+      R"x(<span style="position:absolute;left:50%;top:50%;width:60px;height:20px;transform:translate(-50%,-50%)">)x"
+      R"x(</span></div><div style="width:100px;height:100px;transform:scale(0.5)"><p style="margin:0;width:40px;)x"
+      R"x(height:20px"></p></div><div style="width:80px;height:20px;transform:rotate(90deg)"></div></body>)x").string();
+  const ChildResult run = run_layout({"--boxes", page});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  struct Expected {
+    std::string_view path;
+    std::array<double, 4> box;  // x, y, w, h
+  };
+  const std::array<Expected, 4> expected{{
+      {"html>body>div:0>span", {170, 40, 60, 20}},
+      // Scaled about the parent's centre (50, 150): the box is 50 px square from (25, 125), its child 20 by 10.
+      {"html>body>div:1", {25, 125, 50, 50}},
+      {"html>body>div:1>p", {25, 125, 20, 10}},
+      // A quarter turn about (40, 210): 20 wide and 80 tall.
+      {"html>body>div:2", {30, 170, 20, 80}},
+  }};
+  std::size_t found = 0;
+  std::size_t start = 0;
+  for (std::size_t end = run.out.find('\n'); end != std::string::npos; end = run.out.find('\n', start)) {
+    const nlohmann::json line = nlohmann::json::parse(run.out.substr(start, end - start));
+    start = end + 1;
+    for (const Expected& want : expected) {
+      if (line["path"] != want.path) continue;
+      ++found;
+      const std::array<double, 4> got{line["x"], line["y"], line["w"], line["h"]};
+      for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(got[k], want.box[k], 0.01) << want.path << " " << k;
+    }
+  }
+  EXPECT_EQ(found, expected.size()) << run.out;
+}
+
 TEST(LayoutToolTest, TheViewportWidthIsHeldAndBadArgumentsExitTwo) {
   TempDir dir;
   const std::string page = dir.write("narrow.html", "<body style=\"margin:0\"><div></div></body>").string();

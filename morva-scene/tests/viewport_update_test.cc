@@ -166,6 +166,14 @@ TEST(DevicePixelRatio, AFailingCanvasStateIsOneWarningAndNoResize) {
   ASSERT_NE(first, std::string::npos);
   EXPECT_NE(text.find("canvas gone"), std::string::npos);
   EXPECT_EQ(text.find("could not update devicePixelRatio", first + 1), std::string::npos) << "one warning";
+
+  // The runtime's own entry does not take a failed update as told: once the canvas state answers again, the same
+  // ratio reaches the page.
+  page.runtime->set_device_pixel_ratio(2.0);
+  page.js("__morva_canvasSetDpr = function () { return true; };");
+  page.runtime->set_device_pixel_ratio(2.0);
+  (void)page.runtime->tick();
+  EXPECT_EQ(page.js("resized"), "1");
 }
 
 }  // namespace

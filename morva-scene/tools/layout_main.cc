@@ -4,7 +4,8 @@
 // digest of its computed style, pretty-printed JSON). With --boxes it prints the border box of every element as one
 // JSON line in document order, {"i", "tag", "path", "x", "y", "w", "h"}, the form a reference browser's
 // getBoundingClientRect dump takes, so the two compare box by box (a path deeper than 16 tag names keeps its first
-// and last 8, with "…N…" for the N left out); elements that are not rendered give zeros. With --time it prints how
+// and last 8, with "…N…" for the N left out; a transformed box gives its bounds after the transforms, as
+// getBoundingClientRect does); elements that are not rendered give zeros. With --time it prints how
 // long parse, style and layout took: the linked sheets are read first, outside the timing, as a browser's are
 // fetched. With --repeat N the page is built N times in the process and --time prints the median, the figure a
 // browser's repeated timing of one page gives.
@@ -29,6 +30,7 @@
 #include "morva-web/dom/element_tag.h"
 #include "morva-web/dom/parsed_tree_walk.h"
 #include "morva-web/layout/layout_snapshot.h"
+#include "morva-web/paint/hit_test.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
 #include "morva-web/util/text.h"
 
@@ -134,7 +136,20 @@ int main(int argc, char** argv) {
   }
   std::sort(took.begin(), took.end());
   if (boxes) {
-    morva::web::write_box_lines(document, std::cout);
+    // Each element's box as the page's getBoundingClientRect gives it at scroll 0: its hit box moved by sticky
+    // offsets and mapped through its own and its ancestors' transforms.
+    const morva::web::ParentMap parents = morva::web::collect_parent_map(document.nodes);
+    morva::web::HitGeometry hits(document, parents);
+    morva::web::write_box_lines(document, std::cout, [&](morva::web::NodeId id) -> std::optional<morva::base::Rect> {
+      const morva::web::ViewNode* node = document.node(id);
+      if (node == nullptr || !node->kind.is_element()) return std::nullopt;
+      const std::optional<morva::web::Fragment> hit = morva::web::hit_fragment(*node, hits.placed(id));
+      if (!hit) return std::nullopt;
+      const morva::web::StickyShift shift = hits.sticky_translation(id);
+      const morva::base::Rect border{hit->border_rect.x + shift.x, hit->border_rect.y + shift.y,
+                                     hit->border_rect.width, hit->border_rect.height};
+      return hits.transform(id).map_rect(border);
+    });
   } else {
     morva::web::ExportDocument snapshot = morva::web::build_export_document(document);
     snapshot.metadata = {.viewport_width = width, .viewport_height = height, .measurement_scale = 1.0f};

@@ -389,7 +389,10 @@ std::string export_box_lines(const ViewDocument& document) {
   return std::move(out).str();
 }
 
-void write_box_lines(const ViewDocument& document, std::ostream& out) {
+void write_box_lines(const ViewDocument& document, std::ostream& out) { write_box_lines(document, out, {}); }
+
+void write_box_lines(const ViewDocument& document, std::ostream& out,
+                     const std::function<std::optional<base::Rect>(NodeId)>& box_of) {
   struct Item {
     NodeId id;
     std::size_t depth;  // the number of tag names in its path
@@ -409,10 +412,11 @@ void write_box_lines(const ViewDocument& document, std::ostream& out) {
     line["tag"] = std::string(node.tag.as_str());
     line["path"] = path_text(segments);
     const NodeGeometry& placed = geometry(document, item.id);
-    line["x"] = placed.x;
-    line["y"] = placed.y;
-    line["w"] = placed.width;
-    line["h"] = placed.height;
+    const std::optional<base::Rect> given = box_of ? box_of(item.id) : std::nullopt;
+    line["x"] = given ? given->x : placed.x;
+    line["y"] = given ? given->y : placed.y;
+    line["w"] = given ? given->width : placed.width;
+    line["h"] = given ? given->height : placed.height;
     out << base::json::to_text(line) << '\n';
 
     std::unordered_map<std::string_view, std::size_t> totals;

@@ -5,12 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "morva-base/geometry.h"
 #include "morva-css/values/color.h"
 #include "morva-css/values/length.h"
 #include "morva-web/dom/view_node.h"
@@ -141,6 +143,10 @@ struct ExportDocument {
 [[nodiscard]] std::string export_box_lines(const ViewDocument& document);
 // The same lines written to `out` as they are made, so that the whole text is never held at once.
 void write_box_lines(const ViewDocument& document, std::ostream& out);
+// The same with the box of each element given by `box_of` where it answers one (a box after transforms, as a
+// page's getBoundingClientRect reads it); where it answers nothing the laid-out border box is written.
+void write_box_lines(const ViewDocument& document, std::ostream& out,
+                     const std::function<std::optional<base::Rect>(NodeId)>& box_of);
 
 // A number rounded to two decimals (halves away from zero): an integral result without a decimal point ("3"),
 // otherwise the shortest decimal that reads back as the same float ("1.5", "33.33").

@@ -77,6 +77,35 @@ TEST(PushSseDecoder, PiecesCutAnywhereGiveTheEventsOfTheWholeStream) {
   EXPECT_EQ(decode_in_pieces("data: a\xFF" "b\n\n", {8}), (std::vector<std::string>{"a\xEF\xBF\xBD" "b"}));
 }
 
+TEST(PushSseDecoder, AnEndlessLineOrEventSpendsTheDecoder) {
+  // A line that never ends, fed in pieces: the decoder holds at most the bound, then gives up.
+  SseDecoder line;
+  const std::string piece(std::size_t{1} << 20, 'x');
+  EXPECT_TRUE(line.feed("data: kept\n\ndata: ").size() == 1);
+  for (std::size_t fed = 0; fed <= kMaxSseEventBytes; fed += piece.size()) {
+    EXPECT_TRUE(line.feed(piece).empty());
+  }
+  EXPECT_TRUE(line.overflowed());
+  EXPECT_TRUE(line.feed("\n\ndata: after\n\n").empty());
+
+  // An event made of many short data lines that together outgrow the bound; the event before it still arrives.
+  SseDecoder event;
+  const std::string data_line = "data: " + std::string(1023, 'y') + "\n";
+  std::string stream = "data: first\n\n";
+  for (std::size_t total = 0; total <= kMaxSseEventBytes; total += 1024) stream += data_line;
+  stream += "\n";
+  EXPECT_EQ(event.feed(stream), (std::vector<std::string>{"first"}));
+  EXPECT_TRUE(event.overflowed());
+
+  // Exactly at the bound is still an event.
+  SseDecoder exact;
+  const std::string full = "data: " + std::string(kMaxSseEventBytes, 'z') + "\n\n";
+  const auto events = exact.feed(full);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].size(), kMaxSseEventBytes);
+  EXPECT_FALSE(exact.overflowed());
+}
+
 TEST(PushSession, CursorsAdvanceReportGapsAndKeepTheLargest) {
   CursorMap cursors;
   const auto frame = [](PushChannel channel, std::optional<std::uint64_t> cursor) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "morva-base/log.h"
@@ -28,16 +29,14 @@ std::string shortest_decimal(double value) {
   return std::string(digits.data(), written.ptr);
 }
 
-}  // namespace
-
-bool set_device_pixel_ratio(WebPageRuntime& runtime, double ratio) {
-  if (!std::isfinite(ratio) || ratio <= 0.0) return false;
+// Whether the ratio changed the page's, or nothing when the page could not take it.
+std::optional<bool> apply_ratio(WebPageRuntime& runtime, double ratio) {
   js::EngineRealm& realm = runtime.engine.realm();
   const std::string source = fmt::format("__morva_canvasSetDpr({})", shortest_decimal(ratio));
   base::Result<js::ScriptValue> changed = js::eval_script(realm, source, "morva:device-pixel-ratio");
   if (!changed) {
     ratio_log().warn("could not update devicePixelRatio error={}", changed.error().one_line());
-    return false;
+    return std::nullopt;
   }
   if (base::Result<void> synced = js::try_eval(runtime.engine, kSyncWindowGlobalsSnippet); !synced) {
     ratio_log().warn("could not update devicePixelRatio error={}", synced.error().one_line());
@@ -48,12 +47,19 @@ bool set_device_pixel_ratio(WebPageRuntime& runtime, double ratio) {
   return true;
 }
 
+}  // namespace
+
+bool set_device_pixel_ratio(WebPageRuntime& runtime, double ratio) {
+  if (!std::isfinite(ratio) || ratio <= 0.0) return false;
+  return apply_ratio(runtime, ratio).value_or(false);
+}
+
 void WebPageRuntime::set_device_pixel_ratio(double ratio) {
   // The scale factor rarely changes: a runtime that holds it is not told again.
   if (told_device_pixel_ratio == ratio) return;
   if (!std::isfinite(ratio) || ratio <= 0.0) return;
-  told_device_pixel_ratio = ratio;
-  (void)scene::set_device_pixel_ratio(*this, ratio);
+  // Remembered only once the page took it, so that a failed update is tried again on the next call.
+  if (apply_ratio(*this, ratio)) told_device_pixel_ratio = ratio;
 }
 
 }  // namespace morva::scene
