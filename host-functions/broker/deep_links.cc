@@ -11,6 +11,7 @@
 #include "morva-base/log.h"
 #include "morva-base/text.h"
 #include "morva-net/wake.h"
+#include "morva-scene/page/runtime/broker_callback.h"
 
 namespace morva::host {
 
@@ -26,7 +27,6 @@ struct DeepLinkSlots {
   bool unsigned_callers = false;
   std::optional<EarlyFlipRequest> early;
   std::optional<std::string> flip_sign_in_result;
-  bool callback_flag = false;
 };
 
 base::Locked<DeepLinkSlots>& slots() {
@@ -99,7 +99,8 @@ void dispatch(std::string_view url, const InboundCaller& caller) {
   if (url.find(std::string(kReplyPart) + "?flip=") != std::string_view::npos) {
     auto held = slots().lock();
     held->flip_sign_in_result = "the broker replied but no sign-in was in flight — was the app relaunched?";
-    held->callback_flag = true;
+    // The page's next tick fires "zunobrokercallback" at its window.
+    scene::raise_broker_callback();
     return;
   }
   if (handle_authorize_link(url, caller)) return;
@@ -148,10 +149,13 @@ void answer_early_flip_request(const BrokerContext& context) {
   answer_flip_request(context.host, early->request, context.unsigned_permitted, early->peer, answer);
 }
 
-bool take_broker_callback_flag() { return std::exchange(slots().lock()->callback_flag, false); }
+bool take_broker_callback_flag() { return scene::broker_callback_flag().exchange(false); }
 
 std::optional<std::string> flip_sign_in_result() { return slots().lock()->flip_sign_in_result; }
 
-void reset_deep_links_for_testing() { slots().replace(DeepLinkSlots{}); }
+void reset_deep_links_for_testing() {
+  slots().replace(DeepLinkSlots{});
+  scene::broker_callback_flag().store(false);
+}
 
 }  // namespace morva::host
