@@ -87,6 +87,9 @@ TEST(CanvasContextScript, DrawingStateSettersAndTheStateStack) {
       {"ctx.setLineDash([5, -1])", "ctx.getLineDash()", "[]"},
       {"ctx.setLineDash([5])", "ctx.getLineDash()", "[5,5]"},
       {"ctx.font = 'bold 2em \"Times New Roman\"'", "ctx.font", "\"bold 32px \\\"Times New Roman\\\"\""},
+      // A canvas outside the document has no style: its relative sizes are of the default 10px font.
+      {"var d = document.createElement('canvas').getContext('2d'); d.font = '1.5em serif'", "d.font",
+       "\"15px serif\""},
       {"ctx.font = '12px serif'; ctx.font = 'twelve serif'", "ctx.font", "\"12px serif\""},
       {"ctx.font = 'italic 20px SERIF, \"SERIF\"'", "ctx.font", "\"italic 20px serif, SERIF\""},
       {"ctx.translate(5, 0); ctx.scale(2, 3)", "[ctx.getTransform().a, ctx.getTransform().d, ctx.getTransform().e]",

@@ -803,14 +803,35 @@
 
   var GENERIC_FAMILIES = ['serif', 'sans-serif', 'monospace', 'cursive', 'fantasy', 'system-ui', 'math'];
   var FONT_UNITS = { px: 1, pt: 4 / 3, pc: 16, in: 96, cm: 96 / 2.54, mm: 96 / 25.4 };
-  function fontSizeOf(el) {
+  // One computed value of an element as getComputedStyle(el) reads it, without building the whole declaration
+  // (text asks for the canvas's direction on every call). An element with a style attribute, whose declarations
+  // may lose to the sheets' !important rules, goes through getComputedStyle, which refreshes its values first.
+  function computedValue(el, name) {
+    var cached = typeof g.__morva_getComputedStyleProp === 'function' &&
+      typeof g.__morva_hasComputedStyle_nodeId === 'function' && typeof g.__morva_getComputedStyle_nodeId === 'function';
     try {
+      if (el && cached && el.__node_id !== undefined &&
+          !(typeof el.getAttribute === 'function' && el.getAttribute('style') !== null)) {
+        var id = String(el.__node_id);
+        if (!g.__morva_hasComputedStyle_nodeId(id)) g.__morva_getComputedStyle_nodeId(id);
+        var value = g.__morva_getComputedStyleProp(id, name);
+        return value ? String(value) : '';
+      }
       if (el && typeof g.getComputedStyle === 'function') {
-        var n = parseFloat(g.getComputedStyle(el).fontSize);
-        if (isFinite(n) && n > 0) return n;
+        return String(g.getComputedStyle(el).getPropertyValue(name) || '');
       }
     } catch (e) { /* no style for a detached canvas */ }
-    return 16;
+    return '';
+  }
+  function fontSizeOf(el) {
+    var n = parseFloat(computedValue(el, 'font-size'));
+    return isFinite(n) && n > 0 ? n : 16;
+  }
+  // What a relative font size is relative to: the canvas's computed font size, or for a canvas outside any document
+  // (it has no style to read) the size of the default canvas font, 10px sans-serif, as the HTML standard says.
+  var DETACHED_FONT_SIZE = 10;
+  function canvasFontSize(canvas) {
+    return canvas && canvas.isConnected === false ? DETACHED_FONT_SIZE : fontSizeOf(canvas);
   }
   // The font shorthand: optional style and weight words, a size (with an optional line height), families.
   function parseFont(text, canvas) {
@@ -833,8 +854,8 @@
     }
     var size = Number(m[2]);
     var unit = m[3].toLowerCase();
-    if (unit === 'em') size *= fontSizeOf(canvas);
-    else if (unit === '%') size *= fontSizeOf(canvas) / 100;
+    if (unit === 'em') size *= canvasFontSize(canvas);
+    else if (unit === '%') size *= canvasFontSize(canvas) / 100;
     else if (unit === 'rem') size *= fontSizeOf(g.document && g.document.documentElement);
     else size *= FONT_UNITS[unit];
     if (!isFinite(size)) return null;
@@ -941,7 +962,7 @@
   g.__morva_canvas2dInternals = { record: rec, native2d: native2d, paths: paths, proto: proto, pathDraw: pathDraw,
     effectsOf: effectsOf, imageSourceOf: imageSourceOf, mapCommand: mapCommand, product: product,
     singular: singular, needs: needs, numbers: numbers, finite: finite, domError: domError,
-    fontSizeOf: fontSizeOf, parseColor: parseColor, computedColor: computedColor, commandsOf: commandsOf,
+    fontSizeOf: fontSizeOf, computedValue: computedValue, parseColor: parseColor, computedColor: computedColor, commandsOf: commandsOf,
     isPath2D: function (value) { return path2ds.has(value); } };
 
   g.CanvasRenderingContext2D = Context2D;

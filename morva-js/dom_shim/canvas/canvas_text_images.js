@@ -47,12 +47,6 @@
 
   // ---- Text ----
 
-  function computed(el, property) {
-    try {
-      if (el && typeof g.getComputedStyle === 'function') return String(g.getComputedStyle(el)[property] || '');
-    } catch (e) { /* no style for a detached canvas */ }
-    return '';
-  }
   function langOf(r) {
     if (r.state.lang !== 'inherit') return r.state.lang;
     var root = g.document && g.document.documentElement;
@@ -61,7 +55,7 @@
   function styleOf(r) {
     var s = r.state, f = s.fontData;
     var direction = s.direction;
-    if (direction === 'inherit') direction = computed(r.canvas, 'direction') === 'rtl' ? 'rtl' : 'ltr';
+    if (direction === 'inherit') direction = I.computedValue(r.canvas, 'direction') === 'rtl' ? 'rtl' : 'ltr';
     return { families: f.families.slice(), size: f.size, weight: f.weight, italic: f.italic, direction: direction,
       align: s.textAlign, baseline: s.textBaseline, kerning: s.fontKerning, stretch: s.fontStretch,
       caps: s.fontVariantCaps, rendering: s.textRendering, letter: s.letter, word: s.word, lang: langOf(r) };
