@@ -672,16 +672,18 @@
       offset: s.lineDashOffset };
   }
   // A path draw in the current styles; `transform`, when given, is the pen's (text strokes use their placement).
-  function pathDraw(r, commands, rule, stroking, clear, transform) {
+  function drawRecord(r, commands, rule, stroking, clear, transform) {
     var s = r.state;
     var styleValue = stroking ? s.strokeStyle : s.fillStyle;
-    var draw = {
+    return {
       path: commands, rule: rule, stroke: stroking ? strokeRecord(s) : null,
       transform: (transform || s.transform).slice(),
       clips: s.clips.slice(), paint: paintOf(s, styleValue, stroking ? s.stroke : s.fill), alpha: s.globalAlpha,
       clear: !!clear, effects: effectsOf(s),
     };
-    paths('draw', { node: r.node, draw: draw });
+  }
+  function pathDraw(r, commands, rule, stroking, clear, transform) {
+    paths('draw', { node: r.node, draw: drawRecord(r, commands, rule, stroking, clear, transform) });
   }
   function rectCommands(m, x, y, w, h) {
     var p = newPath();
@@ -959,7 +961,7 @@
     });
     return ctx;
   };
-  g.__morva_canvas2dInternals = { record: rec, native2d: native2d, paths: paths, proto: proto, pathDraw: pathDraw,
+  g.__morva_canvas2dInternals = { record: rec, native2d: native2d, paths: paths, proto: proto, pathDraw: pathDraw, drawRecord: drawRecord,
     effectsOf: effectsOf, imageSourceOf: imageSourceOf, mapCommand: mapCommand, product: product,
     singular: singular, needs: needs, numbers: numbers, finite: finite, domError: domError,
     fontSizeOf: fontSizeOf, computedValue: computedValue, parseColor: parseColor, computedColor: computedColor, commandsOf: commandsOf,
