@@ -110,9 +110,26 @@
     } catch (e) { /* no style for a detached canvas */ }
     return 'black';
   }
+  // The two forms pages write most, opaque hex and integer rgb(), read here as the colour native reads them
+  // (every channel its byte / 255): a style set per fillRect would otherwise cost a native call and a parse.
+  var HEX_COLOUR = /^#([0-9a-f]{3}|[0-9a-f]{6})$/i;
+  var RGB_COLOUR = /^rgba?\((\d{1,3}), ?(\d{1,3}), ?(\d{1,3})\)$/i;
+  function quickColor(text) {
+    var m = HEX_COLOUR.exec(text);
+    if (m) {
+      var hex = m[1].length === 3 ? m[1][0] + m[1][0] + m[1][1] + m[1][1] + m[1][2] + m[1][2] : m[1];
+      var n = parseInt(hex, 16);
+      return [(n >> 16) / 255, ((n >> 8) & 255) / 255, (n & 255) / 255, 1];
+    }
+    m = RGB_COLOUR.exec(text);
+    if (m && +m[1] <= 255 && +m[2] <= 255 && +m[3] <= 255) return [m[1] / 255, m[2] / 255, m[3] / 255, 1];
+    return null;
+  }
   // [r, g, b, a] in 0..1, or null.
   function parseColor(value, canvas) {
     var text = String(value);
+    var quick = quickColor(text);
+    if (quick) return quick;
     if (/^\s*currentcolor\s*$/i.test(text)) text = canvas ? computedColor(canvas) : 'black';
     return JSON.parse(g.__morva_canvasColor(text));
   }
