@@ -25,8 +25,8 @@ struct CanvasBitmap {
   // The largest pixel buffer a canvas may hold: 64 MiB (4096 × 4096 pixels).
   static constexpr std::uint64_t kMaxBytes = 0x4000000;
 
-  // width × height × 4, rows packed: all a canvas keeps (coverage goes through the rasteriser's shared masks).
-  std::vector<std::uint8_t> pixels;
+  std::vector<std::uint8_t> pixels;  // width × height × 4, rows packed
+  std::vector<std::uint8_t> mask;    // width × height coverage bytes
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   bool alpha = true;  // false: an opaque canvas, starting opaque black
