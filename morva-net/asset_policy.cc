@@ -308,7 +308,10 @@ class NetworkSequence {
     out.status = static_cast<std::uint16_t>(response.status);
     out.status_text = reason_phrase(response.status);
     out.redirected = redirected_;
-    const bool opaque = opaque_ && request_.kind != "image";
+    // Images and media play across origins without CORS: their bytes reach the decoder, never the script, and the
+    // response stays not origin-clean so that a canvas drawing them is tainted.
+    const bool embedded = request_.kind == "image" || request_.kind == "media-source";
+    const bool opaque = opaque_ && !embedded;
     if (!cross_origin) {
       out.type = "basic";
     } else if (opaque) {

@@ -117,7 +117,8 @@ AssetOutcome prepare_media(const JobWork& work) {
   if (!path) return fail("NotReadableError: " + path.error().one_line());
   return MediaSourceData{.file_path = *path,
                          .owned_file = std::make_shared<const OwnedTempFile>(*path),
-                         .byte_length = response->body.size()};
+                         .byte_length = response->body.size(),
+                         .origin_clean = response->origin_clean};
 }
 
 AssetOutcome run_job(const JobWork& work) {

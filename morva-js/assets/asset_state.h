@@ -75,6 +75,9 @@ struct MediaSourceData {
   bool streaming = false;
   // Bound to a media element: its pictures change and it must be repainted as they come.
   bool frame_invalidation = false;
+  // The pictures may be read back by the page (a canvas drawing them stays readable): the bytes came from the
+  // page's origin or passed CORS, or the source is the page's own capture.
+  bool origin_clean = false;
 };
 
 // What a finished job hands back: an error text ("Name: message"), a ready JSON value (as text), a decoded image

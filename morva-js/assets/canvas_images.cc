@@ -8,6 +8,7 @@
 
 #include "morva-js/assets/pixel_colors.h"
 #include "morva-js/dom_shim/canvas/canvas_state.h"
+#include "morva-js/media/media_host.h"
 
 namespace morva::js {
 
@@ -55,6 +56,46 @@ ResolvedImageAnswer resolve_canvas(CanvasRealmState& state, const json& canvas, 
       static_cast<std::uint32_t>(*width), static_cast<std::uint32_t>(*height), true);
   if (!blank) return "QuotaExceededError";
   return from_bitmap(blank->snapshot(), true);
+}
+
+// The video's current picture. The media host is borrowed only to take the frame, which comes back as a copy.
+ResolvedImageAnswer resolve_video(const CanvasRealmState& state, const std::string& media_id,
+                                  const ImageSourceBudget& budget) {
+  if (!state.video_frames) return "InvalidStateError";
+  const std::optional<VideoFrame> frame = state.video_frames(media_id);
+  if (!frame) return "InvalidStateError";
+  const auto checked = check_source_budget(budget, frame->width, frame->height);
+  if (const auto* refused = std::get_if<std::string_view>(&checked)) return *refused;
+  if (frame->format != PixelFormat::BGRA8 && frame->format != PixelFormat::RGBA8) return "NotSupportedError";
+  const std::uint64_t row_bytes = static_cast<std::uint64_t>(frame->width) * 4;
+  if (frame->stride < row_bytes || frame->data.size() < static_cast<std::uint64_t>(frame->stride) * frame->height) {
+    return "InvalidStateError";
+  }
+  // Rows packed tightly in red, green, blue, alpha order.
+  auto bytes = std::make_shared<std::vector<std::uint8_t>>(row_bytes * frame->height);
+  const bool swap = frame->format == PixelFormat::BGRA8;
+  for (std::uint32_t y = 0; y < frame->height; ++y) {
+    const std::uint8_t* from = frame->data.data() + static_cast<std::size_t>(y) * frame->stride;
+    std::uint8_t* to = bytes->data() + static_cast<std::size_t>(y) * row_bytes;
+    std::copy_n(from, row_bytes, to);
+    if (swap) {
+      for (std::uint64_t i = 0; i < row_bytes; i += 4) std::swap(to[i], to[i + 2]);
+    }
+  }
+  // A video the asset host did not register (played from its URL, or a page without assets) taints.
+  bool origin_clean = false;
+  if (state.asset_host) {
+    const AssetState& assets = *state.asset_host->borrow();
+    if (const auto at = assets.registered_media_sources.find(media_id); at != assets.registered_media_sources.end()) {
+      origin_clean = at->second.origin_clean;
+    }
+  }
+  return finish_image_source(RgbaBitmap{.color_space = "srgb",
+                                        .pixels = std::move(bytes),
+                                        .width = frame->width,
+                                        .height = frame->height,
+                                        .premultiplied = false,
+                                        .origin_clean = origin_clean});
 }
 
 ResolvedImageAnswer resolve_image(const CanvasRealmState& state, std::uint64_t token,
@@ -128,8 +169,7 @@ ResolvedImageAnswer resolve_canvas_image_source(CanvasRealmState& state, const j
     return resolve_canvas(state, *canvas, budget);
   }
   if (const json* video = request_member(source, "video"); video != nullptr && video->is_string()) {
-    // The page has no video frame source to read pictures from.
-    return "InvalidStateError";
+    return resolve_video(state, video->get_ref<const std::string&>(), budget);
   }
   if (const std::optional<std::uint64_t> token = non_negative_integer(request_member(source, "image"))) {
     return resolve_image(state, *token, budget);

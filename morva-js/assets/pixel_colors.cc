@@ -125,11 +125,42 @@ std::uint16_t float_to_half(double value) {
   return static_cast<std::uint16_t>(sign | static_cast<std::uint16_t>((biased - 1 + 15) << 10) | mantissa);
 }
 
+namespace {
+
+// Every premultiplied channel of 8-bit sRGB by alpha, as the general loop below computes it.
+const std::array<std::array<std::uint8_t, 256>, 256>& premultiply_table() {
+  static const auto table = [] {
+    std::array<std::array<std::uint8_t, 256>, 256> out{};
+    for (std::size_t a = 0; a < 256; ++a) {
+      for (std::size_t c = 0; c < 256; ++c) {
+        out[a][c] = to_byte(clamp_unit(c / 255.0) * clamp_unit(a / 255.0) * 255.0);
+      }
+    }
+    return out;
+  }();
+  return table;
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> convert_pixel_colors(std::span<const std::uint8_t> pixels, std::string_view color_space,
                                                bool half_float, bool apply_alpha) {
   const std::size_t stride = half_float ? 8 : 4;
   const std::size_t count = pixels.size() / stride;
   std::vector<std::uint8_t> out(count * 4);
+  // 8-bit sRGB needs no conversion, only its alpha applied: a table of the products.
+  if (!half_float && color_space == "srgb") {
+    const auto& table = premultiply_table();
+    for (std::size_t p = 0; p < count * 4; p += 4) {
+      const std::uint8_t a = apply_alpha ? pixels[p + 3] : 255;
+      const auto& row = table[a];
+      out[p] = row[pixels[p]];
+      out[p + 1] = row[pixels[p + 1]];
+      out[p + 2] = row[pixels[p + 2]];
+      out[p + 3] = a;
+    }
+    return out;
+  }
   for (std::size_t p = 0; p < count; ++p) {
     std::array<double, 4> channel{};
     for (std::size_t c = 0; c < 4; ++c) {

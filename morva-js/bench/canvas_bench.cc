@@ -1,6 +1,8 @@
-// The page's 2D canvas from script, as a page draws: 10,000 fillRect of 10 x 10 each in a colour of its own, and
-// 1,000 filled arcs of radius 10, each run ending in getImageData(0, 0, 1, 1) so that every draw is finished.
-// The canvas is 300 x 150 on a live page with the whole DOM shim; the time is the script turn's.
+// The page's 2D canvas from script, as a page draws: 10,000 fillRect of 10 x 10 each in a colour of its own,
+// 1,000 filled arcs of radius 10, 1,000 fillText of 16px text, 200 drawImage of a 256 x 256 canvas scaled, and
+// get/putImageData of a whole 1,000 x 1,000 canvas ten times, each run ending in getImageData(0, 0, 1, 1) so that
+// every draw is finished. The canvas is 300 x 150 on a live page with the whole DOM shim; the time is the script
+// turn's.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -18,7 +20,7 @@ namespace {
 
 struct CanvasPage {
   CanvasPage() {
-    web::BuiltDocument built = web::build_view_document("<body><canvas id=c></canvas></body>", web::FetchedTexts{});
+    web::BuiltDocument built = web::build_view_document("<body><canvas id=c></canvas><canvas id=big width=1000 height=1000></canvas></body>", web::FetchedTexts{});
     document = base::SharedCell<web::ViewDocument>::make(std::move(built.document));
     auto forms = base::SharedCell<web::FormControlStates>::make(std::move(built.form_controls));
     auto layer = base::SharedCell<web::RuntimeMutationLayer>::make(
@@ -38,7 +40,13 @@ struct CanvasPage {
     if (!installed) std::abort();
     attach_canvas_document(*installed->canvas_realm.borrow_mut(), document);
     engine = std::make_unique<ScriptEngine>(std::move(*made));
-    if (!eval_script(engine->realm(), "globalThis.ctx = document.getElementById('c').getContext('2d');")) {
+    if (!eval_script(engine->realm(),
+                     "globalThis.ctx = document.getElementById('c').getContext('2d');"
+                     "globalThis.big = document.getElementById('big').getContext('2d');"
+                     "big.fillStyle = '#369'; big.fillRect(0, 0, 1000, 1000);"
+                     "globalThis.picture = document.createElement('canvas'); picture.width = picture.height = 256;"
+                     "(function (p) { p.fillStyle = '#c00'; p.fillRect(0, 0, 256, 256); p.fillStyle = '#0c0';"
+                     " p.fillRect(0, 0, 128, 128); p.fillRect(128, 128, 128, 128); })(picture.getContext('2d'));")) {
       std::abort();
     }
   }
@@ -78,6 +86,26 @@ void BM_ArcFills(benchmark::State& state) {
              1'000);
 }
 BENCHMARK(BM_ArcFills)->Unit(benchmark::kMillisecond);
+
+void BM_FillTexts(benchmark::State& state) {
+  page().run(state,
+             "ctx.font = '16px sans-serif'; ctx.fillText('Canvas text ' + i, (i * 13) % 280, 16 + (i * 29) % 130);",
+             1'000);
+}
+BENCHMARK(BM_FillTexts)->Unit(benchmark::kMillisecond);
+
+void BM_DrawImagesScaled(benchmark::State& state) {
+  page().run(state,
+             "const side = 100 + (i * 7) % 200;"
+             " ctx.drawImage(picture, (i * 13) % 200, (i * 29) % 100, side, side);",
+             200);
+}
+BENCHMARK(BM_DrawImagesScaled)->Unit(benchmark::kMillisecond);
+
+void BM_PixelRoundTrips(benchmark::State& state) {
+  page().run(state, "const pixels = big.getImageData(0, 0, 1000, 1000); big.putImageData(pixels, 0, 0);", 10);
+}
+BENCHMARK(BM_PixelRoundTrips)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace morva::js

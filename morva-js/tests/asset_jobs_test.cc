@@ -279,6 +279,36 @@ TEST(MediaSources, FilesLiveInThePrivateCacheAndGoWithTheReset) {
   fs::remove(folder);
 }
 
+TEST(MediaSources, ARetainedSourceKeepsWhetherItsPicturesMayBeReadBack) {
+  LoopbackServer server([](const SeenRequest& request) {
+    if (request.path == "/shared.mp4") return Reply{200, {{"Access-Control-Allow-Origin", "*"}}, "shared bytes"};
+    return Reply{200, {{"Content-Type", "video/mp4"}}, "media bytes"};
+  });
+  const auto retained_clean = [](ScriptEngine& engine) {
+    auto assets = engine.assets.borrow();
+    EXPECT_EQ(assets->retained_media_sources.size(), 1u);
+    return !assets->retained_media_sources.empty() && assets->retained_media_sources.begin()->second.origin_clean;
+  };
+  const struct {
+    const char* what;
+    std::string page;
+    std::string request;
+    bool clean;
+  } cases[] = {
+      {"same origin", server.url("/"), "url: '" + server.url("/clip.mp4") + "'", true},
+      {"another origin, no CORS", "http://localhost:" + std::to_string(server.port()) + "/",
+       "url: '" + server.url("/clip.mp4") + "', mode: 'no-cors'", false},
+      {"another origin that allows it", "http://localhost:" + std::to_string(server.port()) + "/",
+       "url: '" + server.url("/shared.mp4") + "', mode: 'cors', credentials: 'omit'", true},
+  };
+  for (const auto& c : cases) {
+    ScriptEngine engine = make_engine(c.page);
+    start(engine, "video", "{kind: 'media-source', " + c.request + "}");
+    EXPECT_EQ(settle(engine, "video").substr(0, 17), R"(ok {"mediaToken":)") << c.what;
+    EXPECT_EQ(retained_clean(engine), c.clean) << c.what;
+  }
+}
+
 TEST(MediaSources, ExtensionsOfTheUrlPath) {
   EXPECT_EQ(media_extension("https://a.test/v/clip.MKV?x=1"), "MKV");
   EXPECT_EQ(media_extension("https://a.test/v/clip"), "mp4");

@@ -52,5 +52,19 @@ TEST(CanvasColorTest, ThePageGetsTheNativeWithTheShim) {
   EXPECT_EQ(testing::run(engine, "__morva_canvasColor()"), "null");
 }
 
+// The script reads the common forms itself; whatever it reads, it reads as the native does.
+TEST(CanvasColorTest, TheScriptsOwnReadingAgreesWithTheNative) {
+  ScriptEngine engine = testing::make_engine();
+  ASSERT_TRUE(install_dom_shim(engine.realm(), DomShimInputs{}, {}));
+  for (const char* text : {"#0f8", "#00FF80", "#123456", "rgb(1,2,3)", "RGB(255, 0, 128)", "rgba(10,20,30)",
+                           "rgb(010,0,0)", "rgb(256,0,0)", "rgb(999,0,0)", "#1234", "#12345678", "rgb(1, 2, 3, 0.5)",
+                           "rgb( 1,2,3)", "rgb(1.5,2,3)", "rgb(-1,2,3)", "rgb(1,2,3) ", "red"}) {
+    const std::string quoted = std::string("'") + text + "'";
+    const std::string script = testing::run(engine, "JSON.stringify(__morva_canvas2dInternals.parseColor(" + quoted + "))");
+    EXPECT_FALSE(script.starts_with("error")) << script;
+    EXPECT_EQ(script, testing::run(engine, "JSON.stringify(JSON.parse(__morva_canvasColor(" + quoted + ")))")) << text;
+  }
+}
+
 }  // namespace
 }  // namespace morva::js

@@ -11,6 +11,8 @@
 #include "morva-js/assets/asset_jobs.h"
 #include "morva-js/assets/canvas_images.h"
 #include "morva-js/dom_shim/canvas/canvas_state.h"
+#include "morva-js/media/media_host_factory.h"
+#include "morva-js/tests/null_media_host.h"
 
 namespace morva::js {
 namespace {
@@ -115,7 +117,7 @@ TEST(CanvasImageSources, CanvasesResolveFromTheirSurfaceOrAsBlankPictures) {
       {R"({"canvas":{"id":5,"width":2,"height":1}})", "TypeError"},
       {R"({"canvas":{"id":"5","width":0,"height":1}})", "InvalidStateError"},
       {R"({"canvas":{"id":"5","width":2,"height":1,"mode":"webgpu"}})", "InvalidStateError"},
-      {R"({"video":"3"})", "InvalidStateError"},
+      {R"({"video":"3"})", "InvalidStateError"},  // the page has no media host
       {R"({"image":8})", "InvalidStateError"},
       {R"({"image":-1})", "TypeError"},
       {R"({})", "TypeError"},
@@ -141,6 +143,68 @@ TEST(CanvasImageSources, DecodedImagesKeepTheirOrigin) {
   // Without an asset host no image resolves.
   CanvasRealm bare;
   EXPECT_EQ(error_of(resolve_canvas_image_source(*canvas_state(bare), Json::parse(R"({"image":7})"))),
+            "InvalidStateError");
+}
+
+TEST(CanvasImageSources, VideoFramesBecomePremultipliedRgbaWithTheRegisteredOrigin) {
+  // Two pixels a row, one of padding: red at half alpha, then opaque blue.
+  const VideoFrame rgba{.data = {255, 0, 0, 128, 0, 0, 255, 255, 9, 9, 9, 9},
+                        .width = 2, .height = 1, .stride = 12, .format = PixelFormat::RGBA8};
+  VideoFrame bgra = rgba;
+  bgra.data = {0, 0, 255, 128, 255, 0, 0, 255, 9, 9, 9, 9};
+  bgra.format = PixelFormat::BGRA8;
+  const std::vector<std::uint8_t> expected{128, 0, 0, 128, 0, 0, 255, 255};
+  const auto resolve = [](RealmWithAssets& page, std::optional<VideoFrame> frame) {
+    attach_canvas_video_frames(*page.realm.borrow_mut(),
+                               SharedMediaHost::make(std::make_unique<testing::OneFrameMediaHost>(std::move(frame))));
+    return resolve_canvas_image_source(page.state(), Json::parse(R"({"video":"12"})"));
+  };
+  for (const VideoFrame& frame : {rgba, bgra}) {
+    RealmWithAssets page;
+    const ResolvedImageAnswer answer = resolve(page, frame);
+    ASSERT_TRUE(std::holds_alternative<ResolvedImageSource>(answer)) << error_of(answer);
+    const ResolvedImageSource& resolved = std::get<ResolvedImageSource>(answer);
+    EXPECT_EQ(*resolved.pixels, expected);
+    EXPECT_EQ(resolved.width, 2u);
+    // The asset host never registered media "12": reading it back is refused.
+    EXPECT_FALSE(resolved.origin_clean);
+  }
+
+  const auto with = [&rgba](auto change) {
+    VideoFrame frame = rgba;
+    change(frame);
+    return frame;
+  };
+  const struct {
+    const char* what;
+    std::optional<VideoFrame> frame;
+    const char* error;
+  } refused[] = {
+      {"no current frame", std::nullopt, "InvalidStateError"},
+      {"planar pixels", with([](VideoFrame& f) { f.format = PixelFormat::I420; }), "NotSupportedError"},
+      {"three bytes a pixel", with([](VideoFrame& f) { f.format = PixelFormat::RGB8; }), "NotSupportedError"},
+      {"a row shorter than its pixels", with([](VideoFrame& f) { f.stride = 7; }), "InvalidStateError"},
+      {"a byte short", with([](VideoFrame& f) { f.data.resize(11); }), "InvalidStateError"},
+      {"no pixels wide", with([](VideoFrame& f) { f.width = 0; }), "InvalidStateError"},
+  };
+  for (const auto& c : refused) {
+    RealmWithAssets page;
+    EXPECT_EQ(error_of(resolve(page, c.frame)), c.error) << c.what;
+  }
+
+  // Exactly stride × height bytes is enough; a registered same-origin source stays readable.
+  RealmWithAssets page;
+  page.assets.borrow_mut()->registered_media_sources["12"] = MediaSourceData{.origin_clean = true};
+  const ResolvedImageAnswer tight = resolve(page, with([](VideoFrame& f) { f.stride = 8; f.data.resize(8); }));
+  ASSERT_TRUE(std::holds_alternative<ResolvedImageSource>(tight)) << error_of(tight);
+  EXPECT_TRUE(std::get<ResolvedImageSource>(tight).origin_clean);
+  EXPECT_EQ(*std::get<ResolvedImageSource>(tight).pixels, expected);
+
+  // A host another caller holds gives no frame rather than a conflicting borrow.
+  const SharedMediaHost busy = SharedMediaHost::make(std::make_unique<testing::OneFrameMediaHost>(rgba));
+  attach_canvas_video_frames(*page.realm.borrow_mut(), busy);
+  const auto held = busy.borrow_mut();
+  EXPECT_EQ(error_of(resolve_canvas_image_source(page.state(), Json::parse(R"({"video":"12"})"))),
             "InvalidStateError");
 }
 

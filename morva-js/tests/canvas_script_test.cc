@@ -10,6 +10,8 @@
 #include "morva-base/json/text.h"
 #include "morva-js/dom_shim/canvas/canvas_state.h"
 #include "morva-js/tests/live_page_fixture.h"
+#include "morva-js/media/media_host_factory.h"
+#include "morva-js/tests/null_media_host.h"
 
 namespace morva::js {
 namespace {
@@ -85,6 +87,9 @@ TEST(CanvasContextScript, DrawingStateSettersAndTheStateStack) {
       {"ctx.setLineDash([5, -1])", "ctx.getLineDash()", "[]"},
       {"ctx.setLineDash([5])", "ctx.getLineDash()", "[5,5]"},
       {"ctx.font = 'bold 2em \"Times New Roman\"'", "ctx.font", "\"bold 32px \\\"Times New Roman\\\"\""},
+      // A canvas outside the document has no style: its relative sizes are of the default 10px font.
+      {"var d = document.createElement('canvas').getContext('2d'); d.font = '1.5em serif'", "d.font",
+       "\"15px serif\""},
       {"ctx.font = '12px serif'; ctx.font = 'twelve serif'", "ctx.font", "\"12px serif\""},
       {"ctx.font = 'italic 20px SERIF, \"SERIF\"'", "ctx.font", "\"italic 20px serif, SERIF\""},
       {"ctx.translate(5, 0); ctx.scale(2, 3)", "[ctx.getTransform().a, ctx.getTransform().d, ctx.getTransform().e]",
@@ -221,6 +226,37 @@ TEST(CanvasContextScript, AssigningATaintedPatternTaintsTheCanvas) {
   EXPECT_EQ(page.js("ctx.fillStyle = pattern", "ctx.getImageData(0, 0, 1, 1)"),
             "\"threw SecurityError: Canvas pixel operation failed\"");
   EXPECT_EQ(page.js("", "canvas.toDataURL()"), "\"threw SecurityError: Canvas export denied\"");
+}
+
+TEST(CanvasContextScript, VideoFramesDrawAndTaintUnlessTheirSourceIsRegisteredClean) {
+  ScriptPage page("<body><canvas id=c width=10 height=10></canvas><video id=v></video></body>");
+  attach_canvas_asset_host(page.shim_handles.canvas_realm, page.engine.assets);
+  attach_canvas_video_frames(
+      *page.shim_handles.canvas_realm.borrow_mut(),
+      SharedMediaHost::make(std::make_unique<testing::OneFrameMediaHost>(VideoFrame{
+          .data = std::vector<std::uint8_t>(4 * 4 * 4, 0x80), .width = 4, .height = 4, .stride = 16})));
+  const std::string video = "var v = document.getElementById('v')";
+  // A video without a current picture yet draws nothing and taints nothing.
+  EXPECT_EQ(page.js(video + "; ctx.drawImage(v, 0, 0)", "Array.from(ctx.getImageData(1, 1, 1, 1).data)"),
+            "[0,0,0,0]");
+  // Its picture once it has one; played from a source the page's assets did not vouch for, it taints.
+  EXPECT_EQ(page.js(video + "; v.readyState = 2; ctx.drawImage(v, 0, 0, 2, 2)", "ctx.getImageData(1, 1, 1, 1)"),
+            "\"threw SecurityError: Canvas pixel operation failed\"");
+  EXPECT_EQ(page.js("", "canvas.toDataURL()"), "\"threw SecurityError: Canvas export denied\"");
+  // The same for a pattern of it, on assignment.
+  EXPECT_EQ(page.js(video + "; var d = document.createElement('canvas'), dx = d.getContext('2d');"
+                            "dx.fillStyle = dx.createPattern(v, 'repeat')",
+                    "dx.getImageData(0, 0, 1, 1)"),
+            "\"threw SecurityError: Canvas pixel operation failed\"");
+
+  const std::string media_id = page.js(video, "v.__morva_media_id");
+  ASSERT_NE(media_id, "null");
+  page.engine.assets.borrow_mut()->registered_media_sources[base::json::Json::parse(media_id).get<std::string>()] =
+      MediaSourceData{.origin_clean = true};
+  EXPECT_EQ(page.js(video + "; var e = document.createElement('canvas'), ex = e.getContext('2d');"
+                            "ex.drawImage(v, 0, 0)",
+                    "Array.from(ex.getImageData(3, 3, 1, 1).data)"),
+            "[128,128,128,128]");
 }
 
 TEST(CanvasContextScript, FilterChains) {

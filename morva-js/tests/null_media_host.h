@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "morva-js/media/media_host.h"
@@ -37,6 +38,16 @@ class NullMediaHost : public MediaHost {
   MediaResult<void> set_media_loop(std::string_view, bool) override { return {}; }
   MediaResult<void> set_media_playback_rate(std::string_view, double) override { return {}; }
   MediaResult<void> set_media_volume(std::string_view, double) override { return {}; }
+};
+
+// A media host whose every element shows the same picture (or none).
+class OneFrameMediaHost : public NullMediaHost {
+ public:
+  explicit OneFrameMediaHost(std::optional<VideoFrame> frame) : frame_(std::move(frame)) {}
+  MediaResult<std::optional<VideoFrame>> media_frame(std::string_view) override { return frame_; }
+
+ private:
+  std::optional<VideoFrame> frame_;
 };
 
 }  // namespace morva::js::testing

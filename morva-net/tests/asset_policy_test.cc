@@ -61,6 +61,11 @@ TEST(AssetNetwork, NoCorsAnswersAreOpaqueAndImagesStayReadable) {
   EXPECT_EQ(image->type, "basic");
   EXPECT_FALSE(image->origin_clean);  // its pixels still taint a canvas
   EXPECT_EQ(image->body, "secret");
+  // A video plays the same way.
+  const auto media = load(transport, {.url = server.url("/x"), .mode = "no-cors", .kind = "media-source"});
+  ASSERT_TRUE(media);
+  EXPECT_FALSE(media->origin_clean);
+  EXPECT_EQ(media->body, "secret");
   // Without any grant, a cors request is refused.
   EXPECT_EQ(load(transport, {.url = server.url("/x")}).error(), "TypeError: invalid CORS allow-origin header");
 }

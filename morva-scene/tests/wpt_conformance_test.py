@@ -2,10 +2,10 @@
 """The web-platform-tests set in the engine, held to its floor: scripts/run-wpt over the whole set, and a failure
 when fewer subtests pass than the floor file says (the figure of the last landing; raise it as the engine improves,
 never lower it). With --every, the named pages (the project's own, whose expectations are all PASS) must pass every
-subtest, with no page crashed or timed out.
+subtest, with no page crashed or timed out. With --set DIR, DIR is run in place of the shared set (the canvas set).
 
-    wpt_conformance_test.py RUN_WPT BUILD FLOOR_FILE [JOBS]
-    wpt_conformance_test.py --every RUN_WPT BUILD JOBS PAGES...
+    wpt_conformance_test.py [--set DIR] RUN_WPT BUILD FLOOR_FILE [JOBS]
+    wpt_conformance_test.py [--set DIR] --every RUN_WPT BUILD JOBS PAGES...
 """
 
 import re
@@ -25,10 +25,11 @@ def read_floor(path):
     raise ValueError(f"{path} holds no floor")
 
 
-def run(run_wpt, build, jobs, pages):
+def run(run_wpt, build, jobs, pages, chosen_set=None):
     """run-wpt's last line as (passed, subtests, pages, crashed, timed out), or None when it failed."""
-    result = subprocess.run([sys.executable, run_wpt, "--build", build, "--jobs", jobs, *pages], capture_output=True,
-                            text=True)
+    options = ["--set", chosen_set] if chosen_set else []
+    result = subprocess.run([sys.executable, run_wpt, "--build", build, "--jobs", jobs, *options, *pages],
+                            capture_output=True, text=True)
     sys.stdout.write(result.stdout)
     sys.stderr.write(result.stderr)
     lines = result.stdout.strip().splitlines()
@@ -39,8 +40,8 @@ def run(run_wpt, build, jobs, pages):
     return tuple(int(number) for number in found.groups())
 
 
-def every(run_wpt, build, jobs, pages):
-    figures = run(run_wpt, build, jobs, pages)
+def every(run_wpt, build, jobs, pages, chosen_set):
+    figures = run(run_wpt, build, jobs, pages, chosen_set)
     if figures is None:
         return 1
     passed, subtests, count, crashed, timed_out = figures
@@ -52,13 +53,17 @@ def every(run_wpt, build, jobs, pages):
 
 
 def main():
-    if sys.argv[1:2] == ["--every"]:
-        run_wpt, build, jobs, *pages = sys.argv[2:]
-        return every(run_wpt, build, jobs, pages)
-    run_wpt, build, floor_file = sys.argv[1:4]
-    jobs = sys.argv[4] if len(sys.argv) > 4 else "4"
+    arguments = sys.argv[1:]
+    chosen_set = None
+    if arguments[:1] == ["--set"]:
+        chosen_set, arguments = arguments[1], arguments[2:]
+    if arguments[:1] == ["--every"]:
+        run_wpt, build, jobs, *pages = arguments[1:]
+        return every(run_wpt, build, jobs, pages, chosen_set)
+    run_wpt, build, floor_file = arguments[:3]
+    jobs = arguments[3] if len(arguments) > 3 else "4"
     floor = read_floor(floor_file)
-    figures = run(run_wpt, build, jobs, [])
+    figures = run(run_wpt, build, jobs, [], chosen_set)
     if figures is None:
         return 1
     passed = figures[0]

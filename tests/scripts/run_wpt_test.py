@@ -36,7 +36,7 @@ url = sys.argv[1]
 urllib.request.urlopen(url).read()
 if not os.path.isfile(os.environ.get("MORVA_EXTRA_ROOT_CERT", "")):
     sys.exit(4)
-if json.loads(os.environ["MORVA_WPT_HOST_RESOLUTION"]) != {"127.0.0.1": "127.0.0.1"}:
+if json.loads(os.environ["MORVA_WPT_HOST_RESOLUTION"]) != {"127.0.0.1": "127.0.0.1", "localhost": "127.0.0.1"}:
     sys.exit(4)
 report = os.environ["MORVA_WPT_REPORT"]
 name = url.rsplit("/", 1)[1]
@@ -117,6 +117,18 @@ class RunWpt(unittest.TestCase):
         finally:
             run_wpt.SET, run_wpt.HARNESS_TIMEOUT_S, run_wpt.MARGIN_S, sys.argv = saved
         return output.getvalue().splitlines()
+
+    def test_canvas_pages_are_counted_by_their_folder_hand_written_ones_with_the_generated(self):
+        cases = {
+            "html/canvas/element/path-objects/2d.path.arc.angle.1.html": "canvas/path-objects",
+            "html/canvas/element/manual/drawing-images-to-the-canvas/drawimage_canvas.html":
+                "canvas/drawing-images-to-the-canvas",
+            "html/canvas/element/stray.html": "canvas",
+            "morva/html/canvas/taint.html": "morva/html/canvas",
+            "dom/nodes/Node-cloneNode.html": "dom/nodes",
+        }
+        for rel, area in cases.items():
+            self.assertEqual(run_wpt.area_of(rel), area, rel)
 
     def test_the_whole_set_scores_reported_pages_and_counts_crashed_and_timed_out_ones_failed(self):
         started = time.monotonic()

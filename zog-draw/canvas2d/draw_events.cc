@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -349,6 +350,69 @@ class DrawEvents {
   bool done_ = false;
 };
 
+// The commands of a leading "path" member, read straight from the text, and where its array ends. The script sends
+// every draw with its path first and without white space, and the path is most of a draw's text (an arc is 17
+// commands of up to 7 numbers), which the parser's number reading makes slow. Any other form answers none.
+struct LeadingPath {
+  PathCommands commands;
+  std::size_t end = 0;
+};
+
+class LeadingPathReader {
+ public:
+  explicit LeadingPathReader(std::string_view text) : text_(text) {}
+
+  std::optional<LeadingPath> read() {
+    constexpr std::string_view kLead = R"({"path":[)";
+    if (!text_.starts_with(kLead)) return std::nullopt;
+    at_ = kLead.size();
+    LeadingPath out;
+    if (take(']')) return finish(std::move(out));
+    do {
+      if (!take('[')) return std::nullopt;
+      PathCommand& command = out.commands.emplace_back();
+      if (!take(']')) {
+        do {
+          if (!number(command.emplace_back())) return std::nullopt;
+        } while (take(','));
+        if (!take(']')) return std::nullopt;
+      }
+    } while (take(','));
+    if (!take(']')) return std::nullopt;
+    return finish(std::move(out));
+  }
+
+ private:
+  LeadingPath finish(LeadingPath out) const {
+    out.end = at_;
+    return out;
+  }
+  bool take(char c) {
+    if (at_ >= text_.size() || text_[at_] != c) return false;
+    ++at_;
+    return true;
+  }
+  // A JSON number: from_chars would also take "inf", "nan" and leading zeros, which are not JSON.
+  bool number(double& out) {
+    if (at_ >= text_.size()) return false;
+    const char first = text_[at_];
+    const char second = at_ + 1 < text_.size() ? text_[at_ + 1] : '\0';
+    const bool digit_follows = first == '-' ? second >= '0' && second <= '9' : first >= '0' && first <= '9';
+    if (!digit_follows) return false;
+    const char lead = first == '-' ? second : first;
+    const std::size_t after_lead = at_ + (first == '-' ? 2 : 1);
+    if (lead == '0' && after_lead < text_.size() && text_[after_lead] >= '0' && text_[after_lead] <= '9') return false;
+    const char* begin = text_.data() + at_;
+    const auto [end, error] = std::from_chars(begin, text_.data() + text_.size(), out);
+    if (error != std::errc{}) return false;
+    at_ += static_cast<std::size_t>(end - begin);
+    return true;
+  }
+
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
 }  // namespace
 
 std::optional<Draw> read_draw_events(std::string_view text) {
@@ -360,6 +424,15 @@ std::optional<Draw> read_draw_events(std::string_view text) {
 }
 
 morva::base::Result<Draw> read_draw_text(std::string_view text) {
+  // The path read on its own, the rest of the draw by the parser's events with an empty path in its place.
+  if (std::optional<LeadingPath> lead = LeadingPathReader(text).read()) {
+    std::string rest = R"({"path":[])";
+    rest.append(text.substr(lead->end));
+    if (std::optional<Draw> draw = read_draw_events(rest)) {
+      draw->path = std::move(lead->commands);
+      return std::move(*draw);
+    }
+  }
   if (std::optional<Draw> draw = read_draw_events(text)) return std::move(*draw);
   MORVA_TRY_ASSIGN(const Json value, morva::base::json::parse_json_text(text));
   return read_draw(value);

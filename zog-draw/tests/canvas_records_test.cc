@@ -204,5 +204,40 @@ TEST(CanvasDrawText, UnusualFormsGoThroughTheTree) {
   }
 }
 
+// The script's own compact text, whose leading path is read apart from the rest: every form answers as the tree.
+TEST(CanvasDrawText, ALeadingPathReadsAsTheTreeReadsIt) {
+  const std::string rest =
+      R"("rule":"nonzero","transform":[1,0,0,1,0,0],"clips":[],"paint":{"kind":"solid","color":[1,0,0,1]},)"
+      R"("alpha":1,"clear":false})";
+  const char* paths[] = {
+      R"([[0,60,50],[3,60,51.313179731281146,59.74135772143359,52.61350162611656,59.2388396457,53.82672732245021],[4]])",
+      R"([])",
+      R"([[]])",
+      R"([[0,-0,1e-7],[1,-3,12.5E+2],[2,0.5,-0.25,1,2]])",
+      R"([[0,01,2]])",       // not JSON: a leading zero
+      R"([[0,inf,2]])",      // not JSON
+      R"([[0,-,2]])",
+      R"([[0,1,2],])",
+      R"([[0,1,2]]x)",
+      R"([[0,"1",2]])",      // a text where a number goes
+      R"([[0,1,2]],"path":[[0,5,6]])",  // given twice: the later one holds
+      R"([[0,1e400,2]])",
+  };
+  for (const char* path : paths) {
+    const std::string text = std::string(R"({"path":)") + path + "," + rest;
+    const auto read = read_draw_text(text);
+    const Json tree = Json::parse(text, nullptr, false);
+    if (tree.is_discarded()) {
+      EXPECT_FALSE(read) << text;
+      continue;
+    }
+    const auto expected = read_draw(tree);
+    ASSERT_EQ(read.has_value(), expected.has_value()) << text;
+    if (read) {
+      EXPECT_EQ(*read, *expected) << text;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zog::draw::canvas2d

@@ -110,9 +110,26 @@
     } catch (e) { /* no style for a detached canvas */ }
     return 'black';
   }
+  // The two forms pages write most, opaque hex and integer rgb(), read here as the colour native reads them
+  // (every channel its byte / 255): a style set per fillRect would otherwise cost a native call and a parse.
+  var HEX_COLOUR = /^#([0-9a-f]{3}|[0-9a-f]{6})$/i;
+  var RGB_COLOUR = /^rgba?\((\d{1,3}), ?(\d{1,3}), ?(\d{1,3})\)$/i;
+  function quickColor(text) {
+    var m = HEX_COLOUR.exec(text);
+    if (m) {
+      var hex = m[1].length === 3 ? m[1][0] + m[1][0] + m[1][1] + m[1][1] + m[1][2] + m[1][2] : m[1];
+      var n = parseInt(hex, 16);
+      return [(n >> 16) / 255, ((n >> 8) & 255) / 255, (n & 255) / 255, 1];
+    }
+    m = RGB_COLOUR.exec(text);
+    if (m && +m[1] <= 255 && +m[2] <= 255 && +m[3] <= 255) return [m[1] / 255, m[2] / 255, m[3] / 255, 1];
+    return null;
+  }
   // [r, g, b, a] in 0..1, or null.
   function parseColor(value, canvas) {
     var text = String(value);
+    var quick = quickColor(text);
+    if (quick) return quick;
     if (/^\s*currentcolor\s*$/i.test(text)) text = canvas ? computedColor(canvas) : 'black';
     return JSON.parse(g.__morva_canvasColor(text));
   }
@@ -672,16 +689,18 @@
       offset: s.lineDashOffset };
   }
   // A path draw in the current styles; `transform`, when given, is the pen's (text strokes use their placement).
-  function pathDraw(r, commands, rule, stroking, clear, transform) {
+  function drawRecord(r, commands, rule, stroking, clear, transform) {
     var s = r.state;
     var styleValue = stroking ? s.strokeStyle : s.fillStyle;
-    var draw = {
+    return {
       path: commands, rule: rule, stroke: stroking ? strokeRecord(s) : null,
       transform: (transform || s.transform).slice(),
       clips: s.clips.slice(), paint: paintOf(s, styleValue, stroking ? s.stroke : s.fill), alpha: s.globalAlpha,
       clear: !!clear, effects: effectsOf(s),
     };
-    paths('draw', { node: r.node, draw: draw });
+  }
+  function pathDraw(r, commands, rule, stroking, clear, transform) {
+    paths('draw', { node: r.node, draw: drawRecord(r, commands, rule, stroking, clear, transform) });
   }
   function rectCommands(m, x, y, w, h) {
     var p = newPath();
@@ -803,14 +822,35 @@
 
   var GENERIC_FAMILIES = ['serif', 'sans-serif', 'monospace', 'cursive', 'fantasy', 'system-ui', 'math'];
   var FONT_UNITS = { px: 1, pt: 4 / 3, pc: 16, in: 96, cm: 96 / 2.54, mm: 96 / 25.4 };
-  function fontSizeOf(el) {
+  // One computed value of an element as getComputedStyle(el) reads it, without building the whole declaration
+  // (text asks for the canvas's direction on every call). An element with a style attribute, whose declarations
+  // may lose to the sheets' !important rules, goes through getComputedStyle, which refreshes its values first.
+  function computedValue(el, name) {
+    var cached = typeof g.__morva_getComputedStyleProp === 'function' &&
+      typeof g.__morva_hasComputedStyle_nodeId === 'function' && typeof g.__morva_getComputedStyle_nodeId === 'function';
     try {
+      if (el && cached && el.__node_id !== undefined &&
+          !(typeof el.getAttribute === 'function' && el.getAttribute('style') !== null)) {
+        var id = String(el.__node_id);
+        if (!g.__morva_hasComputedStyle_nodeId(id)) g.__morva_getComputedStyle_nodeId(id);
+        var value = g.__morva_getComputedStyleProp(id, name);
+        return value ? String(value) : '';
+      }
       if (el && typeof g.getComputedStyle === 'function') {
-        var n = parseFloat(g.getComputedStyle(el).fontSize);
-        if (isFinite(n) && n > 0) return n;
+        return String(g.getComputedStyle(el).getPropertyValue(name) || '');
       }
     } catch (e) { /* no style for a detached canvas */ }
-    return 16;
+    return '';
+  }
+  function fontSizeOf(el) {
+    var n = parseFloat(computedValue(el, 'font-size'));
+    return isFinite(n) && n > 0 ? n : 16;
+  }
+  // What a relative font size is relative to: the canvas's computed font size, or for a canvas outside any document
+  // (it has no style to read) the size of the default canvas font, 10px sans-serif, as the HTML standard says.
+  var DETACHED_FONT_SIZE = 10;
+  function canvasFontSize(canvas) {
+    return canvas && canvas.isConnected === false ? DETACHED_FONT_SIZE : fontSizeOf(canvas);
   }
   // The font shorthand: optional style and weight words, a size (with an optional line height), families.
   function parseFont(text, canvas) {
@@ -833,8 +873,8 @@
     }
     var size = Number(m[2]);
     var unit = m[3].toLowerCase();
-    if (unit === 'em') size *= fontSizeOf(canvas);
-    else if (unit === '%') size *= fontSizeOf(canvas) / 100;
+    if (unit === 'em') size *= canvasFontSize(canvas);
+    else if (unit === '%') size *= canvasFontSize(canvas) / 100;
     else if (unit === 'rem') size *= fontSizeOf(g.document && g.document.documentElement);
     else size *= FONT_UNITS[unit];
     if (!isFinite(size)) return null;
@@ -938,10 +978,10 @@
     });
     return ctx;
   };
-  g.__morva_canvas2dInternals = { record: rec, native2d: native2d, paths: paths, proto: proto, pathDraw: pathDraw,
+  g.__morva_canvas2dInternals = { record: rec, native2d: native2d, paths: paths, proto: proto, pathDraw: pathDraw, drawRecord: drawRecord,
     effectsOf: effectsOf, imageSourceOf: imageSourceOf, mapCommand: mapCommand, product: product,
     singular: singular, needs: needs, numbers: numbers, finite: finite, domError: domError,
-    fontSizeOf: fontSizeOf, parseColor: parseColor, computedColor: computedColor, commandsOf: commandsOf,
+    fontSizeOf: fontSizeOf, computedValue: computedValue, parseColor: parseColor, computedColor: computedColor, commandsOf: commandsOf,
     isPath2D: function (value) { return path2ds.has(value); } };
 
   g.CanvasRenderingContext2D = Context2D;

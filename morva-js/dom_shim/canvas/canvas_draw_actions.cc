@@ -74,17 +74,25 @@ std::optional<std::variant<ResolvedImageSource, std::string_view>> svg_at_displa
 
 }  // namespace
 
-CanvasActionAnswer canvas_text_action(CanvasRealmState& state, const Json& argument) {
+std::expected<c2d::CanvasText, std::string_view> shape_canvas_text(CanvasRealmState& state, const Json& argument) {
   const Json* style_json = request_member(argument, "style");
-  if (style_json == nullptr) return error("TypeError");
+  if (style_json == nullptr) return std::unexpected("TypeError");
   const base::Result<c2d::TextStyle> style = c2d::read_text_style(*style_json);
-  if (!style) return error("TypeError");
+  if (!style) return std::unexpected("TypeError");
   if (!state.fonts) state.fonts = c2d::create_canvas_font_system();
   const Json* text = request_member(argument, "text");
-  if (text == nullptr || !text->is_string()) return error("TypeError");
+  if (text == nullptr || !text->is_string()) return std::unexpected("TypeError");
   std::expected<c2d::CanvasText, std::string_view> shaped =
       c2d::rasterize_canvas_text(*state.fonts, text->get_ref<const std::string&>(), *style);
-  if (!shaped) return error(shaped.error() == "QuotaExceededError" ? "QuotaExceededError" : "InvalidStateError");
+  if (!shaped) {
+    return std::unexpected(shaped.error() == "QuotaExceededError" ? "QuotaExceededError" : "InvalidStateError");
+  }
+  return shaped;
+}
+
+CanvasActionAnswer canvas_text_action(CanvasRealmState& state, const Json& argument) {
+  std::expected<c2d::CanvasText, std::string_view> shaped = shape_canvas_text(state, argument);
+  if (!shaped) return error(shaped.error());
   Json answer = Json::object();
   answer["metrics"] = c2d::write_metrics(shaped->metrics);
   answer["path"] = c2d::write_path(shaped->path);

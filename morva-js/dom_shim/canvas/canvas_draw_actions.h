@@ -2,6 +2,7 @@
 // fillText and strokeText draw) and "image" (drawImage), with the answer form every action of that native shares.
 #pragma once
 
+#include <expected>
 #include <optional>
 #include <string_view>
 
@@ -9,6 +10,7 @@
 
 #include "morva-base/json/json.h"
 #include "morva-js/dom_shim/canvas/canvas_state.h"
+#include "zog-draw/canvas2d/text/shape.h"
 
 namespace morva::js {
 
@@ -17,6 +19,11 @@ struct CanvasActionAnswer {
   std::optional<base::json::Json> value;
   std::string_view error;
 };
+
+// The metrics and outlines of {text, style}: "TypeError" for a request that does not read, "QuotaExceededError" or
+// "InvalidStateError" when the text cannot be shaped.
+[[nodiscard]] std::expected<zog::draw::canvas2d::CanvasText, std::string_view> shape_canvas_text(
+    CanvasRealmState& state, const base::json::Json& argument);
 
 // {"metrics": the twelve measureText numbers, "path": the outlines at the text's anchor} for {text, style}.
 [[nodiscard]] CanvasActionAnswer canvas_text_action(CanvasRealmState& state, const base::json::Json& argument);

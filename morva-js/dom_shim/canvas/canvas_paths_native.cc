@@ -122,17 +122,14 @@ PathsAnswer store_pattern(CanvasRealmState& state, const Json& argument) {
   return value(id);
 }
 
-PathsAnswer draw(CanvasRealmState& state, const Json& argument) {
-  if (retained_surface_bytes(state) > kRetainedSurfaceBudget) return error("QuotaExceededError");
-  const Json* draw_json = request_member(argument, "draw");
-  if (draw_json == nullptr) return error("TypeError");
-  const base::Result<c2d::Draw> read = c2d::read_draw(*draw_json);
+// A draw read (or not) from its request, into the canvas of `node_id` (none when the request had no text there).
+PathsAnswer draw_read(CanvasRealmState& state, const base::Result<c2d::Draw>& read,
+                      const std::optional<std::string_view>& node) {
   if (!read) return error("TypeError");
   const c2d::Draw& request = *read;
   if (!c2d::validate_canvas_draw(request)) return error("QuotaExceededError");
-  const Json* node = request_member(argument, "node");
-  if (node == nullptr || !node->is_string()) return error("TypeError");
-  const std::string& node_id = node->get_ref<const std::string&>();
+  if (!node) return error("TypeError");
+  const std::string_view node_id = *node;
   const std::optional<CanvasTarget> target = find_canvas(state, node_id);
   if (!target || target->surface == nullptr) return error("InvalidStateError");
   CanvasSurface* surface = target->surface;
@@ -151,6 +148,80 @@ PathsAnswer draw(CanvasRealmState& state, const Json& argument) {
   return value(nullptr);
 }
 
+PathsAnswer draw(CanvasRealmState& state, const Json& argument) {
+  if (retained_surface_bytes(state) > kRetainedSurfaceBudget) return error("QuotaExceededError");
+  const Json* draw_json = request_member(argument, "draw");
+  if (draw_json == nullptr) return error("TypeError");
+  const Json* node = request_member(argument, "node");
+  std::optional<std::string_view> node_id;
+  if (node != nullptr && node->is_string()) node_id = node->get_ref<const std::string&>();
+  return draw_read(state, c2d::read_draw(*draw_json), node_id);
+}
+
+// fillText and strokeText in one call, {text, style, node, x, y, maxWidth, stroking, draw}: the outlines shaped,
+// squeezed to the maximum width, placed at the anchor through the draw's transform (which a stroke then draws
+// in) and drawn as the draw's path. Text that has no outlines draws nothing.
+PathsAnswer text_draw(CanvasRealmState& state, const Json& argument) {
+  if (retained_surface_bytes(state) > kRetainedSurfaceBudget) return error("QuotaExceededError");
+  std::expected<c2d::CanvasText, std::string_view> shaped = shape_canvas_text(state, argument);
+  if (!shaped) return error(shaped.error());
+  const Json* draw_json = request_member(argument, "draw");
+  const Json* x = request_member(argument, "x");
+  const Json* y = request_member(argument, "y");
+  const Json* max_width = request_member(argument, "maxWidth");
+  const Json* stroking = request_member(argument, "stroking");
+  const Json* node = request_member(argument, "node");
+  if (draw_json == nullptr || x == nullptr || !x->is_number() || y == nullptr || !y->is_number() ||
+      stroking == nullptr || !stroking->is_boolean() || node == nullptr || !node->is_string()) {
+    return error("TypeError");
+  }
+  base::Result<c2d::Draw> read = c2d::read_draw(*draw_json);
+  if (!read) return error("TypeError");
+  const double width = shaped->metrics.width;
+  const double squeeze =
+      max_width != nullptr && max_width->is_number() && width > max_width->get<double>() ? max_width->get<double>() / width
+                                                                                          : 1;
+  const c2d::Matrix& t = read->transform;
+  const double px = x->get<double>(), py = y->get<double>();
+  const c2d::Matrix placement{t[0] * squeeze, t[1] * squeeze, t[2], t[3], t[0] * px + t[2] * py + t[4],
+                              t[1] * px + t[3] * py + t[5]};
+  c2d::PathCommands mapped;
+  mapped.reserve(shaped->path.size());
+  for (const c2d::PathCommand& command : shaped->path) {
+    c2d::PathCommand& out = mapped.emplace_back();
+    out.reserve(command.size());
+    if (command.empty()) continue;
+    out.push_back(command[0]);
+    for (std::size_t i = 1; i + 1 < command.size(); i += 2) {
+      out.push_back(placement[0] * command[i] + placement[2] * command[i + 1] + placement[4]);
+      out.push_back(placement[1] * command[i] + placement[3] * command[i + 1] + placement[5]);
+    }
+  }
+  if (mapped.empty()) return value(nullptr);
+  read->path = std::move(mapped);
+  if (stroking->get<bool>()) read->transform = placement;
+  return draw_read(state, read, node->get_ref<const std::string&>());
+}
+
+// The request as the script writes it, {"node":"ID","draw":{...}} without white space: the node id and the draw's
+// own text, which is read without building its value tree. None for any other form.
+struct DrawRequestText {
+  std::string_view node;
+  std::string_view draw;
+};
+std::optional<DrawRequestText> split_draw_request(std::string_view json) {
+  constexpr std::string_view kNode = R"({"node":")";
+  constexpr std::string_view kDraw = R"(","draw":{)";
+  if (!json.starts_with(kNode) || !json.ends_with("}")) return std::nullopt;
+  const std::size_t quote = json.find_first_of("\"\\", kNode.size());
+  if (quote == std::string_view::npos || json[quote] != '"') return std::nullopt;
+  if (json.substr(quote, kDraw.size()) != kDraw) return std::nullopt;
+  const std::size_t draw_at = quote + kDraw.size() - 1;
+  if (json.size() < draw_at + 2) return std::nullopt;
+  return DrawRequestText{json.substr(kNode.size(), quote - kNode.size()),
+                         json.substr(draw_at, json.size() - 1 - draw_at)};
+}
+
 PathsAnswer dispatch(CanvasRealm& realm, std::string_view action, const Json& argument) {
   if (action == "lost") return lost(canvas_state(realm), argument);
   CanvasRealmState* state = canvas_state(realm);
@@ -163,6 +234,7 @@ PathsAnswer dispatch(CanvasRealm& realm, std::string_view action, const Json& ar
   if (action == "assignPattern") return assign_pattern(*state, argument);
   if (action == "hit") return hit(argument);
   if (action == "draw") return draw(*state, argument);
+  if (action == "textDraw") return text_draw(*state, argument);
   return error("TypeError");
 }
 
@@ -170,6 +242,18 @@ PathsAnswer dispatch(CanvasRealm& realm, std::string_view action, const Json& ar
 
 std::string canvas_paths_answer(CanvasRealm& realm, std::string_view action, std::string_view json) {
   if (json.size() > kMaxCanvasPathsJson) return "{\"error\":\"QuotaExceededError\"}";
+  // Every fill and stroke comes this way: its text is read without the value tree.
+  if (action == "draw") {
+    if (const std::optional<DrawRequestText> request = split_draw_request(json)) {
+      CanvasRealmState* state = canvas_state(realm);
+      if (state == nullptr) return answer_text(error("InvalidStateError"));
+      if (retained_surface_bytes(*state) > kRetainedSurfaceBudget) return answer_text(error("QuotaExceededError"));
+      // A draw text it cannot read (members after the draw, say) goes the general way, which answers for it.
+      if (base::Result<c2d::Draw> read = c2d::read_draw_text(request->draw)) {
+        return answer_text(draw_read(*state, read, request->node));
+      }
+    }
+  }
   const Json argument = Json::parse(json, nullptr, false);
   // A text that does not parse counts as null.
   return answer_text(dispatch(realm, action, argument.is_discarded() ? Json() : argument));

@@ -89,6 +89,40 @@ void put_channel(std::vector<std::uint8_t>& out, std::size_t at, double v, bool 
   out[at * 2 + 1] = static_cast<std::uint8_t>(half >> 8);
 }
 
+// Every straight 8-bit channel of a premultiplied one by its alpha, as the general read computes it.
+const std::array<std::array<std::uint8_t, 256>, 256>& unpremultiply_table() {
+  static const auto table = [] {
+    std::array<std::array<std::uint8_t, 256>, 256> out{};
+    for (std::size_t a = 1; a < 256; ++a) {
+      const double alpha = a / 255.0;
+      for (std::size_t c = 0; c < 256; ++c) out[a][c] = unorm8((c / 255.0) / alpha);
+    }
+    return out;
+  }();
+  return table;
+}
+
+// The part of the rectangle (x, y, w, h) that lies on the canvas, read as straight 8-bit sRGB into `out` (already
+// zero where the rectangle is off the canvas).
+void read_plain_pixels(const std::vector<std::uint8_t>& pixels, std::int64_t width, std::int64_t height,
+                       std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, std::vector<std::uint8_t>& out) {
+  const auto& table = unpremultiply_table();
+  const std::int64_t first_column = std::max<std::int64_t>(0, -x), end_column = std::min(w, width - x);
+  const std::int64_t first_row = std::max<std::int64_t>(0, -y), end_row = std::min(h, height - y);
+  for (std::int64_t row = first_row; row < end_row; ++row) {
+    const std::uint8_t* from = pixels.data() + (static_cast<std::size_t>(y + row) * width + (x + first_column)) * 4;
+    std::uint8_t* to = out.data() + static_cast<std::size_t>(row * w + first_column) * 4;
+    for (std::int64_t column = first_column; column < end_column; ++column, from += 4, to += 4) {
+      const std::uint8_t a = from[3];
+      const auto& straight = table[a];
+      to[0] = straight[from[0]];
+      to[1] = straight[from[1]];
+      to[2] = straight[from[2]];
+      to[3] = a;
+    }
+  }
+}
+
 struct Target {
   CanvasRealmState* state = nullptr;
   CanvasSurface* surface = nullptr;
@@ -129,6 +163,10 @@ CanvasPixelsResult read_pixels(const Target& target, const json& request, const 
   // Transparent black is zero bytes in both formats.
   if (!overlaps) return out;
   const std::vector<std::uint8_t>& pixels = surface.bitmap->pixels;
+  if (plain && !settings.half_float) {
+    read_plain_pixels(pixels, surface.width, surface.height, x, y, w, h, out);
+    return out;
+  }
   for (std::int64_t row = 0; row < h; ++row) {
     const std::int64_t cy = y + row;
     if (cy < 0 || cy >= surface.height) continue;

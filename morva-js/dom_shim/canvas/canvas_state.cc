@@ -1,5 +1,7 @@
 #include "morva-js/dom_shim/canvas/canvas_state.h"
 
+#include "morva-js/media/media_host.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -114,6 +116,20 @@ void attach_canvas_asset_host(const CanvasRealmHandle& realm, const base::Shared
     state->asset_host = assets;
   }
   assets.borrow_mut()->canvas_realm = realm.downgrade();
+}
+
+void attach_canvas_video_frames(CanvasRealm& realm, const base::SharedCell<std::unique_ptr<MediaHost>>& media) {
+  CanvasRealmState* state = canvas_state(realm);
+  if (state == nullptr) return;
+  // A host someone else holds (its painter, a native) has no picture to give rather than a conflicting borrow.
+  state->video_frames = [media](std::string_view media_id) -> std::optional<VideoFrame> {
+    if (media.is_borrowed()) return std::nullopt;
+    auto host = media.borrow_mut();
+    if (!*host) return std::nullopt;
+    MediaResult<std::optional<VideoFrame>> frame = (*host)->media_frame(media_id);
+    if (!frame) return std::nullopt;
+    return std::move(*frame);
+  };
 }
 
 void ensure_backing_pixels(CanvasSurface& surface) {

@@ -35,6 +35,10 @@ class ViewDocument;
 
 namespace morva::js {
 
+// The page's media host and its pictures (morva-js/media/media_host.h), named here only.
+class MediaHost;
+struct VideoFrame;
+
 enum class CanvasMode : std::uint8_t { None = 0, WebGpu = 1, TwoD = 2 };
 
 // One canvas element as the realm knows it, kept by `sync_canvas_entry`.
@@ -114,6 +118,9 @@ struct CanvasRealmState {
   std::optional<base::SharedCell<web::ViewDocument>> document;
   // Decoded images and WebGPU canvas read-back; absent in a page without asset support.
   std::optional<base::SharedCell<AssetState>> asset_host;
+  // A video's current picture by its media id, which drawImage and createPattern read; absent in a page without
+  // media. The media host behind it is borrowed only for the call.
+  std::function<std::optional<VideoFrame>(std::string_view media_id)> video_frames;
   // The fonts canvas text draws with, the page's registered faces among them; made on first use.
   std::unique_ptr<zog::draw::canvas2d::CanvasFonts> fonts;
 
@@ -152,6 +159,7 @@ inline constexpr std::uint64_t kMaxPatternBytes = 33554432;
 void attach_canvas_document(CanvasRealm& realm, base::SharedCell<web::ViewDocument> document);
 void attach_canvas_change_hook(CanvasRealm& realm, std::function<void(std::string_view node)> hook);
 void attach_canvas_asset_host(const CanvasRealmHandle& realm, const base::SharedCell<AssetState>& assets);
+void attach_canvas_video_frames(CanvasRealm& realm, const base::SharedCell<std::unique_ptr<MediaHost>>& media);
 
 // Width × height × 24 summed over every surface, each product and the sum saturating.
 [[nodiscard]] std::uint64_t retained_surface_bytes(const CanvasRealmState& state);

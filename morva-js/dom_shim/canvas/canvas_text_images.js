@@ -47,12 +47,6 @@
 
   // ---- Text ----
 
-  function computed(el, property) {
-    try {
-      if (el && typeof g.getComputedStyle === 'function') return String(g.getComputedStyle(el)[property] || '');
-    } catch (e) { /* no style for a detached canvas */ }
-    return '';
-  }
   function langOf(r) {
     if (r.state.lang !== 'inherit') return r.state.lang;
     var root = g.document && g.document.documentElement;
@@ -61,16 +55,20 @@
   function styleOf(r) {
     var s = r.state, f = s.fontData;
     var direction = s.direction;
-    if (direction === 'inherit') direction = computed(r.canvas, 'direction') === 'rtl' ? 'rtl' : 'ltr';
+    if (direction === 'inherit') direction = I.computedValue(r.canvas, 'direction') === 'rtl' ? 'rtl' : 'ltr';
     return { families: f.families.slice(), size: f.size, weight: f.weight, italic: f.italic, direction: direction,
       align: s.textAlign, baseline: s.textBaseline, kerning: s.fontKerning, stretch: s.fontStretch,
       caps: s.fontVariantCaps, rendering: s.textRendering, letter: s.letter, word: s.word, lang: langOf(r) };
   }
-  // The text with its white space made spaces, shaped in the current font.
-  function shaped(r, text) {
+  // The text with its white space made spaces, its font made ready.
+  function prepare(r, text) {
     var prepared = String(text).replace(/[\t\n\f\r]/g, ' ');
     if (typeof g.__morva_canvasUseFont === 'function') g.__morva_canvasUseFont(r.state.font, prepared);
-    return I.paths('text', { text: prepared, style: styleOf(r) });
+    return prepared;
+  }
+  // The text shaped in the current font: its metrics and outlines at the anchor.
+  function shaped(r, text) {
+    return I.paths('text', { text: prepare(r, text), style: styleOf(r) });
   }
 
   var METRICS = ['width', 'actualBoundingBoxLeft', 'actualBoundingBoxRight', 'actualBoundingBoxAscent',
@@ -111,7 +109,14 @@
     }
     var s = r.state;
     if (s.fontData.size === 0 || I.singular(s.transform)) return;
-    var answer = shaped(r, args[0]);
+    // The native shapes, places and draws the outlines in one call (their path never comes back to the script);
+    // on a refusal the steps run one at a time, so that the failing one throws as it would alone.
+    var text = prepare(r, args[0]);
+    var drawn = JSON.parse(g.__morva_canvasPaths('textDraw', JSON.stringify({ text: text, style: styleOf(r),
+      node: r.node, x: x, y: y, maxWidth: maxWidth, stroking: stroking,
+      draw: I.drawRecord(r, [], 'nonzero', stroking, false) })));
+    if (drawn && !drawn.error) return;
+    var answer = I.paths('text', { text: text, style: styleOf(r) });
     var width = answer.metrics.width;
     var squeeze = maxWidth !== null && width > maxWidth ? maxWidth / width : 1;
     var placement = I.product(s.transform, [squeeze, 0, 0, 1, x, y]);

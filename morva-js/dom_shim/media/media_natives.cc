@@ -343,9 +343,11 @@ base::Result<void> install_prepared_media_natives(EngineRealm& realm, const Shar
     if (host.is_borrowed()) return text_value(host_failure(kHostBusy));
     MediaResult<MediaElementState> loaded = (*host.borrow_mut())->load_media(element, *source);
     if (!loaded) return text_value(host_failure(loaded.error()));
-    // A stream's pictures keep changing; a URL source the page loaded itself holds no retained file.
+    // A stream's pictures keep changing, and the page's own capture may be read back; a URL source the page loaded
+    // itself holds no retained file and has no entry, so a canvas drawing it is tainted.
     if (std::holds_alternative<StreamMediaSource>(*source)) {
-      assets.borrow_mut()->registered_media_sources[element] = MediaSourceData{.frame_invalidation = true};
+      assets.borrow_mut()->registered_media_sources[element] =
+          MediaSourceData{.frame_invalidation = true, .origin_clean = true};
     }
     return text_value(state_answer(loaded));
   }));

@@ -423,6 +423,10 @@ base::Result<void> media_host(ConstructionState& s) {
                                                  s.host_result.registry_found);
   }
   runtime.media_host = install_page_media(runtime.engine, s.inputs.page_url, std::move(policy));
+  // Canvas drawing reads a video's current picture from the same host.
+  if (runtime.media_host) {
+    js::attach_canvas_video_frames(*runtime.dom_shim.canvas_realm.borrow_mut(), *runtime.media_host);
+  }
   return {};
 }
 

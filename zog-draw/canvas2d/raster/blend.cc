@@ -170,9 +170,9 @@ void composite_layer(CanvasBitmap& bitmap, const LayerView& layer, const Coverag
     std::uint8_t* row = bitmap.pixels.data() + y * stride;
     for (std::uint32_t x = box.left; x < box.right; ++x) {
       if (cov[x] == 0) continue;
-      const double k = cov[x] / 255.0;
+      const double k = kByteUnit[cov[x]];
       std::uint8_t* p = row + std::size_t{x} * 4;
-      const Pixel dst{p[0] / 255.0, p[1] / 255.0, p[2] / 255.0, p[3] / 255.0};
+      const Pixel dst{kByteUnit[p[0]], kByteUnit[p[1]], kByteUnit[p[2]], kByteUnit[p[3]]};
       const Pixel r = composite_pixel(layer.at(x, y), dst, op);
       for (std::size_t i = 0; i < 4; ++i) p[i] = to_byte(dst[i] * (1 - k) + r[i] * k);
       if (!bitmap.alpha) p[3] = 255;

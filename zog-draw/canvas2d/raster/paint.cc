@@ -51,7 +51,7 @@ Colour unpremultiply(Colour c) {
 // A texel as premultiplied floats.
 Colour texel(const CanvasImage& image, std::int64_t x, std::int64_t y) {
   const std::uint8_t* p = image.pixels->data() + (static_cast<std::uint64_t>(y) * image.width + static_cast<std::uint64_t>(x)) * 4;
-  return {p[0] / 255.0, p[1] / 255.0, p[2] / 255.0, p[3] / 255.0};
+  return {kByteUnit[p[0]], kByteUnit[p[1]], kByteUnit[p[2]], kByteUnit[p[3]]};
 }
 
 // Bilinear filtering of four texels chosen by `fetch` around (x, y).
@@ -90,10 +90,8 @@ Colour sample_image(const Paint& paint, const CanvasImage& image, double u, doub
                              static_cast<std::int64_t>(clamp_coordinate(fy, image.height))));
 }
 
-Colour sample_pattern(const Paint& paint, const CanvasImage& image, double u, double v) {
+Colour sample_pattern(const CanvasImage& image, bool wrap_x, bool wrap_y, double u, double v) {
   if (!std::isfinite(u) || !std::isfinite(v) || std::abs(u) > 9e15 || std::abs(v) > 9e15) return kTransparent;
-  const bool wrap_x = paint.repeat == "repeat" || paint.repeat == "repeat-x";
-  const bool wrap_y = paint.repeat == "repeat" || paint.repeat == "repeat-y";
   const auto w = static_cast<std::int64_t>(image.width), h = static_cast<std::int64_t>(image.height);
   auto wrapped = [&](std::int64_t x, std::int64_t y) {
     if (wrap_x) x = ((x % w) + w) % w;
@@ -130,6 +128,19 @@ bool row_constant(const Paint& paint) {
 }
 
 Colour sample_canvas_paint(const Paint& paint, double x, double y, const CanvasImages& images) {
+  return PaintSampler(paint, images).at(x, y);
+}
+
+PaintSampler::PaintSampler(const Paint& paint, const CanvasImages& images) : paint_(paint) {
+  if (paint.kind != PaintKind::Image && paint.kind != PaintKind::Pattern) return;
+  const auto found = images.find(paint.image);
+  if (found != images.end() && found->second.usable()) image_ = &found->second;
+  wrap_x_ = paint.repeat == "repeat" || paint.repeat == "repeat-x";
+  wrap_y_ = paint.repeat == "repeat" || paint.repeat == "repeat-y";
+}
+
+Colour PaintSampler::at(double x, double y) const {
+  const Paint& paint = paint_;
   if (paint.kind == PaintKind::Solid) return paint.color;
   const auto uv = map_back(paint.matrix, x, y);
   if (!uv) return kTransparent;
@@ -156,10 +167,9 @@ Colour sample_canvas_paint(const Paint& paint, double x, double y, const CanvasI
     }
     case PaintKind::Image:
     case PaintKind::Pattern: {
-      const auto found = images.find(paint.image);
-      if (found == images.end() || !found->second.usable()) return kTransparent;
-      return paint.kind == PaintKind::Image ? sample_image(paint, found->second, u, v)
-                                            : sample_pattern(paint, found->second, u, v);
+      if (image_ == nullptr) return kTransparent;
+      return paint.kind == PaintKind::Image ? sample_image(paint, *image_, u, v)
+                                            : sample_pattern(*image_, wrap_x_, wrap_y_, u, v);
     }
   }
   return kTransparent;

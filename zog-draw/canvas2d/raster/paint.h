@@ -2,6 +2,7 @@
 // device point.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <unordered_map>
 
@@ -10,11 +11,33 @@
 
 namespace zog::draw::canvas2d {
 
+// Every byte as a unit value, b / 255 (looked up: a division per channel is most of a sampled pixel's cost; the
+// table's values are the quotients themselves).
+inline constexpr std::array<double, 256> kByteUnit = [] {
+  std::array<double, 256> table{};
+  for (std::size_t b = 0; b < table.size(); ++b) table[b] = static_cast<double>(b) / 255.0;
+  return table;
+}();
+
 // The images a draw may read, by the id of its image or pattern paint.
 using CanvasImages = std::unordered_map<std::uint64_t, CanvasImage>;
 
 // Straight RGBA at device point (x, y); transparent where the paint cannot be sampled.
 [[nodiscard]] Colour sample_canvas_paint(const Paint& paint, double x, double y, const CanvasImages& images);
+
+// One draw's paint made ready to sample at every pixel it covers: its image looked up and its repeat read once,
+// not per pixel. Samples as `sample_canvas_paint` does; the paint and images must outlive it.
+class PaintSampler {
+ public:
+  PaintSampler(const Paint& paint, const CanvasImages& images);
+  [[nodiscard]] Colour at(double x, double y) const;
+
+ private:
+  const Paint& paint_;
+  const CanvasImage* image_ = nullptr;  // an image or pattern paint's usable image
+  bool wrap_x_ = false;
+  bool wrap_y_ = false;
+};
 
 // The colour of a gradient's stops at t.
 [[nodiscard]] Colour gradient_colour(const std::vector<GradientStop>& stops, double t);

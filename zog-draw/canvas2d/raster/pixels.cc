@@ -30,7 +30,7 @@ void fill_pixels(std::uint8_t* p, std::uint32_t word, std::size_t count) {
 }
 
 // The byte a channel becomes under source alpha s over `byte`.
-std::uint8_t over(std::uint8_t byte, double colour, double s) { return to_byte((byte / 255.0) * (1 - s) + colour * s); }
+std::uint8_t over(std::uint8_t byte, double colour, double s) { return to_byte(kByteUnit[byte] * (1 - s) + colour * s); }
 
 }  // namespace
 
@@ -201,7 +201,7 @@ void raster_canvas_draw_part(CanvasBitmap& bitmap, const Draw& draw, const Canva
   const bool solid = paint.kind == PaintKind::Solid;
   // A partly covered pixel, or any pixel of a paint that changes along the row: the formula in full.
   auto blend = [&](std::uint8_t* p, std::uint8_t m, const Colour& c) {
-    const double s = (m / 255.0) * c[3] * draw.alpha;
+    const double s = kByteUnit[m] * c[3] * draw.alpha;
     p[0] = over(p[0], c[0], s);
     p[1] = over(p[1], c[1], s);
     p[2] = over(p[2], c[2], s);
@@ -268,6 +268,7 @@ void raster_canvas_draw_part(CanvasBitmap& bitmap, const Draw& draw, const Canva
     return;
   }
 
+  const PaintSampler sampler(paint, images);
   for (std::uint32_t y = box.top; y < box.bottom; ++y) {
     const std::uint8_t* cov = mask->row(y - my) - mx;
     std::uint8_t* px = bitmap.pixels.data() + y * stride;
@@ -275,7 +276,7 @@ void raster_canvas_draw_part(CanvasBitmap& bitmap, const Draw& draw, const Canva
     bool row_direct = false;
     std::uint32_t word = 0;
     if (constant_rows) {
-      row_colour = sample_canvas_paint(paint, (box.left + ox) + 0.5, (y + oy) + 0.5, images);
+      row_colour = sampler.at((box.left + ox) + 0.5, (y + oy) + 0.5);
       row_direct = row_colour[3] * draw.alpha == 1;
       const std::uint8_t bytes[4] = {to_byte(row_colour[0]), to_byte(row_colour[1]), to_byte(row_colour[2]),
                                      opaque ? std::uint8_t{255} : to_byte(row_colour[3])};
@@ -288,7 +289,7 @@ void raster_canvas_draw_part(CanvasBitmap& bitmap, const Draw& draw, const Canva
       if (m == 255 && row_direct) {
         std::memcpy(p, &word, 4);
       } else {
-        blend(p, m, constant_rows ? row_colour : sample_canvas_paint(paint, (x + ox) + 0.5, (y + oy) + 0.5, images));
+        blend(p, m, constant_rows ? row_colour : sampler.at((x + ox) + 0.5, (y + oy) + 0.5));
       }
     }
   }
