@@ -22,11 +22,17 @@
 namespace zog::draw {
 class Renderer;
 }
+namespace morva::gpu {
+class PipelineCache;
+}
 
 namespace morva::scene {
 
 // The GPU objects of the window; each is released only after everything made from it.
 struct WindowGpu {
+  // The device's compiled pipelines kept between runs; it outlives the device that calls into it (members go
+  // after the destructor has released the device). None: the device keeps nothing.
+  std::shared_ptr<gpu::PipelineCache> pipeline_cache;
   WGPUInstance instance = nullptr;
   WGPUSurface surface = nullptr;
   WGPUAdapter adapter = nullptr;
