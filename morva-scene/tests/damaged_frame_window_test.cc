@@ -7,7 +7,6 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,10 +21,10 @@
 #include "morva-scene/page/runtime/page_runtime.h"
 #include "morva-scene/page/tick/hover_restyle.h"
 #include "morva-scene/window/frames/scene_handler.h"
-#include "morva-scene/window/loop/frame_timing.h"
 #include "morva-scene/window/runner/runner_state.h"
 #include "morva-scene/window/startup/app_loop_init.h"
 #include "morva-web/dom/view_document.h"
+#include "frame_records.h"
 
 namespace morva::scene {
 namespace {
@@ -76,16 +75,7 @@ article h2 { font-size: 18px; margin: 0 0 6px; }
 <article><h2>Twelve</h2><p>Twelve.</p></article>
 </main><p><a href="#first">Back to the top</a></p></body></html>)";
 
-std::vector<nlohmann::json> frame_records(const std::string& path) {
-  frame_timing_log()->flush();
-  std::vector<nlohmann::json> frames;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) {
-    auto record = nlohmann::json::parse(line, nullptr, false);
-    if (!record.is_discarded() && record.value("ev", "") == "frame") frames.push_back(std::move(record));
-  }
-  return frames;
-}
+using testing::frame_records;
 
 // The id of the element whose id attribute is `id`; 0 when there is none.
 web::NodeId element_with_id(const web::ViewDocument& document, std::string_view id) {

@@ -499,8 +499,7 @@ ScissorRect Renderer::frame_damage(const FrameInputs& inputs, const DrawList& co
   const ScissorRect whole{0, 0, width, height};
   if (!drawn_frame_ || drawn_frame_->width != width || drawn_frame_->height != height) return whole;
   const PaintColor clear = inputs.clear_color.value_or(PaintColor{});
-  // A damaged part is cleared by drawing the clear colour over it, which only an opaque colour replaces exactly.
-  if (!(clear == drawn_frame_->clear_color) || !(clear.a == 1.0f)) return whole;
+  if (!(clear == drawn_frame_->clear_color)) return whole;
   const DrawList& before = drawn_frame_->commands;
   if (before.size() != commands.size()) return whole;
   const std::vector<std::uint64_t>& redrawn = frame_record_.redrawn_layers;
