@@ -123,6 +123,16 @@ bool can_reuse(const WebFrameCache& cache, const Painter& painter, const WebPage
   return same_fades(cache.frame_fades, fades);
 }
 
+// Whether a new recording of the page is the retained one again: made at the same scale, with the same text
+// provider and under the same transform, command for command.
+bool same_recording(const WebFrameCache& cache, const Painter& painter, const zog::draw::DrawList& recorded) {
+  if (!cache.retained || !cache.retained->scene || !cache.retained->scene->commands) return false;
+  const RetainedWebLayer& layer = *cache.retained;
+  return layer.scale == painter.scale_factor && layer.text_provider == painter.text_provider &&
+         layer.scene->base_transform == painter.current_transform() &&
+         zog::draw::draw_lists_equal(*layer.scene->commands, recorded);
+}
+
 ReplayInputs replay_inputs(const WebPageFrame& frame) {
   ReplayInputs inputs;
   inputs.base_z = 0;
@@ -306,11 +316,19 @@ Vec2 paint_web_page(Painter& painter, WebFrameCache& cache, WebScrollRegistry& r
             std::make_move_iterator(painter.commands.begin() + static_cast<std::ptrdiff_t>(count)),
             std::make_move_iterator(painter.commands.end()));
         painter.commands.resize(count);
-        auto scene = std::make_shared<zog::draw::ScrollScene>();
-        scene->id = zog::draw::next_scroll_scene_id();
-        scene->base_transform = painter.current_transform();
         const std::size_t recorded_count = recorded->size();
-        scene->commands = std::move(recorded);
+        std::shared_ptr<const zog::draw::ScrollScene> scene;
+        // A recording equal to the retained one (a change outside what it holds, or none) keeps the retained scene:
+        // what was made of it (its tiles, the hit index) stays valid.
+        if (same_recording(cache, painter, *recorded)) {
+          scene = cache.retained->scene;
+        } else {
+          auto fresh = std::make_shared<zog::draw::ScrollScene>();
+          fresh->id = zog::draw::next_scroll_scene_id();
+          fresh->base_transform = painter.current_transform();
+          fresh->commands = std::move(recorded);
+          scene = std::move(fresh);
+        }
         painter.draw_retained_scene(scene, {});
         cache.retained = RetainedWebLayer{std::move(scene), recorded_count, painter.text_provider,
                                           painter.scale_factor,

@@ -33,6 +33,7 @@
 #include "morva-web/runtime/commit/document_pipeline.h"
 #include "morva-web/runtime/runtime_mutations.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
+#include "frame_records.h"
 #include "png_file.h"
 #include "runner_fakes.h"
 #include "window_driver.h"
@@ -100,16 +101,7 @@ int run_window(const base::testing::TempDir& dir, const std::string& html,
   return run_window_at(base::Url::from_file_path(dir.write("page.html", html).string())->href(), std::move(script));
 }
 
-std::vector<nlohmann::json> frame_records(const std::string& path) {
-  frame_timing_log()->flush();
-  std::vector<nlohmann::json> frames;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) {
-    auto record = nlohmann::json::parse(line, nullptr, false);
-    if (!record.is_discarded() && record.value("ev", "") == "frame") frames.push_back(std::move(record));
-  }
-  return frames;
-}
+using testing::frame_records;
 
 class WebFrameWindowTest : public ::testing::Test {
  protected:

@@ -217,6 +217,8 @@ typedef enum WGPUSType {
   WGPUSType_SurfaceColorManagement = 0x0000000A,
   WGPUSType_RequestAdapterWebXROptions = 0x0000000B,
   WGPUSType_AdapterPropertiesSubgroups = 0x0000000C,
+  /* The library's own extensions. */
+  WGPUSType_DawnCacheDeviceDescriptor = 0x00050007,
   WGPUSType_Force32 = 0x7FFFFFFF
 } WGPUSType;
 
@@ -979,6 +981,23 @@ typedef struct WGPUDeviceDescriptor {
   WGPUDeviceLostCallbackInfo deviceLostCallbackInfo;
   WGPUUncapturedErrorCallbackInfo uncapturedErrorCallbackInfo;
 } WGPUDeviceDescriptor;
+
+/* The device's persistent blob cache (compiled shaders and pipelines), given to the library as two functions.
+ * A load is asked first with no buffer (valueSize 0) for the stored size, then with a buffer of that size; it
+ * answers the bytes it wrote, 0 for a miss. Either may be called from the library's worker threads. */
+typedef size_t (*WGPUDawnLoadCacheDataFunction)(void const* key, size_t keySize, void* value, size_t valueSize,
+                                                void* userdata);
+typedef void (*WGPUDawnStoreCacheDataFunction)(void const* key, size_t keySize, void const* value, size_t valueSize,
+                                               void* userdata);
+
+/* sType = WGPUSType_DawnCacheDeviceDescriptor, chained to a WGPUDeviceDescriptor. */
+typedef struct WGPUDawnCacheDeviceDescriptor {
+  WGPUChainedStruct chain;
+  WGPUStringView isolationKey;
+  WGPUDawnLoadCacheDataFunction loadDataFunction;
+  WGPUDawnStoreCacheDataFunction storeDataFunction;
+  void* functionUserdata;
+} WGPUDawnCacheDeviceDescriptor;
 
 /* ======================================================================================================
  * Buffers, textures, samplers
@@ -1767,6 +1786,8 @@ WGPU_CHECK_OFFSET(WGPULimits, maxUniformBufferBindingSize, 64);
 WGPU_CHECK_OFFSET(WGPULimits, maxBufferSize, 96);
 WGPU_CHECK_SIZE(WGPUDeviceDescriptor, 144);
 WGPU_CHECK_OFFSET(WGPUDeviceDescriptor, deviceLostCallbackInfo, 72);
+WGPU_CHECK_SIZE(WGPUDawnCacheDeviceDescriptor, 56);
+WGPU_CHECK_OFFSET(WGPUDawnCacheDeviceDescriptor, loadDataFunction, 32);
 WGPU_CHECK_SIZE(WGPUBufferDescriptor, 48);
 WGPU_CHECK_SIZE(WGPUTextureDescriptor, 80);
 WGPU_CHECK_OFFSET(WGPUTextureDescriptor, format, 48);

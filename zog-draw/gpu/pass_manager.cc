@@ -376,17 +376,61 @@ WGPUBindGroupEntry buffer_entry(std::uint32_t binding, WGPUBuffer buffer) {
   return {nullptr, binding, buffer, 0, WGPU_WHOLE_SIZE, nullptr, nullptr};
 }
 
+// The part of `a` inside `b`; none when they do not overlap.
+std::optional<ScissorRect> overlap(const ScissorRect& a, const ScissorRect& b) {
+  const std::uint32_t left = std::max(a.x, b.x);
+  const std::uint32_t top = std::max(a.y, b.y);
+  const std::uint32_t right = std::min(a.x + a.width, b.x + b.width);
+  const std::uint32_t bottom = std::min(a.y + a.height, b.y + b.height);
+  if (right <= left || bottom <= top) return std::nullopt;
+  return ScissorRect{left, top, right - left, bottom - top};
+}
+
+// What a pass draws into when nothing clips it: the target's damaged part, else all of it.
+ScissorRect unclipped(const FrameTarget& target) {
+  return target.damage.value_or(ScissorRect{0, 0, target.width, target.height});
+}
+
 bool apply_scissor(WGPURenderPassEncoder pass, const ClipEntry& clip, const FrameTarget& target) {
   if (!clip) return true;
-  const auto scissor = scissor_from_rect(clip->x, clip->y, clip->width, clip->height, target.width, target.height);
+  auto scissor = scissor_from_rect(clip->x, clip->y, clip->width, clip->height, target.width, target.height);
+  if (scissor && target.damage) scissor = overlap(*scissor, *target.damage);
   if (!scissor) return false;
   wgpuRenderPassEncoderSetScissorRect(pass, scissor->x, scissor->y, scissor->width, scissor->height);
   return true;
 }
 
 void reset_scissor(WGPURenderPassEncoder pass, const ClipEntry& clip, const FrameTarget& target) {
-  if (clip) wgpuRenderPassEncoderSetScissorRect(pass, 0, 0, target.width, target.height);
+  if (!clip) return;
+  const ScissorRect whole = unclipped(target);
+  wgpuRenderPassEncoderSetScissorRect(pass, whole.x, whole.y, whole.width, whole.height);
 }
+
+// A pass of a damaged frame draws inside the damage alone.
+void scissor_to_damage(WGPURenderPassEncoder pass, const FrameTarget& target) {
+  if (!target.damage) return;
+  wgpuRenderPassEncoderSetScissorRect(pass, target.damage->x, target.damage->y, target.damage->width,
+                                      target.damage->height);
+}
+
+// The damaged part of a kept target set to one colour: a triangle over the whole target, cut by the scissor, its
+// colour written as a clear would write it (no blending).
+constexpr const char* kDamageClearWgsl = R"(
+struct Clear { colour: vec4f };
+@group(0) @binding(0) var<uniform> clear: Clear;
+struct Out {
+  @builtin(position) position: vec4f,
+  @location(0) @interpolate(flat) colour: vec4f,
+};
+@vertex fn vs_main(@builtin(vertex_index) index: u32) -> Out {
+  let corner = vec2f(f32((index << 1u) & 2u), f32(index & 2u));
+  var out: Out;
+  out.position = vec4f(corner.x * 2.0 - 1.0, 1.0 - corner.y * 2.0, 0.0, 1.0);
+  out.colour = clear.colour;
+  return out;
+}
+@fragment fn fs_main(in: Out) -> @location(0) vec4f { return in.colour; }
+)";
 
 void bind_batch(WGPURenderPassEncoder pass, const UploadedBatch& batch) {
   wgpuRenderPassEncoderSetVertexBuffer(pass, 0, batch.vertices.buffer.get(), 0, WGPU_WHOLE_SIZE);
@@ -496,6 +540,17 @@ std::unique_ptr<PassManager> PassManager::build(WGPUDevice device, WGPUTextureFo
     const GpuPipelineLayout layout = create_pipeline_layout(device, "blit-pipeline-layout", layouts);
     manager->blit_pipeline_ = create_pipeline(
         device, {"blit-pipeline", module.get(), layout.get(), nullptr, surface_format, &kReplace, nullptr});
+  }
+  {
+    manager->damage_clear_layout_ = uniform_layout(device, "damage-clear-bgl", 16);
+    const GpuShaderModule module = create_shader(device, "damage-clear-shader", kDamageClearWgsl);
+    const WGPUBindGroupLayout layouts[] = {manager->damage_clear_layout_.get()};
+    const GpuPipelineLayout layout = create_pipeline_layout(device, "damage-clear-pipeline-layout", layouts);
+    const WGPUDepthStencilState depth = depth_state(false);
+    manager->damage_clear_pipeline_ = create_pipeline(device, {"damage-clear-pipeline", module.get(), layout.get(),
+                                                               nullptr, offscreen_format, &kReplace, &depth});
+    manager->damage_clear_colour_ = create_buffer(device, "damage-clear-colour", 16,
+                                                  WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst);
   }
   manager->overlay_ = build_solid_program(device, surface_format, flags.surface, "overlay-solid", &kPremultipliedOver,
                                         nullptr, WGPUColorWriteMask_All);
@@ -1568,14 +1623,43 @@ void PassManager::render_unified(WGPUCommandEncoder encoder, ResourcePool& pool,
   const TextureRequest offscreen_request{offscreen_format_, target.width, target.height,
                                          WGPUTextureUsage_CopySrc | WGPUTextureUsage_CopyDst |
                                              WGPUTextureUsage_TextureBinding | WGPUTextureUsage_RenderAttachment};
-  PooledTarget offscreen_target = pool.acquire_target(offscreen_request);
-  const FrameTarget layer{offscreen_target.view.get(), target.width, target.height};
+  // A window frame (a target given a damage: all of it for a whole frame) keeps its offscreen target for the next
+  // frame, which draws its damage over what the target holds; any other draw takes one from the pool for itself.
+  FrameTarget drawn = target;
+  std::optional<PooledTarget> own_target;
+  if (target.damage) {
+    if (!frame_offscreen_ || !(frame_offscreen_->request == offscreen_request)) {
+      if (frame_offscreen_) pool.release_target(std::move(*frame_offscreen_));
+      frame_offscreen_ = pool.acquire_target(offscreen_request);
+      drawn.damage.reset();
+    }
+  } else {
+    own_target = pool.acquire_target(offscreen_request);
+  }
+  if (drawn.damage && (*drawn.damage == ScissorRect{0, 0, target.width, target.height} || !damage_clear_pipeline_)) {
+    drawn.damage.reset();
+  }
+  PooledTarget& offscreen_target = own_target ? *own_target : *frame_offscreen_;
+  const FrameTarget layer{offscreen_target.view.get(), target.width, target.height, drawn.damage};
   color.view = offscreen_target.view.get();
+  // A damaged frame keeps the colour outside its damage; depth lives within one frame and is cleared whole.
   const auto begin = [&](const char* label, bool clear) {
-    color.loadOp = clear ? WGPULoadOp_Clear : WGPULoadOp_Load;
+    color.loadOp = clear && !drawn.damage ? WGPULoadOp_Clear : WGPULoadOp_Load;
     depth.depthLoadOp = clear ? WGPULoadOp_Clear : WGPULoadOp_Load;
     pass_descriptor.label = wgpu_string(label);
-    return GpuRenderPass(wgpuCommandEncoderBeginRenderPass(encoder, &pass_descriptor));
+    GpuRenderPass pass(wgpuCommandEncoderBeginRenderPass(encoder, &pass_descriptor));
+    scissor_to_damage(pass.get(), drawn);
+    if (clear && drawn.damage) {
+      const std::array<float, 4> colour{static_cast<float>(options.clear.r), static_cast<float>(options.clear.g),
+                                        static_cast<float>(options.clear.b), static_cast<float>(options.clear.a)};
+      wgpuQueueWriteBuffer(queue, damage_clear_colour_.get(), 0, colour.data(), sizeof colour);
+      const GpuBindGroup group =
+          uniform_group(device_, "damage-clear-bg", damage_clear_layout_.get(), damage_clear_colour_.get());
+      wgpuRenderPassEncoderSetPipeline(pass.get(), damage_clear_pipeline_.get());
+      wgpuRenderPassEncoderSetBindGroup(pass.get(), 0, group.get(), 0, nullptr);
+      wgpuRenderPassEncoderDraw(pass.get(), 3, 1, 0, 0);
+    }
+    return pass;
   };
   // A copy of the offscreen target so far, for the passes that read what lies behind them.
   const auto snapshot = [&] {
@@ -1592,7 +1676,7 @@ void PassManager::render_unified(WGPUCommandEncoder encoder, ResourcePool& pool,
   };
   {
     const GpuRenderPass pass = begin("unified-offscreen-pass", true);
-    draw_opaque(pass.get(), geometry, true, target);
+    draw_opaque(pass.get(), geometry, true, drawn);
     if (shadows && flags_.offscreen) draw_shadows(pass.get(), true, shadows.get());
     wgpuRenderPassEncoderEnd(pass.get());
   }
@@ -1621,7 +1705,7 @@ void PassManager::render_unified(WGPUCommandEncoder encoder, ResourcePool& pool,
     if (end > next) {
       const GpuRenderPass pass = begin("unified-offscreen-transparent-pass", false);
       draw_entries(pass.get(), std::span(entries).subspan(next, end - next), geometry, prepared, textured,
-                   prepared_textured, true, target);
+                   prepared_textured, true, drawn);
       wgpuRenderPassEncoderEnd(pass.get());
     }
     if (end < entries.size()) {
@@ -1645,16 +1729,18 @@ void PassManager::render_unified(WGPUCommandEncoder encoder, ResourcePool& pool,
                                    sampler_binding(1, compositor_sampler_.get())};
     const GpuBindGroup group = texture_group(device_, "compositor-bg", compositor_layout_.get(), group_entries);
     color.view = target.view;
-    color.loadOp = WGPULoadOp_Clear;
+    // The final target holds the last frame's composite outside the damage.
+    color.loadOp = drawn.damage ? WGPULoadOp_Load : WGPULoadOp_Clear;
     pass_descriptor.label = wgpu_string("composite-pass");
     pass_descriptor.depthStencilAttachment = nullptr;
     const GpuRenderPass pass(wgpuCommandEncoderBeginRenderPass(encoder, &pass_descriptor));
+    scissor_to_damage(pass.get(), drawn);
     wgpuRenderPassEncoderSetPipeline(pass.get(), compositor_pipeline_.get());
     wgpuRenderPassEncoderSetBindGroup(pass.get(), 0, group.get(), 0, nullptr);
     wgpuRenderPassEncoderDraw(pass.get(), 3, 1, 0, 0);
     wgpuRenderPassEncoderEnd(pass.get());
   }
-  pool.release_target(std::move(offscreen_target));
+  if (own_target) pool.release_target(std::move(*own_target));
   release_text();
 }
 

@@ -102,6 +102,9 @@ struct FrameTarget {
   WGPUTextureView view = nullptr;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
+  // The part of the target a frame draws again, in device pixels; none: all of it. Outside it the target keeps
+  // what the last frame left there.
+  std::optional<ScissorRect> damage;
 };
 
 // A texture drawn as a quad by the unified pass: an image, an SVG icon's raster, or a composited texture (a
@@ -475,6 +478,12 @@ class PassManager {
   GpuBuffer screen_viewport_uniform_;  // scrims and overlays: no scroll offset
   GpuBuffer z_index_uniform_;
   std::optional<PooledTarget> depth_target_;
+  // The offscreen target of the window's frames, kept from one frame to the next so that a frame drawn for its
+  // damaged part only keeps the rest; and the program that clears that part to the frame's clear colour.
+  std::optional<PooledTarget> frame_offscreen_;
+  GpuRenderPipeline damage_clear_pipeline_;
+  GpuBindGroupLayout damage_clear_layout_;
+  GpuBuffer damage_clear_colour_;
   std::unordered_map<std::uint64_t, GpuTextureView> registered_images_;
   std::unordered_map<std::uint64_t, GpuTexture> image_textures_;
   std::unordered_map<std::uint64_t, std::weak_ptr<const void>> derived_images_;

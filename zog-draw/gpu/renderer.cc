@@ -4,7 +4,9 @@
 #include <array>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "morva-base/error.h"
@@ -14,6 +16,7 @@
 #include "zog-draw/gpu/image_draws.h"
 #include "zog-draw/gpu/layers/opacity_groups.h"
 #include "zog-draw/gpu/layers/scroll_tiles.h"
+#include "zog-draw/gpu/layers/tile_bins.h"
 #include "zog-draw/gpu/surface_config.h"
 #include "zog-draw/text/text_run_cache.h"
 
@@ -146,6 +149,8 @@ void Renderer::clear_layer_caches() {
   // draws them, in the external-texture table under their layer ids.
   layer_cache_.clear();
   pass_manager_->forget_unnamed_external_textures();
+  // The next frame's layers are all drawn again: it is drawn whole.
+  drawn_frame_.reset();
 }
 
 void Renderer::set_canvas_texture(std::uint64_t key, GpuTexture texture, std::shared_ptr<const void> holder,
@@ -364,8 +369,12 @@ void Renderer::ensure_target(std::optional<PooledTarget>& slot, const TextureReq
 }
 
 morva::base::Result<void> Renderer::encode_frame(WGPUTexture target, const FrameInputs& inputs) {
-  // Images whose decodes finished since the last frame are uploaded before anything asks for them.
-  (void)image_cache_.poll(queue_);
+  // What the intermediate target shows is set aside: a frame abandoned before it draws leaves none, and the next
+  // frame is drawn whole (its layers may have been drawn again meanwhile).
+  std::optional<DrawnFrame> last_frame = std::exchange(drawn_frame_, std::nullopt);
+  // Images whose decodes finished since the last frame are uploaded before anything asks for them; a frame that
+  // shows them may draw them where an equal command drew nothing before.
+  if (image_cache_.poll(queue_) > 0) last_frame.reset();
   frame_images_.clear();  // what an abandoned frame held
   const std::uint32_t width = std::max<std::uint32_t>(inputs.width, 1);
   const std::uint32_t height = std::max<std::uint32_t>(inputs.height, 1);
@@ -403,17 +412,28 @@ morva::base::Result<void> Renderer::encode_frame(WGPUTexture target, const Frame
     std::ranges::stable_sort(effects, {}, &EffectGroup::z);
   }
 
-  ensure_target(intermediate_, {surface_format_, width, height,
-                                WGPUTextureUsage_CopySrc | WGPUTextureUsage_CopyDst |
-                                    WGPUTextureUsage_TextureBinding | WGPUTextureUsage_RenderAttachment});
+  const TextureRequest intermediate_request{surface_format_, width, height,
+                                            WGPUTextureUsage_CopySrc | WGPUTextureUsage_CopyDst |
+                                                WGPUTextureUsage_TextureBinding | WGPUTextureUsage_RenderAttachment};
+  if (!intermediate_ || !(intermediate_->request == intermediate_request)) last_frame.reset();
+  ensure_target(intermediate_, intermediate_request);
   const PaintColor clear = inputs.clear_color.value_or(PaintColor{});
+  // Only what changed since the last frame is drawn again into the intermediate target, which keeps the rest.
+  drawn_frame_ = std::move(last_frame);
+  const ScissorRect damage = effects.empty() ? frame_damage(inputs, *commands, width, height)
+                                             : ScissorRect{0, 0, width, height};
+  drawn_frame_.reset();
+  frame_record_.damaged_pixels = std::uint64_t{damage.width} * damage.height;
+  frame_record_.drawn_whole = damage == ScissorRect{0, 0, width, height};
   GpuCommandEncoder encoder(wgpuDeviceCreateCommandEncoder(device_, nullptr));
   const GpuTextureView target_view = default_view(target);
   FrameOptions options;
   options.clear = {clear.r, clear.g, clear.b, clear.a};
-  const FrameTarget frame{intermediate_->view.get(), width, height};
-  pass_manager_->render_unified(encoder.get(), pool_, frame, geometry, options, queue_, inputs.text, textured,
-                                effects);
+  const FrameTarget frame{intermediate_->view.get(), width, height, damage};
+  if (damage.width > 0 && damage.height > 0) {
+    pass_manager_->render_unified(encoder.get(), pool_, frame, geometry, options, queue_, inputs.text, textured,
+                                  effects);
+  }
 
   if (inputs.painter != nullptr) {
     for (const ScrimRecord& scrim : inputs.painter->scrims) {
@@ -430,6 +450,18 @@ morva::base::Result<void> Renderer::encode_frame(WGPUTexture target, const Frame
       pass_manager_->draw_overlay(encoder.get(), queue_, frame, overlay.rect, overlay.color);
     }
   }
+  // The frame's side lists and its own text are not compared: a frame that drew any is followed by a whole one.
+  const bool side_lists = !inputs.text.empty() || !inputs.webview_frames.empty() || !effects.empty() ||
+                          (inputs.painter != nullptr &&
+                           (!inputs.painter->images.empty() || !inputs.painter->scrims.empty() ||
+                            !inputs.painter->overlays.empty() || !inputs.painter->webview_frames.empty() ||
+                            !inputs.painter->backdrop_blurs.empty()));
+  if (side_lists) {
+    drawn_frame_.reset();
+  } else {
+    drawn_frame_ = DrawnFrame{*commands, clear, width, height};
+  }
+  // The frame's texture comes from the swap chain without the last frame's pixels: it is written whole.
   resolve_to_surface(encoder.get(), target_view.get(), width, height);
   GpuCommandBuffer recorded(wgpuCommandEncoderFinish(encoder.get(), nullptr));
   const WGPUCommandBuffer handle = recorded.get();
@@ -438,6 +470,109 @@ morva::base::Result<void> Renderer::encode_frame(WGPUTexture target, const Frame
   pass_manager_->end_frame_upkeep();
   frame_images_.clear();
   return {};
+}
+
+namespace {
+
+// A command's reach on the target in device pixels, grown by two pixels for edge smoothing; none when it cannot be
+// told (text, scopes).
+std::optional<PaintRect> device_reach(const DrawCmd& cmd, float scale) {
+  std::optional<PaintRect> reach;
+  if (const auto* quad = std::get_if<TextureQuad>(&cmd)) {
+    reach = quad->dest;
+  } else if (draws_pixels(cmd) && !draws_text(cmd)) {
+    if (const std::optional<PaintRect> bounds = tile_bounds(cmd, scale, {})) {
+      reach = PaintRect{bounds->x * scale, bounds->y * scale, bounds->width * scale, bounds->height * scale};
+    }
+  }
+  if (!reach || !std::isfinite(reach->x) || !std::isfinite(reach->y) || !std::isfinite(reach->width) ||
+      !std::isfinite(reach->height)) {
+    return std::nullopt;
+  }
+  return PaintRect{reach->x - 2, reach->y - 2, reach->width + 4, reach->height + 4};
+}
+
+}  // namespace
+
+ScissorRect Renderer::frame_damage(const FrameInputs& inputs, const DrawList& commands, std::uint32_t width,
+                                   std::uint32_t height) const {
+  const ScissorRect whole{0, 0, width, height};
+  if (!drawn_frame_ || drawn_frame_->width != width || drawn_frame_->height != height) return whole;
+  const PaintColor clear = inputs.clear_color.value_or(PaintColor{});
+  if (!(clear == drawn_frame_->clear_color)) return whole;
+  const DrawList& before = drawn_frame_->commands;
+  if (before.size() != commands.size()) return whole;
+  const std::vector<std::uint64_t>& redrawn = frame_record_.redrawn_layers;
+  float left = std::numeric_limits<float>::infinity();
+  float top = std::numeric_limits<float>::infinity();
+  float right = -std::numeric_limits<float>::infinity();
+  float bottom = -std::numeric_limits<float>::infinity();
+  // Each reach counts for the part of it on the target, so that content moved far out of view adds nothing.
+  const auto add = [&](const PaintRect& r) {
+    const float x0 = std::max(r.x, 0.0f);
+    const float y0 = std::max(r.y, 0.0f);
+    const float x1 = std::min(r.x + r.width, static_cast<float>(width));
+    const float y1 = std::min(r.y + r.height, static_cast<float>(height));
+    if (!(x1 > x0) || !(y1 > y0)) return;
+    left = std::min(left, x0);
+    top = std::min(top, y0);
+    right = std::max(right, x1);
+    bottom = std::max(bottom, y1);
+  };
+  // Transform scopes in force that are not the identity: a change under one is not placed here.
+  std::vector<bool> moved_scopes;
+  std::size_t moved_depth = 0;
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    const DrawCmd& now = commands[i];
+    if (const auto* push = std::get_if<PushTransform>(&now)) {
+      moved_scopes.push_back(!(push->transform == Transform2D{}));
+      moved_depth += moved_scopes.back() ? 1 : 0;
+    } else if (std::holds_alternative<PopTransform>(now) && !moved_scopes.empty()) {
+      moved_depth -= moved_scopes.back() ? 1 : 0;
+      moved_scopes.pop_back();
+    }
+    bool changed = !(now == before[i]);
+    if (!changed) {
+      // An equal layer draw shows other pixels when its layer was drawn again, or when its texture is not a
+      // cached layer's (a canvas's picture, say) and so may have changed without a trace in the list.
+      if (const auto* quad = std::get_if<TextureQuad>(&now)) {
+        changed = layer_cache_.entry(quad->texture_id) == nullptr ||
+                  std::ranges::find(redrawn, quad->texture_id) != redrawn.end();
+      } else if (holds_any_of<DrawImage, DrawSvg, CompositeTexture, BackdropFilter>(now)) {
+        changed = true;  // their pictures live outside the list
+      }
+    }
+    if (!changed) continue;
+    if (moved_depth > 0) return whole;
+    // A clip that changes shows what it holds elsewhere: within its old and its new rectangle (the commands it
+    // holds are compared on their own). Other scopes that change move everything inside them. Drawings that
+    // change are drawn again where they were and where they are.
+    const auto* clip_now = std::get_if<PushClip>(&now);
+    const auto* clip_before = std::get_if<PushClip>(&before[i]);
+    if (clip_now != nullptr && clip_before != nullptr) {
+      for (const PaintRect& r : {clip_now->rect, clip_before->rect}) {
+        add(PaintRect{r.x * scale_factor_ - 1, r.y * scale_factor_ - 1, r.width * scale_factor_ + 2,
+                      r.height * scale_factor_ + 2});
+      }
+      continue;
+    }
+    if (!draws_pixels(now) || !draws_pixels(before[i])) return whole;
+    const std::optional<PaintRect> old_reach = device_reach(before[i], scale_factor_);
+    const std::optional<PaintRect> new_reach = device_reach(now, scale_factor_);
+    if (!old_reach || !new_reach) return whole;
+    add(*old_reach);
+    add(*new_reach);
+  }
+  if (!(right > left) || !(bottom > top)) return {0, 0, 0, 0};
+  const auto clamp_to = [](float v, std::uint32_t limit) {
+    return static_cast<std::uint32_t>(std::clamp(v, 0.0f, static_cast<float>(limit)));
+  };
+  const std::uint32_t x0 = clamp_to(std::floor(left), width);
+  const std::uint32_t y0 = clamp_to(std::floor(top), height);
+  const std::uint32_t x1 = clamp_to(std::ceil(right), width);
+  const std::uint32_t y1 = clamp_to(std::ceil(bottom), height);
+  if (x1 <= x0 || y1 <= y0) return {0, 0, 0, 0};
+  return {x0, y0, x1 - x0, y1 - y0};
 }
 
 void Renderer::resolve_to_surface(WGPUCommandEncoder encoder, WGPUTextureView surface, std::uint32_t width,

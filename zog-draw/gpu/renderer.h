@@ -62,6 +62,12 @@ struct FrameRecord {
   std::uint64_t layer_commands = 0;
   std::uint64_t tile_draws = 0;
   std::uint64_t frame_commands = 0;
+  // The layers drawn again in this frame (their ids): what they show changed wherever the frame places them.
+  std::vector<std::uint64_t> redrawn_layers;
+  // The frame's own passes: the device pixels they drew again (all of the target for a whole frame), and whether
+  // they drew all of it.
+  std::uint64_t damaged_pixels = 0;
+  bool drawn_whole = true;
 };
 
 // GPU memory the renderer holds, in bytes.
@@ -191,6 +197,19 @@ class Renderer {
   void resolve_to_surface(WGPUCommandEncoder encoder, WGPUTextureView surface, std::uint32_t width,
                           std::uint32_t height);
   void ensure_target(std::optional<PooledTarget>& slot, const TextureRequest& request);
+  // What a frame drew into the intermediate target, for telling what the next frame changes.
+  struct DrawnFrame {
+    DrawList commands;
+    PaintColor clear_color;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+  };
+  // The part of the intermediate target this frame must draw again (device pixels), from what the last frame
+  // drew into it: empty when nothing changed, all of it when the two cannot be compared.
+  [[nodiscard]] ScissorRect frame_damage(const FrameInputs& inputs, const DrawList& commands, std::uint32_t width,
+                                         std::uint32_t height) const;
+  // What the intermediate target shows, when a later frame may be compared with it.
+  std::optional<DrawnFrame> drawn_frame_;
 
   WGPUDevice device_;
   WGPUQueue queue_;

@@ -187,6 +187,8 @@ class WebFrameRenderer final : public FrameRenderer {
       summary.hit_index_rebuilt = request.state->cache.hit_index_rebuilt;
       summary.paint_replay_reused = request.state->cache.paint_replay_reused;
     }
+    summary.damaged_pixels = renderer_->frame_record().damaged_pixels;
+    summary.drawn_whole = renderer_->frame_record().drawn_whole;
     summary.durations = PaintDurations{acquire_us, walk_us, submit_us};
     summary.hit_index = std::move(recorded.hit_index);
     return summary;
@@ -210,6 +212,11 @@ class WebFrameRenderer final : public FrameRenderer {
   WGPUAdapter adapter() const override { return gpu_->adapter; }
 
   base::Result<void> warm_up() override { return renderer_->warm_up(); }
+
+  void drop_retained() override {
+    renderer_->clear_layer_caches();
+    renderer_->keyed_caches() = {};
+  }
 
  private:
   std::optional<std::string> read_back(WGPUBuffer buffer, uint32_t width, uint32_t height, uint32_t row_bytes) {
@@ -314,6 +321,10 @@ class DeferredFrameRenderer final : public FrameRenderer {
 
   WGPUAdapter adapter() const override {
     return take().adapter();  // waits for the GPU when it is not up yet
+  }
+
+  void drop_retained() override {
+    if (ready()) made_->drop_retained();
   }
 
   bool ready() override {

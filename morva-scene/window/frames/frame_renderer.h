@@ -22,11 +22,17 @@
 namespace zog::draw {
 class Renderer;
 }
+namespace morva::gpu {
+class PipelineCache;
+}
 
 namespace morva::scene {
 
 // The GPU objects of the window; each is released only after everything made from it.
 struct WindowGpu {
+  // The device's compiled pipelines kept between runs; it outlives the device that calls into it (members go
+  // after the destructor has released the device). None: the device keeps nothing.
+  std::shared_ptr<gpu::PipelineCache> pipeline_cache;
   WGPUInstance instance = nullptr;
   WGPUSurface surface = nullptr;
   WGPUAdapter adapter = nullptr;
@@ -59,6 +65,10 @@ struct FrameRequest {
 struct FrameSummary {
   bool hit_index_rebuilt = false;
   bool paint_replay_reused = false;
+  // The device pixels the frame's own passes drew again, and whether that was all of the frame (the swap chain's
+  // texture is written whole either way: it gives no partial present).
+  std::uint64_t damaged_pixels = 0;
+  bool drawn_whole = true;
   std::optional<PaintDurations> durations;
   // What input hit-tests until the next frame.
   std::optional<zog::draw::HitIndex> hit_index;
@@ -103,6 +113,9 @@ class FrameRenderer {
   // Submits a small offscreen frame with the states first frames draw with, so that the GPU's first-use work for
   // them runs before the first real frame needs it; nothing to do for a renderer without a GPU.
   [[nodiscard]] virtual base::Result<void> warm_up() { return {}; }
+  // Forgets what was kept from earlier frames (retained layers, tiles, compiled recordings): the next frame is
+  // drawn whole.
+  virtual void drop_retained() {}
 };
 
 // Records each frame with the web frame pass and draws it with the 2D renderer on the window's surface. Made on

@@ -398,6 +398,8 @@ void RunnerState::write_frame_record(uint64_t start_us, uint64_t submit_us, bool
   fields["scroll_containers"] = Json::array();
   fields["hit_index_rebuilt"] = summary.hit_index_rebuilt ? 1 : 0;
   fields["paint_replay_reused"] = summary.paint_replay_reused ? 1 : 0;
+  fields["damaged_px"] = summary.damaged_pixels;
+  fields["drawn_whole"] = summary.drawn_whole;
   fields["source"] = frame_source;
   FrameRecordTake take = log->take_frame();
   fields["idx"] = take.idx;

@@ -30,6 +30,7 @@
 #include "morva-base/log.h"
 #include "morva-gpu-service/device_service.h"
 #include "morva-gpu-service/native.h"
+#include "morva-gpu-service/pipeline_cache.h"
 #include "morva-net/wake.h"
 #include "morva-webgpu/page_device.h"
 #include "morva-scene/database/cookie_table.h"
@@ -185,8 +186,22 @@ struct DeviceWatch {
   std::shared_ptr<gpu::CompletionSignal> completion = std::make_shared<gpu::CompletionSignal>();
 };
 
+// The window device's pipeline cache: ".morva/gpu-cache" in the user's profile folder, written for this adapter and
+// GPU library. None (with one line saying why) when it cannot be opened: the device then compiles every time.
+std::shared_ptr<gpu::PipelineCache> open_pipeline_cache(WGPUAdapter adapter) {
+  const std::optional<std::filesystem::path> profile = config::user_profile_folder();
+  if (!profile) return nullptr;
+  auto opened = gpu::PipelineCache::open(*profile / ".morva" / "gpu-cache",
+                                         gpu::pipeline_cache_identity(adapter, gpu::gpu_library_version()));
+  if (!opened) {
+    base::diag("gpu-cache", "pipelines are not kept: " + opened.error().one_line());
+    return nullptr;
+  }
+  return std::move(*opened);
+}
+
 // An adapter of `gpu`'s instance (one able to present to its surface when it has one) and the adapter's device
-// with its queue, into `gpu`. Pages draw on this device too: it has every WebGPU feature the adapter has and the
+// with its queue, into `gpu`; its compiled pipelines are kept in the per-user pipeline cache. Pages draw on this device too: it has every WebGPU feature the adapter has and the
 // adapter's own limits, and reports its loss into `watch`.
 Result<void> bring_up_device(WindowGpu& gpu, DeviceWatch& watch) {
   WGPURequestAdapterOptions options{};
@@ -210,6 +225,12 @@ Result<void> bring_up_device(WindowGpu& gpu, DeviceWatch& watch) {
   device_desc.defaultQueue.label = WGPU_STRING_VIEW_INIT;
   device_desc.deviceLostCallbackInfo = gpu::device_lost_callback_info(watch.lost, watch.completion);
   device_desc.uncapturedErrorCallbackInfo.callback = &on_uncaptured_error;
+  gpu.pipeline_cache = open_pipeline_cache(gpu.adapter);
+  WGPUDawnCacheDeviceDescriptor cache_desc{};
+  if (gpu.pipeline_cache) {
+    cache_desc = gpu.pipeline_cache->device_descriptor();
+    device_desc.nextInChain = &cache_desc.chain;
+  }
   DeviceRequest device_request;
   wgpuAdapterRequestDevice(gpu.adapter, &device_desc, device_request.callback_info());
   wait_for(gpu.instance, device_request.done);

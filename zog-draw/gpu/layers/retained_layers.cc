@@ -341,6 +341,7 @@ morva::base::Result<std::uint64_t> render_layer(Renderer& renderer, PassManager&
   FrameRecord& record = renderer.frame_record();
   ++record.layers_rendered;
   record.layer_commands += commands.size();
+  record.redrawn_layers.push_back(id);
   if (key) cache.insert(id, std::move(*key), result.get(), format);
   renderer.set_external_texture(id, std::move(result));
   return id;

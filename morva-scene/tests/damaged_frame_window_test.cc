@@ -1,0 +1,232 @@
+// A frame drawn from what changed since the last one equals the frame drawn whole, byte for byte, in a real window
+// (Xvfb, SwiftShader): after each of a sequence of script changes, scrolls and a hover, the window's frame is
+// captured, everything kept from earlier frames is dropped, the same frame is drawn again whole and captured, and
+// the two must match. The frame records show that the damaged frames drew only part of the window.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "morva-base/env.h"
+#include "morva-base/testing/temp_dir.h"
+#include "morva-base/testing/xvfb_fixture.h"
+#include "morva-scene/page/runtime/page_runtime.h"
+#include "morva-scene/page/tick/hover_restyle.h"
+#include "morva-scene/window/frames/scene_handler.h"
+#include "morva-scene/window/runner/runner_state.h"
+#include "morva-scene/window/startup/app_loop_init.h"
+#include "morva-web/dom/view_document.h"
+#include "frame_records.h"
+
+namespace morva::scene {
+namespace {
+
+constexpr std::uint32_t kWidth = 800;
+constexpr std::uint32_t kHeight = 600;
+constexpr const char* kPageUrl = "https://damage.test/page.html";
+
+// The page's viewport is the whole window.
+class WholeWindowHandler final : public SceneHandler {
+ public:
+  ZoneLayout zone_layout() const override {
+    return ZoneLayout{base::Rect{0, 0, static_cast<float>(kWidth), static_cast<float>(kHeight)}};
+  }
+};
+class WholeWindowFactory final : public SceneHandlerFactory {
+ public:
+  std::unique_ptr<SceneHandler> create_scene_handler(uint32_t, uint32_t, bool) const override {
+    return std::make_unique<WholeWindowHandler>();
+  }
+};
+
+// Cards in a grid taller than the window, text in several sizes, a rounded translucent box over others, and a
+// card whose hover style changes its colours.
+constexpr const char* kPage = R"(<!doctype html><html><head><style>
+body { margin: 8px; font: 15px sans-serif; background: #fafafa; }
+main { display: grid; grid-template-columns: repeat(4, 180px); gap: 10px; }
+article { height: 260px; overflow: hidden; border: 1px solid #ccc; border-radius: 6px; background: #fff;
+          padding: 6px; }
+article h2 { font-size: 18px; margin: 0 0 6px; }
+.hot { color: #c00; padding-left: 4px; }
+#hover:hover { background: #234; color: #fff; }
+.glass { position: relative; top: -40px; left: 30px; width: 120px; height: 50px; border-radius: 12px;
+         background: rgba(0, 80, 200, 0.35); }
+</style></head><body><main>
+)"
+                               R"(<article><h2>One</h2><p id="first">A first paragraph of a few words.</p></article>
+<article id="hover"><h2>Two</h2><p>Hover over this card to change its colours.</p></article>
+<article><h2>Three</h2><p id="third">Third card text.</p><div class="glass"></div></article>
+<article><h2>Four</h2><p>Fourth.</p></article>
+<article><h2>Five</h2><p id="fifth">Below the fold at first.</p></article>
+<article><h2>Six</h2><p>Six.</p></article>
+<article><h2>Seven</h2><p>Seven.</p></article>
+<article><h2>Eight</h2><p>Eight.</p></article>
+<article><h2>Nine</h2><p id="ninth">Far below.</p></article>
+<article><h2>Ten</h2><p>Ten.</p></article>
+<article><h2>Eleven</h2><p>Eleven.</p></article>
+<article><h2>Twelve</h2><p>Twelve.</p></article>
+</main><p><a href="#first">Back to the top</a></p></body></html>)";
+
+using testing::frame_records;
+
+// The id of the element whose id attribute is `id`; 0 when there is none.
+web::NodeId element_with_id(const web::ViewDocument& document, std::string_view id) {
+  for (const auto& entry : document.nodes) {
+    if (entry.second.attributes.get("id") == id) return entry.first;
+  }
+  return 0;
+}
+
+class DamagedFrameWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(display_.ok()) << display_.error();
+    base::env_set("HOME", dir_.path().string());
+    base::env_set("MORVA_WINDOW_WIDTH", std::to_string(kWidth));
+    base::env_set("MORVA_WINDOW_HEIGHT", std::to_string(kHeight));
+    base::env_set("MORVA_PERF_TRACE_OUT", trace());
+    auto loop = app_loop_init(RunnerLaunch{}, WholeWindowFactory{});
+    ASSERT_TRUE(loop) << loop.error().render();
+    loop_.emplace(std::move(*loop));
+    RunnerState& runner = state();
+    while (!runner.renderer().ready()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    PageLoadResult result;
+    result.html = std::make_shared<const std::string>(kPage);
+    runner.pending_web_url = kPageUrl;
+    (void)runner.page_load_sender().send(PageLoadMessage{kPageUrl, std::move(result)});
+    runner.apply_page_load_result();
+    ASSERT_TRUE(runner.page && runner.page_runtime) << "the page got no script runtime";
+    for (int i = 0; i < 3; ++i) {
+      runner.frame_needed = true;
+      runner.handle_redraw();
+      runner.about_to_wait_js_tick();
+    }
+  }
+  void TearDown() override { loop_.reset(); }
+
+  RunnerState& state() { return *loop_->state; }
+  std::string trace() const { return (dir_.path() / "timing.jsonl").string(); }
+
+  // Draws the next frame and reads it back.
+  RgbaImage draw_and_capture() {
+    RunnerState& runner = state();
+    runner.pending_screenshots.push_back(PendingScreenshot{});
+    runner.frame_needed = true;
+    runner.handle_redraw();
+    auto captured = runner.renderer().grab_last_frame_rgba(CropRequest{0, 0, kWidth, kHeight, 1});
+    EXPECT_TRUE(captured) << captured.error();
+    return captured ? std::move(*captured) : RgbaImage{};
+  }
+
+  // The frame after `step` as drawn from the last one, then the same frame drawn whole.
+  std::pair<RgbaImage, RgbaImage> damaged_and_whole(const std::function<void(RunnerState&)>& step) {
+    RunnerState& runner = state();
+    step(runner);
+    RgbaImage damaged = draw_and_capture();
+    runner.renderer().drop_retained();
+    runner.web_frame.cache = WebFrameCache{};
+    RgbaImage whole = draw_and_capture();
+    return {std::move(damaged), std::move(whole)};
+  }
+
+  base::testing::XvfbDisplay display_;
+  base::testing::TempDir dir_;
+  std::optional<AppLoop> loop_;
+};
+
+// The number of pixels in which two captures differ (every pixel when their sizes differ).
+std::size_t differing_pixels(const RgbaImage& a, const RgbaImage& b) {
+  if (a.width != b.width || a.height != b.height || a.pixels.size() != b.pixels.size()) {
+    return std::size_t{std::max(a.width, b.width)} * std::max(a.height, b.height);
+  }
+  std::size_t count = 0;
+  for (std::size_t i = 0; i + 3 < a.pixels.size(); i += 4) {
+    count += a.pixels[i] != b.pixels[i] || a.pixels[i + 1] != b.pixels[i + 1] || a.pixels[i + 2] != b.pixels[i + 2] ||
+             a.pixels[i + 3] != b.pixels[i + 3];
+  }
+  return count;
+}
+
+TEST_F(DamagedFrameWindowTest, EqualsTheWholeFrameOverScriptChangesScrollingAndAHover) {
+  const auto script = [](std::string code) {
+    return [code = std::move(code)](RunnerState& runner) {
+      ASSERT_TRUE(runner.page_runtime->eval_to_string(code).has_value()) << code;
+      (void)runner.commit_page_writes();
+    };
+  };
+  const auto scroll_to = [](float y) {
+    return [y](RunnerState& runner) {
+      SmoothScroll& scroll = runner.content_scroll();
+      scroll.y = y;
+      scroll.target_y = y;
+      scroll.animating = false;
+    };
+  };
+  const auto hover = [](std::optional<std::string> id) {
+    return [id = std::move(id)](RunnerState& runner) {
+      std::vector<web::NodeId> set;
+      if (id) {
+        const auto document = runner.page->document().borrow();
+        for (web::NodeId node = element_with_id(*document, *id); node != 0;) {
+          set.push_back(node);
+          const web::ViewNode* found = document->node(node);
+          node = found != nullptr && found->parent ? *found->parent : 0;
+        }
+        ASSERT_FALSE(set.empty()) << *id;
+      }
+      if (apply_hover_set(*runner.page, std::move(set))) ++runner.view_epoch;
+    };
+  };
+  struct Step {
+    const char* what;
+    std::function<void(RunnerState&)> apply;
+  };
+  const std::vector<Step> steps = {
+      {"a paragraph's text", script("document.getElementById('first').textContent = 'Now a longer text that wraps "
+                                    "over a few lines of the card'")},
+      {"a class under the translucent box", script("document.getElementById('third').className = 'hot'")},
+      {"a change below the fold", script("document.getElementById('ninth').textContent = 'Changed out of view'")},
+      {"nothing changed", [](RunnerState&) {}},
+      {"a scroll", scroll_to(190)},
+      {"a change after the scroll", script("document.getElementById('fifth').textContent = 'Seen after scrolling'")},
+      {"a scroll back", scroll_to(0)},
+      {"a hover", hover("hover")},
+      {"the hover ended", hover(std::nullopt)},
+      {"a text shortened", script("document.getElementById('first').textContent = 'Short'")},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const auto [damaged, whole] = damaged_and_whole(step.apply);
+    ASSERT_EQ(damaged.width, kWidth);
+    ASSERT_EQ(damaged.height, kHeight);
+    EXPECT_EQ(differing_pixels(damaged, whole), 0u);
+  }
+
+  // Every other frame was drawn whole by the test; the ones between were drawn from their damage, and those after
+  // a change on screen drew only part of the window. An unchanged frame drew nothing again.
+  const std::vector<nlohmann::json> frames = frame_records(trace());
+  ASSERT_GE(frames.size(), 2 * steps.size());
+  std::size_t partial = 0;
+  std::size_t nothing = 0;
+  for (const nlohmann::json& frame : frames) {
+    const auto pixels = frame.value("damaged_px", std::uint64_t{0});
+    if (!frame.value("drawn_whole", true)) {
+      ++partial;
+      nothing += pixels == 0;
+      EXPECT_LT(pixels, std::uint64_t{kWidth} * kHeight);
+    }
+  }
+  EXPECT_GE(partial, 4u) << "few frames were drawn from their damage";
+  EXPECT_GE(nothing, 1u) << "an unchanged frame drew again";
+}
+
+}  // namespace
+}  // namespace morva::scene
