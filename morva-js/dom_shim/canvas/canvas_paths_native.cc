@@ -146,7 +146,7 @@ PathsAnswer draw(CanvasRealmState& state, const Json& argument) {
     }
   }
   make_bitmap_backed(state, *surface);
-  surface->upload_pending = true;
+  mark_bitmap_changed(*surface);
   state.changed(node_id);
   return value(nullptr);
 }
