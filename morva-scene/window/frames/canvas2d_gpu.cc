@@ -150,10 +150,12 @@ bool encode_bitmap_upload(Canvas2dFrame& frame, js::CanvasSurface& surface, Canv
     const zog::draw::CanvasRowBand band = whole ? zog::draw::CanvasRowBand{0, target.height} : surface.changed_rows;
     const std::uint32_t rows = zog::draw::write_bitmap_rows(frame.renderer.queue(), *surface.bitmap,
                                                             target.bitmap.get(), band);
-    if (rows > 0) {
-      ++frame.gpu.uploads;
-      frame.gpu.uploaded_rows += rows;
-    }
+    surface.upload_pending = false;
+    surface.changed_rows = {};
+    // A draw that changed no row of the canvas (drawn wholly outside it) leaves the picture as it is.
+    if (rows == 0) return false;
+    ++frame.gpu.uploads;
+    frame.gpu.uploaded_rows += rows;
     target.holds_bitmap = true;
   } else {
     encode_rect_replay(frame.renderer.device(), frame.renderer.queue(), encoder, *frame.gpu.programs, target, {},
@@ -169,7 +171,7 @@ bool encode_bitmap_upload(Canvas2dFrame& frame, js::CanvasSurface& surface, Canv
 bool encode_queued_rects(Canvas2dFrame& frame, js::CanvasSurface& surface, CanvasGpuTarget& target,
                          WGPUCommandEncoder encoder) {
   const std::vector<CanvasRectOp> ops = zog::draw::canvas_rect_ops(surface.commands);
-  if (!surface.clear_pending && target.initialised && target.holds_bitmap == false && ops.empty()) return false;
+  if (!surface.clear_pending && target.initialised && !target.holds_bitmap && ops.empty()) return false;
   encode_rect_replay(frame.renderer.device(), frame.renderer.queue(), encoder, *frame.gpu.programs, target, ops,
                      surface.clear_pending || !target.initialised || target.holds_bitmap);
   frame.gpu.replayed_ops += ops.size();
