@@ -71,6 +71,10 @@ void canvas_frame(benchmark::State& state, const char* script) {
     std::vector<web::WebPaintCommand> commands;
     commands.push_back(
         web::WebPaintCommand{web::paint_command::Canvas{web::CanvasPaint{.rect = {0, 0, 500, 500}}}, canvas, 0});
+    // One frame first: the software driver compiles the canvas programs at their first draw.
+    (void)js::eval_to_string(page.engine, script);
+    (void)scene::execute_canvas2d_streams(page, commands, renderer);
+    gpu.wait_for_queue();
     double gpu_us = 0;
     for (auto _ : state) {
       const Clock::time_point start = Clock::now();

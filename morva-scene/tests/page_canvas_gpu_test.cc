@@ -1,5 +1,5 @@
 // A page's 2D canvases in the frame step (SwiftShader): the rectangles a page queued replayed on the GPU with
-// exact coverage (and the bounded, instanced replay equal to a one-draw-per-op reference), bitmaps uploaded by
+// exact coverage (and the bounded, batched replay equal to a one-draw-per-op reference), bitmaps uploaded by
 // their changed rows and made linear, the work a frame without changes does not do, the images that go when a
 // canvas cannot be shown, the 16-bit switch of the renderer, blob images written as private PNG files, and the
 // web fonts the page admits to canvas text.
@@ -596,7 +596,7 @@ TEST_F(CanvasReplay, ClearsArePixelExact) {
   EXPECT_EQ(pixel(replay(draws, true), kSide, 3, 3), (Pixel{0, 0, 0, 0}));
 }
 
-TEST_F(CanvasReplay, BoundedInstancedDrawsEqualOneCoveringDrawPerOp) {
+TEST_F(CanvasReplay, BoundedBatchedDrawsEqualOneCoveringDrawPerOp) {
   const std::vector<CanvasRectDraw> draws{
       fill(-3, -3, 30, 30, {0.2, 0.4, 0.6, 1}),
       fill(1.25, 2.5, 7.3, 4.1, {1, 0, 0, 0.5}),

@@ -235,16 +235,16 @@ void encode_rect_replay(WGPUDevice device, WGPUQueue queue, WGPUCommandEncoder e
   descriptor.colorAttachmentCount = 1;
   descriptor.colorAttachments = &color;
   const zog::draw::GpuRenderPass pass(wgpuCommandEncoderBeginRenderPass(encoder, &descriptor));
-  // Consecutive ops of one pipeline are one instanced draw: blending keeps primitive order within it, so the
-  // page's rectangles land in exactly the order it issued them.
+  // Consecutive ops of one pipeline are one draw, six vertices each: blending keeps primitive order within it,
+  // so the page's rectangles land in exactly the order they were issued.
   for (std::size_t first = 0; first < ops.size();) {
     const std::size_t kind = pipeline_of(ops[first], target.alpha);
     std::size_t end = first + 1;
     while (end < ops.size() && pipeline_of(ops[end], target.alpha) == kind) ++end;
     wgpuRenderPassEncoderSetPipeline(pass.get(), pipelines[kind]);
     wgpuRenderPassEncoderSetBindGroup(pass.get(), 0, groups[kind].get(), 0, nullptr);
-    wgpuRenderPassEncoderDraw(pass.get(), 6, static_cast<std::uint32_t>(end - first), 0,
-                              static_cast<std::uint32_t>(first));
+    wgpuRenderPassEncoderDraw(pass.get(), static_cast<std::uint32_t>(6 * (end - first)), 1,
+                              static_cast<std::uint32_t>(6 * first), 0);
     first = end;
   }
   wgpuRenderPassEncoderEnd(pass.get());

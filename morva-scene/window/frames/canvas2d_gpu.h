@@ -4,7 +4,7 @@
 // bitmap is then made linear and registered with the renderer under the canvas's image key.
 //
 // A frame without changes submits nothing. All queued rectangles of a canvas go in one storage buffer and one
-// render pass, consecutive ones of one pipeline in one instanced draw, in one submission with the linear pass.
+// render pass, consecutive ones of one pipeline in one draw, in one submission with the linear pass.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,8 @@
 // A 2D canvas's queued rectangles (fills, strokes and clears under any affine transform) drawn into its bitmap
-// texture with exact per-pixel coverage. One instance per op: the vertex stage covers the op's device bounding
-// box, so a frame of many small rectangles shades their own pixels, not the whole target once each.
+// texture with exact per-pixel coverage. Six vertices per op (op i is vertices 6i to 6i + 5, so consecutive ops
+// are one draw, in order): the vertex stage covers the op's device bounding box, so a frame of many small
+// rectangles shades their own pixels, not the whole target once each. Ops are told apart by vertex, not by
+// instance, since a software driver sets up every instance as a draw of its own.
 struct Op {
   rect: vec4<f32>,       // x, y, width, height in the op's own space, sizes folded positive
   inverse_x: vec4<f32>,  // first row of the inverse transform, then 0
@@ -30,9 +32,11 @@ fn to_device(op: Op, q: vec2<f32>) -> vec2<f32> {
 }
 
 @vertex
-fn vertex(@builtin(vertex_index) vertex_index: u32, @builtin(instance_index) instance: u32) -> Varyings {
-  let op = ops[instance];
-  // The outer rectangle a stroke can reach, its corners through the transform, grown by a pixel.
+fn vertex(@builtin(vertex_index) vertex_index: u32) -> Varyings {
+  let index = vertex_index / 6u;
+  let op = ops[index];
+  // The outer rectangle a stroke can reach, its corners through the transform, out to whole pixels (a hair
+  // beyond, for rounding): every pixel whose square meets the box has its centre inside.
   let grow = op.options.x * 0.5;
   let lo = op.rect.xy - vec2<f32>(grow);
   let hi = op.rect.xy + op.rect.zw + vec2<f32>(grow);
@@ -41,8 +45,11 @@ fn vertex(@builtin(vertex_index) vertex_index: u32, @builtin(instance_index) ins
   let c2 = to_device(op, hi);
   let c3 = to_device(op, vec2<f32>(lo.x, hi.y));
   let size = target_size.xy;
-  var box_lo = clamp(min(min(c0, c1), min(c2, c3)) - vec2<f32>(1.0), vec2<f32>(0.0), size);
-  var box_hi = clamp(max(max(c0, c1), max(c2, c3)) + vec2<f32>(1.0), vec2<f32>(0.0), size);
+  let lo_exact = min(min(c0, c1), min(c2, c3));
+  let hi_exact = max(max(c0, c1), max(c2, c3));
+  let slack = vec2<f32>(0.01) + (abs(lo_exact) + abs(hi_exact)) * 0.000001;
+  var box_lo = clamp(floor(lo_exact - slack), vec2<f32>(0.0), size);
+  var box_hi = clamp(ceil(hi_exact + slack), vec2<f32>(0.0), size);
   // A box that did not compute (NaN) covers the target; the fragment stage still decides every pixel.
   if (!(box_lo.x <= box_hi.x) || !(box_lo.y <= box_hi.y)) {
     box_lo = vec2<f32>(0.0);
@@ -50,10 +57,10 @@ fn vertex(@builtin(vertex_index) vertex_index: u32, @builtin(instance_index) ins
   }
   var corners = array<vec2<f32>, 6>(vec2<f32>(0.0, 0.0), vec2<f32>(1.0, 0.0), vec2<f32>(0.0, 1.0),
                                     vec2<f32>(1.0, 0.0), vec2<f32>(1.0, 1.0), vec2<f32>(0.0, 1.0));
-  let p = mix(box_lo, box_hi, corners[vertex_index]);
+  let p = mix(box_lo, box_hi, corners[vertex_index % 6u]);
   var out: Varyings;
   out.position = vec4<f32>(p.x / size.x * 2.0 - 1.0, 1.0 - p.y / size.y * 2.0, 0.0, 1.0);
-  out.op = instance;
+  out.op = index;
   return out;
 }
 
