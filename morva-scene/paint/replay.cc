@@ -538,8 +538,8 @@ class Replay {
       }
     }
     if (item.source.starts_with(kLiveVideoScheme)) return;
-    std::optional<std::string> key;
-    if (in_.resolve_image) key = in_.resolve_image(item.source);
+    std::optional<std::string> key = blob_file(node, item.source);
+    if (!key && in_.resolve_image) key = in_.resolve_image(item.source);
     std::optional<PaintRect> clip;
     if (item.clip_rect) clip = paint_rect(*item.clip_rect);
     draw_image_source(painter_, item.source, key ? *key : item.source,
@@ -581,10 +581,22 @@ class Replay {
     paint_media_controls(painter_, paint_rect(item.rect), item.is_video, z(), state);
   }
 
+  // The PNG file the canvas step wrote for a blob: image's node.
+  std::optional<std::string> blob_file(web::NodeId node, const std::string& source) const {
+    if (in_.canvas_images == nullptr || !source.starts_with("blob:")) return std::nullopt;
+    const auto& files = in_.canvas_images->blob_files;
+    const auto document = files.find(in_.document.path);
+    if (document == files.end()) return std::nullopt;
+    const auto found = document->second.find(node);
+    if (found == document->second.end()) return std::nullopt;
+    return found->second;
+  }
+
   void canvas(web::NodeId node, const web::CanvasPaint& item) {
     std::optional<std::uint64_t> image = item.image;
     if (!image && in_.canvas_images != nullptr) {
-      if (const auto document = in_.canvas_images->find(in_.document.path); document != in_.canvas_images->end()) {
+      const auto& canvases = in_.canvas_images->canvases;
+      if (const auto document = canvases.find(in_.document.path); document != canvases.end()) {
         if (const auto found = document->second.find(node); found != document->second.end()) image = found->second;
       }
     }

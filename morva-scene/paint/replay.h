@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "morva-scene/paint/image_paint.h"
@@ -65,8 +66,14 @@ struct ContainerBand {
   float margin = 0.0f;
 };
 
-// The renderer images of a frame's canvases: by document path (empty for the page itself), then canvas node.
-using CanvasImages = std::map<std::vector<std::uint32_t>, std::map<web::NodeId, std::uint64_t>>;
+// What the canvas step of a frame made, by document path (empty for the page itself): the renderer images of the
+// canvases by canvas node, and the PNG files of the blob images by image node.
+struct CanvasImages {
+  std::map<std::vector<std::uint32_t>, std::map<web::NodeId, std::uint64_t>> canvases;
+  std::map<std::vector<std::uint32_t>, std::map<web::NodeId, std::string>> blob_files;
+
+  friend bool operator==(const CanvasImages&, const CanvasImages&) = default;
+};
 
 struct ReplayInputs {
   std::int32_t base_z = 0;
@@ -76,7 +83,8 @@ struct ReplayInputs {
   ImageResolver resolve_image;
   MediaFrameSource media_frame;
   MediaStateSource media_state;
-  // A canvas command without an image of its own draws the one listed here for its document and node.
+  // A canvas command without an image of its own draws the one listed here for its document and node; an image
+  // command showing a blob draws the file listed for it.
   const CanvasImages* canvas_images = nullptr;
   WebDocumentId document;
   const ScrollContext* scroll = nullptr;

@@ -168,7 +168,8 @@ TEST_F(WebFrameWindowTest, TheUiScaleIsThePagesAndItsFramesDevicePixelRatio) {
 }
 
 // A page's 2D canvases in the window: rectangles and a path fill drawn by script show in the snapshot where the
-// canvases are laid out, in the page and in an inline frame that runs a page of its own.
+// canvases are laid out, in the page and in an inline frame that runs a page of its own; an image showing a blob
+// of a canvas shows its pixels.
 TEST_F(WebFrameWindowTest, CanvasesShowWhatTheirScriptsDrew) {
   const std::string out = (dir_.path() / "out.png").string();
   base::env_set("MORVA_SNAPSHOT_OUT", out);
@@ -182,9 +183,11 @@ TEST_F(WebFrameWindowTest, CanvasesShowWhatTheirScriptsDrew) {
       "<iframe srcdoc=\"<body style='margin:0'><canvas id=f width=50 height=50 style='display:block'></canvas>"
       "<script>var f = document.getElementById('f').getContext('2d'); f.fillStyle = '#00ff00';"
       "f.fillRect(0, 0, 50, 50);</script></body>\" style='display:block;border:0;width:100px;height:100px'>"
-      "</iframe><script>"
+      "</iframe><img id=b style='display:block;width:200px;height:100px'><script>"
       "var x = document.getElementById('c').getContext('2d'); x.fillStyle = '#ff0000'; x.fillRect(0, 0, 100, 100);"
       "x.fillStyle = '#0000ff'; x.fillRect(100, 0, 100, 100);"
+      "document.getElementById('c').toBlob(function (blob) {"
+      "  document.getElementById('b').src = URL.createObjectURL(blob); });"
       "var a = document.getElementById('a').getContext('2d'); a.fillStyle = '#ff0000'; a.beginPath();"
       "a.arc(50, 50, 40, 0, Math.PI * 2); a.fill();</script></body>",
       [&](RunnerState& state, Clock::duration since) {
@@ -207,6 +210,9 @@ TEST_F(WebFrameWindowTest, CanvasesShowWhatTheirScriptsDrew) {
   EXPECT_TRUE(near(pixel_at(out, 3, 103), (std::array<int, 4>{255, 255, 255, 255})));
   // The inline frame's canvas.
   EXPECT_TRUE(near(pixel_at(out, 25, 225), (std::array<int, 4>{0, 255, 0, 255})));
+  // The image showing the canvas's blob.
+  EXPECT_TRUE(near(pixel_at(out, 50, 350), red)) << err;
+  EXPECT_TRUE(near(pixel_at(out, 150, 350), (std::array<int, 4>{0, 0, 255, 255})));
 }
 
 // A page whose blocking script adds a red 100 x 100 box to the body and whose deferred script turns it blue.

@@ -21,6 +21,25 @@ struct CanvasImage {
   }
 };
 
+// Rows [top, bottom) of a canvas that changed since its texture was last written; empty when top >= bottom.
+struct CanvasRowBand {
+  std::uint32_t top = 0;
+  std::uint32_t bottom = 0;
+
+  [[nodiscard]] bool empty() const { return top >= bottom; }
+  // The band widened to hold rows [first, end).
+  void widen(std::uint32_t first, std::uint32_t end) {
+    if (first >= end) return;
+    if (empty()) {
+      top = first;
+      bottom = end;
+      return;
+    }
+    if (first < top) top = first;
+    if (end > bottom) bottom = end;
+  }
+};
+
 struct CanvasBitmap {
   // The largest pixel buffer a canvas may hold: 64 MiB (4096 × 4096 pixels).
   static constexpr std::uint64_t kMaxBytes = 0x4000000;

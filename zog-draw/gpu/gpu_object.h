@@ -28,6 +28,12 @@ using GpuCommandEncoder = GpuObject<WGPUCommandEncoder, wgpuCommandEncoderReleas
 using GpuCommandBuffer = GpuObject<WGPUCommandBuffer, wgpuCommandBufferRelease>;
 using GpuRenderPass = GpuObject<WGPURenderPassEncoder, wgpuRenderPassEncoderRelease>;
 
+// A new reference to `texture` (none for a null one).
+[[nodiscard]] inline GpuTexture share_texture(WGPUTexture texture) {
+  if (texture != nullptr) wgpuTextureAddRef(texture);
+  return GpuTexture(texture);
+}
+
 // A string view over `text` for the C API (not NUL-terminated).
 [[nodiscard]] inline WGPUStringView wgpu_string(std::string_view text) {
   return WGPUStringView{text.data(), text.size()};

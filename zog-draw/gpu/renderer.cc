@@ -155,8 +155,24 @@ void Renderer::clear_layer_caches() {
 
 void Renderer::set_canvas_texture(std::uint64_t key, GpuTexture texture, std::shared_ptr<const void> holder,
                                   std::weak_ptr<const void> owner) {
-  pass_manager_->set_external_texture(key, std::move(texture));
-  canvas_images_[key] = CanvasImage{std::move(holder), std::move(owner)};
+  pass_manager_->set_external_texture(key, share_texture(texture.get()));
+  if (hdr_group_pass_manager_) hdr_group_pass_manager_->set_external_texture(key, share_texture(texture.get()));
+  canvas_images_[key] = CanvasImage{std::move(texture), std::move(holder), std::move(owner)};
+}
+
+bool Renderer::shows_canvas_texture(std::uint64_t key, WGPUTexture texture,
+                                    const std::shared_ptr<const void>& owner) const {
+  const auto found = canvas_images_.find(key);
+  return found != canvas_images_.end() && found->second.texture.get() == texture &&
+         found->second.owner.lock() == owner && pass_manager_->external_texture(key) == texture;
+}
+
+void Renderer::register_canvas_images(PassManager& passes) const {
+  for (const auto& [key, image] : canvas_images_) passes.set_external_texture(key, share_texture(image.texture.get()));
+}
+
+void Renderer::note_linear_images() {
+  if (!offscreen_format_active_) require_hdr_offscreen();
 }
 
 void Renderer::remove_image(std::uint64_t key) {
@@ -194,6 +210,7 @@ void Renderer::rebuild_pass_manager() {
   const std::array<float, 2> offset = pass_manager_->scroll_offset();
   rebuilt->set_scroll_offset(offset[0], offset[1]);
   pass_manager_ = std::move(rebuilt);
+  register_canvas_images(*pass_manager_);
   clear_layer_caches();
   keyed_caches_ = {};
 }
@@ -205,6 +222,7 @@ PassManager& Renderer::hdr_group_passes() {
                                                   settings_.image_depth_tested);
     // Creating it published its own offscreen flag; the frame's pass manager is the one glyphs are drawn for.
     publish_offscreen_gamma(pass_manager_->flags().offscreen);
+    register_canvas_images(*hdr_group_pass_manager_);
   }
   return *hdr_group_pass_manager_;
 }

@@ -144,14 +144,21 @@ class Renderer {
     pass_manager_->set_external_texture(key, std::move(texture));
   }
   // A canvas's picture under `key`: the texture, a holder that keeps what it was drawn from alive, and the token
-  // of its owner (the canvas surface). Whatever the key held before goes.
+  // of its owner (the canvas surface). Whatever the key held before goes. The picture is registered with every
+  // pass manager that draws (the frame's and the high-dynamic-range groups'), also with those made later.
   void set_canvas_texture(std::uint64_t key, GpuTexture texture, std::shared_ptr<const void> holder,
                           std::weak_ptr<const void> owner);
+  // Whether `key` holds this texture for this owner already (a registration would change nothing).
+  [[nodiscard]] bool shows_canvas_texture(std::uint64_t key, WGPUTexture texture,
+                                          const std::shared_ptr<const void>& owner) const;
   // Drops the image under `key` with what holds it; an unknown key is ignored.
   void remove_image(std::uint64_t key);
   // Drops every canvas image whose owner is gone.
   void sweep_orphan_images();
   [[nodiscard]] std::size_t canvas_image_count() const { return canvas_images_.size(); }
+  // The frame holds linear external images (a canvas's premultiplied linear picture): offscreen targets that
+  // are not 16-bit float are switched so, once.
+  void note_linear_images();
 
   // Whether images or masks asked for by the frames so far are still being decoded: they show once decoded, so
   // the caller should draw another frame.
@@ -240,9 +247,12 @@ class Renderer {
   bool hdr_offscreen_required_ = false;
   std::unique_ptr<PassManager> hdr_group_pass_manager_;
   struct CanvasImage {
+    GpuTexture texture;
     std::shared_ptr<const void> holder;
     std::weak_ptr<const void> owner;
   };
+  // Registers every canvas image's texture with `passes`.
+  void register_canvas_images(PassManager& passes) const;
   std::unordered_map<std::uint64_t, CanvasImage> canvas_images_;
 };
 

@@ -22,6 +22,8 @@ extern const std::string_view kWgslDropShadowFilter;
 extern const std::string_view kWgslBackdropBlur;
 extern const std::string_view kWgslMaskFilter;
 extern const std::string_view kWgslMaskComposite;
+extern const std::string_view kWgslCanvas2dRectangles;
+extern const std::string_view kWgslCanvas2dNormalization;
 
 namespace {
 
@@ -40,6 +42,8 @@ constexpr std::array kPrograms{
     ShaderProgramInfo{ShaderProgram::BackdropBlur, "backdrop_blur", false, false, true},
     ShaderProgramInfo{ShaderProgram::MaskFilter, "mask_filter", false, true},
     ShaderProgramInfo{ShaderProgram::MaskComposite, "mask_composite", false, true},
+    ShaderProgramInfo{ShaderProgram::Canvas2dRectangles, "canvas2d_rectangles", false},
+    ShaderProgramInfo{ShaderProgram::Canvas2dNormalization, "canvas2d_normalization", false},
 };
 
 }  // namespace
@@ -76,6 +80,10 @@ std::string_view shader_program_text(ShaderProgram program) {
       return kWgslMaskFilter;
     case ShaderProgram::MaskComposite:
       return kWgslMaskComposite;
+    case ShaderProgram::Canvas2dRectangles:
+      return kWgslCanvas2dRectangles;
+    case ShaderProgram::Canvas2dNormalization:
+      return kWgslCanvas2dNormalization;
   }
   return {};
 }

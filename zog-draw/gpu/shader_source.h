@@ -23,6 +23,10 @@ enum class ShaderProgram {
   BackdropBlur,
   MaskFilter,
   MaskComposite,
+  // A 2D canvas's queued rectangles replayed into its bitmap, and the bitmap made linear for compositing; both
+  // compiled as stored, vertex entry "vertex", fragment entry "fragment".
+  Canvas2dRectangles,
+  Canvas2dNormalization,
 };
 
 struct ShaderProgramInfo {

@@ -4,11 +4,14 @@
 
 #include <spdlog/logger.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <utility>
 
 #include "morva-base/log.h"
 #include "morva-js/dom_shim/canvas/canvas_rect_request.h"
@@ -188,6 +191,27 @@ zog::draw::canvas2d::Draw rect_draw(const CanvasRectRequest& request) {
   return draw;
 }
 
+// The rows a rectangle draw can change: its corners through the transform, grown by half the stroke and a pixel
+// for anti-aliasing, clamped to the surface; every row when that does not compute.
+std::pair<std::uint32_t, std::uint32_t> rect_rows(const CanvasRectRequest& request, std::uint32_t height) {
+  const auto& [x, y, w, h] = request.rect;
+  const auto& m = request.transform;
+  const double grow = request.stroke / 2 + 1;
+  double top = std::numeric_limits<double>::infinity();
+  double bottom = -top;
+  const std::array<std::pair<double, double>, 4> corners{{{x, y}, {x + w, y}, {x, y + h}, {x + w, y + h}}};
+  for (const auto& [cx, cy] : corners) {
+    const double device_y = m[1] * cx + m[3] * cy + m[5];
+    top = std::min(top, device_y - grow);
+    bottom = std::max(bottom, device_y + grow);
+  }
+  if (!std::isfinite(top) || !std::isfinite(bottom)) return {0, height};
+  const auto row = [height](double v) {
+    return static_cast<std::uint32_t>(std::clamp(v, 0.0, static_cast<double>(height)));
+  };
+  return {row(std::floor(top)), row(std::ceil(bottom))};
+}
+
 std::string draw_2d(CanvasRealmState& state, CanvasEntry& entry, std::string_view node, std::string_view json) {
   if (retained_surface_bytes(state) > kRetainedSurfaceBudget) return "QuotaExceededError";
   const bool queue_full = state.queued_rects >= kMaxQueuedRects;
@@ -217,7 +241,8 @@ std::string draw_2d(CanvasRealmState& state, CanvasEntry& entry, std::string_vie
       zog::draw::canvas2d::raster_canvas_draw(*surface.bitmap, rect_draw(*request), {});
     }
   }
-  surface.upload_pending = true;
+  const auto [first_row, end_row] = whole_clear ? std::pair{0u, surface.height} : rect_rows(*request, surface.height);
+  mark_rows_changed(surface, first_row, end_row);
   if (!surface.bitmap_backed) {
     queue_rect(state, surface, zog::draw::CanvasRectDraw{.x = request->rect[0],
                                                          .y = request->rect[1],
@@ -233,6 +258,12 @@ std::string draw_2d(CanvasRealmState& state, CanvasEntry& entry, std::string_vie
 }
 
 }  // namespace
+
+CanvasEntry* sync_canvas_element(CanvasRealmState& state, std::string_view node) {
+  const std::optional<CanvasSize> size = canvas_element_size(state, node);
+  if (!size) return nullptr;
+  return &sync_canvas_entry(state, node, *size, false, std::nullopt);
+}
 
 std::string canvas_state_answer(CanvasRealm& realm, std::string_view node, std::string_view action,
                                 std::string_view context_id) {

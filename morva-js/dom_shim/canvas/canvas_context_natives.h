@@ -19,6 +19,10 @@ namespace morva::js {
 [[nodiscard]] std::string canvas_state_answer(CanvasRealm& realm, std::string_view node, std::string_view action,
                                               std::string_view context_id);
 
+// The canvas element's entry brought up to date with its width and height attributes, as a snapshot of
+// `__morva_canvasState` does; null when the node is not a canvas element of the live document.
+[[nodiscard]] CanvasEntry* sync_canvas_element(CanvasRealmState& state, std::string_view node);
+
 // `__morva_canvas2d` (node, action, json): the empty text, or a DOM exception name.
 [[nodiscard]] std::string canvas_2d_answer(CanvasRealm& realm, std::string_view node, std::string_view action,
                                            std::string_view json);

@@ -192,7 +192,7 @@ CanvasActionAnswer canvas_image_action(CanvasRealmState& state, const Json& argu
     }
   }
   make_bitmap_backed(state, surface);
-  surface.upload_pending = true;
+  mark_bitmap_changed(surface);
   if (state.change_hook) {
     const Json* node = request_member(argument, "node");
     if (node == nullptr || !node->is_string()) return error("TypeError");

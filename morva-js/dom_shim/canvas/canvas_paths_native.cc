@@ -143,7 +143,7 @@ PathsAnswer draw_read(CanvasRealmState& state, const base::Result<c2d::Draw>& re
     }
   }
   make_bitmap_backed(state, *surface);
-  surface->upload_pending = true;
+  mark_bitmap_changed(*surface);
   state.changed(node_id);
   return value(nullptr);
 }

@@ -236,7 +236,7 @@ CanvasPixelsResult write_pixels(const Target& target, const json& request, const
     std::memcpy(pixels.data() + to, converted.data() + from, run);
   }
   make_bitmap_backed(*target.state, surface);
-  surface.upload_pending = true;
+  mark_rows_changed(surface, static_cast<std::uint32_t>(dy + first_row), static_cast<std::uint32_t>(dy + end_row));
   target.state->changed(target.node);
   return std::vector<std::uint8_t>{};
 }

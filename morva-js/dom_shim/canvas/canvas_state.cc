@@ -49,6 +49,13 @@ void make_bitmap_backed(CanvasRealmState& state, CanvasSurface& surface) {
   surface.bitmap_backed = true;
 }
 
+void mark_rows_changed(CanvasSurface& surface, std::uint32_t first, std::uint32_t end) {
+  surface.upload_pending = true;
+  surface.changed_rows.widen(first, std::min(end, surface.height));
+}
+
+void mark_bitmap_changed(CanvasSurface& surface) { mark_rows_changed(surface, 0, surface.height); }
+
 void clear_surface(CanvasRealmState& state, CanvasSurface& surface) {
   drain_queued_rects(state, surface);
   surface.bitmap.reset();
@@ -56,6 +63,7 @@ void clear_surface(CanvasRealmState& state, CanvasSurface& surface) {
   surface.clear_pending = true;
   surface.bitmap_backed = false;
   surface.upload_pending = false;
+  surface.changed_rows = {};
   surface.origin_clean = true;
 }
 

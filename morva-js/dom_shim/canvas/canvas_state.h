@@ -84,6 +84,8 @@ struct CanvasSurface {
   bool bitmap_backed = false;
   // The bitmap changed since the GPU executor last uploaded it.
   bool upload_pending = false;
+  // The rows of the bitmap those changes touched: the GPU executor writes only these.
+  zog::draw::CanvasRowBand changed_rows;
   // False once cross-origin pixels were drawn.
   bool origin_clean = true;
 };
@@ -95,6 +97,11 @@ void clear_surface(CanvasRealmState& state, CanvasSurface& surface);
 
 // Empties the surface's queue (the GPU took it, or the bitmap holds it), counted.
 void drain_queued_rects(CanvasRealmState& state, CanvasSurface& surface);
+
+// The bitmap changed in rows [first, end) (clamped to the surface), or in every row: the GPU executor uploads
+// them with its next frame.
+void mark_rows_changed(CanvasSurface& surface, std::uint32_t first, std::uint32_t end);
+void mark_bitmap_changed(CanvasSurface& surface);
 
 // The bitmap becomes the whole picture: the queued rectangles are dropped (it already holds them).
 void make_bitmap_backed(CanvasRealmState& state, CanvasSurface& surface);

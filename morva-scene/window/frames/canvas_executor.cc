@@ -1,139 +1,179 @@
 #include "morva-scene/window/frames/canvas_executor.h"
 
-#include <spdlog/logger.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <random>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "morva-base/log.h"
+#include "morva-base/private_files.h"
+#include "morva-js/assets/asset_state.h"
+#include "morva-js/assets/encode.h"
 #include "morva-js/dom_shim/canvas/canvas_context_natives.h"
 #include "morva-js/dom_shim/canvas/canvas_state.h"
 #include "morva-scene/page/runtime/web_page_runtime.h"
+#include "morva-scene/paint/image_source.h"
 #include "zog-draw/gpu/renderer.h"
-#include "zog-draw/gpu/resource_pool.h"
-#include "zog-draw/gpu/surface_config.h"
 #include "zog-draw/image/image_cache.h"
 
 namespace morva::scene {
 namespace {
 
-spdlog::logger& executor_log() {
-  static spdlog::logger& logger = base::logger("morva_scene::canvas_executor");
-  return logger;
+constexpr int kNameAttempts = 8;
+
+std::string random_name() {
+  static constexpr std::string_view kAlphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::random_device device;
+  std::uniform_int_distribution<std::size_t> pick(0, kAlphabet.size() - 1);
+  std::string name = "morva-image-";
+  for (int i = 0; i < 6; ++i) name += kAlphabet[pick(device)];
+  return name + ".png";
 }
 
-struct CanvasFrame {
-  js::CanvasRealmState& state;
-  Canvas2dGpuState& gpu;
-  zog::draw::Renderer& renderer;
-  std::uint32_t max_side = 0;
-};
-
-// The canvas's target of its size: the one it had, or a new texture (answered as fresh, so it is filled whole).
-CanvasGpuTarget* target_for(CanvasFrame& frame, std::uint64_t canvas_id, std::uint32_t width, std::uint32_t height,
-                            bool& fresh) {
-  auto at = frame.gpu.targets.find(canvas_id);
-  if (at != frame.gpu.targets.end() && at->second.width == width && at->second.height == height) {
-    fresh = false;
-    return &at->second;
-  }
-  zog::draw::GpuTexture texture = zog::draw::create_texture(
-      frame.renderer.device(), "canvas2d persistent bitmap",
-      {WGPUTextureFormat_RGBA8Unorm, width, height,
-       WGPUTextureUsage_CopySrc | WGPUTextureUsage_CopyDst | WGPUTextureUsage_TextureBinding |
-           WGPUTextureUsage_RenderAttachment});
-  if (!texture) return nullptr;
-  WGPUTexture raw = texture.get();
-  wgpuTextureAddRef(raw);
-  CanvasGpuTarget target{std::move(texture), width, height,
-                         std::make_shared<const zog::draw::GpuTexture>(zog::draw::GpuTexture(raw))};
-  fresh = true;
-  return &(frame.gpu.targets[canvas_id] = std::move(target));
-}
-
-// Brings the canvas's texture up to date with its surface and registers it: whether it has an image this frame.
-bool show_2d_canvas(CanvasFrame& frame, const js::CanvasEntry& entry) {
-  const auto surface_at = frame.state.surfaces.find(entry.canvas_id);
-  if (surface_at == frame.state.surfaces.end()) return false;
-  js::CanvasSurface& surface = surface_at->second;
-  const std::uint32_t width = surface.width;
-  const std::uint32_t height = surface.height;
-  if (width == 0 || height == 0 || js::retained_surface_bytes(frame.state) > js::kRetainedSurfaceBudget) {
-    frame.gpu.targets.erase(entry.canvas_id);
-    return false;
-  }
-  if (width > frame.max_side || height > frame.max_side) {
-    executor_log().warn("Canvas 2D allocation rejected error={}", "Canvas 2D bitmap dimensions exceed native limits");
-    frame.gpu.targets.erase(entry.canvas_id);
-    return false;
-  }
-  bool fresh = false;
-  CanvasGpuTarget* target = target_for(frame, entry.canvas_id, width, height, fresh);
-  if (target == nullptr) return false;
-  if (fresh || surface.upload_pending || surface.clear_pending) {
-    // The bitmap holds every draw (the queued rectangles too); a surface not drawn yet is its blank picture.
-    const std::size_t bytes = std::size_t{width} * height * 4;
-    if (surface.bitmap && surface.bitmap->pixels.size() == bytes) {
-      zog::draw::write_texture_rgba(frame.renderer.queue(), surface.bitmap->pixels, target->texture.get(), width * 4,
-                                    width, height);
-    } else {
-      std::vector<std::uint8_t> blank(bytes, 0);
-      if (!surface.alpha) {
-        for (std::size_t i = 3; i < bytes; i += 4) blank[i] = 255;
-      }
-      zog::draw::write_texture_rgba(frame.renderer.queue(), blank, target->texture.get(), width * 4, width, height);
+// Straight colour of premultiplied pixels: c × 255 / a rounded, capped at 255; alpha 0 is transparent black.
+std::vector<std::uint8_t> unpremultiplied(std::span<const std::uint8_t> pixels) {
+  std::vector<std::uint8_t> out(pixels.begin(), pixels.end());
+  for (std::size_t i = 0; i + 3 < out.size(); i += 4) {
+    const unsigned a = out[i + 3];
+    for (std::size_t c = 0; c < 3; ++c) {
+      out[i + c] = a == 0 ? 0 : static_cast<std::uint8_t>(std::min(255u, (out[i + c] * 255u + a / 2) / a));
     }
-    ++frame.gpu.uploads;
-    frame.gpu.uploaded_rows += height;
-    surface.upload_pending = false;
-    surface.clear_pending = false;
-    js::drain_queued_rects(frame.state, surface);
   }
-  const std::uint64_t key = canvas_image_key(entry.canvas_id);
-  // A renderer that rebuilt its tables, a new target or a reset surface is told again; one showing this texture
-  // for this surface already is not.
-  if (frame.renderer.pass_manager().external_texture(key) != target->texture.get() ||
-      target->shown_for.lock() != surface.identity) {
-    WGPUTexture raw = target->texture.get();
-    wgpuTextureAddRef(raw);
-    frame.renderer.set_canvas_texture(key, zog::draw::GpuTexture(raw), target->holder, surface.identity);
-    target->shown_for = surface.identity;
+  return out;
+}
+
+// Writes `bytes` to a new file of the folder under a fresh random name: none when no name could be taken or the
+// write failed (a half-written file is removed).
+std::optional<std::filesystem::path> write_new_file(const std::filesystem::path& folder,
+                                                    std::span<const std::uint8_t> bytes) {
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    const std::filesystem::path path = folder / random_name();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return std::nullopt;
+    }
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+      const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      written += static_cast<std::size_t>(n);
+    }
+    const bool closed = ::close(fd) == 0;
+    if (written == bytes.size() && closed) return path;
+    ::unlink(path.c_str());
+    return std::nullopt;
   }
-  return true;
+  return std::nullopt;
+}
+
+// Stage 1: image commands showing a blob of the page's get the blob's PNG file.
+void write_blob_images(WebPageRuntime& runtime, const std::vector<web::WebPaintCommand>& commands,
+                       std::map<web::NodeId, std::string>& files) {
+  if (runtime.is_shut_down()) return;
+  std::optional<std::optional<std::filesystem::path>> folder;
+  const auto assets = runtime.engine.assets.borrow();
+  for (const web::WebPaintCommand& command : commands) {
+    const auto* image = web::command_as<web::paint_command::ReplacedImage>(command);
+    if (image == nullptr || !image->get().source.starts_with("blob:")) continue;
+    const std::string& source = image->get().source;
+    const auto bound = assets->element_images.find(std::to_string(command.node_id));
+    if (bound == assets->element_images.end() || bound->second.url != source) continue;
+    const auto blob = assets->images.find(bound->second.token);
+    if (blob == assets->images.end()) continue;
+    BlobImageFiles& written = runtime.canvas_gpu.blob_files;
+    if (const BlobImageFiles::File* file = written.find(bound->second.token)) {
+      files[command.node_id] = file->path.string();
+      continue;
+    }
+    if (!folder) folder = blob_image_folder();
+    if (!*folder) return;
+    const std::optional<std::filesystem::path> path = write_blob_png(**folder, blob->second);
+    if (!path) continue;
+    written.add(bound->second.token, {*path, blob->second.width, blob->second.height});
+    // The image painter draws only files that resolution handed out.
+    vouch_for_image_path(*path);
+    files[command.node_id] = path->string();
+  }
+}
+
+// The canvas's entry as the element stands: synced with its attributes when the page has a live document.
+const js::CanvasEntry* current_entry(js::CanvasRealmState& state, web::NodeId node) {
+  const std::string id = std::to_string(node);
+  if (state.document) return js::sync_canvas_element(state, id);
+  const auto entry = state.entries.find(id);
+  return entry == state.entries.end() ? nullptr : &entry->second;
+}
+
+// Stage 2 for a canvas that is not a 2D canvas. WebGPU for pages gives a page a GPU host whose canvases present
+// here (sync, poll, compose, snapshot, register); until then no page has one and such a canvas gets no image.
+bool show_webgpu_canvas(WebPageRuntime& /*runtime*/, const js::CanvasEntry& /*entry*/,
+                        zog::draw::Renderer& /*renderer*/) {
+  return false;
 }
 
 }  // namespace
 
-CanvasImageKeys execute_canvas2d_streams(WebPageRuntime& runtime, const std::vector<web::WebPaintCommand>& commands,
-                                         zog::draw::Renderer& renderer) {
-  CanvasImageKeys shown;
+std::optional<std::filesystem::path> blob_image_folder() {
+  const std::optional<std::filesystem::path> cache = image_cache_folder();
+  if (!cache) return std::nullopt;
+  auto opened = base::open_private_folder(*cache / "canvas-blobs");
+  if (!opened) return std::nullopt;
+  return std::move(*opened);
+}
+
+std::optional<std::filesystem::path> write_blob_png(const std::filesystem::path& folder,
+                                                    const js::RetainedImage& blob) {
+  if (blob.color_space != "srgb" || !blob.pixels || blob.width == 0 || blob.height == 0) return std::nullopt;
+  // A blob whose bytes do not fill its size is not a picture of that size.
+  if (blob.pixels->size() != std::uint64_t{blob.width} * blob.height * 4) return std::nullopt;
+  std::vector<std::uint8_t> straight;
+  std::span<const std::uint8_t> pixels = *blob.pixels;
+  if (blob.premultiplied) {
+    straight = unpremultiplied(pixels);
+    pixels = straight;
+  }
+  js::EncodeOutputBuffer png(std::numeric_limits<std::size_t>::max());
+  if (!js::encode_png(pixels, blob.width, blob.height, png)) return std::nullopt;
+  return write_new_file(folder, png.bytes());
+}
+
+PageCanvasImages execute_canvas2d_streams(WebPageRuntime& runtime, const std::vector<web::WebPaintCommand>& commands,
+                                          zog::draw::Renderer& renderer) {
+  PageCanvasImages shown;
+  write_blob_images(runtime, commands, shown.blob_files);
+
   auto realm = runtime.dom_shim.canvas_realm.borrow_mut();
   js::CanvasRealmState* state = js::canvas_state(*realm);
   if (state == nullptr) return shown;
-  CanvasFrame frame{*state, runtime.canvas_gpu, renderer, zog::draw::device_max_texture_dimension(renderer.device())};
+  Canvas2dFrame frame{*state, runtime.canvas_gpu, renderer,
+                      zog::draw::device_max_texture_dimension(renderer.device())};
   std::set<std::uint64_t> registered;
+  // Hidden pages do no canvas work at all.
   const bool showing = runtime.page_visible && !runtime.is_shut_down();
   for (const web::WebPaintCommand& command : commands) {
     if (!showing) break;
     if (web::command_as<web::paint_command::Canvas>(command) == nullptr) continue;
-    const std::string node = std::to_string(command.node_id);
-    // The element's attributes may have changed its size since the page last asked: sync it as a snapshot does.
-    if (js::canvas_state_answer(*realm, node, "snapshot", "") == "null" && state->document) continue;
-    const auto entry = state->entries.find(node);
-    if (entry == state->entries.end() || entry->second.mode != js::CanvasMode::TwoD) continue;
-    if (show_2d_canvas(frame, entry->second)) {
-      registered.insert(entry->second.canvas_id);
-      shown[command.node_id] = canvas_image_key(entry->second.canvas_id);
+    const js::CanvasEntry* entry = current_entry(*state, command.node_id);
+    if (entry == nullptr) continue;
+    const bool drawn = entry->mode == js::CanvasMode::TwoD ? run_canvas2d_step(frame, *entry)
+                                                           : show_webgpu_canvas(runtime, *entry, renderer);
+    if (drawn) {
+      registered.insert(entry->canvas_id);
+      shown.canvases[command.node_id] = canvas_image_key(entry->canvas_id);
     }
   }
+  // The canvas keeps its target (a replayed picture lives only there); its image goes until it is shown again.
   for (const auto& [node, entry] : state->entries) {
-    if (!registered.contains(entry.canvas_id)) {
-      renderer.remove_image(canvas_image_key(entry.canvas_id));
-      runtime.canvas_gpu.targets.erase(entry.canvas_id);
-    }
+    if (!registered.contains(entry.canvas_id)) renderer.remove_image(canvas_image_key(entry.canvas_id));
   }
-  renderer.sweep_orphan_images();
   return shown;
 }
 

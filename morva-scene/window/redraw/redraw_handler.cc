@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 #include "morva-base/log.h"
@@ -22,6 +23,7 @@
 #include "morva-scene/page/runtime/web_page_runtime.h"
 #include "morva-scene/window/snapshots/snapshot.h"
 #include "morva-web/dom/view_document.h"
+#include "zog-draw/gpu/renderer.h"
 
 namespace morva::scene {
 
@@ -123,25 +125,30 @@ void RunnerState::apply_frame_animations() {
 CanvasImages RunnerState::canvas_frame_images(const web::PaintOutput* output, zog::draw::Renderer& renderer) {
   CanvasImages images;
   if (output == nullptr || !output->stream.commands) return images;
+  const auto keep = [&images](const std::vector<std::uint32_t>& path, PageCanvasImages shown) {
+    if (!shown.canvases.empty()) images.canvases[path] = std::move(shown.canvases);
+    if (!shown.blob_files.empty()) images.blob_files[path] = std::move(shown.blob_files);
+  };
   const std::vector<web::WebPaintCommand>& commands = *output->stream.commands;
   if (auto* web = dynamic_cast<WebPageRuntime*>(page_runtime.get())) {
-    if (CanvasImageKeys shown = execute_canvas2d_streams(*web, commands, renderer); !shown.empty()) {
-      images[{}] = std::move(shown);
-    }
+    keep({}, execute_canvas2d_streams(*web, commands, renderer));
+  }
+  // The inline frames' runtimes by frame id, looked up once for the frame commands.
+  std::map<web::NodeId, WebPageRuntime*> frame_pages;
+  for (FrameRuntime& frame : frame_runtimes) {
+    if (frame.gone) continue;
+    if (auto* web = dynamic_cast<WebPageRuntime*>(frame.runtime.get())) frame_pages.emplace(frame.frame_id, web);
   }
   for (const web::WebPaintCommand& command : commands) {
+    if (frame_pages.empty()) break;
     const auto* frame_command = web::command_as<web::paint_command::Iframe>(command);
     if (frame_command == nullptr || !frame_command->get().stream || !frame_command->get().stream->commands) continue;
-    for (FrameRuntime& frame : frame_runtimes) {
-      if (frame.gone || frame.frame_id != command.node_id) continue;
-      auto* web = dynamic_cast<WebPageRuntime*>(frame.runtime.get());
-      if (web == nullptr) continue;
-      if (CanvasImageKeys shown = execute_canvas2d_streams(*web, *frame_command->get().stream->commands, renderer);
-          !shown.empty()) {
-        images[{command.node_id}] = std::move(shown);
-      }
-    }
+    const auto page = frame_pages.find(command.node_id);
+    if (page == frame_pages.end()) continue;
+    keep({command.node_id}, execute_canvas2d_streams(*page->second, *frame_command->get().stream->commands, renderer));
   }
+  // Once for the whole frame: images whose canvas surface was reset or dropped.
+  renderer.sweep_orphan_images();
   return images;
 }
 

@@ -19,12 +19,6 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
   return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
 
-// A new reference to `texture` (none for a null one).
-GpuTexture share(WGPUTexture texture) {
-  if (texture != nullptr) wgpuTextureAddRef(texture);
-  return GpuTexture(texture);
-}
-
 bool is_scope_or_retained(const DrawCmd& cmd) {
   return is_scroll_scope(cmd) || is_group_scope(cmd) || std::holds_alternative<BackdropFilter>(cmd);
 }
@@ -233,7 +227,7 @@ bool RetainedLayers::insert(std::uint64_t id, LayerCacheKey key, WGPUTexture tex
   ++insertion_clock_;
   Entry& entry = entries_[id];
   entry.key = std::move(key);
-  entry.texture = share(texture);
+  entry.texture = share_texture(texture);
   entry.bytes = bytes;
   entry.cost = cost;
   entry.inserted = insertion_clock_;
@@ -259,7 +253,7 @@ morva::base::Result<std::uint64_t> render_layer(Renderer& renderer, PassManager&
                          request.height, request.scale, request.text, cache);
   }
   if (WGPUTexture hit = cache.lookup(id, key, request.width, request.height)) {
-    renderer.set_external_texture(id, share(hit));
+    renderer.set_external_texture(id, share_texture(hit));
     return id;
   }
 
