@@ -816,14 +816,41 @@
       setPipeline(pipeline) { send('setPipeline', { pipeline: renderToken(COMPUTE_PIPELINES, pipeline) }); },
       setBindGroup(...args) { send('setBindGroup', dynamicOffsets(args)); },
       dispatchWorkgroups(x, y, z) {
-        send('dispatch', { x: renderUInt(x), y: renderUInt(y === undefined ? 1 : y), z: renderUInt(z === undefined ? 1 : z) });
+        send('dispatchWorkgroups', { x: renderUInt(x), y: renderUInt(y === undefined ? 1 : y), z: renderUInt(z === undefined ? 1 : z) });
       },
       dispatchWorkgroupsIndirect(buffer, offset) {
-        send('dispatchIndirect', { buffer: renderToken(BUFFER_TOKENS, buffer), offset: renderUInt(offset, 64) });
+        send('dispatchWorkgroupsIndirect', { buffer: renderToken(BUFFER_TOKENS, buffer), offset: renderUInt(offset, 64) });
       },
       end() { send('end', {}); },
     });
     return gpuWrap(impl, 'GPUComputePassEncoder');
+  }
+  // Copy origins and sizes: sequences of at most three items or dictionaries; an origin defaults to 0, a size's
+  // height and depth to 1 (its width has no default).
+  function copyExtent(value, origin) {
+    let items;
+    if (value !== null && value !== undefined && typeof value[Symbol.iterator] === 'function') {
+      items = Array.from(value);
+      if (items.length > 3) throw new TypeError('copy coordinates have at most three components');
+    } else {
+      const v = value || {};
+      items = origin ? [v.x, v.y, v.z] : [v.width, v.height, v.depthOrArrayLayers];
+    }
+    const defaults = origin ? [0, 0, 0] : [undefined, 1, 1];
+    return [0, 1, 2].map((i) => commandInteger(items[i] === undefined ? defaults[i] : items[i], 32));
+  }
+  function bufferCopy(copy) {
+    if (copy === null || copy === undefined) throw new TypeError('copy buffer descriptor is required');
+    return { buffer: tokenOf(BUFFER_TOKENS, copy.buffer), offset: commandInteger(copy.offset === undefined ? 0 : copy.offset, 64),
+      bytesPerRow: copy.bytesPerRow === undefined ? undefined : commandInteger(copy.bytesPerRow, 32),
+      rowsPerImage: copy.rowsPerImage === undefined ? undefined : commandInteger(copy.rowsPerImage, 32) };
+  }
+  function textureCopy(copy) {
+    if (copy === null || copy === undefined) throw new TypeError('copy texture descriptor is required');
+    const aspect = copy.aspect === undefined ? 'all' : String(copy.aspect);
+    if (aspect !== 'all' && aspect !== 'depth-only' && aspect !== 'stencil-only') throw new TypeError('invalid texture aspect');
+    return { texture: tokenOf(TEXTURE_TOKENS, copy.texture), mipLevel: commandInteger(copy.mipLevel === undefined ? 0 : copy.mipLevel, 32),
+      origin: copyExtent(copy.origin, true), aspect };
   }
   function makeCommandEncoder(deviceToken, desc, deliver) {
     const created = sendCommand(deviceToken, 'create', { label: descriptorLabel(desc) });
@@ -890,10 +917,19 @@
         if (TOKEN_FINALIZERS && answer.token !== undefined) TOKEN_FINALIZERS.register(buffer, answer.token);
         return buffer;
       },
-      resolveQuerySet: notBuilt('resolveQuerySet'),
-      copyBufferToTexture: notBuilt('copyBufferToTexture'),
-      copyTextureToBuffer: notBuilt('copyTextureToBuffer'),
-      copyTextureToTexture: notBuilt('copyTextureToTexture'),
+      resolveQuerySet(querySet, first, count, buffer, offset) {
+        send('resolveQuerySet', { query: renderToken(RENDER_QUERIES, querySet), first: commandInteger(first, 32),
+          count: commandInteger(count, 32), buffer: tokenOf(BUFFER_TOKENS, buffer), offset: commandInteger(offset, 64) });
+      },
+      copyBufferToTexture(source, destination, size) {
+        send('copyBufferToTexture', { source: bufferCopy(source), destination: textureCopy(destination), size: copyExtent(size, false) });
+      },
+      copyTextureToBuffer(source, destination, size) {
+        send('copyTextureToBuffer', { source: textureCopy(source), destination: bufferCopy(destination), size: copyExtent(size, false) });
+      },
+      copyTextureToTexture(source, destination, size) {
+        send('copyTextureToTexture', { source: textureCopy(source), destination: textureCopy(destination), size: copyExtent(size, false) });
+      },
     });
     const encoder = gpuWrap(impl, 'GPUCommandEncoder');
     if (TOKEN_FINALIZERS && token !== undefined) TOKEN_FINALIZERS.register(encoder, token);

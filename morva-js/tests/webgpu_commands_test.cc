@@ -1,0 +1,406 @@
+// Command recording without an engine, over logical devices that only count (no native device): the command
+// scope around every action, encoders, compute passes, queue submission and the decoding of render commands.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "morva-js/webgpu/state/buffers.h"
+#include "morva-js/webgpu/state/commands.h"
+#include "morva-js/webgpu/state/custody.h"
+#include "morva-js/webgpu/state/devices.h"
+#include "morva-js/webgpu/state/render_commands.h"
+#include "morva-js/webgpu/state/textures.h"
+
+namespace morva::js {
+namespace {
+
+using base::json::Json;
+namespace rc = gpu::render_command;
+
+constexpr uint32_t kCopySrc = 0x4;
+constexpr uint32_t kCopyDst = 0x8;
+
+struct CommandFixture {
+  explicit CommandFixture(gpu::GpuPolicy policy = gpu::GpuPolicy::standard())
+      : governance(gpu::GpuGovernance::create(std::move(policy))) {
+    host.adapter = gpu::AdapterDescription{};
+    const auto rows = webgpu::webgpu_limit_rows();
+    for (std::size_t i = 0; i < rows.size(); ++i) host.adapter->limits[i] = rows[i].default_value;
+    host.logical_device = gpu::LogicalDevice::create_without_device(governance);
+    const base::Result<double> adapter = request_adapter(host, "{}");
+    const Json made = request_device(host, static_cast<GpuToken>(*adapter), "{}");
+    device = made.at("device").get<GpuToken>();
+    queue = made.at("queue").get<GpuToken>();
+  }
+
+  Json command(GpuToken token, std::string_view action, const Json& args = Json::object()) {
+    return gpu_command(host, token, action, args.dump());
+  }
+  GpuToken encoder() { return command(device, "create").at("token").get<GpuToken>(); }
+  GpuToken buffer(uint64_t size, uint32_t usage = kCopySrc | kCopyDst) {
+    const Json made = create_buffer(host, device, Json{{"size", size}, {"usage", usage}}.dump());
+    EXPECT_EQ(made.at("result"), "ok") << made.dump();
+    return made.at("token").get<GpuToken>();
+  }
+  GpuToken texture() {
+    const Json made =
+        create_texture(host, device, Json{{"width", 4},
+                                                {"height", 4},
+                                                {"depthOrArrayLayers", 1},
+                                                {"mipLevelCount", 1},
+                                                {"sampleCount", 1},
+                                                {"dimension", "2d"},
+                                                {"format", "rgba8unorm"},
+                                                {"usage", 0x1F}}
+                                               .dump());
+    EXPECT_EQ(made.at("result"), "ok") << made.dump();
+    return made.at("token").get<GpuToken>();
+  }
+  uint64_t in_use(gpu::BudgetCounter counter) {
+    return governance->owner_in_use(host.logical_device->account().owner).value_or(gpu::GpuBudgetCounters{})[counter];
+  }
+  std::string error_of(const Json& answer) {
+    return answer.contains("error") && answer.at("error").is_string() ? answer.at("error").get<std::string>() : "";
+  }
+
+  std::shared_ptr<gpu::GpuGovernance> governance;
+  WebGpuHost host;
+  GpuToken device = kInvalidGpuToken;
+  GpuToken queue = kInvalidGpuToken;
+};
+
+// ---------------------------------------------------------------------------------------------------------------
+// The command scope
+
+TEST(WebGpuCommandScopeTest, ArgumentsThatAreNotJsonReadAsAnEmptyObject) {
+  CommandFixture f;
+  const Json made = gpu_command(f.host, f.device, "create", "{");
+  EXPECT_EQ(made.dump(), R"({"ok":true,"token":)" + made.at("token").dump() + R"(,"label":"","error":null})");
+  EXPECT_EQ(f.command(made.at("token").get<GpuToken>(), "finish").at("ok"), true);
+}
+
+TEST(WebGpuCommandScopeTest, ATokenThatNamesNothingIsALostDevice) {
+  CommandFixture f;
+  const Json answer = f.command(kInvalidGpuToken, "create", {{"label", "x"}});
+  EXPECT_EQ(answer.at("ok"), false);
+  EXPECT_EQ(answer.at("lost"), true);
+  EXPECT_EQ(answer.at("error"), kLostDeviceMessage);
+  EXPECT_EQ(answer.at("gpuError"), (Json{{"kind", "validation"}, {"message", kLostDeviceMessage}}));
+  // The token it answered belongs to no device: lost too.
+  EXPECT_EQ(f.command(answer.at("token").get<GpuToken>(), "finish").at("lost"), true);
+}
+
+TEST(WebGpuCommandScopeTest, QueueDoneAnswersWithoutTheScope) {
+  CommandFixture f;
+  EXPECT_EQ(f.command(12345, "queue:done").dump(), R"({"ok":false,"error":"invalid queue"})");
+  const uint64_t first = f.command(f.queue, "queue:done").at("request").get<uint64_t>();
+  EXPECT_EQ(f.command(f.queue, "queue:done").at("request").get<uint64_t>(), first + 1);
+  EXPECT_EQ(f.command(f.queue, "queue:frob").at("error"), "invalid queue operation");
+}
+
+TEST(WebGpuCommandScopeTest, ObjectsOfADestroyedDeviceAreLost) {
+  CommandFixture f;
+  const GpuToken encoder = f.encoder();
+  EXPECT_TRUE(destroy_device(f.host, f.device));
+  const Json answer = f.command(encoder, "pushDebugGroup", {{"label", "g"}});
+  EXPECT_EQ(answer.at("lost"), true);
+  EXPECT_EQ(answer.at("error"), kLostDeviceMessage);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Command encoders
+
+TEST(WebGpuEncoderTest, ARefusedCommandKillsTheEncoder) {
+  const struct {
+    const char* action;
+    Json args;
+    const char* error;
+  } cases[] = {
+      {"popDebugGroup", Json::object(), "debug group stack is empty"},
+      {"frob", Json::object(), "unknown command encoder operation"},
+      {"clearBuffer", {{"buffer", 999}, {"offset", 0}}, "invalid buffer"},
+      {"copyBufferToBuffer", {{"source", 0}}, "invalid buffer"},
+  };
+  for (const auto& c : cases) {
+    CommandFixture f;
+    const GpuToken encoder = f.encoder();
+    EXPECT_EQ(f.command(encoder, c.action, c.args).dump(),
+              Json({{"ok", false}, {"error", c.error}}).dump()) << c.action;
+    const Json finished = f.command(encoder, "finish");
+    EXPECT_EQ(finished.at("error"), "command encoder is finished or invalid") << c.action;
+    EXPECT_EQ(f.host.logical_device->table().live_count(), 0u) << c.action << ": the record went";
+  }
+}
+
+TEST(WebGpuEncoderTest, FinishRefusesOpenPassesAndGroupsAndACommandAfterItLeavesTheBufferUsable) {
+  CommandFixture f;
+  const GpuToken open = f.encoder();
+  ASSERT_EQ(f.command(open, "compute:begin").at("ok"), true);
+  EXPECT_EQ(f.error_of(f.command(open, "finish")), "finish cannot run while a render pass is active");
+
+  const GpuToken grouped = f.encoder();
+  ASSERT_EQ(f.command(grouped, "pushDebugGroup", {{"label", "g"}}).at("ok"), true);
+  EXPECT_EQ(f.error_of(f.command(grouped, "finish")), "finish requires an empty debug group stack");
+
+  const GpuToken encoder = f.encoder();
+  const Json buffer = f.command(encoder, "finish", {{"label", "cb"}});
+  ASSERT_EQ(buffer.at("ok"), true) << buffer.dump();
+  EXPECT_EQ(buffer.at("label"), "cb");
+  EXPECT_EQ(f.error_of(f.command(encoder, "insertDebugMarker", {{"label", "late"}})),
+            "command encoder is finished or invalid");
+  EXPECT_EQ(f.command(f.queue, "queue:submit", {{"buffers", {buffer.at("token")}}}).dump(), R"({"ok":true})");
+}
+
+TEST(WebGpuEncoderTest, CommandsAreRefusedWhileAPassLocksTheEncoder) {
+  CommandFixture f;
+  const GpuToken encoder = f.encoder();
+  ASSERT_EQ(f.command(encoder, "compute:begin").at("ok"), true);
+  EXPECT_EQ(f.error_of(f.command(encoder, "pushDebugGroup", {{"label", "g"}})),
+            "command encoder is locked by an active render pass");
+}
+
+TEST(WebGpuEncoderTest, ACopyWithoutASizeIsChargedTheWholeSourceAsWork) {
+  for (const uint64_t offset : {0u, 8u}) {
+    CommandFixture f;
+    const GpuToken source = f.buffer(64);
+    const GpuToken destination = f.buffer(64);
+    const GpuToken encoder = f.encoder();
+    const Json args{{"source", source}, {"sourceOffset", offset}, {"destination", destination}, {"destinationOffset", 0}};
+    ASSERT_EQ(f.command(encoder, "copyBufferToBuffer", args).at("ok"), true);
+    EXPECT_EQ(f.in_use(gpu::BudgetCounter::ShaderWork), 64u) << offset;
+    Json sized = args;
+    sized["size"] = 16;
+    ASSERT_EQ(f.command(encoder, "copyBufferToBuffer", sized).at("ok"), true);
+    EXPECT_EQ(f.in_use(gpu::BudgetCounter::ShaderWork), 80u) << offset;
+  }
+}
+
+TEST(WebGpuEncoderTest, TextureCopiesChargeSixteenPerTexelAndSaturate) {
+  CommandFixture f;
+  const GpuToken texture = f.texture();
+  const GpuToken buffer = f.buffer(1024);
+  const Json source{{"texture", texture}, {"mipLevel", 0}, {"origin", {0, 0, 0}}};
+  const Json destination{{"buffer", buffer}, {"offset", 0}, {"bytesPerRow", 256}};
+  const GpuToken encoder = f.encoder();
+  ASSERT_EQ(f.command(encoder, "copyTextureToBuffer",
+                      {{"source", source}, {"destination", destination}, {"size", {4, 4, 1}}}).at("ok"), true);
+  EXPECT_EQ(f.in_use(gpu::BudgetCounter::ShaderWork), 16u * 16u);
+  const uint64_t huge = uint64_t{1} << 22;
+  const Json answer =
+      f.command(encoder, "copyTextureToBuffer", {{"source", source}, {"destination", destination}, {"size", {huge, huge, huge}}});
+  // 2^64 − 1 of work is more than any page may have: refused, never wrapped into a small charge.
+  EXPECT_EQ(answer.at("ok"), false);
+  EXPECT_EQ(f.in_use(gpu::BudgetCounter::ShaderWork), 0u) << "the dead encoder gave its charges back";
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Compute passes
+
+TEST(WebGpuComputePassTest, RefusedPassCommandsKillTheEncoder) {
+  const struct {
+    const char* name;
+    Json args;
+    const char* error;
+  } cases[] = {
+      {"setBindGroup", {{"index", 0}, {"offsets", {4294967296ull}}}, "invalid offset"},
+      {"setBindGroup", {{"index", 0}}, "invalid offsets"},
+      {"setBindGroup", {{"index", "0"}, {"offsets", Json::array()}}, "invalid index"},
+      {"setPipeline", {{"pipeline", 0}}, "invalid compute pipeline"},
+      {"popDebugGroup", Json::object(), "empty compute debug stack"},
+      {"dispatchWorkgroups", {{"x", 1}, {"y", -1}, {"z", 1}}, "invalid y"},
+      {"frob", Json::object(), "unknown compute operation"},
+  };
+  for (const auto& c : cases) {
+    CommandFixture f;
+    const GpuToken encoder = f.encoder();
+    const GpuToken pass = f.command(encoder, "compute:begin").at("token").get<GpuToken>();
+    EXPECT_EQ(f.error_of(f.command(pass, std::string("compute:") + c.name, c.args)), c.error) << c.name;
+    EXPECT_EQ(f.error_of(f.command(encoder, "finish")), "command encoder is finished or invalid") << c.name;
+  }
+}
+
+TEST(WebGpuComputePassTest, EndingTwiceOrWithAnOpenGroupIsRefused) {
+  CommandFixture f;
+  const GpuToken encoder = f.encoder();
+  const GpuToken pass = f.command(encoder, "compute:begin", {{"label", "p"}}).at("token").get<GpuToken>();
+  EXPECT_EQ(f.command(pass, "compute:dispatchWorkgroups", {{"x", 2}, {"y", 3}, {"z", 4}}).at("ok"), true);
+  EXPECT_EQ(f.in_use(gpu::BudgetCounter::ShaderWork), 2u * 3u * 4u * 256u);
+  EXPECT_EQ(f.command(pass, "compute:end").dump(), R"({"ok":true})");
+  EXPECT_EQ(f.error_of(f.command(pass, "compute:end")), "compute pass ended or device destroyed");
+  EXPECT_EQ(f.error_of(f.command(encoder, "finish")), "command encoder is finished or invalid");
+
+  const GpuToken second = f.encoder();
+  const GpuToken grouped = f.command(second, "compute:begin").at("token").get<GpuToken>();
+  EXPECT_EQ(f.command(grouped, "compute:pushDebugGroup", {{"label", "g"}}).at("ok"), true);
+  EXPECT_EQ(f.error_of(f.command(grouped, "compute:end")), "compute pass has open debug groups");
+
+  const GpuToken busy = f.encoder();
+  ASSERT_EQ(f.command(busy, "compute:begin").at("ok"), true);
+  const Json refused = f.command(busy, "compute:begin");
+  EXPECT_EQ(refused.at("error"), "encoder has an active pass");
+  EXPECT_EQ(f.error_of(f.command(refused.at("token").get<GpuToken>(), "compute:end")), "invalid compute pass");
+}
+
+TEST(WebGpuComputePassTest, ALayoutOfSomethingThatIsNoPipelineIsRefusedInTheCreationShape) {
+  CommandFixture f;
+  const GpuToken buffer = f.buffer(16);
+  const Json compute = f.command(buffer, "compute:layout", {{"index", 0}});
+  EXPECT_EQ(compute.at("result"), "ok");
+  EXPECT_EQ(compute.at("error"), "invalid compute pipeline");
+  EXPECT_EQ(f.command(buffer, "pipeline:layout", {{"index", 0}}).at("error"), "invalid pipeline");
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Queue submission
+
+TEST(WebGpuSubmissionTest, ListedCommandBuffersAreConsumedWhateverTheOutcome) {
+  CommandFixture f;
+  const auto finished = [&] { return f.command(f.encoder(), "finish").at("token").get<GpuToken>(); };
+  EXPECT_EQ(f.command(f.queue, "queue:submit", {{"buffers", Json::array()}}).dump(), R"({"ok":true})");
+
+  const GpuToken a = finished();
+  EXPECT_EQ(f.error_of(f.command(f.queue, "queue:submit", {{"buffers", {a, a}}})),
+            "duplicate command buffer in submission");
+  EXPECT_EQ(f.error_of(f.command(f.queue, "queue:submit", {{"buffers", {a}}})),
+            "command buffer is invalid or already submitted");
+
+  const GpuToken b = finished();
+  const GpuToken not_a_buffer = f.buffer(16);
+  EXPECT_EQ(f.error_of(f.command(f.queue, "queue:submit", {{"buffers", {b, not_a_buffer}}})), "invalid command buffer");
+  EXPECT_EQ(f.error_of(f.command(f.queue, "queue:submit", {{"buffers", {b}}})),
+            "command buffer is invalid or already submitted");
+
+  const GpuToken dead = f.encoder();
+  (void)f.command(dead, "popDebugGroup");
+  const GpuToken from_failed_finish = f.command(dead, "finish").at("token").get<GpuToken>();
+  EXPECT_EQ(f.error_of(f.command(f.queue, "queue:submit", {{"buffers", {from_failed_finish}}})),
+            "command buffer is invalid or already submitted");
+  EXPECT_EQ(f.error_of(f.command(f.queue, "queue:submit", {{"buffers", 1}})), "command buffers required");
+  EXPECT_EQ(f.host.logical_device->table().live_count(), 1u) << "only the buffer is left";
+}
+
+TEST(WebGpuSubmissionTest, EverySubmissionIsChargedEvenAnEmptyOne) {
+  gpu::GpuPolicy policy = gpu::GpuPolicy::standard();
+  policy.page_limits[gpu::BudgetCounter::Submissions] = 0;
+  CommandFixture f(policy);
+  const Json refused = f.command(f.queue, "queue:submit", {{"buffers", Json::array()}});
+  EXPECT_EQ(refused.at("ok"), false);
+  EXPECT_EQ(refused.at("error"), "GPU resource budget exhausted (submissions)");
+  EXPECT_EQ(refused.at("gpuError").at("kind"), "out-of-memory");
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Render commands
+
+TEST(WebGpuRenderCommandTest, CommandsDecodeOrSayWhichArgumentIsWrong) {
+  CommandFixture f;
+  const GpuToken buffer = f.buffer(64, 0x20);
+  const GpuToken texture = f.texture();
+  const struct {
+    const char* name;
+    Json args;
+    const char* error;  // "" when it decodes
+  } cases[] = {
+      {"setVertexBuffer", {{"slot", 1}, {"buffer", nullptr}, {"offset", 0}}, ""},
+      {"setVertexBuffer", {{"slot", 1}, {"buffer", texture}, {"offset", 0}}, "invalid buffer"},
+      {"setVertexBuffer", {{"slot", 1}, {"buffer", buffer}, {"offset", -1}}, "invalid offset"},
+      {"setBindGroup", {{"index", 0}, {"group", nullptr}, {"offsets", Json::array()}}, ""},
+      {"setBindGroup", {{"index", 0}, {"group", nullptr}}, "invalid offsets"},
+      {"setBindGroup", {{"index", 0}, {"offsets", {4294967296ull}}}, "invalid offset"},
+      {"setBindGroup", {{"index", 0}, {"group", buffer}, {"offsets", Json::array()}}, "invalid bind group"},
+      {"draw", {{"count", 3}, {"instances", 1}, {"first", 0}, {"firstInstance", 0}, {"size", "x"}}, "invalid size"},
+      {"draw", {{"count", 3}, {"instances", 1}, {"first", 0}}, "invalid firstInstance"},
+      {"setViewport", {{"values", {0, 0, 4, 4, 0}}}, "invalid floating argument"},
+      {"setViewport", {{"values", {0, 0, 4, 4, 0, 1, 7}}}, ""},
+      {"setScissorRect", {{"values", {0, 0, -1, 4}}}, "invalid coordinate"},
+      {"setBlendConstant", {{"values", {1, 1, "1", 1}}}, "invalid floating argument"},
+      {"setIndexBuffer", {{"buffer", buffer}, {"format", "uint8"}, {"offset", 0}},
+       "invalid enum value \"uint8\" for GPUIndexFormat"},
+      {"setPipeline", {{"pipeline", buffer}}, "invalid render pipeline"},
+      {"executeBundles", {{"bundles", {"1"}}}, "invalid bundle"},
+      {"executeBundles", {{"bundles", 1}}, "invalid bundles"},
+      {"beginOcclusionQuery", {{"index", 2}}, ""},
+      {"frob", Json::object(), "unknown render command"},
+  };
+  for (const auto& c : cases) {
+    const Checked<gpu::RenderCommand> decoded = decode_render_command(f.host, f.device, c.name, c.args);
+    EXPECT_EQ(decoded ? "" : decoded.error(), c.error) << c.name << " " << c.args.dump();
+  }
+}
+
+TEST(WebGpuRenderCommandTest, DecodedFieldsKeepTheirValues) {
+  CommandFixture f;
+  const GpuToken buffer = f.buffer(64, 0x20);
+  const auto decoded = [&](const char* name, const Json& args) {
+    const Checked<gpu::RenderCommand> command = decode_render_command(f.host, f.device, name, args);
+    EXPECT_TRUE(command.has_value()) << name << ": " << (command ? "" : command.error());
+    return command ? *command : gpu::RenderCommand{};
+  };
+  const auto unbound = std::get<rc::SetVertexBuffer>(decoded("setVertexBuffer", {{"slot", 2}, {"buffer", nullptr}, {"offset", 8}}));
+  EXPECT_EQ(unbound.slot, 2u);
+  EXPECT_FALSE(unbound.buffer.has_value());
+  const auto bound =
+      std::get<rc::SetVertexBuffer>(decoded("setVertexBuffer", {{"slot", 0}, {"buffer", buffer}, {"offset", 8}, {"size", 16}}));
+  EXPECT_TRUE(bound.buffer.has_value());
+  EXPECT_EQ(bound.size, 16u);
+  const auto indexed = std::get<rc::Draw>(
+      decoded("drawIndexed", {{"count", 6}, {"instances", 2}, {"first", 1}, {"baseVertex", -3}, {"firstInstance", 4}}));
+  EXPECT_TRUE(indexed.indexed);
+  EXPECT_EQ(indexed.base_vertex, -3);
+  EXPECT_EQ(indexed.first_instance, 4u);
+  EXPECT_EQ(std::get<rc::Draw>(decoded("drawIndexed", {{"count", 6}, {"instances", 1}, {"first", 0}, {"firstInstance", 0}}))
+                .base_vertex,
+            0);
+  const auto viewport = std::get<rc::SetViewport>(decoded("setViewport", {{"values", {1, 2, 3, 4, 0.25, 0.75}}}));
+  EXPECT_EQ(viewport.min_depth, 0.25f);
+  EXPECT_EQ(viewport.max_depth, 0.75f);
+  EXPECT_EQ(std::get<rc::BeginOcclusionQuery>(decoded("beginOcclusionQuery", {{"index", 4294967298ull}})).index, 2u)
+      << "32-bit fields keep the low bits";
+}
+
+TEST(WebGpuRenderCommandTest, AttachmentsCopiesAndTimestampWritesAreChecked) {
+  CommandFixture f;
+  const GpuToken texture = f.texture();
+  const Json view = create_texture_view(f.host, texture, "{}");
+  ASSERT_EQ(view.at("result"), "ok") << view.dump();
+  const Json load_without_clear{{"view", view.at("token")}, {"loadOp", "load"}, {"storeOp", "store"}};
+  auto attachment = read_color_attachment(f.host, load_without_clear, f.device);
+  EXPECT_EQ(attachment ? "" : attachment.error(), "invalid clear color");
+  Json three = load_without_clear;
+  three["clearValue"] = {0, 0, 0};
+  attachment = read_color_attachment(f.host, three, f.device);
+  EXPECT_EQ(attachment ? "" : attachment.error(), "invalid clear color");
+  Json whole = load_without_clear;
+  whole["clearValue"] = {0, 0, 0, 1};
+  attachment = read_color_attachment(f.host, whole, f.device);
+  ASSERT_TRUE(attachment.has_value()) << attachment.error();
+  EXPECT_EQ((*attachment)->clear_value.a, 1.0);
+  EXPECT_FALSE(read_color_attachment(f.host, nullptr, f.device)->has_value()) << "an empty slot";
+  whole["storeOp"] = "keep";
+  attachment = read_color_attachment(f.host, whole, f.device);
+  EXPECT_EQ(attachment ? "" : attachment.error(), "invalid attachment storeOp");
+
+  const auto copy_error = [&](const Json& copy) {
+    const auto read = read_texture_copy(f.host, copy, f.device);
+    return read ? std::string() : read.error();
+  };
+  EXPECT_EQ(copy_error({{"texture", texture}, {"mipLevel", 4294967296ull}, {"origin", {0, 0, 0}}}), "mipLevel overflow");
+  EXPECT_EQ(copy_error({{"texture", texture}, {"mipLevel", 0}, {"origin", {0, 0}}}), "invalid copy extent/origin");
+  EXPECT_EQ(copy_error({{"texture", texture}, {"mipLevel", 0}, {"origin", {0, 0, 0}}, {"aspect", "color"}}),
+            "invalid enum value \"color\" for GPUTextureAspect");
+  EXPECT_EQ(copy_error({{"texture", texture}, {"mipLevel", 0}, {"origin", {0, 0, 0}}}), "");
+  const auto rows = read_buffer_copy(f.host, {{"buffer", f.buffer(16)}, {"offset", 0}, {"bytesPerRow", 4294967296ull}},
+                                     f.device);
+  EXPECT_EQ(rows ? "" : rows.error(), "bytesPerRow overflow");
+
+  const auto writes = read_timestamp_writes(f.host, f.device, {{"timestampWrites", {{"query", 999}}}});
+  EXPECT_EQ(writes ? "" : writes.error(), "timestamp-query was not enabled") << "before the query set is looked at";
+  EXPECT_FALSE(read_timestamp_writes(f.host, f.device, Json::object())->has_value());
+}
+
+}  // namespace
+}  // namespace morva::js
