@@ -594,8 +594,9 @@ TEST_F(WebGpuCommandGpuTest, AComputePassDoublesABufferThatIsReadBackAfterTheWor
 TEST_F(WebGpuCommandGpuTest, TheNativeDevicesRefusalsAreTheActionsErrors) {
   const GpuToken pipeline = doubling_pipeline();
   EXPECT_EQ(command(pipeline, "compute:layout", {{"index", "0"}}).at("error"), "invalid index");
-  // The layout action's own scope catches the refusal: an error, but no GPU error and no "invalid" result.
-  const Json beyond = command(pipeline, "compute:layout", {{"index", 3}});
+  // Index 4 is past maxBindGroups. The layout action's own scope catches the refusal: an error, but no GPU error
+  // and no "invalid" result.
+  const Json beyond = command(pipeline, "compute:layout", {{"index", 4}});
   EXPECT_EQ(beyond.at("result"), "ok") << beyond.dump();
   EXPECT_FALSE(beyond.at("error").get<std::string>().empty());
   EXPECT_FALSE(beyond.contains("gpuError"));
@@ -606,9 +607,13 @@ TEST_F(WebGpuCommandGpuTest, TheNativeDevicesRefusalsAreTheActionsErrors) {
   const Json unaligned = command(encoder, "copyBufferToBuffer",
                                  {{"source", source}, {"sourceOffset", 0}, {"destination", destination},
                                   {"destinationOffset", 0}, {"size", 3}});
-  EXPECT_EQ(unaligned.at("ok"), false);
-  EXPECT_FALSE(unaligned.at("error").get<std::string>().empty());
-  EXPECT_EQ(command(encoder, "finish").at("error"), "command encoder is finished or invalid");
+  // The device checks what an encoder recorded when it is finished: that is where its refusal is answered.
+  EXPECT_EQ(unaligned.at("ok"), true) << unaligned.dump();
+  const Json finished = command(encoder, "finish");
+  EXPECT_EQ(finished.at("ok"), false);
+  EXPECT_NE(finished.at("error").get<std::string>().find("size"), std::string::npos) << finished.dump();
+  EXPECT_EQ(command(queue_, "queue:submit", {{"buffers", {finished.at("token")}}}).at("error"),
+            "command buffer is invalid or already submitted");
 }
 
 }  // namespace
