@@ -49,6 +49,13 @@ Checked<std::uint64_t> read_u64_arg(const Json& args, std::string_view key) {
   return *value;
 }
 
+Checked<std::optional<std::uint64_t>> read_optional_u64_arg(const Json& args, std::string_view key) {
+  if (!has_member(args, key)) return std::optional<std::uint64_t>{};
+  const Checked<std::uint64_t> value = read_u64_arg(args, key);
+  if (!value) return std::unexpected(value.error());
+  return *value;
+}
+
 Checked<std::optional<std::uint32_t>> read_optional_u32_arg(const Json& args, std::string_view key) {
   if (!has_member(args, key)) return std::optional<std::uint32_t>{};
   const Checked<std::uint64_t> value = read_u64_arg(args, key);
@@ -75,6 +82,19 @@ Checked<std::array<std::uint32_t, 3>> read_u32_triple(const Json& value) {
   return triple;
 }
 
+Checked<std::vector<std::uint32_t>> read_dynamic_offsets(const Json& args) {
+  const Json& offsets = arg_member(args, "offsets");
+  if (!offsets.is_array()) return refuse("invalid offsets");
+  std::vector<std::uint32_t> read;
+  read.reserve(offsets.size());
+  for (const Json& offset : offsets) {
+    const std::optional<std::uint32_t> value = json_unsigned_32(offset);
+    if (!value) return refuse("invalid offset");
+    read.push_back(*value);
+  }
+  return read;
+}
+
 std::uint64_t saturating_product(std::initializer_list<std::uint64_t> factors) {
   std::uint64_t product = 1;
   for (const std::uint64_t factor : factors) {
@@ -94,14 +114,25 @@ Checked<EncoderRef> resolve_command_encoder(WebGpuHost& host, GpuToken token) {
   return EncoderRef{*record->native, record->device};
 }
 
+namespace {
+
+// Buffers and textures pass the same three tests, each kind with its own texts.
+template <typename Record>
+Checked<gpu::ResourceHandle> resolve_backed(WebGpuHost& host, GpuToken token, GpuToken device, const char* missing,
+                                            const char* unusable, const char* unbacked) {
+  const Record* record = resolve_record<Record>(host, token);
+  if (!record) return refuse(missing);
+  if (record->device != device || !record->valid || record->destroyed) return refuse(unusable);
+  if (!record->native) return refuse(unbacked);
+  return *record->native;
+}
+
+}  // namespace
+
 Checked<gpu::ResourceHandle> resolve_buffer(WebGpuHost& host, GpuToken token, GpuToken device) {
-  const BufferRecord* buffer = resolve_record<BufferRecord>(host, token);
-  if (!buffer) return refuse("invalid buffer");
-  if (buffer->device != device || !buffer->valid || buffer->destroyed) {
-    return refuse("buffer is invalid, destroyed, or belongs to another device");
-  }
-  if (!buffer->native) return refuse("buffer has no GPU backing");
-  return *buffer->native;
+  return resolve_backed<BufferRecord>(host, token, device, "invalid buffer",
+                                      "buffer is invalid, destroyed, or belongs to another device",
+                                      "buffer has no GPU backing");
 }
 
 Checked<gpu::ResourceHandle> resolve_buffer_arg(WebGpuHost& host, const Json& args, std::string_view key,
@@ -112,13 +143,9 @@ Checked<gpu::ResourceHandle> resolve_buffer_arg(WebGpuHost& host, const Json& ar
 }
 
 Checked<gpu::ResourceHandle> resolve_texture(WebGpuHost& host, GpuToken token, GpuToken device) {
-  const TextureRecord* texture = resolve_record<TextureRecord>(host, token);
-  if (!texture) return refuse("invalid texture");
-  if (texture->device != device || !texture->valid || texture->destroyed) {
-    return refuse("texture is invalid, destroyed, or belongs to another device");
-  }
-  if (!texture->native) return refuse("texture has no GPU backing");
-  return *texture->native;
+  return resolve_backed<TextureRecord>(host, token, device, "invalid texture",
+                                       "texture is invalid, destroyed, or belongs to another device",
+                                       "texture has no GPU backing");
 }
 
 Checked<gpu::ResourceHandle> resolve_bind_group(WebGpuHost& host, GpuToken token, GpuToken device) {
@@ -464,12 +491,9 @@ Checked<EncoderCommand> read_encoder_command(WebGpuHost& host, std::string_view 
     if (!destination) return std::unexpected(destination.error());
     const auto destination_offset = read_u64_arg(args, "destinationOffset");
     if (!destination_offset) return std::unexpected(destination_offset.error());
-    std::optional<std::uint64_t> size;
-    if (has_member(args, "size")) {
-      const auto given = read_u64_arg(args, "size");
-      if (!given) return std::unexpected(given.error());
-      size = *given;
-    }
+    const auto given_size = read_optional_u64_arg(args, "size");
+    if (!given_size) return std::unexpected(given_size.error());
+    const std::optional<std::uint64_t> size = *given_size;
     command.work = size.value_or(source_size);
     // Without a size the copy takes the rest of the source after its offset.
     const std::uint64_t copied = size.value_or(source_size >= *source_offset ? source_size - *source_offset : 0);
@@ -495,12 +519,9 @@ Checked<EncoderCommand> read_encoder_command(WebGpuHost& host, std::string_view 
     if (!buffer) return std::unexpected(buffer.error());
     const auto offset = read_u64_arg(args, "offset");
     if (!offset) return std::unexpected(offset.error());
-    std::optional<std::uint64_t> size;
-    if (has_member(args, "size")) {
-      const auto given = read_u64_arg(args, "size");
-      if (!given) return std::unexpected(given.error());
-      size = *given;
-    }
+    const auto given_size = read_optional_u64_arg(args, "size");
+    if (!given_size) return std::unexpected(given_size.error());
+    const std::optional<std::uint64_t> size = *given_size;
     command.work = size.value_or(buffer_size);
     command.run = [=, buffer = *buffer](gpu::LogicalDevice& logical,
                                         gpu::EncoderRecording& recording) -> std::optional<std::string> {

@@ -63,6 +63,9 @@ struct RenderObjectRecord {
 [[nodiscard]] std::optional<std::uint32_t> json_unsigned_32(const base::json::Json& value);
 // A non-negative JSON integer, else "invalid " and the key.
 [[nodiscard]] Checked<std::uint64_t> read_u64_arg(const base::json::Json& args, std::string_view key);
+// None when absent; else `read_u64_arg`.
+[[nodiscard]] Checked<std::optional<std::uint64_t>> read_optional_u64_arg(const base::json::Json& args,
+                                                                          std::string_view key);
 // None when absent; else below 2^32 ("invalid " and the key when not an integer, the key and " overflow" above).
 [[nodiscard]] Checked<std::optional<std::uint32_t>> read_optional_u32_arg(const base::json::Json& args,
                                                                           std::string_view key);
@@ -71,6 +74,9 @@ struct RenderObjectRecord {
                                                                          std::string_view key);
 // Items 0 to 2 of an array, each an integer below 2^32 ("invalid copy extent/origin").
 [[nodiscard]] Checked<std::array<std::uint32_t, 3>> read_u32_triple(const base::json::Json& value);
+// The dynamic offsets of a setBindGroup: `offsets` an array ("invalid offsets") of integers below 2^32 ("invalid
+// offset").
+[[nodiscard]] Checked<std::vector<std::uint32_t>> read_dynamic_offsets(const base::json::Json& args);
 // The product in 64 bits, all ones when it overflows.
 [[nodiscard]] std::uint64_t saturating_product(std::initializer_list<std::uint64_t> factors);
 

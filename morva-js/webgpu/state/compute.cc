@@ -98,19 +98,6 @@ struct PassCommand {
   std::function<std::optional<std::string>(gpu::LogicalDevice&, gpu::EncoderRecording&, WGPUComputePassEncoder)> run;
 };
 
-Checked<std::vector<std::uint32_t>> compute_offsets(const Json& args) {
-  const Json& offsets = arg_member(args, "offsets");
-  if (!offsets.is_array()) return std::unexpected(std::string("invalid offsets"));
-  std::vector<std::uint32_t> read;
-  read.reserve(offsets.size());
-  for (const Json& offset : offsets) {
-    const std::optional<std::uint32_t> value = json_unsigned_32(offset);
-    if (!value) return std::unexpected(std::string("invalid offset"));
-    read.push_back(*value);
-  }
-  return read;
-}
-
 Checked<PassCommand> read_pass_command(WebGpuHost& host, std::string_view name, const Json& args, GpuToken device) {
   PassCommand command;
   if (name == "setBindGroup") {
@@ -122,7 +109,7 @@ Checked<PassCommand> read_pass_command(WebGpuHost& host, std::string_view name, 
       if (!resolved) return std::unexpected(resolved.error());
       group = *resolved;
     }
-    Checked<std::vector<std::uint32_t>> offsets = compute_offsets(args);
+    Checked<std::vector<std::uint32_t>> offsets = read_dynamic_offsets(args);
     if (!offsets) return std::unexpected(offsets.error());
     command.bytes = kCommandBytes + 4 * offsets->size();
     command.run = [index = static_cast<std::uint32_t>(*index), group, offsets = *std::move(offsets)](
@@ -307,20 +294,31 @@ Json layout_answer(WebGpuHost& host, const Checked<gpu::ResourceHandle>& made) {
   return answer;
 }
 
-Json compute_pipeline_layout(WebGpuHost& host, GpuToken token, const Json& args) {
+// The texts a layout action answers, by pipeline kind.
+struct LayoutTexts {
+  const char* not_a_pipeline;
+  const char* device_gone;
+  const char* unusable;
+  const char* bad_index;
+  const char* no_record;
+};
+
+template <typename Record, typename Native, typename GetLayout>
+Json pipeline_layout(WebGpuHost& host, GpuToken token, const Json& args, const LayoutTexts& texts,
+                     GetLayout get_layout) {
+  const auto refused = [](const char* text) { return std::unexpected(std::string(text)); };
   const Checked<gpu::ResourceHandle> made = [&]() -> Checked<gpu::ResourceHandle> {
-    const ComputePipelineRecord* pipeline = resolve_record<ComputePipelineRecord>(host, token);
-    if (!pipeline) return std::unexpected(std::string("invalid compute pipeline"));
-    if (!device_alive(host, pipeline->device)) return std::unexpected(std::string("device destroyed"));
-    if (!pipeline->native) return std::unexpected(std::string("invalid compute pipeline"));
-    if (!host.logical_device) return std::unexpected(std::string("GPU unavailable"));
+    const Record* pipeline = resolve_record<Record>(host, token);
+    if (!pipeline) return refused(texts.not_a_pipeline);
+    if (!device_alive(host, pipeline->device)) return refused(texts.device_gone);
+    if (!pipeline->native) return refused(texts.unusable);
+    if (!host.logical_device) return refused("GPU unavailable");
     const std::optional<std::uint64_t> index = json_unsigned(arg_member(args, "index"));
-    if (!index) return std::unexpected(std::string("invalid index"));
+    if (!index) return refused(texts.bad_index);
     gpu::LogicalDevice& logical = *host.logical_device;
-    const gpu::ComputePipeline* native = logical.table().get<gpu::ComputePipeline>(*pipeline->native);
-    if (!native) return std::unexpected(std::string("invalid compute pipeline"));
-    return fetch_layout(logical, gpu::raw(native->native), static_cast<std::uint32_t>(*index),
-                        wgpuComputePipelineGetBindGroupLayout);
+    const Native* native = logical.table().get<Native>(*pipeline->native);
+    if (!native) return refused(texts.no_record);
+    return fetch_layout(logical, gpu::raw(native->native), static_cast<std::uint32_t>(*index), get_layout);
   }();
   return layout_answer(host, made);
 }
@@ -328,28 +326,21 @@ Json compute_pipeline_layout(WebGpuHost& host, GpuToken token, const Json& args)
 }  // namespace
 
 Json render_pipeline_layout(WebGpuHost& host, GpuToken token, const Json& args) {
-  const Checked<gpu::ResourceHandle> made = [&]() -> Checked<gpu::ResourceHandle> {
-    const RenderPipelineRecord* pipeline = resolve_record<RenderPipelineRecord>(host, token);
-    if (!pipeline) return std::unexpected(std::string("invalid pipeline"));
-    if (!device_alive(host, pipeline->device)) {
-      return std::unexpected(std::string("render pipeline belongs to another device or its device is destroyed"));
-    }
-    if (!pipeline->native) return std::unexpected(std::string("render pipeline has no backing"));
-    if (!host.logical_device) return std::unexpected(std::string("GPU unavailable"));
-    const std::optional<std::uint64_t> index = json_unsigned(arg_member(args, "index"));
-    if (!index) return std::unexpected(std::string("invalid layout index"));
-    gpu::LogicalDevice& logical = *host.logical_device;
-    const gpu::RenderPipeline* native = logical.table().get<gpu::RenderPipeline>(*pipeline->native);
-    if (!native) return std::unexpected(std::string("invalid pipeline"));
-    return fetch_layout(logical, gpu::raw(native->native), static_cast<std::uint32_t>(*index),
-                        wgpuRenderPipelineGetBindGroupLayout);
-  }();
-  return layout_answer(host, made);
+  static constexpr LayoutTexts kTexts{"invalid pipeline",
+                                      "render pipeline belongs to another device or its device is destroyed",
+                                      "render pipeline has no backing", "invalid layout index", "invalid pipeline"};
+  return pipeline_layout<RenderPipelineRecord, gpu::RenderPipeline>(host, token, args, kTexts,
+                                                                    wgpuRenderPipelineGetBindGroupLayout);
 }
 
 Json compute_action(WebGpuHost& host, GpuToken token, std::string_view name, const Json& args) {
+  static constexpr LayoutTexts kComputeTexts{"invalid compute pipeline", "device destroyed", "invalid compute pipeline",
+                                             "invalid index", "invalid compute pipeline"};
   if (name == "begin") return begin_pass(host, token, args);
-  if (name == "layout") return compute_pipeline_layout(host, token, args);
+  if (name == "layout") {
+    return pipeline_layout<ComputePipelineRecord, gpu::ComputePipeline>(host, token, args, kComputeTexts,
+                                                                        wgpuComputePipelineGetBindGroupLayout);
+  }
   return pass_command(host, token, name, args);
 }
 

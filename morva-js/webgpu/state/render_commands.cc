@@ -39,12 +39,9 @@ std::string text_or_empty(const Json& value) { return value.is_string() ? value.
 Checked<gpu::RenderCommand> decode_render_command(WebGpuHost& host, GpuToken device, std::string_view name,
                                                   const Json& args) {
   // Every command reads a given size, although only the buffer bindings use one.
-  std::optional<std::uint64_t> size;
-  if (args.is_object() && args.contains("size")) {
-    const Checked<std::uint64_t> given = read_u64_arg(args, "size");
-    if (!given) return std::unexpected(given.error());
-    size = *given;
-  }
+  const Checked<std::optional<std::uint64_t>> given_size = read_optional_u64_arg(args, "size");
+  if (!given_size) return std::unexpected(given_size.error());
+  const std::optional<std::uint64_t> size = *given_size;
   const auto low = [](std::uint64_t value) { return static_cast<std::uint32_t>(value); };
   if (name == "setPipeline") {
     const Checked<std::uint64_t> token = read_u64_arg(args, "pipeline");
@@ -65,13 +62,9 @@ Checked<gpu::RenderCommand> decode_render_command(WebGpuHost& host, GpuToken dev
       if (!group) return std::unexpected(group.error());
       command.group = *group;
     }
-    const Json& offsets = arg_member(args, "offsets");
-    if (!offsets.is_array()) return refuse("invalid offsets");
-    for (const Json& offset : offsets) {
-      const std::optional<std::uint32_t> value = json_unsigned_32(offset);
-      if (!value) return refuse("invalid offset");
-      command.dynamic_offsets.push_back(*value);
-    }
+    Checked<std::vector<std::uint32_t>> offsets = read_dynamic_offsets(args);
+    if (!offsets) return std::unexpected(offsets.error());
+    command.dynamic_offsets = *std::move(offsets);
     return command;
   }
   if (name == "setVertexBuffer") {
