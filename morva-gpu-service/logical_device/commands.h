@@ -77,6 +77,10 @@ struct EncoderRecording {
   // Open debug groups of the encoder, and of its open pass.
   uint64_t debug_depth = 0;
   uint64_t pass_debug_depth = 0;
+  // The open render pass's draws so far, its most, and whether an occlusion query is running in it.
+  uint64_t render_draw_count = 0;
+  uint64_t render_max_draw_count = 0;
+  bool occlusion_active = false;
 };
 struct EncoderFinished {
   NativeCommandBuffer commands;

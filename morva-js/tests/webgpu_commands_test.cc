@@ -46,7 +46,7 @@ struct CommandFixture {
     EXPECT_EQ(made.at("result"), "ok") << made.dump();
     return made.at("token").get<GpuToken>();
   }
-  GpuToken texture() {
+  GpuToken texture(const char* format = "rgba8unorm") {
     const Json made =
         create_texture(host, device, Json{{"width", 4},
                                                 {"height", 4},
@@ -54,11 +54,24 @@ struct CommandFixture {
                                                 {"mipLevelCount", 1},
                                                 {"sampleCount", 1},
                                                 {"dimension", "2d"},
-                                                {"format", "rgba8unorm"},
+                                                {"format", format},
                                                 {"usage", 0x1F}}
                                                .dump());
     EXPECT_EQ(made.at("result"), "ok") << made.dump();
     return made.at("token").get<GpuToken>();
+  }
+  GpuToken view(GpuToken texture) {
+    const Json made = create_texture_view(host, texture, "{}");
+    EXPECT_EQ(made.at("result"), "ok") << made.dump();
+    return made.at("token").get<GpuToken>();
+  }
+  Json color(GpuToken view) {
+    return Json{{"view", view}, {"loadOp", "clear"}, {"storeOp", "store"}, {"clearValue", {0, 0, 0, 1}}};
+  }
+  // A pass on a new encoder; the encoder's token in `encoder`.
+  Json pass(GpuToken& encoder, Json args) {
+    encoder = this->encoder();
+    return command(encoder, "beginRenderPass", args);
   }
   uint64_t in_use(gpu::BudgetCounter counter) {
     return governance->owner_in_use(host.logical_device->account().owner).value_or(gpu::GpuBudgetCounters{})[counter];
@@ -400,6 +413,119 @@ TEST(WebGpuRenderCommandTest, AttachmentsCopiesAndTimestampWritesAreChecked) {
   const auto writes = read_timestamp_writes(f.host, f.device, {{"timestampWrites", {{"query", 999}}}});
   EXPECT_EQ(writes ? "" : writes.error(), "timestamp-query was not enabled") << "before the query set is looked at";
   EXPECT_FALSE(read_timestamp_writes(f.host, f.device, Json::object())->has_value());
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Render passes and query sets
+
+TEST(WebGpuRenderPassTest, AttachmentsAreCheckedBeforeThePassBegins) {
+  CommandFixture f;
+  const GpuToken target = f.view(f.texture());
+  const GpuToken depth = f.view(f.texture("depth24plus"));
+  const struct {
+    const char* what;
+    Json args;
+    const char* error;
+  } cases[] = {
+      {"no colors", Json::object(), "colorAttachments are required"},
+      {"a colour without its clear value", {{"colors", {{{"view", target}, {"loadOp", "load"}, {"storeOp", "store"}}}}},
+       "invalid clear color"},
+      {"depth cleared to 1.5",
+       {{"colors", Json::array()},
+        {"depthStencil", {{"view", depth}, {"depthLoadOp", "clear"}, {"depthStoreOp", "store"}, {"depthClearValue", 1.5}}}},
+       "depth clear value must be provided and between 0 and 1"},
+      {"a read-only depth with an operation",
+       {{"colors", Json::array()}, {"depthStencil", {{"view", depth}, {"depthReadOnly", true}, {"depthLoadOp", "load"}}}},
+       "read-only or absent aspect must not specify load/store operations"},
+      {"a stencil operation on a depth-only format",
+       {{"colors", Json::array()},
+        {"depthStencil",
+         {{"view", depth}, {"depthLoadOp", "load"}, {"depthStoreOp", "store"}, {"stencilLoadOp", "load"}}}},
+       "read-only or absent aspect must not specify load/store operations"},
+      {"a writable depth without a store", {{"colors", Json::array()}, {"depthStencil", {{"view", depth}, {"depthLoadOp", "load"}}}},
+       "writable aspect requires storeOp"},
+      {"timestamps without the feature", {{"colors", Json::array()}, {"timestampWrites", {{"query", 0}}}},
+       "timestamp-query was not enabled"},
+  };
+  for (const auto& c : cases) {
+    GpuToken encoder = kInvalidGpuToken;
+    const Json answer = f.pass(encoder, c.args);
+    EXPECT_EQ(f.error_of(answer), c.error) << c.what;
+    EXPECT_EQ(f.error_of(f.command(answer.at("token").get<GpuToken>(), "draw:draw",
+                                   {{"count", 3}, {"instances", 1}, {"first", 0}, {"firstInstance", 0}})),
+              "invalid render pass")
+        << c.what << ": the failed pass's token names nothing";
+    EXPECT_EQ(f.error_of(f.command(encoder, "finish")), "command encoder is finished or invalid") << c.what;
+  }
+  GpuToken encoder = kInvalidGpuToken;
+  EXPECT_EQ(f.pass(encoder, {{"colors", {f.color(target), nullptr}}}).at("ok"), true);
+}
+
+TEST(WebGpuRenderPassTest, DrawsGroupsQueriesAndTheEndAreCountedAndChecked) {
+  CommandFixture f;
+  const GpuToken target = f.view(f.texture());
+  const Json draw{{"count", 3}, {"instances", 1}, {"first", 0}, {"firstInstance", 0}};
+  GpuToken encoder = kInvalidGpuToken;
+  const GpuToken limited =
+      f.pass(encoder, {{"colors", {f.color(target)}}, {"maxDrawCount", 2}}).at("token").get<GpuToken>();
+  EXPECT_EQ(f.command(limited, "draw:draw", draw).at("ok"), true);
+  EXPECT_EQ(f.command(limited, "draw:draw", draw).at("ok"), true);
+  EXPECT_EQ(f.error_of(f.command(limited, "draw:draw", draw)), "render pass exceeds maxDrawCount");
+
+  const auto failing = [&](const std::vector<std::pair<std::string, Json>>& steps) {
+    GpuToken owner = kInvalidGpuToken;
+    const GpuToken pass = f.pass(owner, {{"colors", {f.color(target)}}}).at("token").get<GpuToken>();
+    std::string last;
+    for (const auto& [action, args] : steps) last = f.error_of(f.command(pass, action, args));
+    return last;
+  };
+  EXPECT_EQ(failing({{"draw:popDebugGroup", Json::object()}}), "empty render debug stack");
+  EXPECT_EQ(failing({{"draw:pushDebugGroup", {{"label", "g"}}}, {"endRenderPass", Json::object()}}),
+            "render pass ends with an open debug group or occlusion query");
+  EXPECT_EQ(failing({{"draw:beginOcclusionQuery", {{"index", 0}}}, {"draw:beginOcclusionQuery", {{"index", 1}}}}),
+            "occlusion query already active");
+  EXPECT_EQ(failing({{"draw:endOcclusionQuery", Json::object()}}), "no active occlusion query");
+  EXPECT_EQ(failing({{"draw:setVertexBuffer", {{"slot", 0}, {"buffer", nullptr}, {"offset", 4}}}}),
+            "unbinding a vertex buffer requires zero offset and size");
+  EXPECT_EQ(failing({{"draw:draw", {{"count", 2}, {"instances", 1}, {"first", 4294967295u}, {"firstInstance", 0}}}}),
+            "draw range overflow");
+
+  GpuToken ended = kInvalidGpuToken;
+  const GpuToken twice = f.pass(ended, {{"colors", {f.color(target)}}}).at("token").get<GpuToken>();
+  EXPECT_EQ(f.command(twice, "endRenderPass").dump(), R"({"ok":true})");
+  EXPECT_EQ(f.error_of(f.command(twice, "endRenderPass")), "render pass is already ended");
+  EXPECT_EQ(f.error_of(f.command(ended, "finish")), "command encoder is finished or invalid");
+
+  GpuToken busy = kInvalidGpuToken;
+  ASSERT_EQ(f.pass(busy, {{"colors", {f.color(target)}}}).at("ok"), true);
+  EXPECT_EQ(f.error_of(f.command(busy, "compute:begin")), "encoder has an active pass");
+}
+
+TEST(WebGpuQuerySetTest, QuerySetsAreChargedByCountAndResolvedInRange) {
+  CommandFixture f;
+  const Json full = f.command(f.device, "query:create", {{"type", "occlusion"}, {"count", 4096}, {"label", "q"}});
+  ASSERT_EQ(full.at("ok"), true) << full.dump();
+  EXPECT_EQ(f.in_use(gpu::BudgetCounter::GpuMemory), 32768u);
+  EXPECT_EQ(f.error_of(f.command(f.device, "query:create", {{"type", "occlusion"}, {"count", 4097}})),
+            "query count exceeds the WebGPU maximum of 4096");
+  EXPECT_EQ(f.error_of(f.command(f.device, "query:create", {{"type", "timestamp"}, {"count", 1}})),
+            "timestamp-query was not enabled");
+
+  const GpuToken empty = f.command(f.device, "query:create", {{"type", "occlusion"}, {"count", 0}}).at("token").get<GpuToken>();
+  const GpuToken resolve = f.buffer(1024, 0x200);
+  const auto resolved = [&](GpuToken set, uint64_t count, uint64_t offset) {
+    return f.error_of(f.command(f.encoder(), "resolveQuerySet",
+                                {{"query", set}, {"first", 0}, {"count", count}, {"buffer", resolve}, {"offset", offset}}));
+  };
+  EXPECT_EQ(resolved(empty, 0, 0), "") << "nothing to resolve, and no native set needed";
+  EXPECT_EQ(resolved(full.at("token").get<GpuToken>(), 1, 128), "invalid query resolve range, buffer usage or offset");
+  EXPECT_EQ(resolved(full.at("token").get<GpuToken>(), 4097, 0), "invalid query resolve range, buffer usage or offset");
+
+  EXPECT_EQ(f.command(full.at("token").get<GpuToken>(), "query:destroy").dump(), R"({"ok":true})");
+  // Left: the resolve buffer and the one recorded (successful) resolve.
+  EXPECT_EQ(f.in_use(gpu::BudgetCounter::GpuMemory), 1024u + 256u) << "the set's bytes went with it";
+  EXPECT_EQ(f.command(full.at("token").get<GpuToken>(), "query:destroy").dump(), R"({"ok":true})");
+  EXPECT_EQ(resolved(full.at("token").get<GpuToken>(), 1, 0), "render object is finished, destroyed, or invalid");
 }
 
 }  // namespace

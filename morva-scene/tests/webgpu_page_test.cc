@@ -202,4 +202,15 @@ TEST_F(WebGpuPageTest, RefusedEncoderAndPassCommandsReachTheValidationScope) {
             "copy size 2^64: thrown TypeError: command integer is outside its WebIDL range");
 }
 
+TEST_F(WebGpuPageTest, ARenderPassClearsItsAttachmentAndRefusesWhatItMayNotRecord) {
+  EXPECT_EQ(result_of("pass_clear.html"),
+            "clear: null\n"
+            "corner: 0,255,0,255\n"
+            "centre: 0,255,0,255\n"
+            "a query set: true occlusion 2\n"
+            "two occlusion queries: GPUValidationError: occlusion query already active\n"
+            "ended twice: GPUValidationError: render pass is already ended\n"
+            "4097 queries: GPUValidationError: query count exceeds the WebGPU maximum of 4096");
+}
+
 }  // namespace

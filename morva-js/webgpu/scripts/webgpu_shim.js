@@ -693,6 +693,7 @@
   const RENDER_GROUPS = new WeakMap();
   const COMPUTE_PIPELINES = new WeakMap();
   const RENDER_QUERIES = new WeakMap();
+  const RENDER_BUNDLES = new WeakMap();
   const sendCommand = (token, action, args) => parse(N.command(token, action, JSON.stringify(args === undefined ? {} : args))) || {};
   function commandInteger(value, bits) {
     const number = Math.trunc(Number(value));
@@ -795,16 +796,40 @@
   function makeRenderPass(answer, deliver) {
     const token = answer.token;
     const impl = labelled(token, answer.label);
+    const passSend = (action, args) => { const a = sendCommand(token, 'draw:' + action, args); if (!a.ok) deliver(answerError(a)); };
     installRenderCommands(impl, token, deliver);
     extend(impl, {
       end() { const a = sendCommand(token, 'endRenderPass', {}); if (!a.ok) deliver(answerError(a)); },
-      beginOcclusionQuery: notBuilt('beginOcclusionQuery'),
-      endOcclusionQuery: notBuilt('endOcclusionQuery'),
-      executeBundles: notBuilt('executeBundles'),
-      setBlendConstant: notBuilt('setBlendConstant'),
-      setScissorRect: notBuilt('setScissorRect'),
-      setStencilReference: notBuilt('setStencilReference'),
-      setViewport: notBuilt('setViewport'),
+      beginOcclusionQuery(index) { passSend('beginOcclusionQuery', { index: renderUInt(index) }); },
+      endOcclusionQuery() { passSend('endOcclusionQuery', {}); },
+      executeBundles(bundles) {
+        if (bundles === null || bundles === undefined || typeof bundles[Symbol.iterator] !== 'function') {
+          throw new TypeError('bundles must be iterable');
+        }
+        passSend('executeBundles', { bundles: Array.from(bundles, (bundle) => renderToken(RENDER_BUNDLES, bundle)) });
+      },
+      setBlendConstant(color) {
+        let values;
+        if (color !== null && color !== undefined && typeof color[Symbol.iterator] === 'function') {
+          values = Array.from(color);
+          if (values.length !== 4) throw new TypeError('blend color needs four components');
+        } else {
+          const c = color || {};
+          values = [c.r, c.g, c.b, c.a].map((v) => (v === undefined ? 0 : v));
+        }
+        values = values.map(Number);
+        if (!values.every(Number.isFinite)) throw new TypeError('blend color must be finite');
+        passSend('setBlendConstant', { values });
+      },
+      setScissorRect(x, y, width, height) {
+        passSend('setScissorRect', { values: [x, y, width, height].map((v) => renderUInt(v)) });
+      },
+      setStencilReference(reference) { passSend('setStencilReference', { value: renderUInt(reference) }); },
+      setViewport(...values) {
+        const floats = values.slice(0, 6).map((v) => Math.fround(Number(v)));
+        if (floats.length < 6 || !floats.every(Number.isFinite)) throw new TypeError('render float must be finite');
+        passSend('setViewport', { values: floats });
+      },
     });
     return gpuWrap(impl, 'GPURenderPassEncoder');
   }
@@ -852,6 +877,20 @@
     return { texture: tokenOf(TEXTURE_TOKENS, copy.texture), mipLevel: commandInteger(copy.mipLevel === undefined ? 0 : copy.mipLevel, 32),
       origin: copyExtent(copy.origin, true), aspect };
   }
+  // A texture given as a render attachment stands for a view of it made once, never through the page's own
+  // createView (which a page may have replaced).
+  const DEFAULT_ATTACHMENT_VIEWS = new WeakMap();
+  function attachmentView(value) {
+    if (TEXTURE_TOKENS.has(value)) {
+      if (!DEFAULT_ATTACHMENT_VIEWS.has(value)) {
+        const created = parse(N.createTextureView(TEXTURE_TOKENS.get(value), '{}')) || {};
+        if (created.result !== 'ok') throw gpuError('OperationError', created.error || 'invalid attachment texture');
+        DEFAULT_ATTACHMENT_VIEWS.set(value, created.token);
+      }
+      return DEFAULT_ATTACHMENT_VIEWS.get(value);
+    }
+    return tokenOf(VIEW_TOKENS, value);
+  }
   function makeCommandEncoder(deviceToken, desc, deliver) {
     const created = sendCommand(deviceToken, 'create', { label: descriptorLabel(desc) });
     if (!created.ok) deliver(answerError(created));
@@ -898,9 +937,36 @@
           }
           clear = clear.map(Number);
           if (!clear.every(Number.isFinite)) throw new TypeError('attachment clear value must be finite');
-          return { view: null, loadOp, storeOp, clearValue: clear };
+          const color = { view: attachmentView(attachment.view), loadOp, storeOp, clearValue: clear };
+          if (attachment.resolveTarget !== undefined) color.resolveTarget = attachmentView(attachment.resolveTarget);
+          if (attachment.depthSlice !== undefined) color.depthSlice = commandInteger(attachment.depthSlice, 32);
+          return color;
         });
-        const answer = send('beginRenderPass', { label, colors, timestampWrites: timestampDescriptor(desc.timestampWrites),
+        let depthStencil;
+        const ds = desc.depthStencilAttachment;
+        if (ds !== undefined && ds !== null) {
+          depthStencil = { view: attachmentView(ds.view), depthReadOnly: Boolean(ds.depthReadOnly),
+            stencilReadOnly: Boolean(ds.stencilReadOnly),
+            stencilClearValue: commandInteger(ds.stencilClearValue === undefined ? 0 : ds.stencilClearValue, 32) };
+          for (const key of ['depthLoadOp', 'stencilLoadOp']) {
+            if (ds[key] === undefined) continue;
+            const op = String(ds[key]);
+            if (op !== 'load' && op !== 'clear') throw new TypeError('invalid attachment operation');
+            depthStencil[key] = op;
+          }
+          for (const key of ['depthStoreOp', 'stencilStoreOp']) {
+            if (ds[key] === undefined) continue;
+            const op = String(ds[key]);
+            if (op !== 'store' && op !== 'discard') throw new TypeError('invalid attachment operation');
+            depthStencil[key] = op;
+          }
+          if (ds.depthClearValue !== undefined) {
+            const value = Math.fround(Number(ds.depthClearValue));
+            if (!Number.isFinite(value)) throw new TypeError('attachment clear value must be finite');
+            depthStencil.depthClearValue = value;
+          }
+        }
+        const answer = send('beginRenderPass', { label, colors, depthStencil, timestampWrites: timestampDescriptor(desc.timestampWrites),
           query: desc.occlusionQuerySet === undefined ? undefined : renderToken(RENDER_QUERIES, desc.occlusionQuerySet),
           maxDrawCount });
         return makeRenderPass(answer, deliver);
@@ -1180,7 +1246,21 @@
         return makeBindingObject(N.createPipelineLayout(token, JSON.stringify(request)), 'GPUPipelineLayout',
           PIPELINE_LAYOUT_TOKENS, deliver);
       },
-      createQuerySet: notBuilt('createQuerySet'),
+      createQuerySet(desc) {
+        if (!desc || desc.count === undefined) throw new TypeError('query type and count required');
+        const type = String(desc.type);
+        if (type !== 'occlusion' && type !== 'timestamp') throw new TypeError('invalid query type');
+        const count = renderUInt(desc.count);
+        const answer = sendCommand(token, 'query:create', { count, type, label: descriptorLabel(desc) });
+        if (!answer.ok) deliver(answerError(answer));
+        const querySet = gpuWrap(extend(labelled(answer.token, answer.label), {
+          get type() { return type; },
+          get count() { return count; },
+          destroy() { sendCommand(answer.token, 'query:destroy', {}); },
+        }), 'GPUQuerySet');
+        if (answer.token !== undefined) RENDER_QUERIES.set(querySet, answer.token);
+        return querySet;
+      },
       createRenderBundleEncoder: notBuilt('createRenderBundleEncoder'),
       createRenderPipeline: notBuilt('createRenderPipeline'),
       createRenderPipelineAsync: notBuilt('createRenderPipelineAsync'),

@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "morva-js/webgpu/state/compute.h"
+#include "morva-js/webgpu/state/render_objects.h"
+#include "morva-js/webgpu/state/render_pass.h"
 #include "morva-js/webgpu/state/submission.h"
 #include "morva-webgpu/name_tables.h"
 
@@ -660,12 +662,19 @@ bool creating_action(std::string_view action) {
 Json run_gpu_command(WebGpuHost& host, GpuToken token, std::string_view action, const Json& args) {
   if (action.starts_with("compute:")) return compute_action(host, token, action.substr(8), args);
   if (action.starts_with("queue:")) return queue_action(host, token, action.substr(6), args);
+  if (action.starts_with("draw:") && !bundle_encoder_device(host, token)) {
+    return render_pass_command(host, token, action.substr(5), args);
+  }
   if (action.find(':') == std::string_view::npos) {
+    if (action == "beginRenderPass") return begin_render_pass(host, token, args);
+    if (action == "endRenderPass") return end_render_pass(host, token);
     if (action == "create") return create_encoder(host, token, args);
     if (action == "finish") return finish_encoder(host, token, args);
     return encoder_command(host, token, action, args);
   }
   if (action == "pipeline:layout") return render_pipeline_layout(host, token, args);
+  if (action == "query:destroy") return destroy_query_set(host, token);
+  if (action == "query:create" && device_alive(host, token)) return create_query_set(host, token, args);
   return unknown_render_object_action(host, token, action, args);
 }
 
