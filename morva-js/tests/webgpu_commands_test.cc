@@ -12,6 +12,7 @@
 #include "morva-js/webgpu/state/commands.h"
 #include "morva-js/webgpu/state/custody.h"
 #include "morva-js/webgpu/state/devices.h"
+#include "morva-js/webgpu/state/pipeline.h"
 #include "morva-js/webgpu/state/render_commands.h"
 #include "morva-js/webgpu/state/textures.h"
 
@@ -526,6 +527,40 @@ TEST(WebGpuQuerySetTest, QuerySetsAreChargedByCountAndResolvedInRange) {
   EXPECT_EQ(f.in_use(gpu::BudgetCounter::GpuMemory), 1024u + 256u) << "the set's bytes went with it";
   EXPECT_EQ(f.command(full.at("token").get<GpuToken>(), "query:destroy").dump(), R"({"ok":true})");
   EXPECT_EQ(resolved(full.at("token").get<GpuToken>(), 1, 0), "render object is finished, destroyed, or invalid");
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Render pipeline requests
+
+TEST(WebGpuRenderPipelineTest, NamesAreCheckedInTheOrderTheRequestIsRead) {
+  CommandFixture f;
+  const struct {
+    const char* request;
+    const char* answer;
+  } cases[] = {
+      {R"({"vertex":{"buffers":[null,{"stepMode":"Instance"}]}})",
+       R"({"result":"type-error","error":"invalid enum value \"Instance\" for stepMode"})"},
+      {R"({"vertex":{"buffers":[{"attributes":[{"offset":0}]}]}})",
+       R"({"result":"type-error","error":"invalid GPUVertexFormat \"\""})"},
+      {R"({"fragment":{"targets":[null,{"format":"bogus"}]}})",
+       R"({"result":"type-error","error":"invalid GPUTextureFormat \"bogus\""})"},
+      {R"({"fragment":{"targets":[{"format":"rgba8unorm","blend":{"color":{"srcFactor":"x"},"alpha":{"operation":"y"}}}]}})",
+       R"({"result":"type-error","error":"invalid enum value \"x\" for srcFactor"})"},
+      {R"({"primitive":{"cullMode":"sideways","topology":"loops"}})",
+       R"({"result":"type-error","error":"invalid enum value \"loops\" for topology"})"},
+      {R"({"depthStencil":{"format":"depth24plus","stencilBack":{"passOp":"bump"}}})",
+       R"({"result":"type-error","error":"invalid enum value \"bump\" for passOp"})"},
+      {R"({"depthStencil":{}})", R"({"result":"type-error","error":"invalid GPUTextureFormat \"\""})"},
+      {R"({"layout":"Auto"})", R"({"ok":false,"error":"invalid or cross-device pipeline layout"})"},
+      {R"({"layout":-1})", R"({"ok":false,"error":"invalid or cross-device pipeline layout"})"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(create_render_pipeline(f.host, f.device, c.request).dump(), c.answer) << c.request;
+  // Empty names take their defaults; without a vertex module nothing is made, which the creation reports.
+  const Json made = create_render_pipeline(
+      f.host, f.device, R"({"vertex":{"buffers":[{"stepMode":""}]},"primitive":{"cullMode":""},"multisample":null})");
+  EXPECT_EQ(made.at("result"), "invalid") << made.dump();
+  EXPECT_EQ(made.at("error"), kNoNativeObjectMessage);
+  EXPECT_EQ(create_render_pipeline(f.host, f.device, "x").at("error"), kNoNativeObjectMessage);
 }
 
 }  // namespace

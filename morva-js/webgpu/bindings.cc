@@ -176,6 +176,13 @@ std::optional<Body> native_body(std::string_view name) {
       return json_answer(create_compute_pipeline(*host.borrow_mut(), device, request));
     };
   }
+  if (name == "__morva_wgpu_createRenderPipeline") {
+    return [](const Host& host, const NativeArgs& args) -> base::Result<ScriptValue> {
+      const GpuToken device = arg_token(args, 0);
+      const std::string request = native_arg_string(args, 1);
+      return json_answer(create_render_pipeline(*host.borrow_mut(), device, request));
+    };
+  }
   if (name == "__morva_wgpu_createTexture") {
     return [](const Host& host, const NativeArgs& args) -> base::Result<ScriptValue> {
       const GpuToken device = arg_token(args, 0);

@@ -213,4 +213,14 @@ TEST_F(WebGpuPageTest, ARenderPassClearsItsAttachmentAndRefusesWhatItMayNotRecor
             "4097 queries: GPUValidationError: query count exceeds the WebGPU maximum of 4096");
 }
 
+TEST_F(WebGpuPageTest, ARedTriangleIsDrawnIntoItsTargetAndBadRequestsAreTypeErrors) {
+  EXPECT_EQ(result_of("triangle.html"),
+            "errors: null\n"
+            "centre: 255,0,0,255\n"
+            "corner: 0,0,0,0\n"
+            "stepMode Instance: TypeError: invalid enum value \"Instance\" for stepMode\n"
+            "no format: TypeError: invalid GPUVertexFormat \"\"\n"
+            "layout Auto: TypeError: expected GPUPipelineLayout");
+}
+
 }  // namespace

@@ -27,6 +27,7 @@
     createBindGroupLayout: g.__morva_wgpu_createBindGroupLayout,
     createPipelineLayout: g.__morva_wgpu_createPipelineLayout, createBindGroup: g.__morva_wgpu_createBindGroup,
     createComputePipeline: g.__morva_wgpu_createComputePipeline,
+    createRenderPipeline: g.__morva_wgpu_createRenderPipeline,
     hasPending: g.__morva_wgpu_hasPending,
     poll: g.__morva_wgpu_poll, command: g.__morva_wgpu_command, forget: g.__morva_wgpu_forget,
   };
@@ -1108,6 +1109,43 @@
     label: d.label === undefined || d.label === null ? '' : String(d.label) };
     return parse(N.createComputePipeline(deviceToken, JSON.stringify(request))) || {};
   }
+  // A render pipeline request: the page's descriptor with its shader modules and layout replaced by their tokens.
+  function renderPipelineAnswer(deviceToken, descriptor) {
+    const d = descriptor || {};
+    const vertex = d.vertex || {};
+    if (vertex.module === undefined) throw new TypeError('render pipeline requires vertex.module');
+    const stage = (given) => {
+      if (!SHADER_TOKENS.has(given.module)) throw new TypeError('expected GPUShaderModule');
+      const read = Object.assign({}, given, { module: SHADER_TOKENS.get(given.module) });
+      read.entryPoint = given.entryPoint === undefined || given.entryPoint === null ? null : String(given.entryPoint);
+      delete read.constants;
+      return read;
+    };
+    let layout = 'auto';
+    if (d.layout !== 'auto') {
+      if (!PIPELINE_LAYOUT_TOKENS.has(d.layout)) throw new TypeError('expected GPUPipelineLayout');
+      layout = PIPELINE_LAYOUT_TOKENS.get(d.layout);
+    }
+    const request = { layout, vertex: stage(vertex), label: d.label === undefined || d.label === null ? '' : String(d.label) };
+    if (d.fragment !== undefined && d.fragment !== null) request.fragment = stage(d.fragment);
+    for (const key of ['primitive', 'depthStencil', 'multisample']) if (d[key] !== undefined) request[key] = d[key];
+    return parse(N.createRenderPipeline(deviceToken, JSON.stringify(request))) || {};
+  }
+  function makeRenderPipeline(created, deliver) {
+    const token = created.token;
+    const impl = extend(labelled(token, created.label), {
+      getBindGroupLayout(index) {
+        const answer = N.command(token === undefined ? -1 : token, 'pipeline:layout', JSON.stringify({ index: Number(index) }));
+        return makeBindingObject(answer, 'GPUBindGroupLayout', GROUP_LAYOUT_TOKENS, deliver);
+      },
+    });
+    const pipeline = gpuWrap(impl, 'GPURenderPipeline');
+    if (token !== undefined && !created.error) {
+      RENDER_PIPELINES.set(pipeline, token);
+      if (TOKEN_FINALIZERS) TOKEN_FINALIZERS.register(pipeline, token);
+    }
+    return pipeline;
+  }
   function makeComputePipeline(created, deliver) {
     const token = created.token;
     const impl = extend(labelled(token, created.label), {
@@ -1262,8 +1300,22 @@
         return querySet;
       },
       createRenderBundleEncoder: notBuilt('createRenderBundleEncoder'),
-      createRenderPipeline: notBuilt('createRenderPipeline'),
-      createRenderPipelineAsync: notBuilt('createRenderPipelineAsync'),
+      createRenderPipeline(descriptor) {
+        const created = renderPipelineAnswer(token, descriptor);
+        if (created.result === 'type-error') throw new TypeError(created.error);
+        if (created.error) deliver(answerError(created));
+        return makeRenderPipeline(created, deliver);
+      },
+      createRenderPipelineAsync(descriptor) {
+        let created;
+        try { created = renderPipelineAnswer(token, descriptor); } catch (e) { return gpuTaskReject(e); }
+        if (created.result === 'type-error') return gpuTaskReject(new TypeError(created.error));
+        if (created.error && !created.lost) {
+          const kind = created.gpuError && created.gpuError.kind && created.gpuError.kind !== 'validation' ? 'internal' : 'validation';
+          return gpuTaskReject(new GPUPipelineError(created.error, { reason: kind }));
+        }
+        return gpuTaskResult(makeRenderPipeline(created, deliver));
+      },
       createShaderModule(descriptor) {
         const d = descriptor || {};
         if (d.code === undefined) throw new TypeError('createShaderModule requires code');
