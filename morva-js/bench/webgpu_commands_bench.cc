@@ -1,6 +1,7 @@
 // Command recording on the native device (Dawn on SwiftShader), each action through the command native's text
-// arguments and its command scope (the capture's three native error scopes and the action's own):
-// dispatches recorded into one compute pass, and the doubling of 1,048,576 u32 values from upload to read-back.
+// arguments and its command scope (the capture's three native error scopes and the action's own): dispatches
+// recorded into one compute pass, draws into one render pass, and the doubling of 1,048,576 u32 values from upload
+// to read-back.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -17,6 +18,7 @@
 #include "morva-js/webgpu/state/devices.h"
 #include "morva-js/webgpu/state/pipeline.h"
 #include "morva-js/webgpu/state/shaders.h"
+#include "morva-js/webgpu/state/textures.h"
 #include "morva-webgpu/page_device.h"
 #include "platform/webgpu/testing/dawn_test_support.h"
 
@@ -108,6 +110,60 @@ void BM_DispatchInAPass(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DispatchInAPass)->Unit(benchmark::kMicrosecond)->Iterations(30'000);
+
+// 10,000 draws into one open render pass with a pipeline set; the time per iteration is one "draw:draw".
+void BM_DrawInAPass(benchmark::State& state) {
+  const std::shared_ptr<gpu::GpuDeviceService> service = service_or_skip(state);
+  if (!service) return;
+  Page page(service);
+  const Json module = create_shader_module(
+      page.host, page.device,
+      Json{{"code",
+            "@vertex fn vs(@builtin(vertex_index) i: u32) -> @builtin(position) vec4f {\n"
+            "  return vec4f(f32(i % 2u), f32(i / 2u), 0.0, 1.0);\n}\n"
+            "@fragment fn fs() -> @location(0) vec4f { return vec4f(1.0); }"}}
+          .dump());
+  const GpuToken pipeline =
+      create_render_pipeline(page.host, page.device,
+                             Json{{"vertex", {{"module", module.at("token")}}},
+                                  {"fragment", {{"module", module.at("token")}, {"targets", {{{"format", "rgba8unorm"}}}}}}}
+                                 .dump())
+          .at("token")
+          .get<GpuToken>();
+  const GpuToken texture =
+      create_texture(page.host, page.device, R"({"format":"rgba8unorm","width":64,"height":64,"usage":16})")
+          .at("token")
+          .get<GpuToken>();
+  const GpuToken view = create_texture_view(page.host, texture, "{}").at("token").get<GpuToken>();
+  const Json colors = {{{"view", view}, {"loadOp", "clear"}, {"storeOp", "store"}, {"clearValue", {0, 0, 0, 1}}}};
+  const std::string draw = Json{{"count", 3}, {"instances", 1}, {"first", 0}, {"firstInstance", 0}}.dump();
+  constexpr int kDrawsPerPass = 10'000;
+  int recorded = kDrawsPerPass;
+  GpuToken encoder = kInvalidGpuToken;
+  GpuToken pass = kInvalidGpuToken;
+  for (auto _ : state) {
+    if (recorded == kDrawsPerPass) {
+      state.PauseTiming();
+      if (pass != kInvalidGpuToken) {
+        (void)page.command(pass, "endRenderPass");
+        (void)forget_object(page.host, pass);
+        (void)forget_object(page.host, encoder);
+      }
+      encoder = page.command(page.device, "create").at("token").get<GpuToken>();
+      pass = page.command(encoder, "beginRenderPass", {{"colors", colors}}).at("token").get<GpuToken>();
+      (void)page.command(pass, "draw:setPipeline", {{"pipeline", pipeline}});
+      recorded = 0;
+      state.ResumeTiming();
+    }
+    const Json answer = gpu_command(page.host, pass, "draw:draw", draw);
+    if (answer.value("ok", false) != true) {
+      state.SkipWithError(answer.dump().c_str());
+      break;
+    }
+    ++recorded;
+  }
+}
+BENCHMARK(BM_DrawInAPass)->Unit(benchmark::kMicrosecond)->Iterations(30'000);
 
 // 1,048,576 u32 values written, doubled by 16,384 workgroups, copied to a readable buffer and read back.
 void BM_DoubleAMillionValues(benchmark::State& state) {

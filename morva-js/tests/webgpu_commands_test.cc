@@ -529,6 +529,48 @@ TEST(WebGpuQuerySetTest, QuerySetsAreChargedByCountAndResolvedInRange) {
   EXPECT_EQ(resolved(full.at("token").get<GpuToken>(), 1, 0), "render object is finished, destroyed, or invalid");
 }
 
+TEST(WebGpuBundleTest, BundlesKeepOnlyTheirCommandsAndTheirDrawsCountInThePass) {
+  CommandFixture f;
+  const GpuToken next = f.host.next_token;
+  EXPECT_EQ(f.command(f.device, "bundle:create", {{"colorFormats", {"bogus"}}}).dump(),
+            R"({"typeError":true,"error":"invalid color format"})");
+  EXPECT_EQ(f.host.next_token, next) << "a type error makes nothing";
+  const Json none = f.command(f.device, "bundle:create");
+  EXPECT_EQ(none.dump(), R"({"ok":false,"token":)" + none.at("token").dump() +
+                             R"(,"label":"","error":"colorFormats required"})");
+
+  const auto bundle_encoder = [&] {
+    const Json made = f.command(f.device, "bundle:create", {{"colorFormats", {"rgba8unorm", nullptr}}});
+    EXPECT_EQ(made.at("ok"), true) << made.dump();
+    return made.at("token").get<GpuToken>();
+  };
+  const GpuToken refused = bundle_encoder();
+  EXPECT_EQ(f.error_of(f.command(refused, "draw:setViewport", {{"values", {0, 0, 1, 1, 0, 1}}})),
+            "command is not valid in a render bundle");
+  EXPECT_EQ(f.error_of(f.command(refused, "bundle:finish")), "render object is finished, destroyed, or invalid");
+  EXPECT_EQ(f.error_of(f.command(bundle_encoder(), "draw:popDebugGroup")), "empty bundle debug stack");
+
+  const GpuToken drawing = bundle_encoder();
+  const Json draw{{"count", 3}, {"instances", 1}, {"first", 0}, {"firstInstance", 0}};
+  ASSERT_EQ(f.command(drawing, "draw:draw", draw).at("ok"), true);
+  ASSERT_EQ(f.command(drawing, "draw:draw", draw).at("ok"), true);
+  const Json bundle = f.command(drawing, "bundle:finish", {{"label", "b"}});
+  ASSERT_EQ(bundle.at("ok"), true) << bundle.dump();
+  EXPECT_EQ(f.error_of(f.command(drawing, "draw:draw", draw)), "render object is finished, destroyed, or invalid")
+      << "a finished encoder records no more";
+
+  const GpuToken target = f.view(f.texture());
+  GpuToken encoder = kInvalidGpuToken;
+  const GpuToken pass = f.pass(encoder, {{"colors", {f.color(target)}}, {"maxDrawCount", 3}}).at("token").get<GpuToken>();
+  EXPECT_EQ(f.command(pass, "draw:executeBundles", {{"bundles", {bundle.at("token")}}}).at("ok"), true);
+  EXPECT_EQ(f.error_of(f.command(pass, "draw:executeBundles", {{"bundles", {bundle.at("token")}}})),
+            "render pass exceeds maxDrawCount");
+  GpuToken second = kInvalidGpuToken;
+  const GpuToken other = f.pass(second, {{"colors", {f.color(target)}}}).at("token").get<GpuToken>();
+  EXPECT_EQ(f.error_of(f.command(other, "draw:executeBundles", {{"bundles", {refused}}})),
+            "render object has wrong device or type");
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Render pipeline requests
 

@@ -223,4 +223,14 @@ TEST_F(WebGpuPageTest, ARedTriangleIsDrawnIntoItsTargetAndBadRequestsAreTypeErro
             "layout Auto: TypeError: expected GPUPipelineLayout");
 }
 
+TEST_F(WebGpuPageTest, TheTriangleDrawnFromABundleGivesTheSameBytes) {
+  EXPECT_EQ(result_of("bundles.html"),
+            "errors: null\n"
+            "centre: 255,0,0,255\n"
+            "corner: 0,0,0,0\n"
+            "a bundle: true\n"
+            "bogus format: TypeError: invalid color format\n"
+            "pop in a bundle: GPUValidationError: empty bundle debug stack");
+}
+
 }  // namespace

@@ -1299,7 +1299,36 @@
         if (answer.token !== undefined) RENDER_QUERIES.set(querySet, answer.token);
         return querySet;
       },
-      createRenderBundleEncoder: notBuilt('createRenderBundleEncoder'),
+      createRenderBundleEncoder(desc) {
+        if (!desc || desc.colorFormats === null || desc.colorFormats === undefined ||
+            typeof desc.colorFormats[Symbol.iterator] !== 'function') {
+          throw new TypeError('colorFormats required');
+        }
+        const request = { label: descriptorLabel(desc),
+          colorFormats: Array.from(desc.colorFormats, (format) => (format === null ? null : String(format))),
+          depthStencilFormat: desc.depthStencilFormat === undefined ? undefined : String(desc.depthStencilFormat),
+          depthReadOnly: Boolean(desc.depthReadOnly), stencilReadOnly: Boolean(desc.stencilReadOnly),
+          sampleCount: renderUInt(desc.sampleCount === undefined ? 1 : desc.sampleCount) };
+        const answer = sendCommand(token, 'bundle:create', request);
+        if (answer.typeError) throw new TypeError(answer.error);
+        if (!answer.ok) deliver(answerError(answer));
+        const encoderToken = answer.token;
+        const impl = labelled(encoderToken, answer.label);
+        installRenderCommands(impl, encoderToken, deliver);
+        extend(impl, {
+          finish(finishDesc) {
+            if (finishDesc !== undefined && finishDesc !== null && typeof finishDesc !== 'object') {
+              throw new TypeError('bundle descriptor must be a dictionary');
+            }
+            const finished = sendCommand(encoderToken, 'bundle:finish', { label: descriptorLabel(finishDesc) });
+            if (!finished.ok) deliver(answerError(finished));
+            const bundle = gpuWrap(labelled(finished.token, finished.label), 'GPURenderBundle');
+            if (finished.token !== undefined) RENDER_BUNDLES.set(bundle, finished.token);
+            return bundle;
+          },
+        });
+        return gpuWrap(impl, 'GPURenderBundleEncoder');
+      },
       createRenderPipeline(descriptor) {
         const created = renderPipelineAnswer(token, descriptor);
         if (created.result === 'type-error') throw new TypeError(created.error);

@@ -662,7 +662,8 @@ bool creating_action(std::string_view action) {
 Json run_gpu_command(WebGpuHost& host, GpuToken token, std::string_view action, const Json& args) {
   if (action.starts_with("compute:")) return compute_action(host, token, action.substr(8), args);
   if (action.starts_with("queue:")) return queue_action(host, token, action.substr(6), args);
-  if (action.starts_with("draw:") && !bundle_encoder_device(host, token)) {
+  if (action.starts_with("draw:")) {
+    if (bundle_encoder_device(host, token)) return bundle_command(host, token, action.substr(5), args);
     return render_pass_command(host, token, action.substr(5), args);
   }
   if (action.find(':') == std::string_view::npos) {
@@ -674,7 +675,9 @@ Json run_gpu_command(WebGpuHost& host, GpuToken token, std::string_view action, 
   }
   if (action == "pipeline:layout") return render_pipeline_layout(host, token, args);
   if (action == "query:destroy") return destroy_query_set(host, token);
+  if (action == "bundle:finish") return finish_bundle(host, token, args);
   if (action == "query:create" && device_alive(host, token)) return create_query_set(host, token, args);
+  if (action == "bundle:create" && device_alive(host, token)) return create_bundle_encoder(host, token, args);
   return unknown_render_object_action(host, token, action, args);
 }
 
