@@ -591,6 +591,33 @@ TEST_F(WebGpuCommandGpuTest, AComputePassDoublesABufferThatIsReadBackAfterTheWor
       << "the submitted recording left the table";
 }
 
+// The defaults a request leaves to the native reader are ones the device accepts: a depth-stencil state given only
+// its format, empty enumerations, a write mask with bits above the four channels, a hole among the vertex buffers.
+TEST_F(WebGpuCommandGpuTest, RenderPipelinesTakeTheirDefaultsAndHandOutTheirLayouts) {
+  const Json module = create_shader_module(
+      host_, device_,
+      Json{{"code",
+            "@vertex fn vs(@location(0) a: vec2f, @location(1) b: f32) -> @builtin(position) vec4f {\n"
+            "  return vec4f(a, b, 1.0);\n}\n"
+            "@fragment fn fs() -> @location(0) vec4f { return vec4f(1.0); }"}}
+          .dump());
+  ASSERT_EQ(module.at("result"), "ok") << module.dump();
+  const Json buffers = {{{"arrayStride", 8}, {"attributes", {{{"format", "float32x2"}, {"shaderLocation", 0}}}}},
+                        nullptr,
+                        {{"arrayStride", 4}, {"stepMode", ""}, {"attributes", {{{"format", "float32"}, {"shaderLocation", 1}}}}}};
+  const Json request{{"vertex", {{"module", module.at("token")}, {"buffers", buffers}}},
+                     {"fragment", {{"module", module.at("token")}, {"targets", {{{"format", "rgba8unorm"}, {"writeMask", 31}}}}}},
+                     {"primitive", {{"cullMode", ""}}},
+                     {"depthStencil", {{"format", "depth24plus"}}}};
+  const Json pipeline = create_render_pipeline(host_, device_, request.dump());
+  ASSERT_EQ(pipeline.at("result"), "ok") << pipeline.dump();
+  const GpuToken token = pipeline.at("token").get<GpuToken>();
+  EXPECT_EQ(command(token, "pipeline:layout", {{"index", "0"}}).at("error"), "invalid layout index");
+  const Json layout = command(token, "pipeline:layout", {{"index", 0}});
+  EXPECT_EQ(layout.at("result"), "ok") << layout.dump();
+  EXPECT_FALSE(layout.contains("error")) << layout.dump();
+}
+
 TEST_F(WebGpuCommandGpuTest, TheNativeDevicesRefusalsAreTheActionsErrors) {
   const GpuToken pipeline = doubling_pipeline();
   EXPECT_EQ(command(pipeline, "compute:layout", {{"index", "0"}}).at("error"), "invalid index");

@@ -1131,36 +1131,26 @@
     for (const key of ['primitive', 'depthStencil', 'multisample']) if (d[key] !== undefined) request[key] = d[key];
     return parse(N.createRenderPipeline(deviceToken, JSON.stringify(request))) || {};
   }
-  function makeRenderPipeline(created, deliver) {
+  // A pipeline object from its creation answer; getBindGroupLayout asks the host for the pipeline's layout.
+  function makePipeline(created, deliver, name, layoutAction, tokens) {
     const token = created.token;
     const impl = extend(labelled(token, created.label), {
       getBindGroupLayout(index) {
-        const answer = N.command(token === undefined ? -1 : token, 'pipeline:layout', JSON.stringify({ index: Number(index) }));
+        const answer = N.command(token === undefined ? -1 : token, layoutAction, JSON.stringify({ index: Number(index) }));
         return makeBindingObject(answer, 'GPUBindGroupLayout', GROUP_LAYOUT_TOKENS, deliver);
       },
     });
-    const pipeline = gpuWrap(impl, 'GPURenderPipeline');
+    const pipeline = gpuWrap(impl, name);
     if (token !== undefined && !created.error) {
-      RENDER_PIPELINES.set(pipeline, token);
+      tokens.set(pipeline, token);
       if (TOKEN_FINALIZERS) TOKEN_FINALIZERS.register(pipeline, token);
     }
     return pipeline;
   }
-  function makeComputePipeline(created, deliver) {
-    const token = created.token;
-    const impl = extend(labelled(token, created.label), {
-      getBindGroupLayout(index) {
-        const answer = N.command(token === undefined ? -1 : token, 'compute:layout', JSON.stringify({ index: Number(index) }));
-        return makeBindingObject(answer, 'GPUBindGroupLayout', GROUP_LAYOUT_TOKENS, deliver);
-      },
-    });
-    const pipeline = gpuWrap(impl, 'GPUComputePipeline');
-    if (token !== undefined && !created.error) {
-      COMPUTE_PIPELINES.set(pipeline, token);
-      if (TOKEN_FINALIZERS) TOKEN_FINALIZERS.register(pipeline, token);
-    }
-    return pipeline;
-  }
+  const makeRenderPipeline = (created, deliver) =>
+    makePipeline(created, deliver, 'GPURenderPipeline', 'pipeline:layout', RENDER_PIPELINES);
+  const makeComputePipeline = (created, deliver) =>
+    makePipeline(created, deliver, 'GPUComputePipeline', 'compute:layout', COMPUTE_PIPELINES);
 
   function makeShaderModule(answer) {
     const messages = Array.isArray(answer.messages) ? answer.messages : [];

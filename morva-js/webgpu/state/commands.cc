@@ -288,10 +288,13 @@ void invalidate_render_object(WebGpuHost& host, GpuToken token) {
   if (host.logical_device && record->native) host.logical_device->table().remove(*record->native);
 }
 
-gpu::EncoderRecording* encoder_recording(gpu::LogicalDevice& logical, const gpu::ResourceHandle& native) {
+Checked<gpu::EncoderRecording*> encoder_recording(gpu::LogicalDevice& logical, const gpu::ResourceHandle& native,
+                                                  std::string_view not_recording) {
   gpu::CommandEncoder* encoder = logical.table().get<gpu::CommandEncoder>(native);
-  if (!encoder || !encoder->state) return nullptr;
-  return std::get_if<gpu::EncoderRecording>(&encoder->state->stage);
+  if (!encoder || !encoder->state) return refuse("invalid command encoder");
+  gpu::EncoderRecording* recording = std::get_if<gpu::EncoderRecording>(&encoder->state->stage);
+  if (!recording) return refuse(std::string(not_recording));
+  return recording;
 }
 
 void spend_encoder(gpu::LogicalDevice& logical, const gpu::ResourceHandle& native) {
@@ -622,9 +625,10 @@ Json encoder_command(WebGpuHost& host, GpuToken token, std::string_view name, co
     if (!command) return command.error();
     if (!host.logical_device) return "GPU device unavailable";
     gpu::LogicalDevice& logical = *host.logical_device;
-    if (!logical.table().get<gpu::CommandEncoder>(encoder->native)) return "invalid command encoder";
-    gpu::EncoderRecording* recording = encoder_recording(logical, encoder->native);
-    if (!recording) return "command encoder is finished or invalid";
+    const Checked<gpu::EncoderRecording*> found =
+        encoder_recording(logical, encoder->native, "command encoder is finished or invalid");
+    if (!found) return found.error();
+    gpu::EncoderRecording* recording = *found;
     std::optional<std::string> failed;
     if (auto charged = gpu::charge_command(logical, recording->leases, recording->shader_work, command->bytes,
                                            command->work);

@@ -126,8 +126,11 @@ struct EncoderRef {
 void invalidate_command_encoder(WebGpuHost& host, GpuToken token);
 void invalidate_render_object(WebGpuHost& host, GpuToken token);
 
-// The encoder record's recording state; none when the record is gone or no longer records.
-[[nodiscard]] gpu::EncoderRecording* encoder_recording(gpu::LogicalDevice& logical, const gpu::ResourceHandle& native);
+// The encoder record's recording state: "invalid command encoder" when the record is gone, `not_recording` (the
+// action's own text) when it no longer records.
+[[nodiscard]] Checked<gpu::EncoderRecording*> encoder_recording(gpu::LogicalDevice& logical,
+                                                                const gpu::ResourceHandle& native,
+                                                                std::string_view not_recording);
 // The record stops recording for good: an open pass is ended, its errors discarded.
 void spend_encoder(gpu::LogicalDevice& logical, const gpu::ResourceHandle& native);
 // Runs `record` under a native validation scope of its own: the error it caught, if any.

@@ -41,9 +41,10 @@ Json begin_pass(WebGpuHost& host, GpuToken token, const Json& args) {
     const Checked<std::optional<gpu::TimestampWrites>> writes = read_timestamp_writes(host, encoder->device, args);
     if (!writes) return writes.error();
     gpu::LogicalDevice& logical = *host.logical_device;
-    if (!logical.table().get<gpu::CommandEncoder>(encoder->native)) return "invalid command encoder";
-    gpu::EncoderRecording* recording = encoder_recording(logical, encoder->native);
-    if (!recording) return "encoder is invalid or finished";
+    const Checked<gpu::EncoderRecording*> found =
+        encoder_recording(logical, encoder->native, "encoder is invalid or finished");
+    if (!found) return found.error();
+    gpu::EncoderRecording* recording = *found;
     const std::optional<std::string> failed = [&]() -> std::optional<std::string> {
       if (recording->open_render_pass != 0 || recording->open_compute_pass != 0) return "encoder has an active pass";
       if (auto charged = gpu::charge_command(logical, recording->leases, recording->shader_work,
@@ -242,9 +243,10 @@ Json pass_command(WebGpuHost& host, GpuToken token, std::string_view name, const
       command = read_pass_command(host, name, args, record.device);
       if (!command) return command.error();
     }
-    if (!logical.table().get<gpu::CommandEncoder>(encoder->native)) return "invalid command encoder";
-    gpu::EncoderRecording* recording = encoder_recording(logical, encoder->native);
-    if (!recording) return "invalid compute pass";
+    const Checked<gpu::EncoderRecording*> found =
+        encoder_recording(logical, encoder->native, "invalid compute pass");
+    if (!found) return found.error();
+    gpu::EncoderRecording* recording = *found;
     std::optional<std::string> failed;
     if (name == "end") {
       failed = end_pass(logical, *recording, record.identity);

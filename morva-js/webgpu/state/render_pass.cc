@@ -405,9 +405,10 @@ Json begin_render_pass(WebGpuHost& host, GpuToken token, const Json& args) {
     if (!read) return read.error();
     if (!host.logical_device) return "GPU unavailable";
     gpu::LogicalDevice& logical = *host.logical_device;
-    if (!logical.table().get<gpu::CommandEncoder>(encoder->native)) return "invalid command encoder";
-    gpu::EncoderRecording* recording = encoder_recording(logical, encoder->native);
-    if (!recording) return "command encoder is finished or invalid";
+    const Checked<gpu::EncoderRecording*> found =
+        encoder_recording(logical, encoder->native, "command encoder is finished or invalid");
+    if (!found) return found.error();
+    gpu::EncoderRecording* recording = *found;
     if (recording->open_render_pass != 0 || recording->open_compute_pass != 0) {
       spend_encoder(logical, encoder->native);
       return "command encoder is locked by an active render pass";
@@ -439,9 +440,10 @@ Json render_pass_command(WebGpuHost& host, GpuToken token, std::string_view name
     if (!command) return command.error();
     if (!host.logical_device) return "GPU unavailable";
     gpu::LogicalDevice& logical = *host.logical_device;
-    if (!logical.table().get<gpu::CommandEncoder>(encoder->native)) return "invalid command encoder";
-    gpu::EncoderRecording* recording = encoder_recording(logical, encoder->native);
-    if (!recording) return "invalid or finished render pass";
+    const Checked<gpu::EncoderRecording*> found =
+        encoder_recording(logical, encoder->native, "invalid or finished render pass");
+    if (!found) return found.error();
+    gpu::EncoderRecording* recording = *found;
     const std::optional<std::string> failed = record_command(logical, *recording, record.identity, *command);
     if (failed) spend_encoder(logical, encoder->native);
     return failed;
@@ -466,9 +468,10 @@ Json end_render_pass(WebGpuHost& host, GpuToken token) {
     if (!host.logical_device) return "GPU unavailable";
     if (!record.active) return "invalid render pass";
     gpu::LogicalDevice& logical = *host.logical_device;
-    if (!logical.table().get<gpu::CommandEncoder>(encoder->native)) return "invalid command encoder";
-    gpu::EncoderRecording* recording = encoder_recording(logical, encoder->native);
-    if (!recording) return "render pass parent is invalid or finished";
+    const Checked<gpu::EncoderRecording*> found =
+        encoder_recording(logical, encoder->native, "render pass parent is invalid or finished");
+    if (!found) return found.error();
+    gpu::EncoderRecording* recording = *found;
     const std::optional<std::string> failed = [&]() -> std::optional<std::string> {
       if (recording->open_render_pass != record.identity) return "render pass is ended or stale";
       gpu::NativeRenderPass native = std::exchange(recording->render_pass, nullptr);
