@@ -68,7 +68,9 @@ std::expected<ResourceHandle, GpuBudgetError> insert_command_encoder(LogicalDevi
   if (auto charged = charge_object(device, BudgetCounter::CommandObjects, 0); !charged) {
     return std::unexpected(charged.error());
   }
-  EncoderRecording recording{device.shared_device(), device.shared_instance(), nullptr, nullptr, nullptr, {}, 0};
+  EncoderRecording recording;
+  recording.device = device.shared_device();
+  recording.instance = device.shared_instance();
   if (device.device()) {
     const WGPUCommandEncoderDescriptor descriptor{nullptr, WGPUStringView{label.data(), label.size()}};
     recording.encoder = adopt_native<NativeCommandEncoder>(wgpuDeviceCreateCommandEncoder(device.device(), &descriptor));

@@ -69,6 +69,18 @@ struct EncoderRecording {
   NativeComputePass compute_pass;  // open, when set
   std::vector<GpuBudgetLease> leases;
   uint64_t shader_work = 0;
+  // Passes begun so far; an open pass is known by the count at its beginning (0: none open), so a stale pass is
+  // told apart. A device that only counts has no native passes, only these.
+  uint64_t pass_counter = 0;
+  uint64_t open_render_pass = 0;
+  uint64_t open_compute_pass = 0;
+  // Open debug groups of the encoder, and of its open pass.
+  uint64_t debug_depth = 0;
+  uint64_t pass_debug_depth = 0;
+  // The open render pass's draws so far, its most, and whether an occlusion query is running in it.
+  uint64_t render_draw_count = 0;
+  uint64_t render_max_draw_count = 0;
+  bool occlusion_active = false;
 };
 struct EncoderFinished {
   NativeCommandBuffer commands;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <numeric>
 #include <thread>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "morva-js/webgpu/state/asynchronous.h"
 #include "morva-js/webgpu/state/bind.h"
 #include "morva-js/webgpu/state/buffers.h"
+#include "morva-js/webgpu/state/commands.h"
 #include "morva-js/webgpu/state/devices.h"
 #include "morva-js/webgpu/state/pipeline.h"
 #include "morva-js/webgpu/state/samplers.h"
@@ -506,6 +508,139 @@ TEST_F(WebGpuComputePipelineGpuTest, PipelinesTakeAnAutomaticOrANamedLayoutAndFa
   const Json ambiguous = create_compute_pipeline(host_, device_, Json{{"compute", {{"module", two_entries}}}}.dump());
   EXPECT_EQ(ambiguous.at("result"), "invalid") << ambiguous.dump();
   EXPECT_EQ(ambiguous.at("gpuError").at("kind"), "validation");
+}
+
+}  // namespace
+}  // namespace morva::js
+
+namespace morva::js {
+namespace {
+
+// Command recording on the native device: a compute pass doubling a buffer through the pipeline's own layout,
+// submitted and read back once the queue says its work is done; the native device's own refusals.
+class WebGpuCommandGpuTest : public WebGpuBufferGpuTest {
+ protected:
+  Json command(GpuToken token, std::string_view action, const Json& args = Json::object()) {
+    return gpu_command(host_, token, action, args.dump());
+  }
+  GpuToken doubling_pipeline() {
+    const Json module = create_shader_module(
+        host_, device_,
+        Json{{"code",
+              "@group(0) @binding(0) var<storage, read_write> data: array<u32>;\n"
+              "@compute @workgroup_size(64) fn main(@builtin(global_invocation_id) id: vec3<u32>) {\n"
+              "  data[id.x] = data[id.x] * 2u;\n}"}}
+            .dump());
+    EXPECT_EQ(module.at("result"), "ok") << module.dump();
+    const Json pipeline = create_compute_pipeline(
+        host_, device_, Json{{"compute", {{"module", module.at("token")}, {"entryPoint", "main"}}}}.dump());
+    EXPECT_EQ(pipeline.at("result"), "ok") << pipeline.dump();
+    return pipeline.at("token").get<GpuToken>();
+  }
+};
+
+TEST_F(WebGpuCommandGpuTest, AComputePassDoublesABufferThatIsReadBackAfterTheWorkIsDone) {
+  const GpuToken pipeline = doubling_pipeline();
+  const Json layout = command(pipeline, "compute:layout", {{"index", 0}});
+  ASSERT_EQ(layout.at("result"), "ok") << layout.dump();
+  ASSERT_FALSE(layout.contains("error")) << layout.dump();
+  const GpuToken storage = buffer(256, 0x80 | 0x4 | 0x8);
+  const GpuToken readable = buffer(256, 0x1 | 0x8);
+  std::vector<uint8_t> bytes(256);
+  for (uint32_t i = 0; i < 64; ++i) {
+    const uint32_t value = i + 1;
+    std::memcpy(bytes.data() + 4 * i, &value, 4);
+  }
+  ASSERT_EQ(write_buffer(host_, storage, 0, 256, bytes, queue_).at("ok"), true);
+  const Json group = create_bind_group(
+      host_, device_,
+      Json{{"layout", layout.at("token")}, {"entries", {{{"binding", 0}, {"kind", "buffer"}, {"token", storage}}}}}.dump());
+  ASSERT_EQ(group.at("result"), "ok") << group.dump();
+
+  const GpuToken encoder = command(device_, "create", {{"label", "doubling"}}).at("token").get<GpuToken>();
+  const GpuToken pass = command(encoder, "compute:begin").at("token").get<GpuToken>();
+  for (const auto& [action, args] : std::vector<std::pair<std::string, Json>>{
+           {"compute:setPipeline", {{"pipeline", pipeline}}},
+           {"compute:setBindGroup", {{"index", 0}, {"group", group.at("token")}, {"offsets", Json::array()}}},
+           {"compute:dispatchWorkgroups", {{"x", 1}, {"y", 1}, {"z", 1}}},
+           {"compute:end", Json::object()}}) {
+    ASSERT_EQ(command(pass, action, args).dump(), R"({"ok":true})") << action;
+  }
+  ASSERT_EQ(command(encoder, "copyBufferToBuffer",
+                    {{"source", storage}, {"sourceOffset", 0}, {"destination", readable}, {"destinationOffset", 0}})
+                .at("ok"),
+            true);
+  const Json finished = command(encoder, "finish");
+  ASSERT_EQ(finished.at("ok"), true) << finished.dump();
+  ASSERT_EQ(command(queue_, "queue:submit", {{"buffers", {finished.at("token")}}}).dump(), R"({"ok":true})");
+  const Json done = command(queue_, "queue:done");
+  EXPECT_EQ(delivered(done.at("request").get<uint64_t>()).at("ok"), true);
+
+  const Json map = map_buffer_async(host_, readable, 1, 0, 256);
+  ASSERT_EQ(delivered(map.at("request").get<uint64_t>()).at("ok"), true);
+  const std::optional<std::vector<uint8_t>> read = mapped_range(host_, readable, 0, 256);
+  ASSERT_TRUE(read.has_value());
+  for (uint32_t i = 0; i < 64; ++i) {
+    uint32_t value = 0;
+    std::memcpy(&value, read->data() + 4 * i, 4);
+    EXPECT_EQ(value, 2 * (i + 1)) << i;
+  }
+  EXPECT_EQ(host_.logical_device->table().get<gpu::CommandEncoder>(
+                *resolve_record<CommandEncoderRecord>(host_, encoder)->native),
+            nullptr)
+      << "the submitted recording left the table";
+}
+
+// The defaults a request leaves to the native reader are ones the device accepts: a depth-stencil state given only
+// its format, empty enumerations, a write mask with bits above the four channels, a hole among the vertex buffers.
+TEST_F(WebGpuCommandGpuTest, RenderPipelinesTakeTheirDefaultsAndHandOutTheirLayouts) {
+  const Json module = create_shader_module(
+      host_, device_,
+      Json{{"code",
+            "@vertex fn vs(@location(0) a: vec2f, @location(1) b: f32) -> @builtin(position) vec4f {\n"
+            "  return vec4f(a, b, 1.0);\n}\n"
+            "@fragment fn fs() -> @location(0) vec4f { return vec4f(1.0); }"}}
+          .dump());
+  ASSERT_EQ(module.at("result"), "ok") << module.dump();
+  const Json buffers = {{{"arrayStride", 8}, {"attributes", {{{"format", "float32x2"}, {"shaderLocation", 0}}}}},
+                        nullptr,
+                        {{"arrayStride", 4}, {"stepMode", ""}, {"attributes", {{{"format", "float32"}, {"shaderLocation", 1}}}}}};
+  const Json request{{"vertex", {{"module", module.at("token")}, {"buffers", buffers}}},
+                     {"fragment", {{"module", module.at("token")}, {"targets", {{{"format", "rgba8unorm"}, {"writeMask", 31}}}}}},
+                     {"primitive", {{"cullMode", ""}}},
+                     {"depthStencil", {{"format", "depth24plus"}}}};
+  const Json pipeline = create_render_pipeline(host_, device_, request.dump());
+  ASSERT_EQ(pipeline.at("result"), "ok") << pipeline.dump();
+  const GpuToken token = pipeline.at("token").get<GpuToken>();
+  EXPECT_EQ(command(token, "pipeline:layout", {{"index", "0"}}).at("error"), "invalid layout index");
+  const Json layout = command(token, "pipeline:layout", {{"index", 0}});
+  EXPECT_EQ(layout.at("result"), "ok") << layout.dump();
+  EXPECT_FALSE(layout.contains("error")) << layout.dump();
+}
+
+TEST_F(WebGpuCommandGpuTest, TheNativeDevicesRefusalsAreTheActionsErrors) {
+  const GpuToken pipeline = doubling_pipeline();
+  EXPECT_EQ(command(pipeline, "compute:layout", {{"index", "0"}}).at("error"), "invalid index");
+  // Index 4 is past maxBindGroups. The layout action's own scope catches the refusal: an error, but no GPU error
+  // and no "invalid" result.
+  const Json beyond = command(pipeline, "compute:layout", {{"index", 4}});
+  EXPECT_EQ(beyond.at("result"), "ok") << beyond.dump();
+  EXPECT_FALSE(beyond.at("error").get<std::string>().empty());
+  EXPECT_FALSE(beyond.contains("gpuError"));
+
+  const GpuToken source = buffer(16, 0x4);
+  const GpuToken destination = buffer(16, 0x8);
+  const GpuToken encoder = command(device_, "create").at("token").get<GpuToken>();
+  const Json unaligned = command(encoder, "copyBufferToBuffer",
+                                 {{"source", source}, {"sourceOffset", 0}, {"destination", destination},
+                                  {"destinationOffset", 0}, {"size", 3}});
+  // The device checks what an encoder recorded when it is finished: that is where its refusal is answered.
+  EXPECT_EQ(unaligned.at("ok"), true) << unaligned.dump();
+  const Json finished = command(encoder, "finish");
+  EXPECT_EQ(finished.at("ok"), false);
+  EXPECT_NE(finished.at("error").get<std::string>().find("size"), std::string::npos) << finished.dump();
+  EXPECT_EQ(command(queue_, "queue:submit", {{"buffers", {finished.at("token")}}}).at("error"),
+            "command buffer is invalid or already submitted");
 }
 
 }  // namespace

@@ -220,8 +220,8 @@ TEST(WebGpuInstallTest, AnEngineIsBoundToOneHostAndItsConstantsAreFrozen) {
                         " GPUBufferUsage.MAP_WRITE"),
             "15 true 2");
   EXPECT_EQ(run(engine, "typeof __morva_wgpu_command"), "function");
-  EXPECT_EQ(run(engine, "__morva_wgpu_createRenderPipeline(0, '{}')"),
-            R"({"ok":false,"error":"__morva_wgpu_createRenderPipeline is not built yet"})");
+  EXPECT_EQ(run(engine, "__morva_wgpu_canvas('configure', '{}', '{}')"),
+            R"({"ok":false,"error":"__morva_wgpu_canvas is not built yet"})");
   // A page that may not have a GPU still has the API, whose adapter is null.
   ASSERT_EQ(run(engine, "globalThis.a = 'unset'; navigator.gpu.requestAdapter().then((x) => { a = x; }); 1"), "1");
   (void)pump_step_without_frame(engine);

@@ -11,6 +11,7 @@
 #include "morva-js/webgpu/state/asynchronous.h"
 #include "morva-js/webgpu/state/bind.h"
 #include "morva-js/webgpu/state/buffers.h"
+#include "morva-js/webgpu/state/commands.h"
 #include "morva-js/webgpu/state/devices.h"
 #include "morva-js/webgpu/state/pipeline.h"
 #include "morva-js/webgpu/state/samplers.h"
@@ -175,6 +176,13 @@ std::optional<Body> native_body(std::string_view name) {
       return json_answer(create_compute_pipeline(*host.borrow_mut(), device, request));
     };
   }
+  if (name == "__morva_wgpu_createRenderPipeline") {
+    return [](const Host& host, const NativeArgs& args) -> base::Result<ScriptValue> {
+      const GpuToken device = arg_token(args, 0);
+      const std::string request = native_arg_string(args, 1);
+      return json_answer(create_render_pipeline(*host.borrow_mut(), device, request));
+    };
+  }
   if (name == "__morva_wgpu_createTexture") {
     return [](const Host& host, const NativeArgs& args) -> base::Result<ScriptValue> {
       const GpuToken device = arg_token(args, 0);
@@ -258,6 +266,14 @@ std::optional<Body> native_body(std::string_view name) {
       const GpuToken token = arg_token(args, 0);
       detach_ranges(args);
       return ScriptValue::boolean(unmap_buffer(*host.borrow_mut(), token));
+    };
+  }
+  if (name == "__morva_wgpu_command") {
+    return [](const Host& host, const NativeArgs& args) -> base::Result<ScriptValue> {
+      const GpuToken token = arg_token(args, 0);
+      const std::string action = native_arg_string(args, 1);
+      const std::string arguments = native_arg_string(args, 2);
+      return json_answer(gpu_command(*host.borrow_mut(), token, action, arguments));
     };
   }
   if (name == "__morva_wgpu_hasPending") {

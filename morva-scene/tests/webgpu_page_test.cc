@@ -1,7 +1,8 @@
 // Pages that use WebGPU run through morva-runpage on SwiftShader: each page writes one result text, one line per
 // probe, which is compared whole where its texts are ours. They stand in for a conformance suite over what pages see
 // of adapters and devices, requested limits and features, buffers and their mappings, error scopes, device loss, the
-// mapped memory and shader source budgets, and shader compilation info.
+// mapped memory and shader source budgets, shader compilation info, textures, compute passes, copies and the
+// refusals of encoders and passes.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -168,6 +169,68 @@ TEST_F(WebGpuPageTest, TextureRulesAreValidationErrorsAndAViewOfADestroyedTextur
             "made: null 4 2 1 1 2d rgba8unorm 4 t\n"
             "write without COPY_DST: GPUValidationError: writeTexture destination is missing COPY_DST usage\n"
             "view after destroy: null, a GPUTextureView: true v");
+}
+
+TEST_F(WebGpuPageTest, AComputeShaderDoublesABufferReadBackAfterTheQueueFinished) {
+  std::string doubled;
+  for (int value = 1; value <= 64; ++value) doubled += (value > 1 ? "," : "") + std::to_string(2 * value);
+  EXPECT_EQ(result_of("compute_double.html"), "errors: null\nwork done\n" + doubled);
+}
+
+TEST_F(WebGpuPageTest, BytesTravelThroughTextureAndBufferCopies) {
+  EXPECT_EQ(result_of("copies.html"),
+            "texture to buffer: null\n"
+            "rows read: true 1,2,3,4,5,6,7,8\n"
+            "through two textures: null\n"
+            "row 2: 33,34,35,36\n"
+            "rest of the source, then a clear: null\n"
+            "target: 108,109,110,111,0,0,0,0,0,0,0,0,0,0,0,0");
+}
+
+TEST_F(WebGpuPageTest, RefusedEncoderAndPassCommandsReachTheValidationScope) {
+  EXPECT_EQ(result_of("encoder_errors.html"),
+            "pop first: GPUValidationError: debug group stack is empty\n"
+            "finish after: GPUValidationError: command encoder is finished or invalid\n"
+            "command after finish: GPUValidationError: command encoder is finished or invalid\n"
+            "submit: null\n"
+            "submit again: GPUValidationError: command buffer is invalid or already submitted\n"
+            "finish with a pass open: GPUValidationError: finish cannot run while a render pass is active\n"
+            "end: null\n"
+            "end again: GPUValidationError: compute pass ended or device destroyed\n"
+            "pop in a pass: GPUValidationError: empty compute debug stack\n"
+            "end with a group open: GPUValidationError: compute pass has open debug groups\n"
+            "copy size 2^64: thrown TypeError: command integer is outside its WebIDL range");
+}
+
+TEST_F(WebGpuPageTest, ARenderPassClearsItsAttachmentAndRefusesWhatItMayNotRecord) {
+  EXPECT_EQ(result_of("pass_clear.html"),
+            "clear: null\n"
+            "corner: 0,255,0,255\n"
+            "centre: 0,255,0,255\n"
+            "a query set: true occlusion 2\n"
+            "two occlusion queries: GPUValidationError: occlusion query already active\n"
+            "ended twice: GPUValidationError: render pass is already ended\n"
+            "4097 queries: GPUValidationError: query count exceeds the WebGPU maximum of 4096");
+}
+
+TEST_F(WebGpuPageTest, ARedTriangleIsDrawnIntoItsTargetAndBadRequestsAreTypeErrors) {
+  EXPECT_EQ(result_of("triangle.html"),
+            "errors: null\n"
+            "centre: 255,0,0,255\n"
+            "corner: 0,0,0,0\n"
+            "stepMode Instance: TypeError: invalid enum value \"Instance\" for stepMode\n"
+            "no format: TypeError: invalid GPUVertexFormat \"\"\n"
+            "layout Auto: TypeError: expected GPUPipelineLayout");
+}
+
+TEST_F(WebGpuPageTest, TheTriangleDrawnFromABundleGivesTheSameBytes) {
+  EXPECT_EQ(result_of("bundles.html"),
+            "errors: null\n"
+            "centre: 255,0,0,255\n"
+            "corner: 0,0,0,0\n"
+            "a bundle: true\n"
+            "bogus format: TypeError: invalid color format\n"
+            "pop in a bundle: GPUValidationError: empty bundle debug stack");
 }
 
 }  // namespace

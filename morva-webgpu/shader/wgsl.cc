@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "morva-base/utf8.h"
 #include "morva-gpu-service/logical_device/logical_device.h"
 
 namespace morva::webgpu {
@@ -14,14 +15,6 @@ namespace {
 
 std::uint32_t clamp_u32(std::uint64_t value) {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(value, std::numeric_limits<std::uint32_t>::max()));
-}
-
-// The length of the UTF-8 sequence a lead byte opens; 1 for a stray continuation byte.
-std::size_t sequence_length(unsigned char lead) {
-  if (lead >= 0xF0) return 4;
-  if (lead >= 0xE0) return 3;
-  if (lead >= 0xC0) return 2;
-  return 1;
 }
 
 // What the compilation info said; shared with the callback, which may come after the call when the wait that
@@ -55,32 +48,33 @@ void on_compilation_info(WGPUCompilationInfoRequestStatus status, WGPUCompilatio
 
 }  // namespace
 
-std::uint64_t utf16_offset_of_byte(std::string_view source, std::uint64_t byte) {
-  std::uint64_t units = 0;
-  std::size_t at = 0;
-  while (at < source.size() && at < byte) {
-    const std::size_t length = sequence_length(static_cast<unsigned char>(source[at]));
-    units += length == 4 ? 2 : 1;
-    at += length;
-  }
-  return units;
-}
-
 CompilationMessage place_message(std::string_view source, std::string text, std::uint64_t byte_offset,
                                  std::uint64_t byte_length) {
   const std::size_t start = static_cast<std::size_t>(std::min<std::uint64_t>(byte_offset, source.size()));
-  const std::size_t line_start = [&] {
-    const std::size_t feed = source.substr(0, start).rfind('\n');
-    return feed == std::string_view::npos ? 0 : feed + 1;
-  }();
-  const auto lines = std::count(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(start), '\n');
-  const std::uint64_t offset = utf16_offset_of_byte(source, start);
-  const std::uint64_t end = utf16_offset_of_byte(source, start + std::min<std::uint64_t>(byte_length, source.size() - start));
+  const std::size_t end = start + static_cast<std::size_t>(std::min<std::uint64_t>(byte_length, source.size() - start));
+  // One walk up to the finding's end: its line, the units where that line starts, where the finding starts and
+  // where it ends. A place inside a character counts from the character's start.
+  std::uint64_t lines = 0;
+  std::uint64_t units = 0;
+  std::uint64_t line_units = 0;
+  std::uint64_t start_units = 0;
+  std::size_t at = 0;
+  while (at < end) {
+    if (at <= start) start_units = units;
+    const base::Utf8Char c = base::decode_utf8_at(source, at);
+    units += c.valid && c.code_point > 0xFFFF ? 2 : 1;
+    if (at < start && c.code_point == U'\n') {
+      ++lines;
+      line_units = units;
+    }
+    at += c.length;
+  }
+  if (at <= start) start_units = units;
   return CompilationMessage{.message = std::move(text),
-                            .line_num = clamp_u32(static_cast<std::uint64_t>(lines) + 1),
-                            .line_pos = clamp_u32(offset - utf16_offset_of_byte(source, line_start) + 1),
-                            .offset = clamp_u32(offset),
-                            .length = clamp_u32(end - offset)};
+                            .line_num = clamp_u32(lines + 1),
+                            .line_pos = clamp_u32(start_units - line_units + 1),
+                            .offset = clamp_u32(start_units),
+                            .length = clamp_u32(units - start_units)};
 }
 
 CompiledShader compile_wgsl(WGPUInstance instance, WGPUDevice device, std::string_view source) {

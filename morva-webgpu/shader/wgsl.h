@@ -22,11 +22,8 @@ struct CompilationMessage {
   friend bool operator==(const CompilationMessage&, const CompilationMessage&) = default;
 };
 
-// The UTF-16 code units that the first `byte` bytes of UTF-8 `source` encode (a character outside the Basic
-// Multilingual Plane counts 2); a byte inside a character counts that character, a byte past the end stops there.
-[[nodiscard]] std::uint64_t utf16_offset_of_byte(std::string_view source, std::uint64_t byte);
-
-// A finding at bytes [byte_offset, byte_offset + byte_length) of `source`, placed in code units.
+// A finding at bytes [byte_offset, byte_offset + byte_length) of `source`, placed in UTF-16 code units (the
+// compiler's places are character boundaries).
 [[nodiscard]] CompilationMessage place_message(std::string_view source, std::string text, std::uint64_t byte_offset,
                                                std::uint64_t byte_length);
 

@@ -4,19 +4,23 @@
 
 #include <array>
 
+#include "morva-base/utf8.h"
 #include "morva-webgpu/shader/wgsl.h"
 
 namespace morva::webgpu {
 namespace {
 
 TEST(WgslPlacesTest, ByteOffsetsBecomeUtf16CodeUnits) {
-  // "a", "é" (2 bytes), "€" (3 bytes), "😀" (4 bytes), "b".
+  // "a", "é" (2 bytes), "€" (3 bytes), "😀" (4 bytes), "b"; a place inside a character counts from its start.
   const std::string_view text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80" "b";
   const struct {
     std::uint64_t byte;
-    std::uint64_t units;
-  } cases[] = {{0, 0}, {1, 1}, {3, 2}, {6, 3}, {10, 5}, {11, 6}, {2, 2}, {8, 5}, {99, 6}};
-  for (const auto& c : cases) EXPECT_EQ(utf16_offset_of_byte(text, c.byte), c.units) << c.byte;
+    std::uint32_t units;
+  } cases[] = {{0, 0}, {1, 1}, {3, 2}, {6, 3}, {10, 5}, {11, 6}, {2, 1}, {8, 3}, {99, 6}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(base::utf16_offset_of_byte(text, c.byte), c.units) << c.byte;
+    EXPECT_EQ(place_message(text, "x", c.byte, 0).offset, c.units) << c.byte;
+  }
 }
 
 TEST(WgslPlacesTest, AFindingIsPlacedByLineAndCodeUnitWithinItsLine) {
@@ -32,7 +36,7 @@ TEST(WgslPlacesTest, AFindingIsPlacedByLineAndCodeUnitWithinItsLine) {
   const CompilationMessage first = place_message(source, "x", 0, 0);
   EXPECT_EQ((std::array{first.line_num, first.line_pos, first.offset, first.length}), (std::array{1u, 1u, 0u, 0u}));
   const CompilationMessage past = place_message(source, "x", 1000, 5);
-  EXPECT_EQ(past.offset, utf16_offset_of_byte(source, source.size()));
+  EXPECT_EQ(past.offset, base::utf16_length(source));
   EXPECT_EQ(past.length, 0u);
 }
 

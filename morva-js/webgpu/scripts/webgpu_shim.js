@@ -27,6 +27,7 @@
     createBindGroupLayout: g.__morva_wgpu_createBindGroupLayout,
     createPipelineLayout: g.__morva_wgpu_createPipelineLayout, createBindGroup: g.__morva_wgpu_createBindGroup,
     createComputePipeline: g.__morva_wgpu_createComputePipeline,
+    createRenderPipeline: g.__morva_wgpu_createRenderPipeline,
     hasPending: g.__morva_wgpu_hasPending,
     poll: g.__morva_wgpu_poll, command: g.__morva_wgpu_command, forget: g.__morva_wgpu_forget,
   };
@@ -693,6 +694,7 @@
   const RENDER_GROUPS = new WeakMap();
   const COMPUTE_PIPELINES = new WeakMap();
   const RENDER_QUERIES = new WeakMap();
+  const RENDER_BUNDLES = new WeakMap();
   const sendCommand = (token, action, args) => parse(N.command(token, action, JSON.stringify(args === undefined ? {} : args))) || {};
   function commandInteger(value, bits) {
     const number = Math.trunc(Number(value));
@@ -795,16 +797,40 @@
   function makeRenderPass(answer, deliver) {
     const token = answer.token;
     const impl = labelled(token, answer.label);
+    const passSend = (action, args) => { const a = sendCommand(token, 'draw:' + action, args); if (!a.ok) deliver(answerError(a)); };
     installRenderCommands(impl, token, deliver);
     extend(impl, {
       end() { const a = sendCommand(token, 'endRenderPass', {}); if (!a.ok) deliver(answerError(a)); },
-      beginOcclusionQuery: notBuilt('beginOcclusionQuery'),
-      endOcclusionQuery: notBuilt('endOcclusionQuery'),
-      executeBundles: notBuilt('executeBundles'),
-      setBlendConstant: notBuilt('setBlendConstant'),
-      setScissorRect: notBuilt('setScissorRect'),
-      setStencilReference: notBuilt('setStencilReference'),
-      setViewport: notBuilt('setViewport'),
+      beginOcclusionQuery(index) { passSend('beginOcclusionQuery', { index: renderUInt(index) }); },
+      endOcclusionQuery() { passSend('endOcclusionQuery', {}); },
+      executeBundles(bundles) {
+        if (bundles === null || bundles === undefined || typeof bundles[Symbol.iterator] !== 'function') {
+          throw new TypeError('bundles must be iterable');
+        }
+        passSend('executeBundles', { bundles: Array.from(bundles, (bundle) => renderToken(RENDER_BUNDLES, bundle)) });
+      },
+      setBlendConstant(color) {
+        let values;
+        if (color !== null && color !== undefined && typeof color[Symbol.iterator] === 'function') {
+          values = Array.from(color);
+          if (values.length !== 4) throw new TypeError('blend color needs four components');
+        } else {
+          const c = color || {};
+          values = [c.r, c.g, c.b, c.a].map((v) => (v === undefined ? 0 : v));
+        }
+        values = values.map(Number);
+        if (!values.every(Number.isFinite)) throw new TypeError('blend color must be finite');
+        passSend('setBlendConstant', { values });
+      },
+      setScissorRect(x, y, width, height) {
+        passSend('setScissorRect', { values: [x, y, width, height].map((v) => renderUInt(v)) });
+      },
+      setStencilReference(reference) { passSend('setStencilReference', { value: renderUInt(reference) }); },
+      setViewport(...values) {
+        const floats = values.slice(0, 6).map((v) => Math.fround(Number(v)));
+        if (floats.length < 6 || !floats.every(Number.isFinite)) throw new TypeError('render float must be finite');
+        passSend('setViewport', { values: floats });
+      },
     });
     return gpuWrap(impl, 'GPURenderPassEncoder');
   }
@@ -816,14 +842,55 @@
       setPipeline(pipeline) { send('setPipeline', { pipeline: renderToken(COMPUTE_PIPELINES, pipeline) }); },
       setBindGroup(...args) { send('setBindGroup', dynamicOffsets(args)); },
       dispatchWorkgroups(x, y, z) {
-        send('dispatch', { x: renderUInt(x), y: renderUInt(y === undefined ? 1 : y), z: renderUInt(z === undefined ? 1 : z) });
+        send('dispatchWorkgroups', { x: renderUInt(x), y: renderUInt(y === undefined ? 1 : y), z: renderUInt(z === undefined ? 1 : z) });
       },
       dispatchWorkgroupsIndirect(buffer, offset) {
-        send('dispatchIndirect', { buffer: renderToken(BUFFER_TOKENS, buffer), offset: renderUInt(offset, 64) });
+        send('dispatchWorkgroupsIndirect', { buffer: renderToken(BUFFER_TOKENS, buffer), offset: renderUInt(offset, 64) });
       },
       end() { send('end', {}); },
     });
     return gpuWrap(impl, 'GPUComputePassEncoder');
+  }
+  // Copy origins and sizes: sequences of at most three items or dictionaries; an origin defaults to 0, a size's
+  // height and depth to 1 (its width has no default).
+  function copyExtent(value, origin) {
+    let items;
+    if (value !== null && value !== undefined && typeof value[Symbol.iterator] === 'function') {
+      items = Array.from(value);
+      if (items.length > 3) throw new TypeError('copy coordinates have at most three components');
+    } else {
+      const v = value || {};
+      items = origin ? [v.x, v.y, v.z] : [v.width, v.height, v.depthOrArrayLayers];
+    }
+    const defaults = origin ? [0, 0, 0] : [undefined, 1, 1];
+    return [0, 1, 2].map((i) => commandInteger(items[i] === undefined ? defaults[i] : items[i], 32));
+  }
+  function bufferCopy(copy) {
+    if (copy === null || copy === undefined) throw new TypeError('copy buffer descriptor is required');
+    return { buffer: tokenOf(BUFFER_TOKENS, copy.buffer), offset: commandInteger(copy.offset === undefined ? 0 : copy.offset, 64),
+      bytesPerRow: copy.bytesPerRow === undefined ? undefined : commandInteger(copy.bytesPerRow, 32),
+      rowsPerImage: copy.rowsPerImage === undefined ? undefined : commandInteger(copy.rowsPerImage, 32) };
+  }
+  function textureCopy(copy) {
+    if (copy === null || copy === undefined) throw new TypeError('copy texture descriptor is required');
+    const aspect = copy.aspect === undefined ? 'all' : String(copy.aspect);
+    if (aspect !== 'all' && aspect !== 'depth-only' && aspect !== 'stencil-only') throw new TypeError('invalid texture aspect');
+    return { texture: tokenOf(TEXTURE_TOKENS, copy.texture), mipLevel: commandInteger(copy.mipLevel === undefined ? 0 : copy.mipLevel, 32),
+      origin: copyExtent(copy.origin, true), aspect };
+  }
+  // A texture given as a render attachment stands for a view of it made once, never through the page's own
+  // createView (which a page may have replaced).
+  const DEFAULT_ATTACHMENT_VIEWS = new WeakMap();
+  function attachmentView(value) {
+    if (TEXTURE_TOKENS.has(value)) {
+      if (!DEFAULT_ATTACHMENT_VIEWS.has(value)) {
+        const created = parse(N.createTextureView(TEXTURE_TOKENS.get(value), '{}')) || {};
+        if (created.result !== 'ok') throw gpuError('OperationError', created.error || 'invalid attachment texture');
+        DEFAULT_ATTACHMENT_VIEWS.set(value, created.token);
+      }
+      return DEFAULT_ATTACHMENT_VIEWS.get(value);
+    }
+    return tokenOf(VIEW_TOKENS, value);
   }
   function makeCommandEncoder(deviceToken, desc, deliver) {
     const created = sendCommand(deviceToken, 'create', { label: descriptorLabel(desc) });
@@ -871,9 +938,36 @@
           }
           clear = clear.map(Number);
           if (!clear.every(Number.isFinite)) throw new TypeError('attachment clear value must be finite');
-          return { view: null, loadOp, storeOp, clearValue: clear };
+          const color = { view: attachmentView(attachment.view), loadOp, storeOp, clearValue: clear };
+          if (attachment.resolveTarget !== undefined) color.resolveTarget = attachmentView(attachment.resolveTarget);
+          if (attachment.depthSlice !== undefined) color.depthSlice = commandInteger(attachment.depthSlice, 32);
+          return color;
         });
-        const answer = send('beginRenderPass', { label, colors, timestampWrites: timestampDescriptor(desc.timestampWrites),
+        let depthStencil;
+        const ds = desc.depthStencilAttachment;
+        if (ds !== undefined && ds !== null) {
+          depthStencil = { view: attachmentView(ds.view), depthReadOnly: Boolean(ds.depthReadOnly),
+            stencilReadOnly: Boolean(ds.stencilReadOnly),
+            stencilClearValue: commandInteger(ds.stencilClearValue === undefined ? 0 : ds.stencilClearValue, 32) };
+          for (const key of ['depthLoadOp', 'stencilLoadOp']) {
+            if (ds[key] === undefined) continue;
+            const op = String(ds[key]);
+            if (op !== 'load' && op !== 'clear') throw new TypeError('invalid attachment operation');
+            depthStencil[key] = op;
+          }
+          for (const key of ['depthStoreOp', 'stencilStoreOp']) {
+            if (ds[key] === undefined) continue;
+            const op = String(ds[key]);
+            if (op !== 'store' && op !== 'discard') throw new TypeError('invalid attachment operation');
+            depthStencil[key] = op;
+          }
+          if (ds.depthClearValue !== undefined) {
+            const value = Math.fround(Number(ds.depthClearValue));
+            if (!Number.isFinite(value)) throw new TypeError('attachment clear value must be finite');
+            depthStencil.depthClearValue = value;
+          }
+        }
+        const answer = send('beginRenderPass', { label, colors, depthStencil, timestampWrites: timestampDescriptor(desc.timestampWrites),
           query: desc.occlusionQuerySet === undefined ? undefined : renderToken(RENDER_QUERIES, desc.occlusionQuerySet),
           maxDrawCount });
         return makeRenderPass(answer, deliver);
@@ -890,10 +984,19 @@
         if (TOKEN_FINALIZERS && answer.token !== undefined) TOKEN_FINALIZERS.register(buffer, answer.token);
         return buffer;
       },
-      resolveQuerySet: notBuilt('resolveQuerySet'),
-      copyBufferToTexture: notBuilt('copyBufferToTexture'),
-      copyTextureToBuffer: notBuilt('copyTextureToBuffer'),
-      copyTextureToTexture: notBuilt('copyTextureToTexture'),
+      resolveQuerySet(querySet, first, count, buffer, offset) {
+        send('resolveQuerySet', { query: renderToken(RENDER_QUERIES, querySet), first: commandInteger(first, 32),
+          count: commandInteger(count, 32), buffer: tokenOf(BUFFER_TOKENS, buffer), offset: commandInteger(offset, 64) });
+      },
+      copyBufferToTexture(source, destination, size) {
+        send('copyBufferToTexture', { source: bufferCopy(source), destination: textureCopy(destination), size: copyExtent(size, false) });
+      },
+      copyTextureToBuffer(source, destination, size) {
+        send('copyTextureToBuffer', { source: textureCopy(source), destination: bufferCopy(destination), size: copyExtent(size, false) });
+      },
+      copyTextureToTexture(source, destination, size) {
+        send('copyTextureToTexture', { source: textureCopy(source), destination: textureCopy(destination), size: copyExtent(size, false) });
+      },
     });
     const encoder = gpuWrap(impl, 'GPUCommandEncoder');
     if (TOKEN_FINALIZERS && token !== undefined) TOKEN_FINALIZERS.register(encoder, token);
@@ -1006,21 +1109,48 @@
     label: d.label === undefined || d.label === null ? '' : String(d.label) };
     return parse(N.createComputePipeline(deviceToken, JSON.stringify(request))) || {};
   }
-  function makeComputePipeline(created, deliver) {
+  // A render pipeline request: the page's descriptor with its shader modules and layout replaced by their tokens.
+  function renderPipelineAnswer(deviceToken, descriptor) {
+    const d = descriptor || {};
+    const vertex = d.vertex || {};
+    if (vertex.module === undefined) throw new TypeError('render pipeline requires vertex.module');
+    const stage = (given) => {
+      if (!SHADER_TOKENS.has(given.module)) throw new TypeError('expected GPUShaderModule');
+      const read = Object.assign({}, given, { module: SHADER_TOKENS.get(given.module) });
+      read.entryPoint = given.entryPoint === undefined || given.entryPoint === null ? null : String(given.entryPoint);
+      delete read.constants;
+      return read;
+    };
+    let layout = 'auto';
+    if (d.layout !== 'auto') {
+      if (!PIPELINE_LAYOUT_TOKENS.has(d.layout)) throw new TypeError('expected GPUPipelineLayout');
+      layout = PIPELINE_LAYOUT_TOKENS.get(d.layout);
+    }
+    const request = { layout, vertex: stage(vertex), label: d.label === undefined || d.label === null ? '' : String(d.label) };
+    if (d.fragment !== undefined && d.fragment !== null) request.fragment = stage(d.fragment);
+    for (const key of ['primitive', 'depthStencil', 'multisample']) if (d[key] !== undefined) request[key] = d[key];
+    return parse(N.createRenderPipeline(deviceToken, JSON.stringify(request))) || {};
+  }
+  // A pipeline object from its creation answer; getBindGroupLayout asks the host for the pipeline's layout.
+  function makePipeline(created, deliver, name, layoutAction, tokens) {
     const token = created.token;
     const impl = extend(labelled(token, created.label), {
       getBindGroupLayout(index) {
-        const answer = N.command(token === undefined ? -1 : token, 'compute:layout', JSON.stringify({ index: Number(index) }));
+        const answer = N.command(token === undefined ? -1 : token, layoutAction, JSON.stringify({ index: Number(index) }));
         return makeBindingObject(answer, 'GPUBindGroupLayout', GROUP_LAYOUT_TOKENS, deliver);
       },
     });
-    const pipeline = gpuWrap(impl, 'GPUComputePipeline');
+    const pipeline = gpuWrap(impl, name);
     if (token !== undefined && !created.error) {
-      COMPUTE_PIPELINES.set(pipeline, token);
+      tokens.set(pipeline, token);
       if (TOKEN_FINALIZERS) TOKEN_FINALIZERS.register(pipeline, token);
     }
     return pipeline;
   }
+  const makeRenderPipeline = (created, deliver) =>
+    makePipeline(created, deliver, 'GPURenderPipeline', 'pipeline:layout', RENDER_PIPELINES);
+  const makeComputePipeline = (created, deliver) =>
+    makePipeline(created, deliver, 'GPUComputePipeline', 'compute:layout', COMPUTE_PIPELINES);
 
   function makeShaderModule(answer) {
     const messages = Array.isArray(answer.messages) ? answer.messages : [];
@@ -1144,10 +1274,67 @@
         return makeBindingObject(N.createPipelineLayout(token, JSON.stringify(request)), 'GPUPipelineLayout',
           PIPELINE_LAYOUT_TOKENS, deliver);
       },
-      createQuerySet: notBuilt('createQuerySet'),
-      createRenderBundleEncoder: notBuilt('createRenderBundleEncoder'),
-      createRenderPipeline: notBuilt('createRenderPipeline'),
-      createRenderPipelineAsync: notBuilt('createRenderPipelineAsync'),
+      createQuerySet(desc) {
+        if (!desc || desc.count === undefined) throw new TypeError('query type and count required');
+        const type = String(desc.type);
+        if (type !== 'occlusion' && type !== 'timestamp') throw new TypeError('invalid query type');
+        const count = renderUInt(desc.count);
+        const answer = sendCommand(token, 'query:create', { count, type, label: descriptorLabel(desc) });
+        if (!answer.ok) deliver(answerError(answer));
+        const querySet = gpuWrap(extend(labelled(answer.token, answer.label), {
+          get type() { return type; },
+          get count() { return count; },
+          destroy() { sendCommand(answer.token, 'query:destroy', {}); },
+        }), 'GPUQuerySet');
+        if (answer.token !== undefined) RENDER_QUERIES.set(querySet, answer.token);
+        return querySet;
+      },
+      createRenderBundleEncoder(desc) {
+        if (!desc || desc.colorFormats === null || desc.colorFormats === undefined ||
+            typeof desc.colorFormats[Symbol.iterator] !== 'function') {
+          throw new TypeError('colorFormats required');
+        }
+        const request = { label: descriptorLabel(desc),
+          colorFormats: Array.from(desc.colorFormats, (format) => (format === null ? null : String(format))),
+          depthStencilFormat: desc.depthStencilFormat === undefined ? undefined : String(desc.depthStencilFormat),
+          depthReadOnly: Boolean(desc.depthReadOnly), stencilReadOnly: Boolean(desc.stencilReadOnly),
+          sampleCount: renderUInt(desc.sampleCount === undefined ? 1 : desc.sampleCount) };
+        const answer = sendCommand(token, 'bundle:create', request);
+        if (answer.typeError) throw new TypeError(answer.error);
+        if (!answer.ok) deliver(answerError(answer));
+        const encoderToken = answer.token;
+        const impl = labelled(encoderToken, answer.label);
+        installRenderCommands(impl, encoderToken, deliver);
+        extend(impl, {
+          finish(finishDesc) {
+            if (finishDesc !== undefined && finishDesc !== null && typeof finishDesc !== 'object') {
+              throw new TypeError('bundle descriptor must be a dictionary');
+            }
+            const finished = sendCommand(encoderToken, 'bundle:finish', { label: descriptorLabel(finishDesc) });
+            if (!finished.ok) deliver(answerError(finished));
+            const bundle = gpuWrap(labelled(finished.token, finished.label), 'GPURenderBundle');
+            if (finished.token !== undefined) RENDER_BUNDLES.set(bundle, finished.token);
+            return bundle;
+          },
+        });
+        return gpuWrap(impl, 'GPURenderBundleEncoder');
+      },
+      createRenderPipeline(descriptor) {
+        const created = renderPipelineAnswer(token, descriptor);
+        if (created.result === 'type-error') throw new TypeError(created.error);
+        if (created.error) deliver(answerError(created));
+        return makeRenderPipeline(created, deliver);
+      },
+      createRenderPipelineAsync(descriptor) {
+        let created;
+        try { created = renderPipelineAnswer(token, descriptor); } catch (e) { return gpuTaskReject(e); }
+        if (created.result === 'type-error') return gpuTaskReject(new TypeError(created.error));
+        if (created.error && !created.lost) {
+          const kind = created.gpuError && created.gpuError.kind && created.gpuError.kind !== 'validation' ? 'internal' : 'validation';
+          return gpuTaskReject(new GPUPipelineError(created.error, { reason: kind }));
+        }
+        return gpuTaskResult(makeRenderPipeline(created, deliver));
+      },
       createShaderModule(descriptor) {
         const d = descriptor || {};
         if (d.code === undefined) throw new TypeError('createShaderModule requires code');

@@ -18,36 +18,16 @@ namespace {
 
 constexpr std::uint64_t kStageMask = 0x1FF;
 
-Json type_error(std::string message) { return Json{{"result", "type-error"}, {"error", std::move(message)}}; }
-
-std::string label_of(const Json& descriptor) {
-  const auto found = descriptor.find("label");
-  return found != descriptor.end() && found->is_string() ? found->get<std::string>() : "";
-}
-
-std::optional<std::uint64_t> unsigned_of(const Json& object, const char* key) {
-  const auto found = object.find(key);
-  if (found == object.end() || !found->is_number_unsigned()) return std::nullopt;
-  return found->get<std::uint64_t>();
-}
-
 const Json& array_of(const Json& object, const char* key) {
   static const Json kEmpty = Json::array();
   const auto found = object.find(key);
   return found != object.end() && found->is_array() ? *found : kEmpty;
 }
 
-// A text member's value when it is a non-empty text; none takes the default.
-std::optional<std::string> named(const Json& object, const char* key) {
-  const auto found = object.find(key);
-  if (found == object.end() || !found->is_string() || found->get_ref<const std::string&>().empty()) return std::nullopt;
-  return found->get<std::string>();
-}
-
 template <typename Value, std::size_t N>
 std::expected<Value, std::string> pick(const Json& object, const char* key, const char* type_name,
                                        const std::array<std::pair<std::string_view, Value>, N>& names) {
-  const std::optional<std::string> text = named(object, key);
+  const std::optional<std::string> text = given_text(object, key);
   if (!text) return names[0].second;
   for (const auto& [name, value] : names) {
     if (name == *text) return value;
@@ -56,7 +36,7 @@ std::expected<Value, std::string> pick(const Json& object, const char* key, cons
 }
 
 std::expected<WGPUTextureViewDimension, std::string> view_dimension_of(const Json& object) {
-  const std::optional<std::string> text = named(object, "viewDimension");
+  const std::optional<std::string> text = given_text(object, "viewDimension");
   if (!text) return WGPUTextureViewDimension_2D;
   if (const auto parsed = webgpu::parse_view_dimension(*text)) return *parsed;
   return std::unexpected(webgpu::EnumParseError{"viewDimension", *text}.message());
@@ -71,8 +51,8 @@ bool flag_of(const Json& object, const char* key) {
 std::expected<WGPUBindGroupLayoutEntry, std::string> layout_entry(const Json& entry) {
   WGPUBindGroupLayoutEntry native{};
   if (!entry.is_object()) return std::unexpected("bind group layout entry needs a buffer/sampler/texture/storageTexture layout");
-  native.binding = static_cast<std::uint32_t>(unsigned_of(entry, "binding").value_or(0));
-  native.visibility = static_cast<std::uint32_t>(unsigned_of(entry, "visibility").value_or(0)) & kStageMask;
+  native.binding = static_cast<std::uint32_t>(unsigned_member(entry, "binding").value_or(0));
+  native.visibility = static_cast<std::uint32_t>(unsigned_member(entry, "visibility").value_or(0)) & kStageMask;
   const auto member = [&](const char* key) -> const Json* {
     const auto found = entry.find(key);
     if (found == entry.end()) return nullptr;
@@ -89,7 +69,7 @@ std::expected<WGPUBindGroupLayoutEntry, std::string> layout_entry(const Json& en
     if (!type) return std::unexpected(type.error());
     native.buffer.type = *type;
     native.buffer.hasDynamicOffset = flag_of(*buffer, "hasDynamicOffset") ? 1u : 0u;
-    native.buffer.minBindingSize = unsigned_of(*buffer, "minBindingSize").value_or(0);
+    native.buffer.minBindingSize = unsigned_member(*buffer, "minBindingSize").value_or(0);
   } else if (const Json* sampler = member("sampler")) {
     constexpr std::array<std::pair<std::string_view, WGPUSamplerBindingType>, 3> kTypes = {{
         {"filtering", WGPUSamplerBindingType_Filtering},
@@ -152,24 +132,24 @@ std::optional<gpu::ResourceHandle> insert_made(gpu::LogicalDevice& logical, Nati
 
 }  // namespace
 
-Json register_bind_group_layout(WebGpuHost& host, const Json& arguments, BindGroupLayoutRecord record) {
-  return created_answer(register_object(host, label_of(arguments), std::move(record)), label_of(arguments));
+Json register_bind_group_layout(WebGpuHost& host, const std::string& label, BindGroupLayoutRecord record) {
+  return created_answer(register_object(host, label, std::move(record)), label);
 }
 
 Json create_bind_group_layout(WebGpuHost& host, GpuToken device_token, std::string_view descriptor_json) {
   const Json descriptor = descriptor_object(descriptor_json);
+  const std::string label = label_member(descriptor);
   CreationScope scope(host, device_token, ScopeForm::Creating);
   if (!resolve_token(host, scope.device())) return scope.finish(Json{{"result", "invalid-device"}});
   std::vector<WGPUBindGroupLayoutEntry> entries;
   for (const Json& entry : array_of(descriptor, "entries")) {
     auto native = layout_entry(entry);
-    if (!native) return scope.finish(type_error(native.error()));
+    if (!native) return scope.finish(type_error_answer(native.error()));
     entries.push_back(*native);
   }
   BindGroupLayoutRecord record;
   if (host.logical_device && gpu::charge_object(*host.logical_device, std::nullopt, 0)) {
     gpu::LogicalDevice& logical = *host.logical_device;
-    const std::string label = label_of(descriptor);
     WGPUBindGroupLayoutDescriptor native{};
     native.label = gpu::string_view_of(label);
     native.entryCount = entries.size();
@@ -180,11 +160,12 @@ Json create_bind_group_layout(WebGpuHost& host, GpuToken device_token, std::stri
                          : nullptr;
     record.native = insert_made(logical, std::move(made), gpu::BindGroupLayout{});
   }
-  return scope.finish(register_bind_group_layout(host, descriptor, std::move(record)));
+  return scope.finish(register_bind_group_layout(host, label, std::move(record)));
 }
 
 Json create_pipeline_layout(WebGpuHost& host, GpuToken device_token, std::string_view descriptor_json) {
   const Json descriptor = descriptor_object(descriptor_json);
+  const std::string label = label_member(descriptor);
   CreationScope scope(host, device_token, ScopeForm::Creating);
   if (!resolve_token(host, scope.device())) return scope.finish(Json{{"result", "invalid-device"}});
   std::vector<gpu::ResourceHandle> kept;
@@ -214,7 +195,6 @@ Json create_pipeline_layout(WebGpuHost& host, GpuToken device_token, std::string
       layouts.push_back(layout->native ? layout->native->get() : nullptr);
     }
     if (resolved && gpu::charge_object(logical, std::nullopt, 0)) {
-      const std::string label = label_of(descriptor);
       WGPUPipelineLayoutDescriptor native{};
       native.label = gpu::string_view_of(label);
       native.bindGroupLayoutCount = layouts.size();
@@ -226,7 +206,6 @@ Json create_pipeline_layout(WebGpuHost& host, GpuToken device_token, std::string
       record.native = insert_made(logical, std::move(made), gpu::PipelineLayout{});
     }
   }
-  const std::string label = label_of(descriptor);
   return scope.finish(created_answer(register_object(host, label, std::move(record)), label));
 }
 
@@ -254,9 +233,10 @@ bool fetch(gpu::ResourceTable& table, const gpu::ResourceHandle& handle, Raw& ou
 
 Json create_bind_group(WebGpuHost& host, GpuToken device_token, std::string_view descriptor_json) {
   const Json descriptor = descriptor_object(descriptor_json);
+  const std::string label = label_member(descriptor);
   CreationScope scope(host, device_token, ScopeForm::Creating);
   if (!resolve_token(host, scope.device())) return scope.finish(Json{{"result", "invalid-device"}});
-  const GpuToken layout_token = unsigned_of(descriptor, "layout").value_or(kInvalidGpuToken);
+  const GpuToken layout_token = unsigned_member(descriptor, "layout").value_or(kInvalidGpuToken);
   if (!resolve_token(host, layout_token)) return scope.finish(failure_record("invalid or cross-device bind group layout"));
   const BindGroupLayoutRecord* layout = resolve_record<BindGroupLayoutRecord>(host, layout_token);
   const bool layout_native = layout && layout->native;
@@ -266,8 +246,8 @@ Json create_bind_group(WebGpuHost& host, GpuToken device_token, std::string_view
   for (const Json& element : array_of(descriptor, "entries")) {
     const Json& entry = element.is_object() ? element : Json::object();
     GroupEntry read;
-    read.binding = static_cast<std::uint32_t>(unsigned_of(entry, "binding").value_or(0));
-    const GpuToken token = unsigned_of(entry, "token").value_or(kInvalidGpuToken);
+    read.binding = static_cast<std::uint32_t>(unsigned_member(entry, "binding").value_or(0));
+    const GpuToken token = unsigned_member(entry, "token").value_or(kInvalidGpuToken);
     if (!resolve_token(host, token)) return scope.finish(failure_record("invalid or cross-device bind group entry"));
     const auto kind_member = entry.find("kind");
     const std::string kind =
@@ -281,8 +261,8 @@ Json create_bind_group(WebGpuHost& host, GpuToken device_token, std::string_view
     if (kind == "buffer") {
       read.kind = GroupEntry::Kind::Buffer;
       if (const BufferRecord* buffer = resolve_record<BufferRecord>(host, token)) native = buffer->native;
-      read.offset = unsigned_of(entry, "offset").value_or(0);
-      if (const std::optional<std::uint64_t> size = unsigned_of(entry, "size"); size && *size != 0) read.size = size;
+      read.offset = unsigned_member(entry, "offset").value_or(0);
+      if (const std::optional<std::uint64_t> size = unsigned_member(entry, "size"); size && *size != 0) read.size = size;
     } else if (kind == "sampler") {
       read.kind = GroupEntry::Kind::Sampler;
       if (const SamplerRecord* sampler = resolve_record<SamplerRecord>(host, token)) native = sampler->native;
@@ -329,7 +309,6 @@ Json create_bind_group(WebGpuHost& host, GpuToken device_token, std::string_view
       natives.push_back(native);
     }
     if (resolved && gpu::charge_object(logical, std::nullopt, 0)) {
-      const std::string label = label_of(descriptor);
       WGPUBindGroupDescriptor native{};
       native.label = gpu::string_view_of(label);
       native.layout = native_layout->native ? native_layout->native->get() : nullptr;
@@ -341,7 +320,6 @@ Json create_bind_group(WebGpuHost& host, GpuToken device_token, std::string_view
       record.native = insert_made(logical, std::move(made), std::move(group));
     }
   }
-  const std::string label = label_of(descriptor);
   return scope.finish(created_answer(register_object(host, label, std::move(record)), label));
 }
 

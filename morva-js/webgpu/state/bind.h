@@ -3,6 +3,7 @@
 // have no native object is made without one, which fails the creation through the epilogue.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "morva-base/json/json.h"
@@ -16,9 +17,9 @@ namespace morva::js {
                                                       std::string_view descriptor_json);
 [[nodiscard]] base::json::Json create_bind_group(WebGpuHost& host, GpuToken device, std::string_view descriptor_json);
 
-// Registers the layout under a new token with the label of `arguments`: {"result": "ok", "token", "label"}. Also
-// answers the layouts pipelines hand out.
-[[nodiscard]] base::json::Json register_bind_group_layout(WebGpuHost& host, const base::json::Json& arguments,
+// Registers the layout under a new token: {"result": "ok", "token", "label"}. Also answers the layouts pipelines
+// hand out (label "").
+[[nodiscard]] base::json::Json register_bind_group_layout(WebGpuHost& host, const std::string& label,
                                                           BindGroupLayoutRecord record);
 
 }  // namespace morva::js

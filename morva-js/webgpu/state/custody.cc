@@ -93,6 +93,48 @@ Json failure_record(std::string_view message) {
   return record;
 }
 
+Json type_error_answer(std::string message) {
+  Json answer = Json::object();
+  answer["result"] = "type-error";
+  answer["error"] = std::move(message);
+  return answer;
+}
+
+std::optional<std::uint64_t> json_unsigned(const Json& value) {
+  if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+  if (value.is_number_integer() && value.get<std::int64_t>() >= 0) return value.get<std::uint64_t>();
+  return std::nullopt;
+}
+
+namespace {
+
+const Json* find_member(const Json& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
+  const auto found = object.find(key);
+  return found == object.end() ? nullptr : &*found;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> unsigned_member(const Json& object, std::string_view key) {
+  const Json* found = find_member(object, key);
+  return found ? json_unsigned(*found) : std::nullopt;
+}
+
+std::optional<std::string> text_member(const Json& object, std::string_view key) {
+  const Json* found = find_member(object, key);
+  if (!found || !found->is_string()) return std::nullopt;
+  return found->get<std::string>();
+}
+
+std::optional<std::string> given_text(const Json& object, std::string_view key) {
+  std::optional<std::string> text = text_member(object, key);
+  if (text && text->empty()) return std::nullopt;
+  return text;
+}
+
+std::string label_member(const Json& object) { return text_member(object, "label").value_or(""); }
+
 Json created_answer(GpuToken token, std::string label) {
   Json answer = Json::object();
   answer["result"] = "ok";

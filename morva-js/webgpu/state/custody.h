@@ -102,6 +102,10 @@ struct ComputePipelineRecord {
   std::optional<gpu::ResourceHandle> native;
   GpuToken device = kInvalidGpuToken;
 };
+struct RenderPipelineRecord {
+  std::optional<gpu::ResourceHandle> native;
+  GpuToken device = kInvalidGpuToken;
+};
 
 enum class MapState : std::uint8_t { Unmapped, Pending, Mapped };
 [[nodiscard]] std::string_view map_state_name(MapState state);
@@ -206,6 +210,18 @@ void erase_custody(WebGpuHost& host, GpuToken token);
 
 // {"ok": false, "error": message}.
 [[nodiscard]] base::json::Json failure_record(std::string_view message);
+// {"result": "type-error", "error": message}: the page throws a TypeError with the message.
+[[nodiscard]] base::json::Json type_error_answer(std::string message);
+
+// Members of a descriptor a native received (a descriptor that is no object has none).
+// A non-negative JSON integer, however it was stored; none for anything else.
+[[nodiscard]] std::optional<std::uint64_t> json_unsigned(const base::json::Json& value);
+[[nodiscard]] std::optional<std::uint64_t> unsigned_member(const base::json::Json& object, std::string_view key);
+[[nodiscard]] std::optional<std::string> text_member(const base::json::Json& object, std::string_view key);
+// A text member that is not empty; none lets the member's default hold.
+[[nodiscard]] std::optional<std::string> given_text(const base::json::Json& object, std::string_view key);
+// The text at `label`; empty when absent or not a text.
+[[nodiscard]] std::string label_member(const base::json::Json& object);
 // The JSON a native received, or `fallback` when the text does not parse.
 [[nodiscard]] base::json::Json parse_json_argument(std::string_view text, base::json::Json fallback);
 // A descriptor argument: the object the text holds, else an empty object.

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "morva-js/webgpu/state/buffers.h"
+#include "morva-js/webgpu/state/commands.h"
 
 namespace morva::js {
 
@@ -315,9 +316,19 @@ bool forget_object(WebGpuHost& host, GpuToken token) {
   if (const ComputePipelineRecord* pipeline = host.objects.get<ComputePipelineRecord>(handle)) native = pipeline->native;
   if (const ShaderModuleRecord* module = host.objects.get<ShaderModuleRecord>(handle)) native = module->native;
   if (const SamplerRecord* sampler = host.objects.get<SamplerRecord>(handle)) native = sampler->native;
+  // An encoder or command buffer the page can no longer use goes with its native recording; a finished encoder's
+  // record belongs to its command buffer.
+  std::optional<gpu::ResourceHandle> recording;
+  if (const CommandEncoderRecord* encoder = host.objects.get<CommandEncoderRecord>(handle); encoder && encoder->usable) {
+    recording = encoder->native;
+  }
+  if (const CommandBufferRecord* buffer = host.objects.get<CommandBufferRecord>(handle); buffer && buffer->usable) {
+    recording = buffer->native;
+  }
   cancel_pending_maps(host, token);
   erase_custody(host, token);
   if (native && host.logical_device) host.logical_device->table().forget(*native);
+  if (recording && host.logical_device) host.logical_device->table().remove(*recording);
   return true;
 }
 

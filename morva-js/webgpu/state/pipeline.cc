@@ -8,11 +8,7 @@ namespace morva::js {
 
 using base::json::Json;
 
-std::optional<std::string> stage_entry_point(const Json& stage) {
-  const auto found = stage.find("entryPoint");
-  if (found == stage.end() || !found->is_string()) return std::nullopt;
-  return found->get<std::string>();
-}
+std::optional<std::string> stage_entry_point(const Json& stage) { return text_member(stage, "entryPoint"); }
 
 const ShaderModuleRecord* custody_shader_module(WebGpuHost& host, const Json& stage) {
   const auto found = stage.find("module");
@@ -37,8 +33,7 @@ Json create_compute_pipeline(WebGpuHost& host, GpuToken device_token, std::strin
   const bool automatic = layout_member == request.end() || (layout_member->is_string() && *layout_member == "auto");
   const PipelineLayoutRecord* layout = automatic ? nullptr : custody_pipeline_layout(host, *layout_member);
   if (!automatic && !layout) return scope.finish(failure_record("invalid or cross-device pipeline layout"));
-  const auto label_member = request.find("label");
-  const std::string label = label_member != request.end() && label_member->is_string() ? label_member->get<std::string>() : "";
+  const std::string label = label_member(request);
 
   ComputePipelineRecord record;
   record.device = scope.device();

@@ -24,4 +24,9 @@ namespace morva::js {
 [[nodiscard]] base::json::Json create_compute_pipeline(WebGpuHost& host, GpuToken device,
                                                        std::string_view request_json);
 
+// The same for a render pipeline request: {"result": "type-error", "error"} for a name it may not give, in the
+// order the request is read.
+[[nodiscard]] base::json::Json create_render_pipeline(WebGpuHost& host, GpuToken device,
+                                                      std::string_view request_json);
+
 }  // namespace morva::js

@@ -15,21 +15,10 @@ using base::json::Json;
 
 namespace {
 
-// A text member; none when missing, not a text or empty (the member's default then holds).
-std::optional<std::string> given_text(const Json& descriptor, const char* key) {
-  const auto found = descriptor.find(key);
-  if (found == descriptor.end() || !found->is_string() || found->get_ref<const std::string&>().empty()) {
-    return std::nullopt;
-  }
-  return found->get<std::string>();
-}
-
 double number_member(const Json& descriptor, const char* key, double fallback) {
   const auto found = descriptor.find(key);
   return found != descriptor.end() && found->is_number() ? found->get<double>() : fallback;
 }
-
-Json type_error(std::string message) { return Json{{"result", "type-error"}, {"error", std::move(message)}}; }
 
 // Clamped to [0, 65535], rounded to the nearest with ties to even.
 std::uint32_t rounded_anisotropy(double value) {
@@ -57,7 +46,7 @@ Json create_sampler(WebGpuHost& host, GpuToken device_token, std::string_view de
     } else if (*text == "mirror-repeat") {
       address[i] = WGPUAddressMode_MirrorRepeat;
     } else {
-      return scope.finish(type_error(webgpu::EnumParseError{"GPUAddressMode", *text}.message()));
+      return scope.finish(type_error_answer(webgpu::EnumParseError{"GPUAddressMode", *text}.message()));
     }
   }
   std::array<bool, 3> linear{};
@@ -65,20 +54,20 @@ Json create_sampler(WebGpuHost& host, GpuToken device_token, std::string_view de
   for (std::size_t i = 0; i < linear.size(); ++i) {
     const std::optional<std::string> text = given_text(descriptor, filter_keys[i]);
     if (text && *text != "nearest" && *text != "linear") {
-      return scope.finish(type_error(webgpu::EnumParseError{"GPUFilterMode", *text}.message()));
+      return scope.finish(type_error_answer(webgpu::EnumParseError{"GPUFilterMode", *text}.message()));
     }
     linear[i] = text == "linear";
   }
   WGPUCompareFunction compare = WGPUCompareFunction_Undefined;
   if (const std::optional<std::string> text = given_text(descriptor, "compare")) {
     const auto parsed_compare = webgpu::parse_compare_function(*text);
-    if (!parsed_compare) return scope.finish(type_error("invalid GPUCompareFunction \"" + *text + "\""));
+    if (!parsed_compare) return scope.finish(type_error_answer("invalid GPUCompareFunction \"" + *text + "\""));
     compare = *parsed_compare;
   }
   const std::uint32_t anisotropy = rounded_anisotropy(number_member(descriptor, "maxAnisotropy", 1));
   const float lod_min = static_cast<float>(number_member(descriptor, "lodMinClamp", 0));
   const float lod_max = static_cast<float>(number_member(descriptor, "lodMaxClamp", 32));
-  const std::string label = given_text(descriptor, "label").value_or("");
+  std::string label = label_member(descriptor);
 
   SamplerRecord sampler;
   // An anisotropy of 0 is no sampler the device makes: the creation fails through the epilogue.
@@ -107,11 +96,7 @@ Json create_sampler(WebGpuHost& host, GpuToken device_token, std::string_view de
     }
   }
   const GpuToken token = register_object(host, label, std::move(sampler));
-  Json record = Json::object();
-  record["result"] = "ok";
-  record["token"] = token;
-  record["label"] = label;
-  return scope.finish(std::move(record));
+  return scope.finish(created_answer(token, std::move(label)));
 }
 
 }  // namespace morva::js

@@ -13,11 +13,6 @@ using base::json::Json;
 
 namespace {
 
-std::string text_member(const Json& descriptor, const char* key) {
-  const auto found = descriptor.find(key);
-  return found != descriptor.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
 Json messages_json(const std::vector<webgpu::CompilationMessage>& messages) {
   Json list = Json::array();
   for (const webgpu::CompilationMessage& message : messages) {
@@ -41,8 +36,8 @@ Json create_shader_module(WebGpuHost& host, GpuToken device_token, std::string_v
   if (resolve_record<DeviceRecord>(host, scope.device()) == nullptr) {
     return scope.finish(Json{{"result", "invalid-device"}});
   }
-  const std::string code = text_member(descriptor, "code");
-  const std::string label = text_member(descriptor, "label");
+  const std::string code = text_member(descriptor, "code").value_or("");
+  std::string label = label_member(descriptor);
 
   ShaderModuleRecord module;
   std::vector<webgpu::CompilationMessage> messages;
@@ -71,10 +66,7 @@ Json create_shader_module(WebGpuHost& host, GpuToken device_token, std::string_v
     }
   }
   const GpuToken token = register_object(host, label, std::move(module));
-  Json record = Json::object();
-  record["result"] = "ok";
-  record["token"] = token;
-  record["label"] = label;
+  Json record = created_answer(token, std::move(label));
   record["messages"] = messages_json(messages);
   return scope.finish(std::move(record));
 }

@@ -38,18 +38,10 @@ std::optional<std::uint32_t> unsigned_value(const Json& value) {
   return std::nullopt;
 }
 
-std::optional<std::uint32_t> unsigned_member(const Json& object, const char* key) {
+std::optional<std::uint32_t> u32_member(const Json& object, const char* key) {
   const auto found = object.find(key);
   return found == object.end() ? std::nullopt : unsigned_value(*found);
 }
-
-std::optional<std::string> text_member(const Json& object, const char* key) {
-  const auto found = object.find(key);
-  if (found == object.end() || !found->is_string()) return std::nullopt;
-  return found->get<std::string>();
-}
-
-Json type_error(std::string message) { return Json{{"result", "type-error"}, {"error", std::move(message)}}; }
 
 std::string in_quotes(std::string_view text) { return fmt::format("\"{}\"", text); }
 
@@ -146,25 +138,25 @@ Json create_texture(WebGpuHost& host, GpuToken device_token, std::string_view de
 
   const std::string format_text = text_member(descriptor, "format").value_or("");
   const gpu::TextureFormatInfo* format = webgpu::parse_texture_format(format_text);
-  if (!format) return scope.finish(type_error("invalid GPUTextureFormat " + in_quotes(format_text)));
+  if (!format) return scope.finish(type_error_answer("invalid GPUTextureFormat " + in_quotes(format_text)));
   const std::string dimension_text = text_member(descriptor, "dimension").value_or("2d");
   constexpr std::array<std::string_view, 3> kDimensions = {"1d", "2d", "3d"};
   const auto named = std::find(kDimensions.begin(), kDimensions.end(), dimension_text);
   if (named == kDimensions.end()) {
-    return scope.finish(type_error("invalid GPUTextureDimension " + in_quotes(dimension_text)));
+    return scope.finish(type_error_answer("invalid GPUTextureDimension " + in_quotes(dimension_text)));
   }
 
   TextureRecord texture;
   texture.dimension = static_cast<std::uint8_t>(named - kDimensions.begin());
   texture.format = format->native;
-  texture.width = unsigned_member(descriptor, "width").value_or(0);
-  texture.height = unsigned_member(descriptor, "height").value_or(1);
-  texture.depth_or_array_layers = unsigned_member(descriptor, "depthOrArrayLayers").value_or(1);
-  texture.mip_level_count = unsigned_member(descriptor, "mipLevelCount").value_or(1);
-  texture.sample_count = unsigned_member(descriptor, "sampleCount").value_or(1);
-  texture.usage = unsigned_member(descriptor, "usage").value_or(0);
+  texture.width = u32_member(descriptor, "width").value_or(0);
+  texture.height = u32_member(descriptor, "height").value_or(1);
+  texture.depth_or_array_layers = u32_member(descriptor, "depthOrArrayLayers").value_or(1);
+  texture.mip_level_count = u32_member(descriptor, "mipLevelCount").value_or(1);
+  texture.sample_count = u32_member(descriptor, "sampleCount").value_or(1);
+  texture.usage = u32_member(descriptor, "usage").value_or(0);
   texture.device = scope.device();
-  const std::string label = text_member(descriptor, "label").value_or("");
+  const std::string label = label_member(descriptor);
 
   const std::optional<std::string> invalid = texture_validation_message(
       texture.dimension, texture.width, texture.height, texture.depth_or_array_layers, texture.mip_level_count,
@@ -186,25 +178,22 @@ Json create_texture(WebGpuHost& host, GpuToken device_token, std::string_view de
     if (auto made = gpu::create_texture(*host.logical_device, request, label)) texture.native = *made;
   }
 
-  Json record = Json::object();
   const bool real = texture.native.has_value();
-  const Json summary{{"width", texture.width},
-                     {"height", texture.height},
-                     {"depthOrArrayLayers", texture.depth_or_array_layers},
-                     {"mipLevelCount", texture.mip_level_count},
-                     {"sampleCount", texture.sample_count},
-                     {"usage", texture.usage}};
-  record["token"] = register_object(host, label, std::move(texture));
-  for (const char* key : {"width", "height", "depthOrArrayLayers", "mipLevelCount", "sampleCount"}) {
-    record[key] = summary.at(key);
-  }
+  const TextureRecord summary = texture;
+  Json record = created_answer(register_object(host, label, std::move(texture)), label);
+  record["width"] = summary.width;
+  record["height"] = summary.height;
+  record["depthOrArrayLayers"] = summary.depth_or_array_layers;
+  record["mipLevelCount"] = summary.mip_level_count;
+  record["sampleCount"] = summary.sample_count;
   record["dimension"] = dimension_text;
   record["format"] = format_text;
-  record["usage"] = summary.at("usage");
-  record["label"] = label;
+  record["usage"] = summary.usage;
   record["real"] = real;
-  record["result"] = invalid ? "invalid" : "ok";
-  if (invalid) record["error"] = *invalid;
+  if (invalid) {
+    record["result"] = "invalid";
+    record["error"] = *invalid;
+  }
   return scope.finish(std::move(record));
 }
 
@@ -236,21 +225,21 @@ Json create_texture_view(WebGpuHost& host, GpuToken texture_token, std::string_v
   std::optional<WGPUTextureFormat> format;
   if (const std::optional<std::string> text = text_member(descriptor, "format"); text && !text->empty()) {
     const gpu::TextureFormatInfo* parsed = webgpu::parse_texture_format(*text);
-    if (!parsed) return scope.finish(type_error("invalid GPUTextureFormat " + in_quotes(*text)));
+    if (!parsed) return scope.finish(type_error_answer("invalid GPUTextureFormat " + in_quotes(*text)));
     format = parsed->native;
   }
   std::optional<WGPUTextureViewDimension> dimension;
   if (const std::optional<std::string> text = text_member(descriptor, "dimension"); text && !text->empty()) {
     const auto parsed = webgpu::parse_view_dimension(*text);
-    if (!parsed) return scope.finish(type_error("invalid GPUTextureViewDimension " + in_quotes(*text)));
+    if (!parsed) return scope.finish(type_error_answer("invalid GPUTextureViewDimension " + in_quotes(*text)));
     dimension = *parsed;
   }
   const WGPUTextureAspect aspect = aspect_of(text_member(descriptor, "aspect"));
-  const std::uint32_t base_mip = unsigned_member(descriptor, "baseMipLevel").value_or(0);
-  const std::optional<std::uint32_t> mip_count = unsigned_member(descriptor, "mipLevelCount");
-  const std::uint32_t base_layer = unsigned_member(descriptor, "baseArrayLayer").value_or(0);
-  const std::optional<std::uint32_t> layer_count = unsigned_member(descriptor, "arrayLayerCount");
-  const std::string label = text_member(descriptor, "label").value_or("");
+  const std::uint32_t base_mip = u32_member(descriptor, "baseMipLevel").value_or(0);
+  const std::optional<std::uint32_t> mip_count = u32_member(descriptor, "mipLevelCount");
+  const std::uint32_t base_layer = u32_member(descriptor, "baseArrayLayer").value_or(0);
+  const std::optional<std::uint32_t> layer_count = u32_member(descriptor, "arrayLayerCount");
+  const std::string label = label_member(descriptor);
 
   TextureViewRecord view;
   view.texture = texture_token;
@@ -282,10 +271,7 @@ Json create_texture_view(WebGpuHost& host, GpuToken texture_token, std::string_v
       }
     }
   }
-  Json record = Json::object();
-  record["result"] = "ok";
-  record["token"] = register_object(host, label, std::move(view));
-  record["label"] = label;
+  Json record = created_answer(register_object(host, label, std::move(view)), label);
   record["noNativeAllocation"] = destroyed;
   return scope.finish(std::move(record));
 }
@@ -310,11 +296,11 @@ Json write_texture(WebGpuHost& host, std::string_view meta_json, const std::opti
   if (!bytes) {
     return scope.finish(failure_record("writeTexture byte transfer is unavailable on this JS backend (P35-T3f)"));
   }
-  const std::uint32_t mip_level = unsigned_member(meta, "mipLevel").value_or(0);
+  const std::uint32_t mip_level = u32_member(meta, "mipLevel").value_or(0);
   const WGPUTextureAspect aspect = aspect_of(text_member(meta, "aspect"));
   const std::array<std::uint32_t, 3> origin = triple(meta, "origin", 0);
-  const std::optional<std::uint32_t> bytes_per_row = unsigned_member(meta, "bytesPerRow");
-  const std::optional<std::uint32_t> rows_per_image = unsigned_member(meta, "rowsPerImage");
+  const std::optional<std::uint32_t> bytes_per_row = u32_member(meta, "bytesPerRow");
+  const std::optional<std::uint32_t> rows_per_image = u32_member(meta, "rowsPerImage");
   const std::array<std::uint32_t, 3> size = triple(meta, "size", 1);
 
   constexpr std::string_view kElsewhere = "writeTexture destination is destroyed or belongs to another device";
