@@ -168,6 +168,10 @@ class HeightCarry {
   // ---- the writes ----
 
   void apply(NodeIdSet& moved) {
+    // The set grows once for what moves, not by doubling as the moves come.
+    std::size_t moving = levels_.size();
+    for (const Level& level : levels_) moving += level.moved_nodes.size();
+    moved.reserve(moved.size() + moving);
     for (const Level& level : levels_) {
       move_nodes(level.moved_nodes, moved);
     }
