@@ -133,6 +133,34 @@ TEST(MarkupNatives, ElementObjectsOfRemovedNodesAreReleasedUnlessScriptHoldsThem
   EXPECT_EQ(page.call("apart.firstChild.mark"), "child");
 }
 
+// A tree built apart is swept while out of the document, then put in: once in, its element objects are the
+// document's again, so a collection keeps their listeners and own properties though script holds none of them.
+TEST(MarkupNatives, ObjectsOfATreeBackInTheDocumentOutliveACollection) {
+  LiveDomPage page(kPage, WithShim::Yes);
+  const auto collect = [&] {
+    perform_microtask_checkpoint(page.engine.realm());
+    collect_all_garbage(page.engine.realm());
+    run_foreground_tasks(page.engine.realm());
+  };
+  // Enough throwaway elements that the cache is swept at least once.
+  const std::string sweep = "((function () { for (var i = 0; i < 3000; i++) document.createElement('i'); })(), 'ok')";
+  ASSERT_EQ(page.call("(globalThis.root = document.createElement('div'), (function () { "
+                      "var b = document.createElement('button'); b.id = 'late'; b.mark = 'mine'; "
+                      "b.addEventListener('click', function () { globalThis.clicks = (globalThis.clicks | 0) + 1; }); "
+                      "root.appendChild(b); })(), 'ok')"),
+            "ok");
+  ASSERT_EQ(page.call(sweep), "ok");
+  collect();
+  ASSERT_EQ(page.call("(document.body.appendChild(root), globalThis.root = null, 'ok')"), "ok");
+  ASSERT_EQ(page.call(sweep), "ok");
+  collect();
+  ASSERT_EQ(page.call(sweep), "ok");
+  collect();
+  EXPECT_EQ(page.call("(function () { var b = document.getElementById('late'); b.click(); "
+                      "return [b.mark, globalThis.clicks].join(); })()"),
+            "mine,1");
+}
+
 TEST(MarkupNatives, ReplacingTheFocusedSubtreeClearsTheFocus) {
   LiveDomPage page(kPage);
   {

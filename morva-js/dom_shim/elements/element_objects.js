@@ -826,18 +826,87 @@
   // otherwise keep every object it ever made. While script holds one it stays the node's object (and comes back
   // into the cache when asked for); the objects of a removed tree's other nodes are held by its root's object, so
   // a tree built apart (or taken out) keeps its objects, their listeners and properties, while script holds its
-  // root. Once collected, the node's removed tree is freed unless script holds another node of it. The cache is
-  // swept whenever it has grown by half since the last sweep.
+  // root, and they are the document's again once the tree is back in it. Once collected, the node's removed tree
+  // is freed unless script holds another node of it. The cache is swept whenever it has grown by half since the
+  // last sweep.
+  //
+  // A let-go object is known by a record { id, ref } (its weak reference). Only the roots of removed trees are
+  // watched for collection: watching every node of a large tree built apart costs more than building it. A root's
+  // record lists the records of the objects its tree holds; when the root goes, those already gone are released
+  // with it and those script still holds are watched from then on.
   var kFirstSweep = 512;
   var cachedCount = 0;
   var sweepAt = kFirstSweep;
   var sweeping = false;
   var letGo = typeof WeakRef === 'function' ? new Map() : null;
-  var collected = letGo && typeof FinalizationRegistry === 'function' ?
-    new FinalizationRegistry(function (held) {
-      if (letGo.get(held.id) === held.ref) letGo.delete(held.id);
-      if (!D.elementCache[held.id] && !letGo.has(held.id)) call('__morva_el_releaseNode', [held.id], 0);
-    }) : null;
+  // The ids of let-go roots whose trees hold objects: each sweep asks whether they are back in the document, so
+  // that their objects are the document's again. (A let-go object with no tree of its own is not asked after.)
+  var letGoRoots = letGo ? new Set() : null;
+  var collected = letGo && typeof FinalizationRegistry === 'function' ? new FinalizationRegistry(released) : null;
+  function released(held) {
+    if (letGo.get(held.id) === held) letGo.delete(held.id);
+    letGoRoots.delete(held.id);
+    var members = held.members;
+    if (members) {
+      for (var i = 0; i < members.length; i++) {
+        var member = members[i];
+        if (letGo.get(member.id) !== member) continue;
+        var alive = member.ref.deref();
+        if (alive) {
+          collected.register(alive, member, member);
+        } else {
+          released(member);
+        }
+      }
+    }
+    if (!D.elementCache[held.id] && !letGo.has(held.id)) call('__morva_el_releaseNode', [held.id], 0);
+  }
+  function hideOn(el, name, value) {
+    Object.defineProperty(el, name, { value: value, writable: true, configurable: true });
+  }
+  // The objects a root's removed tree holds, and the records of those let go; a let-go root's own record lists
+  // them from then on.
+  function treeOf(root) {
+    if (!root.__morva_tree_objects) {
+      hideOn(root, '__morva_tree_objects', []);
+      hideOn(root, '__morva_tree_held', []);
+      var held = letGo.get(root.__node_id);
+      if (held && held.ref.deref() === root) {
+        held.members = root.__morva_tree_held;
+        letGoRoots.add(root.__node_id);
+      }
+    }
+    return root;
+  }
+  function cache(id, el) {
+    if (D.elementCache[id]) return;
+    D.elementCache[id] = el;
+    ++cachedCount;
+  }
+  // An object that is the document's again: strongly cached, no longer watched.
+  function takeBack(id, el) {
+    var held = letGo.get(id);
+    if (held && held.ref.deref() === el) {
+      letGo.delete(id);
+      letGoRoots.delete(id);
+      if (collected) collected.unregister(held);
+    }
+    cache(id, el);
+  }
+  // A tree back in the document no longer needs its root to hold its objects: they are cached again.
+  function adoptTree(root) {
+    var objects = root.__morva_tree_objects;
+    if (!objects) return;
+    delete root.__morva_tree_objects;
+    delete root.__morva_tree_held;
+    for (var i = 0; i < objects.length; i++) takeBack(objects[i].__node_id, objects[i]);
+  }
+  // The object of a removed tree's root, left let go when it is.
+  function rootObject(idText) {
+    var id = nodeIdOf(idText);
+    var held = D.elementCache[id] ? undefined : letGo.get(id);
+    return (held && held.ref.deref()) || D.getOrCreateElement(id);
+  }
   function letGoOfRemoved() {
     sweeping = true;
     try {
@@ -850,34 +919,47 @@
   function sweep() {
     var ids = Object.keys(D.elementCache);
     cachedCount = ids.length;
-    if (letGo) {
-      var gone = idsOf(call('__morva_el_notConnectedAmong', [ids.join(',')], ''));
-      var removed = Object.create(null);
-      for (var i = 0; i < gone.length; i++) {
-        var colon = gone[i].indexOf(':');
-        var id = nodeIdOf(colon < 0 ? gone[i] : gone[i].slice(0, colon));
-        removed[id] = true;
-        var el = D.elementCache[id];
-        // The document object and the window stand for no removed node.
-        if (!el || el.nodeType === 9) continue;
-        if (colon >= 0) {
-          var root = D.getOrCreateElement(gone[i].slice(colon + 1));
-          if (!root) continue;
-          if (!root.__morva_tree_objects) {
-            Object.defineProperty(root, '__morva_tree_objects', { value: [], writable: true, configurable: true });
-          }
-          root.__morva_tree_objects.push(el);
-        }
-        var ref = new WeakRef(el);
-        letGo.set(id, ref);
-        if (collected) collected.register(el, { id: id, ref: ref });
-        delete D.elementCache[id];
-        --cachedCount;
+    if (!letGo) return;
+    // Let-go roots whose trees are back in the document are asked after with the cached objects.
+    var roots = [];
+    letGoRoots.forEach(function (id) { roots.push(id); });
+    var asked = roots.length ? ids.concat(roots) : ids;
+    var gone = idsOf(call('__morva_el_notConnectedAmong', [asked.join(',')], ''));
+    var removed = Object.create(null);
+    for (var i = 0; i < gone.length; i++) {
+      var colon = gone[i].indexOf(':');
+      var id = nodeIdOf(colon < 0 ? gone[i] : gone[i].slice(0, colon));
+      removed[id] = true;
+      var el = D.elementCache[id];
+      // The document object and the window stand for no removed node.
+      if (!el || el.nodeType === 9) continue;
+      var held = { id: id, ref: new WeakRef(el), members: null };
+      if (colon >= 0) {
+        var root = rootObject(gone[i].slice(colon + 1));
+        if (!root) continue;
+        treeOf(root).__morva_tree_objects.push(el);
+        root.__morva_tree_held.push(held);
+      } else {
+        held.members = el.__morva_tree_held || null;
+        if (held.members) letGoRoots.add(id);
+        if (collected) collected.register(el, held, held);
       }
-      // A tree back in the document no longer needs its root to hold its objects.
-      for (var j = 0; j < ids.length; j++) {
-        var kept = removed[ids[j]] ? undefined : D.elementCache[ids[j]];
-        if (kept && kept.__morva_tree_objects) delete kept.__morva_tree_objects;
+      letGo.set(id, held);
+      delete D.elementCache[id];
+      --cachedCount;
+    }
+    for (var j = 0; j < ids.length; j++) {
+      var kept = removed[ids[j]] ? undefined : D.elementCache[ids[j]];
+      if (kept && kept.__morva_tree_objects) adoptTree(kept);
+    }
+    for (var k = 0; k < roots.length; k++) {
+      var entry = letGo.get(roots[k]);
+      var back = entry && entry.ref.deref();
+      if (!back) {
+        letGoRoots.delete(roots[k]);
+      } else if (!removed[roots[k]]) {
+        takeBack(roots[k], back);
+        adoptTree(back);
       }
     }
   }
@@ -885,12 +967,10 @@
   D.knownElement = function (id) {
     var el = D.elementCache[id];
     if (el || !letGo) return el;
-    var ref = letGo.get(id);
-    el = ref && ref.deref();
+    var held = letGo.get(id);
+    el = held && held.ref.deref();
     if (!el) return undefined;
-    letGo.delete(id);
-    D.elementCache[id] = el;
-    ++cachedCount;
+    takeBack(id, el);
     return el;
   };
 

@@ -304,7 +304,7 @@ CommitLayout commit_layout(const base::SharedCell<ViewDocument>& document, const
   }
   auto doc = document.borrow_mut();
   rank_reordered_contexts(*doc, changes, relaid);
-  return CommitLayout{std::nullopt, build_commit_node_sets(relaid, structural, plan.paint, *doc)};
+  return CommitLayout{std::nullopt, build_commit_node_sets(std::move(relaid), structural, plan.paint, *doc)};
 }
 
 std::vector<NodeId> iframes_with_changed_source(const MutationBatch& batch, const ViewDocument& document) {

@@ -2,6 +2,7 @@
 #include "morva-web/layout/node_geometry.h"
 
 #include <algorithm>
+#include <utility>
 #include <optional>
 #include <unordered_map>
 
@@ -141,11 +142,11 @@ LayoutPlan layout_plan(std::span<const LayoutDamage> damage, std::vector<NodeId>
   return plan;
 }
 
-CommitNodeSets build_commit_node_sets(const NodeIdSet& relaid, const StructuralMap& structural,
+CommitNodeSets build_commit_node_sets(NodeIdSet relaid, const StructuralMap& structural,
                                       std::span<const NodeId> paint, const ViewDocument& document) {
   CommitNodeSets sets;
+  sets.changed = std::move(relaid);
   for (NodeId id : paint) sets.changed.insert(id);
-  sets.changed.insert_all(relaid);
   for (const auto& [parent, changes] : structural) {
     sets.changed.insert(parent);
     for (const StructuralChange& change : changes) {

@@ -78,8 +78,8 @@ void propagate_layout_damage(std::vector<LayoutDamage>& damage, const Structural
 
 // The node sets of a commit without a whole-document layout: the paint list, the nodes subtree layouts
 // relaid, the parents whose child lists changed and their inserted children are changed; removed children
-// are removed; the ancestors of the changed nodes complete the sets.
-[[nodiscard]] CommitNodeSets build_commit_node_sets(const NodeIdSet& relaid, const StructuralMap& structural,
+// are removed; the ancestors of the changed nodes complete the sets. The relaid set becomes the changed one.
+[[nodiscard]] CommitNodeSets build_commit_node_sets(NodeIdSet relaid, const StructuralMap& structural,
                                                     std::span<const NodeId> paint, const ViewDocument& document);
 
 }  // namespace morva::web

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "morva-base/log.h"
@@ -74,10 +75,11 @@ bool plain_block_container(const ViewNode& node) {
          style.writing_mode == css::WritingMode::HorizontalTb;
 }
 
-// What the check of one level found: the later siblings to move, and how the container answers.
+// What the check of one level found: the later siblings to move with every node below them, and how the
+// container answers.
 struct Level {
   NodeId container = 0;
-  std::vector<NodeId> moved_roots;
+  std::vector<NodeId> moved_nodes;
   bool grows = false;
 };
 
@@ -108,7 +110,7 @@ class HeightCarry {
       if (container == nullptr || !plain_block_container(*container)) return false;
       const Answer answer = container_answer(container->computed_style);
       if (answer == Answer::Unknown) return false;
-      Level level{.container = *up, .moved_roots = {}, .grows = answer == Answer::Grows};
+      Level level{.container = *up, .moved_nodes = {}, .grows = answer == Answer::Grows};
       if (!check_children(*container, child, level)) return false;
       const bool grows = level.grows;
       levels_.push_back(std::move(level));
@@ -140,7 +142,7 @@ class HeightCarry {
       if (node == nullptr || node->kind.is_comment()) continue;
       if (node->kind.is_text()) {
         // Text beside blocks sits on the lines of an anonymous block, which moves whole.
-        if (after) level.moved_roots.push_back(id);
+        if (after) level.moved_nodes.push_back(id);
         continue;
       }
       if (!node->kind.is_element()) return false;
@@ -152,25 +154,26 @@ class HeightCarry {
       }
       if (after && style.clear != css::Clear::None) return false;
       if (level.grows && reads_container_height(style)) return false;
-      if (!subtree_moves_whole(id)) return false;
-      if (after) level.moved_roots.push_back(id);
+      // A subtree that holds no float, no sticky or fixed box, and no absolutely positioned box whose containing
+      // block lies outside it is the same wherever it stands, and one beside a moving box does not reach into it.
+      // A later sibling's walk lists the nodes that move, so that the move need not walk the subtree again.
+      if (after) level.moved_nodes.push_back(id);
+      if (holds_box_placed_outside(document_, *node, true, pending_, after ? &level.moved_nodes : nullptr)) {
+        return false;
+      }
     }
     return after;
-  }
-
-  // Whether the subtree below `root` holds no float, no sticky or fixed box, and no absolutely positioned box
-  // whose containing block lies outside it: such a subtree is the same wherever it stands, and one beside a
-  // moving box does not reach into it.
-  bool subtree_moves_whole(NodeId root) {
-    const ViewNode* top = document_.node(root);
-    return top == nullptr || !holds_box_placed_outside(document_, *top, true, pending_);
   }
 
   // ---- the writes ----
 
   void apply(NodeIdSet& moved) {
+    // The set grows once for what moves, not by doubling as the moves come.
+    std::size_t moving = levels_.size();
+    for (const Level& level : levels_) moving += level.moved_nodes.size();
+    moved.reserve(moved.size() + moving);
     for (const Level& level : levels_) {
-      for (const NodeId root : level.moved_roots) move_subtree(root, moved);
+      move_nodes(level.moved_nodes, moved);
     }
     GeometryTable& rows = geometry_table(document_);
     std::vector<NodeId> extents;
@@ -213,18 +216,11 @@ class HeightCarry {
                changed_, delta_, moved_count_, levels_.back().container);
   }
 
-  // Moves every node of the subtree at `root` down by the height change, with the paint records that hold
+  // Moves the nodes listed (whole subtrees) down by the height change, with the paint records that hold
   // positions; records that other boxes decide are rebuilt afterwards.
-  void move_subtree(NodeId root, NodeIdSet& moved) {
+  void move_nodes(std::span<const NodeId> ids, NodeIdSet& moved) {
     GeometryTable& rows = geometry_table(document_);
-    stack_.clear();
-    stack_.push_back(root);
-    while (!stack_.empty()) {
-      const NodeId id = stack_.back();
-      stack_.pop_back();
-      const ViewNode* node = document_.node(id);
-      if (node == nullptr) continue;
-      stack_.insert(stack_.end(), node->children.begin(), node->children.end());
+    for (const NodeId id : ids) {
       NodeGeometry& placed = rows.at(id);
       const bool has_rect = placed.x != 0.0f || placed.y != 0.0f || placed.width != 0.0f || placed.height != 0.0f;
       if (!has_rect && !placed.layout_fragment) continue;
@@ -256,7 +252,6 @@ class HeightCarry {
   float delta_ = 0.0f;
   std::vector<Level> levels_;
   std::vector<std::pair<NodeId, bool>> pending_;
-  std::vector<NodeId> stack_;
   std::vector<NodeId> rebuild_;
   std::size_t moved_count_ = 0;
 };

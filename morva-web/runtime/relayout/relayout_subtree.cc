@@ -286,7 +286,7 @@ bool holds_box_placed_outside(const ViewDocument& document, const ViewNode& root
 }
 
 bool holds_box_placed_outside(const ViewDocument& document, const ViewNode& root, bool floats_and_sticky,
-                              std::vector<std::pair<NodeId, bool>>& pending) {
+                              std::vector<std::pair<NodeId, bool>>& pending, std::vector<NodeId>* walked) {
   // Each entry: a node and whether a box above it inside the subtree contains absolutely positioned boxes.
   pending.clear();
   const bool root_contains = establishes_containing_block(style_of(root));
@@ -297,6 +297,7 @@ bool holds_box_placed_outside(const ViewDocument& document, const ViewNode& root
     pending.pop_back();
     const ViewNode* node = document.node(id);
     if (node == nullptr) continue;
+    if (walked != nullptr) walked->push_back(id);
     const css::ComputedStyle& style = style_of(*node);
     if (style.position == css::PositionKind::Fixed) return true;
     const bool box = node->kind.is_element() && style.display != css::Display::None;
