@@ -13,7 +13,7 @@ using testing::read_ok;
 using testing::written;
 
 TEST(Keywords, DisplayNamesAndNumbers) {
-  EXPECT_EQ(keyword_count<Display>(), 20u);
+  EXPECT_EQ(keyword_count<Display>(), 21u);
   EXPECT_EQ(static_cast<int>(Display::None), 17);
   EXPECT_EQ(static_cast<int>(Display::Contents), 18);
   EXPECT_EQ(written(Display::None), R"("none")");
@@ -23,7 +23,7 @@ TEST(Keywords, DisplayNamesAndNumbers) {
             "unknown variant `inline-block`, expected one of `block`, `inline`, `inline_block`, `flex`, "
             "`inline_flex`, `grid`, `inline_grid`, `table`, `table_row`, `table_cell`, `table_header_group`, "
             "`table_row_group`, `table_footer_group`, `table_caption`, `table_column`, `table_column_group`, "
-            "`list_item`, `none`, `contents`, `flow_root`");
+            "`list_item`, `none`, `contents`, `flow_root`, `inline_table`");
   for (const char* refused : {R"("list-item")", R"("table-row-group")", R"("Block")"}) {
     EXPECT_NE(read_error<Display>(refused), "<accepted>") << refused;
   }

@@ -214,7 +214,7 @@ TEST(RoundTrip, EveryKeywordOfEveryEnumeration) {
   }
   MORVA_CSS_KEYWORD_TYPES(ROUND_TRIP_KEYWORDS)
 #undef ROUND_TRIP_KEYWORDS
-  EXPECT_EQ(values, 459u);  // every enumerator of the 111 tables
+  EXPECT_EQ(values, 460u);  // every enumerator of the 111 tables
 }
 
 TEST(RoundTrip, AnEndlessAnimationReadsBack) {

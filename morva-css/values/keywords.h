@@ -203,7 +203,8 @@
   KW(TableRow, "table_row") KW(TableCell, "table_cell") KW(TableHeaderGroup, "table_header_group")         \
   KW(TableRowGroup, "table_row_group") KW(TableFooterGroup, "table_footer_group")                         \
   KW(TableCaption, "table_caption") KW(TableColumn, "table_column") KW(TableColumnGroup, "table_column_group") \
-  KW(ListItem, "list_item") KW(None, "none") KW(Contents, "contents") KW(FlowRoot, "flow_root")
+  KW(ListItem, "list_item") KW(None, "none") KW(Contents, "contents") KW(FlowRoot, "flow_root") \
+  KW(InlineTable, "inline_table")
 #define MORVA_CSS_BOX_ORIENT(KW) \
   KW(Horizontal, "horizontal") KW(Vertical, "vertical") KW(InlineAxis, "inline_axis") KW(BlockAxis, "block_axis")
 #define MORVA_CSS_FONT_SMOOTHING(KW)                                                                 \

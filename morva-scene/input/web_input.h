@@ -185,6 +185,10 @@ class WebInput {
   WheelRoute mouse_wheel(const WebInputFrame& frame, const WheelStep& step);
   // A touchpad pinch step: a control-modified wheel event for the page.
   void pinch_gesture(const WebInputFrame& frame, double delta);
+  // The pointer's hover is tested again where it rests once what lies under it moved (the page or a container
+  // scrolled beneath it): the hover state, its events and the cursor shape follow without a move of the mouse.
+  // Nothing when the pointer never moved over the window or nothing moved under it.
+  void retest_hover(const WebInputFrame& frame);
 
   // The document's text selection: dropped (at a press, a reload, a navigation, a new page); started at a press
   // at a document point with the press's click count; its text; and its mirror in the page.
@@ -222,6 +226,9 @@ class WebInput {
   std::optional<CursorIcon> cursor;
   // The viewport point of the last move, for the movement of the next.
   std::optional<InputPoint> last_move;
+  // The document point hover was last tested at, and whether a container scrolled under it since.
+  std::optional<InputPoint> hover_document_point;
+  bool hover_stale = false;
   // A press in a text control: the drag that extends its selection.
   std::optional<std::string> text_control_drag;
   // The document's selection.
@@ -258,6 +265,9 @@ class WebInput {
   // The element under the pointer: the hit geometry's, else the layout rectangles'.
   [[nodiscard]] std::optional<HitTarget> pointer_target(const WebInputFrame& frame, const PagePoints& at) const;
   void page_hover(const WebInputFrame& frame, const PagePoints& at);
+  // The hover state, the hover events and the cursor shape for the point; the hit it found and whether the
+  // hovered element changed.
+  std::pair<std::optional<HitTarget>, bool> hover_at(const WebInputFrame& frame, const PagePoints& at);
   // The hovered flags of the page's scrollbars follow the pointer; a bar it leaves starts fading from now.
   void scrollbar_hover(const WebInputFrame& frame, const PagePoints& at);
   void drag_text_control(const WebInputFrame& frame, const PagePoints& at);

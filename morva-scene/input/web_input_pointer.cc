@@ -150,41 +150,23 @@ void WebInput::scrollbar_hover(const WebInputFrame& frame, const PagePoints& at)
   host_.request_frame();
 }
 
-void WebInput::page_hover(const WebInputFrame& frame, const PagePoints& at) {
-  Page& page = *frame.page;
-  if (host_.trace_enabled()) trace_hover(frame, at.viewport, at.document);
-  PageInput& input = page.input();
-  std::optional<HitTarget> hit;
-  std::vector<web::NodeId> hovered;
-  CursorIcon icon = CursorIcon::Default;
-  {
-    const auto document = page.document().borrow();
-    if (frame.geometry != nullptr && at.over_page) {
-      hit = hit_list_target(*document, frame.geometry->hit(), frame.geometry->scroll(), at.document);
-    }
-    if (hit) {
-      if (const std::optional<web::NodeId> node = web::parse_u32(hit->target); node && document->contains(*node)) {
-        hovered.push_back(*node);
-        for (const web::NodeId ancestor : document->ancestors(*node)) hovered.push_back(ancestor);
-        icon = cursor_for_web_node(*document, *node, &page.animations.overlay());
-      }
-    }
-  }
-  if (hovered != hover_set) {
-    if (apply_hover_set(page, hovered)) host_.page_changed();
-    hover_set = std::move(hovered);
-  }
-  if (input.drag.session) icon = drag_cursor_icon(input.drag.session->operation);
-  cursor = icon;
-  host_.set_window_cursor(icon);
+void WebInput::retest_hover(const WebInputFrame& frame) {
+  if (!cursor_position || frame.page == nullptr) return;
+  const std::optional<PagePoints> at = points(frame);
+  if (!at) return;
+  const bool moved = !hover_document_point || hover_document_point->x != at->document.x ||
+                     hover_document_point->y != at->document.y;
+  if (!moved && !hover_stale) return;
+  if (host_.move_in_frame(at->document, modifiers)) return;
+  scrollbar_hover(frame, *at);
+  (void)hover_at(frame, *at);
+}
 
-  const std::optional<std::string> target = hit ? std::optional<std::string>(hit->target) : std::nullopt;
-  const bool changed = target != hover_target;
-  if (changed) {
-    dispatch_hover_transitions(input, hover_target, target, at.viewport.x, at.viewport.y);
-    hover_target = target;
-    host_.request_frame();
-  }
+void WebInput::page_hover(const WebInputFrame& frame, const PagePoints& at) {
+  if (host_.trace_enabled()) trace_hover(frame, at.viewport, at.document);
+  Page& page = *frame.page;
+  PageInput& input = page.input();
+  const auto [hit, changed] = hover_at(frame, at);
   const InputPoint movement = last_move ? InputPoint{at.viewport.x - last_move->x, at.viewport.y - last_move->y}
                                         : InputPoint{0, 0};
   last_move = at.viewport;
@@ -226,6 +208,45 @@ void WebInput::page_hover(const WebInputFrame& frame, const PagePoints& at) {
     cursor = drag_cursor_icon(input.drag.session->operation);
     host_.set_window_cursor(*cursor);
   }
+}
+
+std::pair<std::optional<HitTarget>, bool> WebInput::hover_at(const WebInputFrame& frame, const PagePoints& at) {
+  Page& page = *frame.page;
+  PageInput& input = page.input();
+  hover_document_point = at.document;
+  hover_stale = false;
+  std::optional<HitTarget> hit;
+  std::vector<web::NodeId> hovered;
+  CursorIcon icon = CursorIcon::Default;
+  {
+    const auto document = page.document().borrow();
+    if (frame.geometry != nullptr && at.over_page) {
+      hit = hit_list_target(*document, frame.geometry->hit(), frame.geometry->scroll(), at.document);
+    }
+    if (hit) {
+      if (const std::optional<web::NodeId> node = web::parse_u32(hit->target); node && document->contains(*node)) {
+        hovered.push_back(*node);
+        for (const web::NodeId ancestor : document->ancestors(*node)) hovered.push_back(ancestor);
+        icon = cursor_for_web_node(*document, *node, &page.animations.overlay());
+      }
+    }
+  }
+  if (hovered != hover_set) {
+    if (apply_hover_set(page, hovered)) host_.page_changed();
+    hover_set = std::move(hovered);
+  }
+  if (input.drag.session) icon = drag_cursor_icon(input.drag.session->operation);
+  cursor = icon;
+  host_.set_window_cursor(icon);
+
+  const std::optional<std::string> target = hit ? std::optional<std::string>(hit->target) : std::nullopt;
+  const bool changed = target != hover_target;
+  if (changed) {
+    dispatch_hover_transitions(input, hover_target, target, at.viewport.x, at.viewport.y);
+    hover_target = target;
+    host_.request_frame();
+  }
+  return {hit, changed};
 }
 
 bool WebInput::place_caret_on_press(const WebInputFrame& frame, const HitTarget& hit, const PagePoints& at) {

@@ -94,9 +94,12 @@ WheelRoute WebInput::mouse_wheel(const WebInputFrame& frame, const WheelStep& st
   }
   if (const std::optional<WheelRoute> route =
           scroll_page_element(frame, target, *at, -sx, -sy, step.mode == kDeltaPage)) {
+    hover_stale = true;
+    retest_hover(frame);
     host_.request_frame();
     return *route;
   }
+  // The page moves under the pointer frame by frame: the runner tests the hover again after each.
   scroll_viewport(frame, sx, sy, step.smooth);
   host_.request_frame();
   return WheelRoute::Viewport;

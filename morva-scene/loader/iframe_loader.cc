@@ -10,6 +10,7 @@
 #include "morva-net/loader_text.h"
 #include "morva-net/network_guard.h"
 #include "morva-net/wake.h"
+#include "morva-scene/loader/subresources.h"
 #include "morva-web/dom/view_document.h"
 #include "morva-web/runtime/commit/iframe_documents.h"
 
@@ -182,8 +183,34 @@ std::map<std::string, std::string> collect_stylesheet_urls(const std::vector<Pag
   return by_url;
 }
 
+namespace {
+
+// The frame's document from its bytes, with the style sheets and (when wanted) the scripts it links.
+LoadedIframe loaded_frame(const net::HttpClient& client, std::string final_url, std::string_view body,
+                          bool load_scripts) {
+  LoadedIframe loaded;
+  loaded.final_url = std::move(final_url);
+  loaded.html = base::utf8_with_replacement(body);
+  const web::ParsedHtml parsed = web::ParsedHtml::parse(loaded.html);
+  loaded.stylesheets = collect_stylesheet_urls(load_page_stylesheets(client, loaded.final_url, parsed.document()));
+  if (load_scripts) loaded.scripts = load_page_scripts(client, loaded.final_url, parsed.document());
+  return loaded;
+}
+
+}  // namespace
+
 std::variant<LoadedIframe, std::string> fetch_iframe_document(const net::HttpClient& client,
                                                               const IframeLoadRequest& request) {
+  // A local page's own file is read as its pages are, from the app's folder and never outside it.
+  if (const auto url = base::Url::parse(request.frame_url); url && !request.ancestor_urls.empty()) {
+    if (const auto page = base::Url::parse(request.ancestor_urls.front())) {
+      auto local = read_local_resource(*page, *url, net::kMaxPageBodyBytes);
+      if (!local) return local.error().message();
+      if (const auto* bytes = std::get_if<std::string>(&*local)) {
+        return loaded_frame(client, url->href(), *bytes, request.load_scripts);
+      }
+    }
+  }
   // The frame's document is a request of the page that embeds it; an unknown embedder counts as public.
   const std::string embedder = request.ancestor_urls.empty() ? std::string() : request.ancestor_urls.front();
   auto response = net::guarded_page_client(client, embedder)
@@ -203,13 +230,7 @@ std::variant<LoadedIframe, std::string> fetch_iframe_document(const net::HttpCli
                             "; rendering its document anyway");
   }
   if (response->body_error) return response->body_error->message;
-  LoadedIframe loaded;
-  loaded.final_url = response->url;
-  loaded.html = base::utf8_with_replacement(response->body);
-  const web::ParsedHtml parsed = web::ParsedHtml::parse(loaded.html);
-  loaded.stylesheets = collect_stylesheet_urls(load_page_stylesheets(client, loaded.final_url, parsed.document()));
-  if (request.load_scripts) loaded.scripts = load_page_scripts(client, loaded.final_url, parsed.document());
-  return loaded;
+  return loaded_frame(client, response->url, response->body, request.load_scripts);
 }
 
 bool apply_iframe_result(web::ViewDocument& document, web::NodeId iframe, const IframeResult& result) {

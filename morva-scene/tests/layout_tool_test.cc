@@ -160,6 +160,29 @@ void expect_boxes(const std::string& html, const std::vector<ExpectedBox>& expec
   }
 }
 
+// An inline table is an atomic box of the line, as wide as its columns, sitting on its first row's baseline (its
+// top edge instead with vertical-align: top); a table element made inline-table the same.
+TEST(LayoutToolTest, AnInlineTableSitsInItsLineOnItsFirstRowsBaseline) {
+  expect_boxes(
+      R"(<!doctype html><html><body><div>Before <div style="display:inline-table;border:2px solid black">)"
+      R"(<div style="display:table-row"><div style="display:table-cell;padding:4px">one</div>)"
+      R"(<div style="display:table-cell;padding:4px">two words</div></div></div> after</div>)"
+      R"(<p>x<span style="display:inline-table;width:100px;height:40px;vertical-align:top">)"
+      R"(<span style="display:table-cell">cell</span></span>y</p>)"
+      R"(<table style="display:inline-table"><tr><td>a</td><td>b</td></tr></table> z</body></html>)",
+      {
+          {3, {8, 8, 784, 30}},
+          {4, {55.5312, 8, 110.219, 30}},
+          {5, {57.5312, 10, 106.219, 26}},
+          {6, {57.5312, 10, 31.1094, 26}},
+          {7, {88.6406, 10, 75.1094, 26}},
+          {8, {8, 54, 784, 40}},
+          {9, {16, 54, 100, 40}},
+          {11, {8, 110, 15.1094, 18}},
+          {14, {8, 110, 7.10938, 18}},
+      });
+}
+
 // A percentage padding resolves against the containing block's width, also when it decides whether a child's
 // margin passes the parent's top edge: the decision and the parent's own size must agree.
 TEST(LayoutToolTest, PercentagePaddingsDecideMarginCollapsingAgainstTheContainingBlock) {

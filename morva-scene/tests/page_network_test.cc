@@ -184,6 +184,38 @@ TEST(IframeLoad, CspFrameAncestorsOverridesDenyForSameOriginAncestors) {
   EXPECT_FALSE(page.document.node(iframe)->fetched_frame.has_value());
 }
 
+// An app's page frames its own files as it loads its pages: the frame's markup, sheets and scripts come from the
+// app's folder without the network, and a src leading out of the folder is refused.
+TEST(IframeLoad, ALocalPagesFrameIsReadFromItsFolderAndNeverOutsideIt) {
+  base::testing::TempDir dir;
+  const auto page = base::Url::from_file_path(dir.write("app/index.html", "<iframe src=frame.html>").string());
+  const auto frame = base::Url::from_file_path(
+      dir.write("app/frame.html", "<link rel=stylesheet href=f.css><p>framed</p><script src=f.js></script>").string());
+  (void)dir.write("app/f.css", "p{color:red}");
+  (void)dir.write("app/f.js", "var framed = 1;");
+  const auto secret = base::Url::from_file_path(dir.write("secret.html", "<p>secret</p>").string());
+  ASSERT_TRUE(page && frame && secret);
+  const net::HttpClient client(net::HttpClientOptions{});
+  IframeLoadRequest request;
+  request.frame_url = frame->href();
+  request.ancestor_urls = {page->href()};
+  request.load_scripts = true;
+  const auto loaded = fetch_iframe_document(client, request);
+  ASSERT_TRUE(std::holds_alternative<LoadedIframe>(loaded)) << std::get<std::string>(loaded);
+  const auto& document = std::get<LoadedIframe>(loaded);
+  EXPECT_EQ(document.final_url, frame->href());
+  EXPECT_NE(document.html.find("framed"), std::string::npos);
+  EXPECT_EQ(document.stylesheets.at("f.css"), "p{color:red}");
+  ASSERT_EQ(document.scripts.size(), 1u);
+  EXPECT_EQ(document.scripts[0].body, "var framed = 1;");
+
+  request.frame_url = secret->href();
+  const auto refused = fetch_iframe_document(client, request);
+  ASSERT_TRUE(std::holds_alternative<std::string>(refused));
+  EXPECT_NE(std::get<std::string>(refused).find("outside the app's folder"), std::string::npos)
+      << std::get<std::string>(refused);
+}
+
 TEST(IframeLoad, ResultGoesThroughTheChannelAndErrorPagesRender) {
   LoopbackServer server([](const SeenRequest&) { return Reply{404, {}, "<p>missing</p>"}; });
   auto [sender, receiver] = base::channel<IframeResult>();

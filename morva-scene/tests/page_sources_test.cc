@@ -34,7 +34,11 @@ TEST(IframeSourcesTest, ASrcResolvesToAnHttpUrlOrSaysWhyNot) {
       {https_page, "frame.html", IframeSrcUrl{"https://app.test/dir/frame.html"}},
       {std::nullopt, "frame.html", IframeSrcError{"relative src with no page URL to resolve against"}},
       {https_page, "ftp://files.test/x", IframeSrcError{"only http(s) iframe documents are fetched"}},
-      {"file:///srv/page.html", "frame.html", IframeSrcError{"only http(s) iframe documents are fetched"}},
+      // An app's page frames its own files; a page from the network never does.
+      {"file:///srv/app/page.html", "frame.html", IframeSrcUrl{"file:///srv/app/frame.html"}},
+      {"file:///srv/app/page.html", "zuno-asset://app/x.html", IframeSrcUrl{"zuno-asset://app/x.html"}},
+      {https_page, "file:///srv/app/frame.html", IframeSrcError{"only http(s) iframe documents are fetched"}},
+      {std::nullopt, "file:///srv/app/frame.html", IframeSrcError{"only http(s) iframe documents are fetched"}},
       {"not a url", "frame.html", IframeSrcError{"page URL is not a valid base for relative src"}},
       {https_page, "http://[bad", IframeSrcError{"src does not resolve to a valid URL"}},
   };

@@ -8,6 +8,8 @@
 #include <map>
 #include <thread>
 
+#include "morva-base/testing/temp_dir.h"
+#include "morva-base/url.h"
 #include "morva-net/tests/loopback_server.h"
 #include "morva-scene/tests/runner_page_fixture.h"
 #include "morva-scene/window/runtimes/frame_runtimes.h"
@@ -169,6 +171,41 @@ TEST(RunnerIframeFetchTest, ARetiredFrameShowsWhatThePageBuildsForItsIframeUntil
   state.create_frame_runtimes();
   ASSERT_EQ(live_frames(), 1);
   EXPECT_EQ(iframe_texts(state), "beta") << "the new runtime's document";
+}
+
+
+// Frames a script makes or fills show their documents: one made with a srcdoc and inserted, one whose srcdoc is
+// set after the page's first frame (it navigates from about:blank), beside one written in the markup.
+TEST(RunnerIframeSrcdocTest, FramesAScriptMakesOrFillsShowTheirDocuments) {
+  auto runner = testing::runner_showing(
+      "<iframe srcdoc='<p>one</p>' style='width:100px;height:50px'></iframe>"
+      "<iframe id=late style='width:100px;height:50px'></iframe><div id=host></div>"
+      "<script>const f = document.createElement('iframe'); f.srcdoc = '<p>two</p>';"
+      "f.style.cssText = 'width:100px;height:50px'; document.getElementById('host').appendChild(f);</script>");
+  RunnerState& state = *runner->state;
+  state.commit_page_writes();
+  state.create_frame_runtimes();
+  EXPECT_EQ(iframe_texts(state), "onetwo");
+
+  EXPECT_NE(testing::eval(*runner, "document.getElementById('late').srcdoc = '<p>three</p>'; 'ok'"), "threw");
+  state.commit_page_writes();
+  state.create_frame_runtimes();
+  EXPECT_EQ(iframe_texts(state), "onethreetwo");
+}
+
+// An app's page frames a file of its folder: the runner reads it as it reads the app's pages and the frame shows it.
+TEST(RunnerIframeFetchTest, ALocalPagesSrcIsReadFromItsFolder) {
+  base::testing::TempDir dir;
+  (void)dir.write("frame.html", "<p>framed</p>");
+  const auto page = base::Url::from_file_path((dir.path() / "index.html").string());
+  ASSERT_TRUE(page);
+  auto runner = testing::runner_showing_at(page->href(), "<iframe src=frame.html style='width:100px;height:50px'></iframe>",
+                                           true, [](FakeRunner&) {});
+  ::testing::internal::CaptureStderr();
+  const bool shown = settle(*runner, [&] { return iframe_texts(*runner->state) == "framed"; });
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(shown) << log;
+  EXPECT_EQ(log.find("only http(s)"), std::string::npos) << log;
 }
 
 }  // namespace

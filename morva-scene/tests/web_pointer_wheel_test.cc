@@ -196,6 +196,42 @@ TEST_F(PointerTest, AWheelNotchScrollsTheElementUnderThePointerAndOneItCannotTak
   EXPECT_EQ(page_->scroll.target_y, 0);  // the viewport stayed
 }
 
+// What scrolls under a resting pointer is hovered without a move of the mouse: a container the wheel scrolled at
+// once, the page once its scroll reached the next frame.
+TEST_F(PointerTest, AfterAScrollTheHoverFollowsWhatIsUnderTheRestingPointer) {
+  const auto hovered = [&](const char* name) {
+    return std::ranges::find(page_->hover_set, testing::node_id(*page_, name)) != page_->hover_set.end();
+  };
+  load("<body style='margin:0'><div id=box style='width:200px;height:100px;overflow:auto'>"
+       "<div id=top style='height:100px'></div><div id=below style='height:100px'></div></div>"
+       "<div style='height:2000px'></div></body>");
+  input_->cursor_moved(frame(), 10, 10);
+  ASSERT_TRUE(hovered("top"));
+  EXPECT_EQ(input_->mouse_wheel(frame(), wheel_step_from_notches(0, -1)), WheelRoute::WebElement);
+  EXPECT_TRUE(hovered("below"));
+  EXPECT_FALSE(hovered("top"));
+  // The page hears of it on its next turn: the element left and the one entered, and no move of the pointer.
+  std::vector<std::string> queued;
+  for (const js::DomEventRecord& record : page_->input().events.records()) {
+    queued.push_back(record.event_type + "@" + record.target);
+  }
+  EXPECT_NE(std::ranges::find(queued, "mouseout@" + id("top")), queued.end()) << ::testing::PrintToString(queued);
+  EXPECT_NE(std::ranges::find(queued, "mouseover@" + id("below")), queued.end()) << ::testing::PrintToString(queued);
+  EXPECT_EQ(std::ranges::count_if(queued, [](const std::string& e) { return e.starts_with("mousemove"); }), 0);
+
+  load(kNested);
+  input_->cursor_moved(frame(), 10, 10);
+  ASSERT_TRUE(hovered("a"));
+  input_->retest_hover(frame());
+  EXPECT_TRUE(hovered("a")) << "nothing moved";
+  WebInputFrame scrolled = frame();
+  scrolled.scroll = {0, 100};
+  geometry_.set_viewport_scroll({0, 100});
+  input_->retest_hover(scrolled);
+  EXPECT_TRUE(hovered("c"));
+  EXPECT_FALSE(hovered("a"));
+}
+
 TEST_F(PointerTest, APreventedWheelScrollsNothingAndAWheelOffEveryScrollerMovesTheViewportsTarget) {
   load(kScrollers);
   input_->cursor_moved(frame(), 10, 10);
@@ -362,6 +398,41 @@ TEST_F(PointerTest, ACutTheClipboardCannotTakeLeavesTheTextInTheControl) {
   (void)input_->edit_command(frame(), EditCommandKind::Cut, true);
   EXPECT_EQ(runner_->board.text, "ab");
   EXPECT_EQ(page_->form_controls().borrow()->get(field)->value, "c");
+}
+
+// The desktop's undo and redo in a text field: Ctrl+Z takes back the last edit (a run of typing as one), Ctrl+Shift+Z
+// and Ctrl+Y put it back, each an "input" for the page; a new edit ends what could be redone.
+TEST_F(PointerTest, ControlZUndoesTheFieldsEditsAndControlShiftZOrControlYRedoesThem) {
+  const web::NodeId field = click_into_field();
+  const auto value = [&] { return page_->form_controls().borrow()->get(field)->value; };
+  page_->form_controls().borrow_mut()->set_selection(field, 3, 3, web::SelectionDirection::None);
+  const auto press = [&](const char* code, std::optional<std::string> text, js::Modifiers held = {}) {
+    input_->key_down(frame(), KeyInput{code, std::move(text), held});
+    input_->key_up(frame(), KeyInput{code, std::nullopt, held});
+  };
+  press("KeyD", "d");
+  press("KeyE", "e");
+  press("Backspace", std::nullopt);
+  ASSERT_EQ(value(), "abcd");
+  const js::Modifiers ctrl{.ctrl = true};
+  const js::Modifiers ctrl_shift{.shift = true, .ctrl = true};
+  const struct {
+    const char* code;
+    js::Modifiers held;
+    const char* value;
+  } steps[] = {
+      {"KeyZ", ctrl, "abcde"}, {"KeyZ", ctrl, "abc"}, {"KeyZ", ctrl, "abc"},  // nothing more to undo
+      {"KeyZ", ctrl_shift, "abcde"}, {"KeyY", ctrl, "abcd"}, {"KeyY", ctrl, "abcd"},
+  };
+  for (const auto& step : steps) {
+    press(step.code, std::nullopt, step.held);
+    EXPECT_EQ(value(), step.value) << step.code << (step.held.shift ? " with shift" : "");
+  }
+  EXPECT_EQ(std::ranges::count(runner_->side.types(), "input"), 3 + 4) << "three edits, then four steps";
+  press("KeyZ", std::nullopt, ctrl);
+  press("KeyX", "x");
+  press("KeyY", std::nullopt, ctrl);
+  EXPECT_EQ(value(), "abcdex") << "the new edit ended what could be redone";
 }
 
 // ---- Document text selection ----

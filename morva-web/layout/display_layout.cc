@@ -21,6 +21,7 @@ bool button_holds_block_content(const LayoutHost& host, NodeId id) {
       case Display::InlineFlex:
       case Display::Grid:
       case Display::InlineGrid:
+      case Display::InlineTable:
       case Display::None:
       case Display::Contents:
         continue;
@@ -44,7 +45,7 @@ DisplayLayoutSize dispatch_by_display(const LayoutHost& host, NodeId id, float x
   if (style.display == Display::Grid || style.display == Display::InlineGrid) {
     return {available_width, layout_grid_container(host, frame, measurer, maps, definite_height)};
   }
-  if (style.display == Display::Table) {
+  if (style.display == Display::Table || style.display == Display::InlineTable) {
     const TablePartContext context{host, measurer, maps, viewport_width, viewport_height};
     return layout_table(context, id, x, y, available_width, definite_height);
   }

@@ -37,6 +37,7 @@ bool is_definite_kind(const std::optional<css::LengthPercentageAuto>& value) {
 
 bool is_flex(css::Display display) { return display == css::Display::Flex || display == css::Display::InlineFlex; }
 bool is_grid(css::Display display) { return display == css::Display::Grid || display == css::Display::InlineGrid; }
+bool is_table(css::Display display) { return display == css::Display::Table || display == css::Display::InlineTable; }
 
 // A box's horizontal frame (borders and paddings) and its margins, auto margins counting 0.
 struct Frame {
@@ -215,7 +216,7 @@ class IntrinsicWidths {
                               [&](NodeId item) { return min_contribution(item, available); });
     }
     if (is_grid(style.display)) return grid_content_width(host_, id, GridContentWidth::MinContent, measurer_, memo_);
-    if (style.display == css::Display::Table) return table_content_widths(host_, id, measurer_, memo_).min;
+    if (is_table(style.display)) return table_content_widths(host_, id, measurer_, memo_).min;
     LayoutScratch<std::vector<FlowItem>> groups;
     collect_flow_items(host_, id, *groups);
     if (groups->empty()) return text_min_content_width(host_, id, available, measurer_);
@@ -239,7 +240,7 @@ class IntrinsicWidths {
       return flex_items_width(id, style, !column, [&](NodeId item) { return max_contribution(item, available); });
     }
     if (is_grid(style.display)) return grid_content_width(host_, id, GridContentWidth::MaxContent, measurer_, memo_);
-    if (style.display == css::Display::Table) return table_content_widths(host_, id, measurer_, memo_).max;
+    if (is_table(style.display)) return table_content_widths(host_, id, measurer_, memo_).max;
     LayoutScratch<std::vector<FlowItem>> groups;
     collect_flow_items(host_, id, *groups);
     return max_content_of(*groups, available);

@@ -115,7 +115,7 @@ float preferred_width(const LayoutHost& host, NodeId id, float cb_width, const T
     return grid_content_width(host, id, GridContentWidth::MaxContent, measurer, &maps);
   }
   // A table is as wide as its columns want to be.
-  if (style.display == css::Display::Table) return table_content_widths(host, id, measurer, &maps).max;
+  if (style.display == css::Display::Table || style.display == css::Display::InlineTable) return table_content_widths(host, id, measurer, &maps).max;
   if (style.display == css::Display::Flex || style.display == css::Display::InlineFlex) {
     const bool row = style.flex_direction == css::FlexDirection::Row ||
                      style.flex_direction == css::FlexDirection::RowReverse;

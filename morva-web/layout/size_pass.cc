@@ -54,7 +54,8 @@ class SizePass {
       if (style.position == css::PositionKind::Absolute || style.position == css::PositionKind::Fixed) {
         has_out_of_flow_boxes_ = true;
       }
-      if (style.display == css::Display::Table && style.border_collapse == css::BorderCollapse::Collapse) {
+      if ((style.display == css::Display::Table || style.display == css::Display::InlineTable) &&
+          style.border_collapse == css::BorderCollapse::Collapse) {
         collapsing_tables_.push_back(id);
       }
       for (NodeId child : host_.layout_children(id)) pending.push_back(child);

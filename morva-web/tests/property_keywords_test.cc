@@ -37,7 +37,7 @@ TEST(KeywordRowsTest, EdgeCases) {
       {parse_cursor, "zoom-in", Kw("zoom-in")},
       {parse_mask_repeat, "repeat no-repeat", std::nullopt},
       {parse_font_style, "oblique 10deg", std::nullopt},
-      {parse_display, "inline-table", std::nullopt},
+      {parse_display, "inline-table", Kw("inline-table")},
       {parse_display, "Block", std::nullopt},
       {parse_display, "block flow", std::nullopt},
       {parse_box_sizing, "border-box", Kw("border-box")},
@@ -59,7 +59,7 @@ TEST(KeywordRowsTest, KeptOnPurposeDisplayAndCursorLists) {
     if (row.parse == &parse_display) display_keywords = row.keywords.size();
   }
   EXPECT_EQ(cursor_keywords, 36u);
-  EXPECT_EQ(display_keywords, 21u);
+  EXPECT_EQ(display_keywords, 22u);
 }
 
 TEST(SpecialKeywordLonghandsTest, TouchActionRebuildsPanAndZoomInFixedOrder) {

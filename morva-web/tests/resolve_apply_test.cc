@@ -134,7 +134,7 @@ TEST(ApplyDeclaration, DisplayVisibilityAndOpacity) {
   const auto display = enum_of(&ComputedStyle::display);
   check(
       {
-          {"display", keyword("inline-table"), display, "inline"},  // unchanged from the default
+          {"display", keyword("inline-table"), display, "inline_table"},
           {"display", keyword("flow-root"), display, "flow_root"},
           {"display", keyword("-webkit-box"), display, "block"},
           {"display", keyword("table-header-group"), display, "table_header_group"},

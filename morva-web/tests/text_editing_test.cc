@@ -105,6 +105,29 @@ TEST(TextControlStore, InsertionsReplaceTheSelectionOfWritableTextControls) {
   }
 }
 
+// Undo steps: a run of typing at the caret is one, typing after the caret moved starts another, a paste is its
+// own; undoing brings back the value and the selection before the step, and a read-only control undoes nothing.
+TEST(TextControlStore, UndoStepsFollowTypingRunsAndPutBackTheSelection) {
+  FormControlStates states;
+  for (const char* typed : {"a", "b", "c"}) ASSERT_TRUE(states.insert_text(1, typed, "insertText"));
+  ASSERT_TRUE(states.insert_text(1, "XY", "insertFromPaste"));
+  FormControlState& state = states.get_mut(1);
+  state.selection_start = state.selection_end = 1;  // the caret moved: the next typing is a step of its own
+  ASSERT_TRUE(states.insert_text(1, "z", "insertText"));
+  ASSERT_EQ(state.value, "azbcXY");
+
+  EXPECT_EQ(states.undo(1), (TextEdit{"abcXY", {1, 1, kNone}, "historyUndo"}));
+  EXPECT_EQ(states.undo(1), (TextEdit{"abc", {3, 3, kNone}, "historyUndo"}));
+  EXPECT_EQ(states.undo(1), (TextEdit{"", {0, 0, kNone}, "historyUndo"}));
+  EXPECT_EQ(states.undo(1), std::nullopt);
+  EXPECT_EQ(states.redo(1), (TextEdit{"abc", {3, 3, kNone}, "historyRedo"}));
+
+  state.readonly = true;
+  EXPECT_EQ(states.undo(1), std::nullopt);
+  EXPECT_EQ(state.value, "abc");
+  EXPECT_EQ(states.undo(2), std::nullopt) << "a control never edited";
+}
+
 TEST(TextControlStore, CaretKeysStoreTheNewSelection) {
   FormControlStates states;
   FormControlState& state = states.get_mut(1);

@@ -68,6 +68,9 @@ base::Result<ScriptValue> set_value(const H& h, const NativeArgs& args) {
     const bool follows_end = before != nullptr && before->text_control &&
                              before->selection_start == before->selection_end &&
                              before->selection_end == before->value.size();
+    // A script's new value ends the user's edit history (the same value, as a framework writes back what was
+    // typed, keeps it).
+    if (before == nullptr || before->value != text) forms->forget_history(*node);
     web::FormControlState& state = forms->get_mut(*node);
     state.set_value(text);
     if (follows_end) {

@@ -33,6 +33,8 @@ enum class EditCommand : std::uint8_t {
   Space = 11,
   SelectAll = 12,
   None = 13,
+  Undo = 14,
+  Redo = 15,
 };
 
 // The default action queued behind one key press, applied after its keydown unless a listener prevented it.

@@ -71,6 +71,12 @@ EditCommand command_for(RunnerKey key, js::Modifiers modifiers) {
   switch (key) {
     case RunnerKey::KeyA:
       return meta || modifiers.ctrl ? EditCommand::SelectAll : EditCommand::None;
+    // The desktop's undo and redo: Ctrl+Z, and Ctrl+Shift+Z or Ctrl+Y.
+    case RunnerKey::KeyZ:
+      if (!meta && !modifiers.ctrl) return EditCommand::None;
+      return modifiers.shift ? EditCommand::Redo : EditCommand::Undo;
+    case RunnerKey::KeyY:
+      return meta || modifiers.ctrl ? EditCommand::Redo : EditCommand::None;
     case RunnerKey::ArrowUp:
       return meta ? EditCommand::DocumentStart : EditCommand::MoveUp;
     case RunnerKey::ArrowDown:
@@ -284,10 +290,12 @@ std::optional<web::TextEdit> delete_selection_or_character(web::FormControlState
       end = web::next_char_boundary(value, end);
     }
   }
+  const std::string_view input_type = backward ? "deleteContentBackward" : "deleteContentForward";
+  states.record_edit(id, input_type);
   state.selection_start = start;
   state.selection_end = end;
   const web::SelectionUpdate after = state.replace_selection("");
-  return web::TextEdit{state.value, after, backward ? "deleteContentBackward" : "deleteContentForward"};
+  return web::TextEdit{state.value, after, std::string(input_type)};
 }
 
 // Space on a checkbox or radio input: its activation, with its input and then its change records.
@@ -352,6 +360,10 @@ bool dispatch_form_key(PageInput& page, std::string_view target, EditCommand com
       edit = delete_selection_or_character(*states, *node, command == EditCommand::DeleteBackward);
     } else if (command == EditCommand::Enter) {
       edit = web::insert_line_break(*document, *states, *node);
+    } else if (command == EditCommand::Undo) {
+      edit = states->undo(*node);
+    } else if (command == EditCommand::Redo) {
+      edit = states->redo(*node);
     }
   }
   if (!edit && !selection_changed) return false;

@@ -126,6 +126,8 @@ struct FrameRuntime {
   std::unique_ptr<PageRuntimeDriver> runtime;
   // The frame document's URL (for a srcdoc frame, its base URL).
   std::string url;
+  // The iframe's srcdoc when the runtime was made (none: it had none); setting or removing it navigates the frame.
+  std::optional<std::string> srcdoc;
   // The security context decided for the frame: its origin key and what it may do.
   std::string origin_text;
   bool sandboxed = false;

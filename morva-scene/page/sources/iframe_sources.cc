@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "morva-base/url.h"
+#include "morva-scene/loader/subresources.h"
 #include "morva-web/dom/view_document.h"
 #include "morva-web/util/text.h"
 
@@ -13,6 +14,14 @@ namespace {
 constexpr std::string_view kOnlyHttp = "only http(s) iframe documents are fetched";
 
 bool is_http(const base::Url& url) { return url.scheme() == "http" || url.scheme() == "https"; }
+
+// An app's own page frames its own files as it loads its pages: file: and app-asset URLs are read from the app's
+// folder (the read keeps them inside it). A page from the network frames http(s) documents only.
+bool is_fetchable(const base::Url& url, const std::optional<base::Url>& page) {
+  if (is_http(url)) return true;
+  const bool local = url.scheme() == "file" || url.scheme() == "zuno-asset";
+  return local && page && is_local_page(*page);
+}
 
 bool is_iframe(const web::ViewNode& node) {
   return node.kind.is_element() && node.tag.kind() == web::TagKind::Iframe;
@@ -52,16 +61,19 @@ void add_once(std::vector<IframeFetchRequest>& requests, IframeFetchRequest requ
 IframeSrcResolution resolve_iframe_src(const std::optional<std::string>& page_url, std::string_view src) {
   const std::string_view trimmed = web::trim_white_space(src);
   if (trimmed.starts_with("about:")) return IframeSrcSkip{};
+  std::optional<base::Url> page;
+  if (page_url) {
+    if (base::Result<base::Url> parsed = base::Url::parse(*page_url)) page = std::move(*parsed);
+  }
   if (base::Result<base::Url> absolute = base::Url::parse(trimmed)) {
-    if (is_http(*absolute)) return IframeSrcUrl{absolute->href()};
+    if (is_fetchable(*absolute, page)) return IframeSrcUrl{absolute->href()};
     return IframeSrcError{std::string(kOnlyHttp)};
   }
   if (!page_url) return IframeSrcError{"relative src with no page URL to resolve against"};
-  const base::Result<base::Url> base = base::Url::parse(*page_url);
-  if (!base) return IframeSrcError{"page URL is not a valid base for relative src"};
-  const base::Result<base::Url> joined = base::Url::parse(trimmed, &*base);
+  if (!page) return IframeSrcError{"page URL is not a valid base for relative src"};
+  const base::Result<base::Url> joined = base::Url::parse(trimmed, &*page);
   if (!joined) return IframeSrcError{"src does not resolve to a valid URL"};
-  if (is_http(*joined)) return IframeSrcUrl{joined->href()};
+  if (is_fetchable(*joined, page)) return IframeSrcUrl{joined->href()};
   return IframeSrcError{std::string(kOnlyHttp)};
 }
 

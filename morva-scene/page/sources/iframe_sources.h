@@ -1,6 +1,7 @@
 // Which iframes of a page need their src fetched, and where to. An iframe with a srcdoc is never fetched; a src
-// resolves against the page's URL (a nested iframe's against its own frame's URL) to an http(s) URL, or is
-// skipped (about:) or refused with a reason. Iframes nested in fetched frames are found down to three levels.
+// resolves against the page's URL (a nested iframe's against its own frame's URL) to an http(s) URL (or, for a
+// local page, one of its own files), or is skipped (about:) or refused with a reason. Iframes nested in fetched
+// frames are found down to three levels.
 // The fetched document itself lives beside the iframe's attributes (`ViewNode::fetched_frame`).
 #pragma once
 
@@ -36,10 +37,11 @@ struct IframeSrcError {
 };
 using IframeSrcResolution = std::variant<IframeSrcSkip, IframeSrcUrl, IframeSrcError>;
 
-// The trimmed src: "about:..." is skipped; an absolute http(s) URL is fetched, another scheme refused ("only
-// http(s) iframe documents are fetched"); a relative one is joined to the page URL ("relative src with no page
-// URL to resolve against", "page URL is not a valid base for relative src", "src does not resolve to a valid
-// URL").
+// The trimmed src: "about:..." is skipped; an absolute http(s) URL is fetched, and so is a file: or app-asset URL
+// when the page itself is local (an app's page: the read keeps it inside the app's folder); another scheme is
+// refused ("only http(s) iframe documents are fetched"); a relative one is joined to the page URL ("relative src
+// with no page URL to resolve against", "page URL is not a valid base for relative src", "src does not resolve
+// to a valid URL").
 [[nodiscard]] IframeSrcResolution resolve_iframe_src(const std::optional<std::string>& page_url, std::string_view src);
 
 struct TopLevelIframeRequest {

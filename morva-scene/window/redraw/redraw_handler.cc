@@ -312,6 +312,8 @@ void RunnerState::handle_redraw() {
     if (!web_input_) web_input_ = std::make_unique<RunnerWebInput>(*this);
     web_input_->publish_pointer_geometry(*page_runtime);
   }
+  // A page that scrolled under a resting pointer hovers what is under it now.
+  if (page && web_input_) web_input_->input().retest_hover(web_input_->frame());
   // Accessibility follows the frame once its subsystem is part of the build.
   if (log) {
     const uint64_t post_us = whole_micros(Clock::now() - post_start);

@@ -351,6 +351,8 @@ class RunnerState final : public EventLoopHandler {
   void retire_frame(FrameRuntime& frame, std::string_view reason);
   // The iframe paints its runtime's document from now on, no longer the one built from its fetched record.
   void serve_frame_live(std::uint32_t frame_id);
+  // Retires the frames whose iframe's srcdoc is no longer the one their runtime was made from.
+  void retire_navigated_frames();
   // A retired frame's iframe, still in the page, shows what the page builds for it again: the document of its
   // srcdoc or of its current src as fetched, else an empty frame, until a new runtime serves it.
   void serve_frame_from_page(std::uint32_t frame_id);

@@ -97,9 +97,24 @@ void RunnerState::lend_frame_list() {
   }
 }
 
+void RunnerState::retire_navigated_frames() {
+  {
+    const auto document = page->document().borrow();
+    for (FrameRuntime& frame : frame_runtimes) {
+      if (frame.gone) continue;
+      const web::ViewNode* node = document->node(frame.frame_id);
+      // A frame whose iframe went is retired by the tick; one whose srcdoc was set, changed or removed navigated.
+      if (node == nullptr || node->tag.kind() != web::TagKind::Iframe) continue;
+      if (attribute(*node, "srcdoc") != frame.srcdoc) retire_frame(frame, "iframe navigated away");
+    }
+  }
+  serve_retired_frames_from_page();
+}
+
 void RunnerState::create_frame_runtimes() {
   if (!page || !page_runtime) return;
   lend_frame_list();
+  retire_navigated_frames();
   // The frames take their context from the page's own; a stand-in runtime has none, so it is read off the URL.
   js::PageSecurityOrigin page_security;
   if (const auto* web = dynamic_cast<const WebPageRuntime*>(page_runtime.get())) {
@@ -112,6 +127,7 @@ void RunnerState::create_frame_runtimes() {
     base::Rect box;
     FrameSource source;
     FrameSecurityInputs security;
+    std::optional<std::string> srcdoc;
   };
   std::vector<Candidate> candidates;
   {
@@ -131,7 +147,7 @@ void RunnerState::create_frame_runtimes() {
       security.sandbox = attribute(*node, "sandbox");
       security.allow = attribute(*node, "allow");
       security.src = attribute(*node, "src");
-      candidates.push_back({id, *box, std::move(*source), std::move(security)});
+      candidates.push_back({id, *box, std::move(*source), std::move(security), attribute(*node, "srcdoc")});
     }
   }
   if (candidates.empty()) return;
@@ -176,6 +192,7 @@ void RunnerState::create_frame_runtimes() {
     frame.runtime = std::move(*made);
     frame.runtime->set_page_visibility(visible);
     frame.url = request.source.url;
+    frame.srcdoc = std::move(candidate.srcdoc);
     frame.origin_text = request.security.origin_text;
     frame.sandboxed = request.security.sandboxed_origin;
     frame.scripts_allowed = request.security.scripts_allowed;

@@ -77,6 +77,7 @@ void FormControlStates::forget(std::span<const NodeId> ids) {
   for (NodeId id : ids) {
     states.erase(id);
     descriptors.erase(id);
+    histories.erase(id);
     if (editing == id) editing.reset();
   }
 }

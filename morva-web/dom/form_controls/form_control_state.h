@@ -101,6 +101,21 @@ struct FormControlState {
   friend bool operator==(const FormControlState&, const FormControlState&) = default;
 };
 
+// One step of a text control's edit history: its value and selection before a user's edit.
+struct EditSnapshot {
+  std::string value;
+  std::size_t selection_start = 0;
+  std::size_t selection_end = 0;
+};
+
+// A text control's user edits, for undo and redo.
+struct EditHistory {
+  std::vector<EditSnapshot> undo;
+  std::vector<EditSnapshot> redo;
+  // Where the last typed text left the caret: typing on from there adds to the same undo step.
+  std::optional<std::size_t> typing_at;
+};
+
 // Removes every carriage return and line feed from `text`.
 void strip_line_breaks(std::string& text);
 
@@ -115,6 +130,7 @@ class FormControlStates {
   std::optional<NodeId> editing;  // the text control being edited
   std::unordered_map<NodeId, FormControlState> states;
   std::unordered_map<NodeId, ElementDescriptor> descriptors;
+  std::unordered_map<NodeId, EditHistory> histories;
   // The controls whose popup (a select list, a date picker) opened, oldest first: the last one still open is
   // the topmost. Entries whose popup closed since are skipped and pruned when the next popup opens.
   std::vector<NodeId> popup_order;
@@ -144,6 +160,15 @@ class FormControlStates {
   // for a disabled, read-only or non-text control. A control without state is created as an empty, writable
   // text control first.
   std::optional<TextEdit> insert_text(NodeId id, std::string_view text, std::string_view input_type);
+  // Before a user's edit of `id` (of the given input type): its value and selection become an undo step, and
+  // nothing undone before can be redone. A run of typing at the caret makes one step, as desktop text fields do.
+  void record_edit(NodeId id, std::string_view input_type);
+  // Puts back the value and selection before the control's last edit ("historyUndo"), or the one undone last
+  // ("historyRedo"); nothing when there is none or the control is disabled or read-only.
+  std::optional<TextEdit> undo(NodeId id);
+  std::optional<TextEdit> redo(NodeId id);
+  // A value written other than by the user's edits ends the control's history: its steps no longer apply.
+  void forget_history(NodeId id) { histories.erase(id); }
   // Drops the states and descriptors of nodes that left the document, and the editing mark when it names one.
   void forget(std::span<const NodeId> ids);
 };

@@ -97,8 +97,54 @@ std::optional<TextEdit> FormControlStates::insert_text(NodeId id, std::string_vi
                                                        std::string_view input_type) {
   FormControlState& state = get_mut(id);
   if (!state.text_control || state.disabled || state.readonly) return std::nullopt;
+  record_edit(id, input_type);
   const SelectionUpdate selection = state.replace_selection(text);
+  if (input_type == "insertText") histories[id].typing_at = selection.focus;
   return TextEdit{state.value, selection, std::string(input_type)};
+}
+
+void FormControlStates::record_edit(NodeId id, std::string_view input_type) {
+  const FormControlState& state = get_mut(id);
+  EditHistory& history = histories[id];
+  const bool typing_on = input_type == "insertText" && history.typing_at && !history.undo.empty() &&
+                         state.selection_start == *history.typing_at && state.selection_end == *history.typing_at;
+  history.typing_at.reset();
+  history.redo.clear();
+  if (typing_on) return;
+  history.undo.push_back({state.value, state.selection_start, state.selection_end});
+}
+
+namespace {
+
+// Takes the control to the snapshot on top of the undo (or redo) steps; where it was goes onto the others.
+std::optional<TextEdit> step_history(FormControlState& state, EditHistory& history, bool undoing) {
+  std::vector<EditSnapshot>& from = undoing ? history.undo : history.redo;
+  std::vector<EditSnapshot>& to = undoing ? history.redo : history.undo;
+  if (from.empty() || !state.text_control || state.disabled || state.readonly) return std::nullopt;
+  to.push_back({state.value, state.selection_start, state.selection_end});
+  EditSnapshot back = std::move(from.back());
+  from.pop_back();
+  history.typing_at.reset();
+  state.set_value(back.value);
+  state.selection_start = std::min(back.selection_start, state.value.size());
+  state.selection_end = std::min(back.selection_end, state.value.size());
+  state.selection_direction = SelectionDirection::None;
+  return TextEdit{state.value, {state.selection_start, state.selection_end, SelectionDirection::None},
+                  undoing ? "historyUndo" : "historyRedo"};
+}
+
+}  // namespace
+
+std::optional<TextEdit> FormControlStates::undo(NodeId id) {
+  const auto history = histories.find(id);
+  if (history == histories.end()) return std::nullopt;
+  return step_history(get_mut(id), history->second, true);
+}
+
+std::optional<TextEdit> FormControlStates::redo(NodeId id) {
+  const auto history = histories.find(id);
+  if (history == histories.end()) return std::nullopt;
+  return step_history(get_mut(id), history->second, false);
 }
 
 std::optional<SelectionUpdate> handle_text_control_key(FormControlStates& states, NodeId id, CaretMotion motion,

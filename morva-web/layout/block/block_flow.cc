@@ -30,7 +30,8 @@ bool lays_out_by_own_display(Display display) {
     case Display::InlineFlex:
     case Display::Grid:
     case Display::InlineGrid:
-    case Display::Table: return true;
+    case Display::Table:
+    case Display::InlineTable: return true;
     default: return false;
   }
 }
@@ -100,7 +101,7 @@ InlineKind inline_kind(const LayoutHost& host, NodeId id, const css::ComputedSty
   if (kind.is(TagKind::Br)) return InlineKind::ForcedBreak;
   if (kind.replaced() || is_form_control(kind) || host.intrinsic_size(id) ||
       style.display == Display::InlineBlock || style.display == Display::InlineFlex ||
-      style.display == Display::InlineGrid) {
+      style.display == Display::InlineGrid || style.display == Display::InlineTable) {
     return InlineKind::Atomic;
   }
   return InlineKind::InlineBox;

@@ -67,7 +67,8 @@ CollapsibleMargins margins_through(const LayoutHost& host, NodeId id, float avai
     case css::Display::InlineFlex:
     case css::Display::Grid:
     case css::Display::InlineGrid:
-    case css::Display::Table: return result;  // their children do not take part
+    case css::Display::Table:
+    case css::Display::InlineTable: return result;  // their children do not take part
     default: break;
   }
 

@@ -177,7 +177,8 @@ class FlexLayoutPass {
 
   [[nodiscard]] static bool lays_out_as_block_flow(css::Display display) {
     return display != css::Display::Flex && display != css::Display::InlineFlex && display != css::Display::Grid &&
-           display != css::Display::InlineGrid && display != css::Display::Table;
+           display != css::Display::InlineGrid && display != css::Display::Table &&
+           display != css::Display::InlineTable;
   }
 
   // A content basis: the max-content width of what the item holds, whatever width the item has of its own

@@ -81,6 +81,43 @@ Baseline content_baseline(const css::ComputedStyle& style, float h, bool has_chi
   return {h, 0.0f, 0.0f};
 }
 
+bool is_row_group(css::Display display) {
+  return display == css::Display::TableRowGroup || display == css::Display::TableHeaderGroup ||
+         display == css::Display::TableFooterGroup;
+}
+
+// The first row of a table, looking into its row groups; none without one.
+std::optional<NodeId> first_table_row(const LayoutHost& host, NodeId id) {
+  for (const NodeId child : host.layout_children(id)) {
+    const css::Display display = host.computed_style(child).display;
+    if (display == css::Display::TableRow) return child;
+    if (is_row_group(display)) {
+      if (const std::optional<NodeId> row = first_table_row(host, child)) return row;
+    }
+  }
+  return std::nullopt;
+}
+
+// An inline table sits on the baseline of its first row (CSS 2, "Tables"): the first line of the row's cells,
+// lowest of them, from the box's border edge. None for a table without a laid-out cell in a first row.
+std::optional<float> first_row_baseline(const LayoutHost& host, NodeId id, const LayoutMaps& results,
+                                        const TextMeasurer& measurer) {
+  const std::optional<NodeId> row = first_table_row(host, id);
+  if (!row) return std::nullopt;
+  std::optional<float> baseline;
+  for (const NodeId cell : host.layout_children(*row)) {
+    const css::ComputedStyle& style = host.computed_style(cell);
+    if (style.display != css::Display::TableCell) continue;
+    const auto fragment = results.fragments.find(cell);
+    if (fragment == results.fragments.end()) continue;
+    const LineMetrics line = used_line_metrics(style, measurer);
+    // Whole pixels, as the line boxes inside the cell place their baselines.
+    const float at = std::floor(fragment->second.content_rect.y + line.ascent);
+    baseline = baseline ? std::fmax(*baseline, at) : at;
+  }
+  return baseline;
+}
+
 Baseline intrinsic_baseline(ElementKind kind, const css::ComputedStyle& style, float h, const TextMeasurer& measurer) {
   if (kind.replaced()) {
     switch (style.vertical_align.kind) {
@@ -108,8 +145,9 @@ Baseline intrinsic_baseline(ElementKind kind, const css::ComputedStyle& style, f
   return {m.ascent, m.descent, m.line_gap};
 }
 
-// A replaced element aligned with an edge rather than the baseline: the line's top or bottom edge (its line
-// builder places it), or the top or bottom of its parent's text, whose font metrics put its baseline.
+// A replaced element (or an inline table) aligned with an edge rather than the baseline: the line's top or bottom
+// edge (its line builder places it), or the top or bottom of its parent's text, whose font metrics put its
+// baseline.
 void align_replaced_to_edge(const LayoutHost& host, NodeId id, const css::ComputedStyle& style,
                             const TextMeasurer& measurer, AtomicInlineItem& item) {
   const auto parent_metrics = [&] {
@@ -220,9 +258,15 @@ std::optional<AtomicInlineItem> measure_atomic_inline(const LayoutHost& host, No
                           content_size(style.max_height, style, available_width, v_frame));
   const float border_width = width + h_frame;
   const float border_height = height + v_frame;
+  Baseline baseline = content_baseline(style, border_height, has_children, measurer);
+  if (style.display == css::Display::InlineTable && !vertical_align_shift(style, measurer)) {
+    if (const std::optional<float> row = first_row_baseline(host, id, *results, measurer)) {
+      baseline = {min_length(*row, border_height), max_length(border_height - *row, 0.0f), 0.0f};
+    }
+  }
   AtomicInlineItem item =
-      make_item(std::move(inline_ids), id, border_width, border_height, f.margin,
-                content_baseline(style, border_height, has_children, measurer));
+      make_item(std::move(inline_ids), id, border_width, border_height, f.margin, baseline);
+  if (style.display == css::Display::InlineTable) align_replaced_to_edge(host, id, style, measurer, item);
   item.results = std::move(results);
   return item;
 }

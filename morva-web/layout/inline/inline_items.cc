@@ -32,6 +32,7 @@ InlineKind child_kind(const LayoutHost& host, NodeId id, const css::ComputedStyl
   if (kind.replaced() || is_form_control(kind)) return InlineKind::Atomic;
   const css::Display display = style.display;
   if (!host.intrinsic_size(id) && display != css::Display::InlineBlock && display != css::Display::InlineFlex &&
+      display != css::Display::InlineTable &&
       display != css::Display::InlineGrid) {
     return host.node_text(id) ? InlineKind::Text : InlineKind::InlineBox;
   }

@@ -57,6 +57,7 @@ bool only_out_of_flow_insertions(const std::vector<StructuralChange>& changes, c
 
 bool is_layout_boundary(const css::ComputedStyle& style) {
   return is_flex_or_grid(style) || style.display == css::Display::Table ||
+         style.display == css::Display::InlineTable ||
          style.overflow.x != css::OverflowKind::Visible || style.overflow.y != css::OverflowKind::Visible ||
          is_out_of_flow(style);
 }

@@ -36,7 +36,8 @@ bool stacks_in_block_flow(css::Display display) {
   using css::Display;
   return display == Display::Block || display == Display::ListItem || display == Display::Flex ||
          display == Display::Grid || display == Display::Table || display == Display::Inline ||
-         display == Display::InlineBlock || display == Display::InlineFlex || display == Display::InlineGrid;
+         display == Display::InlineBlock || display == Display::InlineFlex || display == Display::InlineGrid ||
+         display == Display::InlineTable;
 }
 
 // Whether a child's height or its relative offsets resolve against its container's height.

@@ -27,7 +27,8 @@ bool is_block(const css::ComputedStyle& style) {
 bool is_inline_level(const css::ComputedStyle& style) {
   using css::Display;
   return style.display == Display::Inline || style.display == Display::InlineBlock ||
-         style.display == Display::InlineFlex || style.display == Display::InlineGrid;
+         style.display == Display::InlineFlex || style.display == Display::InlineGrid ||
+         style.display == Display::InlineTable;
 }
 
 // Auto, or a value that does not read the container's height.
@@ -199,7 +200,7 @@ bool lays_out_blocks(const css::ComputedStyle& style) {
 bool width_is_fixed(const css::ComputedStyle& style, const css::ComputedStyle* parent) {
   // A table is as wide as its columns need, whatever its width says.
   if (!is_length(style.width) || !from_container(style.min_width) || !from_container(style.max_width) ||
-      style.display == css::Display::Table) {
+      style.display == css::Display::Table || style.display == css::Display::InlineTable) {
     return false;
   }
   return parent == nullptr || !is_flex(*parent) || !flexes_with_content(style, style.min_width);

@@ -62,7 +62,7 @@ void apply_carry(DecorationCarry carry, css::TextProperties& text) {
 DecorationCarry carry_for_children(const css::ComputedStyle& style, DecorationCarry received) {
   if (style.text.decoration != css::TextDecorationLine::None) return pack_carry(style.text);
   if (style.display == css::Display::InlineBlock || style.display == css::Display::InlineFlex ||
-      style.display == css::Display::InlineGrid) {
+      style.display == css::Display::InlineGrid || style.display == css::Display::InlineTable) {
     return kNoDecorationCarry;
   }
   return received;

@@ -118,6 +118,9 @@ void blockify(css::ComputedStyle& style, const css::ComputedStyle* parent) {
     case Display::InlineGrid:
       style.display = Display::Grid;
       break;
+    case Display::InlineTable:
+      style.display = Display::Table;
+      break;
     case Display::TableRow:
     case Display::TableCell:
     case Display::TableHeaderGroup:

@@ -65,11 +65,11 @@ namespace morva::web {
   ROW(parse_text_wrap_mode, "wrap", "nowrap")                                                                    \
   ROW(parse_text_wrap_style, "auto", "balance", "stable", "pretty")                                              \
   ROW(parse_font_style, "normal", "italic", "oblique")                                                           \
-  /* The box keywords. `display` keeps "-webkit-box", which the cascade maps onto block; no "inline-table" and \
-     no two-word forms. */                                                                                       \
+  /* The box keywords. `display` keeps "-webkit-box", which the cascade maps onto block; no two-word forms. */    \
   ROW(parse_display, "block", "inline", "inline-block", "flex", "inline-flex", "grid", "inline-grid", "none",    \
-      "contents", "flow-root", "list-item", "table", "table-row", "table-cell", "table-column", "table-caption", \
-      "table-row-group", "table-header-group", "table-footer-group", "table-column-group", "-webkit-box")        \
+      "contents", "flow-root", "list-item", "table", "inline-table", "table-row", "table-cell", "table-column",  \
+      "table-caption", "table-row-group", "table-header-group", "table-footer-group", "table-column-group",      \
+      "-webkit-box")                                                                                            \
   ROW(parse_box_orient, "vertical", "horizontal", "inline-axis", "block-axis")                                   \
   ROW(parse_table_layout, "auto", "fixed")                                                                       \
   ROW(parse_box_sizing, "content-box", "border-box")
