@@ -78,8 +78,10 @@ struct MutationObserverState {
   // An open batch of tree changes (nested opens count) and each observer's record count when it opened.
   std::uint32_t batch_depth = 0;
   std::map<std::uint32_t, std::size_t> batch_marks;
-  // A delivery of the pending records is queued as a microtask of the page (cleared when it runs).
+  // A delivery of the pending records is queued as a microtask of the page (cleared when it runs), and how many
+  // of the realm's microtask queues had been dropped then: a queue dropped since took the delivery with it.
   bool delivery_queued = false;
+  std::uint64_t queued_after_drops = 0;
 };
 
 struct ResizeObservation {

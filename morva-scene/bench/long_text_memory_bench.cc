@@ -25,10 +25,10 @@ using morva::web::bench::reset_heap_peak;
 constexpr float kWidth = 800.0f;
 constexpr float kHeight = 600.0f;
 
-void BM_LongTextHeap(benchmark::State& state) {
+void long_page_heap(benchmark::State& state, std::string (*make_page)(std::size_t)) {
   const std::size_t bytes = static_cast<std::size_t>(state.range(0)) << 20;
   const std::shared_ptr<zog::draw::SystemTextProvider> provider = zog::draw::resolve_canvas_font_family().value();
-  const PageFiles files{"long-text.html", bench::long_text_page(bytes), {}};
+  const PageFiles files{"long-text.html", make_page(bytes), {}};
   const auto shaper = std::make_shared<GlyphRunShaper>();
   double peak = 0;
   double kept = 0;
@@ -50,6 +50,11 @@ void BM_LongTextHeap(benchmark::State& state) {
   state.counters["kept_bytes_per_text_byte"] = kept / static_cast<double>(bytes);
   state.counters["runs"] = static_cast<double>(runs);
 }
+void BM_LongTextHeap(benchmark::State& state) { long_page_heap(state, bench::long_text_page); }
 BENCHMARK(BM_LongTextHeap)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One unbroken word of 1, 5 and 50 MB: its time is that of the page's first frame short of the GPU's part.
+void BM_LongWordHeap(benchmark::State& state) { long_page_heap(state, bench::long_word_page); }
+BENCHMARK(BM_LongWordHeap)->Arg(1)->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "morva-scene/paint/page_render.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <system_error>
@@ -37,6 +38,10 @@ base::Result<PageFiles> read_page_files(const std::filesystem::path& page) {
   PageFiles files{std::filesystem::absolute(page), std::move(html), {}};
   const web::ViewDocument document = web::build_view_document(files.html, web::FetchedTexts{}).document;
   for (const auto& [id, node] : document.nodes) {
+    if (node.tag == web::TagKind::Script ||
+        std::ranges::any_of(node.attributes, [](const auto& entry) { return entry.first.starts_with("on"); })) {
+      files.scripted = true;
+    }
     if (!node.style || !node.style->href) continue;
     const std::string& href = *node.style->href;
     if (href.starts_with("//") || has_scheme(href)) continue;

@@ -26,6 +26,8 @@ struct PageFiles {
   std::filesystem::path page;
   std::string html;
   web::FetchedTexts sheets;
+  // Whether the page has anything a script runtime would run: a script element or an event handler attribute.
+  bool scripted = false;
 };
 [[nodiscard]] base::Result<PageFiles> read_page_files(const std::filesystem::path& page);
 

@@ -3,6 +3,7 @@
 // call or layout flush when nothing is observed.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <limits>
 #include <memory>
 #include <span>
@@ -71,6 +72,28 @@ TEST(MutationObserverDeliveryTest, AnAttributeWriteReachesTheObserversCallback) 
             "0");
   (void)page.runtime->tick();
   EXPECT_EQ(page.js("seen.join()"), "attributes:title");
+}
+
+// An observer callback that changes what it observes and then never returns is cut by the watchdog, which drops
+// the delivery its change queued with the rest of the microtask queue: a later change must still reach its
+// observer at the next checkpoint, not wait for the page's next turn.
+TEST(MutationObserverDeliveryTest, AfterARunawayObserverIsCutTheNextChangeIsDeliveredAtTheNextCheckpoint) {
+  LivePageRuntime page("<p id=a>x</p><p id=b>y</p>", "https://app.test/page.html", [](PageRuntimeInputs& inputs) {
+    inputs.engine_options.script_budget = std::chrono::milliseconds(300);
+  });
+  // The observer of b comes first, so its records are delivered before the runaway's.
+  ASSERT_EQ(page.js("globalThis.seen = ''; globalThis.n = 0;"
+                    "const a = document.getElementById('a'), b = document.getElementById('b');"
+                    "new MutationObserver(rs => { seen = rs[0].attributeName; }).observe(b, {attributes: true});"
+                    "new MutationObserver(() => { a.setAttribute('data-n', String(++n)); for (;;) {} })"
+                    ".observe(a, {attributes: true});"
+                    "a.setAttribute('data-n', '0'); n"),
+            "0");
+  js::perform_microtask_checkpoint(page.runtime->engine.realm());
+  ASSERT_EQ(page.js("n"), "1") << "the runaway callback ran once and was cut";
+  ASSERT_EQ(page.js("b.setAttribute('title', 't'); seen"), "");
+  js::perform_microtask_checkpoint(page.runtime->engine.realm());
+  EXPECT_EQ(page.js("seen"), "title");
 }
 
 TEST(ResizeObserverDeliveryTest, TheContentBoxIsReportedOncePerChange) {

@@ -258,6 +258,38 @@ TEST(MeasureTextTest, SpacingAndRounding) {
   EXPECT_EQ(measure_text(provider, "abc", style), 10.015625f);
 }
 
+// A long ASCII word (a base64 text, a minified file) is measured from its characters' advances and their pairs',
+// asked once per font, not shaped: the width of 20 MB stays exact where a float running total would have
+// stalled, and the spacings count per character and per space.
+TEST(MeasureTextTest, ALongAsciiTextIsTheSumOfItsCharactersAdvances) {
+  FakeProvider provider(7.25f);
+  TextRunStyle style;
+  style.size = 16.0f;
+  const std::string word(std::size_t{20} << 20, 'x');
+  EXPECT_EQ(measure_text(provider, word, style), 7.25f * static_cast<float>(word.size()));
+  EXPECT_LE(provider.runs_measured, 95 + 95 * 95) << "a question per printable character and pair, none per piece";
+  style.letter_spacing = 1.0f;
+  style.word_spacing = 3.0f;
+  const std::string spaced = std::string(20'000, 'a') + " " + std::string(20'000, 'b');
+  EXPECT_EQ(measure_text(provider, spaced, style), c64(7.25f * 40'001.0f + 40'000.0f + 3.0f));
+  // At twice the scale the device advances halve back to the same CSS width.
+  style = TextRunStyle{};
+  style.scale = 2.0f;
+  EXPECT_EQ(measure_text(provider, word, style), 7.25f * static_cast<float>(word.size()));
+}
+
+TEST_F(TextMetricsTest, ALongAsciiWordMeasuresAsItsShapedPiecesDo) {
+  const ProviderTextMeasurer measurer(*provider_, 1.0f);
+  const css::ComputedStyle style = text_style();
+  std::string piece;
+  for (int i = 0; i < 100; ++i) piece += "Base64+/Text0123456789";
+  std::string word;
+  for (int i = 0; i < 20; ++i) word += piece;  // 44,000 bytes
+  const float shaped = 20.0f * measurer.measure_text_for_layout(piece, style);
+  // Kerned pairs ("Te") count as shaping counts them; only the pieces' seams may differ.
+  EXPECT_NEAR(measurer.measure_text_for_layout(word, style), shaped, 20.0f);
+}
+
 // A provider made at the address of a destroyed one, or fonts registered since, never reuse cached widths.
 TEST(MeasureTextTest, CachesDoNotOutliveTheirProviderOrFonts) {
   alignas(FakeProvider) unsigned char storage[sizeof(FakeProvider)];

@@ -281,8 +281,75 @@ constexpr std::size_t kMeasurePieceBytes = 16 * 1024;
 
 float uncached_piece_width(const zog::draw::TextProvider& provider, std::string_view text, const TextRunStyle& run);
 
+// Each printable ASCII character's advance alone, and what shaping a pair of them adds to or takes from their two
+// advances (kerning), in device pixels, for one font.
+constexpr std::size_t kPrintableAscii = 0x7F - 0x20;
+struct AsciiAdvances {
+  std::array<float, kPrintableAscii> advance{};
+  std::array<std::array<float, kPrintableAscii>, kPrintableAscii> pair{};
+};
+
+// A table is about 36 KB; long texts come in few fonts.
+constexpr std::size_t kAsciiAdvanceCacheLimit = 16;
+
+LockedCache<FontMetricsKey, std::shared_ptr<const AsciiAdvances>, FontMetricsKeyHash>& ascii_advance_cache() {
+  static auto* cache = new LockedCache<FontMetricsKey, std::shared_ptr<const AsciiAdvances>, FontMetricsKeyHash>();
+  return *cache;
+}
+
+bool is_printable_ascii(std::string_view text) {
+  return std::ranges::all_of(text, [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+std::shared_ptr<const AsciiAdvances> measure_ascii_advances(const zog::draw::TextProvider& provider,
+                                                            const TextRunStyle& run) {
+  auto table = std::make_shared<AsciiAdvances>();
+  const auto device_advance = [&](std::string text) {
+    const float advance = provider.measure_run(run_request(std::move(text), run, run.size * run.scale));
+    return std::isfinite(advance) ? advance : 0.0f;
+  };
+  for (std::size_t a = 0; a < kPrintableAscii; ++a) table->advance[a] = device_advance(std::string(1, char(0x20 + a)));
+  for (std::size_t a = 0; a < kPrintableAscii; ++a) {
+    for (std::size_t b = 0; b < kPrintableAscii; ++b) {
+      const float both = device_advance(std::string{char(0x20 + a), char(0x20 + b)});
+      table->pair[a][b] = both - table->advance[a] - table->advance[b];
+    }
+  }
+  return table;
+}
+
+// The width of a long printable ASCII text from its characters' advances and the kerning of each neighbouring
+// pair: shaping it piece by piece costs about a microsecond a character (a 50 MB word would take most of a
+// minute), while the tables cost two reads a character once they are made (about 9,000 short runs, once per
+// font). Only what reaches past a pair (a ligature of three letters) is left out. Every printable ASCII character
+// is one grapheme cluster, and only the space takes word spacing.
+float ascii_advance_width(const zog::draw::TextProvider& provider, std::string_view text, const TextRunStyle& run) {
+  const FontMetricsKey font = font_metrics_key(provider, run);
+  std::shared_ptr<const AsciiAdvances> table = ascii_advance_cache().find(font).value_or(nullptr);
+  if (table == nullptr) {
+    table = measure_ascii_advances(provider, run);
+    ascii_advance_cache().insert(font, table, kAsciiAdvanceCacheLimit);
+  }
+  // Summed in doubles: a float rounds small advances away once the total reaches millions of pixels.
+  double device = 0.0;
+  std::size_t spaces = 0;
+  std::size_t previous = kPrintableAscii;
+  for (const char c : text) {
+    const auto index = static_cast<std::size_t>(c - 0x20);
+    device += table->advance[index];
+    if (previous < kPrintableAscii) device += table->pair[previous][index];
+    previous = index;
+    spaces += c == ' ' ? 1 : 0;
+  }
+  double width = std::max(device, 0.0) / run.scale;
+  width += static_cast<double>(run.letter_spacing) * static_cast<double>(text.size() - 1);
+  width += static_cast<double>(run.word_spacing) * static_cast<double>(spaces);
+  return c64(static_cast<float>(width));
+}
+
 float uncached_width(const zog::draw::TextProvider& provider, std::string_view text, const TextRunStyle& run) {
   if (text.size() <= kMeasurePieceBytes) return uncached_piece_width(provider, text, run);
+  if (is_printable_ascii(text)) return ascii_advance_width(provider, text, run);
   float width = 0.0f;
   std::size_t pieces = 0;
   for (std::size_t at = 0; at < text.size(); ++pieces) {

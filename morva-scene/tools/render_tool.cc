@@ -222,7 +222,7 @@ int run_render_tool(int argc, char** argv, const Canvas3dServiceFactory& make_ca
     return failed(*refused);
   }
   const double setup_ms = ms_since(setup_start);
-  if (!no_scripts) {
+  if (!no_scripts && files->scripted) {
     // The picture is of the page its scripts built, as the window shows it once they ran.
     auto markup = scripted_markup(page, width, height, **provider, scale);
     if (!markup) return failed("cannot run the scripts of " + page + ": " + markup.error().one_line());

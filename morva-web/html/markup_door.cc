@@ -52,7 +52,8 @@ struct OpenElement {
 
 class NestingBound {
  public:
-  NestingBound(std::string_view html, std::size_t max_depth) : html_(html), max_depth_(max_depth) {}
+  NestingBound(std::string_view html, std::size_t max_depth, std::vector<std::string>* long_texts)
+      : html_(html), max_depth_(max_depth), long_texts_(long_texts) {}
 
   // The rewritten markup, or none when nothing needed to change.
   std::optional<std::string> run() {
@@ -60,6 +61,7 @@ class NestingBound {
     const std::size_t n = html_.size();
     while (i < n) {
       const std::size_t lt = html_.find('<', i);
+      if (long_texts_ != nullptr && foreign_depth_ == 0) hand_over_long_texts(i, lt == std::string_view::npos ? n : lt);
       if (lt == std::string_view::npos || lt + 1 >= n) break;
       const char next = html_[lt + 1];
       if (html_.compare(lt, 4, "<!--") == 0) {
@@ -280,6 +282,66 @@ class NestingBound {
     emit_before(to, comment);
   }
 
+  // The stretches of page text between `from` and `to` that are long and plain (see `kLongTextBytes`) go to the
+  // tree builder as markers.
+  void hand_over_long_texts(std::size_t from, std::size_t to) {
+    if (to - from < kLongTextBytes) return;
+    std::size_t start = from;
+    for (std::size_t at = from; at <= to; ++at) {
+      const bool ends = at == to || ends_plain_text(at);
+      if (!ends) continue;
+      if (at - start >= kLongTextBytes) {
+        std::string marker(kLongTextOpen);
+        marker += std::to_string(long_texts_->size());
+        marker += kLongTextClose;
+        long_texts_->emplace_back(html_.substr(start, at - start));
+        skip(start, at);
+        emit_before(at, marker);
+      }
+      start = at + 1;
+      if (at < to && html_[at] == '&') {
+        at = std::min(reference_end(at), to) - 1;
+        start = at + 1;
+      }
+    }
+  }
+
+  // Where the characters a character reference at `at` may take end: the tree builder reads them as the
+  // reference, so they stay in the markup. A named reference is at most 32 characters and a ';', a numeric one
+  // all its digits and a ';'.
+  std::size_t reference_end(std::size_t at) const {
+    const std::size_t n = html_.size();
+    std::size_t end = at + 1;
+    const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto is_hex = [&](char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+    if (end < n && html_[end] == '#') {
+      ++end;
+      const bool hex = end < n && (html_[end] == 'x' || html_[end] == 'X');
+      if (hex) ++end;
+      while (end < n && (hex ? is_hex(html_[end]) : is_digit(html_[end]))) ++end;
+    } else {
+      constexpr std::size_t kLongestName = 40;
+      while (end < n && end - at <= kLongestName && (is_ascii_alpha(html_[end]) || is_digit(html_[end]))) ++end;
+    }
+    if (end < n && html_[end] == ';') ++end;
+    return end;
+  }
+
+  // Whether the character at `at` may not be part of a plain stretch: it is white space, '&', '<' or NUL, or one
+  // of a "--" or "]]" (which stay in the markup, so that a comment or a CDATA section that ends there still ends).
+  bool ends_plain_text(std::size_t at) const {
+    // The bytes that may end a stretch, looked up rather than compared: the scan reads every byte of the text.
+    static constexpr std::array<bool, 256> kMayEnd = [] {
+      std::array<bool, 256> table{};
+      for (const char c : std::string_view(" \t\n\f\r&<-]\0", 10)) table[static_cast<unsigned char>(c)] = true;
+      return table;
+    }();
+    const char c = html_[at];
+    if (!kMayEnd[static_cast<unsigned char>(c)]) return false;
+    if (c != '-' && c != ']') return true;
+    return (at > 0 && html_[at - 1] == c) || (at + 1 < html_.size() && html_[at + 1] == c);
+  }
+
   void emit_before(std::size_t at, const std::string& text) {
     out_.append(html_.substr(emitted_until_, at - emitted_until_));
     out_.append(text);
@@ -295,6 +357,7 @@ class NestingBound {
 
   std::string_view html_;
   std::size_t max_depth_;
+  std::vector<std::string>* long_texts_;
   std::vector<OpenElement> stack_;
   std::vector<std::size_t> open_;  // indices into stack_ of the elements still open, innermost last
   int foreign_depth_ = 0;
@@ -327,15 +390,18 @@ std::optional<std::string> decode_raw_text(std::string_view comment_data) {
   return text;
 }
 
-std::optional<std::string> markup_for_tree_builder(std::string_view html, std::size_t max_open_elements) {
+std::optional<std::string> markup_for_tree_builder(std::string_view html, std::size_t max_open_elements,
+                                                   std::vector<std::string>* long_texts) {
   std::optional<std::string> decoded;
   if (!base::is_valid_utf8(html)) {
     decoded = base::utf8_with_replacement(html);
     html = *decoded;
   }
+  // A page of its own markers could not tell them from the door's.
+  if (long_texts != nullptr && html.find(kLongTextOpen) != std::string_view::npos) long_texts = nullptr;
   // html and body are always open above the page's own elements.
   const std::size_t page_depth = max_open_elements > 2 ? max_open_elements - 2 : 1;
-  if (std::optional<std::string> bounded = NestingBound(html, page_depth).run()) return bounded;
+  if (std::optional<std::string> bounded = NestingBound(html, page_depth, long_texts).run()) return bounded;
   return decoded;
 }
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace morva::web {
 
@@ -28,9 +29,22 @@ inline constexpr std::string_view kRawTextMarker = "morva-raw-text:";
 // The raw text a comment's data stands for, or none when the data does not start with `kRawTextMarker`.
 [[nodiscard]] std::optional<std::string> decode_raw_text(std::string_view comment_data);
 
+// The tree builder takes text one character at a time, about 60 ns each: one unbroken word of 50 MB (a base64
+// text, a minified data file) would cost seconds in it alone. When asked, the door hands each stretch of at least
+// `kLongTextBytes` of page text that is plain in every state the tree builder's tokenizer may be in (no white
+// space, no '&', '<', NUL or CR, no "--" or "]]"), outside SVG and MathML, over as a short marker instead: the
+// marker is plain text as well, so the tree builder does with it what it would have done with the stretch, and the
+// parsed tree puts the stretch back where the marker landed. A marker is U+E000, the stretch's index in decimal,
+// then U+E001; a page that holds U+E000 anywhere is passed whole.
+inline constexpr std::size_t kLongTextBytes = 4096;
+inline constexpr std::string_view kLongTextOpen = "\xEE\x80\x80";
+inline constexpr std::string_view kLongTextClose = "\xEE\x80\x81";
+
 // The markup the tree builder should parse instead of `html`, or none when `html` meets both rules as it is.
-// `max_open_elements` is the limit (tests use small ones).
+// `max_open_elements` is the limit (tests use small ones). With `long_texts`, long stretches of text are handed
+// over as markers and appended there, in the order of their indices.
 [[nodiscard]] std::optional<std::string> markup_for_tree_builder(std::string_view html,
-                                                                 std::size_t max_open_elements = kMaxOpenElements);
+                                                                 std::size_t max_open_elements = kMaxOpenElements,
+                                                                 std::vector<std::string>* long_texts = nullptr);
 
 }  // namespace morva::web

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <deque>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -222,6 +224,60 @@ void restore_raw_text(GumboNode* root) {
   }
 }
 
+std::optional<std::size_t> parse_index(std::string_view digits) {
+  std::size_t value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error != std::errc() || end != digits.data() + digits.size() || digits.empty()) return std::nullopt;
+  return value;
+}
+
+// Puts the door's long texts back where their markers landed (see `kLongTextBytes`). A text node that is one
+// marker points at its stretch as it is; one that holds markers among other text gets a text of its own, kept
+// beside the stretches.
+void restore_long_texts(GumboNode* root, std::deque<std::string>& texts) {
+  const std::size_t stretches = texts.size();
+  std::vector<GumboNode*> work{root};
+  while (!work.empty()) {
+    GumboNode* node = work.back();
+    work.pop_back();
+    if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_CDATA) {
+      const std::string_view text = node->v.text.text;
+      if (text.find(kLongTextOpen) == std::string_view::npos) continue;
+      std::string restored;
+      std::optional<std::size_t> only;
+      std::size_t markers = 0;
+      for (std::size_t at = 0; at < text.size();) {
+        const std::size_t open = text.find(kLongTextOpen, at);
+        const std::size_t close = open == std::string_view::npos ? open : text.find(kLongTextClose, open);
+        if (close == std::string_view::npos) {
+          restored.append(text.substr(at));
+          break;
+        }
+        restored.append(text.substr(at, open - at));
+        const std::string_view digits = text.substr(open + kLongTextOpen.size(), close - open - kLongTextOpen.size());
+        const std::optional<std::size_t> index = parse_index(digits);
+        if (index && *index < stretches) {
+          restored.append(texts[*index]);
+          only = open == 0 && close + kLongTextClose.size() == text.size() ? index : std::nullopt;
+          ++markers;
+        } else {
+          restored.append(text.substr(open, close + kLongTextClose.size() - open));
+        }
+        at = close + kLongTextClose.size();
+      }
+      if (markers == 1 && only) {
+        node->v.text.text = texts[*only].c_str();
+      } else {
+        node->v.text.text = texts.emplace_back(std::move(restored)).c_str();
+      }
+      continue;
+    }
+    if (const GumboVector* children = children_of(node)) {
+      for (unsigned i = 0; i < children->length; ++i) work.push_back(static_cast<GumboNode*>(children->data[i]));
+    }
+  }
+}
+
 }  // namespace
 
 // Memory for one parse tree. The tree builder makes many small pieces (nodes, attribute records, token texts,
@@ -391,13 +447,17 @@ ParsedHtml ParsedHtml::parse(std::string_view html) {
   options.deallocator = &ParseArena::release;
   options.userdata = arena.get();
   std::unique_ptr<const std::string> source;
-  if (std::optional<std::string> prepared = markup_for_tree_builder(html)) {
+  std::vector<std::string> stretches;
+  if (std::optional<std::string> prepared = markup_for_tree_builder(html, kMaxOpenElements, &stretches)) {
     source = std::make_unique<const std::string>(std::move(*prepared));
     html = *source;
   }
   GumboOutput* output = gumbo_parse_with_options(&options, html.data(), html.size());
   if (source && source->find(kRawTextMarker) != std::string::npos) restore_raw_text(output->document);
-  return ParsedHtml(output, std::move(arena), std::move(source));
+  std::deque<std::string> long_texts(std::make_move_iterator(stretches.begin()),
+                                     std::make_move_iterator(stretches.end()));
+  if (!long_texts.empty()) restore_long_texts(output->document, long_texts);
+  return ParsedHtml(output, std::move(arena), std::move(source), std::move(long_texts));
 }
 
 ParsedHtml ParsedHtml::parse(std::shared_ptr<const std::string> html) {
@@ -408,8 +468,8 @@ ParsedHtml ParsedHtml::parse(std::shared_ptr<const std::string> html) {
 }
 
 ParsedHtml::ParsedHtml(GumboInternalOutput* output, std::unique_ptr<ParseArena> arena,
-                       std::unique_ptr<const std::string> source)
-    : output_(output), arena_(std::move(arena)), source_(std::move(source)) {}
+                       std::unique_ptr<const std::string> source, std::deque<std::string> long_texts)
+    : output_(output), arena_(std::move(arena)), source_(std::move(source)), long_texts_(std::move(long_texts)) {}
 
 // Everything the tree builder made lives in the arena, which goes with the tree: no walk frees it piece by piece.
 ParsedHtml::ParsedHtml(ParsedHtml&& other) noexcept = default;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -105,13 +106,17 @@ class ParsedHtml {
   [[nodiscard]] std::optional<ParsedDoctype> doctype() const;
 
  private:
-  ParsedHtml(GumboInternalOutput* output, std::unique_ptr<ParseArena> arena, std::unique_ptr<const std::string> source);
+  ParsedHtml(GumboInternalOutput* output, std::unique_ptr<ParseArena> arena, std::unique_ptr<const std::string> source,
+             std::deque<std::string> long_texts);
   GumboInternalOutput* output_;
   // Every piece of the tree, which is freed with it.
   std::unique_ptr<ParseArena> arena_;
   // The markup the tree was built from when it is not the caller's (decoded or bounded): the tree's texts
   // point into it, so it lives as long as the tree and never moves.
   std::unique_ptr<const std::string> source_;
+  // The long texts the door handed over as markers, and the texts that hold them: the tree's text nodes point
+  // into them (a deque never moves what it holds).
+  std::deque<std::string> long_texts_;
   // The caller's markup when it was handed over shared.
   std::shared_ptr<const std::string> held_;
 };

@@ -167,3 +167,71 @@ TEST(MarkupDoor, TheTreeNeverNestsBeyondTheBoundAndKeepsEveryElement) {
 }
 
 }  // namespace
+
+namespace {
+
+using morva::web::ParsedHtml;
+
+// A long word in every kind of place a page may put it: the tree built with the word handed over as a marker is
+// the tree built from the same page with a short word, the long word in the short one's place. The short word is
+// below the door's length, so its page reaches the tree builder as written.
+TEST(MarkupDoor, ALongWordHandedOverBuildsTheTreeItsMarkupDoes) {
+  const std::string word = repeat("aZ09+/", 1000);  // 6,000 bytes
+  const std::string mark = "WORD";
+  const std::vector<std::string> pages = {
+      "<!doctype html><p>WORD</p>",
+      "WORD",                                        // before html: the text opens the body
+      "<html><head><title>t</title>WORD<meta charset=utf-8>",  // in the head: closes it
+      "<table><tr><td>a</td></tr>WORD</table>",       // fostered out in front of the table
+      "<table>WORD<tr><td>a</td></tr></table> x",
+      "<pre>\nWORD\n</pre>",                         // the line feed after <pre> still goes
+      "<p>one two WORD three</p>",                   // white space around stays as it was
+      "<p>&amp;WORD&lt;--WORD--]]x</p>",           // references and "--" around the word
+      "<p>&ampWORD &notWORD &#x41WORD &#65WORD &WORD</p>",  // references the word's first letters may extend
+      "<select><option>WORD</select>",
+      "<frameset>WORD</frameset>",                   // text in a frameset is dropped
+      "<p>a<b>bold WORD<i>both</b>italic WORD</i></p>",  // the adoption agency moves it
+      "<p>< WORD</p>",                               // a lone '<' is text
+      "<textarea>WORD</textarea><title>WORD</title>",
+      "<script>var s = 'WORD';</script><style>p::after{content:'WORD'}</style>",
+      "<!-- WORD --><p title=WORD data-x='WORD'>x</p>",
+      "<svg><text>WORD</text><![CDATA[WORD]]></svg><math><mi>WORD</mi></math>",
+      "<noscript>WORD<b>b</b></noscript>",
+  };
+  for (const std::string& page : pages) {
+    std::string long_page = page;
+    for (std::size_t at = long_page.find(mark); at != std::string::npos; at = long_page.find(mark, at)) {
+      long_page.replace(at, mark.size(), word);
+      at += word.size();
+    }
+    std::string expected = ParsedHtml::parse(page).document().serialize_html();
+    for (std::size_t at = expected.find(mark); at != std::string::npos; at = expected.find(mark, at)) {
+      expected.replace(at, mark.size(), word);
+      at += word.size();
+    }
+    EXPECT_EQ(ParsedHtml::parse(long_page).document().serialize_html(), expected) << page;
+  }
+}
+
+TEST(MarkupDoor, OnlyLongPlainStretchesOfPageTextAreHandedOver) {
+  const std::string word = repeat("x", 5000);
+  std::vector<std::string> texts;
+  const std::optional<std::string> markup =
+      markup_for_tree_builder("<p>" + word + "&amp;" + word + "--" + word + "</p><svg>" + word + "</svg>",
+                              morva::web::kMaxOpenElements, &texts);
+  ASSERT_TRUE(markup);
+  // The reference and both dashes stay in the markup; the word inside SVG stays whole.
+  EXPECT_EQ(*markup, "<p>\xEE\x80\x80" "0\xEE\x80\x81&amp;\xEE\x80\x80" "1\xEE\x80\x81--\xEE\x80\x80" "2\xEE\x80\x81</p><svg>" +
+                         word + "</svg>");
+  EXPECT_EQ(texts, (std::vector<std::string>{word, word, word}));
+  // Short texts and texts in raw text elements pass as they are, and so does a page that holds a marker itself.
+  texts.clear();
+  EXPECT_EQ(markup_for_tree_builder("<p>" + repeat("x", 4095) + "</p><script>" + word + "</script>",
+                                    morva::web::kMaxOpenElements, &texts),
+            std::nullopt);
+  EXPECT_EQ(markup_for_tree_builder("<p>\xEE\x80\x80" + word + "</p>", morva::web::kMaxOpenElements, &texts),
+            std::nullopt);
+  EXPECT_TRUE(texts.empty());
+}
+
+}  // namespace

@@ -684,5 +684,45 @@ TEST_F(DevPageWindowTest, SuperCCopiesANodePickedOnTheWebPage) {
   close();
 }
 
+// A press listener that never returns holds the window's one thread: a close asked for meanwhile still ends the
+// process at once, long before the script's 10 s budget would have cut the listener.
+TEST(WindowTest, ACloseDuringAPressListenerThatNeverReturnsEndsTheShellAtOnce) {
+  ASSERT_FALSE(run("command -v xdotool").empty()) << "xdotool is not installed";
+  morva::base::testing::XvfbDisplay x;
+  ASSERT_TRUE(x.ok()) << x.error();
+  TempDir dir;
+  const fs::path app = testing::write_app(
+      dir, "app",
+      "<style>html { background: #336699; }</style>"
+      "<script>document.addEventListener('mousedown', function () { console.log('looping'); for (;;) {} });</script>");
+  auto env = testing::clean_launch_env();
+  env["MORVA_WINDOW_WIDTH"] = "320";
+  env["MORVA_WINDOW_HEIGHT"] = "240";
+  ChildProcess shell(kShell, {app.string()}, env);
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  const Window window = wait_for_app_window(display, shell);
+  ASSERT_NE(window, 0u) << shell.err_so_far();
+  const auto shown = screenshot_once_shown(window, 300, 200, {0x33, 0x66, 0x99});
+  ASSERT_TRUE(shown && shown->pixel(300, 200) == (std::array<uint8_t, 3>{0x33, 0x66, 0x99})) << shell.err_so_far();
+
+  run("xdotool windowfocus --sync " + std::to_string(window));
+  run("xdotool mousemove --window " + std::to_string(window) + " 20 34 click 1");
+  const auto looping_deadline = std::chrono::steady_clock::now() + 15s;
+  while (shell.err_so_far().find("looping") == std::string::npos && std::chrono::steady_clock::now() < looping_deadline) {
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_NE(shell.err_so_far().find("looping"), std::string::npos) << "the click reached the listener\n" << shell.err_so_far();
+  std::this_thread::sleep_for(300ms);
+  const auto asked = std::chrono::steady_clock::now();
+  send_delete_window(display, window);
+  while (shell.running() && std::chrono::steady_clock::now() - asked < 30s) std::this_thread::sleep_for(20ms);
+  const auto took = std::chrono::steady_clock::now() - asked;
+  const testing::ChildResult result = shell.wait();
+  XCloseDisplay(display);
+  EXPECT_LT(took, 5s) << "the close waited for the listener's budget\n" << result.err;
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+}
+
 }  // namespace
 }  // namespace zuno::shell

@@ -23,14 +23,18 @@ v8::Local<v8::Value> property(v8::Isolate* isolate, v8::Local<v8::Context> conte
 }  // namespace
 
 void queue_mutation_delivery(const RealmHandle& realm, MutationObserverState& state) {
-  if (state.delivery_queued) return;
+  EngineRealm* engine = realm.get();
+  if (engine == nullptr) return;
+  // A delivery queued before a cut checkpoint (an observer that kept mutating what it observes, stopped by the
+  // watchdog) went with the queue: without queueing it anew no observer of the page would hear of a change again.
+  const std::uint64_t drops = engine->state().dropped_microtask_queues;
+  if (state.delivery_queued && state.queued_after_drops == drops) return;
+  state.delivery_queued = false;
   // Records to deliver, or transient registrations that the delivery ends.
   const bool pending =
       std::any_of(state.pending.begin(), state.pending.end(), [](const auto& entry) { return !entry.second.empty(); }) ||
       std::any_of(state.registrations.begin(), state.registrations.end(), [](const auto& r) { return r.transient; });
   if (!pending) return;
-  EngineRealm* engine = realm.get();
-  if (engine == nullptr) return;
   v8::Isolate* isolate = engine->state().isolate;
   // Entering nests inside the native that changed the tree; outside a script the isolate has no context entered.
   v8::Isolate::Scope isolate_scope(isolate);
@@ -44,6 +48,7 @@ void queue_mutation_delivery(const RealmHandle& realm, MutationObserverState& st
   if (!deliver->IsFunction()) return;
   isolate->EnqueueMicrotask(deliver.As<v8::Function>());
   state.delivery_queued = true;
+  state.queued_after_drops = drops;
 }
 
 }  // namespace morva::js

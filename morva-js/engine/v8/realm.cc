@@ -422,6 +422,7 @@ void perform_microtask_checkpoint(EngineRealm& realm) {
   ScriptEntry entry(s);
   if (entry.refused()) return;
   s.isolate->PerformMicrotaskCheckpoint();
+  if (s.isolate->IsExecutionTerminating()) ++s.dropped_microtask_queues;
   // HTML's checkpoint ends by clearing the kept objects: under the explicit microtask policy V8 leaves that to the
   // host, and without it every object a WeakRef was made for or dereferenced would stay alive for good.
   s.isolate->ClearKeptObjects();

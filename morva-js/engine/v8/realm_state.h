@@ -51,6 +51,9 @@ struct EngineRealm::State {
   ScriptBudget* budget = nullptr;
   bool heap_exhausted = false;
   std::unique_ptr<Watchdog> watchdog;
+  // How many microtask checkpoints were cut short: V8 empties its queue when a checkpoint is terminated, so what a
+  // host queued there before (a mutation delivery) never runs and must be queued anew.
+  std::uint64_t dropped_microtask_queues = 0;
 
   // Modules.
   base::SharedCell<PageModuleConfig> module_config{PageModuleConfig{}};
