@@ -308,6 +308,26 @@ TEST(CanvasEffects, GaussianBlurKeepsMass) {
   }
 }
 
+TEST(CanvasEffects, ShadowEdgesFollowTheGaussian) {
+  // A shadow's blur is a Gaussian of σ = shadowBlur / 2 at every σ: across a straight edge its alpha follows the
+  // normal distribution's tail, Φ(−d / σ) at distance d, where box passes would drift by a level or more.
+  for (const double sigma : {3.0, 6.0, 10.0}) {
+    const std::uint32_t side = 160, edge = 80;
+    FloatLayer layer{std::vector<double>(std::size_t{side} * side * 4, 0.0), side, side};
+    for (std::uint32_t y = 0; y < side; ++y) {
+      for (std::uint32_t x = 0; x < edge; ++x) layer.data[(std::size_t{y} * side + x) * 4 + 3] = 1;
+    }
+    const FloatLayer shadow = make_shadow(layer, sigma, 0, 0, {0, 0, 0, 1});
+    double worst = 0;
+    for (std::uint32_t x = edge - 30; x < edge + 30; ++x) {
+      const double d = x + 0.5 - edge;
+      const double expected = 0.5 * std::erfc(d / (sigma * std::numbers::sqrt2));
+      worst = std::max(worst, std::abs(shadow.data[(std::size_t{side / 2} * side + x) * 4 + 3] - expected));
+    }
+    EXPECT_LT(worst, 0.5 / 255) << sigma;
+  }
+}
+
 }  // namespace
 }  // namespace zog::draw::canvas2d
 

@@ -55,17 +55,24 @@ TEST_F(CanvasTextDejaVu, MetricsOfH) {
   EXPECT_DOUBLE_EQ(m.actual_descent, 0);
   EXPECT_DOUBLE_EQ(m.font_ascent, 93);
   EXPECT_DOUBLE_EQ(m.font_descent, 24);
-  EXPECT_DOUBLE_EQ(m.em_ascent, 79.734375);
-  EXPECT_DOUBLE_EQ(m.em_descent, 20.265625);
+  // The em box is the typographic extent (1556 over 492 units) stretched to the em, its top on a whole pixel.
+  EXPECT_DOUBLE_EQ(m.em_ascent, 76);
+  EXPECT_DOUBLE_EQ(m.em_descent, 24);
   EXPECT_DOUBLE_EQ(m.ideographic_baseline, -24);
   EXPECT_DOUBLE_EQ(m.alphabetic_baseline, 0);
 
   TextStyle top = style();
   top.baseline = "top";
   const CanvasText moved = text("H", top);
-  EXPECT_DOUBLE_EQ(moved.metrics.alphabetic_baseline, -79.734375);
+  EXPECT_DOUBLE_EQ(moved.metrics.alphabetic_baseline, -76);
   EXPECT_DOUBLE_EQ(moved.metrics.em_ascent, 0);
-  EXPECT_DOUBLE_EQ(moved.metrics.actual_ascent, 72.900390625 - 79.734375);
+  EXPECT_DOUBLE_EQ(moved.metrics.actual_ascent, 72.900390625 - 76);
+  TextStyle middle = style();
+  middle.baseline = "middle";
+  EXPECT_DOUBLE_EQ(text("H", middle).metrics.alphabetic_baseline, -26);
+  TextStyle bottom = style();
+  bottom.baseline = "bottom";
+  EXPECT_DOUBLE_EQ(text("H", bottom).metrics.alphabetic_baseline, 24);
 
   // Size 0 keeps the font metrics and draws nothing.
   const CanvasText empty = text("H", style({"sans-serif"}, 0));

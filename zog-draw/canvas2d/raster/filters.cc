@@ -89,9 +89,9 @@ double luminance(const std::array<double, 3>& c) { return 0.2126 * c[0] + 0.7152
 
 }  // namespace
 
-void gaussian_blur(FloatLayer& layer, double sigma) {
+void gaussian_blur(FloatLayer& layer, double sigma, double exact_up_to) {
   if (!(sigma > 0) || layer.data.empty()) return;
-  if (sigma <= 4) {
+  if (sigma <= exact_up_to) {
     const int radius = static_cast<int>(std::ceil(3 * sigma));
     std::vector<double> weights;
     for (int i = -radius; i <= radius; ++i) append_gaussian_weight(weights, i, sigma);
@@ -119,7 +119,7 @@ void gaussian_blur(FloatLayer& layer, double sigma) {
 FloatLayer make_shadow(const FloatLayer& layer, double sigma, double dx, double dy, const Colour& colour) {
   FloatLayer alpha{std::vector<double>(layer.data.size(), 0.0), layer.width, layer.height};
   for (std::size_t i = 3; i < layer.data.size(); i += 4) alpha.data[i] = layer.data[i];
-  gaussian_blur(alpha, sigma);
+  gaussian_blur(alpha, sigma, kExactShadowSigma);
   FloatLayer out{std::vector<double>(layer.data.size(), 0.0), layer.width, layer.height};
   const auto w = static_cast<std::int64_t>(layer.width), h = static_cast<std::int64_t>(layer.height);
   auto sample = [&](std::int64_t x, std::int64_t y) {

@@ -17,8 +17,14 @@ struct FloatLayer {
   std::uint32_t height = 0;
 };
 
-// Blurs all four channels in place: an exact Gaussian up to σ = 4, three box blurs per axis above it.
-void gaussian_blur(FloatLayer& layer, double sigma);
+// Blurs all four channels in place: an exact Gaussian up to σ = `exact_up_to`, three box blurs per axis above it
+// (a filter's blur may be so approximated; the box passes cost the same at any σ).
+void gaussian_blur(FloatLayer& layer, double sigma, double exact_up_to = 4);
+
+// A shadow's blur is a true Gaussian of σ = shadowBlur / 2: the box passes' flat-topped kernel leaves the edge of
+// a blurred shadow visibly harder. Past this σ the kernel's width would dominate the draw, and the box passes
+// differ from it by less than a level.
+inline constexpr double kExactShadowSigma = 64;
 
 // A new layer: the layer's alpha blurred by σ, moved by (dx, dy) and tinted with `colour` (straight RGBA).
 [[nodiscard]] FloatLayer make_shadow(const FloatLayer& layer, double sigma, double dx, double dy,

@@ -175,4 +175,56 @@ Colour PaintSampler::at(double x, double y) const {
   return kTransparent;
 }
 
+bool PaintSampler::start_columns(double first_x, std::uint32_t count) {
+  if (paint_.kind != PaintKind::Image || image_ == nullptr) return false;
+  const Matrix& m = paint_.matrix;
+  const double det = m[0] * m[3] - m[1] * m[2];
+  if (m[1] != 0 || m[2] != 0 || det == 0 || !std::isfinite(det)) return false;
+  columns_.resize(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    // As `map_back` and `sample_image` work it out, with the skew terms that are zero left out.
+    const double u = m[3] * (first_x + i - m[4]) / det;
+    columns_[i] = axis((u - paint_.dest[0]) * paint_.source[2] / paint_.dest[2] + paint_.source[0], image_->width);
+  }
+  return true;
+}
+
+void PaintSampler::start_row(double y) {
+  const Matrix& m = paint_.matrix;
+  const double v = m[0] * (y - m[5]) / (m[0] * m[3]);
+  row_ = axis((v - paint_.dest[1]) * paint_.source[3] / paint_.dest[3] + paint_.source[1], image_->height);
+}
+
+PaintSampler::Axis PaintSampler::axis(double s, std::uint32_t size) const {
+  Axis a;
+  if (paint_.smooth) {
+    const double c = std::clamp(s - 0.5, -2.0, static_cast<double>(size) + 1);
+    const double f = std::floor(c);
+    a.weight = c - f;
+    const auto whole = static_cast<std::int64_t>(f);
+    a.near = static_cast<std::uint32_t>(clamp_coordinate(static_cast<double>(whole), size));
+    a.far = static_cast<std::uint32_t>(clamp_coordinate(static_cast<double>(whole + 1), size));
+    return a;
+  }
+  const double f = std::floor(s);
+  a.valid = std::isfinite(f);
+  if (a.valid) a.near = a.far = static_cast<std::uint32_t>(clamp_coordinate(f, size));
+  return a;
+}
+
+Colour PaintSampler::column(std::uint32_t index) const {
+  const Axis& col = columns_[index];
+  if (!col.valid || !row_.valid) return kTransparent;
+  const CanvasImage& image = *image_;
+  if (!paint_.smooth) return unpremultiply(texel(image, col.near, row_.near));
+  const double tx = col.weight, ty = row_.weight;
+  const Colour c00 = texel(image, col.near, row_.near), c10 = texel(image, col.far, row_.near);
+  const Colour c01 = texel(image, col.near, row_.far), c11 = texel(image, col.far, row_.far);
+  Colour out{};
+  for (std::size_t i = 0; i < 4; ++i) {
+    out[i] = (c00[i] * (1 - tx) + c10[i] * tx) * (1 - ty) + (c01[i] * (1 - tx) + c11[i] * tx) * ty;
+  }
+  return unpremultiply(out);
+}
+
 }  // namespace zog::draw::canvas2d

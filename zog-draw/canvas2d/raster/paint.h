@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "zog-draw/canvas2d/records.h"
 #include "zog-draw/geometry/canvas_bitmap.h"
@@ -32,9 +33,27 @@ class PaintSampler {
   PaintSampler(const Paint& paint, const CanvasImages& images);
   [[nodiscard]] Colour at(double x, double y) const;
 
+  // An image paint that only scales and moves is sampled along rows: each column's texels and weight are worked
+  // out once for the draw and each row's once for the row, so a pixel costs its texel reads alone. Samples as `at`
+  // does. `start_columns` says whether the paint can be sampled so, for `count` columns from device x `first_x`
+  // (a pixel's centre); then `start_row` takes a row's centre y and `column` the column's index.
+  [[nodiscard]] bool start_columns(double first_x, std::uint32_t count);
+  void start_row(double y);
+  [[nodiscard]] Colour column(std::uint32_t index) const;
+
  private:
+  struct Axis {
+    std::uint32_t near = 0;  // the texel, or the lower of the two filtered
+    std::uint32_t far = 0;   // the upper of the two filtered
+    double weight = 0;       // the upper texel's share
+    bool valid = true;       // false where an unfiltered sample falls on no texel
+  };
+  [[nodiscard]] Axis axis(double s, std::uint32_t size) const;
+
   const Paint& paint_;
   const CanvasImage* image_ = nullptr;  // an image or pattern paint's usable image
+  std::vector<Axis> columns_;
+  Axis row_;
   bool wrap_x_ = false;
   bool wrap_y_ = false;
 };

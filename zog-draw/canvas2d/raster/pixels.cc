@@ -202,6 +202,14 @@ void raster_canvas_draw_part(CanvasBitmap& bitmap, const Draw& draw, const Canva
   // A partly covered pixel, or any pixel of a paint that changes along the row: the formula in full.
   auto blend = [&](std::uint8_t* p, std::uint8_t m, const Colour& c) {
     const double s = kByteUnit[m] * c[3] * draw.alpha;
+    if (s == 1) {
+      // What `over` gives at full source alpha, without reading the old bytes.
+      p[0] = to_byte(c[0]);
+      p[1] = to_byte(c[1]);
+      p[2] = to_byte(c[2]);
+      p[3] = 255;
+      return;
+    }
     p[0] = over(p[0], c[0], s);
     p[1] = over(p[1], c[1], s);
     p[2] = over(p[2], c[2], s);
@@ -268,10 +276,18 @@ void raster_canvas_draw_part(CanvasBitmap& bitmap, const Draw& draw, const Canva
     return;
   }
 
-  const PaintSampler sampler(paint, images);
+  PaintSampler sampler(paint, images);
+  const bool by_columns = !constant_rows && sampler.start_columns((box.left + ox) + 0.5, box.right - box.left);
   for (std::uint32_t y = box.top; y < box.bottom; ++y) {
     const std::uint8_t* cov = mask->row(y - my) - mx;
     std::uint8_t* px = bitmap.pixels.data() + y * stride;
+    if (by_columns) {
+      sampler.start_row((y + oy) + 0.5);
+      for (std::uint32_t x = box.left; x < box.right; ++x) {
+        if (cov[x] != 0) blend(px + std::size_t{x} * 4, cov[x], sampler.column(x - box.left));
+      }
+      continue;
+    }
     Colour row_colour{};
     bool row_direct = false;
     std::uint32_t word = 0;

@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "morva-base/segment.h"
 #include "morva-base/text.h"
@@ -233,12 +235,33 @@ struct VerticalMetrics {
   double em_descent = 0;
 };
 
+// The OS/2 table's typographic ascender and descender (design units, both as distances from the baseline), or
+// none when the face has no such table or they span nothing.
+std::optional<std::pair<double, double>> typographic_extent(const FontFace& face) {
+  constexpr unsigned kAscenderAt = 68;  // sTypoAscender, then sTypoDescender, big-endian 16-bit
+  hb_blob_t* blob = hb_face_reference_table(hb_font_get_face(face.hb_font()), HB_TAG('O', 'S', '/', '2'));
+  unsigned length = 0;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(hb_blob_get_data(blob, &length));
+  std::optional<std::pair<double, double>> extent;
+  if (bytes != nullptr && length >= kAscenderAt + 4) {
+    auto signed16 = [&](unsigned at) { return static_cast<std::int16_t>((bytes[at] << 8) | bytes[at + 1]); };
+    const double ascender = std::abs(static_cast<double>(signed16(kAscenderAt)));
+    const double descender = std::abs(static_cast<double>(signed16(kAscenderAt + 2)));
+    if (ascender + descender > 0) extent = std::pair{ascender, descender};
+  }
+  hb_blob_destroy(blob);
+  return extent;
+}
+
 VerticalMetrics vertical_metrics(const FontFace& face, double size) {
   const double scale = face.units_per_em() == 0 ? 1.0 : size / face.units_per_em();
   VerticalMetrics m;
   m.a = std::abs(face.ascent() * scale);
   m.d = std::abs(face.descent() * scale);
-  m.em_ascent = m.a + m.d == 0 ? 0 : std::round(m.a / (m.a + m.d) * size * 64) / 64;
+  // The em box is the font's typographic extent stretched to the em, its top on a whole pixel so that "top",
+  // "middle" and "bottom" text sits on the pixel grid as "alphabetic" text does.
+  const auto [up, down] = typographic_extent(face).value_or(std::pair{m.a, m.d});
+  m.em_ascent = up + down == 0 ? 0 : std::round(up / (up + down) * size);
   m.em_descent = size - m.em_ascent;
   return m;
 }
