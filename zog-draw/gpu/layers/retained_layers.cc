@@ -101,15 +101,9 @@ std::optional<ScissorRect> layer_damage(const LayerCacheKey& before, const Layer
     }
     if (open_clips != 0) return std::nullopt;
   }
-  const auto clamp_to = [](float v, std::uint32_t limit) {
-    return static_cast<std::uint32_t>(std::clamp(v, 0.0f, static_cast<float>(limit)));
-  };
-  const std::uint32_t x0 = clamp_to(std::floor(left), now.width);
-  const std::uint32_t y0 = clamp_to(std::floor(top), now.height);
-  const std::uint32_t x1 = clamp_to(std::ceil(right), now.width);
-  const std::uint32_t y1 = clamp_to(std::ceil(bottom), now.height);
-  if (!(right > left) || x1 <= x0 || y1 <= y0) return ScissorRect{0, 0, 0, 0};
-  return ScissorRect{x0, y0, x1 - x0, y1 - y0};
+  if (!(right > left) || !(bottom > top)) return ScissorRect{0, 0, 0, 0};
+  return scissor_from_rect(left, top, right - left, bottom - top, now.width, now.height)
+      .value_or(ScissorRect{0, 0, 0, 0});
 }
 
 bool LayerCacheKey::equals(const LayerCacheKey& other) const {
