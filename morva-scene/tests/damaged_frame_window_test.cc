@@ -1,7 +1,8 @@
 // A frame drawn from what changed since the last one equals the frame drawn whole, byte for byte, in a real window
 // (Xvfb, SwiftShader): after each of a sequence of script changes, scrolls and a hover, the window's frame is
 // captured, everything kept from earlier frames is dropped, the same frame is drawn again whole and captured, and
-// the two must match. The frame records show that the damaged frames drew only part of the window.
+// the two must match. The frame records show that the damaged frames drew only part of the window, and changed
+// tiles only part of themselves.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -216,7 +217,9 @@ TEST_F(DamagedFrameWindowTest, EqualsTheWholeFrameOverScriptChangesScrollingAndA
   ASSERT_GE(frames.size(), 2 * steps.size());
   std::size_t partial = 0;
   std::size_t nothing = 0;
+  std::size_t layers_in_part = 0;
   for (const nlohmann::json& frame : frames) {
+    layers_in_part += frame.value("layers_in_part", std::uint64_t{0});
     const auto pixels = frame.value("damaged_px", std::uint64_t{0});
     if (!frame.value("drawn_whole", true)) {
       ++partial;
@@ -226,6 +229,8 @@ TEST_F(DamagedFrameWindowTest, EqualsTheWholeFrameOverScriptChangesScrollingAndA
   }
   EXPECT_GE(partial, 4u) << "few frames were drawn from their damage";
   EXPECT_GE(nothing, 1u) << "an unchanged frame drew again";
+  // The page's tiles whose commands changed were drawn again around the change over their kept textures.
+  EXPECT_GE(layers_in_part, 1u) << "every changed tile was drawn whole";
 }
 
 }  // namespace

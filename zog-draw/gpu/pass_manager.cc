@@ -551,6 +551,12 @@ std::unique_ptr<PassManager> PassManager::build(WGPUDevice device, WGPUTextureFo
                                                                nullptr, offscreen_format, &kReplace, &depth});
     manager->damage_clear_colour_ = create_buffer(device, "damage-clear-colour", 16,
                                                   WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst);
+    // Layers drawn again in part draw straight into their own texture, of the surface format.
+    manager->direct_damage_clear_pipeline_ = create_pipeline(
+        device, {"direct-damage-clear-pipeline", module.get(), layout.get(), nullptr, surface_format, &kReplace,
+                 &depth});
+    manager->direct_damage_clear_colour_ = create_buffer(device, "direct-damage-clear-colour", 16,
+                                                         WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst);
   }
   manager->overlay_ = build_solid_program(device, surface_format, flags.surface, "overlay-solid", &kPremultipliedOver,
                                         nullptr, WGPUColorWriteMask_All);
@@ -1561,6 +1567,17 @@ void PassManager::draw_backdrop(WGPURenderPassEncoder pass, WGPUQueue queue, con
   reset_scissor(pass, group.clip, target);
 }
 
+void PassManager::clear_damage(WGPURenderPassEncoder pass, WGPUQueue queue, WGPURenderPipeline pipeline,
+                               WGPUBuffer colour_buffer, const WGPUColor& clear) {
+  const std::array<float, 4> colour{static_cast<float>(clear.r), static_cast<float>(clear.g),
+                                    static_cast<float>(clear.b), static_cast<float>(clear.a)};
+  wgpuQueueWriteBuffer(queue, colour_buffer, 0, colour.data(), sizeof colour);
+  const GpuBindGroup group = uniform_group(device_, "damage-clear-bg", damage_clear_layout_.get(), colour_buffer);
+  wgpuRenderPassEncoderSetPipeline(pass, pipeline);
+  wgpuRenderPassEncoderSetBindGroup(pass, 0, group.get(), 0, nullptr);
+  wgpuRenderPassEncoderDraw(pass, 3, 1, 0, 0);
+}
+
 void PassManager::render_unified(WGPUCommandEncoder encoder, ResourcePool& pool, const FrameTarget& target,
                                  const UploadedGeometry& geometry, const FrameOptions& options, WGPUQueue queue,
                                  std::span<const GpuTextRun> text, std::span<const TexturedDraw> textured,
@@ -1606,11 +1623,18 @@ void PassManager::render_unified(WGPUCommandEncoder encoder, ResourcePool& pool,
     for (PooledTarget& page : prepared.pages) pool.release_target(std::move(page));
   };
   if (options.direct) {
+    // A damaged target keeps its colour outside the damage and has the damage cleared; depth is cleared whole.
+    const bool damaged = target.damage.has_value() && !options.load && direct_damage_clear_pipeline_;
     color.view = target.view;
-    color.loadOp = options.load ? WGPULoadOp_Load : WGPULoadOp_Clear;
+    color.loadOp = options.load || damaged ? WGPULoadOp_Load : WGPULoadOp_Clear;
     depth.depthLoadOp = options.load ? WGPULoadOp_Load : WGPULoadOp_Clear;
     pass_descriptor.label = wgpu_string("unified-render-pass");
     const GpuRenderPass pass(wgpuCommandEncoderBeginRenderPass(encoder, &pass_descriptor));
+    scissor_to_damage(pass.get(), target);
+    if (damaged) {
+      clear_damage(pass.get(), queue, direct_damage_clear_pipeline_.get(), direct_damage_clear_colour_.get(),
+                   options.clear);
+    }
     draw_opaque(pass.get(), geometry, false, target);
     if (shadows) draw_shadows(pass.get(), false, shadows.get());
     draw_entries(pass.get(), entries, geometry, prepared, textured, prepared_textured, false, target);
@@ -1650,14 +1674,7 @@ void PassManager::render_unified(WGPUCommandEncoder encoder, ResourcePool& pool,
     GpuRenderPass pass(wgpuCommandEncoderBeginRenderPass(encoder, &pass_descriptor));
     scissor_to_damage(pass.get(), drawn);
     if (clear && drawn.damage) {
-      const std::array<float, 4> colour{static_cast<float>(options.clear.r), static_cast<float>(options.clear.g),
-                                        static_cast<float>(options.clear.b), static_cast<float>(options.clear.a)};
-      wgpuQueueWriteBuffer(queue, damage_clear_colour_.get(), 0, colour.data(), sizeof colour);
-      const GpuBindGroup group =
-          uniform_group(device_, "damage-clear-bg", damage_clear_layout_.get(), damage_clear_colour_.get());
-      wgpuRenderPassEncoderSetPipeline(pass.get(), damage_clear_pipeline_.get());
-      wgpuRenderPassEncoderSetBindGroup(pass.get(), 0, group.get(), 0, nullptr);
-      wgpuRenderPassEncoderDraw(pass.get(), 3, 1, 0, 0);
+      clear_damage(pass.get(), queue, damage_clear_pipeline_.get(), damage_clear_colour_.get(), options.clear);
     }
     return pass;
   };

@@ -318,6 +318,9 @@ class PassManager {
   [[nodiscard]] std::array<float, 2> logical_scale_pair() const { return logical_scale_; }
 
  private:
+  // Sets the pass's scissored part of its target to `clear`, replacing what it held.
+  void clear_damage(WGPURenderPassEncoder pass, WGPUQueue queue, WGPURenderPipeline pipeline, WGPUBuffer colour_buffer,
+                    const WGPUColor& clear);
   // The manager itself, its pipelines compiled one after another (or only started, under a warm-up).
   [[nodiscard]] static std::unique_ptr<PassManager> build(WGPUDevice device, WGPUTextureFormat surface_format,
                                                           WGPUTextureFormat offscreen_format, bool high_dynamic_range,
@@ -484,6 +487,8 @@ class PassManager {
   GpuRenderPipeline damage_clear_pipeline_;
   GpuBindGroupLayout damage_clear_layout_;
   GpuBuffer damage_clear_colour_;
+  GpuRenderPipeline direct_damage_clear_pipeline_;
+  GpuBuffer direct_damage_clear_colour_;
   std::unordered_map<std::uint64_t, GpuTextureView> registered_images_;
   std::unordered_map<std::uint64_t, GpuTexture> image_textures_;
   std::unordered_map<std::uint64_t, std::weak_ptr<const void>> derived_images_;

@@ -510,6 +510,29 @@ std::optional<PaintRect> device_reach(const DrawCmd& cmd, float scale) {
   return PaintRect{reach->x - 2, reach->y - 2, reach->width + 4, reach->height + 4};
 }
 
+// Where `quad` shows the part `damage` of its `width` x `height` texture, in device pixels grown by two for
+// filtering; none when the quad's texture coordinates cannot place it.
+std::optional<PaintRect> quad_part(const TextureQuad& quad, const ScissorRect& damage, std::uint32_t width,
+                                   std::uint32_t height) {
+  const auto [u0, v0, u1, v1] = quad.tex_coords;
+  if (!(u1 > u0) || !(v1 > v0) || width == 0 || height == 0) return std::nullopt;
+  const auto place = [](float texel, std::uint32_t size, float t0, float t1, float at, float extent) {
+    return at + (texel / static_cast<float>(size) - t0) / (t1 - t0) * extent;
+  };
+  const float x0 = place(static_cast<float>(damage.x), width, u0, u1, quad.dest.x, quad.dest.width);
+  const float x1 = place(static_cast<float>(damage.x + damage.width), width, u0, u1, quad.dest.x, quad.dest.width);
+  const float y0 = place(static_cast<float>(damage.y), height, v0, v1, quad.dest.y, quad.dest.height);
+  const float y1 = place(static_cast<float>(damage.y + damage.height), height, v0, v1, quad.dest.y,
+                         quad.dest.height);
+  if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1)) return std::nullopt;
+  const float left = std::max(x0 - 2, quad.dest.x);
+  const float top = std::max(y0 - 2, quad.dest.y);
+  const float right = std::min(x1 + 2, quad.dest.x + quad.dest.width);
+  const float bottom = std::min(y1 + 2, quad.dest.y + quad.dest.height);
+  if (!(right > left) || !(bottom > top)) return PaintRect{quad.dest.x, quad.dest.y, 0, 0};
+  return PaintRect{left, top, right - left, bottom - top};
+}
+
 }  // namespace
 
 ScissorRect Renderer::frame_damage(const FrameInputs& inputs, const DrawList& commands, std::uint32_t width,
@@ -520,7 +543,7 @@ ScissorRect Renderer::frame_damage(const FrameInputs& inputs, const DrawList& co
   if (!(clear == drawn_frame_->clear_color)) return whole;
   const DrawList& before = drawn_frame_->commands;
   if (before.size() != commands.size()) return whole;
-  const std::vector<std::uint64_t>& redrawn = frame_record_.redrawn_layers;
+  const std::vector<FrameRecord::RedrawnLayer>& redrawn = frame_record_.redrawn_layers;
   float left = std::numeric_limits<float>::infinity();
   float top = std::numeric_limits<float>::infinity();
   float right = -std::numeric_limits<float>::infinity();
@@ -554,8 +577,21 @@ ScissorRect Renderer::frame_damage(const FrameInputs& inputs, const DrawList& co
       // An equal layer draw shows other pixels when its layer was drawn again, or when its texture is not a
       // cached layer's (a canvas's picture, say) and so may have changed without a trace in the list.
       if (const auto* quad = std::get_if<TextureQuad>(&now)) {
-        changed = layer_cache_.entry(quad->texture_id) == nullptr ||
-                  std::ranges::find(redrawn, quad->texture_id) != redrawn.end();
+        const RetainedLayers::Entry* layer = layer_cache_.entry(quad->texture_id);
+        changed = layer == nullptr;
+        for (const FrameRecord::RedrawnLayer& drawn : redrawn) {
+          if (changed || drawn.id != quad->texture_id) continue;
+          // A layer drawn again in part changed where the quad shows its damage.
+          const std::optional<PaintRect> shown =
+              drawn.damage ? quad_part(*quad, *drawn.damage, layer->key.width, layer->key.height) : std::nullopt;
+          if (!shown) {
+            changed = true;
+          } else if (moved_depth > 0) {
+            return whole;
+          } else {
+            add(*shown);
+          }
+        }
       } else if (holds_any_of<DrawImage, DrawSvg, CompositeTexture, BackdropFilter>(now)) {
         changed = true;  // their pictures live outside the list
       }

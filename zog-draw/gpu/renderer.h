@@ -62,8 +62,16 @@ struct FrameRecord {
   std::uint64_t layer_commands = 0;
   std::uint64_t tile_draws = 0;
   std::uint64_t frame_commands = 0;
-  // The layers drawn again in this frame (their ids): what they show changed wherever the frame places them.
-  std::vector<std::uint64_t> redrawn_layers;
+  // The layers drawn again in this frame: what they show changed wherever the frame places them, or only within
+  // `damage` (the layer's own device pixels) for a layer drawn again in part over its kept texture.
+  struct RedrawnLayer {
+    std::uint64_t id = 0;
+    std::optional<ScissorRect> damage;
+  };
+  std::vector<RedrawnLayer> redrawn_layers;
+  // The device pixels of layers drawn again in part, and how many layers were.
+  std::uint64_t layer_damaged_pixels = 0;
+  std::uint64_t layers_drawn_in_part = 0;
   // The frame's own passes: the device pixels they drew again (all of the target for a whole frame), and whether
   // they drew all of it.
   std::uint64_t damaged_pixels = 0;

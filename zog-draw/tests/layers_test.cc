@@ -290,5 +290,64 @@ TEST(RetainedLayersTest, AutoGrowRaisesTheBudgetFromPeakCostsUpTo128MiB) {
   EXPECT_EQ(cache.budget(), RetainedLayers::kDefaultBudget);
 }
 
+// A 200 x 100 layer key at `scale` device pixels per logical pixel drawing `commands`.
+LayerCacheKey layer_of(DrawList commands, float scale = 1) {
+  LayerCacheKey key;
+  key.width = 200;
+  key.height = 100;
+  key.scale = scale;
+  key.commands = std::move(commands);
+  return key;
+}
+
+TEST(LayerDamageTest, ChangedRunsAreDrawnAgainWhereTheyReachInDevicePixels) {
+  const DrawCmd a = rect({10, 10, 20, 20});
+  const DrawCmd b = rect({100, 50, 30, 10});
+  const DrawCmd c = rect({150, 80, 10, 10});
+  struct Case {
+    const char* name;
+    DrawList before;
+    DrawList now;
+    float scale;
+    std::optional<ScissorRect> damage;
+  };
+  const std::vector<Case> cases{
+      {"nothing changed", {a, b, c}, {a, b, c}, 1, ScissorRect{0, 0, 0, 0}},
+      {"one command moved: its old and new reach, two pixels wider", {a, b, c}, {a, rect({100, 40, 30, 10}), c}, 1,
+       ScissorRect{98, 38, 34, 24}},
+      {"device pixels: scale 2 doubles the reach and clips to the layer", {a, b}, {a, rect({100, 50, 30, 10}, 2)}, 2,
+       ScissorRect{198, 98, 2, 2}},
+      {"a command added in the middle", {a, c}, {a, b, c}, 1, ScissorRect{98, 48, 34, 14}},
+      {"a command removed at the end", {a, b, c}, {a, b}, 1, ScissorRect{148, 78, 14, 14}},
+      {"a balanced clip around the change", {a, c}, {a, PushClip{{0, 0, 5, 5}}, b, PopClip{}, c}, 1,
+       ScissorRect{98, 48, 34, 14}},
+      {"a clip opened in the change and closed after it", {PushClip{{0, 0, 50, 50}}, a, PopClip{}},
+       {PushClip{{0, 0, 60, 60}}, a, PopClip{}}, 1, std::nullopt},
+      {"a command added inside a clip", {a, PushClip{{0, 0, 50, 50}}, b, PopClip{}},
+       {a, PushClip{{0, 0, 50, 50}}, b, c, PopClip{}}, 1, ScissorRect{148, 78, 14, 14}},
+      {"a command moved out of a clip", {a, PushClip{{0, 0, 50, 50}}, b, c, PopClip{}},
+       {a, PushClip{{0, 0, 50, 50}}, b, PopClip{}, c}, 1, std::nullopt},
+      {"text without a back end has no known reach", {a}, {a, DrawText{}}, 1, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(layer_damage(layer_of(c.before, c.scale), layer_of(c.now, c.scale), 1, {}), c.damage) << c.name;
+  }
+}
+
+TEST(LayerDamageTest, ALayerDrawnFromAnythingElseThatDiffersIsDrawnWhole) {
+  const LayerCacheKey base = layer_of({rect({10, 10, 20, 20})});
+  LayerCacheKey wider = base;
+  wider.width = 300;
+  LayerCacheKey faded = base;
+  faded.effect = OpacityEffect{0.5f};
+  LayerCacheKey new_fonts = base;
+  new_fonts.font_generation = 2;
+  LayerCacheKey other_layers = base;
+  other_layers.layers = {{7, 1}};
+  for (const LayerCacheKey* other : {&wider, &faded, &new_fonts, &other_layers}) {
+    EXPECT_FALSE(layer_damage(base, *other, 1, {}).has_value());
+  }
+}
+
 }  // namespace
 }  // namespace zog::draw

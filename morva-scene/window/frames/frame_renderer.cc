@@ -189,6 +189,8 @@ class WebFrameRenderer final : public FrameRenderer {
     }
     summary.damaged_pixels = renderer_->frame_record().damaged_pixels;
     summary.drawn_whole = renderer_->frame_record().drawn_whole;
+    summary.layers_drawn_in_part = renderer_->frame_record().layers_drawn_in_part;
+    summary.layer_damaged_pixels = renderer_->frame_record().layer_damaged_pixels;
     summary.durations = PaintDurations{acquire_us, walk_us, submit_us};
     summary.hit_index = std::move(recorded.hit_index);
     return summary;

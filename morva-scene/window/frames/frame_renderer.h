@@ -69,6 +69,9 @@ struct FrameSummary {
   // texture is written whole either way: it gives no partial present).
   std::uint64_t damaged_pixels = 0;
   bool drawn_whole = true;
+  // The retained layers (scroll tiles, groups) drawn again in part over their kept textures, and their pixels.
+  std::uint64_t layers_drawn_in_part = 0;
+  std::uint64_t layer_damaged_pixels = 0;
   std::optional<PaintDurations> durations;
   // What input hit-tests until the next frame.
   std::optional<zog::draw::HitIndex> hit_index;

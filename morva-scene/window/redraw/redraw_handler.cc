@@ -409,6 +409,8 @@ void RunnerState::write_frame_record(uint64_t start_us, uint64_t submit_us, bool
   fields["paint_replay_reused"] = summary.paint_replay_reused ? 1 : 0;
   fields["damaged_px"] = summary.damaged_pixels;
   fields["drawn_whole"] = summary.drawn_whole;
+  fields["layers_in_part"] = summary.layers_drawn_in_part;
+  fields["layer_damaged_px"] = summary.layer_damaged_pixels;
   fields["source"] = frame_source;
   FrameRecordTake take = log->take_frame();
   fields["idx"] = take.idx;

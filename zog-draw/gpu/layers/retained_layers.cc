@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <limits>
 #include <system_error>
 
@@ -38,6 +39,66 @@ std::optional<std::pair<std::int64_t, std::int64_t>> modification_time(const std
 PaintRect moved(const PaintRect& r, float dx, float dy) { return {r.x + dx, r.y + dy, r.width, r.height}; }
 
 }  // namespace
+
+std::optional<ScissorRect> layer_damage(const LayerCacheKey& before, const LayerCacheKey& now, float text_scale,
+                                        LayerText text) {
+  if (before.width != now.width || before.height != now.height || !(before.scale == now.scale) ||
+      before.font_generation != now.font_generation || before.text_provider != now.text_provider ||
+      before.layers != now.layers || before.images != now.images || !(before.effect == now.effect)) {
+    return std::nullopt;
+  }
+  const DrawList& old_list = before.commands;
+  const DrawList& new_list = now.commands;
+  std::size_t head = 0;
+  while (head < old_list.size() && head < new_list.size() && old_list[head] == new_list[head]) ++head;
+  std::size_t tail = 0;
+  while (tail < old_list.size() - head && tail < new_list.size() - head &&
+         old_list[old_list.size() - 1 - tail] == new_list[new_list.size() - 1 - tail]) {
+    ++tail;
+  }
+  const float scale = now.scale;
+  float left = std::numeric_limits<float>::infinity();
+  float top = std::numeric_limits<float>::infinity();
+  float right = -std::numeric_limits<float>::infinity();
+  float bottom = -std::numeric_limits<float>::infinity();
+  // The changed run of each list is drawn again where it reaches; the commands around it are equal in both and,
+  // with the run's clips balanced, drawn under equal clips.
+  for (const DrawList* list : {&old_list, &new_list}) {
+    int open_clips = 0;
+    for (std::size_t i = head; i < list->size() - tail; ++i) {
+      const DrawCmd& cmd = (*list)[i];
+      if (holds_any_of<PushClip, PushRoundedClip>(cmd)) {
+        ++open_clips;
+        continue;
+      }
+      if (std::holds_alternative<PopClip>(cmd)) {
+        if (--open_clips < 0) return std::nullopt;
+        continue;
+      }
+      if (!draws_pixels(cmd) || holds_any_of<CompositeTexture, BackdropFilter>(cmd)) return std::nullopt;
+      std::optional<PaintRect> reach;
+      if (const auto* quad = std::get_if<TextureQuad>(&cmd)) {
+        reach = quad->dest;
+      } else if (const std::optional<PaintRect> bounds = tile_bounds(cmd, text_scale, text)) {
+        reach = PaintRect{bounds->x * scale, bounds->y * scale, bounds->width * scale, bounds->height * scale};
+      }
+      if (!reach || !std::isfinite(reach->x) || !std::isfinite(reach->y) || !std::isfinite(reach->width) ||
+          !std::isfinite(reach->height)) {
+        return std::nullopt;
+      }
+      if (!(reach->width > 0) || !(reach->height > 0)) continue;
+      // Two pixels more for edge smoothing.
+      left = std::min(left, reach->x - 2);
+      top = std::min(top, reach->y - 2);
+      right = std::max(right, reach->x + reach->width + 2);
+      bottom = std::max(bottom, reach->y + reach->height + 2);
+    }
+    if (open_clips != 0) return std::nullopt;
+  }
+  if (!(right > left) || !(bottom > top)) return ScissorRect{0, 0, 0, 0};
+  return scissor_from_rect(left, top, right - left, bottom - top, now.width, now.height)
+      .value_or(ScissorRect{0, 0, 0, 0});
+}
 
 bool LayerCacheKey::equals(const LayerCacheKey& other) const {
   return width == other.width && height == other.height && scale == other.scale &&
@@ -257,6 +318,21 @@ morva::base::Result<std::uint64_t> render_layer(Renderer& renderer, PassManager&
     return id;
   }
 
+  const WGPUTextureFormat format = passes.surface_format();
+  // A layer whose commands changed in part is drawn again there only, over the texture it keeps from before. Its
+  // own texture is drawn into directly, which an effect drawing a texture of its own or glyph coverage rules out.
+  std::optional<ScissorRect> damage;
+  GpuTexture kept;
+  if (const RetainedLayers::Entry* old = key ? cache.entry(id) : nullptr;
+      old != nullptr && old->texture && wgpuTextureGetFormat(old->texture.get()) == format &&
+      !std::holds_alternative<LayerFilter>(request.effect) && !needs_glyph_coverage(request.effect)) {
+    damage = layer_damage(old->key, *key, renderer.scale_factor(), request.text);
+    if (damage) kept = share(old->texture.get());
+  }
+  const std::uint64_t whole_pixels = std::uint64_t{request.width} * request.height;
+  const std::uint64_t damaged_pixels = damage ? std::uint64_t{damage->width} * damage->height : whole_pixels;
+  if (damage) cache.note_kept_pixels(whole_pixels - damaged_pixels);
+
   ResourcePool& pool = renderer.pool();
   WGPUQueue queue = renderer.queue();
   MORVA_TRY_ASSIGN(UploadedGeometry geometry, upload_unified_geometry(pool, queue, commands, request.scale));
@@ -272,11 +348,10 @@ morva::base::Result<std::uint64_t> render_layer(Renderer& renderer, PassManager&
   const std::vector<TexturedDraw> textured = collect_textured_draws(commands, request.scale, sources, passes);
   const std::vector<EffectGroup> backdrops = collect_backdrop_groups(commands);
 
-  const WGPUTextureFormat format = passes.surface_format();
   const TextureRequest layer_request{format, request.width, request.height,
                                      WGPUTextureUsage_TextureBinding | WGPUTextureUsage_RenderAttachment |
                                          WGPUTextureUsage_CopySrc};
-  GpuTexture layer = create_texture(renderer.device(), "effect-group-layer", layer_request);
+  GpuTexture layer = kept ? std::move(kept) : create_texture(renderer.device(), "effect-group-layer", layer_request);
   const GpuTextureView layer_view = default_view(layer.get());
   GpuCommandEncoder encoder(wgpuDeviceCreateCommandEncoder(renderer.device(), nullptr));
 
@@ -288,8 +363,10 @@ morva::base::Result<std::uint64_t> render_layer(Renderer& renderer, PassManager&
   FrameOptions options;
   // Backdrop filters read what lies behind them, which only the offscreen mode keeps.
   options.direct = backdrops.empty();
-  const FrameTarget target{layer_view.get(), request.width, request.height};
-  passes.render_unified(encoder.get(), pool, target, geometry, options, queue, text, textured, backdrops);
+  const FrameTarget target{layer_view.get(), request.width, request.height, damage};
+  if (damaged_pixels > 0) {
+    passes.render_unified(encoder.get(), pool, target, geometry, options, queue, text, textured, backdrops);
+  }
 
   GpuTexture coverage;
   GpuTextureView coverage_view;
@@ -335,7 +412,11 @@ morva::base::Result<std::uint64_t> render_layer(Renderer& renderer, PassManager&
   FrameRecord& record = renderer.frame_record();
   ++record.layers_rendered;
   record.layer_commands += commands.size();
-  record.redrawn_layers.push_back(id);
+  record.redrawn_layers.push_back({id, damage});
+  if (damage) {
+    record.layer_damaged_pixels += damaged_pixels;
+    ++record.layers_drawn_in_part;
+  }
   if (key) cache.insert(id, std::move(*key), result.get(), format);
   renderer.set_external_texture(id, std::move(result));
   return id;

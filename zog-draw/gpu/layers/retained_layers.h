@@ -18,6 +18,7 @@
 #include "zog-draw/geometry/compositor_plan.h"
 #include "zog-draw/gpu/gpu_object.h"
 #include "zog-draw/gpu/layers/tile_bins.h"
+#include "zog-draw/gpu/pass_manager.h"
 
 namespace zog::draw {
 
@@ -106,6 +107,12 @@ class RetainedLayers {
   // layers that this frame has not used. Answers whether it was kept.
   bool insert(std::uint64_t id, LayerCacheKey key, WGPUTexture texture, WGPUTextureFormat format);
 
+  // Counts `pixels` of a missed layer as kept from its last texture rather than drawn again.
+  void note_kept_pixels(std::uint64_t pixels) {
+    stats_.rasterized_pixels -= std::min(pixels, stats_.rasterized_pixels);
+    stats_.reused_pixels += pixels;
+  }
+
   // The insertion stamp under which layer `id` was used in this frame, if it was.
   [[nodiscard]] std::optional<std::uint64_t> used_stamp(std::uint64_t id) const;
 
@@ -138,6 +145,14 @@ class RetainedLayers {
   std::uint64_t budget_ = kDefaultBudget;
   bool auto_grow_ = false;
 };
+
+// The part of a layer's texture, drawn from `before`, that drawing it from `now` changes, in the layer's device
+// pixels: where the commands between the lists' longest equal beginning and end reach (empty when none draws on the
+// layer). None when it cannot be told and the layer is drawn whole: anything but the commands differs, a changed
+// command's reach is unknown (text at `text_scale` without a back end, text lines, composited textures), or a clip
+// opens in the changed run and closes outside it.
+[[nodiscard]] std::optional<ScissorRect> layer_damage(const LayerCacheKey& before, const LayerCacheKey& now,
+                                                      float text_scale, LayerText text);
 
 // The layer's commands moved into its own space: clip rectangles become device rectangles relative to the layer
 // (mapped through the transform in force, which the commands then no longer need), device rectangles and device
