@@ -304,6 +304,36 @@ TEST_F(LayersGpuTest, ScrollContentSplitsWhereOtherContentInterleaves) {
   EXPECT_EQ(layers_with_outside_z(6), 1u);
 }
 
+// An inline frame's shape: a group translated away from the origin, holding a clipped scroll layer. Its tiles are
+// composited into the group's layer where they belong, and still when the group moves by a whole pixel and its
+// layer is reused.
+TEST_F(LayersGpuTest, TilesInsideAGroupAwayFromTheOriginDrawInTheirBox) {
+  const auto framed_at = [](float x) {
+    Painter painter(1.0f, 64, 64);
+    painter.push_opacity(1.0f);
+    painter.push_transform(Transform2D{1, 0, 0, 1, x, 24});
+    painter.push_clip_rect({0, 0, 20, 16});
+    painter.begin_keyed_scroll_layer("frame", {0, 0});
+    painter.fill_rect({0, 0, 20, 16}, SolidBrush{kRed}, 1);
+    painter.end_scroll_layer();
+    painter.pop_clip();
+    painter.pop_transform();
+    painter.pop_opacity();
+    return std::move(painter).finish().commands;
+  };
+  for (const float x : {40.0f, 41.0f}) {
+    const RgbaImage image = frame(framed_at(x), 64, 64).value();
+    const auto left = static_cast<std::uint32_t>(x);
+    expect_near(pixel(image, left, 24), {255, 0, 0, 255});
+    expect_near(pixel(image, left + 19, 39), {255, 0, 0, 255});
+    EXPECT_EQ(pixel(image, left - 1, 30)[3], 0) << x;
+    EXPECT_EQ(pixel(image, left + 20, 30)[3], 0) << x;
+    EXPECT_EQ(pixel(image, left + 5, 23)[3], 0) << x;
+    EXPECT_EQ(pixel(image, 5, 5)[3], 0) << x;
+  }
+  EXPECT_EQ(renderer().frame_record().layers.hits, 2u);  // the tile and the group's layer, moved by a pixel
+}
+
 TEST_F(LayersGpuTest, ScopeFaultsOfScrollContentAreReported) {
   renderer().begin_frame_caches();
   auto inner = std::make_shared<ScrollScene>();

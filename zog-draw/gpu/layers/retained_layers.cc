@@ -156,6 +156,8 @@ std::optional<LayerCacheKey> make_layer_key(const DrawList& commands, Vec2 origi
       composite->rect = moved(composite->rect, composite->transform.e - origin.x, composite->transform.f - origin.y);
       composite->transform.e = 0;
       composite->transform.f = 0;
+    } else if (auto* quad = std::get_if<TextureQuad>(&normalised)) {
+      quad->dest = moved(quad->dest, -origin.x * scale, -origin.y * scale);
     } else if (Transform2D* t = command_transform(normalised)) {
       t->e -= origin.x;
       t->f -= origin.y;
@@ -189,7 +191,8 @@ DrawList rebase_layer_commands(const DrawList& commands, const PaintRect& rect, 
       const PaintRect b = map_rect_bounds(transforms.back(), clip->rect);
       clip->rect = {(b.x - rect.x) * scale, (b.y - rect.y) * scale, b.width * scale, b.height * scale};
     } else if (auto* quad = std::get_if<TextureQuad>(&copy)) {
-      quad->dest = moved(quad->dest, -ox, -oy);
+      // The quad's corners go through the layer's viewport offset as every placed shape does; only its rounded
+      // clip, tested against the layer's own pixels, loses the origin here.
       if (quad->rclip) quad->rclip->rect = moved(quad->rclip->rect, -ox, -oy);
     } else if (auto* composite = std::get_if<CompositeTexture>(&copy)) {
       if (composite->dclip) composite->dclip = moved(*composite->dclip, -ox, -oy);

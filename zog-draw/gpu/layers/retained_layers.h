@@ -155,8 +155,9 @@ class RetainedLayers {
                                                       float text_scale, LayerText text);
 
 // The layer's commands moved into its own space: clip rectangles become device rectangles relative to the layer
-// (mapped through the transform in force, which the commands then no longer need), device rectangles and device
-// clips lose the layer's device origin.
+// (mapped through the transform in force, which the commands then no longer need), device clips lose the layer's
+// device origin. Shapes, composited textures and texture quads keep their places: the layer's viewport offset
+// moves them as it draws.
 [[nodiscard]] DrawList rebase_layer_commands(const DrawList& commands, const PaintRect& rect, float scale);
 
 }  // namespace zog::draw
