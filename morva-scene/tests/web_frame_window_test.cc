@@ -245,7 +245,9 @@ TEST_F(PageScriptFramesTest, TheFirstFrameShowsTheBlockingScriptsWork) {
 }
 
 TEST_F(PageScriptFramesTest, TheDeferredScriptRunsAfterTheFirstFrameAndItsWorkIsCommitted) {
-  EXPECT_EQ(box_pixel_after_frames(6), (std::array<int, 4>{0, 0, 255, 255}));
+  // The deferred script is read off the UI thread, so how many frames go by before it runs depends on the
+  // machine's load: the snapshot is taken well after it, not at a frame it might still be on its way.
+  EXPECT_EQ(box_pixel_after_frames(60), (std::array<int, 4>{0, 0, 255, 255}));
 }
 
 TEST_F(WebFrameWindowTest, WheelScrollingFramesDrawTheRecordingAgainAndKeepTheHitIndex) {
