@@ -330,7 +330,7 @@ morva::base::Result<std::uint64_t> render_layer(Renderer& renderer, PassManager&
       old != nullptr && old->texture && wgpuTextureGetFormat(old->texture.get()) == format &&
       !std::holds_alternative<LayerFilter>(request.effect) && !needs_glyph_coverage(request.effect)) {
     damage = layer_damage(old->key, *key, renderer.scale_factor(), request.text);
-    if (damage) kept = share(old->texture.get());
+    if (damage) kept = share_texture(old->texture.get());
   }
   const std::uint64_t whole_pixels = std::uint64_t{request.width} * request.height;
   const std::uint64_t damaged_pixels = damage ? std::uint64_t{damage->width} * damage->height : whole_pixels;
