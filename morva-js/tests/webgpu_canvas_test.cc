@@ -11,6 +11,7 @@
 #include "morva-js/webgpu/state/canvas.h"
 #include "morva-js/webgpu/state/custody.h"
 #include "morva-js/webgpu/state/devices.h"
+#include "morva-js/webgpu/state/textures.h"
 
 namespace morva::js {
 namespace {
@@ -138,6 +139,27 @@ TEST(WebGpuCanvasTest, TheCurrentTextureLastsUntilTheTaskEnds) {
   const Json second = f.run("acquire");
   EXPECT_NE(second.at("token"), first.at("token"));
   EXPECT_EQ(f.host.canvases.at("7").revision, 2u);
+}
+
+TEST(WebGpuCanvasTest, AWriteIntoTheCurrentTextureChangesTheCanvasPicture) {
+  CanvasFixture f;
+  ASSERT_EQ(f.configure(f.configuration("rgba8unorm", 18)), (Json{{"ok", true}}));
+  const Json texture = f.run("acquire");
+  const Json other = create_texture(
+      f.host, f.device, Json{{"format", "rgba8unorm"}, {"width", 1}, {"height", 1}, {"usage", 2}}.dump());
+  ASSERT_EQ(f.host.canvases.at("7").revision, 1u);
+  f.notified.clear();
+  const GpuToken queue = f.device + 1;
+  const auto write = [&](const Json& target) {
+    const Json meta{{"queue", queue}, {"texture", target.at("token")}, {"size", {1, 1, 1}}, {"bytesPerRow", 256}};
+    return write_texture(f.host, meta.dump(), std::vector<std::uint8_t>(4, 0xFF));
+  };
+  EXPECT_EQ(write(other).value("ok", false), true);
+  EXPECT_EQ(f.host.canvases.at("7").revision, 1u);
+  EXPECT_TRUE(f.notified.empty());
+  EXPECT_EQ(write(texture).value("ok", false), true);
+  EXPECT_EQ(f.host.canvases.at("7").revision, 2u);
+  EXPECT_EQ(f.notified, std::vector<std::string>{"7"});
 }
 
 TEST(WebGpuCanvasTest, AResizedCanvasGetsATextureOfItsNewSize) {

@@ -197,7 +197,32 @@ Json acquire(WebGpuHost& host, const std::string& canvas, GpuCanvasContext& cont
   return record;
 }
 
+std::optional<GpuToken> current_token(const GpuCanvasContext& context) {
+  if (!context.current_texture) return std::nullopt;
+  const Json record = parse_json_argument(*context.current_texture, Json());
+  return record.is_object() ? unsigned_member(record, "token") : std::nullopt;
+}
+
 }  // namespace
+
+void note_canvas_submission(WebGpuHost& host, GpuToken device) {
+  std::vector<std::string> canvases;
+  for (auto& [canvas, context] : host.canvases) {
+    canvases.push_back(canvas);
+    if (!context.current_texture) continue;
+    if (device_member(parse_json_argument(context.configuration, Json())) == device) context.revision += 1;
+  }
+  for (const std::string& canvas : canvases) notify(host, canvas);
+}
+
+void note_canvas_texture_write(WebGpuHost& host, GpuToken texture) {
+  for (auto& [canvas, context] : host.canvases) {
+    if (current_token(context) != texture) continue;
+    context.revision += 1;
+    notify(host, canvas);
+    return;
+  }
+}
 
 void expire_current_texture(WebGpuHost& host, const std::string& canvas) {
   const auto found = host.canvases.find(canvas);

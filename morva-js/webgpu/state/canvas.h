@@ -23,6 +23,12 @@ namespace morva::js {
                                                                     const base::json::Json& configuration,
                                                                     const base::json::Json& snapshot);
 
+// The page's picture may have changed: a submission of `device` raises the revision of every canvas of that device
+// with a current texture, and every canvas is told.
+void note_canvas_submission(WebGpuHost& host, GpuToken device);
+// A write into a canvas's current texture changes that canvas's picture.
+void note_canvas_texture_write(WebGpuHost& host, GpuToken texture);
+
 // Takes the canvas's current texture out of its context and destroys it.
 void expire_current_texture(WebGpuHost& host, const std::string& canvas);
 
