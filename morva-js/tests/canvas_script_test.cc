@@ -62,6 +62,17 @@ TEST(CanvasElementScript, SizesContextsAndTheDisposedRealm) {
   EXPECT_EQ(page.js("", "ctx.fillRect(0, 0, 1, 1)"), "\"threw InvalidStateError: Canvas realm has been disposed\"");
 }
 
+// A WebGPU canvas's context is the page's one GPUCanvasContext for it, and its snapshot names the canvas.
+TEST(CanvasElementScript, AWebGpuCanvasHasOneGpuContext) {
+  ScriptPage page;
+  EXPECT_EQ(page.js("globalThis.d = document.getElementById('d'); globalThis.g = d.getContext('webgpu')",
+                    "[Object.prototype.toString.call(g), g === d.getContext('webgpu'), g.canvas === d,"
+                    " d.getContext('2d'), g.getConfiguration()]"),
+            "[\"[object GPUCanvasContext]\",true,true,null,null]");
+  EXPECT_EQ(page.js("d.width = 20", "(function () { try { g.getCurrentTexture(); } catch (e) { return e.message; } })()"),
+            "\"GPUCanvasContext is not configured\"");
+}
+
 TEST(CanvasElementScript, ADetachedCanvasDrawsAndReadsBack) {
   ScriptPage page;
   EXPECT_EQ(page.js("var c = document.createElement('canvas'); c.width = 4; c.height = 4;"

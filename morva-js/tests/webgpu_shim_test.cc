@@ -221,7 +221,7 @@ TEST(WebGpuInstallTest, AnEngineIsBoundToOneHostAndItsConstantsAreFrozen) {
             "15 true 2");
   EXPECT_EQ(run(engine, "typeof __morva_wgpu_command"), "function");
   EXPECT_EQ(run(engine, "__morva_wgpu_canvas('configure', '{}', '{}')"),
-            R"({"ok":false,"error":"__morva_wgpu_canvas is not built yet"})");
+            R"({"exception":"InvalidStateError","error":"canvas context is unavailable"})");
   // A page that may not have a GPU still has the API, whose adapter is null.
   ASSERT_EQ(run(engine, "globalThis.a = 'unset'; navigator.gpu.requestAdapter().then((x) => { a = x; }); 1"), "1");
   (void)pump_step_without_frame(engine);
@@ -265,6 +265,43 @@ TEST(WebGpuInstallTest, PagesOverTheRealNativesGetDevicesBuffersAndErrors) {
                          "{ requiredLimits: { maxBindGroups: 9 } });"),
             R"(threw OperationError: limit "maxBindGroups" requested 9 but adapter supports 4)");
   EXPECT_EQ(e.settle_out("device.destroy(); const info = await device.lost; out = info.reason;"), "destroyed");
+}
+
+// A canvas context over the real canvas native, for a canvas whose snapshot the test sets in `snap`.
+TEST(WebGpuInstallTest, CanvasContextsConfigureAndHandOutOneTexturePerTask) {
+  CountingEngine e;
+  const std::string context = "globalThis.snap = { id: '3', width: 8, height: 4, revision: 0, mode: 'webgpu' };"
+                              " const canvas = {}; const ctx = __morva_wgpu_canvasContext(canvas, () => snap);";
+  EXPECT_EQ(e.settle_out(context + ""
+                                   " const tries = [{ device, format: 'rgba8unorm', alphaMode: 'straight' },"
+                                   " { device, format: 'rgba8unorm', colorSpace: 'rec2020' }, { device: {}, format: 'rgba8unorm' },"
+                                   " { device }, { device, format: 'nope' }, { device, format: 'rgba8unorm', viewFormats: 5 },"
+                                   " { device, format: 'rgba8unorm', usage: -16 }];"
+                                   " out = tries.map((c) => { try { ctx.configure(c); return 'ok'; }"
+                                   " catch (x) { return x.name + ': ' + x.message; } }).join(' | ');"),
+            "TypeError: invalid GPUCanvasAlphaMode | TypeError: invalid PredefinedColorSpace | "
+            "TypeError: configuration requires a GPUDevice from this realm | "
+            "TypeError: configuration requires GPUTextureFormat | TypeError: invalid GPUTextureFormat | "
+            "TypeError: viewFormats must be iterable | "
+            "TypeError: TRANSIENT_ATTACHMENT is not permitted on canvas textures");
+  EXPECT_EQ(e.settle_out(context + " ctx.configure({ device, format: 'bgra8unorm', usage: 2 ** 32 + 17 });"
+                                   " const c = ctx.getConfiguration();"
+                                   " const a = ctx.getCurrentTexture(), b = ctx.getCurrentTexture();"
+                                   " __morva_wgpu_canvasExpire(); const n = ctx.getCurrentTexture();"
+                                   " out = [c.usage, c.alphaMode, c.device === device, c.toneMapping.mode,"
+                                   " a === b, a === n, a.width, a.format, ctx.canvas === canvas,"
+                                   " Object.prototype.toString.call(ctx)].join();"),
+            "17,opaque,true,standard,true,false,8,bgra8unorm,true,[object GPUCanvasContext]");
+  // A configuration the device cannot give a texture reaches the device's error scopes, and so does each acquire.
+  EXPECT_EQ(e.settle_out(context + " snap.width = 0; device.pushErrorScope('validation');"
+                                   " ctx.configure({ device, format: 'rgba8unorm' });"
+                                   " const first = await device.popErrorScope(); device.pushErrorScope('validation');"
+                                   " ctx.getCurrentTexture(); const second = await device.popErrorScope();"
+                                   " out = first.message + ' | ' + second.constructor.name;"),
+            "canvas texture size is zero or exceeds maxTextureDimension2D | GPUValidationError");
+  EXPECT_EQ(e.settle_out(context + " ctx.unconfigure();"
+                                   " try { ctx.getCurrentTexture(); } catch (x) { out = x.name + ': ' + x.message; }"),
+            "InvalidStateError: GPUCanvasContext is not configured");
 }
 
 TEST(WebGpuInstallTest, DroppedWrappersGiveTheirHostObjectsUp) {

@@ -11,6 +11,7 @@
 #include "morva-js/webgpu/state/asynchronous.h"
 #include "morva-js/webgpu/state/bind.h"
 #include "morva-js/webgpu/state/buffers.h"
+#include "morva-js/webgpu/state/canvas.h"
 #include "morva-js/webgpu/state/commands.h"
 #include "morva-js/webgpu/state/devices.h"
 #include "morva-js/webgpu/state/pipeline.h"
@@ -64,6 +65,14 @@ std::optional<Body> native_body(std::string_view name) {
   if (name == "__morva_wgpu_canvasFormat") {
     return [](const Host&, const NativeArgs& args) -> base::Result<ScriptValue> {
       return ScriptValue::boolean(webgpu::parse_texture_format(native_arg_string(args, 0)) != nullptr);
+    };
+  }
+  if (name == "__morva_wgpu_canvas") {
+    return [](const Host& host, const NativeArgs& args) -> base::Result<ScriptValue> {
+      const std::string action = native_arg_string(args, 0);
+      const Json snapshot = parse_json_argument(native_arg_string(args, 1), Json());
+      const Json configuration = parse_json_argument(native_arg_string(args, 2), Json());
+      return json_answer(canvas_context_operation(*host.borrow_mut(), action, snapshot, configuration));
     };
   }
   if (name == "__morva_wgpu_isDeviceLost") {

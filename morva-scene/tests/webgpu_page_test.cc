@@ -233,4 +233,16 @@ TEST_F(WebGpuPageTest, TheTriangleDrawnFromABundleGivesTheSameBytes) {
             "pop in a bundle: GPUValidationError: empty bundle debug stack");
 }
 
+TEST_F(WebGpuPageTest, AWebGpuCanvasIsClearedThroughItsCurrentTexture) {
+  EXPECT_EQ(result_of("canvas_clear.html"),
+            "context: true true\n"
+            "srgb format: thrown TypeError: unsupported canvas context format\n"
+            "bgra8unorm view: GPUValidationError: canvas view format is not compatible with its texture format\n"
+            "texture: 64x64 rgba8unorm same true\n"
+            "clear: null\n"
+            "corner: 0,255,0,255\n"
+            "centre: 0,255,0,255\n"
+            "a later task: new texture");
+}
+
 }  // namespace

@@ -25,7 +25,14 @@
     return answer;
   }
   function snapshot(el) { return readState(canvasRecord(el).node, 'snapshot'); }
-  function resized(el) { return readState(canvasRecord(el).node, 'resize'); }
+  // A WebGPU canvas's current texture is of the old size: the host lets it expire.
+  function resized(el) {
+    var state = readState(canvasRecord(el).node, 'resize');
+    if (state.mode === 'webgpu' && contexts.has(el) && typeof g.__morva_wgpu_canvasResize === 'function') {
+      g.__morva_wgpu_canvasResize(state);
+    }
+    return state;
+  }
 
   var Canvas = g.HTMLCanvasElement;
   if (typeof Canvas !== 'function') {
@@ -101,6 +108,9 @@
     if (id === '2d' && typeof g.__morva_createCanvas2d === 'function') {
       var el = this;
       context = g.__morva_createCanvas2d(this, function () { return snapshot(el); }, settings);
+    } else if (id === 'webgpu' && typeof g.__morva_wgpu_canvasContext === 'function') {
+      var canvas = this;
+      context = g.__morva_wgpu_canvasContext(this, function () { return snapshot(canvas); });
     }
     if (context) contexts.set(this, context);
     return context;

@@ -12,6 +12,7 @@
   Object.defineProperty(g, '__morva_wgpu_hostId', { value: hostId });
 
   const GLOBALS = ['GPU', 'GPUAdapter', 'GPUAdapterInfo', 'GPUBindGroup', 'GPUBindGroupLayout', 'GPUBuffer',
+    'GPUCanvasContext',
     'GPUCommandBuffer', 'GPUCommandEncoder', 'GPUCompilationInfo', 'GPUCompilationMessage', 'GPUComputePassEncoder',
     'GPUComputePipeline', 'GPUDevice', 'GPUDeviceLostInfo', 'GPUPipelineLayout', 'GPUQuerySet', 'GPUQueue',
     'GPURenderBundle', 'GPURenderBundleEncoder', 'GPURenderPassEncoder', 'GPURenderPipeline', 'GPUSampler',

@@ -30,6 +30,7 @@
     createRenderPipeline: g.__morva_wgpu_createRenderPipeline,
     hasPending: g.__morva_wgpu_hasPending,
     poll: g.__morva_wgpu_poll, command: g.__morva_wgpu_command, forget: g.__morva_wgpu_forget,
+    canvas: g.__morva_wgpu_canvas, canvasFormat: g.__morva_wgpu_canvasFormat,
   };
   // Copies members as they are written (accessors stay accessors), which Object.assign would read instead.
   const extend = (target, source) => Object.defineProperties(target, Object.getOwnPropertyDescriptors(source));
@@ -92,6 +93,7 @@
     GPUShaderModule: [LABEL, ['getCompilationInfo/0!']],
     GPUSupportedFeatures: [['size'], SET_OPS],
     GPUSupportedLimits: [LIMIT_NAMES, []],
+    GPUCanvasContext: [['canvas'], ['configure/1', 'getConfiguration/0', 'getCurrentTexture/0', 'unconfigure/0']],
     GPUTexture: [['depthOrArrayLayers', 'dimension', 'format', 'height', 'label*', 'mipLevelCount', 'sampleCount',
       'usage', 'width'], ['createView/0', 'destroy/0']],
     GPUTextureView: [LABEL, []],
@@ -1038,8 +1040,10 @@
     return [value.x, value.y, value.z].map((v) => (v === undefined ? 0 : Number(v)));
   }
 
-  function makeTexture(answer, deliver) {
+  // `beforeUse` runs first in createView and destroy (a canvas's texture checks that it has not expired).
+  function makeTexture(answer, deliver, beforeUse) {
     const token = answer.token;
+    const touch = () => { if (beforeUse) beforeUse(); };
     const impl = extend(labelled(token, answer.label), {
       get width() { return answer.width; },
       get height() { return answer.height; },
@@ -1050,6 +1054,7 @@
       get format() { return answer.format; },
       get usage() { return answer.usage; },
       createView(descriptor) {
+        touch();
         const d = descriptor || {};
         const request = { format: d.format === undefined ? null : String(d.format),
           dimension: d.dimension === undefined ? null : String(d.dimension),
@@ -1069,7 +1074,7 @@
         }
         return view;
       },
-      destroy() { N.destroyTexture(token); },
+      destroy() { touch(); N.destroyTexture(token); },
     });
     const texture = gpuWrap(impl, 'GPUTexture');
     if (token !== undefined) TEXTURE_TOKENS.set(texture, token);
@@ -1374,6 +1379,92 @@
     DEVICES.set(token, { device, resolveLost, deliver, lose });
     return device;
   }
+
+  // ---- Canvas contexts ----
+  // The host keeps each canvas's configuration and current texture by the canvas's id; this side sends it a fresh
+  // snapshot of the element with every call, so a resize by any road is seen.
+  function canvasCall(action, snapshot, configuration) {
+    const answer = parse(N.canvas(action, JSON.stringify(snapshot === undefined ? null : snapshot),
+      JSON.stringify(configuration === undefined ? null : configuration)));
+    if (answer && answer.exception) throw gpuError(answer.exception, answer.error);
+    return answer;
+  }
+  function canvasFormatName(value) {
+    if (typeof value === 'symbol') throw new TypeError('invalid GPUTextureFormat');
+    const text = String(value);
+    if (N.canvasFormat(text) !== true) throw new TypeError('invalid GPUTextureFormat');
+    return text;
+  }
+  function canvasEnum(value, fallback, allowed, name) {
+    if (value === undefined) return fallback;
+    if (typeof value === 'symbol' || !allowed.includes(String(value))) throw new TypeError('invalid ' + name);
+    return String(value);
+  }
+  function canvasConfiguration(c) {
+    if (c === undefined || c === null || (typeof c !== 'object' && typeof c !== 'function')) {
+      throw new TypeError('canvas configuration must be a dictionary');
+    }
+    const alphaMode = canvasEnum(c.alphaMode, 'opaque', ['opaque', 'premultiplied'], 'GPUCanvasAlphaMode');
+    const colorSpace = canvasEnum(c.colorSpace, 'srgb', ['srgb', 'display-p3'], 'PredefinedColorSpace');
+    if (!DEVICE_TOKENS.has(c.device)) throw new TypeError('configuration requires a GPUDevice from this realm');
+    if (c.format === undefined) throw new TypeError('configuration requires GPUTextureFormat');
+    const format = canvasFormatName(c.format);
+    let usage = 16;
+    if (c.usage !== undefined) {
+      const n = Number(c.usage);
+      usage = Number.isFinite(n) ? ((Math.trunc(n) % 4294967296) + 4294967296) % 4294967296 : 0;
+    }
+    const viewFormats = [];
+    if (c.viewFormats !== undefined) {
+      if (c.viewFormats === null || typeof c.viewFormats[Symbol.iterator] !== 'function') {
+        throw new TypeError('viewFormats must be iterable');
+      }
+      for (const view of c.viewFormats) viewFormats.push(canvasFormatName(view));
+    }
+    return { alphaMode, colorSpace, device: DEVICE_TOKENS.get(c.device), format, usage, viewFormats };
+  }
+  const deviceDelivery = (device) => {
+    const entry = device ? DEVICES.get(DEVICE_TOKENS.get(device)) : undefined;
+    return entry ? entry.deliver : () => {};
+  };
+  g.__morva_wgpu_canvasContext = function (canvas, snapshotOf) {
+    let device = null;
+    let texture = null;
+    let textureToken;
+    const fresh = () => snapshotOf();
+    return gpuWrap({
+      get canvas() { return canvas; },
+      configure(configuration) {
+        const request = canvasConfiguration(configuration);
+        const answer = canvasCall('configure', fresh(), request) || {};
+        device = configuration.device;
+        texture = null;
+        if (answer.ok === false || answer.gpuError) deviceDelivery(device)(answerError(answer));
+      },
+      unconfigure() {
+        canvasCall('unconfigure', fresh(), null);
+        device = null;
+        texture = null;
+      },
+      getConfiguration() {
+        const stored = canvasCall('configuration', fresh(), null);
+        if (!stored || typeof stored !== 'object') return null;
+        return Object.assign({}, stored, { device, toneMapping: { mode: 'standard' } });
+      },
+      getCurrentTexture() {
+        const answer = canvasCall('acquire', fresh(), null) || {};
+        if (texture && answer.token === textureToken) return texture;
+        const deliver = deviceDelivery(device);
+        if (answer.result === 'invalid') deliver(answerError(answer));
+        texture = makeTexture(answer, deliver, () => { canvasCall('sync', fresh(), null); });
+        textureToken = answer.token;
+        return texture;
+      },
+    }, 'GPUCanvasContext');
+  };
+  g.__morva_wgpu_canvasResize = function (snapshot) { canvasCall('sync', snapshot, null); };
+  g.__morva_wgpu_canvasExpire = function () { canvasCall('expire-all', null, null); };
+  g.__morva_wgpu_canvasDispose = function () { canvasCall('dispose', null, null); };
 
   // ---- Adapter and navigator.gpu ----
   function makeAdapter(token) {

@@ -142,6 +142,21 @@ struct PendingGpuRequest {
   bool cancelled = false;
 };
 
+// A configured WebGPU canvas, keyed in the host by the canvas's identifier text.
+struct GpuCanvasContext {
+  // A fresh marker whenever the frames are reset: a painter holding a weak reference knows its frame is gone.
+  std::shared_ptr<int> liveness = std::make_shared<int>(0);
+  std::uint64_t composed_count = 0;
+  std::uint64_t skipped_count = 0;
+  // Both as received, serialised: the configuration is answered back as it was given.
+  std::string configuration = "null";
+  std::string snapshot = "null";
+  // The serialised record of the current texture, `token` included; none once it expired.
+  std::optional<std::string> current_texture;
+  // Raised by every acquire that made a texture and by every change of the current texture's picture.
+  std::uint64_t revision = 0;
+};
+
 // The per-engine WebGPU state.
 struct WebGpuHost {
   explicit WebGpuHost(std::uint64_t id = next_host_id()) : host_id(id) {}
@@ -176,6 +191,10 @@ struct WebGpuHost {
   std::uint64_t next_request_id = 1;
   // Records other parts of the host queued for the page (JSON texts), answered by the next poll as they stand.
   std::vector<std::string> queued_records;
+
+  std::unordered_map<std::string, GpuCanvasContext> canvases;
+  // Told a canvas identifier whenever that canvas's picture may have changed; none until the window installs it.
+  std::function<void(const std::string&)> canvas_changed;
 };
 
 // The entry's handle, or none when the token was released, is unknown, or belongs to another device than the one

@@ -275,6 +275,8 @@ void teardown_webgpu(WebGpuHost& host) {
   for (const GpuToken device : devices) (void)destroy_device(host, device);
   host.pending.clear();
   host.queued_records.clear();
+  // A canvas's texture token names nothing once the table is emptied.
+  host.canvases.clear();
   // The logical device's destructor drops its objects and gives the page's budget owner up.
   host.logical_device.reset();
   host.objects.clear();

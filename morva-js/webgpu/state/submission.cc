@@ -11,6 +11,7 @@
 
 #include "morva-gpu-service/logical_device/asynchronous.h"
 #include "morva-js/webgpu/state/asynchronous.h"
+#include "morva-js/webgpu/state/canvas.h"
 #include "morva-js/webgpu/state/commands.h"
 
 namespace morva::js {
@@ -124,6 +125,7 @@ Json submit(WebGpuHost& host, const QueueRecord& queue, const Json& args) {
     }
   }
   if (error) return failure_record(*error);
+  note_canvas_submission(host, queue.device);
   return Json{{"ok", true}};
 }
 

@@ -12,6 +12,7 @@
 #include "morva-gpu-service/logical_device/asynchronous.h"
 #include "morva-gpu-service/logical_device/commands.h"
 #include "morva-gpu-service/texture_formats.h"
+#include "morva-js/webgpu/state/canvas.h"
 
 namespace morva::js {
 
@@ -292,6 +293,7 @@ Json write_texture(WebGpuHost& host, std::string_view meta_json, const std::opti
     return scope.finish(failure_record("writeTexture destination is missing COPY_DST usage"));
   }
   const Json done{{"ok", true}};
+  note_canvas_texture_write(host, token_member("texture"));
   if (!texture->native || !host.logical_device) return scope.finish(done);
   if (!bytes) {
     return scope.finish(failure_record("writeTexture byte transfer is unavailable on this JS backend (P35-T3f)"));
