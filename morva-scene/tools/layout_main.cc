@@ -143,12 +143,7 @@ int main(int argc, char** argv) {
     morva::web::write_box_lines(document, std::cout, [&](morva::web::NodeId id) -> std::optional<morva::base::Rect> {
       const morva::web::ViewNode* node = document.node(id);
       if (node == nullptr || !node->kind.is_element()) return std::nullopt;
-      const std::optional<morva::web::Fragment> hit = morva::web::hit_fragment(*node, hits.placed(id));
-      if (!hit) return std::nullopt;
-      const morva::web::StickyShift shift = hits.sticky_translation(id);
-      const morva::base::Rect border{hit->border_rect.x + shift.x, hit->border_rect.y + shift.y,
-                                     hit->border_rect.width, hit->border_rect.height};
-      return hits.transform(id).map_rect(border);
+      return morva::web::transformed_hit_box(hits, *node, hits.placed(id), id);
     });
   } else {
     morva::web::ExportDocument snapshot = morva::web::build_export_document(document);

@@ -72,6 +72,20 @@ void prune_parent_map(ParentMap& parents, const NodeMap& nodes);
 // rectangle is its stored box; nothing for text, comments and empty elements without a fragment.
 [[nodiscard]] std::optional<Fragment> hit_fragment(const ViewNode& node, const NodeGeometry& placed);
 
+// An element's box as a page's getBoundingClientRect reads it at scroll 0: its hit fragment's border box moved by
+// the sticky shifts of its chain and mapped through its accumulated transform, as `hits` (a `HitGeometry`, or any
+// type with its `sticky_translation` and `transform`) gives them; nothing where `hit_fragment` gives nothing.
+template <class Hits>
+[[nodiscard]] std::optional<Rect> transformed_hit_box(Hits& hits, const ViewNode& node, const NodeGeometry& placed,
+                                                      NodeId id) {
+  const std::optional<Fragment> hit = hit_fragment(node, placed);
+  if (!hit) return std::nullopt;
+  const StickyShift shift = hits.sticky_translation(id);
+  const Rect border{hit->border_rect.x + shift.x, hit->border_rect.y + shift.y, hit->border_rect.width,
+                    hit->border_rect.height};
+  return hits.transform(id).map_rect(border);
+}
+
 // The node's own transform about its origin (its box moved by `shift`), or identity: one step of
 // `HitGeometry::transform`.
 [[nodiscard]] Transform2D node_local_transform(const ViewNode& node, const NodeGeometry& placed, StickyShift shift);

@@ -704,13 +704,10 @@ js::LayoutRect place_node(const web::ViewDocument& document, const web::Geometry
 
   float width = rects.border.width;
   float height = rects.border.height;
-  std::optional<web::Fragment> hit;
-  if (node.kind.is_element()) hit = web::hit_fragment(node, placed);
-  if (hit) {
-    const web::StickyShift shift = hits.sticky_translation(id);
-    const base::Rect border{hit->border_rect.x + shift.x, hit->border_rect.y + shift.y, hit->border_rect.width,
-                            hit->border_rect.height};
-    const base::Rect bounds = hits.transform(id).map_rect(border);
+  std::optional<base::Rect> box;
+  if (node.kind.is_element()) box = web::transformed_hit_box(hits, node, placed, id);
+  if (box) {
+    const base::Rect& bounds = *box;
     entry.doc_x = bounds.x;
     entry.doc_y = bounds.y;
     width = std::max(bounds.width, 0.0f);
