@@ -161,6 +161,62 @@ TEST(MarkupNatives, ObjectsOfATreeBackInTheDocumentOutliveACollection) {
             "mine,1");
 }
 
+// An element object let go while its node was out of the document, whose node is then put into the document and
+// no longer held by script: once in, it is the document's again, so a collection keeps its listener and own
+// property. Each case ends as a sweep, a collection, a sweep and a collection.
+TEST(MarkupNatives, LetGoObjectsPutIntoTheDocumentOutliveACollection) {
+  const std::string sweep = "((function () { for (var i = 0; i < 3000; i++) document.createElement('i'); })(), 'ok')";
+  const std::string mark =
+      "(function (el) { el.id = 'late'; el.mark = 'mine'; "
+      "el.addEventListener('click', function () { globalThis.clicks = (globalThis.clicks | 0) + 1; }); })";
+  struct Case {
+    const char* name;
+    // Each step runs, then a sweep and a collection.
+    std::vector<std::string> steps;
+  };
+  const Case cases[] = {
+      {"one element with no tree, swept alone",
+       {"(globalThis.lone = document.createElement('button'), " + mark + "(lone), 'ok')",
+        "(document.body.appendChild(lone), globalThis.lone = null, 'ok')"}},
+      {"one element put in before another node",
+       {"(globalThis.lone = document.createElement('button'), " + mark + "(lone), 'ok')",
+        "(document.body.insertBefore(lone, document.body.firstChild), globalThis.lone = null, 'ok')"}},
+      {"a node moved alone after its old root was collected",
+       {"(globalThis.old = document.createElement('div'), globalThis.moved = document.createElement('span'), " +
+            mark + "(moved), old.appendChild(moved), 'ok')",
+        "(globalThis.old = null, 'ok')",
+        "(document.body.appendChild(moved), globalThis.moved = null, 'ok')"}},
+      {"a node moved alone as its old root is dropped",
+       {"(globalThis.old = document.createElement('div'), globalThis.moved = document.createElement('span'), " +
+            mark + "(moved), old.appendChild(moved), 'ok')",
+        "(document.body.appendChild(moved), globalThis.moved = null, globalThis.old = null, 'ok')"}},
+      {"a node moved with its child out of a held tree",
+       {"(globalThis.old = document.createElement('div'), globalThis.moved = document.createElement('section'), "
+        "(function () { var c = document.createElement('span'); " + mark + "(c); moved.appendChild(c); })(), "
+        "old.appendChild(moved), 'ok')",
+        "(document.body.appendChild(moved), globalThis.moved = null, globalThis.old = null, 'ok')"}},
+  };
+  for (const Case& c : cases) {
+    LiveDomPage page(kPage, WithShim::Yes);
+    const auto collect = [&] {
+      perform_microtask_checkpoint(page.engine.realm());
+      collect_all_garbage(page.engine.realm());
+      run_foreground_tasks(page.engine.realm());
+    };
+    for (const std::string& step : c.steps) {
+      ASSERT_EQ(page.call(step), "ok") << c.name << ": " << step;
+      ASSERT_EQ(page.call(sweep), "ok") << c.name;
+      collect();
+    }
+    ASSERT_EQ(page.call(sweep), "ok") << c.name;
+    collect();
+    EXPECT_EQ(page.call("(function () { var el = document.getElementById('late'); el.click(); "
+                        "return [el.mark, globalThis.clicks, el.isConnected].join(); })()"),
+              "mine,1,true")
+        << c.name;
+  }
+}
+
 TEST(MarkupNatives, ReplacingTheFocusedSubtreeClearsTheFocus) {
   LiveDomPage page(kPage);
   {

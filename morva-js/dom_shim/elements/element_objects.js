@@ -340,6 +340,7 @@
         child.__morva_fragment_parent = this;
       } else {
         call('__morva_el_appendChild', [this.__node_id, child.__node_id], undefined);
+        holdInserted(child);
         afterInsert(child, this);
       }
       return child;
@@ -360,6 +361,7 @@
       } else {
         call('__morva_el_insertBefore', [this.__node_id, newNode.__node_id, hasId(refNode) ? refNode.__node_id : ''],
           undefined);
+        holdInserted(newNode);
         afterInsert(newNode, this);
       }
       return newNode;
@@ -830,7 +832,8 @@
   // is freed unless script holds another node of it. The cache is swept whenever it has grown by half since the
   // last sweep.
   //
-  // A let-go object is known by a record { id, ref } (its weak reference). Only the roots of removed trees are
+  // A let-go object is known by a record { id, ref } (its weak reference), which names the root of the removed
+  // tree the object was let go under, if any (`root`, its id). Only the roots of removed trees are
   // watched for collection: watching every node of a large tree built apart costs more than building it. A root's
   // record lists the records of the objects its tree holds; when the root goes, those already gone are released
   // with it and those script still holds are watched from then on.
@@ -901,6 +904,28 @@
     delete root.__morva_tree_held;
     for (var i = 0; i < objects.length; i++) takeBack(objects[i].__node_id, objects[i]);
   }
+  // A node put into a tree is held strongly again, and so are the objects its removed tree held and, when it was
+  // taken out of another removed tree, those of that tree (the objects of its own nodes among them): a sweep asks
+  // after cached objects only, so one let go while apart would stay let go in the document, and the next
+  // collection would take it, with its listeners and own properties, once script let go of it. The next sweep
+  // lets go again of those still out of the document.
+  function holdInserted(node) {
+    if (!letGo || letGo.size === 0) return;
+    var id = node.__node_id;
+    var held = letGo.get(id);
+    if (held && held.ref.deref() === node) {
+      takeBack(id, node);
+      if (held.root !== null) {
+        var formerRoot = D.elementCache[held.root];
+        if (!formerRoot) {
+          var rootHeld = letGo.get(held.root);
+          formerRoot = rootHeld && rootHeld.ref.deref();
+        }
+        if (formerRoot) adoptTree(formerRoot);
+      }
+    }
+    if (node.__morva_tree_objects) adoptTree(node);
+  }
   // The object of a removed tree's root, left let go when it is.
   function rootObject(idText) {
     var id = nodeIdOf(idText);
@@ -933,10 +958,11 @@
       var el = D.elementCache[id];
       // The document object and the window stand for no removed node.
       if (!el || el.nodeType === 9) continue;
-      var held = { id: id, ref: new WeakRef(el), members: null };
+      var held = { id: id, ref: new WeakRef(el), members: null, root: null };
       if (colon >= 0) {
         var root = rootObject(gone[i].slice(colon + 1));
         if (!root) continue;
+        held.root = root.__node_id;
         treeOf(root).__morva_tree_objects.push(el);
         root.__morva_tree_held.push(held);
       } else {
