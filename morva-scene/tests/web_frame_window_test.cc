@@ -690,8 +690,10 @@ class AnswerAfterLoadTest : public WebFrameWindowTest {
  protected:
   // Runs the page whose load listener runs `start` until the answer is in its document; gives the frame records'
   // counters summed over the frames written since the request was made (the last of them shows the answer),
-  // "passes_while_waiting", the loop passes of the first 550 ms after the request, and "passes_after_answer", the
-  // loop passes from the answer's sending until it was in the document.
+  // "passes_while_waiting", the loop passes from 150 ms to 550 ms after the request (the frame of the load
+  // listener's change may still be on its way before that on a busy machine; a loop that spins or polls shows
+  // dozens of passes in the span, one that sleeps none), and "passes_after_answer", the loop passes from the
+  // answer's sending until it was in the document.
   std::map<std::string, std::int64_t> counters_while_waiting(const std::string& start) {
     const std::string page = "<!doctype html><body><p id=out>waiting</p><script>addEventListener('load', () => { " +
                              start + "; });</script></body>";
@@ -715,7 +717,7 @@ class AnswerAfterLoadTest : public WebFrameWindowTest {
         [&](RunnerState& state, Clock::duration since) {
           if (!asked_us && asked_at.load() != 0) asked_us = frame_timing_log()->now_us();
           const auto waited = Clock::now().time_since_epoch() - Clock::duration(asked_at.load());
-          if (asked_us && waited < 550ms) ++passes_while_waiting;
+          if (asked_us && waited >= 150ms && waited < 550ms) ++passes_while_waiting;
           answered = asked_us && state.page_runtime &&
                      state.page_runtime->eval_to_string("document.getElementById('out').textContent").value_or("") ==
                          "answered";
@@ -756,7 +758,7 @@ TEST_F(AnswerAfterLoadTest, AnInsertedScriptsAnswerWakesTheSleepingLoop) {
 TEST_F(AnswerAfterLoadTest, AFetchAnswerArrivesWhileTheLoopSleepsBetweenPolls) {
   auto waited = counters_while_waiting(
       "fetch('/answer').then(r => r.text()).then(t => { document.getElementById('out').textContent = t; })");
-  // A pending asset job has the loop look in every 8 ms and no more often: about 65 passes in 550 ms.
+  // A pending asset job has the loop look in every 8 ms and no more often: about 50 passes in those 400 ms.
   EXPECT_GE(waited["deadline_timer"], 1);
   EXPECT_GE(waited["passes_while_waiting"], 1);
   EXPECT_LE(waited["passes_while_waiting"], 100);
