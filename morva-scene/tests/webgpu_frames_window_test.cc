@@ -2,6 +2,7 @@
 // frames from another, and each frame's adapter request answers as the frame's allow and sandbox attributes say.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <map>
 #include <optional>
@@ -11,8 +12,10 @@
 #include "morva-base/env.h"
 #include "morva-base/testing/temp_dir.h"
 #include "morva-base/testing/xvfb_fixture.h"
+#include "morva-base/url.h"
 #include "morva-net/tests/loopback_server.h"
 #include "morva-scene/window/startup/app_loop_init.h"
+#include "png_file.h"
 #include "runner_fakes.h"
 #include "window_driver.h"
 
@@ -87,6 +90,61 @@ TEST(WebGpuFramesWindowTest, AForeignFrameGetsAnAdapterOnlyWhenAllowedAndNeverWh
                                                          {"/same.html", "adapter"},
                                                          {"/sandboxed.html", "null"}}))
       << err;
+}
+
+// A WebGPU canvas in the window: the page clears its 64 × 64 canvas's current texture to green, and the snapshot
+// shows green where the canvas is laid out and the page's white beside it.
+TEST(WebGpuFramesWindowTest, AClearedWebGpuCanvasShowsInTheWindow) {
+  base::testing::XvfbDisplay display;
+  ASSERT_TRUE(display.ok()) << display.error();
+  base::testing::TempDir home;
+  base::env_set("HOME", home.path().string());
+  base::env_set("MORVA_WINDOW_WIDTH", "320");
+  base::env_set("MORVA_WINDOW_HEIGHT", "240");
+  const std::string out = (home.path() / "out.png").string();
+  base::env_set("MORVA_SNAPSHOT_OUT", out);
+  // The adapter, the device and the clear take a few turns behind the first frames.
+  base::env_set("MORVA_SNAPSHOT_AFTER_FRAMES", "90");
+  const std::string page =
+      "<!doctype html><body style='margin:0;background:#fff'>"
+      "<canvas id=c width=64 height=64 style='display:block'></canvas><script>"
+      "(async () => {"
+      "  const device = await (await navigator.gpu.requestAdapter()).requestDevice();"
+      "  const context = document.getElementById('c').getContext('webgpu');"
+      "  context.configure({ device, format: 'rgba8unorm' });"
+      "  const encoder = device.createCommandEncoder();"
+      "  encoder.beginRenderPass({ colorAttachments: [{ view: context.getCurrentTexture().createView(),"
+      "    loadOp: 'clear', storeOp: 'store', clearValue: { r: 0, g: 1, b: 0, a: 1 } }] }).end();"
+      "  device.queue.submit([encoder.finish()]);"
+      "})();</script></body>";
+
+  RunnerLaunch launch;
+  launch.start_url = base::Url::from_file_path(home.write("page.html", page).string())->href();
+  testing::FakeSceneHandlerFactory factory;
+  auto app = app_loop_init(std::move(launch), factory);
+  ASSERT_TRUE(app) << app.error().render();
+  while (!app->state->renderer().ready()) std::this_thread::sleep_for(1ms);
+  ::testing::internal::CaptureStderr();
+  testing::ScriptedLoopDriver driver(
+      *app->state,
+      [&](RunnerState& state, Clock::duration since) {
+        state.request_frame();
+        return base::env_present("MORVA_SNAPSHOT_OUT") && since < 15s;
+      },
+      20s, 10ms);
+  const int code = app->event_loop->run(driver);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 0) << err;
+  const testing::PngImage image = testing::read_png(out);
+  ASSERT_FALSE(image.rgba.empty()) << err;
+  const auto at = [&](std::uint32_t x, std::uint32_t y) {
+    const std::size_t i = (std::size_t{y} * image.width + x) * 4;
+    return std::array<int, 4>{image.rgba[i], image.rgba[i + 1], image.rgba[i + 2], image.rgba[i + 3]};
+  };
+  EXPECT_EQ(at(32, 32), (std::array<int, 4>{0, 255, 0, 255})) << err;
+  EXPECT_EQ(at(2, 61), (std::array<int, 4>{0, 255, 0, 255}));
+  EXPECT_EQ(at(100, 32), (std::array<int, 4>{255, 255, 255, 255}));
+  EXPECT_EQ(at(32, 100), (std::array<int, 4>{255, 255, 255, 255}));
 }
 
 }  // namespace
