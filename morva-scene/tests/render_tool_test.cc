@@ -501,6 +501,32 @@ TEST_F(RenderToolTest, ThePictureIsOfThePageItsScriptsBuilt) {
   EXPECT_EQ(image.at(50, 150), (std::array<int, 4>{255, 255, 255, 255}));
 }
 
+// The page's canvases show what its scripts drew: a 2D canvas filled red, and a WebGPU canvas whose current
+// texture the page cleared to green; beside them the page's white.
+TEST_F(RenderToolTest, CanvasesShowWhatTheScriptsDrew) {
+  const std::string html =
+      "<!doctype html><style>body{margin:0} canvas{display:block}</style>"
+      "<canvas id=a width=64 height=64></canvas><canvas id=g width=64 height=64></canvas><script>"
+      "const a = document.getElementById('a').getContext('2d'); a.fillStyle = '#ff0000'; a.fillRect(0, 0, 64, 64);"
+      "(async () => {"
+      "  const device = await (await navigator.gpu.requestAdapter()).requestDevice();"
+      "  const context = document.getElementById('g').getContext('webgpu');"
+      "  context.configure({ device, format: 'rgba8unorm' });"
+      "  const encoder = device.createCommandEncoder();"
+      "  encoder.beginRenderPass({ colorAttachments: [{ view: context.getCurrentTexture().createView(),"
+      "    loadOp: 'clear', storeOp: 'store', clearValue: { r: 0, g: 1, b: 0, a: 1 } }] }).end();"
+      "  device.queue.submit([encoder.finish()]);"
+      "})();</script>";
+  const ChildResult run = render(html);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const Png image = read_png(out());
+  EXPECT_EQ(image.at(32, 32), (std::array<int, 4>{255, 0, 0, 255})) << run.err;
+  EXPECT_EQ(image.at(32, 96), (std::array<int, 4>{0, 255, 0, 255})) << run.err;
+  EXPECT_EQ(image.at(3, 125), (std::array<int, 4>{0, 255, 0, 255}));
+  EXPECT_EQ(image.at(100, 32), (std::array<int, 4>{255, 255, 255, 255}));
+  EXPECT_EQ(image.at(32, 200), (std::array<int, 4>{255, 255, 255, 255}));
+}
+
 TEST_F(RenderToolTest, AtSamplesThePagesAnimationsAtThatTime) {
   const std::string html =
       "<style>body{margin:8px}@keyframes slide{from{left:0}to{left:200px}}"
