@@ -8,11 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "morva-js/bench/webgpu_bench_page.h"
 #include "morva-js/webgpu/state/canvas.h"
 #include "morva-js/webgpu/state/canvas_composition.h"
-#include "morva-js/webgpu/state/devices.h"
-#include "morva-webgpu/page_device.h"
-#include "platform/webgpu/testing/dawn_test_support.h"
 
 namespace morva::js {
 namespace {
@@ -20,17 +18,10 @@ namespace {
 using base::json::Json;
 
 void BM_ComposeAFullHdCanvasEachFrame(benchmark::State& state) {
-  platform::webgpu::testing::use_swiftshader_unless_configured();
-  const std::shared_ptr<gpu::GpuDeviceService> service = webgpu::bring_up_page_gpu();
-  if (!service) {
-    state.SkipWithError("no adapter");
-    return;
-  }
-  WebGpuHost host;
-  host.logical_device = gpu::LogicalDevice::create(service);
-  host.adapter = service->description();
-  const GpuToken adapter = static_cast<GpuToken>(*request_adapter(host, "{}"));
-  const GpuToken device = request_device(host, adapter, "{}").at("device").get<GpuToken>();
+  const std::unique_ptr<BenchGpuPage> page = bench_gpu_page(state);
+  if (!page) return;
+  WebGpuHost& host = page->host;
+  const GpuToken device = page->device;
   const Json snapshot{{"id", "1"}, {"width", 1920}, {"height", 1080}, {"revision", 0}, {"mode", "webgpu"}};
   const Json configuration{{"alphaMode", "premultiplied"}, {"colorSpace", "srgb"}, {"device", device},
                            {"format", "rgba8unorm"},       {"usage", 16},         {"viewFormats", Json::array()}};
@@ -53,7 +44,6 @@ void BM_ComposeAFullHdCanvasEachFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(picture->texture);
   }
   state.counters["skipped"] = static_cast<double>(host.canvases.at("1").skipped_count);
-  teardown_webgpu(host);
 }
 BENCHMARK(BM_ComposeAFullHdCanvasEachFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
