@@ -29,6 +29,7 @@
 #include "page_runtime_fixture.h"
 #include "platform/webgpu/testing/dawn_test_support.h"
 #include "png_file.h"
+#include "webgpu_canvas_script.h"
 #include "zog-draw/canvas2d/upload.h"
 #include "zog-draw/gpu/gpu_builders.h"
 #include "zog-draw/gpu/gpu_context.h"
@@ -295,15 +296,10 @@ TEST_F(WebGpuCanvasFrameStep, AClearedCanvasIsShownUnderItsKey) {
   std::vector<std::string> repaints;
   js::attach_canvas_change_hook(*page.runtime->dom_shim.canvas_realm.borrow_mut(),
                                 [&repaints](std::string_view node) { repaints.emplace_back(node); });
-  ASSERT_EQ(page.js("globalThis.result = 'pending'; (async () => {"
-                    "  const device = await (await navigator.gpu.requestAdapter()).requestDevice();"
-                    "  const context = document.getElementById('c').getContext('webgpu');"
-                    "  context.configure({ device, format: 'rgba8unorm' });"
-                    "  const encoder = device.createCommandEncoder();"
-                    "  encoder.beginRenderPass({ colorAttachments: [{ view: context.getCurrentTexture().createView(),"
-                    "    loadOp: 'clear', storeOp: 'store', clearValue: { r: 0, g: 1, b: 0, a: 1 } }] }).end();"
-                    "  device.queue.submit([encoder.finish()]);"
-                    "})().then(() => { globalThis.result = 'drawn'; }, (e) => { globalThis.result = String(e); }); 0"),
+  ASSERT_EQ(page.js("globalThis.result = 'pending';" +
+                    testing::clear_webgpu_canvas_green(
+                        "c", ".then(() => { globalThis.result = 'drawn'; }, (e) => { globalThis.result = String(e); })") +
+                    "0"),
             "0");
   ASSERT_EQ(settled(page), "drawn");
   // The task that drew ended: its picture was composed, and the frame settles in the painter's step.

@@ -24,6 +24,7 @@
 #include "morva-web/runtime/commit/document_pipeline.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 #include "zog-draw/text/system_text_provider.h"
+#include "webgpu_canvas_script.h"
 #include "zog-text/testing/test_fonts.h"
 
 namespace {
@@ -507,16 +508,8 @@ TEST_F(RenderToolTest, CanvasesShowWhatTheScriptsDrew) {
   const std::string html =
       "<!doctype html><style>body{margin:0} canvas{display:block}</style>"
       "<canvas id=a width=64 height=64></canvas><canvas id=g width=64 height=64></canvas><script>"
-      "const a = document.getElementById('a').getContext('2d'); a.fillStyle = '#ff0000'; a.fillRect(0, 0, 64, 64);"
-      "(async () => {"
-      "  const device = await (await navigator.gpu.requestAdapter()).requestDevice();"
-      "  const context = document.getElementById('g').getContext('webgpu');"
-      "  context.configure({ device, format: 'rgba8unorm' });"
-      "  const encoder = device.createCommandEncoder();"
-      "  encoder.beginRenderPass({ colorAttachments: [{ view: context.getCurrentTexture().createView(),"
-      "    loadOp: 'clear', storeOp: 'store', clearValue: { r: 0, g: 1, b: 0, a: 1 } }] }).end();"
-      "  device.queue.submit([encoder.finish()]);"
-      "})();</script>";
+      "const a = document.getElementById('a').getContext('2d'); a.fillStyle = '#ff0000'; a.fillRect(0, 0, 64, 64);" +
+      morva::scene::testing::clear_webgpu_canvas_green("g") + "</script>";
   const ChildResult run = render(html);
   ASSERT_EQ(run.exit_code, 0) << run.err;
   const Png image = read_png(out());

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "morva-net/tests/loopback_server.h"
 #include "morva-scene/window/startup/app_loop_init.h"
 #include "png_file.h"
+#include "webgpu_canvas_script.h"
 #include "runner_fakes.h"
 #include "window_driver.h"
 
@@ -34,6 +36,31 @@ constexpr const char* kFramePage =
     "(e) => { globalThis.result = 'rejected ' + e.name; });</script></body>";
 
 Reply html(std::string body) { return Reply{200, {{"Content-Type", "text/html"}}, std::move(body)}; }
+
+// Runs the window at `url`, asking for frames while `more` holds (15 s at the most); the loop's exit code, with the
+// run's standard error in `err`.
+int run_window(std::string url, const std::function<bool(RunnerState&)>& more, std::string& err) {
+  RunnerLaunch launch;
+  launch.start_url = std::move(url);
+  testing::FakeSceneHandlerFactory factory;
+  auto app = app_loop_init(std::move(launch), factory);
+  if (!app) {
+    err = app.error().render();
+    return -1;
+  }
+  while (!app->state->renderer().ready()) std::this_thread::sleep_for(1ms);
+  ::testing::internal::CaptureStderr();
+  testing::ScriptedLoopDriver driver(
+      *app->state,
+      [&](RunnerState& state, Clock::duration since) {
+        state.request_frame();
+        return more(state) && since < 15s;
+      },
+      20s, 10ms);
+  const int code = app->event_loop->run(driver);
+  err = ::testing::internal::GetCapturedStderr();
+  return code;
+}
 
 TEST(WebGpuFramesWindowTest, AForeignFrameGetsAnAdapterOnlyWhenAllowedAndNeverWhenSandboxed) {
   base::testing::XvfbDisplay display;
@@ -68,23 +95,8 @@ TEST(WebGpuFramesWindowTest, AForeignFrameGetsAnAdapterOnlyWhenAllowedAndNeverWh
     return answers.size() == 4;
   };
 
-  RunnerLaunch launch;
-  launch.start_url = own.url("/");
-  testing::FakeSceneHandlerFactory factory;
-  auto app = app_loop_init(std::move(launch), factory);
-  ASSERT_TRUE(app) << app.error().render();
-  while (!app->state->renderer().ready()) std::this_thread::sleep_for(1ms);
-  ::testing::internal::CaptureStderr();
-  testing::ScriptedLoopDriver driver(
-      *app->state,
-      [&](RunnerState& state, Clock::duration since) {
-        state.request_frame();
-        return !read_answers(state) && since < 15s;
-      },
-      20s, 10ms);
-  const int code = app->event_loop->run(driver);
-  const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(code, 0) << err;
+  std::string err;
+  EXPECT_EQ(run_window(own.url("/"), [&](RunnerState& state) { return !read_answers(state); }, err), 0) << err;
   EXPECT_EQ(answers, (std::map<std::string, std::string>{{"/plain.html", "null"},
                                                          {"/allowed.html", "adapter"},
                                                          {"/same.html", "adapter"},
@@ -107,34 +119,13 @@ TEST(WebGpuFramesWindowTest, AClearedWebGpuCanvasShowsInTheWindow) {
   base::env_set("MORVA_SNAPSHOT_AFTER_FRAMES", "90");
   const std::string page =
       "<!doctype html><body style='margin:0;background:#fff'>"
-      "<canvas id=c width=64 height=64 style='display:block'></canvas><script>"
-      "(async () => {"
-      "  const device = await (await navigator.gpu.requestAdapter()).requestDevice();"
-      "  const context = document.getElementById('c').getContext('webgpu');"
-      "  context.configure({ device, format: 'rgba8unorm' });"
-      "  const encoder = device.createCommandEncoder();"
-      "  encoder.beginRenderPass({ colorAttachments: [{ view: context.getCurrentTexture().createView(),"
-      "    loadOp: 'clear', storeOp: 'store', clearValue: { r: 0, g: 1, b: 0, a: 1 } }] }).end();"
-      "  device.queue.submit([encoder.finish()]);"
-      "})();</script></body>";
-
-  RunnerLaunch launch;
-  launch.start_url = base::Url::from_file_path(home.write("page.html", page).string())->href();
-  testing::FakeSceneHandlerFactory factory;
-  auto app = app_loop_init(std::move(launch), factory);
-  ASSERT_TRUE(app) << app.error().render();
-  while (!app->state->renderer().ready()) std::this_thread::sleep_for(1ms);
-  ::testing::internal::CaptureStderr();
-  testing::ScriptedLoopDriver driver(
-      *app->state,
-      [&](RunnerState& state, Clock::duration since) {
-        state.request_frame();
-        return base::env_present("MORVA_SNAPSHOT_OUT") && since < 15s;
-      },
-      20s, 10ms);
-  const int code = app->event_loop->run(driver);
-  const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(code, 0) << err;
+      "<canvas id=c width=64 height=64 style='display:block'></canvas><script>" +
+      testing::clear_webgpu_canvas_green("c") + "</script></body>";
+  std::string err;
+  EXPECT_EQ(run_window(base::Url::from_file_path(home.write("page.html", page).string())->href(),
+                       [](RunnerState&) { return base::env_present("MORVA_SNAPSHOT_OUT"); }, err),
+            0)
+      << err;
   const testing::PngImage image = testing::read_png(out);
   ASSERT_FALSE(image.rgba.empty()) << err;
   const auto at = [&](std::uint32_t x, std::uint32_t y) {
