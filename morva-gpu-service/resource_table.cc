@@ -70,6 +70,13 @@ void ResourceTable::cancel_charge(uint64_t bytes) {
   forget_live(bytes);
 }
 
+bool ResourceTable::detach_owner(const ResourceHandle& handle, uint64_t device_token) {
+  ResourceSlot* slot = slots_.get(handle);
+  if (!slot || slot->capture_owner != device_token) return false;
+  slot->capture_owner.reset();
+  return true;
+}
+
 std::vector<ResourceHandle> ResourceTable::owner_slots(uint64_t device_token) {
   std::vector<ResourceHandle> owned;
   slots_.for_each([&](const ResourceHandle& handle, const ResourceSlot& slot) {

@@ -129,6 +129,9 @@ class ResourceTable {
   void cancel_charge(uint64_t bytes);
   // The occupied slots tagged with the device token, in index order.
   [[nodiscard]] std::vector<ResourceHandle> owner_slots(uint64_t device_token);
+  // Takes a live slot out of the device token's objects (so removing that device's objects leaves it alone): true
+  // when it was tagged with that token.
+  bool detach_owner(const ResourceHandle& handle, uint64_t device_token);
   // Command encoders go before everything else when a page device's objects are removed.
   [[nodiscard]] bool destroy_order(const ResourceHandle& a, const ResourceHandle& b);
 

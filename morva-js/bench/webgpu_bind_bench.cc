@@ -4,13 +4,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "morva-js/bench/webgpu_bench_page.h"
 #include "morva-js/webgpu/state/bind.h"
 #include "morva-js/webgpu/state/buffers.h"
 #include "morva-js/webgpu/state/devices.h"
 #include "morva-js/webgpu/state/samplers.h"
 #include "morva-js/webgpu/state/textures.h"
-#include "morva-webgpu/page_device.h"
-#include "platform/webgpu/testing/dawn_test_support.h"
 
 namespace morva::js {
 namespace {
@@ -18,17 +17,10 @@ namespace {
 using base::json::Json;
 
 void BM_CreateBindGroup(benchmark::State& state) {
-  platform::webgpu::testing::use_swiftshader_unless_configured();
-  const std::shared_ptr<gpu::GpuDeviceService> service = webgpu::bring_up_page_gpu();
-  if (!service) {
-    state.SkipWithError("no adapter");
-    return;
-  }
-  WebGpuHost host;
-  host.logical_device = gpu::LogicalDevice::create(service);
-  host.adapter = service->description();
-  const GpuToken adapter = static_cast<GpuToken>(*request_adapter(host, "{}"));
-  const GpuToken device = request_device(host, adapter, "{}").at("device").get<GpuToken>();
+  const std::unique_ptr<BenchGpuPage> page = bench_gpu_page(state);
+  if (!page) return;
+  WebGpuHost& host = page->host;
+  const GpuToken device = page->device;
   const GpuToken layout = create_bind_group_layout(host, device,
       R"({"entries":[{"binding":0,"visibility":4,"buffer":{"type":"storage"}},{"binding":1,"visibility":4,"sampler":{}},
           {"binding":2,"visibility":4,"texture":{}}]})").at("token");
@@ -52,7 +44,6 @@ void BM_CreateBindGroup(benchmark::State& state) {
     }
     (void)forget_object(host, made.at("token").get<GpuToken>());
   }
-  teardown_webgpu(host);
 }
 BENCHMARK(BM_CreateBindGroup)->Unit(benchmark::kMicrosecond);
 

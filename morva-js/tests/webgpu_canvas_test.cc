@@ -8,7 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "morva-js/webgpu/state/asynchronous.h"
 #include "morva-js/webgpu/state/canvas.h"
+#include "morva-js/webgpu/state/canvas_composition.h"
 #include "morva-js/webgpu/state/custody.h"
 #include "morva-js/webgpu/state/devices.h"
 #include "morva-js/webgpu/state/textures.h"
@@ -215,6 +217,149 @@ TEST(WebGpuCanvasTest, DisposeDestroysEveryCurrentTextureAndForgetsTheCanvases) 
   EXPECT_TRUE(f.texture_destroyed(a));
   EXPECT_TRUE(f.texture_destroyed(b));
   EXPECT_TRUE(f.host.canvases.empty());
+}
+
+}  // namespace
+}  // namespace morva::js
+
+// Composition on the same counting host: frames settled by hand-made checks and signals, and the slot choice.
+namespace morva::js {
+namespace {
+
+struct FrameFixture : CanvasFixture {
+  GpuCanvasContext& context() { return host.canvases.at("7"); }
+  gpu::LogicalDevice& logical() { return *host.logical_device; }
+  // A pending frame in `slot` whose error checks have answered, with its own frame texture; the signal's sender
+  // is handed back so that the test decides when the GPU is done.
+  gpu::CompletionSender pend(std::size_t slot, std::uint64_t sequence, bool produced = true,
+                             std::vector<gpu::CapturedError> errors = {}) {
+    CanvasFrame& frame = context().frames[slot];
+    if (!frame.native_present) {
+      // Made for the canvas's device, as a composition makes it.
+      logical().table().open_capture(device);
+      frame.native_handle = logical().table().insert(gpu::CanvasTexture{}, 0);
+      logical().table().close_capture();
+      frame.native_present = true;
+    }
+    frame.sequence = sequence;
+    auto [sender, receiver] = base::channel<gpu::CompletionMessage>();
+    PendingCanvasFrame pending;
+    pending.produced = produced;
+    if (produced) pending.signal = std::move(receiver);
+    pending.checks = gpu::end_capture_deferred(logical(), {});
+    pending.errors = std::move(errors);
+    frame.pending = std::move(pending);
+    return std::move(sender);
+  }
+  void configure_and_acquire() {
+    ASSERT_EQ(configure(configuration()), (Json{{"ok", true}}));
+    ASSERT_EQ(run("acquire").at("real"), true);
+  }
+};
+
+TEST(WebGpuCanvasFramesTest, AFrameSettlesOnlyOnceItsChecksAndItsSignalAreIn) {
+  const struct {
+    const char* name;
+    bool produced;
+    std::vector<gpu::CapturedError> errors;
+    std::optional<gpu::CompletionMessage> signal;
+    bool shown;
+    std::vector<gpu::CapturedError> reported;
+  } cases[] = {
+      {"completed", true, {}, gpu::CompletionCompleted{}, true, {}},
+      {"still running", true, {}, std::nullopt, false, {}},
+      {"refused", true, {{"GPU resource budget exhausted (textures)", "out-of-memory"}}, std::nullopt, false,
+       {{"GPU resource budget exhausted (textures)", "out-of-memory"}}},
+      {"no image", false, {}, std::nullopt, false, {{"canvas capture produced no image", "internal"}}},
+      {"failed work", true, {}, gpu::CompletionFailed{"device went away"}, false, {{"device went away", "internal"}}},
+  };
+  for (const auto& c : cases) {
+    FrameFixture f;
+    f.configure_and_acquire();
+    gpu::CompletionSender sender = f.pend(0, 1, c.produced, c.errors);
+    if (c.signal) (void)sender.send(*c.signal);
+    const gpu::ResourceHandle texture = f.context().frames[0].native_handle;
+    const AdvancedCanvasFrames advanced = advance_canvas_frames(f.context(), &f.logical());
+    EXPECT_EQ(advanced.presented_changed, c.shown) << c.name;
+    EXPECT_EQ(advanced.errors, c.reported) << c.name;
+    EXPECT_EQ(f.context().presented, c.shown ? std::optional<std::size_t>(0) : std::nullopt) << c.name;
+    const bool settled = c.signal || !c.reported.empty();
+    EXPECT_EQ(f.context().frames[0].pending.has_value(), !settled) << c.name;
+    // A failed frame's texture goes; a completed or running one keeps it.
+    EXPECT_EQ(f.logical().table().get<gpu::CanvasTexture>(texture) != nullptr, c.reported.empty()) << c.name;
+    EXPECT_EQ(f.context().frames[0].native_present, c.reported.empty()) << c.name;
+  }
+}
+
+TEST(WebGpuCanvasFramesTest, AnOlderFrameNeverReplacesANewerOneOnShow) {
+  FrameFixture f;
+  f.configure_and_acquire();
+  gpu::CompletionSender older = f.pend(0, 1);
+  gpu::CompletionSender newer = f.pend(1, 2);
+  (void)newer.send(gpu::CompletionCompleted{});
+  EXPECT_TRUE(advance_canvas_frames(f.context(), &f.logical()).presented_changed);
+  EXPECT_EQ(f.context().presented, 1u);
+  (void)older.send(gpu::CompletionCompleted{});
+  EXPECT_FALSE(advance_canvas_frames(f.context(), &f.logical()).presented_changed);
+  EXPECT_EQ(f.context().presented, 1u);
+  EXPECT_FALSE(f.context().frames[0].pending) << "the older frame settled, idle";
+}
+
+TEST(WebGpuCanvasFramesTest, WithBothSlotsPendingACompositionIsSkippedAndCounted) {
+  FrameFixture f;
+  f.configure_and_acquire();
+  (void)f.pend(0, 1);
+  (void)f.pend(1, 2);
+  f.context().composed_count = 2;
+  compose_canvas(f.host, "7");
+  EXPECT_EQ(f.context().skipped_count, 1u);
+  EXPECT_EQ(f.context().composed_count, 2u);
+  // The same picture is not composed again, so not skipped again either.
+  compose_canvas(f.host, "7");
+  EXPECT_EQ(f.context().skipped_count, 1u);
+  EXPECT_TRUE(has_pending_gpu_work(f.host));
+}
+
+TEST(WebGpuCanvasFramesTest, ACompositionThatDrewNothingIsReportedToThePageDevice) {
+  FrameFixture f;
+  f.configure_and_acquire();
+  f.notified.clear();
+  // The counting device draws nothing: the frame fails when it is settled, and the poll reports it.
+  EXPECT_EQ(f.run("expire-all", Json()), (Json{{"ok", true}}));
+  EXPECT_EQ(f.context().composed_count, 1u);
+  ASSERT_TRUE(f.context().frames[0].pending);
+  const Json records = poll_completions(f.host);
+  const Json expected{{"device", f.device},
+                      {"canvasError", {{"kind", "internal"}, {"message", "canvas capture produced no image"}}}};
+  EXPECT_EQ(records, Json::array({expected}));
+  EXPECT_FALSE(f.context().frames[0].pending);
+  EXPECT_FALSE(has_pending_gpu_work(f.host));
+  EXPECT_TRUE(f.notified.empty()) << "no frame is shown, so no canvas changed";
+  // With the texture expired there is nothing left to compose.
+  compose_canvas(f.host, "7");
+  EXPECT_EQ(f.context().composed_count, 1u);
+}
+
+TEST(WebGpuCanvasFramesTest, ADestroyedDeviceLeavesItsCanvasTheFrameItShowed) {
+  FrameFixture f;
+  f.configure_and_acquire();
+  (void)f.pend(0, 1).send(gpu::CompletionCompleted{});
+  (void)f.pend(1, 2);
+  const gpu::ResourceHandle shown = f.context().frames[0].native_handle;
+  const std::weak_ptr<int> marker = f.context().liveness;
+  const gpu::ResourceHandle other = f.context().frames[1].native_handle;
+  f.notified.clear();
+  EXPECT_TRUE(destroy_device(f.host, f.device));
+  EXPECT_EQ(f.notified, std::vector<std::string>{"7"});
+  EXPECT_EQ(f.context().retained_texture, std::optional(shown));
+  EXPECT_TRUE(marker.expired()) << "the frames were reset";
+  // The device's objects went with it, the shown frame's texture excepted.
+  EXPECT_NE(f.logical().table().get<gpu::CanvasTexture>(shown), nullptr);
+  EXPECT_EQ(f.logical().table().get<gpu::CanvasTexture>(other), nullptr);
+  EXPECT_FALSE(f.context().frames[1].native_present);
+  // Unconfiguring lets the retained texture go.
+  EXPECT_EQ(f.run("unconfigure"), (Json{{"ok", true}}));
+  EXPECT_EQ(f.logical().table().get<gpu::CanvasTexture>(shown), nullptr);
 }
 
 }  // namespace

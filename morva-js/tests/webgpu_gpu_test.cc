@@ -6,14 +6,18 @@
 #include <chrono>
 #include <cstring>
 #include <numeric>
+#include <span>
 #include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "morva-js/assets/pixel_colors.h"
 #include "morva-js/webgpu/state/asynchronous.h"
 #include "morva-js/webgpu/state/bind.h"
 #include "morva-js/webgpu/state/buffers.h"
+#include "morva-js/webgpu/state/canvas.h"
+#include "morva-js/webgpu/state/canvas_composition.h"
 #include "morva-js/webgpu/state/commands.h"
 #include "morva-js/webgpu/state/devices.h"
 #include "morva-js/webgpu/state/pipeline.h"
@@ -641,6 +645,109 @@ TEST_F(WebGpuCommandGpuTest, TheNativeDevicesRefusalsAreTheActionsErrors) {
   EXPECT_NE(finished.at("error").get<std::string>().find("size"), std::string::npos) << finished.dump();
   EXPECT_EQ(command(queue_, "queue:submit", {{"buffers", {finished.at("token")}}}).at("error"),
             "command buffer is invalid or already submitted");
+}
+
+}  // namespace
+}  // namespace morva::js
+
+namespace morva::js {
+namespace {
+
+// A canvas composed on the device: its current texture's picture reaches a frame texture as linear colour, the
+// frame the painter holds is never drawn over, and a destroyed device leaves the canvas its last frame.
+class WebGpuCanvasGpuTest : public WebGpuBufferGpuTest {
+ protected:
+  static Json snapshot(std::uint64_t revision = 0) {
+    return Json{{"id", "3"}, {"width", 4}, {"height", 4}, {"revision", revision}, {"mode", "webgpu"}};
+  }
+  void SetUp() override {
+    WebGpuBufferGpuTest::SetUp();
+    const Json configuration{{"alphaMode", "premultiplied"}, {"colorSpace", "srgb"}, {"device", device_},
+                             {"format", "rgba8unorm"},       {"usage", 0x10 | 0x01 | 0x02}, {"viewFormats", Json::array()}};
+    ASSERT_EQ(canvas_context_operation(host_, "configure", snapshot(), configuration), (Json{{"ok", true}}));
+  }
+  // The task draws one colour into its current texture and ends.
+  void draw(std::array<std::uint8_t, 4> rgba, std::uint64_t revision = 0) {
+    const Json texture = canvas_context_operation(host_, "acquire", snapshot(revision), Json());
+    ASSERT_EQ(texture.at("real"), true) << texture.dump();
+    std::vector<std::uint8_t> bytes;
+    for (int row = 0; row < 4; ++row) {
+      for (int x = 0; x < 64; ++x) bytes.insert(bytes.end(), rgba.begin(), rgba.end());
+    }
+    const Json meta{{"queue", queue_}, {"texture", texture.at("token")}, {"size", {4, 4, 1}}, {"bytesPerRow", 256}};
+    ASSERT_EQ(write_texture(host_, meta.dump(), bytes).value("ok", false), true);
+    ASSERT_EQ(canvas_context_operation(host_, "expire-all", Json(), Json()), (Json{{"ok", true}}));
+  }
+  GpuCanvasContext& context() { return host_.canvases.at("3"); }
+  // Settles frames until none is pending.
+  void settle() {
+    for (int attempt = 0; attempt < 500 && has_pending_canvas_frames(host_); ++attempt) {
+      (void)gpu::poll_device(host_.logical_device->instance());
+      compose_canvas_frame(host_);
+      if (has_pending_canvas_frames(host_)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_FALSE(has_pending_canvas_frames(host_));
+  }
+  // The shown frame's first pixel as 8-bit sRGB.
+  std::vector<std::uint8_t> shown_pixel() {
+    const std::optional<gpu::ResourceHandle> frame = presented_frame_texture(context());
+    if (!frame) return {};
+    const auto read = gpu::read_texture(*host_.logical_device, *frame, {4, 4, 1}, 256);
+    if (!read) return {};
+    return convert_pixel_colors(std::span(read->data(), 8), "srgb-linear", true, true);
+  }
+};
+
+TEST_F(WebGpuCanvasGpuTest, AComposedCanvasShowsItsPictureAsLinearColour) {
+  draw({255, 0, 0, 255});
+  ASSERT_TRUE(context().frames[0].pending);
+  settle();
+  EXPECT_EQ(context().presented, 0u);
+  EXPECT_EQ(shown_pixel(), (std::vector<std::uint8_t>{255, 0, 0, 255}));
+  EXPECT_EQ(poll_completions(host_), Json::array()) << "no frame error";
+
+  const std::optional<WebGpuCanvasPicture> picture = webgpu_canvas_frame(host_, snapshot());
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->format, WGPUTextureFormat_RGBA16Float);
+  EXPECT_EQ(picture->width, 4u);
+  EXPECT_FALSE(picture->liveness.expired());
+}
+
+TEST_F(WebGpuCanvasGpuTest, AFrameThePainterStillHoldsIsNeverDrawnOver) {
+  draw({255, 0, 0, 255});
+  settle();
+  std::optional<WebGpuCanvasPicture> held = webgpu_canvas_frame(host_, snapshot());
+  ASSERT_TRUE(held);
+  // The next picture goes to the other slot and is shown; the painter still holds the first.
+  draw({0, 0, 255, 255});
+  settle();
+  EXPECT_EQ(context().presented, 1u);
+  EXPECT_EQ(shown_pixel(), (std::vector<std::uint8_t>{0, 0, 255, 255}));
+  draw({0, 255, 0, 255});
+  EXPECT_EQ(context().skipped_count, 1u) << "slot 0 is held, slot 1 is shown";
+  held.reset();
+  draw({0, 255, 0, 255});
+  EXPECT_EQ(context().skipped_count, 1u);
+  settle();
+  EXPECT_EQ(context().presented, 0u);
+  EXPECT_EQ(shown_pixel(), (std::vector<std::uint8_t>{0, 255, 0, 255}));
+  EXPECT_EQ(context().composed_count, 3u);
+}
+
+TEST_F(WebGpuCanvasGpuTest, ADestroyedDeviceLeavesTheCanvasItsLastFrameUntilItIsResized) {
+  draw({255, 0, 0, 255});
+  settle();
+  const std::optional<gpu::ResourceHandle> shown = presented_frame_texture(context());
+  ASSERT_TRUE(shown);
+  EXPECT_TRUE(destroy_device(host_, device_));
+  EXPECT_EQ(context().retained_texture, shown);
+  const std::optional<WebGpuCanvasPicture> picture = webgpu_canvas_frame(host_, snapshot());
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->texture, host_.logical_device->table().get<gpu::CanvasTexture>(*shown)->native);
+  // A resized canvas has no picture of its new size.
+  EXPECT_FALSE(webgpu_canvas_frame(host_, Json{{"id", "3"}, {"width", 8}, {"height", 4}, {"revision", 0},
+                                               {"mode", "webgpu"}}));
+  EXPECT_EQ(host_.logical_device->table().get<gpu::CanvasTexture>(*shown), nullptr);
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ BuiltPage build_page(const PageFiles& files, float width, float height, const zo
 
 zog::draw::Painter record_page_frame(const BuiltPage& page, const PageFiles& files,
                                      std::shared_ptr<zog::draw::TextProvider> provider, float width, float height,
-                                     float scale, WebFrameCache& cache) {
+                                     float scale, WebFrameCache& cache, const CanvasImages* canvases) {
   zog::draw::Painter painter(scale, device_extent(width, scale), device_extent(height, scale));
   painter.clear_color = zog::draw::srgba8_to_linear_premul(0xFFFFFFFFu);
   painter.text_provider = provider;
@@ -105,6 +105,7 @@ zog::draw::Painter record_page_frame(const BuiltPage& page, const PageFiles& fil
   frame.text = provider.get();
   frame.view_width = width;
   frame.view_height = height;
+  if (canvases != nullptr) frame.canvas_images = *canvases;
   frame.resolve_image = [folder = files.page.parent_path()](std::string_view source) {
     return resolve_local_image(folder, source);
   };

@@ -51,11 +51,13 @@ struct BuiltPage {
 [[nodiscard]] BuiltPage build_page(const PageFiles& files, float width, float height,
                                    const zog::draw::TextProvider& provider, float scale);
 
-// One frame of the page at scroll offset 0, recorded into a fresh painter of width × height CSS pixels at `scale`.
-// The cache carries the recording to the next frame of the same page.
+// One frame of the page at scroll offset 0, recorded into a fresh painter of width × height CSS pixels at `scale`,
+// its canvases showing the images `canvases` names. The cache carries the recording to the next frame of the
+// same page.
 [[nodiscard]] zog::draw::Painter record_page_frame(const BuiltPage& page, const PageFiles& files,
                                                    std::shared_ptr<zog::draw::TextProvider> provider, float width,
-                                                   float height, float scale, WebFrameCache& cache);
+                                                   float height, float scale, WebFrameCache& cache,
+                                                   const CanvasImages* canvases = nullptr);
 
 // How long the stages of one offscreen frame took, in milliseconds: preparing and recording its GPU work (text
 // shaping, geometry and uploads, the passes), the device running it, and reading the target back.

@@ -8,23 +8,28 @@
 
 #include <array>
 #include <cmath>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "morva-base/testing/log_capture.h"
+#include "morva-gpu-service/device_service.h"
 #include "morva-base/testing/temp_dir.h"
 #include "morva-js/assets/asset_state.h"
 #include "morva-js/dom_shim/canvas/canvas_state.h"
 #include "morva-scene/paint/image_source.h"
 #include "morva-scene/window/frames/canvas2d_gpu.h"
 #include "morva-scene/window/frames/canvas_executor.h"
+#include "morva-webgpu/page_device.h"
 #include "page_runtime_fixture.h"
 #include "platform/webgpu/testing/dawn_test_support.h"
 #include "png_file.h"
+#include "webgpu_canvas_script.h"
 #include "zog-draw/canvas2d/upload.h"
 #include "zog-draw/gpu/gpu_builders.h"
 #include "zog-draw/gpu/gpu_context.h"
@@ -257,6 +262,100 @@ TEST_F(CanvasFrameStep, CanvasesThatCannotBeShownLoseTheirImages) {
   EXPECT_TRUE(page.runtime->canvas_gpu.targets.empty());
 }
 
+// A page with WebGPU (an https page may have it) on the renderer's own device, as the window gives it one.
+class WebGpuCanvasFrameStep : public CanvasFrameStep {
+ protected:
+  void SetUp() override {
+    CanvasFrameStep::SetUp();
+    if (IsSkipped()) return;
+    wgpuInstanceAddRef(context().instance());
+    wgpuDeviceAddRef(device());
+    gpu::install_gpu_device_service(webgpu::make_page_gpu_service(
+        gpu::adopt_native<gpu::NativeInstance>(context().instance()), context().adapter(),
+        gpu::adopt_native<gpu::NativeDevice>(device()), gpu::make_device_lost_state(),
+        std::make_shared<gpu::CompletionSignal>()));
+  }
+  void TearDown() override { gpu::reset_gpu_device_service(); }
+
+  // Turns the page until its script's `result` is no longer "pending".
+  static std::string settled(LivePageRuntime& page) {
+    for (int turn = 0; turn < 400 && page.js("String(globalThis.result)") == "pending"; ++turn) {
+      (void)page.runtime->tick();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return page.js("String(globalThis.result)");
+  }
+};
+
+// The page clears its WebGPU canvas to green; the painter's step shows the composed picture under the canvas's
+// key and asks the canvas realm for a repaint when the shown frame changes.
+TEST_F(WebGpuCanvasFrameStep, AClearedCanvasIsShownUnderItsKey) {
+  LivePageRuntime page{"<body><canvas id=c width=64 height=64></canvas>"};
+  ASSERT_TRUE(page.runtime);
+  const web::NodeId c = page.by_id("c");
+  std::vector<std::string> repaints;
+  js::attach_canvas_change_hook(*page.runtime->dom_shim.canvas_realm.borrow_mut(),
+                                [&repaints](std::string_view node) { repaints.emplace_back(node); });
+  ASSERT_EQ(page.js("globalThis.result = 'pending';" +
+                    testing::clear_webgpu_canvas_green(
+                        "c", ".then(() => { globalThis.result = 'drawn'; }, (e) => { globalThis.result = String(e); })") +
+                    "0"),
+            "0");
+  ASSERT_EQ(settled(page), "drawn");
+  // The task that drew ended: its picture was composed, and the frame settles in the painter's step.
+  repaints.clear();
+  const PageCanvasImages shown = frame(page, {c});
+  ASSERT_TRUE(shown.canvases.contains(c));
+  EXPECT_EQ(shown.canvases.at(c), canvas_key(page, c));
+  const LinearImage image = image_of(shown.canvases.at(c));
+  ASSERT_EQ(image.width, 64u);
+  EXPECT_EQ(image.srgb(32, 32), (Pixel{0, 255, 0, 255}));
+  EXPECT_EQ(image.srgb(0, 63), (Pixel{0, 255, 0, 255}));
+  EXPECT_EQ(repaints, std::vector<std::string>{std::to_string(c)});
+  // A later frame shows the same picture without asking again.
+  repaints.clear();
+  EXPECT_TRUE(frame(page, {c}).canvases.contains(c));
+  EXPECT_TRUE(repaints.empty());
+  // Page hide takes the page's GPU objects: the canvas's picture goes with them.
+  page.runtime->dispatch_pagehide();
+  EXPECT_FALSE(frame(page, {c}).canvases.contains(c));
+  EXPECT_EQ(image_of(canvas_key(page, c)).width, 0u);
+}
+
+// With GPU access the page's 2D canvases are charged to its WebGPU budget account while their textures live.
+TEST_F(WebGpuCanvasFrameStep, TwoDimensionalCanvasWorkIsChargedToThePagesAccount) {
+  LivePageRuntime page{"<body><canvas id=c width=4 height=4></canvas>"};
+  ASSERT_TRUE(page.runtime);
+  ASSERT_EQ(page.js("globalThis.result = 'pending'; navigator.gpu.requestAdapter().then("
+                    "(a) => { globalThis.result = a ? 'adapter' : 'none'; }); 0"),
+            "0");
+  ASSERT_EQ(settled(page), "adapter");
+  ASSERT_EQ(page.js("var x = document.getElementById('c').getContext('2d'); x.fillRect(0, 0, 4, 4); 0"), "0");
+  const web::NodeId c = page.by_id("c");
+  const auto in_use = [&] {
+    const auto host = page.runtime->engine.webgpu.borrow();
+    const gpu::BudgetAccount& account = host->logical_device->account();
+    return *account.governance->owner_in_use(account.owner);
+  };
+  const gpu::GpuBudgetCounters before = in_use();
+  ASSERT_TRUE(frame(page, {c}).canvases.contains(c));
+  const gpu::GpuBudgetCounters after = in_use();
+  // The programs and the target stay charged.
+  EXPECT_EQ(after[gpu::BudgetCounter::Pipelines] - before[gpu::BudgetCounter::Pipelines], 4u);
+  EXPECT_EQ(after[gpu::BudgetCounter::Textures] - before[gpu::BudgetCounter::Textures], 2u);
+  EXPECT_GE(after[gpu::BudgetCounter::GpuMemory] - before[gpu::BudgetCounter::GpuMemory], 4u * 4 * 12);
+  // The submission's share goes once the GPU has done the frame's work, and with it the target's memory, which
+  // that work may still read after the target is dropped.
+  page.runtime->canvas_gpu.targets.clear();
+  for (int poll = 0; poll < 500 && in_use()[gpu::BudgetCounter::Submissions] != 0; ++poll) {
+    wgpuInstanceProcessEvents(context().instance());
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(in_use()[gpu::BudgetCounter::Submissions], before[gpu::BudgetCounter::Submissions]);
+  EXPECT_EQ(in_use()[gpu::BudgetCounter::Textures], before[gpu::BudgetCounter::Textures]);
+  EXPECT_EQ(in_use()[gpu::BudgetCounter::GpuMemory], before[gpu::BudgetCounter::GpuMemory]);
+}
+
 TEST_F(CanvasFrameStep, ARefusedSubmissionKeepsTheQueueForTheNextFrame) {
   LivePageRuntime page{"<body><canvas id=c width=4 height=4></canvas>"};
   ASSERT_TRUE(page.runtime);
@@ -265,10 +364,10 @@ TEST_F(CanvasFrameStep, ARefusedSubmissionKeepsTheQueueForTheNextFrame) {
             "0");
   const web::NodeId c = page.by_id("c");
   std::vector<CanvasGpuWork> asked;
-  page.runtime->canvas_gpu.admit = [&asked](const CanvasGpuWork& work) -> std::optional<std::string> {
+  page.runtime->canvas_gpu.admit = [&asked](const CanvasGpuWork& work) -> std::expected<CanvasGpuLease, std::string> {
     asked.push_back(work);
-    if (work.submissions > 0) return "over the page's GPU budget";
-    return std::nullopt;
+    if (work.submissions > 0) return std::unexpected("over the page's GPU budget");
+    return CanvasGpuLease();
   };
   {
     base::testing::LogCapture log("morva_scene::canvas_executor");

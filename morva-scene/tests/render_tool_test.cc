@@ -24,6 +24,7 @@
 #include "morva-web/runtime/commit/document_pipeline.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 #include "zog-draw/text/system_text_provider.h"
+#include "webgpu_canvas_script.h"
 #include "zog-text/testing/test_fonts.h"
 
 namespace {
@@ -499,6 +500,24 @@ TEST_F(RenderToolTest, ThePictureIsOfThePageItsScriptsBuilt) {
   image = read_png(out());
   EXPECT_EQ(image.at(50, 50), (std::array<int, 4>{255, 255, 255, 255}));
   EXPECT_EQ(image.at(50, 150), (std::array<int, 4>{255, 255, 255, 255}));
+}
+
+// The page's canvases show what its scripts drew: a 2D canvas filled red, and a WebGPU canvas whose current
+// texture the page cleared to green; beside them the page's white.
+TEST_F(RenderToolTest, CanvasesShowWhatTheScriptsDrew) {
+  const std::string html =
+      "<!doctype html><style>body{margin:0} canvas{display:block}</style>"
+      "<canvas id=a width=64 height=64></canvas><canvas id=g width=64 height=64></canvas><script>"
+      "const a = document.getElementById('a').getContext('2d'); a.fillStyle = '#ff0000'; a.fillRect(0, 0, 64, 64);" +
+      morva::scene::testing::clear_webgpu_canvas_green("g") + "</script>";
+  const ChildResult run = render(html);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const Png image = read_png(out());
+  EXPECT_EQ(image.at(32, 32), (std::array<int, 4>{255, 0, 0, 255})) << run.err;
+  EXPECT_EQ(image.at(32, 96), (std::array<int, 4>{0, 255, 0, 255})) << run.err;
+  EXPECT_EQ(image.at(3, 125), (std::array<int, 4>{0, 255, 0, 255}));
+  EXPECT_EQ(image.at(100, 32), (std::array<int, 4>{255, 255, 255, 255}));
+  EXPECT_EQ(image.at(32, 200), (std::array<int, 4>{255, 255, 255, 255}));
 }
 
 TEST_F(RenderToolTest, AtSamplesThePagesAnimationsAtThatTime) {

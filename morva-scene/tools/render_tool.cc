@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -29,9 +30,11 @@
 #include "morva-scene/paint/page_render.h"
 #include "morva-scene/text/text_metrics.h"
 #include "morva-scene/views/view_render.h"
+#include "morva-scene/window/frames/canvas_executor.h"
 #include "morva-scene/window/startup/app_loop_init.h"
 #include "morva-scene/window/snapshots/snapshot.h"
 #include "morva-webgpu/page_device.h"
+#include "zog-draw/gpu/renderer.h"
 #include "zog-draw/image/image_cache.h"
 #include "zog-draw/text/system_text_provider.h"
 
@@ -124,10 +127,16 @@ constexpr const char kSerialisedDocument[] =
     "(function () { var d = document, t = d.doctype;"
     "  return (t ? '<!DOCTYPE ' + t.name + '>' : '') + (d.documentElement ? d.documentElement.outerHTML : ''); })()";
 
+// The page its scripts left: the markup they built, and the page itself, whose canvases hold what they drew.
+struct ScriptedPage {
+  std::string markup;
+  morva::scene::HeadlessPage page;
+};
+
 // The page's markup as its scripts leave it: the page built as morva-runpage builds it, its scripts run and its
 // event loop turned while it has work, and its document written back out.
-morva::base::Result<std::string> scripted_markup(const std::filesystem::path& page, float width, float height,
-                                                 const zog::draw::TextProvider& provider, float scale) {
+morva::base::Result<ScriptedPage> scripted_markup(const std::filesystem::path& page, float width, float height,
+                                                  const zog::draw::TextProvider& provider, float scale) {
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(page, error);
   if (error) return morva::base::fail(error.message());
@@ -149,7 +158,47 @@ morva::base::Result<std::string> scripted_markup(const std::filesystem::path& pa
   MORVA_TRY_ASSIGN(const morva::js::ScriptValue markup,
                    morva::js::eval_script(runtime.engine.realm(), kSerialisedDocument, "morva:render-markup"));
   if (markup.kind() != morva::js::ScriptValueKind::String) return morva::base::fail("the document did not serialise");
-  return markup.string_value();
+  return ScriptedPage{markup.string_value(), std::move(built)};
+}
+
+// The canvas elements of a document in tree order.
+std::vector<morva::web::NodeId> canvas_elements(const morva::web::ViewDocument& document) {
+  std::vector<morva::web::NodeId> canvases;
+  document.visit_live_subtree(document.root, true, [&](morva::web::NodeId id, const morva::web::ViewNode& node) {
+    if (node.tag == morva::web::TagKind::Canvas) canvases.push_back(id);
+  });
+  return canvases;
+}
+
+// The pictures of the scripted page's canvases, registered with the offscreen renderer's passes and named by the
+// drawn page's canvas nodes. The drawn page is the scripted one's markup parsed again, so its canvases are the
+// scripted page's, in the same tree order.
+morva::scene::CanvasImages scripted_canvas_images(ScriptedPage& scripted, const morva::scene::BuiltPage& built,
+                                                  zog::draw::HeadlessRenderer& renderer) {
+  morva::scene::CanvasImages images;
+  if (!built.paint.stream.commands) return images;
+  std::vector<morva::web::NodeId> drawn = canvas_elements(built.pipeline.document);
+  std::vector<morva::web::NodeId> live = canvas_elements(*scripted.page.documents.document.borrow());
+  if (drawn.size() != live.size()) return images;
+  std::vector<morva::web::WebPaintCommand> commands;
+  std::map<morva::web::NodeId, morva::web::NodeId> drawn_of;
+  for (const morva::web::WebPaintCommand& command : *built.paint.stream.commands) {
+    if (morva::web::command_as<morva::web::paint_command::Canvas>(command) == nullptr) continue;
+    const auto at = std::find(drawn.begin(), drawn.end(), command.node_id);
+    if (at == drawn.end()) continue;
+    morva::web::WebPaintCommand copy = command;
+    copy.node_id = live[static_cast<std::size_t>(at - drawn.begin())];
+    drawn_of[copy.node_id] = command.node_id;
+    commands.push_back(std::move(copy));
+  }
+  if (commands.empty()) return images;
+  const zog::draw::GpuContext& context = renderer.context();
+  zog::draw::Renderer canvases(context.device(), context.queue(), zog::draw::HeadlessRenderer::kTargetFormat);
+  const morva::scene::PageCanvasImages shown =
+      morva::scene::execute_canvas2d_streams(*scripted.page.runtime, commands, canvases);
+  renderer.pass_manager().copy_external_textures_from(canvases.pass_manager());
+  for (const auto& [node, key] : shown.canvases) images.canvases[{}][drawn_of.at(node)] = key;
+  return images;
 }
 
 }  // namespace
@@ -222,11 +271,13 @@ int run_render_tool(int argc, char** argv, const Canvas3dServiceFactory& make_ca
     return failed(*refused);
   }
   const double setup_ms = ms_since(setup_start);
+  std::optional<ScriptedPage> scripted;
   if (!no_scripts && files->scripted) {
     // The picture is of the page its scripts built, as the window shows it once they ran.
     auto markup = scripted_markup(page, width, height, **provider, scale);
     if (!markup) return failed("cannot run the scripts of " + page + ": " + markup.error().one_line());
-    files->html = std::move(*markup);
+    files->html = markup->markup;
+    scripted = std::move(*markup);
   }
 
   const auto pipeline_start = std::chrono::steady_clock::now();
@@ -247,8 +298,10 @@ int run_render_tool(int argc, char** argv, const Canvas3dServiceFactory& make_ca
   }
   const auto replay_start = std::chrono::steady_clock::now();
   morva::scene::WebFrameCache cache;
+  const morva::scene::CanvasImages canvas_images =
+      scripted ? scripted_canvas_images(*scripted, built, **renderer) : morva::scene::CanvasImages{};
   const zog::draw::Painter painter =
-      morva::scene::record_page_frame(built, *files, *provider, width, height, scale, cache);
+      morva::scene::record_page_frame(built, *files, *provider, width, height, scale, cache, &canvas_images);
   const double replay_ms = ms_since(replay_start);
   const auto render_start = std::chrono::steady_clock::now();
   const auto shaper = std::make_shared<morva::scene::GlyphRunShaper>();

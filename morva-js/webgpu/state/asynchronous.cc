@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "morva-js/webgpu/state/canvas_composition.h"
 #include "morva-js/webgpu/state/devices.h"
 
 namespace morva::js {
@@ -78,6 +79,8 @@ Json poll_completions(WebGpuHost& host) {
       host.logical_device ? gpu::device_lost_message(host.logical_device->lost()) : std::nullopt;
   if (lost) {
     for (const GpuToken device : live_device_tokens(host)) {
+      // A lost device's pictures are not kept.
+      release_canvases_of_device(host, device);
       (void)destroy_device(host, device);
       Json record = Json::object();
       record["lost"] = true;
@@ -88,6 +91,7 @@ Json poll_completions(WebGpuHost& host) {
     }
   }
   for (PendingGpuRequest& request : host.pending) settle(request, poll_error, lost.has_value());
+  compose_canvas_frame(host);
   for (const std::string& queued : host.queued_records) records.push_back(parse_json_argument(queued, nullptr));
   host.queued_records.clear();
 
@@ -114,6 +118,7 @@ Json poll_completions(WebGpuHost& host) {
 bool has_pending_gpu_work(WebGpuHost& host) {
   const gpu::LogicalDevice* logical = host.logical_device.get();
   if (logical && logical->account().governance->owner_has_pending_submissions(logical->account().owner)) return true;
+  if (has_pending_canvas_frames(host)) return true;
   if (!host.queued_records.empty() || !host.pending.empty()) return true;
   if (logical && gpu::device_lost_message(logical->lost())) {
     for (const auto& [token, handle] : host.token_map) {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "morva-gpu-service/texture_formats.h"
+#include "morva-js/webgpu/state/canvas_composition.h"
 #include "morva-js/webgpu/state/textures.h"
 
 namespace morva::js {
@@ -123,16 +124,6 @@ std::optional<std::string> configure_type_error(WebGpuHost& host, const Json& co
   return std::nullopt;
 }
 
-// The frames belong to composition, which keeps its own texture; what the context holds of them here is the
-// marker a painter watches, renewed so a painter never shows a frame of the old configuration or size.
-void release_canvas_texture(WebGpuHost& host, const std::string& canvas) {
-  const auto found = host.canvases.find(canvas);
-  if (found == host.canvases.end()) return;
-  found->second.liveness = std::make_shared<int>(0);
-  found->second.composed_count = 0;
-  found->second.skipped_count = 0;
-}
-
 Json acquire(WebGpuHost& host, const std::string& canvas, GpuCanvasContext& context, const Json& snapshot) {
   notify(host, canvas);
   const Json configuration = parse_json_argument(context.configuration, Json());
@@ -197,13 +188,17 @@ Json acquire(WebGpuHost& host, const std::string& canvas, GpuCanvasContext& cont
   return record;
 }
 
-std::optional<GpuToken> current_token(const GpuCanvasContext& context) {
+}  // namespace
+
+std::optional<GpuToken> current_texture_token(const GpuCanvasContext& context) {
   if (!context.current_texture) return std::nullopt;
   const Json record = parse_json_argument(*context.current_texture, Json());
   return record.is_object() ? unsigned_member(record, "token") : std::nullopt;
 }
 
-}  // namespace
+std::optional<GpuToken> canvas_device_token(const GpuCanvasContext& context) {
+  return device_member(parse_json_argument(context.configuration, Json()));
+}
 
 void note_canvas_submission(WebGpuHost& host, GpuToken device) {
   std::vector<std::string> canvases;
@@ -217,7 +212,7 @@ void note_canvas_submission(WebGpuHost& host, GpuToken device) {
 
 void note_canvas_texture_write(WebGpuHost& host, GpuToken texture) {
   for (auto& [canvas, context] : host.canvases) {
-    if (current_token(context) != texture) continue;
+    if (current_texture_token(context) != texture) continue;
     context.revision += 1;
     notify(host, canvas);
     return;
@@ -273,6 +268,8 @@ Json canvas_context_operation(WebGpuHost& host, std::string_view action, const J
     canvases.reserve(host.canvases.size());
     for (const auto& [canvas, context] : host.canvases) canvases.push_back(canvas);
     for (const std::string& canvas : canvases) {
+      // The task's picture is composed before its texture goes: the painter shows it from its frame slot.
+      if (action == "expire-all") compose_canvas(host, canvas);
       expire_current_texture(host, canvas);
       if (action == "dispose") release_canvas_texture(host, canvas);
     }

@@ -29,6 +29,10 @@ void note_canvas_submission(WebGpuHost& host, GpuToken device);
 // A write into a canvas's current texture changes that canvas's picture.
 void note_canvas_texture_write(WebGpuHost& host, GpuToken texture);
 
+// The token of the canvas's current texture, and the device its configuration names; none when absent.
+[[nodiscard]] std::optional<GpuToken> current_texture_token(const GpuCanvasContext& context);
+[[nodiscard]] std::optional<GpuToken> canvas_device_token(const GpuCanvasContext& context);
+
 // Takes the canvas's current texture out of its context and destroys it.
 void expire_current_texture(WebGpuHost& host, const std::string& canvas);
 

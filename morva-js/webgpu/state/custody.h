@@ -15,6 +15,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "morva-base/json/json.h"
@@ -22,6 +23,7 @@
 #include "morva-gpu-service/logical_device/asynchronous.h"
 #include "morva-gpu-service/logical_device/logical_device.h"
 #include "morva-js/webgpu/babylon/babylon_diagnostics.h"
+#include "morva-js/webgpu/state/canvas_frames.h"
 #include "morva-webgpu/handle_table.h"
 #include "morva-webgpu/name_tables.h"
 
@@ -144,10 +146,18 @@ struct PendingGpuRequest {
 
 // A configured WebGPU canvas, keyed in the host by the canvas's identifier text.
 struct GpuCanvasContext {
+  CanvasFrames frames;
+  // The slot the page shows.
+  std::optional<std::size_t> presented;
+  // (current texture token, revision) of the latest composition: the same pair is not composed twice.
+  std::optional<std::pair<GpuToken, std::uint64_t>> last_composed;
   // A fresh marker whenever the frames are reset: a painter holding a weak reference knows its frame is gone.
   std::shared_ptr<int> liveness = std::make_shared<int>(0);
+  // Compositions started (the source of frame sequence numbers), and those skipped for want of a free slot.
   std::uint64_t composed_count = 0;
   std::uint64_t skipped_count = 0;
+  // A frame texture kept after the canvas's device was destroyed; shown in preference to the frames.
+  std::optional<gpu::ResourceHandle> retained_texture;
   // Both as received, serialised: the configuration is answered back as it was given.
   std::string configuration = "null";
   std::string snapshot = "null";

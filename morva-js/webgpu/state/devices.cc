@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "morva-js/webgpu/state/buffers.h"
+#include "morva-js/webgpu/state/canvas_composition.h"
 #include "morva-js/webgpu/state/commands.h"
 
 namespace morva::js {
@@ -236,6 +237,9 @@ Json request_device(WebGpuHost& host, GpuToken adapter_token, std::string_view d
 }
 
 bool destroy_device(WebGpuHost& host, GpuToken device) {
+  // Every canvas may show another picture now; the device's own canvases keep the frame they show.
+  notify_all_canvases(host);
+  retain_canvas_frames(host, device);
   std::vector<GpuToken> mapped_buffers;
   for (const PendingGpuRequest& request : host.pending) {
     if (request.kind == PendingGpuRequest::Kind::BufferMap && request.device == device && !request.cancelled) {

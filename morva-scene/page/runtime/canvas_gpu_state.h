@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -16,6 +17,10 @@
 #include "zog-draw/gpu/gpu_object.h"
 
 namespace morva::scene {
+
+// What an admission holds of the page's budget: given back when the last holder lets it go. Null for work that
+// went ahead unmetered.
+using CanvasGpuLease = std::shared_ptr<const void>;
 
 struct CanvasGpuTarget {
   // The canvas's picture as the page drew it: premultiplied sRGB-encoded bytes, "rgba8unorm".
@@ -33,6 +38,8 @@ struct CanvasGpuTarget {
   bool holds_bitmap = false;
   // Keeps both textures alive for the renderer while it shows them (also after the target is dropped).
   std::shared_ptr<const void> holder;
+  // The admission of both textures, given back with the target.
+  CanvasGpuLease lease;
 };
 
 // The counters of one admission of GPU work against the page's budget.
@@ -48,9 +55,9 @@ struct CanvasGpuWork {
   std::uint64_t gpu_memory = 0;
 };
 
-// The page's GPU budget as the canvas step meets it: the refusal text of an admission, none when admitted. Not
-// set for a page without a budget account, whose canvas work goes ahead unmetered; WebGPU for pages sets it.
-using CanvasGpuAdmission = std::function<std::optional<std::string>(const CanvasGpuWork& work)>;
+// The page's GPU budget as the canvas step meets it: the lease of an admission, or its refusal text. Not set for a
+// page without a budget account, whose canvas work goes ahead unmetered; the page's WebGPU host sets it.
+using CanvasGpuAdmission = std::function<std::expected<CanvasGpuLease, std::string>(const CanvasGpuWork& work)>;
 
 // The programs every canvas of a page draws with, made on first use.
 struct Canvas2dPrograms {
@@ -103,6 +110,8 @@ class BlobImageFiles {
 
 struct Canvas2dGpuState {
   std::optional<Canvas2dPrograms> programs;
+  // The programs' admission, held for the page's life.
+  CanvasGpuLease programs_lease;
   std::map<std::uint64_t, CanvasGpuTarget> targets;  // by canvas id
   BlobImageFiles blob_files;
   CanvasGpuAdmission admit;

@@ -20,6 +20,7 @@
 #include "morva-js/engine/v8/module_loader.h"
 #include "morva-js/engine_runtime/task_pump.h"
 #include "morva-js/media/media_policy.h"
+#include "morva-js/webgpu/state/canvas_composition.h"
 #include "morva-js/webgpu/state/devices.h"
 #include "morva-js/host_fns/observers.h"
 #include "morva-net/asset_policy.h"
@@ -314,6 +315,47 @@ void adopt_page_input(WebPageRuntime& runtime) {
   attach_runtime_pointer_input(runtime);
 }
 
+// A WebGPU canvas whose picture may have changed asks for a frame the way a 2D canvas does, through the canvas
+// realm's change hook by the canvas's element; nothing runs script, since the page's WebGPU host is borrowed while
+// it tells. The canvas GPU work of the page's 2D canvases is admitted on the host's budget account once the page
+// has GPU access; before that it goes ahead unmetered.
+void attach_page_webgpu_canvases(WebPageRuntime& runtime) {
+  runtime.engine.webgpu.borrow_mut()->canvas_changed = [realm = runtime.dom_shim.canvas_realm.downgrade()](
+                                                           const std::string& canvas) {
+    const std::optional<js::CanvasRealmHandle> held = realm.upgrade();
+    if (!held || held->is_borrowed()) return;
+    const auto borrowed = held->borrow();
+    const js::CanvasRealmState* state = js::canvas_state(*borrowed);
+    if (state == nullptr) return;
+    for (const auto& [node, entry] : state->entries) {
+      if (std::to_string(entry.canvas_id) == canvas) return state->changed(node);
+    }
+  };
+  runtime.holds.webgpu_visibility_changed = [host = runtime.engine.webgpu] {
+    if (!host.is_borrowed()) js::notify_all_canvases(*host.borrow_mut());
+  };
+  runtime.canvas_gpu.admit = [host = runtime.engine.webgpu](
+                                 const CanvasGpuWork& work) -> std::expected<CanvasGpuLease, std::string> {
+    const auto borrowed = host.borrow();
+    const gpu::LogicalDevice* device = borrowed->logical_device.get();
+    if (device == nullptr) return CanvasGpuLease();
+    const gpu::GpuBudgetCounters request = gpu::GpuBudgetCounters{}
+                                               .with(gpu::BudgetCounter::Objects, work.objects)
+                                               .with(gpu::BudgetCounter::Pipelines, work.pipelines)
+                                               .with(gpu::BudgetCounter::Shaders, work.shaders)
+                                               .with(gpu::BudgetCounter::Textures, work.textures)
+                                               .with(gpu::BudgetCounter::Buffers, work.buffers)
+                                               .with(gpu::BudgetCounter::Commands, work.commands)
+                                               .with(gpu::BudgetCounter::Submissions, work.submissions)
+                                               .with(gpu::BudgetCounter::ShaderWork, work.shader_work)
+                                               .with(gpu::BudgetCounter::GpuMemory, work.gpu_memory);
+    std::expected<gpu::GpuBudgetLease, std::string> lease =
+        gpu::admit_account(device->account(), device->instance(), request);
+    if (!lease) return std::unexpected(std::move(lease.error()));
+    return CanvasGpuLease(*std::move(lease));
+  };
+}
+
 base::Result<void> assembly(ConstructionState& s) {
   auto runtime = std::make_unique<WebPageRuntime>(std::move(*s.engine), next_runtime_id(), s.origin);
   s.engine.reset();
@@ -342,6 +384,7 @@ base::Result<void> assembly(ConstructionState& s) {
   runtime->viewport_height = s.inputs.viewport_height;
   // At page hide the page's GPU objects, devices and budget owner go; its WebGPU answers null from then on.
   runtime->holds.reset_webgpu = [host = runtime->engine.webgpu] { js::teardown_webgpu(*host.borrow_mut()); };
+  attach_page_webgpu_canvases(*runtime);
   s.runtime = std::move(runtime);
   return {};
 }

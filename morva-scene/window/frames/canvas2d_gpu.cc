@@ -102,14 +102,29 @@ CanvasGpuTarget make_target(WGPUDevice device, std::uint32_t width, std::uint32_
   return target;
 }
 
-// An admission through the page's budget, when it has one: false (with the warning) when refused.
-bool admitted(const Canvas2dGpuState& gpu, const CanvasGpuWork& work, std::string_view warning) {
-  if (!gpu.admit) return true;
-  if (const std::optional<std::string> refusal = gpu.admit(work)) {
-    warn(warning, *refusal);
-    return false;
+// An admission through the page's budget, when it has one: its lease (null when unmetered), or none (with the
+// warning) when refused.
+std::optional<CanvasGpuLease> admitted(const Canvas2dGpuState& gpu, const CanvasGpuWork& work,
+                                       std::string_view warning) {
+  if (!gpu.admit) return CanvasGpuLease();
+  std::expected<CanvasGpuLease, std::string> lease = gpu.admit(work);
+  if (!lease) {
+    warn(warning, lease.error());
+    return std::nullopt;
   }
-  return true;
+  return *std::move(lease);
+}
+
+// The lease goes once the GPU has done the work submitted to the queue so far.
+void release_after_work(WGPUQueue queue, CanvasGpuLease lease) {
+  if (!lease) return;
+  WGPUQueueWorkDoneCallbackInfo info{};
+  info.mode = WGPUCallbackMode_AllowProcessEvents;
+  info.callback = [](WGPUQueueWorkDoneStatus, WGPUStringView, void* held, void*) {
+    delete static_cast<CanvasGpuLease*>(held);
+  };
+  info.userdata1 = new CanvasGpuLease(std::move(lease));
+  (void)wgpuQueueOnSubmittedWorkDone(queue, info);
 }
 
 // The canvas's target of the surface's size, made when it has none of that size: null when refused.
@@ -121,10 +136,9 @@ CanvasGpuTarget* target_for(Canvas2dFrame& frame, std::uint64_t canvas_id, std::
     return &at->second;
   }
   const std::uint64_t pixels = std::uint64_t{width} * height;
-  if (!admitted(frame.gpu, {.objects = 2, .textures = 2, .gpu_memory = pixels * 12},
-                "Canvas 2D target admission denied")) {
-    return nullptr;
-  }
+  std::optional<CanvasGpuLease> lease = admitted(frame.gpu, {.objects = 2, .textures = 2, .gpu_memory = pixels * 12},
+                                                 "Canvas 2D target admission denied");
+  if (!lease) return nullptr;
   if (width > frame.max_texture_side || height > frame.max_texture_side) {
     warn("Canvas 2D allocation rejected", "Canvas 2D bitmap dimensions exceed native limits");
     frame.gpu.targets.erase(canvas_id);
@@ -132,6 +146,7 @@ CanvasGpuTarget* target_for(Canvas2dFrame& frame, std::uint64_t canvas_id, std::
   }
   CanvasGpuTarget made = make_target(frame.renderer.device(), width, height, alpha);
   if (!made.bitmap || !made.linear) return nullptr;
+  made.lease = *std::move(lease);
   fresh = true;
   return &(frame.gpu.targets[canvas_id] = std::move(made));
 }
@@ -293,10 +308,11 @@ bool run_canvas2d_step(Canvas2dFrame& frame, const js::CanvasEntry& entry) {
     return false;
   }
   if (!frame.gpu.programs) {
-    if (!admitted(frame.gpu, {.objects = 6, .pipelines = 4, .shaders = 2}, "Canvas 2D renderer admission denied")) {
-      return false;
-    }
+    std::optional<CanvasGpuLease> lease =
+        admitted(frame.gpu, {.objects = 6, .pipelines = 4, .shaders = 2}, "Canvas 2D renderer admission denied");
+    if (!lease) return false;
     frame.gpu.programs = make_canvas2d_programs(frame.renderer.device());
+    frame.gpu.programs_lease = *std::move(lease);
   }
   bool fresh = false;
   CanvasGpuTarget* target = target_for(frame, entry.canvas_id, width, height, surface.alpha, fresh);
@@ -310,7 +326,9 @@ bool run_canvas2d_step(Canvas2dFrame& frame, const js::CanvasEntry& entry) {
                                  .submissions = 1,
                                  .shader_work = pixels * (n + 1),
                                  .gpu_memory = surface.bitmap_backed ? pixels * 4 : std::max<std::uint64_t>(n, 1) * 80};
-  if (!admitted(frame.gpu, submission, "Canvas 2D submission admission denied")) return false;
+  std::optional<CanvasGpuLease> submission_lease =
+      admitted(frame.gpu, submission, "Canvas 2D submission admission denied");
+  if (!submission_lease) return false;
 
   WGPUDevice device = frame.renderer.device();
   WGPUCommandEncoderDescriptor encoder_descriptor{};
@@ -321,6 +339,7 @@ bool run_canvas2d_step(Canvas2dFrame& frame, const js::CanvasEntry& entry) {
   if (recorded) {
     encode_linear_composition(device, encoder.get(), *frame.gpu.programs, *target);
     submit(frame.renderer.queue(), encoder.get());
+    release_after_work(frame.renderer.queue(), *std::move(submission_lease));
     ++frame.gpu.submissions;
     target->initialised = true;
   }

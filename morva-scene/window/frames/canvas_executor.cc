@@ -10,13 +10,17 @@
 #include <set>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "morva-base/private_files.h"
 #include "morva-js/assets/asset_state.h"
 #include "morva-js/assets/encode.h"
 #include "morva-js/dom_shim/canvas/canvas_context_natives.h"
 #include "morva-js/dom_shim/canvas/canvas_state.h"
+#include "morva-js/webgpu/state/canvas_composition.h"
 #include "morva-scene/page/runtime/web_page_runtime.h"
 #include "morva-scene/paint/image_source.h"
 #include "zog-draw/gpu/renderer.h"
@@ -112,11 +116,31 @@ const js::CanvasEntry* current_entry(js::CanvasRealmState& state, web::NodeId no
   return entry == state.entries.end() ? nullptr : &entry->second;
 }
 
-// Stage 2 for a canvas that is not a 2D canvas. WebGPU for pages gives a page a GPU host whose canvases present
-// here (sync, poll, compose, snapshot, register); until then no page has one and such a canvas gets no image.
-bool show_webgpu_canvas(WebPageRuntime& /*runtime*/, const js::CanvasEntry& /*entry*/,
-                        zog::draw::Renderer& /*renderer*/) {
-  return false;
+// Stage 2 for a WebGPU canvas: its context shows its retained texture or its latest settled frame (composed from
+// the current texture), registered under the canvas's key with the frame texture held while it is drawn and the
+// context's liveness marker as the owner, so the picture goes when the frames are reset.
+bool show_webgpu_canvas(WebPageRuntime& runtime, const js::CanvasEntry& entry, zog::draw::Renderer& renderer) {
+  const base::json::Json snapshot{{"id", std::to_string(entry.canvas_id)},
+                                  {"width", entry.width},
+                                  {"height", entry.height},
+                                  {"revision", entry.revision},
+                                  {"mode", "webgpu"}};
+  std::optional<js::WebGpuCanvasPicture> picture;
+  {
+    auto host = runtime.engine.webgpu.borrow_mut();
+    picture = js::webgpu_canvas_frame(*host, snapshot);
+  }
+  if (!picture) return false;
+  const std::shared_ptr<const void> owner = picture->liveness.lock();
+  if (!owner) return false;
+  const std::uint64_t key = canvas_image_key(entry.canvas_id);
+  const WGPUTexture texture = picture->texture->get();
+  renderer.set_hdr_offscreen(true);
+  renderer.note_linear_images();
+  if (!renderer.shows_canvas_texture(key, texture, owner)) {
+    renderer.set_canvas_texture(key, zog::draw::share_texture(texture), picture->texture, owner);
+  }
+  return true;
 }
 
 }  // namespace
@@ -150,27 +174,42 @@ PageCanvasImages execute_canvas2d_streams(WebPageRuntime& runtime, const std::ve
   PageCanvasImages shown;
   write_blob_images(runtime, commands, shown.blob_files);
 
-  auto realm = runtime.dom_shim.canvas_realm.borrow_mut();
-  js::CanvasRealmState* state = js::canvas_state(*realm);
-  if (state == nullptr) return shown;
-  Canvas2dFrame frame{*state, runtime.canvas_gpu, renderer,
-                      zog::draw::device_max_texture_dimension(renderer.device())};
   std::set<std::uint64_t> registered;
-  // Hidden pages do no canvas work at all.
-  const bool showing = runtime.page_visible && !runtime.is_shut_down();
-  for (const web::WebPaintCommand& command : commands) {
-    if (!showing) break;
-    if (web::command_as<web::paint_command::Canvas>(command) == nullptr) continue;
-    const js::CanvasEntry* entry = current_entry(*state, command.node_id);
-    if (entry == nullptr) continue;
-    const bool drawn = entry->mode == js::CanvasMode::TwoD ? run_canvas2d_step(frame, *entry)
-                                                           : show_webgpu_canvas(runtime, *entry, renderer);
-    if (drawn) {
-      registered.insert(entry->canvas_id);
-      shown.canvases[command.node_id] = canvas_image_key(entry->canvas_id);
+  // The WebGPU steps run once the realm is let go: the page's WebGPU host, borrowed by them, tells the realm's
+  // change hook when a canvas's picture changes.
+  std::vector<std::pair<web::NodeId, js::CanvasEntry>> webgpu_canvases;
+  {
+    auto realm = runtime.dom_shim.canvas_realm.borrow_mut();
+    js::CanvasRealmState* state = js::canvas_state(*realm);
+    if (state == nullptr) return shown;
+    Canvas2dFrame frame{*state, runtime.canvas_gpu, renderer,
+                        zog::draw::device_max_texture_dimension(renderer.device())};
+    // Hidden pages do no canvas work at all.
+    const bool showing = runtime.page_visible && !runtime.is_shut_down();
+    for (const web::WebPaintCommand& command : commands) {
+      if (!showing) break;
+      if (web::command_as<web::paint_command::Canvas>(command) == nullptr) continue;
+      const js::CanvasEntry* entry = current_entry(*state, command.node_id);
+      if (entry == nullptr) continue;
+      if (entry->mode == js::CanvasMode::WebGpu) {
+        webgpu_canvases.emplace_back(command.node_id, *entry);
+        continue;
+      }
+      if (entry->mode == js::CanvasMode::TwoD && run_canvas2d_step(frame, *entry)) {
+        registered.insert(entry->canvas_id);
+        shown.canvases[command.node_id] = canvas_image_key(entry->canvas_id);
+      }
     }
   }
+  for (const auto& [node, entry] : webgpu_canvases) {
+    if (!show_webgpu_canvas(runtime, entry, renderer)) continue;
+    registered.insert(entry.canvas_id);
+    shown.canvases[node] = canvas_image_key(entry.canvas_id);
+  }
   // The canvas keeps its target (a replayed picture lives only there); its image goes until it is shown again.
+  auto realm = runtime.dom_shim.canvas_realm.borrow();
+  const js::CanvasRealmState* state = js::canvas_state(*realm);
+  if (state == nullptr) return shown;
   for (const auto& [node, entry] : state->entries) {
     if (!registered.contains(entry.canvas_id)) renderer.remove_image(canvas_image_key(entry.canvas_id));
   }

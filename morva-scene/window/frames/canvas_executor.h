@@ -3,8 +3,9 @@
 // painted, in three stages:
 //   1. blob images: an image element showing a blob: URL of a pixel blob gets a PNG file of it (written once per
 //      blob, in a private folder of the user's, removed when the page is hidden or shut down);
-//   2. canvases: every canvas of the paint stream whose page is visible gets its surface's picture on the GPU
-//      (canvas2d_gpu.h) registered under the canvas's image key;
+//   2. canvases: every canvas of the paint stream whose page is visible gets its picture on the GPU registered
+//      under the canvas's image key: a 2D canvas its surface's (canvas2d_gpu.h), a WebGPU canvas the frame its
+//      context last composed (shown while the renderer holds it, so it is never drawn over);
 //   3. retirement: every canvas of the page that got no image this frame (hidden page, gone from the stream, no
 //      surface, too large, refused) loses its old one.
 // Images whose surface was reset or dropped are swept once per frame by the caller (`sweep_orphan_images`).
