@@ -140,6 +140,8 @@ struct PendingGpuRequest {
   std::uint64_t request_id = 0;
   GpuToken device = kInvalidGpuToken;
   bool cancelled = false;
+  // Successful submissions of its device while it waited.
+  std::uint64_t submissions_seen = 0;
 };
 
 // A configured WebGPU canvas, keyed in the host by the canvas's identifier text.
@@ -189,6 +191,8 @@ struct WebGpuHost {
   // In creation order; drained by the completion poll.
   std::vector<PendingGpuRequest> pending;
   std::uint64_t next_request_id = 1;
+  // Told the id of every pending request after each successful submission; none until one is installed.
+  std::function<void(std::uint64_t)> pending_observer;
   // Records other parts of the host queued for the page (JSON texts), answered by the next poll as they stand.
   std::vector<std::string> queued_records;
 
