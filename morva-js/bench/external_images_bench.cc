@@ -3,20 +3,18 @@
 // pixels), and the external copy of a 1024 × 1024 image into an rgba8unorm texture (CPU conversion and upload).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "morva-js/webgpu/state/asynchronous.h"
 #include "morva-js/webgpu/state/canvas.h"
 #include "morva-js/webgpu/state/commands.h"
 #include "morva-js/webgpu/state/canvas_snapshot.h"
 #include "morva-js/webgpu/state/devices.h"
 #include "morva-js/webgpu/state/external_images.h"
 #include "morva-js/webgpu/state/textures.h"
+#include "morva-js/tests/webgpu_page_device.h"
 #include "morva-webgpu/page_device.h"
 #include "platform/webgpu/testing/dawn_test_support.h"
 
@@ -34,38 +32,17 @@ std::shared_ptr<gpu::GpuDeviceService> service_or_skip(benchmark::State& state) 
   return service;
 }
 
-struct Page {
-  WebGpuHost host;
-  GpuToken device = kInvalidGpuToken;
-  GpuToken queue = kInvalidGpuToken;
-
-  explicit Page(const std::shared_ptr<gpu::GpuDeviceService>& service) {
-    host.logical_device = gpu::LogicalDevice::create(service);
-    host.adapter = service->description();
-    const GpuToken adapter = static_cast<GpuToken>(*request_adapter(host, "{}"));
-    const Json made = request_device(host, adapter, "{}");
-    device = made.at("device").get<GpuToken>();
-    queue = made.at("queue").get<GpuToken>();
-  }
-  ~Page() { teardown_webgpu(host); }
-
-  bool work_done() {
-    const Json asked = gpu_command(host, queue, "queue:done", "{}");
-    if (asked.value("ok", false) != true) return false;
-    for (int attempt = 0; attempt < 100000; ++attempt) {
-      for (const Json& record : poll_completions(host)) {
-        if (record.contains("request") && record.at("request") == asked.at("request")) return record.at("ok") == true;
-      }
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    return false;
-  }
-};
+// Until the device has taken every byte written so far.
+bool work_done(OpenPage& page) {
+  const Json asked = gpu_command(page.host, page.queue, "queue:done", "{}");
+  if (asked.value("ok", false) != true) return false;
+  return wait_for_completion(page.host, asked.at("request").get<std::uint64_t>()).value("ok", false);
+}
 
 void BM_SnapshotOfA1024SquareCanvas(benchmark::State& state) {
   const std::shared_ptr<gpu::GpuDeviceService> service = service_or_skip(state);
   if (!service) return;
-  Page page(service);
+  OpenPage page(service);
   const Json source{{"id", "1"}, {"width", kSide}, {"height", kSide}, {"revision", 0}, {"mode", "webgpu"}};
   const Json configuration{{"alphaMode", "premultiplied"}, {"colorSpace", "srgb"}, {"device", page.device},
                            {"format", "rgba8unorm"}, {"usage", 0x12}};
@@ -89,7 +66,7 @@ BENCHMARK(BM_SnapshotOfA1024SquareCanvas)->Unit(benchmark::kMillisecond);
 void BM_ExternalCopyOfA1024SquareImage(benchmark::State& state) {
   const std::shared_ptr<gpu::GpuDeviceService> service = service_or_skip(state);
   if (!service) return;
-  Page page(service);
+  OpenPage page(service);
   const GpuToken texture =
       create_texture(page.host, page.device,
                      Json{{"format", "rgba8unorm"}, {"width", kSide}, {"height", kSide}, {"usage", 0x12}}.dump())
@@ -109,7 +86,7 @@ void BM_ExternalCopyOfA1024SquareImage(benchmark::State& state) {
       break;
     }
     // Until the device has taken the bytes: the upload is part of the copy, and its leases come back then.
-    if (!page.work_done()) {
+    if (!work_done(page)) {
       state.SkipWithError("the queue never finished");
       break;
     }

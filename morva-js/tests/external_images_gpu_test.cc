@@ -17,8 +17,7 @@
 #include "morva-js/webgpu/state/devices.h"
 #include "morva-js/webgpu/state/external_images.h"
 #include "morva-js/webgpu/state/textures.h"
-#include "morva-webgpu/page_device.h"
-#include "platform/webgpu/testing/dawn_test_support.h"
+#include "morva-js/tests/webgpu_gpu_fixture.h"
 
 namespace morva::js {
 namespace {
@@ -26,27 +25,8 @@ namespace {
 using base::json::Json;
 using Bytes = std::vector<std::uint8_t>;
 
-class ExternalImageGpuTest : public ::testing::Test {
+class ExternalImageGpuTest : public WebGpuPageGpuTest {
  protected:
-  static void SetUpTestSuite() {
-    platform::webgpu::testing::use_swiftshader_unless_configured();
-    service_ = webgpu::bring_up_page_gpu();
-  }
-  static void TearDownTestSuite() { service_.reset(); }
-
-  void SetUp() override {
-    ASSERT_NE(service_, nullptr) << "no adapter";
-    host_.logical_device = gpu::LogicalDevice::create(service_);
-    ASSERT_NE(host_.logical_device, nullptr);
-    host_.adapter = service_->description();
-    const base::Result<double> adapter = request_adapter(host_, "{}");
-    ASSERT_TRUE(adapter && *adapter >= 0);
-    const Json device = request_device(host_, static_cast<GpuToken>(*adapter), "{}");
-    device_ = device.at("device").get<GpuToken>();
-    queue_ = device.at("queue").get<GpuToken>();
-  }
-  void TearDown() override { teardown_webgpu(host_); }
-
   // The first `width` texels' bytes of each row of mip level 0.
   Bytes read_back(GpuToken token, std::uint32_t width, std::uint32_t height, std::uint32_t texel_bytes) {
     const TextureRecord* texture = resolve_record<TextureRecord>(host_, token);
@@ -75,11 +55,6 @@ class ExternalImageGpuTest : public ::testing::Test {
     const Json meta{{"queue", queue_}, {"texture", texture.at("token")}, {"size", {2, 2, 1}}, {"bytesPerRow", 8}};
     ASSERT_EQ(write_texture(host_, meta.dump(), pixels), (Json{{"ok", true}}));
   }
-
-  static inline std::shared_ptr<gpu::GpuDeviceService> service_;
-  WebGpuHost host_;
-  GpuToken device_ = kInvalidGpuToken;
-  GpuToken queue_ = kInvalidGpuToken;
 };
 
 Bytes le32(std::uint32_t word) {

@@ -233,6 +233,8 @@ void erase_custody(WebGpuHost& host, GpuToken token);
 
 // {"ok": false, "error": message}.
 [[nodiscard]] base::json::Json failure_record(std::string_view message);
+// {"exception": name, "error": message}: the page throws the DOM exception of that name with the message.
+[[nodiscard]] base::json::Json exception_answer(std::string_view name, std::string_view message);
 // {"result": "type-error", "error": message}: the page throws a TypeError with the message.
 [[nodiscard]] base::json::Json type_error_answer(std::string message);
 

@@ -53,18 +53,11 @@ constexpr std::string_view kNotRenderable =
     "external-copy destination requires a renderable 2D color texture with COPY_DST and RENDER_ATTACHMENT";
 constexpr std::string_view kDestinationBounds = "external-copy destination bounds exceeded";
 
-Json exception(std::string_view name, std::string_view message) {
-  Json answer = Json::object();
-  answer["exception"] = name;
-  answer["error"] = message;
-  return answer;
-}
-
 // A resolution error "Name: message" splits at its first colon, the message kept as it stands.
 Json source_exception(const std::string& text) {
   const std::size_t colon = text.find(':');
-  if (colon == std::string::npos) return exception("InvalidStateError", text);
-  return exception(std::string_view(text).substr(0, colon), std::string_view(text).substr(colon + 1));
+  if (colon == std::string::npos) return exception_answer("InvalidStateError", text);
+  return exception_answer(std::string_view(text).substr(0, colon), std::string_view(text).substr(colon + 1));
 }
 
 float clamp_unit(float c) { return std::isnan(c) ? 0.0f : std::clamp(c, 0.0f, 1.0f); }
@@ -188,14 +181,14 @@ Json copy_external_image(WebGpuHost& host, const Json& request_value,
   const std::optional<std::array<std::uint32_t, 3>> source_origin = vector_member(request, "sourceOrigin", {0, 0, 0});
   if (!source_origin) return scope.finish(failure_record("invalid source origin"));
 
-  if (!source->origin_clean) return scope.finish(exception("SecurityError", kNotOriginClean));
+  if (!source->origin_clean) return scope.finish(exception_answer("SecurityError", kNotOriginClean));
   // In 64 bits: an origin near 2^32 must not wrap back inside the source.
   const auto [width, height, layers] = *size;
   const bool outside = layers > 1 || std::uint64_t{(*source_origin)[0]} + width > source->width ||
                        std::uint64_t{(*source_origin)[1]} + height > source->height;
   const std::uint64_t source_bytes = std::uint64_t{source->width} * source->height * 4;
   if (outside || !source->pixels || source->pixels->size() < source_bytes) {
-    return scope.finish(exception("OperationError", kSourceBounds));
+    return scope.finish(exception_answer("OperationError", kSourceBounds));
   }
 
   const QueueRecord* queue = queue_token ? resolve_record<QueueRecord>(host, *queue_token) : nullptr;
@@ -236,7 +229,7 @@ Json copy_external_image(WebGpuHost& host, const Json& request_value,
   const std::uint64_t texels = std::uint64_t{width} * height;
   const std::uint64_t staging_bytes = texels * format->bytes_per_texel;
   if (texels > 0xFFFFFFFFu || staging_bytes > 0xFFFFFFFFu || staging_bytes > kMaxStagingBytes) {
-    return scope.finish(exception("OperationError", kByteBudget));
+    return scope.finish(exception_answer("OperationError", kByteBudget));
   }
 
   const ExternalCopyRegion region{.source_x = (*source_origin)[0],
