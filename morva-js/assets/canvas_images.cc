@@ -194,7 +194,7 @@ std::expected<RgbaBitmap, std::string> lookup_decoded_image(const AssetState& st
 std::expected<RgbaBitmap, std::string> snapshot_canvas_source(const AssetState& state, const json& canvas) {
   const json* mode = request_member(canvas, "mode");
   if (mode == nullptr || !mode->is_string() || *mode != "2d") {
-    if (!state.canvas_readback) return std::unexpected("InvalidStateError: canvas readback unavailable");
+    if (!state.canvas_readback) return std::unexpected(std::string(kCanvasReadbackUnavailable));
     return state.canvas_readback(canvas);
   }
   const std::optional<base::SharedCell<CanvasRealm>> realm = state.canvas_realm.upgrade();

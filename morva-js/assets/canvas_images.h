@@ -60,6 +60,8 @@ struct ImageSourceBudget {
 [[nodiscard]] std::expected<RgbaBitmap, std::string> lookup_decoded_image(const AssetState& state,
                                                                           std::uint64_t token);
 
+inline constexpr std::string_view kCanvasReadbackUnavailable = "InvalidStateError: canvas readback unavailable";
+
 // A canvas's pixels for a job, from its state object ({"id", "width", "height", "revision", "mode"}): a 2D canvas
 // from the page's canvas realm (which must not be borrowed by the caller), any other through the installed
 // read-back. Errors read "InvalidStateError: ...".

@@ -43,33 +43,6 @@ std::array<T, 3> multiply(const M& m, const std::array<T, 3>& v) {
           m[2][0] * v[0] + m[2][1] * v[1] + m[2][2] * v[2]};
 }
 
-float half_to_float(std::uint16_t half) {
-  const std::uint32_t sign = static_cast<std::uint32_t>(half & 0x8000u) << 16;
-  const std::uint32_t exponent = (half >> 10) & 0x1f;
-  std::uint32_t mantissa = half & 0x3ffu;
-  std::uint32_t bits = 0;
-  if (exponent == 0) {
-    if (mantissa == 0) {
-      bits = sign;
-    } else {  // subnormal: normalise
-      int shift = 0;
-      while ((mantissa & 0x400u) == 0) {
-        mantissa <<= 1;
-        ++shift;
-      }
-      mantissa &= 0x3ffu;
-      bits = sign | static_cast<std::uint32_t>(127 - 15 + 1 - shift) << 23 | mantissa << 13;
-    }
-  } else if (exponent == 31) {
-    bits = sign | 0x7f800000u | mantissa << 13;
-  } else {
-    bits = sign | (exponent + 127 - 15) << 23 | mantissa << 13;
-  }
-  float value = 0;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
 double clamp_unit(double x) { return std::isnan(x) ? 0.0 : std::clamp(x, 0.0, 1.0); }
 
 std::uint8_t to_byte(double x) { return static_cast<std::uint8_t>(std::clamp(std::round(x), 0.0, 255.0)); }
@@ -123,6 +96,33 @@ std::uint16_t float_to_half(double value) {
   if (biased - 1 < -14) return static_cast<std::uint16_t>(sign | static_cast<std::uint16_t>(std::ldexp(rounded, 24)));
   const auto mantissa = static_cast<std::uint16_t>(std::ldexp(rounded, 11 - biased) - 1024.0);
   return static_cast<std::uint16_t>(sign | static_cast<std::uint16_t>((biased - 1 + 15) << 10) | mantissa);
+}
+
+float half_to_float(std::uint16_t half) {
+  const std::uint32_t sign = static_cast<std::uint32_t>(half & 0x8000u) << 16;
+  const std::uint32_t exponent = (half >> 10) & 0x1f;
+  std::uint32_t mantissa = half & 0x3ffu;
+  std::uint32_t bits = 0;
+  if (exponent == 0) {
+    if (mantissa == 0) {
+      bits = sign;
+    } else {  // subnormal: normalise
+      int shift = 0;
+      while ((mantissa & 0x400u) == 0) {
+        mantissa <<= 1;
+        ++shift;
+      }
+      mantissa &= 0x3ffu;
+      bits = sign | static_cast<std::uint32_t>(127 - 15 + 1 - shift) << 23 | mantissa << 13;
+    }
+  } else if (exponent == 31) {
+    bits = sign | 0x7f800000u | mantissa << 13;
+  } else {
+    bits = sign | (exponent + 127 - 15) << 23 | mantissa << 13;
+  }
+  float value = 0;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
 }
 
 namespace {
@@ -189,6 +189,14 @@ std::array<float, 3> linear_to_srgb(std::array<float, 3> value) {
   for (float& x : value) {
     const float magnitude = std::fabs(x);
     x = magnitude <= 0.0031308f ? 12.92f * x : std::copysign(1.055f * std::pow(magnitude, 0.41666666f) - 0.055f, x);
+  }
+  return value;
+}
+
+std::array<float, 3> srgb_to_linear(std::array<float, 3> value) {
+  for (float& x : value) {
+    const float magnitude = std::fabs(x);
+    x = magnitude <= 0.04045f ? x / 12.92f : std::copysign(std::pow((magnitude + 0.055f) / 1.055f, 2.4f), x);
   }
   return value;
 }

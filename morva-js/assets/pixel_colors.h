@@ -32,11 +32,15 @@ void set_premultiplied(std::span<std::uint8_t> rgba, bool premultiply);
 // A value as an IEEE 754 half-precision number, rounded to nearest with ties to even: past the half range an
 // infinity, NaN a NaN.
 [[nodiscard]] std::uint16_t float_to_half(double value);
+// An IEEE 754 half-precision number as a float, exactly.
+[[nodiscard]] float half_to_float(std::uint16_t half);
 
 // Linear values between the sRGB and Display P3 gamuts, in single precision.
 [[nodiscard]] std::array<float, 3> convert_linear_gamut(std::array<float, 3> value, bool source_p3,
                                                         bool destination_p3);
 [[nodiscard]] std::array<float, 3> linear_to_srgb(std::array<float, 3> value);
+// The sRGB transfer function undone, per channel on the magnitude with the sign kept.
+[[nodiscard]] std::array<float, 3> srgb_to_linear(std::array<float, 3> value);
 
 // Up to three unsigned 32-bit values of an array member over defaults; nothing when the member is not an array
 // or an element is not such a value.

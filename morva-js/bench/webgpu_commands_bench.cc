@@ -4,9 +4,7 @@
 // to read-back.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -19,6 +17,7 @@
 #include "morva-js/webgpu/state/pipeline.h"
 #include "morva-js/webgpu/state/shaders.h"
 #include "morva-js/webgpu/state/textures.h"
+#include "morva-js/tests/webgpu_page_device.h"
 #include "morva-webgpu/page_device.h"
 #include "platform/webgpu/testing/dawn_test_support.h"
 
@@ -33,41 +32,23 @@ constexpr const char* kDoubling =
     "  data[id.x] = data[id.x] * 2u;\n}";
 
 // A page host with one device, a doubling pipeline and its layout.
-struct Page {
-  WebGpuHost host;
-  GpuToken device = kInvalidGpuToken;
-  GpuToken queue = kInvalidGpuToken;
+struct Page : OpenPage {
   GpuToken pipeline = kInvalidGpuToken;
   GpuToken layout = kInvalidGpuToken;
 
-  explicit Page(const std::shared_ptr<gpu::GpuDeviceService>& service) {
-    host.logical_device = gpu::LogicalDevice::create(service);
-    host.adapter = service->description();
-    const GpuToken adapter = static_cast<GpuToken>(*request_adapter(host, "{}"));
-    const Json made = request_device(host, adapter, "{}");
-    device = made.at("device").get<GpuToken>();
-    queue = made.at("queue").get<GpuToken>();
+  explicit Page(const std::shared_ptr<gpu::GpuDeviceService>& service) : OpenPage(service) {
     const Json module = create_shader_module(host, device, Json{{"code", kDoubling}}.dump());
     pipeline = create_compute_pipeline(host, device, Json{{"compute", {{"module", module.at("token")}}}}.dump())
                    .at("token")
                    .get<GpuToken>();
     layout = command(pipeline, "compute:layout", {{"index", 0}}).at("token").get<GpuToken>();
   }
-  ~Page() { teardown_webgpu(host); }
 
   Json command(GpuToken token, std::string_view action, const Json& args = Json::object()) {
     return gpu_command(host, token, action, args.dump());
   }
   // Polls until the request is delivered.
-  bool delivered(uint64_t request) {
-    for (int attempt = 0; attempt < 100000; ++attempt) {
-      for (const Json& record : poll_completions(host)) {
-        if (record.contains("request") && record.at("request") == request) return record.at("ok") == true;
-      }
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    return false;
-  }
+  bool delivered(uint64_t request) { return wait_for_completion(host, request).value("ok", false); }
 };
 
 std::shared_ptr<gpu::GpuDeviceService> service_or_skip(benchmark::State& state) {

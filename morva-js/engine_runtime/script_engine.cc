@@ -7,6 +7,7 @@
 #include "morva-js/engine/v8/native.h"
 #include "morva-js/engine_runtime/builtin_scripts.h"
 #include "morva-js/engine_runtime/engine_natives.h"
+#include "morva-js/webgpu/external_images.h"
 #include "morva-js/webgpu/install.h"
 #include "morva-gpu-service/logical_device/logical_device.h"
 
@@ -108,6 +109,7 @@ base::Result<ScriptEngine> create_script_engine(const PageSecurityOrigin& securi
   if (security.webgpu_allowed) engine.webgpu.borrow_mut()->connect = connect_gpu_device_service;
   engine.gpu_device_identity = [id = engine.webgpu.borrow()->host_id]() -> std::optional<std::uint64_t> { return id; };
   MORVA_TRY(install_webgpu(realm, engine.webgpu));
+  MORVA_TRY(install_external_images(realm, engine.assets, engine.webgpu));
   return engine;
 }
 

@@ -307,6 +307,31 @@ TEST(WebGpuSubmissionTest, EverySubmissionIsChargedEvenAnEmptyOne) {
   EXPECT_EQ(refused.at("gpuError").at("kind"), "out-of-memory");
 }
 
+TEST(WebGpuSubmissionTest, WaitingRequestsCountSuccessfulSubmissionsAndTheObserverHearsOfEachPendingOne) {
+  CommandFixture f;
+  std::vector<uint64_t> heard;
+  f.host.pending_observer = [&](uint64_t id) { heard.push_back(id); };
+  const uint64_t first = f.command(f.queue, "queue:done").at("request").get<uint64_t>();
+  const uint64_t second = f.command(f.queue, "queue:done").at("request").get<uint64_t>();
+  ASSERT_EQ(f.host.pending.size(), 2u);
+  const auto seen = [&](std::size_t at) { return f.host.pending.at(at).submissions_seen; };
+
+  ASSERT_EQ(f.command(f.queue, "queue:submit", {{"buffers", Json::array()}}).dump(), R"({"ok":true})");
+  EXPECT_EQ(seen(0), 1u);
+  EXPECT_EQ(seen(1), 1u);
+  EXPECT_EQ(heard, (std::vector<uint64_t>{first, second}));
+
+  // A failed submission is no submission; a settled request waits no more.
+  heard.clear();
+  EXPECT_EQ(f.error_of(f.command(f.queue, "queue:submit", {{"buffers", {12345}}})), "invalid command buffer");
+  EXPECT_TRUE(heard.empty());
+  f.host.pending.at(0).status = PendingGpuRequest::Status::Succeeded;
+  ASSERT_EQ(f.command(f.queue, "queue:submit", {{"buffers", Json::array()}}).dump(), R"({"ok":true})");
+  EXPECT_EQ(seen(0), 1u);
+  EXPECT_EQ(seen(1), 2u);
+  EXPECT_EQ(heard, (std::vector<uint64_t>{first, second}));
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Render commands
 

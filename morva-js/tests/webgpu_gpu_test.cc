@@ -18,6 +18,7 @@
 #include "morva-js/webgpu/state/buffers.h"
 #include "morva-js/webgpu/state/canvas.h"
 #include "morva-js/webgpu/state/canvas_composition.h"
+#include "morva-js/webgpu/state/canvas_snapshot.h"
 #include "morva-js/webgpu/state/commands.h"
 #include "morva-js/webgpu/state/devices.h"
 #include "morva-js/webgpu/state/pipeline.h"
@@ -25,35 +26,15 @@
 #include "morva-js/webgpu/state/shaders.h"
 #include "morva-js/webgpu/state/textures.h"
 #include "morva-gpu-service/logical_device/readback.h"
-#include "morva-webgpu/page_device.h"
-#include "platform/webgpu/testing/dawn_test_support.h"
+#include "morva-js/tests/webgpu_gpu_fixture.h"
 
 namespace morva::js {
 namespace {
 
 using base::json::Json;
 
-class WebGpuBufferGpuTest : public ::testing::Test {
+class WebGpuBufferGpuTest : public WebGpuPageGpuTest {
  protected:
-  static void SetUpTestSuite() {
-    platform::webgpu::testing::use_swiftshader_unless_configured();
-    service_ = webgpu::bring_up_page_gpu();
-  }
-  static void TearDownTestSuite() { service_.reset(); }
-
-  void SetUp() override {
-    ASSERT_NE(service_, nullptr) << "no adapter";
-    host_.logical_device = gpu::LogicalDevice::create(service_);
-    ASSERT_NE(host_.logical_device, nullptr);
-    host_.adapter = service_->description();
-    const base::Result<double> adapter = request_adapter(host_, "{}");
-    ASSERT_TRUE(adapter && *adapter >= 0);
-    const Json device = request_device(host_, static_cast<GpuToken>(*adapter), "{}");
-    device_ = device.at("device").get<GpuToken>();
-    queue_ = device.at("queue").get<GpuToken>();
-  }
-  void TearDown() override { teardown_webgpu(host_); }
-
   GpuToken buffer(uint64_t size, uint32_t usage, bool mapped = false) {
     const Json created = create_buffer(
         host_, device_, Json{{"size", size}, {"usage", usage}, {"mappedAtCreation", mapped}}.dump());
@@ -72,11 +53,6 @@ class WebGpuBufferGpuTest : public ::testing::Test {
     ADD_FAILURE() << "request " << request << " never completed";
     return Json();
   }
-
-  static inline std::shared_ptr<gpu::GpuDeviceService> service_;
-  WebGpuHost host_;
-  GpuToken device_ = kInvalidGpuToken;
-  GpuToken queue_ = kInvalidGpuToken;
 };
 
 TEST_F(WebGpuBufferGpuTest, WrittenBytesComeBackThroughAReadMapping) {
@@ -711,6 +687,14 @@ TEST_F(WebGpuCanvasGpuTest, AComposedCanvasShowsItsPictureAsLinearColour) {
   EXPECT_EQ(picture->format, WGPUTextureFormat_RGBA16Float);
   EXPECT_EQ(picture->width, 4u);
   EXPECT_FALSE(picture->liveness.expired());
+
+  // Its task is over, so the canvas reads as the frame it shows.
+  ASSERT_FALSE(context().current_texture);
+  const auto read = snapshot_webgpu_canvas(host_, snapshot());
+  ASSERT_TRUE(read) << read.error();
+  ASSERT_EQ(read->pixels->size(), 64u);
+  EXPECT_EQ(std::vector<std::uint8_t>(read->pixels->begin(), read->pixels->begin() + 4),
+            (std::vector<std::uint8_t>{255, 0, 0, 255}));
 }
 
 TEST_F(WebGpuCanvasGpuTest, AFrameThePainterStillHoldsIsNeverDrawnOver) {

@@ -233,6 +233,37 @@ TEST_F(WebGpuPageTest, TheTriangleDrawnFromABundleGivesTheSameBytes) {
             "pop in a bundle: GPUValidationError: empty bundle debug stack");
 }
 
+TEST_F(WebGpuPageTest, AnOcclusionQueryCountsPassedSamplesAndQuerySetsKeepTheirLimits) {
+  EXPECT_EQ(result_of("queries.html"),
+            "occlusion: null\n"
+            "samples passed: true, with no draw: 0\n"
+            "4096 queries: null\n"
+            "4097 queries: GPUValidationError: query count exceeds the WebGPU maximum of 4096\n"
+            "timestamps: GPUValidationError: timestamp-query was not enabled\n"
+            "an empty set resolved with count 0: null\n"
+            // The range check comes first: a set of no queries has no range to resolve.
+            "an empty set resolved with count 1: GPUValidationError: invalid query resolve range, buffer usage or "
+            "offset\n"
+            "offset 128: GPUValidationError: invalid query resolve range, buffer usage or offset\n"
+            "destroyed twice: null");
+}
+
+TEST_F(WebGpuPageTest, ImageBitmapsAndWebGpuCanvasesAreCopiedIntoTextures) {
+  EXPECT_EQ(result_of("external_copy.html"),
+            "copy: null\n"
+            "bgra8unorm: 30,20,10,255,60,50,40,255 | 90,80,70,255,120,110,100,255\n"
+            "flipY: null\n"
+            "rgba8unorm flipped: 70,80,90,255,100,110,120,255 | 10,20,30,255,40,50,60,255\n"
+            "an ImageData: thrown TypeError: External copy requires an image, bitmap or canvas\n"
+            "no RENDER_ATTACHMENT: GPUValidationError: external-copy destination requires a renderable 2D color "
+            "texture with COPY_DST and RENDER_ATTACHMENT\n"
+            "origin 4294967295: thrown OperationError: external image copy exceeds source bounds\n"
+            "a WebGPU canvas: null\n"
+            "copied from it: 0,255,0,255,0,255,0,255\n"
+            "drawn from it: 0,255,0,255\n"
+            "its bitmap: 4x4 0,255,0,255");
+}
+
 TEST_F(WebGpuPageTest, AWebGpuCanvasIsClearedThroughItsCurrentTexture) {
   EXPECT_EQ(result_of("canvas_clear.html"),
             "context: true true\n"

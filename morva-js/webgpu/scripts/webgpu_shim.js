@@ -204,7 +204,7 @@
   }
   const gpuCopyData = (object) => Object.assign({}, object);
   function gpuError(name, message) {
-    if (['OperationError', 'AbortError', 'NotSupportedError', 'InvalidStateError'].includes(name) &&
+    if (['OperationError', 'AbortError', 'NotSupportedError', 'InvalidStateError', 'SecurityError'].includes(name) &&
         typeof g.DOMException === 'function') {
       const error = new g.DOMException(message, name);
       if (!error.stack) gpuDefine(error, 'stack', { value: new Error(message).stack, writable: true });
@@ -678,7 +678,32 @@
         const answer = parse(N.writeTexture(JSON.stringify(meta), bytes)) || {};
         if (!answer.ok) deliver(answerError(answer));
       },
-      copyExternalImageToTexture() { throw gpuError('OperationError', 'copyExternalImageToTexture is not available yet'); },
+      copyExternalImageToTexture(source, destination, size) {
+        if (!source || !destination || !TEXTURE_TOKENS.has(destination.texture)) {
+          throw new TypeError('External copy requires source and GPUTexture');
+        }
+        const colorSpace = destination.colorSpace === undefined ? 'srgb' : String(destination.colorSpace);
+        if (colorSpace !== 'srgb' && colorSpace !== 'display-p3') throw new TypeError('Invalid color space');
+        const aspect = destination.aspect === undefined ? 'all' : String(destination.aspect);
+        if (!['all', 'depth-only', 'stencil-only'].includes(aspect)) throw new TypeError('Invalid texture aspect');
+        const described = typeof g.__morva_image_source === 'function' ? g.__morva_image_source(source.source) : null;
+        if (!described || described.bytes !== undefined || described.size !== undefined) {
+          throw new TypeError('External copy requires an image, bitmap or canvas');
+        }
+        const request = {
+          queue: token, texture: TEXTURE_TOKENS.get(destination.texture),
+          sourceOrigin: copyVector(source.origin, ['x', 'y'], [0, 0]).concat([0]),
+          origin: copyVector(destination.origin, ['x', 'y', 'z'], [0, 0, 0]),
+          size: copyVector(size, ['width', 'height', 'depthOrArrayLayers'], [0, 1, 1]),
+          mipLevel: destination.mipLevel === undefined ? 0 : copyCoordinate(destination.mipLevel), aspect,
+          flipY: source.flipY === true, colorSpace, premultipliedAlpha: destination.premultipliedAlpha === true,
+        };
+        Object.keys(described).forEach((key) => { request[key] = described[key]; });
+        const answer = parse(g.__morva_wgpu_copyExternalImage(JSON.stringify(request))) || {};
+        if (answer.exception) throw gpuError(answer.exception, answer.error);
+        if (answer.typeError) throw new TypeError(answer.error);
+        if (!answer.ok) deliver(answerError(answer));
+      },
     });
     const queue = gpuWrap(impl, 'GPUQueue');
     QUEUE_TOKENS.set(queue, token);
@@ -1033,6 +1058,24 @@
 
   // The compilation messages are the creation answer's; each getCompilationInfo() settles with fresh copies.
   // Origins and extents arrive as sequences or as {x, y, z} / {width, height, depthOrArrayLayers} dictionaries.
+  // The coordinates of an external copy: unsigned 32-bit after truncation, from an iterable of one to as many
+  // items as there are names or from a dictionary of those names; missing items keep their defaults.
+  function copyCoordinate(value) {
+    const number = Math.trunc(Number(value));
+    if (!Number.isFinite(number) || number < 0 || number > 4294967295) throw new TypeError('Invalid unsigned coordinate');
+    return number;
+  }
+  function copyVector(value, names, defaults) {
+    if (value === undefined || value === null) return defaults.slice();
+    let items;
+    if (typeof value[Symbol.iterator] === 'function') {
+      items = Array.from(value);
+      if (items.length < 1 || items.length > names.length) throw new TypeError('Invalid vector shape');
+    } else {
+      items = names.map((name) => value[name]);
+    }
+    return defaults.map((fallback, i) => (items[i] === undefined ? fallback : copyCoordinate(items[i])));
+  }
   function extentArray(value, fallback) {
     if (value === undefined || value === null) return [fallback, fallback, fallback].slice(0, fallback ? 3 : 0);
     if (typeof value[Symbol.iterator] === 'function') return Array.from(value, Number);

@@ -26,12 +26,7 @@ constexpr std::string_view kUnavailable = "canvas context is unavailable";
 constexpr std::string_view kNotConfigured = "GPUCanvasContext is not configured";
 constexpr std::string_view kForeignDevice = "configuration requires a GPUDevice from this realm";
 
-Json exception(std::string_view name, std::string_view message) {
-  Json answer = Json::object();
-  answer["exception"] = name;
-  answer["error"] = message;
-  return answer;
-}
+Json exception(std::string_view name, std::string_view message) { return exception_answer(name, message); }
 
 Json ok() { return Json{{"ok", true}}; }
 

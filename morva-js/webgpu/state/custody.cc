@@ -93,6 +93,13 @@ Json failure_record(std::string_view message) {
   return record;
 }
 
+Json exception_answer(std::string_view name, std::string_view message) {
+  Json answer = Json::object();
+  answer["exception"] = std::string(name);
+  answer["error"] = std::string(message);
+  return answer;
+}
+
 Json type_error_answer(std::string message) {
   Json answer = Json::object();
   answer["result"] = "type-error";

@@ -142,6 +142,8 @@ struct PendingGpuRequest {
   std::uint64_t request_id = 0;
   GpuToken device = kInvalidGpuToken;
   bool cancelled = false;
+  // Successful submissions of its device while it waited.
+  std::uint64_t submissions_seen = 0;
 };
 
 // A configured WebGPU canvas, keyed in the host by the canvas's identifier text.
@@ -199,6 +201,8 @@ struct WebGpuHost {
   // In creation order; drained by the completion poll.
   std::vector<PendingGpuRequest> pending;
   std::uint64_t next_request_id = 1;
+  // Told the id of every pending request after each successful submission; none until one is installed.
+  std::function<void(std::uint64_t)> pending_observer;
   // Records other parts of the host queued for the page (JSON texts), answered by the next poll as they stand.
   std::vector<std::string> queued_records;
 
@@ -239,6 +243,8 @@ void erase_custody(WebGpuHost& host, GpuToken token);
 
 // {"ok": false, "error": message}.
 [[nodiscard]] base::json::Json failure_record(std::string_view message);
+// {"exception": name, "error": message}: the page throws the DOM exception of that name with the message.
+[[nodiscard]] base::json::Json exception_answer(std::string_view name, std::string_view message);
 // {"result": "type-error", "error": message}: the page throws a TypeError with the message.
 [[nodiscard]] base::json::Json type_error_answer(std::string message);
 

@@ -92,6 +92,19 @@ std::optional<std::string> submit_buffers(WebGpuHost& host, const std::vector<Gp
   return failed;
 }
 
+// The requests still waiting on the device count the submission; an installed observer hears of every pending one.
+void note_pending_submission(WebGpuHost& host, GpuToken device) {
+  std::vector<std::uint64_t> pending;
+  for (PendingGpuRequest& request : host.pending) {
+    pending.push_back(request.request_id);
+    if (request.device == device && request.status == PendingGpuRequest::Status::Pending && !request.cancelled) {
+      ++request.submissions_seen;
+    }
+  }
+  if (!host.pending_observer) return;
+  for (const std::uint64_t id : pending) host.pending_observer(id);
+}
+
 Json submit(WebGpuHost& host, const QueueRecord& queue, const Json& args) {
   if (!device_alive(host, queue.device)) return failure_record("device is destroyed");
   const Json& listed = arg_member(args, "buffers");
@@ -125,6 +138,7 @@ Json submit(WebGpuHost& host, const QueueRecord& queue, const Json& args) {
     }
   }
   if (error) return failure_record(*error);
+  note_pending_submission(host, queue.device);
   note_canvas_submission(host, queue.device);
   return Json{{"ok", true}};
 }

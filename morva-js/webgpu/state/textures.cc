@@ -277,26 +277,35 @@ Json create_texture_view(WebGpuHost& host, GpuToken texture_token, std::string_v
   return scope.finish(std::move(record));
 }
 
+namespace {
+
+GpuToken meta_token(const Json& meta, const char* key) {
+  const auto found = meta.find(key);
+  return found != meta.end() && found->is_number_unsigned() ? found->get<GpuToken>() : kInvalidGpuToken;
+}
+
+}  // namespace
+
 Json write_texture(WebGpuHost& host, std::string_view meta_json, const std::optional<std::vector<std::uint8_t>>& bytes) {
   const Json meta = descriptor_object(meta_json);
-  const auto token_member = [&](const char* key) {
-    const auto found = meta.find(key);
-    return found != meta.end() && found->is_number_unsigned() ? found->get<GpuToken>() : kInvalidGpuToken;
-  };
-  CreationScope scope(host, token_member("queue"), ScopeForm::Writing);
-  const TextureRecord* texture = resolve_record<TextureRecord>(host, token_member("texture"));
-  if (!texture) return scope.finish(failure_record("writeTexture destination is not a valid texture"));
+  CreationScope scope(host, meta_token(meta, "queue"), ScopeForm::Writing);
+  return scope.finish(write_texture_in_scope(host, meta, bytes));
+}
+
+Json write_texture_in_scope(WebGpuHost& host, const Json& meta, const std::optional<std::vector<std::uint8_t>>& bytes) {
+  const TextureRecord* texture = resolve_record<TextureRecord>(host, meta_token(meta, "texture"));
+  if (!texture) return failure_record("writeTexture destination is not a valid texture");
   if (!texture->valid || texture->destroyed) {
-    return scope.finish(failure_record("writeTexture destination is invalid or destroyed"));
+    return failure_record("writeTexture destination is invalid or destroyed");
   }
   if ((texture->usage & kCopyDst) == 0) {
-    return scope.finish(failure_record("writeTexture destination is missing COPY_DST usage"));
+    return failure_record("writeTexture destination is missing COPY_DST usage");
   }
   const Json done{{"ok", true}};
-  note_canvas_texture_write(host, token_member("texture"));
-  if (!texture->native || !host.logical_device) return scope.finish(done);
+  note_canvas_texture_write(host, meta_token(meta, "texture"));
+  if (!texture->native || !host.logical_device) return done;
   if (!bytes) {
-    return scope.finish(failure_record("writeTexture byte transfer is unavailable on this JS backend (P35-T3f)"));
+    return failure_record("writeTexture byte transfer is unavailable on this JS backend (P35-T3f)");
   }
   const std::uint32_t mip_level = u32_member(meta, "mipLevel").value_or(0);
   const WGPUTextureAspect aspect = aspect_of(text_member(meta, "aspect"));
@@ -308,11 +317,11 @@ Json write_texture(WebGpuHost& host, std::string_view meta_json, const std::opti
   constexpr std::string_view kElsewhere = "writeTexture destination is destroyed or belongs to another device";
   gpu::LogicalDevice& logical = *host.logical_device;
   const gpu::Texture* entry = logical.table().get<gpu::Texture>(*texture->native);
-  if (!entry) return scope.finish(failure_record(kElsewhere));
+  if (!entry) return failure_record(kElsewhere);
   auto transfer = gpu::charge_transfer(logical, bytes->size());
-  if (!transfer) return scope.finish(failure_record(kElsewhere));
+  if (!transfer) return failure_record(kElsewhere);
   auto submission = gpu::charge_submission(logical);
-  if (!submission) return scope.finish(failure_record(kElsewhere));
+  if (!submission) return failure_record(kElsewhere);
   if (logical.queue() && entry->native) {
     WGPUTexelCopyTextureInfo destination{};
     destination.texture = entry->native->get();
@@ -329,7 +338,7 @@ Json write_texture(WebGpuHost& host, std::string_view meta_json, const std::opti
   }
   // The leases return when the GPU has taken the bytes.
   gpu::on_submitted_work_done(logical, {*std::move(transfer), *std::move(submission)});
-  return scope.finish(done);
+  return done;
 }
 
 }  // namespace morva::js

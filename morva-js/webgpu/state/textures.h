@@ -36,5 +36,8 @@ bool destroy_texture(WebGpuHost& host, GpuToken texture);
                                                    std::string_view descriptor_json);
 [[nodiscard]] base::json::Json write_texture(WebGpuHost& host, std::string_view meta_json,
                                              const std::optional<std::vector<std::uint8_t>>& bytes);
+// The same write from the destination lookup on, inside a writing scope the caller opened and finishes.
+[[nodiscard]] base::json::Json write_texture_in_scope(WebGpuHost& host, const base::json::Json& meta,
+                                                      const std::optional<std::vector<std::uint8_t>>& bytes);
 
 }  // namespace morva::js
