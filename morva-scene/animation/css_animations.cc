@@ -63,11 +63,16 @@ std::string frame_prefix(std::string_view prefix, web::NodeId host) {
 
 void collect_animated_nodes(const web::ViewDocument& document, std::string_view prefix,
                             std::unordered_set<std::string>& out) {
-  for (const auto& [id, node] : document.nodes) {
-    if (const web::ViewDocument* frame = static_frame_document(node)) {
+  // Nested documents hang from inline frames alone, which the document lists: a page without keyframes is not
+  // walked node by node every frame.
+  for (const web::NodeId id : document.live_elements(web::TagKind::Iframe)) {
+    const web::ViewNode* node = document.node(id);
+    if (const web::ViewDocument* frame = node != nullptr ? static_frame_document(*node) : nullptr) {
       collect_animated_nodes(*frame, frame_prefix(prefix, id), out);
     }
-    if (document.animations.empty()) continue;
+  }
+  if (document.animations.empty()) return;
+  for (const auto& [id, node] : document.nodes) {
     const ir::KeyframeAnimationSpec* spec = nullptr;
     if (runnable_ref(document, node, spec)) out.insert(key_of(prefix, id));
   }

@@ -5,7 +5,8 @@
 //   it and draws and presents the next frame; the figure is the write to the presented frame, the counter
 //   commit_us the commit alone (what the "commit" record's dur_us reports) and paint_us the paint output the
 //   frame then draws, brought up to date with the write; commit_cpu_us and paint_cpu_us are the same steps in
-//   the thread's CPU time, which a loaded machine disturbs less;
+//   the thread's CPU time, which a loaded machine disturbs less, and process_cpu_ms a whole turn's CPU time over
+//   every thread of the process (the software GPU driver's drawing included);
 // - BM_ParagraphTextOffsetHeight: the same write and, in the same script, the paragraph's offsetHeight, which lays
 //   out what the write changed at once.
 // Neither should grow with the page: the write changes one card.
@@ -48,11 +49,13 @@ constexpr const char* kPrepare =
     "globalThis.__write_and_read = () => { p.textContent = texts[turn++ % 2]; return p.offsetHeight; };"
     "return p ? 'ok' : 'no paragraph'; })()";
 
-double thread_cpu_seconds() {
+double cpu_seconds(clockid_t clock) {
   timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  clock_gettime(clock, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
+
+double thread_cpu_seconds() { return cpu_seconds(CLOCK_THREAD_CPUTIME_ID); }
 
 std::string card_page(int index) {
   return morva::web::testing::commit_card_page_markup(kPages[index], kPages[0]);
@@ -116,6 +119,7 @@ void BM_ParagraphTextToFrame(benchmark::State& state) {
   double paint_seconds = 0;
   double commit_cpu = 0;
   double paint_cpu = 0;
+  const double process_started = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
   for (auto _ : state) {
     (void)runner.page_runtime->eval_to_string("__write()");
     const auto started = std::chrono::steady_clock::now();
@@ -140,6 +144,8 @@ void BM_ParagraphTextToFrame(benchmark::State& state) {
   state.counters["paint_us"] = benchmark::Counter(paint_seconds * 1e6 / iterations);
   state.counters["commit_cpu_us"] = benchmark::Counter(commit_cpu * 1e6 / iterations);
   state.counters["paint_cpu_us"] = benchmark::Counter(paint_cpu * 1e6 / iterations);
+  state.counters["process_cpu_ms"] =
+      benchmark::Counter((cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - process_started) * 1e3 / iterations);
 }
 BENCHMARK(BM_ParagraphTextToFrame)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 

@@ -13,6 +13,7 @@
 #include "morva-base/svg_path.h"
 #include "morva-base/utf8.h"
 #include "morva-scene/paint/box_paint.h"
+#include "morva-scene/paint/controls/control_popup.h"
 #include "morva-scene/paint/controls/text_control.h"
 #include "morva-scene/paint/glyph_runs.h"
 #include "morva-scene/paint/media_controls.h"
@@ -179,6 +180,7 @@ class Replay {
   }
 
   void execute(const web::WebPaintCommand& command) {
+    if (hidden_clips_ > 0 && hidden_by_clip(command)) return;
     if (in_.band) {
       if (const std::optional<web::Rect> ink = decoration_ink_bounds(command);
           ink && left_out_of_band(ink->x, ink->y, ink->x + ink->width, ink->y + ink->height)) {
@@ -340,20 +342,73 @@ class Replay {
     });
   }
 
+  // A clip that lies wholly outside the band shows nothing of what it holds while the view stays inside the band:
+  // it is recorded with nothing in it (neither the clip nor its content), so that what moves inside it (the rest
+  // of a box whose text wrapped anew, say) leaves the recording as it was. Scopes and nested documents inside are
+  // still walked for what they register (scroll containers, the z order); the side lists they grow are kept.
+  struct HiddenClip {
+    std::size_t first_command = 0;
+    zog::draw::ContentCounts counts{};
+  };
+
   void push_clip(const web::Rect& rect, const std::array<float, 4>& radii) {
     const PaintRect r = paint_rect(rect);
+    std::optional<HiddenClip> hidden;
+    if (in_.band && left_out_of_band(r.x, r.y, r.x + r.width, r.y + r.height)) {
+      hidden = HiddenClip{painter_.commands.size(), painter_.content_counts()};
+      ++hidden_clips_;
+    }
     if (any_positive(radii)) {
       painter_.push_clip_rounded_rect(RoundedRect{r, radii});
     } else {
       painter_.push_clip_rect(r);
     }
     state_.clip_rects.push_back(r);
+    hidden_clip_stack_.push_back(hidden);
   }
 
   void pop_clip() {
     if (state_.clip_rects.empty()) return;
     state_.clip_rects.pop_back();
     painter_.pop_clip();
+    const std::optional<HiddenClip> hidden = hidden_clip_stack_.back();
+    hidden_clip_stack_.pop_back();
+    if (!hidden) return;
+    --hidden_clips_;
+    if (painter_.content_counts() == hidden->counts && hidden->first_command <= painter_.commands.size()) {
+      painter_.commands.resize(hidden->first_command);
+    }
+  }
+
+  // Whether the command only draws, and so is left out inside a hidden clip; a control with its popup open draws
+  // outside every clip and is kept. A text run still counts its runs for the selection.
+  bool hidden_by_clip(const web::WebPaintCommand& command) {
+    using K = web::WebPaintCommandType;
+    switch (command.type()) {
+      case K::BackdropFilter:
+      case K::BoxShadows:
+      case K::BackgroundColor:
+      case K::BackgroundImageLayer:
+      case K::BoxBorder:
+      case K::CollapsedCellBorder:
+      case K::ReplacedImage:
+      case K::Canvas:
+      case K::SvgPath:
+      case K::MediaControls:
+      case K::ElementText:
+      case K::ListItemMarker:
+      case K::Outline:
+        return true;
+      case K::TextRun:
+        state_.text_run_index += static_cast<std::uint32_t>(web::command_as<pc::TextRun>(command)->get().runs.size());
+        return true;
+      case K::FormControl: {
+        const web::FormControlItem& item = web::command_as<pc::FormControl>(command)->get();
+        return !item.paint || !has_open_popup(*item.paint);
+      }
+      default:
+        return false;
+    }
   }
 
   // ---- Drawing.
@@ -791,6 +846,9 @@ class Replay {
   };
   std::vector<Band> bands_;
   std::vector<ContainerBand> open_containers_;  // those of `bands_` with a rectangle, innermost last
+  // One entry per open clip, set for those hidden outside the band; how many are.
+  std::vector<std::optional<HiddenClip>> hidden_clip_stack_;
+  std::size_t hidden_clips_ = 0;
   ReplayState state_;
 };
 

@@ -224,6 +224,62 @@ TEST(PaintReplay, TheBandLeavesOutOnlyDecorationsThatCannotReachIt) {
   }
 }
 
+// A clip that lies wholly outside the band is recorded with nothing in it, so that what moves inside it (the rest of
+// a card whose paragraph wrapped anew) leaves the recording as it was; a clip reaching into the band is kept with
+// what it holds. Scroll containers inside a hidden clip are still met, and its content still counts for the extent.
+TEST(PaintReplay, AClipOutsideTheBandIsRecordedEmptyWhateverItHolds) {
+  const web::ScrollContainerItem box{.rect = {0, 330, 50, 20}, .viewport_rect = {0, 330, 50, 20},
+                                     .viewport_width = 50, .viewport_height = 20, .content_width = 50,
+                                     .content_height = 100, .overflow_y = css::OverflowKind::Auto};
+  const auto page = [&](web::Rect clip, float moved) {
+    return std::vector<web::WebPaintCommand>{
+        background({0, 0, 50, 20}),
+        cmd<pc::PushOverflowClip>(web::OverflowClipItem{.rect = clip}),
+        background({0, clip.y + moved, 50, 40}),
+        cmd<pc::PushOverflowClip>(web::OverflowClipItem{.rect = {0, clip.y + moved, 20, 20}}),
+        background({0, clip.y + 2 * moved, 10, 10}),
+        closing<pc::PopOverflowClip>(),
+        cmd<pc::BeginScrollContainer>(box, 5),
+        background({0, 340 + moved, 10, 10}),
+        closing<pc::EndScrollContainer>(5),
+        closing<pc::PopOverflowClip>(),
+        background({0, 60, 50, 20}),
+    };
+  };
+  const auto record = [](const std::vector<web::WebPaintCommand>& commands, bool& left_out,
+                         std::vector<ScrollContainerRecord>& containers) {
+    Painter painter(1, 100, 100);
+    const Vec2 extent = replay(painter, commands, {.band = PaintRect{0, 0, 100, 100}, .left_out = &left_out},
+                               &containers);
+    return std::pair{std::move(painter.commands), extent};
+  };
+  bool left_out = false;
+  std::vector<ScrollContainerRecord> containers;
+  const auto [before, before_extent] = record(page({0, 300, 100, 100}, 0), left_out, containers);
+  EXPECT_TRUE(left_out);
+  EXPECT_EQ(containers.size(), 1u);
+  const auto [after, after_extent] = record(page({0, 300, 100, 100}, 18), left_out, containers);
+  EXPECT_TRUE(zog::draw::draw_lists_equal(before, after));
+  EXPECT_TRUE(all_of<zog::draw::PushClip>(before).empty());
+  std::vector<float> rows;
+  for (const FillRect* fill : all_of<FillRect>(before)) rows.push_back(fill->rect.y);
+  EXPECT_EQ(rows, (std::vector<float>{0.0f, 60.0f}));
+  // The extent is the whole page's, the hidden content included.
+  Painter whole(1, 100, 100);
+  EXPECT_EQ(after_extent, replay(whole, page({0, 300, 100, 100}, 18)));
+  EXPECT_NE(before_extent, after_extent);
+
+  // A clip across the band's edge keeps what it holds.
+  bool edge_left_out = false;
+  std::vector<ScrollContainerRecord> edge_containers;
+  const auto edge = record(page({0, 90, 100, 100}, 0), edge_left_out, edge_containers).first;
+  EXPECT_GE(all_of<zog::draw::PushClip>(edge).size(), 2u);
+  std::vector<float> edge_rows;
+  for (const FillRect* fill : all_of<FillRect>(edge)) edge_rows.push_back(fill->rect.y);
+  EXPECT_EQ(std::ranges::count(edge_rows, 90.0f), 2);
+  EXPECT_FALSE(edge_left_out);
+}
+
 // Inside a scroll container the band is the container's own view at its offset, reaching as far as the page's band
 // at least; what it leaves out is reported with the offset it was recorded at.
 TEST(PaintReplay, AScrollContainersContentIsLeftOutOnlyFarFromItsOwnView) {

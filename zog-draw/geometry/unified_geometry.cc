@@ -226,22 +226,11 @@ class GeometryBuilder {
   }
 
   void underline(const DrawTextLine& c) {
-    if (!c.underline) return;
+    const std::optional<PaintRect> rect = text_line_underline(c);
+    if (!rect) return;
     const PaintColor color = under(c.decoration_color.value_or(c.color), opacity_);
-    const float thickness = std::max(0.08f * c.size, 1.0f);
-    const float top = c.origin.y + 0.1f * c.size;
-    float left = c.origin.x;
-    float width = 0;
-    if (c.max_width) {
-      width = std::max(*c.max_width, 0.0f);
-    } else {
-      const float w = (0.5f + 0.08f * std::max(c.weight - 400, 0.0f) / 500) * c.size *
-                      static_cast<float>(char_count(c.text));
-      left = c.origin.x + 0.1f * c.size;
-      width = w > 0.2f * c.size ? w - 0.2f * c.size : w;
-    }
     shape(color.a >= 0.999f, c.z, [&](GeometryList& l) {
-      rect_quad(l, {left, top, width, thickness}, color, static_cast<float>(c.z), c.transform);
+      rect_quad(l, *rect, color, static_cast<float>(c.z), c.transform);
     });
   }
 
@@ -253,6 +242,23 @@ class GeometryBuilder {
 };
 
 }  // namespace
+
+std::optional<PaintRect> text_line_underline(const DrawTextLine& line) {
+  if (!line.underline) return std::nullopt;
+  const float thickness = std::max(0.08f * line.size, 1.0f);
+  const float top = line.origin.y + 0.1f * line.size;
+  float left = line.origin.x;
+  float width = 0;
+  if (line.max_width) {
+    width = std::max(*line.max_width, 0.0f);
+  } else {
+    const float w = (0.5f + 0.08f * std::max(line.weight - 400, 0.0f) / 500) * line.size *
+                    static_cast<float>(char_count(line.text));
+    left = line.origin.x + 0.1f * line.size;
+    width = w > 0.2f * line.size ? w - 0.2f * line.size : w;
+  }
+  return PaintRect{left, top, width, thickness};
+}
 
 float feather_for_scale(float scale_factor) {
   return std::isnormal(scale_factor) && scale_factor > 0 ? 0.5f / scale_factor : 0.5f;

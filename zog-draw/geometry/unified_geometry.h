@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "morva-base/error.h"
@@ -51,6 +52,10 @@ struct UnifiedGeometry {
   std::vector<TranslucentDraw> translucent_draws;
   std::vector<ShadowInstance> shadows;
 };
+
+// The one shape a text line draws: its underline, in the line's own space (before its transform); none for a
+// line without one.
+[[nodiscard]] std::optional<PaintRect> text_line_underline(const DrawTextLine& line);
 
 // Half a device pixel in the painter's units: 0.5 / scale for a positive normal scale, else 0.5.
 [[nodiscard]] float feather_for_scale(float scale_factor);

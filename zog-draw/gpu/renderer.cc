@@ -480,7 +480,7 @@ morva::base::Result<void> Renderer::encode_frame(WGPUTexture target, const Frame
     drawn_frame_ = DrawnFrame{*commands, clear, width, height};
   }
   // The frame's texture comes from the swap chain without the last frame's pixels: it is written whole.
-  resolve_to_surface(encoder.get(), target_view.get(), width, height);
+  resolve_to_surface(encoder.get(), target, target_view.get(), width, height);
   GpuCommandBuffer recorded(wgpuCommandEncoderFinish(encoder.get(), nullptr));
   const WGPUCommandBuffer handle = recorded.get();
   wgpuQueueSubmit(queue_, 1, &handle);
@@ -494,19 +494,10 @@ namespace {
 
 // A command's reach on the target in device pixels, grown by two pixels for edge smoothing; none when it cannot be
 // told (text, scopes).
-std::optional<PaintRect> device_reach(const DrawCmd& cmd, float scale) {
-  std::optional<PaintRect> reach;
-  if (const auto* quad = std::get_if<TextureQuad>(&cmd)) {
-    reach = quad->dest;
-  } else if (draws_pixels(cmd) && !draws_text(cmd)) {
-    if (const std::optional<PaintRect> bounds = tile_bounds(cmd, scale, {})) {
-      reach = PaintRect{bounds->x * scale, bounds->y * scale, bounds->width * scale, bounds->height * scale};
-    }
-  }
-  if (!reach || !std::isfinite(reach->x) || !std::isfinite(reach->y) || !std::isfinite(reach->width) ||
-      !std::isfinite(reach->height)) {
-    return std::nullopt;
-  }
+std::optional<PaintRect> smoothed_reach(const DrawCmd& cmd, float scale) {
+  if (!std::holds_alternative<TextureQuad>(cmd) && !draws_pixels(cmd)) return std::nullopt;
+  const std::optional<PaintRect> reach = device_reach(cmd, scale, scale, {});
+  if (!reach) return std::nullopt;
   return PaintRect{reach->x - 2, reach->y - 2, reach->width + 4, reach->height + 4};
 }
 
@@ -611,8 +602,8 @@ ScissorRect Renderer::frame_damage(const FrameInputs& inputs, const DrawList& co
       continue;
     }
     if (!draws_pixels(now) || !draws_pixels(before[i])) return whole;
-    const std::optional<PaintRect> old_reach = device_reach(before[i], scale_factor_);
-    const std::optional<PaintRect> new_reach = device_reach(now, scale_factor_);
+    const std::optional<PaintRect> old_reach = smoothed_reach(before[i], scale_factor_);
+    const std::optional<PaintRect> new_reach = smoothed_reach(now, scale_factor_);
     if (!old_reach || !new_reach) return whole;
     add(*old_reach);
     add(*new_reach);
@@ -629,8 +620,8 @@ ScissorRect Renderer::frame_damage(const FrameInputs& inputs, const DrawList& co
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
-void Renderer::resolve_to_surface(WGPUCommandEncoder encoder, WGPUTextureView surface, std::uint32_t width,
-                                  std::uint32_t height) {
+void Renderer::resolve_to_surface(WGPUCommandEncoder encoder, WGPUTexture surface, WGPUTextureView surface_view,
+                                  std::uint32_t width, std::uint32_t height) {
   if (!intermediate_) morva::base::invariant_failed("intermediate texture must be allocated before blitting");
   if (smaa_enabled_) {
     const TextureRequest request{WGPUTextureFormat_RGBA8Unorm, width, height,
@@ -638,10 +629,24 @@ void Renderer::resolve_to_surface(WGPUCommandEncoder encoder, WGPUTextureView su
     ensure_target(smaa_edges_, request);
     ensure_target(smaa_weights_, request);
     pass_manager_->smaa_resolve(encoder, queue_, intermediate_->view.get(), smaa_edges_->view.get(),
-                                smaa_weights_->view.get(), {surface, width, height});
+                                smaa_weights_->view.get(), {surface_view, width, height});
     return;
   }
-  pass_manager_->blit(encoder, intermediate_->view.get(), surface);
+  // A frame texture that takes copies gets the intermediate target's bytes copied over, which a software driver
+  // does row by row instead of running a draw over every pixel.
+  if ((wgpuTextureGetUsage(surface) & WGPUTextureUsage_CopyDst) != 0 &&
+      wgpuTextureGetFormat(surface) == surface_format_ && wgpuTextureGetWidth(surface) == width &&
+      wgpuTextureGetHeight(surface) == height) {
+    WGPUTexelCopyTextureInfo source{};
+    source.texture = intermediate_->texture.get();
+    source.aspect = WGPUTextureAspect_All;
+    WGPUTexelCopyTextureInfo destination = source;
+    destination.texture = surface;
+    const WGPUExtent3D size{width, height, 1};
+    wgpuCommandEncoderCopyTextureToTexture(encoder, &source, &destination, &size);
+    return;
+  }
+  pass_manager_->blit(encoder, intermediate_->view.get(), surface_view);
 }
 
 morva::base::Result<void> Renderer::warm_up() {

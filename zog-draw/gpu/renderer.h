@@ -209,8 +209,8 @@ class Renderer {
   // The side lists' images and web-view frames as textured draws.
   void add_painter_images(const Painter& painter, std::vector<TexturedDraw>& draws);
   void add_webview_frames(std::span<const WebviewFrameRecord> frames, std::vector<TexturedDraw>& draws);
-  void resolve_to_surface(WGPUCommandEncoder encoder, WGPUTextureView surface, std::uint32_t width,
-                          std::uint32_t height);
+  void resolve_to_surface(WGPUCommandEncoder encoder, WGPUTexture surface, WGPUTextureView surface_view,
+                          std::uint32_t width, std::uint32_t height);
   void ensure_target(std::optional<PooledTarget>& slot, const TextureRequest& request);
   // What a frame drew into the intermediate target, for telling what the next frame changes.
   struct DrawnFrame {

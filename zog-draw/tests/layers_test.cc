@@ -300,6 +300,11 @@ LayerCacheKey layer_of(DrawList commands, float scale = 1) {
   return key;
 }
 
+// A 10-pixel text line underlined across `width`: its underline is 1 pixel thick, a pixel below the origin.
+DrawCmd underlined(Vec2 origin, float width) {
+  return DrawTextLine{.max_width = width, .origin = origin, .size = 10, .underline = true};
+}
+
 TEST(LayerDamageTest, ChangedRunsAreDrawnAgainWhereTheyReachInDevicePixels) {
   const DrawCmd a = rect({10, 10, 20, 20});
   const DrawCmd b = rect({100, 50, 30, 10});
@@ -328,6 +333,10 @@ TEST(LayerDamageTest, ChangedRunsAreDrawnAgainWhereTheyReachInDevicePixels) {
       {"a command moved out of a clip", {a, PushClip{{0, 0, 50, 50}}, b, c, PopClip{}},
        {a, PushClip{{0, 0, 50, 50}}, b, PopClip{}, c}, 1, std::nullopt},
       {"text without a back end has no known reach", {a}, {a, DrawText{}}, 1, std::nullopt},
+      {"an underlined text line reaches its underline", {a}, {a, underlined({100, 50}, 40)}, 1,
+       ScissorRect{98, 49, 44, 5}},
+      {"a text line without an underline draws nothing", {a}, {a, DrawTextLine{.origin = {100, 50}, .size = 10}},
+       1, ScissorRect{0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(layer_damage(layer_of(c.before, c.scale), layer_of(c.now, c.scale), 1, {}), c.damage) << c.name;
@@ -346,6 +355,41 @@ TEST(LayerDamageTest, ALayerDrawnFromAnythingElseThatDiffersIsDrawnWhole) {
   other_layers.layers = {{7, 1}};
   for (const LayerCacheKey* other : {&wider, &faded, &new_fonts, &other_layers}) {
     EXPECT_FALSE(layer_damage(base, *other, 1, {}).has_value());
+  }
+}
+
+// A layer drawn in part draws only what reaches its damage: the kept commands are the whole layer's with the ones
+// placed wholly outside it (two pixels of smoothing spared) taken out.
+TEST(LayerDamageTest, ALayerDrawnInPartDrawsOnlyWhatReachesItsDamage) {
+  const DrawCmd inside = rect({20, 20, 10, 10});
+  const DrawCmd beside = rect({70, 20, 10, 10});
+  const DrawCmd near_edge = rect({51, 20, 5, 5});  // within the two pixels right of the damage's edge at 50
+  const ScissorRect damage{10, 10, 40, 40};
+  struct Case {
+    const char* name;
+    DrawList commands;
+    Vec2 origin;
+    float scale;
+    DrawList kept;
+  };
+  const std::vector<Case> cases{
+      {"drawings inside, beside and at the smoothing edge", {inside, beside, near_edge}, {0, 0}, 1,
+       {inside, near_edge}},
+      {"a clip that misses the damage goes with all it holds",
+       {PushClip{{60, 0, 30, 30}}, inside, PushClip{{0, 0, 5, 5}}, inside, PopClip{}, PopClip{}, beside}, {0, 0}, 1,
+       {}},
+      {"a clip that meets it stays, with what inside it reaches",
+       {PushClip{{0, 0, 30, 30}}, inside, beside, PopClip{}}, {0, 0}, 1, {PushClip{{0, 0, 30, 30}}, inside, PopClip{}}},
+      {"reaches are the layer's own: its origin moves them", {inside, beside}, {50, 0}, 1, {beside}},
+      {"and its scale grows them", {inside, rect({40, 20, 5, 5})}, {0, 0}, 2, {inside}},
+      {"what has no known reach, or is composited, stays",
+       {DrawText{}, CompositeTexture{.rect = {200, 200, 5, 5}}, beside}, {0, 0}, 1,
+       {DrawText{}, CompositeTexture{.rect = {200, 200, 5, 5}}}},
+      {"a text line reaches its underline", {underlined({100, 20}, 10), underlined({30, 20}, 10)}, {0, 0}, 1,
+       {underlined({30, 20}, 10)}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(commands_reaching(c.commands, damage, c.origin, c.scale, 1, {}), c.kept) << c.name;
   }
 }
 

@@ -84,6 +84,8 @@ void write_blob_images(WebPageRuntime& runtime, const std::vector<web::WebPaintC
   if (runtime.is_shut_down()) return;
   std::optional<std::optional<std::filesystem::path>> folder;
   const auto assets = runtime.engine.assets.borrow();
+  // Without a blob image bound to an element no command can show one: the page's commands are not looked through.
+  if (assets->element_images.empty() || assets->images.empty()) return;
   for (const web::WebPaintCommand& command : commands) {
     const auto* image = web::command_as<web::paint_command::ReplacedImage>(command);
     if (image == nullptr || !image->get().source.starts_with("blob:")) continue;
@@ -184,8 +186,9 @@ PageCanvasImages execute_canvas2d_streams(WebPageRuntime& runtime, const std::ve
     if (state == nullptr) return shown;
     Canvas2dFrame frame{*state, runtime.canvas_gpu, renderer,
                         zog::draw::device_max_texture_dimension(renderer.device())};
-    // Hidden pages do no canvas work at all.
-    const bool showing = runtime.page_visible && !runtime.is_shut_down();
+    // Hidden pages do no canvas work at all, and until a canvas of the page has an entry (a script asked it for a
+    // context) none draws: the page's commands are then not looked through either.
+    const bool showing = runtime.page_visible && !runtime.is_shut_down() && !state->entries.empty();
     for (const web::WebPaintCommand& command : commands) {
       if (!showing) break;
       if (web::command_as<web::paint_command::Canvas>(command) == nullptr) continue;

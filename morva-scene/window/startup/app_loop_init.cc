@@ -277,8 +277,10 @@ Result<void> configure_window_surface(WindowGpu& gpu, const GpuTarget& target) {
   WGPUSurfaceConfiguration& config = gpu.surface_config;
   config.device = gpu.device;
   config.format = caps.formats[0];
-  // Frames are read back for snapshots and screenshots when the surface allows it.
-  config.usage = WGPUTextureUsage_RenderAttachment | (caps.usages & WGPUTextureUsage_CopySrc);
+  // Frames are read back for snapshots and screenshots, and copied in from the renderer's target, when the surface
+  // allows it.
+  config.usage =
+      WGPUTextureUsage_RenderAttachment | (caps.usages & (WGPUTextureUsage_CopySrc | WGPUTextureUsage_CopyDst));
   config.width = static_cast<uint32_t>(std::max(target.width, 1));
   config.height = static_cast<uint32_t>(std::max(target.height, 1));
   config.alphaMode = caps.alphaModeCount > 0 ? caps.alphaModes[0] : WGPUCompositeAlphaMode_Auto;

@@ -76,16 +76,8 @@ std::optional<ScissorRect> layer_damage(const LayerCacheKey& before, const Layer
         continue;
       }
       if (!draws_pixels(cmd) || holds_any_of<CompositeTexture, BackdropFilter>(cmd)) return std::nullopt;
-      std::optional<PaintRect> reach;
-      if (const auto* quad = std::get_if<TextureQuad>(&cmd)) {
-        reach = quad->dest;
-      } else if (const std::optional<PaintRect> bounds = tile_bounds(cmd, text_scale, text)) {
-        reach = PaintRect{bounds->x * scale, bounds->y * scale, bounds->width * scale, bounds->height * scale};
-      }
-      if (!reach || !std::isfinite(reach->x) || !std::isfinite(reach->y) || !std::isfinite(reach->width) ||
-          !std::isfinite(reach->height)) {
-        return std::nullopt;
-      }
+      const std::optional<PaintRect> reach = device_reach(cmd, scale, text_scale, text);
+      if (!reach) return std::nullopt;
       if (!(reach->width > 0) || !(reach->height > 0)) continue;
       // Two pixels more for edge smoothing.
       left = std::min(left, reach->x - 2);
@@ -169,6 +161,44 @@ std::optional<LayerCacheKey> make_layer_key(const DrawList& commands, Vec2 origi
     key.text_provider = text.provider;
   }
   return key;
+}
+
+DrawList commands_reaching(const DrawList& commands, const ScissorRect& damage, Vec2 origin, float scale,
+                           float text_scale, LayerText text) {
+  // Two pixels of edge smoothing on either side, as the damage itself was grown.
+  const float left = static_cast<float>(damage.x) - 2;
+  const float top = static_cast<float>(damage.y) - 2;
+  const float right = static_cast<float>(damage.x + damage.width) + 2;
+  const float bottom = static_cast<float>(damage.y + damage.height) + 2;
+  const auto misses = [&](const PaintRect& r) {
+    return !(r.x < right && r.x + r.width > left && r.y < bottom && r.y + r.height > top);
+  };
+  DrawList out;
+  out.reserve(commands.size());
+  // The depth of clips opened inside a clip that misses the damage, which is left out with all it holds.
+  std::size_t skipped_clips = 0;
+  for (const DrawCmd& cmd : commands) {
+    if (skipped_clips > 0) {
+      if (std::holds_alternative<PushClip>(cmd)) ++skipped_clips;
+      if (std::holds_alternative<PopClip>(cmd)) --skipped_clips;
+      continue;
+    }
+    if (const auto* clip = std::get_if<PushClip>(&cmd); clip != nullptr && misses(clip->rect)) {
+      skipped_clips = 1;
+      continue;
+    }
+    // Drawings placed wholly outside the damage would be cut away by its scissor; those whose reach is not known
+    // here, and the pictures composited from outside the list, stay.
+    if (draws_pixels(cmd) && !holds_any_of<CompositeTexture, BackdropFilter>(cmd)) {
+      if (const std::optional<PaintRect> reach = device_reach(cmd, scale, text_scale, text);
+          reach && misses(PaintRect{reach->x - origin.x * scale, reach->y - origin.y * scale, reach->width,
+                                    reach->height})) {
+        continue;
+      }
+    }
+    out.push_back(cmd);
+  }
+  return out;
 }
 
 DrawList rebase_layer_commands(const DrawList& commands, const PaintRect& rect, float scale) {
@@ -335,21 +365,28 @@ morva::base::Result<std::uint64_t> render_layer(Renderer& renderer, PassManager&
   const std::uint64_t whole_pixels = std::uint64_t{request.width} * request.height;
   const std::uint64_t damaged_pixels = damage ? std::uint64_t{damage->width} * damage->height : whole_pixels;
   if (damage) cache.note_kept_pixels(whole_pixels - damaged_pixels);
+  // A layer drawn in part uploads and draws only what reaches its damage.
+  DrawList reaching;
+  if (damage) {
+    reaching = commands_reaching(commands, *damage, {request.rect.x, request.rect.y}, request.scale,
+                                 renderer.scale_factor(), request.text);
+  }
+  const DrawList& drawn = damage ? reaching : commands;
 
   ResourcePool& pool = renderer.pool();
   WGPUQueue queue = renderer.queue();
-  MORVA_TRY_ASSIGN(UploadedGeometry geometry, upload_unified_geometry(pool, queue, commands, request.scale));
+  MORVA_TRY_ASSIGN(UploadedGeometry geometry, upload_unified_geometry(pool, queue, drawn, request.scale));
   std::vector<GpuTextRun> text;
   if (request.text.usable()) {
     text = request.text.runs != nullptr && *request.text.runs
-               ? (*request.text.runs)(commands, renderer.scale_factor())
-               : shape_ordered_text(commands, *request.text.shaper, *request.text.provider, renderer.scale_factor());
+               ? (*request.text.runs)(drawn, renderer.scale_factor())
+               : shape_ordered_text(drawn, *request.text.shaper, *request.text.provider, renderer.scale_factor());
   }
   // The views the layer's draws sample stay alive until its commands are submitted below.
   std::vector<ImageView> keep_alive;
   FrameImages sources{renderer.image_cache(), renderer.svg_icons(), queue, keep_alive};
-  const std::vector<TexturedDraw> textured = collect_textured_draws(commands, request.scale, sources, passes);
-  const std::vector<EffectGroup> backdrops = collect_backdrop_groups(commands);
+  const std::vector<TexturedDraw> textured = collect_textured_draws(drawn, request.scale, sources, passes);
+  const std::vector<EffectGroup> backdrops = collect_backdrop_groups(drawn);
 
   const TextureRequest layer_request{format, request.width, request.height,
                                      WGPUTextureUsage_TextureBinding | WGPUTextureUsage_RenderAttachment |
@@ -414,7 +451,7 @@ morva::base::Result<std::uint64_t> render_layer(Renderer& renderer, PassManager&
   GpuTexture result = *effected ? std::move((*effected)->texture) : std::move(layer);
   FrameRecord& record = renderer.frame_record();
   ++record.layers_rendered;
-  record.layer_commands += commands.size();
+  record.layer_commands += drawn.size();
   record.redrawn_layers.push_back({id, damage});
   if (damage) {
     record.layer_damaged_pixels += damaged_pixels;

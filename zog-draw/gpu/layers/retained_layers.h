@@ -149,10 +149,16 @@ class RetainedLayers {
 // The part of a layer's texture, drawn from `before`, that drawing it from `now` changes, in the layer's device
 // pixels: where the commands between the lists' longest equal beginning and end reach (empty when none draws on the
 // layer). None when it cannot be told and the layer is drawn whole: anything but the commands differs, a changed
-// command's reach is unknown (text at `text_scale` without a back end, text lines, composited textures), or a clip
-// opens in the changed run and closes outside it.
+// command's reach is unknown (text at `text_scale` without a back end, composited textures), or a clip opens in the
+// changed run and closes outside it.
 [[nodiscard]] std::optional<ScissorRect> layer_damage(const LayerCacheKey& before, const LayerCacheKey& now,
                                                       float text_scale, LayerText text);
+
+// Of a layer's rebased commands drawn again within `damage` (its device pixels; the layer at `origin`, logical, drawn
+// at `scale`), those that can reach it: drawings placed wholly outside it and clips (with all they hold) that miss it
+// are left out; scopes, drawings whose reach is not known and composited pictures stay.
+[[nodiscard]] DrawList commands_reaching(const DrawList& commands, const ScissorRect& damage, Vec2 origin,
+                                         float scale, float text_scale, LayerText text);
 
 // The layer's commands moved into its own space: clip rectangles become device rectangles relative to the layer
 // (mapped through the transform in force, which the commands then no longer need), device clips lose the layer's

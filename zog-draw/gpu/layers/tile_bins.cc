@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "zog-draw/geometry/compositor_plan.h"
+#include "zog-draw/geometry/unified_geometry.h"
 #include "zog-draw/gpu/renderer.h"
 
 namespace zog::draw {
@@ -47,7 +48,12 @@ std::optional<PaintRect> text_bounds(const DrawText& text, float k, LayerText ba
 
 std::optional<PaintRect> tile_bounds(const DrawCmd& cmd, float text_scale, LayerText text) {
   if (const auto* run = std::get_if<DrawText>(&cmd)) return text_bounds(*run, text_scale, text);
-  if (std::holds_alternative<DrawTextLine>(cmd)) return std::nullopt;
+  if (const auto* line = std::get_if<DrawTextLine>(&cmd)) {
+    // A line's text is not drawn by the renderer: its underline is all it paints.
+    const std::optional<PaintRect> underline = text_line_underline(*line);
+    if (!underline) return PaintRect{line->origin.x, line->origin.y, 0, 0};
+    return map_rect_bounds(line->transform, *underline);
+  }
   if (const auto* shadow = std::get_if<ShadowRect>(&cmd)) {
     const PaintRect& box = shadow->box.rect;
     const PaintRect cast{box.x + shadow->offset.x - shadow->spread, box.y + shadow->offset.y - shadow->spread,
@@ -57,6 +63,20 @@ std::optional<PaintRect> tile_bounds(const DrawCmd& cmd, float text_scale, Layer
     return PaintRect{mapped.x - reach, mapped.y - reach, mapped.width + 2 * reach, mapped.height + 2 * reach};
   }
   return device_bounds(cmd);
+}
+
+std::optional<PaintRect> device_reach(const DrawCmd& cmd, float scale, float text_scale, LayerText text) {
+  std::optional<PaintRect> reach;
+  if (const auto* quad = std::get_if<TextureQuad>(&cmd)) {
+    reach = quad->dest;
+  } else if (const std::optional<PaintRect> bounds = tile_bounds(cmd, text_scale, text)) {
+    reach = PaintRect{bounds->x * scale, bounds->y * scale, bounds->width * scale, bounds->height * scale};
+  }
+  if (!reach || !std::isfinite(reach->x) || !std::isfinite(reach->y) || !std::isfinite(reach->width) ||
+      !std::isfinite(reach->height)) {
+    return std::nullopt;
+  }
+  return reach;
 }
 
 TileBins bin_commands_into_tiles(DrawList commands, float scale, float text_scale, LayerText text) {

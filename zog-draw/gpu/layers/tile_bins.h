@@ -49,8 +49,13 @@ struct TileBins {
 [[nodiscard]] std::int32_t saturating_tile_index(double value);
 
 // The bounds a command draws into, in logical pixels, or none when they cannot be known here: text runs without a
-// text back end, decorated text lines, scope commands. Box shadows are grown by their blur's reach.
+// text back end, scope commands. Box shadows are grown by their blur's reach, a text line is its underline.
 [[nodiscard]] std::optional<PaintRect> tile_bounds(const DrawCmd& cmd, float text_scale, LayerText text);
+
+// Where a command draws in device pixels at `scale`: a texture quad's destination (already in device pixels),
+// otherwise its bounds scaled; none when they cannot be known or are not finite.
+[[nodiscard]] std::optional<PaintRect> device_reach(const DrawCmd& cmd, float scale, float text_scale,
+                                                    LayerText text);
 
 // Bins the commands for tiles of 512 device pixels at `scale` device pixels per logical pixel; text is measured at
 // `text_scale`. A one-pixel margin puts a command ending on a tile edge into the neighbouring tile too.
