@@ -167,6 +167,46 @@ TEST_F(WebFrameWindowTest, TheUiScaleIsThePagesAndItsFramesDevicePixelRatio) {
       << "the page's body";
 }
 
+// Frames whose boxes lie away from the page's top-left draw their documents there, each over its canvas: the
+// body's background fills the whole frame when the root has none, the root's wins over the body's, and a document
+// with neither leaves the frame transparent over the iframe element's own background.
+TEST_F(WebFrameWindowTest, FramesAtAnOffsetPaintTheirDocumentsOverTheirCanvas) {
+  const std::string out = (dir_.path() / "out.png").string();
+  base::env_set("MORVA_SNAPSHOT_OUT", out);
+  base::env_set("MORVA_SNAPSHOT_AFTER_FRAMES", "6");
+  ::testing::internal::CaptureStderr();
+  const int code = run_window(
+      dir_,
+      "<!doctype html><style>iframe{display:block;border:0;margin:10px 0 0 100px;width:200px;height:100px}"
+      "</style><body style='margin:0;background:#ffffff'>"
+      "<iframe srcdoc=\"<body style='margin:0;background:rgb(0,0,255)'></body>\" style='margin-top:80px'></iframe>"
+      "<iframe srcdoc=\"<p>none</p>\" style='background:rgb(255,0,0)'></iframe>"
+      "<iframe srcdoc=\"<html style='background:rgb(0,255,0)'><body style='background:rgb(0,0,255)'><p>x</p>"
+      "</body></html>\"></iframe></body>",
+      [&](RunnerState& state, Clock::duration since) {
+        state.request_frame();
+        return base::env_present("MORVA_SNAPSHOT_OUT") && since < 10s;
+      });
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 0) << err;
+  ASSERT_FALSE(read_png(out).rgba.empty()) << err;
+  const std::array<int, 4> blue{0, 0, 255, 255};
+  const std::array<int, 4> white{255, 255, 255, 255};
+  const std::array<int, 4> red{255, 0, 0, 255};
+  const std::array<int, 4> green{0, 255, 0, 255};
+  struct Probe {
+    std::uint32_t x, y;
+    std::array<int, 4> colour;
+  };
+  // The frames: 100..300 across, 80..180, 190..290 and 300..400 down.
+  for (const Probe& p : {Probe{101, 81, blue}, Probe{200, 130, blue}, Probe{298, 178, blue}, Probe{98, 130, white},
+                         Probe{200, 78, white}, Probe{302, 130, white}, Probe{200, 185, white}, Probe{20, 20, white},
+                         Probe{290, 280, red}, Probe{101, 191, red}, Probe{290, 390, green},
+                         Probe{101, 301, green}, Probe{200, 405, white}}) {
+    EXPECT_EQ(pixel_at(out, p.x, p.y), p.colour) << p.x << "," << p.y;
+  }
+}
+
 // A page's 2D canvases in the window: rectangles and a path fill drawn by script show in the snapshot where the
 // canvases are laid out, in the page and in an inline frame that runs a page of its own; an image showing a blob
 // of a canvas shows its pixels.
