@@ -168,7 +168,7 @@ RecordedWebFrame record_web_frame(WebFrameState& state, ScrollPosition& scroll, 
     }
   }
   painter.pop_transform();
-  if (inputs.page) paint_page_scrollbar(painter, state, scroll, {cw, ch}, inputs.now_seconds);
+  const ScrollPosition painted_scroll = scroll;
   if (inputs.capture_active) {
     const zog::draw::SolidBrush red{zog::draw::srgba8_to_linear_premul(kCaptureDotColour)};
     painter.fill_circle_clipped({cw - kCaptureDotInset, kCaptureDotInset}, kCaptureDotRadius, red, kCaptureDotZ);
@@ -199,6 +199,15 @@ RecordedWebFrame record_web_frame(WebFrameState& state, ScrollPosition& scroll, 
   state.vscrollbar_shown = shown;
 
   zog::draw::HitIndex hit = frame_hit_index(state.cache, painter);
+  // The page's scrollbar takes no input: drawn after the hit index is taken, its moving thumb leaves the index
+  // of a scrolled frame as it was.
+  if (inputs.page) {
+    painter.push_transform(Transform2D{1, 0, 0, 1, zone.x, zone.y});
+    painter.push_clip_rect({0, 0, cw, ch});
+    paint_page_scrollbar(painter, state, painted_scroll, {cw, ch}, inputs.now_seconds);
+    painter.pop_clip();
+    painter.pop_transform();
+  }
   std::vector<Canvas3dRequest> canvases;
   if (view_shown) canvases = std::exchange(inputs.view->scene.canvas3d_requests, {});
   return RecordedWebFrame{std::move(painter), std::move(hit), std::move(canvases)};
