@@ -670,7 +670,7 @@ class Replay {
     painter_.push_opacity(1.0f);
     painter_.push_transform(translation(r.x, r.y));
     painter_.push_clip_rect(frame);
-    painter_.fill_rect_clipped(frame, SolidBrush{}, z());
+    painter_.fill_rect_clipped(frame, SolidBrush{zog::draw::srgba8_to_linear_premul(item.canvas_background)}, z());
 
     const ScrollTarget target = ScrollTarget::for_frame_viewport(child_path);
     ScrollContext::Entry scroll;

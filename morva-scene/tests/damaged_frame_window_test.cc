@@ -2,11 +2,12 @@
 // (Xvfb, SwiftShader): after each of a sequence of script changes, scrolls and a hover, the window's frame is
 // captured, everything kept from earlier frames is dropped, the same frame is drawn again whole and captured, and
 // the two must match. The frame records show that the damaged frames drew only part of the window, and changed
-// tiles only part of themselves.
+// tiles only part of themselves. The same page shows the page's own overlay scrollbar as it scrolls.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -209,6 +210,9 @@ TEST_F(DamagedFrameWindowTest, EqualsTheWholeFrameOverScriptChangesScrollingAndA
     ASSERT_EQ(damaged.width, kWidth);
     ASSERT_EQ(damaged.height, kHeight);
     EXPECT_EQ(differing_pixels(damaged, whole), 0u);
+    // The page's scrollbar, shown by a scroll, has faded by the next step: its fade follows the clock, which must
+    // not run into the middle of a pair.
+    state().web_frame.page_scrolled_at = -1.0e9;
   }
 
   // Every other frame was drawn whole by the test; the ones between were drawn from their damage, and those after
@@ -231,6 +235,50 @@ TEST_F(DamagedFrameWindowTest, EqualsTheWholeFrameOverScriptChangesScrollingAndA
   EXPECT_GE(nothing, 1u) << "an unchanged frame drew again";
   // The page's tiles whose commands changed were drawn again around the change over their kept textures.
   EXPECT_GE(layers_in_part, 1u) << "every changed tile was drawn whole";
+}
+
+// The page's own scrollbar is an overlay one: none while the page rests, a thin thumb over the right edge from the
+// frame after it scrolls, placed by the offset, and gone again once it has faded; nothing else on the page moves
+// for it.
+TEST_F(DamagedFrameWindowTest, ThePagesOverlayScrollbarShowsWhileItScrollsThenFades) {
+  RunnerState& runner = state();
+  // The rows of the bar's column (the page is #fafafa there) that something darker covers: first and count.
+  const auto bar_rows = [](const RgbaImage& image) {
+    std::pair<std::uint32_t, std::uint32_t> rows{0, 0};
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+      const std::size_t at = (std::size_t{y} * image.width + 793) * 4;
+      if (image.pixels[at] >= 0xf0) continue;
+      if (rows.second++ == 0) rows.first = y;
+    }
+    return rows;
+  };
+  const auto scroll_to = [&](float y) {
+    SmoothScroll& scroll = runner.content_scroll();
+    scroll.y = scroll.target_y = y;
+    scroll.animating = false;
+  };
+  EXPECT_EQ(bar_rows(draw_and_capture()).second, 0u) << "a page at rest shows no bar";
+
+  scroll_to(100);
+  const RgbaImage shown = draw_and_capture();
+  const auto [top, length] = bar_rows(shown);
+  EXPECT_GE(length, 24u) << "no thumb while the page scrolls";
+  scroll_to(250);
+  const RgbaImage further = draw_and_capture();
+  EXPECT_GT(bar_rows(further).first, top) << "the thumb did not follow the offset";
+
+  runner.web_frame.page_scrolled_at -= 2.0;  // as if two seconds had passed
+  const RgbaImage faded = draw_and_capture();
+  EXPECT_EQ(bar_rows(faded).second, 0u) << "the bar did not fade";
+  std::size_t outside = 0;
+  for (std::uint32_t y = 0; y < faded.height; ++y) {
+    for (std::uint32_t x = 0; x < faded.width; ++x) {
+      if (x >= 788 && x < 798) continue;
+      const std::size_t at = (std::size_t{y} * faded.width + x) * 4;
+      outside += !std::equal(faded.pixels.begin() + at, faded.pixels.begin() + at + 4, further.pixels.begin() + at);
+    }
+  }
+  EXPECT_EQ(outside, 0u) << "the bar changed pixels away from the edge";
 }
 
 }  // namespace

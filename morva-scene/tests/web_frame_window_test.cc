@@ -115,6 +115,23 @@ class WebFrameWindowTest : public ::testing::Test {
   }
   std::string trace() const { return (dir_.path() / "timing.jsonl").string(); }
 
+  // The window over a page of `html`, asking for frames until the snapshot after `frames` of them is written;
+  // the snapshot's path, with a failure named when the window did not end well.
+  std::string snapshot_of(const std::string& html, int frames) {
+    const std::string out = (dir_.path() / "out.png").string();
+    base::env_set("MORVA_SNAPSHOT_OUT", out);
+    base::env_set("MORVA_SNAPSHOT_AFTER_FRAMES", std::to_string(frames));
+    ::testing::internal::CaptureStderr();
+    const int code = run_window(dir_, html, [&](RunnerState& state, Clock::duration since) {
+      state.request_frame();
+      return base::env_present("MORVA_SNAPSHOT_OUT") && since < 10s;
+    });
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 0) << err;
+    EXPECT_FALSE(read_png(out).rgba.empty()) << err;
+    return out;
+  }
+
   base::testing::XvfbDisplay display_;
   base::testing::TempDir dir_;
 };
@@ -167,17 +184,41 @@ TEST_F(WebFrameWindowTest, TheUiScaleIsThePagesAndItsFramesDevicePixelRatio) {
       << "the page's body";
 }
 
+// Frames whose boxes lie away from the page's top-left draw their documents there, each over its canvas: the
+// body's background fills the whole frame when the root has none, the root's wins over the body's, and a document
+// with neither leaves the frame transparent over the iframe element's own background.
+TEST_F(WebFrameWindowTest, FramesAtAnOffsetPaintTheirDocumentsOverTheirCanvas) {
+  const std::string out = snapshot_of(
+      "<!doctype html><style>iframe{display:block;border:0;margin:10px 0 0 100px;width:200px;height:100px}"
+      "</style><body style='margin:0;background:#ffffff'>"
+      "<iframe srcdoc=\"<body style='margin:0;background:rgb(0,0,255)'></body>\" style='margin-top:80px'></iframe>"
+      "<iframe srcdoc=\"<p>none</p>\" style='background:rgb(255,0,0)'></iframe>"
+      "<iframe srcdoc=\"<html style='background:rgb(0,255,0)'><body style='background:rgb(0,0,255)'><p>x</p>"
+      "</body></html>\"></iframe></body>",
+      6);
+  const std::array<int, 4> blue{0, 0, 255, 255};
+  const std::array<int, 4> white{255, 255, 255, 255};
+  const std::array<int, 4> red{255, 0, 0, 255};
+  const std::array<int, 4> green{0, 255, 0, 255};
+  struct Probe {
+    std::uint32_t x, y;
+    std::array<int, 4> colour;
+  };
+  // The frames: 100..300 across, 80..180, 190..290 and 300..400 down.
+  for (const Probe& p : {Probe{101, 81, blue}, Probe{200, 130, blue}, Probe{298, 178, blue}, Probe{98, 130, white},
+                         Probe{200, 78, white}, Probe{302, 130, white}, Probe{200, 185, white}, Probe{20, 20, white},
+                         Probe{290, 280, red}, Probe{101, 191, red}, Probe{290, 390, green},
+                         Probe{101, 301, green}, Probe{200, 405, white}}) {
+    EXPECT_EQ(pixel_at(out, p.x, p.y), p.colour) << p.x << "," << p.y;
+  }
+}
+
 // A page's 2D canvases in the window: rectangles and a path fill drawn by script show in the snapshot where the
 // canvases are laid out, in the page and in an inline frame that runs a page of its own; an image showing a blob
 // of a canvas shows its pixels.
 TEST_F(WebFrameWindowTest, CanvasesShowWhatTheirScriptsDrew) {
-  const std::string out = (dir_.path() / "out.png").string();
-  base::env_set("MORVA_SNAPSHOT_OUT", out);
   // The inline frame boots its page behind the top one: enough frames for its canvas to come.
-  base::env_set("MORVA_SNAPSHOT_AFTER_FRAMES", "30");
-  ::testing::internal::CaptureStderr();
-  const int code = run_window(
-      dir_,
+  const std::string out = snapshot_of(
       "<!doctype html><body style='margin:0;background:#fff'><canvas id=c width=200 height=100 "
       "style='display:block'></canvas><canvas id=a width=100 height=100 style='display:block'></canvas>"
       "<iframe srcdoc=\"<body style='margin:0'><canvas id=f width=50 height=50 style='display:block'></canvas>"
@@ -190,12 +231,7 @@ TEST_F(WebFrameWindowTest, CanvasesShowWhatTheirScriptsDrew) {
       "  document.getElementById('b').src = URL.createObjectURL(blob); });"
       "var a = document.getElementById('a').getContext('2d'); a.fillStyle = '#ff0000'; a.beginPath();"
       "a.arc(50, 50, 40, 0, Math.PI * 2); a.fill();</script></body>",
-      [&](RunnerState& state, Clock::duration since) {
-        state.request_frame();
-        return base::env_present("MORVA_SNAPSHOT_OUT") && since < 10s;
-      });
-  const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(code, 0) << err;
+      30);
   const auto near = [](std::array<int, 4> got, std::array<int, 4> want) {
     for (int i = 0; i < 4; ++i) {
       if (std::abs(got[i] - want[i]) > 2) return false;
@@ -203,15 +239,15 @@ TEST_F(WebFrameWindowTest, CanvasesShowWhatTheirScriptsDrew) {
     return true;
   };
   const std::array<int, 4> red{255, 0, 0, 255};
-  EXPECT_TRUE(near(pixel_at(out, 50, 50), red)) << err;
-  EXPECT_TRUE(near(pixel_at(out, 150, 50), (std::array<int, 4>{0, 0, 255, 255}))) << err;
+  EXPECT_TRUE(near(pixel_at(out, 50, 50), red));
+  EXPECT_TRUE(near(pixel_at(out, 150, 50), (std::array<int, 4>{0, 0, 255, 255})));
   // The circle's centre is red, the canvas's corner outside it shows the page.
   EXPECT_TRUE(near(pixel_at(out, 50, 150), red));
   EXPECT_TRUE(near(pixel_at(out, 3, 103), (std::array<int, 4>{255, 255, 255, 255})));
   // The inline frame's canvas.
   EXPECT_TRUE(near(pixel_at(out, 25, 225), (std::array<int, 4>{0, 255, 0, 255})));
   // The image showing the canvas's blob.
-  EXPECT_TRUE(near(pixel_at(out, 50, 350), red)) << err;
+  EXPECT_TRUE(near(pixel_at(out, 50, 350), red));
   EXPECT_TRUE(near(pixel_at(out, 150, 350), (std::array<int, 4>{0, 0, 255, 255})));
 }
 

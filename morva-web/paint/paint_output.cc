@@ -21,8 +21,6 @@ std::uint32_t pack(css::Color color) {
   return out;
 }
 
-constexpr std::uint32_t kOpaqueWhite = 0xFFFF'FFFFu;
-
 // A tile start `at` past `edge`, moved back by the fewest whole steps that bring it to `edge` or before it;
 // counted by arithmetic, so a far-off position costs no more than a near one.
 float step_back(float at, float edge, float step) {
@@ -51,10 +49,10 @@ std::optional<NodeId> canvas_background_node(const ViewDocument& document) {
   return std::nullopt;
 }
 
-std::uint32_t canvas_background_color(const ViewDocument& document) {
+std::uint32_t canvas_background_color(const ViewDocument& document, std::uint32_t none) {
   const std::optional<NodeId> id = canvas_background_node(document);
   const ViewNode* node = id ? document.node(*id) : nullptr;
-  return node != nullptr ? pack(background_of(*node)) : kOpaqueWhite;
+  return node != nullptr ? pack(background_of(*node)) : none;
 }
 
 std::optional<Rect> iframe_content_rect(const ViewDocument& document, NodeId node_id) {

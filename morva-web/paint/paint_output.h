@@ -37,8 +37,10 @@ struct PaintOutput {
 // first `body` child of the root whose background is not; none otherwise.
 [[nodiscard]] std::optional<std::uint32_t> canvas_background_node(const ViewDocument& document);
 
-// The canvas colour as four bytes r, g, b, a in memory order; opaque white when no node supplies one.
-[[nodiscard]] std::uint32_t canvas_background_color(const ViewDocument& document);
+// The canvas colour as four bytes r, g, b, a in memory order; `none` (opaque white unless given) when no node
+// supplies one.
+[[nodiscard]] std::uint32_t canvas_background_color(const ViewDocument& document,
+                                                    std::uint32_t none = 0xFFFF'FFFFu);
 
 // The content box of a laid-out `iframe` element moved by its own sticky translation; none for any other node
 // or an empty content box.

@@ -7,6 +7,7 @@
 #include "morva-base/text.h"
 #include "morva-web/layout/document_layout_host.h"
 #include "morva-web/layout/replaced/replaced.h"
+#include "morva-web/paint/paint_output.h"
 #include "morva-web/paint/paint_stream.h"
 #include "morva-web/util/text.h"
 
@@ -230,7 +231,8 @@ void append_iframe(const PaintTable& paint, const PaintedNode& painted, const Fr
   auto stream = std::make_shared<const PaintStream>(
       build_paint_stream(*frame, frame_paint != nullptr ? *frame_paint : kUnpainted, FrameDocuments{}));
   push(out, painted,
-       IframeItem{std::move(stream), collect_node_offsets(*frame), shifted(fragment->content_rect, painted.shift)});
+       IframeItem{std::move(stream), collect_node_offsets(*frame), shifted(fragment->content_rect, painted.shift),
+                  canvas_background_color(*frame, 0)});
 }
 
 void append_media_controls(const PaintedNode& painted, const Rect& box, std::vector<PaintStreamItem>& out) {

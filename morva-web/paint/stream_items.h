@@ -226,11 +226,14 @@ struct ReplacedImageItem {
   friend bool operator==(const ReplacedImageItem&, const ReplacedImageItem&) = default;
 };
 
-// The document of an inline frame, painted inside its content rectangle.
+// The document of an inline frame, painted inside its content rectangle over its canvas colour.
 struct IframeItem {
   std::shared_ptr<const PaintStream> stream;
   NodeOffsetMap offsets;
   Rect content_rect;
+  // r, g, b, a bytes in memory order: the frame document's root or body background, transparent when neither has
+  // one, so the frame shows what lies behind it.
+  std::uint32_t canvas_background = 0;
 };
 
 // One path of an inline svg drawn without a viewBox. It belongs to the path element, at the svg's paint order.

@@ -33,7 +33,31 @@ void reveal_axis(float start, float length, float view, float content, float& of
 // Grows a stored content size to the painted extent; a NaN extent keeps it.
 float grown(float stored, float extent) { return std::isnan(extent) ? stored : std::max(stored, extent); }
 
+// The page's own scrollbars, over the view's edges as a scroll container's are: thin overlay bars shown from the
+// frame that finds the page moved, then fading out. The view is `size` in the coordinates in force.
+void paint_page_scrollbar(Painter& painter, WebFrameState& state, const ScrollPosition& scroll,
+                          zog::draw::Vec2 size, double now) {
+  if (scroll.x != state.painted_scroll_x || scroll.y != state.painted_scroll_y) {
+    state.painted_scroll_x = scroll.x;
+    state.painted_scroll_y = scroll.y;
+    state.page_scrolled_at = now;
+  }
+  const zog::draw::PaintRect view{0, 0, size.x, size.y};
+  ScrollState bars = ScrollState::make(view, view, size.x, size.y, std::max(state.content_width, size.x),
+                                       std::max(state.content_height, size.y));
+  bars.set_offset(scroll.x, scroll.y);
+  bars.changed_at = state.page_scrolled_at;
+  const float fade = scrollbar_fade(bars, now);
+  if (!(fade > 0.0f)) return;
+  paint_scroll_container(painter, "window/page-scrollbar", bars, {}, kOverlayZBase - 2, {fade, fade});
+}
+
 }  // namespace
+
+bool page_scrollbar_fading(const WebFrameState& state, double now) {
+  const double since = now - state.page_scrolled_at;
+  return since >= 0.0 && since < kScrollbarFadeEnd;
+}
 
 std::string frame_line(double walk_ms, double gpu_ms, bool scroll_only, bool package_reused) {
   char line[160];
@@ -77,6 +101,9 @@ RecordedWebFrame record_web_frame(WebFrameState& state, ScrollPosition& scroll, 
     state.content_height = 0;
     scroll = ScrollPosition{};
     state.vscrollbar_shown = false;
+    state.painted_scroll_x = 0;
+    state.painted_scroll_y = 0;
+    state.page_scrolled_at = -1.0e9;
     state.page_key = std::move(key);
     state.redraw_requested = true;
   }
@@ -141,6 +168,7 @@ RecordedWebFrame record_web_frame(WebFrameState& state, ScrollPosition& scroll, 
     }
   }
   painter.pop_transform();
+  const ScrollPosition painted_scroll = scroll;
   if (inputs.capture_active) {
     const zog::draw::SolidBrush red{zog::draw::srgba8_to_linear_premul(kCaptureDotColour)};
     painter.fill_circle_clipped({cw - kCaptureDotInset, kCaptureDotInset}, kCaptureDotRadius, red, kCaptureDotZ);
@@ -171,6 +199,15 @@ RecordedWebFrame record_web_frame(WebFrameState& state, ScrollPosition& scroll, 
   state.vscrollbar_shown = shown;
 
   zog::draw::HitIndex hit = frame_hit_index(state.cache, painter);
+  // The page's scrollbar takes no input: drawn after the hit index is taken, its moving thumb leaves the index
+  // of a scrolled frame as it was.
+  if (inputs.page) {
+    painter.push_transform(Transform2D{1, 0, 0, 1, zone.x, zone.y});
+    painter.push_clip_rect({0, 0, cw, ch});
+    paint_page_scrollbar(painter, state, painted_scroll, {cw, ch}, inputs.now_seconds);
+    painter.pop_clip();
+    painter.pop_transform();
+  }
   std::vector<Canvas3dRequest> canvases;
   if (view_shown) canvases = std::exchange(inputs.view->scene.canvas3d_requests, {});
   return RecordedWebFrame{std::move(painter), std::move(hit), std::move(canvases)};

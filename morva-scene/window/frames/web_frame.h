@@ -53,7 +53,15 @@ struct WebFrameState {
   bool vscrollbar_shown = false;
   // Set when the content area's geometry changed; the redraw handler clears it and draws another frame.
   bool redraw_requested = false;
+  // Where the page was scrolled to when last painted, and when it last moved there (seconds on the runner's
+  // clock): its overlay scrollbar shows from then on and fades as a container's does.
+  float painted_scroll_x = 0.0f;
+  float painted_scroll_y = 0.0f;
+  double page_scrolled_at = -1.0e9;
 };
+
+// The page's overlay scrollbar is still showing or fading at `now`: frames keep coming until it has gone.
+[[nodiscard]] bool page_scrollbar_fading(const WebFrameState& state, double now);
 
 struct WebFrameInputs {
   std::uint32_t surface_width = 0;  // device pixels

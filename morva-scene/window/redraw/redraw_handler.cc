@@ -326,7 +326,8 @@ void RunnerState::handle_redraw() {
   }
   if (scene_handler_->has_keyboard_focus() || content.animating || scroll_moved || redraw_again ||
       (canvas3d_ && canvas3d_->animating()) || animations_running() ||
-      (page && scrollbars_fading(web_frame.registry, now_seconds))) {
+      (page && (scrollbars_fading(web_frame.registry, now_seconds) ||
+                page_scrollbar_fading(web_frame, now_seconds)))) {
     frame_needed = true;
   }
   if ((page || shown_view) && frame_snapshots_pending(page != nullptr)) frame_needed = true;
