@@ -74,7 +74,8 @@ std::optional<std::variant<ResolvedImageSource, std::string_view>> svg_at_displa
 
 }  // namespace
 
-std::expected<c2d::CanvasText, std::string_view> shape_canvas_text(CanvasRealmState& state, const Json& argument) {
+std::expected<c2d::CanvasText, std::string_view> shape_canvas_text(CanvasRealmState& state, const Json& argument,
+                                                                  c2d::TextOutput output) {
   const Json* style_json = request_member(argument, "style");
   if (style_json == nullptr) return std::unexpected("TypeError");
   const base::Result<c2d::TextStyle> style = c2d::read_text_style(*style_json);
@@ -83,7 +84,7 @@ std::expected<c2d::CanvasText, std::string_view> shape_canvas_text(CanvasRealmSt
   const Json* text = request_member(argument, "text");
   if (text == nullptr || !text->is_string()) return std::unexpected("TypeError");
   std::expected<c2d::CanvasText, std::string_view> shaped =
-      c2d::rasterize_canvas_text(*state.fonts, text->get_ref<const std::string&>(), *style);
+      c2d::rasterize_canvas_text(*state.fonts, text->get_ref<const std::string&>(), *style, output);
   if (!shaped) {
     return std::unexpected(shaped.error() == "QuotaExceededError" ? "QuotaExceededError" : "InvalidStateError");
   }

@@ -23,7 +23,8 @@ struct CanvasActionAnswer {
 // The metrics and outlines of {text, style}: "TypeError" for a request that does not read, "QuotaExceededError" or
 // "InvalidStateError" when the text cannot be shaped.
 [[nodiscard]] std::expected<zog::draw::canvas2d::CanvasText, std::string_view> shape_canvas_text(
-    CanvasRealmState& state, const base::json::Json& argument);
+    CanvasRealmState& state, const base::json::Json& argument,
+    zog::draw::canvas2d::TextOutput output = zog::draw::canvas2d::TextOutput::Outlines);
 
 // {"metrics": the twelve measureText numbers, "path": the outlines at the text's anchor} for {text, style}.
 [[nodiscard]] CanvasActionAnswer canvas_text_action(CanvasRealmState& state, const base::json::Json& argument);

@@ -133,6 +133,11 @@ void unregister_canvas_font(CanvasFonts& fonts, const std::string& family, std::
       fonts.cache.erase(cached);
     }
     fonts.failed.erase(id);
+    std::erase_if(fonts.glyph_coverage, [&](const auto& entry) {
+      if (entry.first.face != id) return false;
+      subtract(fonts.glyph_coverage_bytes, entry.second.bytes.size());
+      return true;
+    });
   }
   if (!gone.empty()) fonts.fallback_memo.clear();
 }
