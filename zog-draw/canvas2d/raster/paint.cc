@@ -212,11 +212,13 @@ PaintSampler::Axis PaintSampler::axis(double s, std::uint32_t size) const {
   return a;
 }
 
-Colour PaintSampler::column(std::uint32_t index) const {
+Colour PaintSampler::column(std::uint32_t index) const { return unpremultiply(premultiplied_column(index)); }
+
+Colour PaintSampler::premultiplied_column(std::uint32_t index) const {
   const Axis& col = columns_[index];
   if (!col.valid || !row_.valid) return kTransparent;
   const CanvasImage& image = *image_;
-  if (!paint_.smooth) return unpremultiply(texel(image, col.near, row_.near));
+  if (!paint_.smooth) return texel(image, col.near, row_.near);
   const double tx = col.weight, ty = row_.weight;
   const Colour c00 = texel(image, col.near, row_.near), c10 = texel(image, col.far, row_.near);
   const Colour c01 = texel(image, col.near, row_.far), c11 = texel(image, col.far, row_.far);
@@ -224,7 +226,7 @@ Colour PaintSampler::column(std::uint32_t index) const {
   for (std::size_t i = 0; i < 4; ++i) {
     out[i] = (c00[i] * (1 - tx) + c10[i] * tx) * (1 - ty) + (c01[i] * (1 - tx) + c11[i] * tx) * ty;
   }
-  return unpremultiply(out);
+  return out;
 }
 
 }  // namespace zog::draw::canvas2d

@@ -49,6 +49,25 @@ void blend_pixel(std::uint8_t* p, std::uint8_t m, const Colour& c, double alpha,
   p[3] = opaque ? 255 : over(p[3], 1.0, s);
 }
 
+// `blend_pixel` of a premultiplied colour: the image road samples its texels premultiplied, and their colour
+// times the source alpha is the premultiplied colour itself, so nothing is divided by alpha to be multiplied back.
+void blend_premultiplied_pixel(std::uint8_t* p, std::uint8_t m, const Colour& c, double alpha, bool opaque) {
+  const double k = kByteUnit[m] * alpha;
+  const double s = c[3] * k;
+  if (s == 1) {
+    p[0] = to_byte(c[0]);
+    p[1] = to_byte(c[1]);
+    p[2] = to_byte(c[2]);
+    p[3] = 255;
+    return;
+  }
+  if (s == 0) return;
+  p[0] = to_byte(kByteUnit[p[0]] * (1 - s) + c[0] * k);
+  p[1] = to_byte(kByteUnit[p[1]] * (1 - s) + c[1] * k);
+  p[2] = to_byte(kByteUnit[p[2]] * (1 - s) + c[2] * k);
+  p[3] = opaque ? 255 : to_byte(kByteUnit[p[3]] * (1 - s) + s);
+}
+
 // Source-over of one solid colour through coverage bytes. A fully covered pixel takes the colour's own bytes
 // when the paint is opaque; otherwise its new bytes depend on its old bytes alone, one table per channel.
 class SolidOver {
@@ -315,7 +334,10 @@ void raster_canvas_draw_part(CanvasBitmap& bitmap, const Draw& draw, const Canva
     if (by_columns) {
       sampler.start_row((y + oy) + 0.5);
       for (std::uint32_t x = box.left; x < box.right; ++x) {
-        if (cov[x] != 0) blend(px + std::size_t{x} * 4, cov[x], sampler.column(x - box.left));
+        if (cov[x] != 0) {
+          blend_premultiplied_pixel(px + std::size_t{x} * 4, cov[x], sampler.premultiplied_column(x - box.left),
+                                    draw.alpha, opaque);
+        }
       }
       continue;
     }

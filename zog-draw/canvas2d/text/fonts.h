@@ -61,6 +61,9 @@ struct CanvasFonts {
   std::unordered_set<std::uint32_t> failed;
   // The database-wide fallback face of a cluster text (none: no face covers it).
   std::unordered_map<std::string, std::optional<std::uint32_t>> fallback_memo;
+  // The answers of `query` by the query's text: every text draw asks for its primary face, and the match walks
+  // every face. Cleared with the fallback memo when the faces change.
+  mutable std::unordered_map<std::string, std::optional<std::uint32_t>> query_memo;
   std::uint32_t next_id = 0;
   // The coverage of the glyphs drawn so far, and its size in bytes.
   std::unordered_map<GlyphCoverageKey, GlyphCoverage, GlyphCoverageKeyHash> glyph_coverage;
@@ -69,6 +72,9 @@ struct CanvasFonts {
   [[nodiscard]] const SvgFontFace* face(std::uint32_t id) const;
   // The best face for the query, as the system database matches.
   [[nodiscard]] std::optional<std::uint32_t> query(const zog::text::FontQuery& query) const;
+
+ private:
+  [[nodiscard]] std::optional<std::uint32_t> match(const zog::text::FontQuery& query) const;
 };
 
 // The canvas font context: a copy of the SVG font database over `system` (the process's system fonts when null).
