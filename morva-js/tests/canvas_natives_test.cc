@@ -532,6 +532,12 @@ TEST(CanvasPathsNative, TextIsMeasuredAndOutlined) {
   EXPECT_DOUBLE_EQ(answer["value"]["metrics"]["width"].get<double>(), 75.1953125);
   EXPECT_DOUBLE_EQ(answer["value"]["metrics"]["actualBoundingBoxAscent"].get<double>(), 72.900390625);
   EXPECT_FALSE(answer["value"]["path"].empty());
+  // A measure answers the same metrics, the bounds of the outlines among them, without the outlines.
+  const base::json::Json measured =
+      base::json::Json::parse(action(page, "measure", R"({"text":"H","style":)" + style + "}"));
+  ASSERT_TRUE(measured.contains("value")) << measured.dump();
+  EXPECT_EQ(measured["value"]["metrics"], answer["value"]["metrics"]);
+  EXPECT_FALSE(measured["value"].contains("path"));
   std::string without_letter = style;
   without_letter.replace(without_letter.find(R"("letter":0,)"), 11, "");
   EXPECT_EQ(action(page, "text", R"({"text":"H","style":)" + without_letter + "}"), R"({"error":"TypeError"})");

@@ -91,12 +91,12 @@ std::expected<c2d::CanvasText, std::string_view> shape_canvas_text(CanvasRealmSt
   return shaped;
 }
 
-CanvasActionAnswer canvas_text_action(CanvasRealmState& state, const Json& argument) {
+CanvasActionAnswer canvas_text_action(CanvasRealmState& state, const Json& argument, bool outlines) {
   std::expected<c2d::CanvasText, std::string_view> shaped = shape_canvas_text(state, argument);
   if (!shaped) return error(shaped.error());
   Json answer = Json::object();
   answer["metrics"] = c2d::write_metrics(shaped->metrics);
-  answer["path"] = c2d::write_path(shaped->path);
+  if (outlines) answer["path"] = c2d::write_path(shaped->path);
   return value(std::move(answer));
 }
 

@@ -257,6 +257,7 @@ PathsAnswer dispatch(CanvasRealm& realm, std::string_view action, const Json& ar
   CanvasRealmState* state = canvas_state(realm);
   if (state == nullptr) return error("InvalidStateError");
   if (action == "text") return canvas_text_action(*state, argument);
+  if (action == "measure") return canvas_text_action(*state, argument, false);
   if (action == "image") return canvas_image_action(*state, argument);
   if (action == "pattern") return store_pattern(*state, argument);
   if (action == "svg") return svg(argument);
