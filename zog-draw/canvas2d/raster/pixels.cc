@@ -32,17 +32,18 @@ void fill_pixels(std::uint8_t* p, std::uint32_t word, std::size_t count) {
 // The byte a channel becomes under source alpha s over `byte`.
 std::uint8_t over(std::uint8_t byte, double colour, double s) { return to_byte(kByteUnit[byte] * (1 - s) + colour * s); }
 
+// What `over` gives at full source alpha, without reading the old bytes.
+void set_opaque(std::uint8_t* p, const Colour& c) {
+  p[0] = to_byte(c[0]);
+  p[1] = to_byte(c[1]);
+  p[2] = to_byte(c[2]);
+  p[3] = 255;
+}
+
 // A partly covered pixel, or any pixel of a paint that changes along the row: the formula in full.
 void blend_pixel(std::uint8_t* p, std::uint8_t m, const Colour& c, double alpha, bool opaque) {
   const double s = kByteUnit[m] * c[3] * alpha;
-  if (s == 1) {
-    // What `over` gives at full source alpha, without reading the old bytes.
-    p[0] = to_byte(c[0]);
-    p[1] = to_byte(c[1]);
-    p[2] = to_byte(c[2]);
-    p[3] = 255;
-    return;
-  }
+  if (s == 1) return set_opaque(p, c);
   p[0] = over(p[0], c[0], s);
   p[1] = over(p[1], c[1], s);
   p[2] = over(p[2], c[2], s);
@@ -54,13 +55,7 @@ void blend_pixel(std::uint8_t* p, std::uint8_t m, const Colour& c, double alpha,
 void blend_premultiplied_pixel(std::uint8_t* p, std::uint8_t m, const Colour& c, double alpha, bool opaque) {
   const double k = kByteUnit[m] * alpha;
   const double s = c[3] * k;
-  if (s == 1) {
-    p[0] = to_byte(c[0]);
-    p[1] = to_byte(c[1]);
-    p[2] = to_byte(c[2]);
-    p[3] = 255;
-    return;
-  }
+  if (s == 1) return set_opaque(p, c);
   if (s == 0) return;
   p[0] = to_byte(kByteUnit[p[0]] * (1 - s) + c[0] * k);
   p[1] = to_byte(kByteUnit[p[1]] * (1 - s) + c[1] * k);
