@@ -129,12 +129,24 @@ ResolvedImageAnswer finish_image_source(const RgbaBitmap& pixels) {
   ResolvedImageSource answer{pixels.pixels, pixels.width, pixels.height, pixels.origin_clean};
   if (pixels.color_space == "srgb") {
     if (pixels.premultiplied) return answer;
+    // A page draws one picture many times: the premultiplied copy of the last one is kept (with the picture
+    // itself, so that no other picture can come to share its address).
+    struct Premultiplied {
+      std::shared_ptr<const std::vector<std::uint8_t>> straight;
+      std::shared_ptr<const std::vector<std::uint8_t>> premultiplied;
+    };
+    thread_local Premultiplied last;
+    if (last.straight == pixels.pixels) {
+      answer.pixels = last.premultiplied;
+      return answer;
+    }
     std::vector<std::uint8_t> bytes = *pixels.pixels;
     for (std::size_t i = 0; i + 3 < bytes.size(); i += 4) {
       const unsigned a = bytes[i + 3];
       for (std::size_t c = 0; c < 3; ++c) bytes[i + c] = static_cast<std::uint8_t>((bytes[i + c] * a + 127) / 255);
     }
     answer.pixels = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+    last = {pixels.pixels, answer.pixels};
     return answer;
   }
   if (pixels.color_space == "display-p3" || pixels.color_space == "display-p3-linear") {

@@ -58,6 +58,13 @@ TEST(CanvasImageSources, DecodedPixelsBecomePremultipliedSrgb) {
   // (c × 128 + 127) / 255 in integers: 200 gives 100, 2 gives 1.
   EXPECT_EQ(bytes(finish_image_source(pixels({200, 100, 2, 128}, "srgb", false))),
             (std::vector<std::uint8_t>{100, 50, 1, 128}));
+  // A picture drawn again reuses its premultiplied copy; another picture, even of the same bytes, gets its own.
+  const RgbaBitmap straight = pixels({200, 100, 2, 128}, "srgb", false);
+  const auto first = std::get<ResolvedImageSource>(finish_image_source(straight)).pixels;
+  EXPECT_EQ(std::get<ResolvedImageSource>(finish_image_source(straight)).pixels, first);
+  const RgbaBitmap other = pixels({0, 0, 255, 255}, "srgb", false);
+  EXPECT_EQ(bytes(finish_image_source(other)), (std::vector<std::uint8_t>{0, 0, 255, 255}));
+  EXPECT_EQ(bytes(finish_image_source(straight)), (std::vector<std::uint8_t>{100, 50, 1, 128}));
   const RgbaBitmap ready = pixels({10, 20, 30, 40}, "srgb", true);
   EXPECT_EQ(std::get<ResolvedImageSource>(finish_image_source(ready)).pixels, ready.pixels);
   // Display P3's white is sRGB's; its pure green lies outside sRGB and is clipped there.

@@ -3,6 +3,8 @@
 // path native's lost, SVG, hit and draw actions.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -136,10 +138,15 @@ TEST(CanvasStateNative, ResizeMovesTheRevisionAndClearsTheSurface) {
   EXPECT_TRUE(page.surface("small").clear_pending);
 
   const web::NodeId small = page.id("small");
+  const std::string serial = page.state("small", "serial");
+  ASSERT_EQ(page.two_d("small", "draw", kRedHalf), "");
+  EXPECT_EQ(page.state("small", "serial"), serial) << "drawing leaves the snapshot as it was";
   page.document.borrow_mut()->set_attribute(small, "width", "60");
+  EXPECT_NE(page.state("small", "serial"), serial) << "the serial sees the new size as the snapshot does";
   EXPECT_EQ(page.member("small", "revision"), "2") << "a snapshot that sees a new size moves it too";
   EXPECT_EQ(page.surface("small").width, 60u);
   EXPECT_EQ(page.member("small", "revision"), "2");
+  EXPECT_EQ(page.state("box", "serial"), "-1") << "not a canvas";
 }
 
 TEST(CanvasStateNative, AfterTheShutdownEveryCanvasIsGone) {
@@ -301,6 +308,44 @@ TEST(CanvasPathsNative, HitTestsOfFillsAndStrokes) {
       {"{" + square + R"(,"x":"1","y":5})", R"({"error":"TypeError"})"},
   };
   for (const Case& c : cases) EXPECT_EQ(page.paths("hit", c.json), c.answer) << c.json;
+}
+
+TEST(CanvasRectRequest, TheNumbersFormIsAdmittedAsTheJsonIs) {
+  const std::array<double, 16> good{1, 2, 3, 4, 1, 0, 0, 1, 5, 6, 1, 0, 0, 0.5, 2, 1};
+  const std::optional<CanvasRectRequest> read = read_canvas_rect_numbers(good);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->rect, (std::array<double, 4>{1, 2, 3, 4}));
+  EXPECT_EQ(read->transform, (std::array<double, 6>{1, 0, 0, 1, 5, 6}));
+  EXPECT_EQ(read->color, (std::array<double, 4>{1, 0, 0, 0.5}));
+  EXPECT_EQ(read->stroke, 2);
+  EXPECT_TRUE(read->clear);
+  // One number changed at a time: a colour past 1, a negative stroke, a clear flag of 2, a non-finite corner.
+  for (const auto& [at, value] : std::vector<std::pair<std::size_t, double>>{
+           {10, 1.5}, {14, -1}, {15, 2}, {0, std::numeric_limits<double>::infinity()}}) {
+    std::array<double, 16> bad = good;
+    bad[at] = value;
+    EXPECT_FALSE(read_canvas_rect_numbers(bad)) << at;
+  }
+  EXPECT_FALSE(read_canvas_rect_numbers(std::span(good).first(15)));
+}
+
+TEST(CanvasPathsNative, APathComesAsNumbersBesideItsDraw) {
+  CanvasPage page;
+  page.context("small");
+  const std::string node = std::to_string(page.id("small"));
+  const auto draw = [&](std::string_view path, std::string_view numbers) {
+    return page.call("__morva_canvasPaths('draw', '{\"node\":\"" + node + "\",\"draw\":{\"path\":" +
+                     std::string(path) +
+                     R"(,"rule":"nonzero","transform":[1,0,0,1,0,0],"clips":[],)"
+                     R"("paint":{"kind":"solid","color":[0,1,0,1]},"alpha":1,"clear":false}}', )" +
+                     std::string(numbers) + ")");
+  };
+  EXPECT_EQ(draw("[]", "new Float64Array([0, 20, 0, 1, 30, 0, 1, 30, 10, 1, 20, 10, 4])"), R"({"value":null})");
+  EXPECT_EQ(page.pixel("small", 25, 5), (std::vector<int>{0, 255, 0, 255}));
+  EXPECT_EQ(draw("[]", "new Float64Array([0, 20, 0, 9, 30, 0])"), R"({"error":"TypeError"})") << "no opcode 9";
+  EXPECT_EQ(draw("[[0,1,1]]", "new Float64Array([0, 20, 0])"), R"({"error":"TypeError"})") << "two paths";
+  EXPECT_EQ(draw("[[0,40,0],[1,50,0],[1,50,10],[4]]", "undefined"), R"({"value":null})") << "the path in the JSON";
+  EXPECT_EQ(page.pixel("small", 48, 2), (std::vector<int>{0, 255, 0, 255}));
 }
 
 TEST(CanvasPathsNative, PathDrawsMakeTheSurfaceBitmapBacked) {
@@ -487,6 +532,12 @@ TEST(CanvasPathsNative, TextIsMeasuredAndOutlined) {
   EXPECT_DOUBLE_EQ(answer["value"]["metrics"]["width"].get<double>(), 75.1953125);
   EXPECT_DOUBLE_EQ(answer["value"]["metrics"]["actualBoundingBoxAscent"].get<double>(), 72.900390625);
   EXPECT_FALSE(answer["value"]["path"].empty());
+  // A measure answers the same metrics, the bounds of the outlines among them, without the outlines.
+  const base::json::Json measured =
+      base::json::Json::parse(action(page, "measure", R"({"text":"H","style":)" + style + "}"));
+  ASSERT_TRUE(measured.contains("value")) << measured.dump();
+  EXPECT_EQ(measured["value"]["metrics"], answer["value"]["metrics"]);
+  EXPECT_FALSE(measured["value"].contains("path"));
   std::string without_letter = style;
   without_letter.replace(without_letter.find(R"("letter":0,)"), 11, "");
   EXPECT_EQ(action(page, "text", R"({"text":"H","style":)" + without_letter + "}"), R"({"error":"TypeError"})");

@@ -119,10 +119,14 @@ TEST(CanvasContextScript, DrawingStateSettersAndTheStateStack) {
 
 TEST(CanvasContextScript, PathsAreBuiltInDeviceSpace) {
   ScriptPage page;
-  // A recorder in place of the path native: the draws the script sends.
+  // A recorder in place of the path native: the draws the script sends, each path read back from its numbers
+  // (an opcode, then its coordinates).
   const std::string record =
-      "var sent = []; var paths = __morva_canvasPaths;"
-      " __morva_canvasPaths = function (action, json) { sent.push(JSON.parse(json)); return '{\"value\":null}'; }";
+      "var sent = []; var paths = __morva_canvasPaths; var sizes = [2, 2, 4, 6, 0];"
+      " __morva_canvasPaths = function (action, json, flat) { var d = JSON.parse(json);"
+      " if (flat) { d.draw.path = []; for (var i = 0; i < flat.length; i += 1 + sizes[flat[i]])"
+      " d.draw.path.push(Array.from(flat.subarray(i, i + 1 + sizes[flat[i]]))); }"
+      " sent.push(d); return '{\"value\":null}'; }";
   EXPECT_EQ(page.js(record + "; ctx.beginPath(); ctx.arc(0, 0, 10, 0, 2 * Math.PI); ctx.fill();"
                              " __morva_canvasPaths = paths",
                     "sent[0].draw.path.map(function (c) { return c[0]; })"),

@@ -118,6 +118,28 @@ base::Result<Matrix> read_matrix(const Json& value) { return base::json::deseria
 base::Result<Colour> read_colour(const Json& value) { return base::json::deserialize<Colour>(value); }
 base::Result<Pair> read_pair(const Json& value) { return base::json::deserialize<Pair>(value); }
 
+std::optional<PathCommands> read_flat_path(std::span<const double> numbers) {
+  PathCommands path;
+  for (std::size_t at = 0; at < numbers.size();) {
+    const double op = numbers[at];
+    std::size_t coordinates = 0;
+    if (op == static_cast<double>(PathOp::Move) || op == static_cast<double>(PathOp::Line)) {
+      coordinates = 2;
+    } else if (op == static_cast<double>(PathOp::Quad)) {
+      coordinates = 4;
+    } else if (op == static_cast<double>(PathOp::Cubic)) {
+      coordinates = 6;
+    } else if (op != static_cast<double>(PathOp::Close)) {
+      return std::nullopt;
+    }
+    if (numbers.size() - at - 1 < coordinates) return std::nullopt;
+    path.emplace_back(numbers.begin() + static_cast<std::ptrdiff_t>(at),
+                      numbers.begin() + static_cast<std::ptrdiff_t>(at + 1 + coordinates));
+    at += 1 + coordinates;
+  }
+  return path;
+}
+
 Json write_path(const PathCommands& path) { return base::json::serialize(path); }
 
 Json write_metrics(const Metrics& m) {

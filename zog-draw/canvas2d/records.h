@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -152,6 +153,10 @@ using morva::base::json::Json;
 [[nodiscard]] morva::base::Result<std::optional<StrokeStyle>> read_stroke(const Json& value);
 [[nodiscard]] morva::base::Result<TextStyle> read_text_style(const Json& value);
 [[nodiscard]] morva::base::Result<PathCommands> read_path(const Json& value);
+// A path sent as one run of numbers, as the script sends a draw's path: each command's opcode, then its
+// coordinates (two for a move or a line, four for a quadratic curve, six for a cubic, none for a close). None when
+// an opcode is unknown or the numbers end inside a command.
+[[nodiscard]] std::optional<PathCommands> read_flat_path(std::span<const double> numbers);
 [[nodiscard]] morva::base::Result<Matrix> read_matrix(const Json& value);
 [[nodiscard]] morva::base::Result<Colour> read_colour(const Json& value);
 [[nodiscard]] morva::base::Result<Pair> read_pair(const Json& value);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -292,6 +294,38 @@ TEST(CanvasRaster, PatternsAndImages) {
   EXPECT_GT(middle[0], 0);
   EXPECT_GT(middle[1], 0);
   EXPECT_EQ(middle[3], 255);
+}
+
+TEST(CanvasRaster, FilteredImagesBlendInSixteenths) {
+  // White beside black, two texels scaled to 64 pixels: every pixel is white times a whole number of sixteenths,
+  // and near a texel's centre (x = 16) the texel's own colour, on both sampling roads (along rows, and the
+  // general one that a skew far below any pixel's reach takes) and for patterns too.
+  auto bytes = std::make_shared<const std::vector<std::uint8_t>>(
+      std::vector<std::uint8_t>{255, 255, 255, 255, 0, 0, 0, 255});
+  const CanvasImages images{{1, CanvasImage{bytes, 2, 1}}};
+  Paint image;
+  image.kind = PaintKind::Image;
+  image.image = 1;
+  image.source = {0, 0, 2, 1};
+  image.dest = {0, 0, 64, 1};
+  Paint skewed = image;
+  skewed.matrix[2] = 1e-300;
+  Paint pattern;
+  pattern.kind = PaintKind::Pattern;
+  pattern.image = 1;
+  pattern.repeat = "no-repeat";
+  pattern.matrix = {32, 0, 0, 1, 0, 0};
+  std::set<int> sixteenths;
+  for (int k = 0; k <= 16; ++k) sixteenths.insert(to_byte(1 - k / 16.0));
+  for (const Paint& paint : {image, skewed, pattern}) {
+    CanvasBitmap b = bitmap(64, 1);
+    raster_canvas_draw(b, fill(rect_path(0, 0, 64, 1), paint), images);
+    for (std::uint32_t x = 0; x < 64; ++x) {
+      EXPECT_TRUE(sixteenths.contains(pixel(b, x, 0)[0])) << x << ": " << int{pixel(b, x, 0)[0]};
+    }
+    EXPECT_EQ(pixel(b, 16, 0), (Rgba{255, 255, 255, 255}));
+    EXPECT_EQ(pixel(b, 31, 0)[0], to_byte(1 - 7 / 16.0));  // 31.5 / 32 - 0.5 = 0.484: seven sixteenths
+  }
 }
 
 TEST(CanvasRaster, ScaledImagesMatchTheGeneralSampler) {

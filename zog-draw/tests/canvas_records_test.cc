@@ -79,6 +79,24 @@ TEST(CanvasRecords, ShapesAndPaintsThatDoNotRead) {
   EXPECT_EQ(linear->stops[1].second, (Colour{0, 0, 1, 1}));
 }
 
+TEST(CanvasRecords, FlatPathsReadAsTheirCommands) {
+  struct Case {
+    std::vector<double> numbers;
+    std::optional<PathCommands> path;
+  };
+  const Case cases[] = {
+      {{}, PathCommands{}},
+      {{0, 1, 2, 1, 3, 4, 2, 5, 6, 7, 8, 3, 1, 2, 3, 4, 5, 6, 4},
+       PathCommands{{0, 1, 2}, {1, 3, 4}, {2, 5, 6, 7, 8}, {3, 1, 2, 3, 4, 5, 6}, {4}}},
+      {{4, 4}, PathCommands{{4}, {4}}},
+      {{5, 1, 2}, std::nullopt},           // no such opcode
+      {{0.5, 1, 2}, std::nullopt},         // nor a fraction of one
+      {{0, 1, 2, 3, 1, 2, 3}, std::nullopt},  // a cubic cut short
+      {{1, 1}, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(read_flat_path(c.numbers), c.path) << testing::PrintToString(c.numbers);
+}
+
 TEST(CanvasRecords, FilterDefaults) {
   const auto filters = read_filters(parse(R"([{"kind": "blur", "value": 3}])"));
   ASSERT_TRUE(filters);

@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <set>
 #include <string>
 
 #include "zog-draw/canvas2d/geometry.h"
+#include "zog-draw/canvas2d/raster/pixels.h"
 #include "zog-draw/canvas2d/text/fonts.h"
+#include "zog-draw/canvas2d/text/glyph_coverage.h"
 #include "zog-draw/canvas2d/text/shape.h"
 #include "zog-draw/text/system_text_provider.h"
 #include "zog-text/testing/test_fonts.h"
@@ -45,6 +48,99 @@ class CanvasTextDejaVu : public ::testing::Test {
   testing::TestFonts set_;
   std::unique_ptr<CanvasFonts> fonts_;
 };
+
+// A text fill in a solid colour, under a transform that moves it by (tx, ty).
+Draw text_fill(double tx, double ty, double alpha = 1) {
+  Draw draw;
+  draw.rule = "nonzero";
+  draw.transform = {1, 0, 0, 1, tx, ty};
+  draw.paint.color = {0.2, 0.4, 0.6, 1};
+  draw.alpha = alpha;
+  return draw;
+}
+
+// The largest difference of any channel between two bitmaps of one size.
+int largest_difference(const CanvasBitmap& a, const CanvasBitmap& b) {
+  int most = 0;
+  for (std::size_t i = 0; i < a.pixels.size(); ++i) most = std::max(most, std::abs(a.pixels[i] - b.pixels[i]));
+  return most;
+}
+
+// The sum of a bitmap's alpha bytes: the ink it holds.
+long ink(const CanvasBitmap& b) {
+  long sum = 0;
+  for (std::size_t i = 3; i < b.pixels.size(); i += 4) sum += b.pixels[i];
+  return sum;
+}
+
+TEST_F(CanvasTextDejaVu, GlyphCoverageDrawsAsTheOutlinesFill) {
+  // Each glyph's origin moves to the nearest quarter pixel; there, the glyphs' own coverage, summed, is that of
+  // their outlines filled as one path (glyphs that share a pixel included), and the ink is the unmoved text's.
+  const TextStyle s = style({"sans-serif"}, 16);
+  const std::string line = "Wavy fillText, 0123";
+  const CanvasText outlines = text(line, s);
+  auto glyphs = rasterize_canvas_text(*fonts_, line, s, TextOutput::Glyphs);
+  ASSERT_TRUE(glyphs);
+  EXPECT_TRUE(glyphs->path.empty());
+  EXPECT_EQ(glyphs->metrics.width, outlines.metrics.width);
+  const auto quarter = [](double v) { return std::round(v * 4) / 4; };
+  struct Case {
+    double x, y, alpha;
+  };
+  for (const Case& c : {Case{10, 30, 1}, Case{10.25, 30.75, 0.5}, Case{-3.5, 5, 1}, Case{10.1, 30.1, 1}}) {
+    CanvasBitmap exact = *CanvasBitmap::create(200, 40, true);
+    CanvasBitmap on_quarters = *CanvasBitmap::create(200, 40, true);
+    CanvasBitmap by_glyphs = *CanvasBitmap::create(200, 40, true);
+    Draw fill = text_fill(c.x, c.y, c.alpha);
+    fill.path = outlines.path;
+    for (PathCommand& command : fill.path) {
+      for (std::size_t i = 1; i + 1 < command.size(); i += 2) {
+        command[i] += c.x;
+        command[i + 1] += c.y;
+      }
+    }
+    raster_canvas_draw(exact, fill, {});
+    fill.path.clear();
+    for (const PlacedGlyph& g : glyphs->glyphs) {
+      const PathCommands one =
+          glyph_outline(*fonts_, {g.face, g.glyph, g.size, quarter(c.x + g.x), quarter(c.y + g.y)});
+      fill.path.insert(fill.path.end(), one.begin(), one.end());
+    }
+    raster_canvas_draw(on_quarters, fill, {});
+    ASSERT_TRUE(draws_by_glyph_coverage(text_fill(c.x, c.y)));
+    ASSERT_TRUE(draw_glyph_coverage(by_glyphs, *fonts_, glyphs->glyphs, c.x, c.y, text_fill(c.x, c.y, c.alpha)));
+    EXPECT_LE(largest_difference(on_quarters, by_glyphs), 1) << c.x << ", " << c.y;
+    EXPECT_GT(ink(by_glyphs), 20000 * c.alpha);
+    EXPECT_NEAR(static_cast<double>(ink(by_glyphs)), static_cast<double>(ink(exact)), 0.01 * ink(exact));
+  }
+}
+
+TEST_F(CanvasTextDejaVu, GlyphCoverageIsMadeOncePerGlyphAndQuarter) {
+  auto glyphs = rasterize_canvas_text(*fonts_, "aaaa", style({"sans-serif"}, 16), TextOutput::Glyphs);
+  ASSERT_TRUE(glyphs);
+  ASSERT_EQ(glyphs->glyphs.size(), 4u);
+  // The four a's fall on as many quarters as their advance takes them to; drawing them again makes nothing new.
+  std::set<int> quarters;
+  for (const PlacedGlyph& g : glyphs->glyphs) quarters.insert(static_cast<int>(std::round((g.x + 5) * 4)) % 4);
+  CanvasBitmap b = *CanvasBitmap::create(100, 30, true);
+  ASSERT_TRUE(draw_glyph_coverage(b, *fonts_, glyphs->glyphs, 5, 20, text_fill(5, 20)));
+  EXPECT_EQ(fonts_->glyph_coverage.size(), quarters.size());
+  const std::uint64_t bytes = fonts_->glyph_coverage_bytes;
+  EXPECT_GT(bytes, 0u);
+  ASSERT_TRUE(draw_glyph_coverage(b, *fonts_, glyphs->glyphs, 5, 20, text_fill(5, 20)));
+  EXPECT_EQ(fonts_->glyph_coverage_bytes, bytes);
+  // Other effects, strokes and transforms that do more than move go by the outlines.
+  Draw shadowed = text_fill(0, 0);
+  shadowed.effects.shadow = {0, 0, 0, 1};
+  shadowed.effects.blur = 2;
+  Draw scaled = text_fill(0, 0);
+  scaled.transform[0] = 2;
+  Draw stroked = text_fill(0, 0);
+  stroked.stroke = StrokeStyle{};
+  Draw gradient = text_fill(0, 0);
+  gradient.paint.kind = PaintKind::Linear;
+  for (const Draw& d : {shadowed, scaled, stroked, gradient}) EXPECT_FALSE(draws_by_glyph_coverage(d));
+}
 
 TEST_F(CanvasTextDejaVu, MetricsOfH) {
   const Metrics m = text("H", style()).metrics;

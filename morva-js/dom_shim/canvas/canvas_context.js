@@ -69,11 +69,15 @@
 
   var records = new WeakMap();
   // The context's record, brought up to date with its canvas: a new revision (the canvas was resized or reset)
-  // drops the drawing state, the saved states and the path. The snapshot is parsed again only when its text
-  // changed, which on the drawing road it does not.
+  // drops the drawing state, the saved states and the path. The natives answer first a number that changes with
+  // the snapshot, and the snapshot is read and parsed again only when it changed, which on the drawing road it
+  // does not.
   function rec(ctx) {
     var r = records.get(ctx);
     if (!r) throw new TypeError('Illegal CanvasRenderingContext2D receiver');
+    var serial = g.__morva_canvasState(r.node, 'serial');
+    if (serial === r.serial && serial >= 0) return r;
+    r.serial = serial;
     var text = g.__morva_canvasState(r.node, 'snapshot', '');
     if (text !== r.snapshotText) {
       var snap = JSON.parse(text);
@@ -93,8 +97,11 @@
     var refused = g.__morva_canvas2d(r.node, action, json);
     if (refused) throw domError('Canvas 2D ' + action + ' failed', String(refused));
   }
-  function paths(action, value) {
-    var answer = JSON.parse(g.__morva_canvasPaths(action, JSON.stringify(value)));
+  var DONE = '{"value":null}';
+  function paths(action, value, flat) {
+    var text = g.__morva_canvasPaths(action, JSON.stringify(value), flat);
+    if (text === DONE) return null;
+    var answer = JSON.parse(text);
     if (answer && answer.error) throw domError('Canvas path ' + action + ' failed', String(answer.error));
     return answer ? answer.value : undefined;
   }
@@ -692,21 +699,41 @@
   function drawRecord(r, commands, rule, stroking, clear, transform) {
     var s = r.state;
     var styleValue = stroking ? s.strokeStyle : s.fillStyle;
-    return {
+    var record = {
       path: commands, rule: rule, stroke: stroking ? strokeRecord(s) : null,
       transform: (transform || s.transform).slice(),
       clips: s.clips.slice(), paint: paintOf(s, styleValue, stroking ? s.stroke : s.fill), alpha: s.globalAlpha,
-      clear: !!clear, effects: effectsOf(s),
+      clear: !!clear,
     };
+    // Without effects the natives draw as if they were the defaults, so they are left out of the text.
+    if (hasEffects(s)) record.effects = effectsOf(s);
+    return record;
   }
+  // The commands one after another in one run of numbers, as the natives take a draw's path.
+  function flatCommands(commands) {
+    var count = 0, i, j;
+    for (i = 0; i < commands.length; ++i) count += commands[i].length;
+    var out = new Float64Array(count), at = 0;
+    for (i = 0; i < commands.length; ++i) {
+      var c = commands[i];
+      for (j = 0; j < c.length; ++j) out[at++] = c[j];
+    }
+    return out;
+  }
+  var NO_COMMANDS = [];
   function pathDraw(r, commands, rule, stroking, clear, transform) {
-    paths('draw', { node: r.node, draw: drawRecord(r, commands, rule, stroking, clear, transform) });
+    paths('draw', { node: r.node, draw: drawRecord(r, NO_COMMANDS, rule, stroking, clear, transform) },
+      flatCommands(commands));
   }
   function rectCommands(m, x, y, w, h) {
     var p = newPath();
     rect(p, m, x, y, w, h);
     return p.commands;
   }
+  // The fast path's request, sixteen numbers (rectangle, transform, colour, stroke width, clear), filled afresh
+  // for every rectangle.
+  var RECT_NUMBERS = new Float64Array(16);
+  var CLEAR_COLOUR = [0, 0, 0, 0];
   // A rectangle by the fast path when its state allows, else as a path.
   function drawRect(r, x, y, w, h, stroking, clear) {
     var s = r.state;
@@ -714,12 +741,16 @@
     var fast = !hasEffects(s) && s.clips.length === 0 && (clear || isColour(styleValue)) &&
       (!stroking || (s.dash.length === 0 && s.lineJoin === 'miter' && s.miterLimit === 10));
     if (fast) {
-      var c = clear ? [0, 0, 0, 0] : stroking ? s.stroke : s.fill;
+      var c = clear ? CLEAR_COLOUR : stroking ? s.stroke : s.fill;
       var t = s.transform;
-      native2d(r, 'draw', '{"rect":[' + x + ',' + y + ',' + w + ',' + h + '],"transform":[' + t[0] + ',' + t[1] +
-        ',' + t[2] + ',' + t[3] + ',' + t[4] + ',' + t[5] + '],"color":[' + c[0] + ',' + c[1] + ',' + c[2] + ',' +
-        (clear ? 0 : c[3] * s.globalAlpha) + '],"stroke":' + (stroking ? s.lineWidth : 0) +
-        (clear ? ',"clear":true}' : '}'));
+      var n = RECT_NUMBERS;
+      n[0] = x; n[1] = y; n[2] = w; n[3] = h;
+      for (var i = 0; i < 6; ++i) n[4 + i] = t[i];
+      n[10] = c[0]; n[11] = c[1]; n[12] = c[2]; n[13] = clear ? 0 : c[3] * s.globalAlpha;
+      n[14] = stroking ? s.lineWidth : 0;
+      n[15] = clear ? 1 : 0;
+      var refused = g.__morva_canvas2d(r.node, 'draw', '', n);
+      if (refused) throw domError('Canvas 2D draw failed', String(refused));
       return;
     }
     if (singular(s.transform)) return;

@@ -212,10 +212,10 @@ std::pair<std::uint32_t, std::uint32_t> rect_rows(const CanvasRectRequest& reque
   return {row(std::floor(top)), row(std::ceil(bottom))};
 }
 
-std::string draw_2d(CanvasRealmState& state, CanvasEntry& entry, std::string_view node, std::string_view json) {
+std::string draw_2d(CanvasRealmState& state, CanvasEntry& entry, std::string_view node,
+                    const std::optional<CanvasRectRequest>& request) {
   if (retained_surface_bytes(state) > kRetainedSurfaceBudget) return "QuotaExceededError";
   const bool queue_full = state.queued_rects >= kMaxQueuedRects;
-  const std::optional<CanvasRectRequest> request = read_canvas_rect_request(json);
   if (!request) return "TypeError";
   const auto at = state.surfaces.find(entry.canvas_id);
   if (at == state.surfaces.end()) return "InvalidStateError";
@@ -306,8 +306,19 @@ std::string canvas_state_answer(CanvasRealm& realm, std::string_view node, std::
   return state_json(entry, false, code);
 }
 
+double canvas_state_serial(CanvasRealm& realm, std::string_view node) {
+  CanvasRealmState* state = canvas_state(realm);
+  if (state == nullptr) return -1;
+  const std::optional<CanvasSize> size = canvas_element_size(*state, node);
+  if (!size) return -1;
+  const CanvasEntry& entry = sync_canvas_entry(*state, node, *size, false, std::nullopt);
+  // A size change always moves the revision, so the revision and the mode say when the snapshot changed.
+  constexpr double kModes = 3;
+  return static_cast<double>(entry.revision) * kModes + static_cast<double>(entry.mode);
+}
+
 std::string canvas_2d_answer(CanvasRealm& realm, std::string_view node, std::string_view action,
-                             std::string_view json) {
+                             std::string_view json, const std::optional<std::vector<double>>& numbers) {
   const std::optional<TwoDTarget> target = two_d_target(realm, node);
   if (!target) return "InvalidStateError";
   CanvasRealmState& state = *target->state;
@@ -323,7 +334,9 @@ std::string canvas_2d_answer(CanvasRealm& realm, std::string_view node, std::str
     state.changed(node);
     return {};
   }
-  if (action == "draw") return draw_2d(state, entry, node, json);
+  if (action == "draw") {
+    return draw_2d(state, entry, node, numbers ? read_canvas_rect_numbers(*numbers) : read_canvas_rect_request(json));
+  }
   return "TypeError";
 }
 
@@ -332,6 +345,9 @@ base::Result<void> install_canvas_state_native(EngineRealm& realm, const CanvasR
                             [canvas](const NativeArgs& args) -> base::Result<ScriptValue> {
                               const std::string node = native_arg_string(args, 0);
                               const std::string action = native_arg_string(args, 1);
+                              if (action == "serial") {
+                                return ScriptValue::number(canvas_state_serial(*canvas.borrow_mut(), node));
+                              }
                               const std::string context_id = native_arg_string(args, 2);
                               return ScriptValue::string(
                                   canvas_state_answer(*canvas.borrow_mut(), node, action, context_id));
@@ -343,7 +359,7 @@ base::Result<void> install_canvas_2d_native(EngineRealm& realm, const CanvasReal
     const std::string node = native_arg_string(args, 0);
     const std::string action = native_arg_string(args, 1);
     const std::string json = native_arg_string(args, 2);
-    return ScriptValue::string(canvas_2d_answer(*canvas.borrow_mut(), node, action, json));
+    return ScriptValue::string(canvas_2d_answer(*canvas.borrow_mut(), node, action, json, native_arg_f64s(args, 3)));
   });
 }
 

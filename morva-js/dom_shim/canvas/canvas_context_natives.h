@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "morva-base/error.h"
 #include "morva-js/dom_shim/canvas/canvas_state.h"
@@ -23,9 +24,16 @@ namespace morva::js {
 // `__morva_canvasState` does; null when the node is not a canvas element of the live document.
 [[nodiscard]] CanvasEntry* sync_canvas_element(CanvasRealmState& state, std::string_view node);
 
-// `__morva_canvas2d` (node, action, json): the empty text, or a DOM exception name.
+// What the script checks before every use of a context, in place of the snapshot's text: a number that changes
+// whenever the node's snapshot does (its size, revision or mode), or -1 when there is no snapshot (the node is not
+// a canvas element, or the realm is disposed). `__morva_canvasState` answers it for the action "serial".
+[[nodiscard]] double canvas_state_serial(CanvasRealm& realm, std::string_view node);
+
+// `__morva_canvas2d` (node, action, json[, numbers]): the empty text, or a DOM exception name. A "draw" given a
+// Float64Array reads its rectangle from those numbers (`read_canvas_rect_numbers`), not from the JSON.
 [[nodiscard]] std::string canvas_2d_answer(CanvasRealm& realm, std::string_view node, std::string_view action,
-                                           std::string_view json);
+                                           std::string_view json,
+                                           const std::optional<std::vector<double>>& numbers = std::nullopt);
 
 // Registers `__morva_canvasState`.
 [[nodiscard]] base::Result<void> install_canvas_state_native(EngineRealm& realm, const CanvasRealmHandle& canvas);

@@ -74,7 +74,8 @@ std::optional<std::variant<ResolvedImageSource, std::string_view>> svg_at_displa
 
 }  // namespace
 
-std::expected<c2d::CanvasText, std::string_view> shape_canvas_text(CanvasRealmState& state, const Json& argument) {
+std::expected<c2d::CanvasText, std::string_view> shape_canvas_text(CanvasRealmState& state, const Json& argument,
+                                                                  c2d::TextOutput output) {
   const Json* style_json = request_member(argument, "style");
   if (style_json == nullptr) return std::unexpected("TypeError");
   const base::Result<c2d::TextStyle> style = c2d::read_text_style(*style_json);
@@ -83,19 +84,19 @@ std::expected<c2d::CanvasText, std::string_view> shape_canvas_text(CanvasRealmSt
   const Json* text = request_member(argument, "text");
   if (text == nullptr || !text->is_string()) return std::unexpected("TypeError");
   std::expected<c2d::CanvasText, std::string_view> shaped =
-      c2d::rasterize_canvas_text(*state.fonts, text->get_ref<const std::string&>(), *style);
+      c2d::rasterize_canvas_text(*state.fonts, text->get_ref<const std::string&>(), *style, output);
   if (!shaped) {
     return std::unexpected(shaped.error() == "QuotaExceededError" ? "QuotaExceededError" : "InvalidStateError");
   }
   return shaped;
 }
 
-CanvasActionAnswer canvas_text_action(CanvasRealmState& state, const Json& argument) {
+CanvasActionAnswer canvas_text_action(CanvasRealmState& state, const Json& argument, bool outlines) {
   std::expected<c2d::CanvasText, std::string_view> shaped = shape_canvas_text(state, argument);
   if (!shaped) return error(shaped.error());
   Json answer = Json::object();
   answer["metrics"] = c2d::write_metrics(shaped->metrics);
-  answer["path"] = c2d::write_path(shaped->path);
+  if (outlines) answer["path"] = c2d::write_path(shaped->path);
   return value(std::move(answer));
 }
 

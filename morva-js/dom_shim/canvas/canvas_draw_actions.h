@@ -23,10 +23,14 @@ struct CanvasActionAnswer {
 // The metrics and outlines of {text, style}: "TypeError" for a request that does not read, "QuotaExceededError" or
 // "InvalidStateError" when the text cannot be shaped.
 [[nodiscard]] std::expected<zog::draw::canvas2d::CanvasText, std::string_view> shape_canvas_text(
-    CanvasRealmState& state, const base::json::Json& argument);
+    CanvasRealmState& state, const base::json::Json& argument,
+    zog::draw::canvas2d::TextOutput output = zog::draw::canvas2d::TextOutput::Outlines);
 
-// {"metrics": the twelve measureText numbers, "path": the outlines at the text's anchor} for {text, style}.
-[[nodiscard]] CanvasActionAnswer canvas_text_action(CanvasRealmState& state, const base::json::Json& argument);
+// {"metrics": the twelve measureText numbers, "path": the outlines at the text's anchor} for {text, style}; with
+// `outlines` false the metrics alone, as measureText needs them (the outlines are many numbers, and as text each
+// costs a conversion both ways).
+[[nodiscard]] CanvasActionAnswer canvas_text_action(CanvasRealmState& state, const base::json::Json& argument,
+                                                    bool outlines = true);
 
 // Draws the request's source, cropped and placed, into the target canvas; value null.
 [[nodiscard]] CanvasActionAnswer canvas_image_action(CanvasRealmState& state, const base::json::Json& argument);

@@ -12,6 +12,7 @@
 #include "zog-draw/canvas2d/geometry.h"
 #include "zog-draw/canvas2d/raster/coverage.h"
 #include "zog-draw/canvas2d/raster/effects.h"
+#include "zog-draw/canvas2d/text/glyph_coverage.h"
 
 namespace morva::js {
 
@@ -122,11 +123,11 @@ PathsAnswer store_pattern(CanvasRealmState& state, const Json& argument) {
   return value(id);
 }
 
-// A draw read (or not) from its request, into the canvas of `node_id` (none when the request had no text there).
-PathsAnswer draw_read(CanvasRealmState& state, const base::Result<c2d::Draw>& read,
-                      const std::optional<std::string_view>& node) {
-  if (!read) return error("TypeError");
-  const c2d::Draw& request = *read;
+// A draw into the canvas of `node` (none when the request had no text there): `paint` draws `request` into the
+// canvas's pixels and answers none, or the error name.
+template <class PaintPixels>
+PathsAnswer draw_onto(CanvasRealmState& state, const c2d::Draw& request, const std::optional<std::string_view>& node,
+                      PaintPixels paint) {
   if (!c2d::validate_canvas_draw(request)) return error("QuotaExceededError");
   if (!node) return error("TypeError");
   const std::string_view node_id = *node;
@@ -138,9 +139,7 @@ PathsAnswer draw_read(CanvasRealmState& state, const base::Result<c2d::Draw>& re
     surface->origin_clean = false;
   }
   if (surface->bitmap) {
-    if (const auto refused = c2d::raster_canvas_draw_with_effects(*surface->bitmap, request, state.patterns)) {
-      return error(*refused);
-    }
+    if (const std::optional<std::string_view> refused = paint(*surface->bitmap)) return error(*refused);
   }
   make_bitmap_backed(state, *surface);
   mark_bitmap_changed(*surface);
@@ -148,23 +147,38 @@ PathsAnswer draw_read(CanvasRealmState& state, const base::Result<c2d::Draw>& re
   return value(nullptr);
 }
 
-PathsAnswer draw(CanvasRealmState& state, const Json& argument) {
+// A draw read (or not) from its request, its path from `flat_path` when given, into the canvas of `node`.
+PathsAnswer draw_read(CanvasRealmState& state, base::Result<c2d::Draw>& read,
+                      const std::optional<std::string_view>& node, const std::vector<double>* flat_path = nullptr) {
+  if (!read) return error("TypeError");
+  if (flat_path != nullptr) {
+    if (!read->path.empty()) return error("TypeError");
+    std::optional<c2d::PathCommands> path = c2d::read_flat_path(*flat_path);
+    if (!path) return error("TypeError");
+    read->path = std::move(*path);
+  }
+  return draw_onto(state, *read, node, [&](zog::draw::CanvasBitmap& bitmap) {
+    return c2d::raster_canvas_draw_with_effects(bitmap, *read, state.patterns);
+  });
+}
+
+PathsAnswer draw(CanvasRealmState& state, const Json& argument, const std::vector<double>* flat_path) {
   if (retained_surface_bytes(state) > kRetainedSurfaceBudget) return error("QuotaExceededError");
   const Json* draw_json = request_member(argument, "draw");
   if (draw_json == nullptr) return error("TypeError");
   const Json* node = request_member(argument, "node");
   std::optional<std::string_view> node_id;
   if (node != nullptr && node->is_string()) node_id = node->get_ref<const std::string&>();
-  return draw_read(state, c2d::read_draw(*draw_json), node_id);
+  base::Result<c2d::Draw> read = c2d::read_draw(*draw_json);
+  return draw_read(state, read, node_id, flat_path);
 }
 
 // fillText and strokeText in one call, {text, style, node, x, y, maxWidth, stroking, draw}: the outlines shaped,
 // squeezed to the maximum width, placed at the anchor through the draw's transform (which a stroke then draws
-// in) and drawn as the draw's path. Text that has no outlines draws nothing.
+// in) and drawn as the draw's path. Text that has no outlines draws nothing. A fill that the glyph coverage can
+// draw (a solid colour, no effects, a transform that only moves, no squeeze) is drawn from it instead.
 PathsAnswer text_draw(CanvasRealmState& state, const Json& argument) {
   if (retained_surface_bytes(state) > kRetainedSurfaceBudget) return error("QuotaExceededError");
-  std::expected<c2d::CanvasText, std::string_view> shaped = shape_canvas_text(state, argument);
-  if (!shaped) return error(shaped.error());
   const Json* draw_json = request_member(argument, "draw");
   const Json* x = request_member(argument, "x");
   const Json* y = request_member(argument, "y");
@@ -177,12 +191,27 @@ PathsAnswer text_draw(CanvasRealmState& state, const Json& argument) {
   }
   base::Result<c2d::Draw> read = c2d::read_draw(*draw_json);
   if (!read) return error("TypeError");
-  const double width = shaped->metrics.width;
-  const double squeeze =
-      max_width != nullptr && max_width->is_number() && width > max_width->get<double>() ? max_width->get<double>() / width
-                                                                                          : 1;
+  const auto squeeze_of = [&](double width) {
+    return max_width != nullptr && max_width->is_number() && width > max_width->get<double>()
+               ? max_width->get<double>() / width
+               : 1;
+  };
   const c2d::Matrix& t = read->transform;
   const double px = x->get<double>(), py = y->get<double>();
+  if (!stroking->get<bool>() && c2d::draws_by_glyph_coverage(*read)) {
+    std::expected<c2d::CanvasText, std::string_view> glyphs = shape_canvas_text(state, argument, c2d::TextOutput::Glyphs);
+    if (!glyphs) return error(glyphs.error());
+    if (squeeze_of(glyphs->metrics.width) == 1) {
+      if (glyphs->glyphs.empty()) return value(nullptr);
+      return draw_onto(state, *read, node->get_ref<const std::string&>(), [&](zog::draw::CanvasBitmap& bitmap) {
+        c2d::draw_glyph_coverage(bitmap, *state.fonts, glyphs->glyphs, px + t[4], py + t[5], *read);
+        return std::optional<std::string_view>();
+      });
+    }
+  }
+  std::expected<c2d::CanvasText, std::string_view> shaped = shape_canvas_text(state, argument);
+  if (!shaped) return error(shaped.error());
+  const double squeeze = squeeze_of(shaped->metrics.width);
   const c2d::Matrix placement{t[0] * squeeze, t[1] * squeeze, t[2], t[3], t[0] * px + t[2] * py + t[4],
                               t[1] * px + t[3] * py + t[5]};
   c2d::PathCommands mapped;
@@ -222,26 +251,30 @@ std::optional<DrawRequestText> split_draw_request(std::string_view json) {
                          json.substr(draw_at, json.size() - 1 - draw_at)};
 }
 
-PathsAnswer dispatch(CanvasRealm& realm, std::string_view action, const Json& argument) {
+PathsAnswer dispatch(CanvasRealm& realm, std::string_view action, const Json& argument,
+                     const std::vector<double>* flat_path) {
   if (action == "lost") return lost(canvas_state(realm), argument);
   CanvasRealmState* state = canvas_state(realm);
   if (state == nullptr) return error("InvalidStateError");
   if (action == "text") return canvas_text_action(*state, argument);
+  if (action == "measure") return canvas_text_action(*state, argument, false);
   if (action == "image") return canvas_image_action(*state, argument);
   if (action == "pattern") return store_pattern(*state, argument);
   if (action == "svg") return svg(argument);
   if (action == "release") return release(*state, argument);
   if (action == "assignPattern") return assign_pattern(*state, argument);
   if (action == "hit") return hit(argument);
-  if (action == "draw") return draw(*state, argument);
+  if (action == "draw") return draw(*state, argument, flat_path);
   if (action == "textDraw") return text_draw(*state, argument);
   return error("TypeError");
 }
 
 }  // namespace
 
-std::string canvas_paths_answer(CanvasRealm& realm, std::string_view action, std::string_view json) {
+std::string canvas_paths_answer(CanvasRealm& realm, std::string_view action, std::string_view json,
+                                const std::optional<std::vector<double>>& flat_path) {
   if (json.size() > kMaxCanvasPathsJson) return "{\"error\":\"QuotaExceededError\"}";
+  const std::vector<double>* flat = flat_path ? &*flat_path : nullptr;
   // Every fill and stroke comes this way: its text is read without the value tree.
   if (action == "draw") {
     if (const std::optional<DrawRequestText> request = split_draw_request(json)) {
@@ -250,13 +283,13 @@ std::string canvas_paths_answer(CanvasRealm& realm, std::string_view action, std
       if (retained_surface_bytes(*state) > kRetainedSurfaceBudget) return answer_text(error("QuotaExceededError"));
       // A draw text it cannot read (members after the draw, say) goes the general way, which answers for it.
       if (base::Result<c2d::Draw> read = c2d::read_draw_text(request->draw)) {
-        return answer_text(draw_read(*state, read, request->node));
+        return answer_text(draw_read(*state, read, request->node, flat));
       }
     }
   }
   const Json argument = Json::parse(json, nullptr, false);
   // A text that does not parse counts as null.
-  return answer_text(dispatch(realm, action, argument.is_discarded() ? Json() : argument));
+  return answer_text(dispatch(realm, action, argument.is_discarded() ? Json() : argument, flat));
 }
 
 base::Result<void> install_canvas_paths_native(EngineRealm& realm, const CanvasRealmHandle& canvas) {
@@ -264,7 +297,8 @@ base::Result<void> install_canvas_paths_native(EngineRealm& realm, const CanvasR
                             [canvas](const NativeArgs& args) -> base::Result<ScriptValue> {
                               const std::string action = native_arg_string(args, 0);
                               const std::string json = native_arg_string(args, 1);
-                              return ScriptValue::string(canvas_paths_answer(*canvas.borrow_mut(), action, json));
+                              return ScriptValue::string(
+                                  canvas_paths_answer(*canvas.borrow_mut(), action, json, native_arg_f64s(args, 2)));
                             });
 }
 

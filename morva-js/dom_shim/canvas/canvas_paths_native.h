@@ -1,10 +1,15 @@
 // The path and paint native `__morva_canvasPaths` (action, json): fills and strokes of paths with every effect,
 // point-in-path and point-in-stroke tests, Path2D from SVG path data, the pattern store's release and assignment,
-// and context-lost queries. Answers {"value": v} or {"error": DOM exception name}.
+// and context-lost queries. Answers {"value": v} or {"error": DOM exception name}. A "draw" may carry its path as
+// a third argument, a Float64Array of its commands one after another (records.h, `read_flat_path`), in place of
+// the path in its JSON, which is then empty: a path's numbers are many, and as text each costs a conversion both
+// ways.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "morva-base/error.h"
 #include "morva-js/dom_shim/canvas/canvas_state.h"
@@ -15,7 +20,8 @@ namespace morva::js {
 // Longer JSON arguments are refused before they are parsed.
 inline constexpr std::size_t kMaxCanvasPathsJson = 4194304;
 
-[[nodiscard]] std::string canvas_paths_answer(CanvasRealm& realm, std::string_view action, std::string_view json);
+[[nodiscard]] std::string canvas_paths_answer(CanvasRealm& realm, std::string_view action, std::string_view json,
+                                              const std::optional<std::vector<double>>& flat_path = std::nullopt);
 
 // Registers `__morva_canvasPaths`.
 [[nodiscard]] base::Result<void> install_canvas_paths_native(EngineRealm& realm, const CanvasRealmHandle& canvas);

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <span>
@@ -161,6 +162,19 @@ std::optional<CanvasRectRequest> read_canvas_rect_request(std::string_view json)
   std::optional<CanvasRectRequest> request = ShapeReader(json).read();
   if (!request) request = read_general(json);
   if (!request || !admitted(*request)) return std::nullopt;
+  return request;
+}
+
+std::optional<CanvasRectRequest> read_canvas_rect_numbers(std::span<const double> numbers) {
+  if (numbers.size() != kCanvasRectNumbers) return std::nullopt;
+  CanvasRectRequest request;
+  std::copy_n(numbers.begin(), 4, request.rect.begin());
+  std::copy_n(numbers.begin() + 4, 6, request.transform.begin());
+  std::copy_n(numbers.begin() + 10, 4, request.color.begin());
+  request.stroke = numbers[14];
+  if (numbers[15] != 0 && numbers[15] != 1) return std::nullopt;
+  request.clear = numbers[15] == 1;
+  if (!admitted(request)) return std::nullopt;
   return request;
 }
 

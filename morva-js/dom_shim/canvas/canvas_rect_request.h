@@ -4,6 +4,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace morva::js {
@@ -20,5 +21,10 @@ struct CanvasRectRequest {
 // number not below 0, "clear": an optional bool}; other keys are ignored. None when a member is missing or does
 // not read.
 [[nodiscard]] std::optional<CanvasRectRequest> read_canvas_rect_request(std::string_view json);
+
+// The same request as the script sends it on its fast road, sixteen numbers: the rectangle (4), the transform
+// (6), the colour (4), the stroke width and 1 for a clear (else 0). Admitted as the JSON form is.
+inline constexpr std::size_t kCanvasRectNumbers = 16;
+[[nodiscard]] std::optional<CanvasRectRequest> read_canvas_rect_numbers(std::span<const double> numbers);
 
 }  // namespace morva::js

@@ -66,10 +66,6 @@
     if (typeof g.__morva_canvasUseFont === 'function') g.__morva_canvasUseFont(r.state.font, prepared);
     return prepared;
   }
-  // The text shaped in the current font: its metrics and outlines at the anchor.
-  function shaped(r, text) {
-    return I.paths('text', { text: prepare(r, text), style: styleOf(r) });
-  }
 
   var METRICS = ['width', 'actualBoundingBoxLeft', 'actualBoundingBoxRight', 'actualBoundingBoxAscent',
     'actualBoundingBoxDescent', 'fontBoundingBoxAscent', 'fontBoundingBoxDescent', 'emHeightAscent',
@@ -94,7 +90,8 @@
     var r = I.record(this);
     I.needs(arguments, 1);
     var metrics = Object.create(TextMetrics.prototype);
-    metricsOf.set(metrics, shaped(r, text).metrics);
+    // The metrics alone: the natives work the outlines' bounds out without sending the outlines.
+    metricsOf.set(metrics, I.paths('measure', { text: prepare(r, text), style: styleOf(r) }).metrics);
     return metrics;
   };
   function drawText(ctx, args, stroking) {

@@ -172,6 +172,15 @@ std::optional<std::vector<std::uint8_t>> native_arg_bytes(const NativeArgs& args
   return std::nullopt;
 }
 
+std::optional<std::vector<double>> native_arg_f64s(const NativeArgs& args, std::size_t index) {
+  const v8::Local<v8::Value> value = arg_local(args, index);
+  if (!value->IsFloat64Array()) return std::nullopt;
+  const auto view = value.As<v8::Float64Array>();
+  std::vector<double> numbers(view->Length());
+  if (!numbers.empty()) view->CopyContents(numbers.data(), numbers.size() * sizeof(double));
+  return numbers;
+}
+
 base::Result<std::string> value_to_string_in_scope(const NativeArgs& args, const ScriptValue& value) {
   if (value.kind() == ScriptValueKind::String) return value.string_value();
   v8::Isolate* isolate = args.info().GetIsolate();

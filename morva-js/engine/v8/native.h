@@ -68,6 +68,10 @@ class NativeArgs {
 // The bytes of an ArrayBuffer or an ArrayBuffer view (copied); nothing for any other value.
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> native_arg_bytes(const NativeArgs& args, std::size_t index);
 
+// The numbers of a Float64Array (copied); nothing for any other value. A native that takes many numbers at once
+// (a path's coordinates) reads them so, not as text.
+[[nodiscard]] std::optional<std::vector<double>> native_arg_f64s(const NativeArgs& args, std::size_t index);
+
 // Detaches argument `index` when it is a detachable ArrayBuffer, so script sees byteLength 0 from then on (a range
 // handed out for a mapping that has ended); false for any other value.
 bool native_detach_array_buffer(const NativeArgs& args, std::size_t index);

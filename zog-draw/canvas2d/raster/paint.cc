@@ -54,11 +54,17 @@ Colour texel(const CanvasImage& image, std::int64_t x, std::int64_t y) {
   return {kByteUnit[p[0]], kByteUnit[p[1]], kByteUnit[p[2]], kByteUnit[p[3]]};
 }
 
+// The share of the upper texel in a filtered sample, cut down to sixteenths as the reference browser's filter
+// cuts it: a picture scaled up far shows its blend in steps of 1/16, and a sample near a texel's centre shows that
+// texel alone.
+constexpr double kFilterSteps = 16;
+double filter_weight(double fraction) { return std::floor(fraction * kFilterSteps) / kFilterSteps; }
+
 // Bilinear filtering of four texels chosen by `fetch` around (x, y).
 template <class Fetch>
 Colour bilinear(double x, double y, Fetch fetch) {
   const double fx = std::floor(x), fy = std::floor(y);
-  const double tx = x - fx, ty = y - fy;
+  const double tx = filter_weight(x - fx), ty = filter_weight(y - fy);
   const auto x0 = static_cast<std::int64_t>(fx), y0 = static_cast<std::int64_t>(fy);
   const Colour c00 = fetch(x0, y0), c10 = fetch(x0 + 1, y0), c01 = fetch(x0, y0 + 1), c11 = fetch(x0 + 1, y0 + 1);
   Colour out{};
@@ -200,7 +206,7 @@ PaintSampler::Axis PaintSampler::axis(double s, std::uint32_t size) const {
   if (paint_.smooth) {
     const double c = std::clamp(s - 0.5, -2.0, static_cast<double>(size) + 1);
     const double f = std::floor(c);
-    a.weight = c - f;
+    a.weight = filter_weight(c - f);
     const auto whole = static_cast<std::int64_t>(f);
     a.near = static_cast<std::uint32_t>(clamp_coordinate(static_cast<double>(whole), size));
     a.far = static_cast<std::uint32_t>(clamp_coordinate(static_cast<double>(whole + 1), size));
@@ -212,11 +218,13 @@ PaintSampler::Axis PaintSampler::axis(double s, std::uint32_t size) const {
   return a;
 }
 
-Colour PaintSampler::column(std::uint32_t index) const {
+Colour PaintSampler::column(std::uint32_t index) const { return unpremultiply(premultiplied_column(index)); }
+
+Colour PaintSampler::premultiplied_column(std::uint32_t index) const {
   const Axis& col = columns_[index];
   if (!col.valid || !row_.valid) return kTransparent;
   const CanvasImage& image = *image_;
-  if (!paint_.smooth) return unpremultiply(texel(image, col.near, row_.near));
+  if (!paint_.smooth) return texel(image, col.near, row_.near);
   const double tx = col.weight, ty = row_.weight;
   const Colour c00 = texel(image, col.near, row_.near), c10 = texel(image, col.far, row_.near);
   const Colour c01 = texel(image, col.near, row_.far), c11 = texel(image, col.far, row_.far);
@@ -224,7 +232,7 @@ Colour PaintSampler::column(std::uint32_t index) const {
   for (std::size_t i = 0; i < 4; ++i) {
     out[i] = (c00[i] * (1 - tx) + c10[i] * tx) * (1 - ty) + (c01[i] * (1 - tx) + c11[i] * tx) * ty;
   }
-  return unpremultiply(out);
+  return out;
 }
 
 }  // namespace zog::draw::canvas2d

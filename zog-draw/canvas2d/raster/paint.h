@@ -40,6 +40,9 @@ class PaintSampler {
   [[nodiscard]] bool start_columns(double first_x, std::uint32_t count);
   void start_row(double y);
   [[nodiscard]] Colour column(std::uint32_t index) const;
+  // The same sample premultiplied, as the image's texels are: what `column` gives before its division by alpha
+  // (transparent where `column` is).
+  [[nodiscard]] Colour premultiplied_column(std::uint32_t index) const;
 
  private:
   struct Axis {

@@ -32,7 +32,100 @@ void fill_pixels(std::uint8_t* p, std::uint32_t word, std::size_t count) {
 // The byte a channel becomes under source alpha s over `byte`.
 std::uint8_t over(std::uint8_t byte, double colour, double s) { return to_byte(kByteUnit[byte] * (1 - s) + colour * s); }
 
+// What `over` gives at full source alpha, without reading the old bytes.
+void set_opaque(std::uint8_t* p, const Colour& c) {
+  p[0] = to_byte(c[0]);
+  p[1] = to_byte(c[1]);
+  p[2] = to_byte(c[2]);
+  p[3] = 255;
+}
+
+// A partly covered pixel, or any pixel of a paint that changes along the row: the formula in full.
+void blend_pixel(std::uint8_t* p, std::uint8_t m, const Colour& c, double alpha, bool opaque) {
+  const double s = kByteUnit[m] * c[3] * alpha;
+  if (s == 1) return set_opaque(p, c);
+  p[0] = over(p[0], c[0], s);
+  p[1] = over(p[1], c[1], s);
+  p[2] = over(p[2], c[2], s);
+  p[3] = opaque ? 255 : over(p[3], 1.0, s);
+}
+
+// `blend_pixel` of a premultiplied colour: the image road samples its texels premultiplied, and their colour
+// times the source alpha is the premultiplied colour itself, so nothing is divided by alpha to be multiplied back.
+void blend_premultiplied_pixel(std::uint8_t* p, std::uint8_t m, const Colour& c, double alpha, bool opaque) {
+  const double k = kByteUnit[m] * alpha;
+  const double s = c[3] * k;
+  if (s == 1) return set_opaque(p, c);
+  if (s == 0) return;
+  p[0] = to_byte(kByteUnit[p[0]] * (1 - s) + c[0] * k);
+  p[1] = to_byte(kByteUnit[p[1]] * (1 - s) + c[1] * k);
+  p[2] = to_byte(kByteUnit[p[2]] * (1 - s) + c[2] * k);
+  p[3] = opaque ? 255 : to_byte(kByteUnit[p[3]] * (1 - s) + s);
+}
+
+// Source-over of one solid colour through coverage bytes. A fully covered pixel takes the colour's own bytes
+// when the paint is opaque; otherwise its new bytes depend on its old bytes alone, one table per channel.
+class SolidOver {
+ public:
+  SolidOver(const Colour& c, double alpha, bool opaque)
+      : colour_(c), alpha_(alpha), opaque_(opaque), direct_(c[3] * alpha == 1) {
+    const double s = c[3] * alpha;
+    const std::uint8_t bytes[4] = {to_byte(c[0]), to_byte(c[1]), to_byte(c[2]),
+                                   opaque ? std::uint8_t{255} : to_byte(c[3])};
+    std::memcpy(&word_, bytes, 4);
+    if (!direct_) {
+      for (std::size_t ch = 0; ch < 4; ++ch) {
+        const double colour = ch == 3 ? 1.0 : c[ch];
+        for (std::size_t b = 0; b < 256; ++b) table_[ch][b] = over(static_cast<std::uint8_t>(b), colour, s);
+      }
+      if (opaque) table_[3].fill(255);
+    }
+  }
+
+  [[nodiscard]] bool direct() const { return direct_; }
+  [[nodiscard]] std::uint32_t word() const { return word_; }
+
+  // Pixels [begin, end) of the row at `px` with coverage bytes `cov` (both indexed by absolute column).
+  __attribute__((always_inline)) void row(std::uint8_t* px, const std::uint8_t* cov, std::uint32_t begin,
+                                          std::uint32_t end) const {
+    for (std::uint32_t x = begin; x < end; ++x) {
+      const std::uint8_t m = cov[x];
+      std::uint8_t* p = px + std::size_t{x} * 4;
+      if (m == 255) {
+        if (direct_) {
+          // A run of full coverage takes the colour's bytes in one fill.
+          std::uint32_t run_end = x + 1;
+          while (run_end < end && cov[run_end] == 255) ++run_end;
+          fill_pixels(p, word_, run_end - x);
+          x = run_end - 1;
+        } else {
+          for (std::size_t i = 0; i < 4; ++i) p[i] = table_[i][p[i]];
+        }
+      } else if (m != 0) {
+        blend_pixel(p, m, colour_, alpha_, opaque_);
+      }
+    }
+  }
+
+ private:
+  const Colour& colour_;
+  double alpha_;
+  bool opaque_;
+  bool direct_;
+  std::uint32_t word_ = 0;
+  std::array<std::array<std::uint8_t, 256>, 4> table_;
+};
+
 }  // namespace
+
+void blend_solid_coverage(CanvasBitmap& bitmap, const CoverageMask& mask, const PixelBox& box, const Colour& colour,
+                          double alpha) {
+  const SolidOver solid(colour, alpha, !bitmap.alpha);
+  const std::size_t stride = std::size_t{bitmap.width} * 4;
+  for (std::uint32_t y = box.top; y < box.bottom; ++y) {
+    solid.row(bitmap.pixels.data() + y * stride, mask.row(y), box.left, box.right);
+  }
+}
 
 std::optional<Shape> build_shape(const Draw& draw, std::uint32_t width, std::uint32_t height) {
   std::optional<Path> path = build_canvas_path(draw.path);
@@ -199,64 +292,16 @@ void raster_canvas_draw_part(CanvasBitmap& bitmap, const Draw& draw, const Canva
   const Paint& paint = draw.paint;
   const bool constant_rows = row_constant(paint);
   const bool solid = paint.kind == PaintKind::Solid;
-  // A partly covered pixel, or any pixel of a paint that changes along the row: the formula in full.
-  auto blend = [&](std::uint8_t* p, std::uint8_t m, const Colour& c) {
-    const double s = kByteUnit[m] * c[3] * draw.alpha;
-    if (s == 1) {
-      // What `over` gives at full source alpha, without reading the old bytes.
-      p[0] = to_byte(c[0]);
-      p[1] = to_byte(c[1]);
-      p[2] = to_byte(c[2]);
-      p[3] = 255;
-      return;
-    }
-    p[0] = over(p[0], c[0], s);
-    p[1] = over(p[1], c[1], s);
-    p[2] = over(p[2], c[2], s);
-    p[3] = opaque ? 255 : over(p[3], 1.0, s);
-  };
+  auto blend = [&](std::uint8_t* p, std::uint8_t m, const Colour& c) { blend_pixel(p, m, c, draw.alpha, opaque); };
 
   if (solid) {
-    // A fully covered pixel under solid paint takes the colour's own bytes when the paint is opaque; otherwise
-    // its new bytes depend on its old bytes alone, one table per channel.
-    const Colour& c = paint.color;
-    const double s = c[3] * draw.alpha;
-    const bool direct = s == 1;
-    std::uint8_t bytes[4] = {to_byte(c[0]), to_byte(c[1]), to_byte(c[2]), opaque ? std::uint8_t{255} : to_byte(c[3])};
-    std::uint32_t word = 0;
-    std::memcpy(&word, bytes, 4);
-    std::array<std::array<std::uint8_t, 256>, 4> table;
-    if (!direct) {
-      for (std::size_t ch = 0; ch < 4; ++ch) {
-        const double colour = ch == 3 ? 1.0 : c[ch];
-        for (std::size_t b = 0; b < 256; ++b) table[ch][b] = over(static_cast<std::uint8_t>(b), colour, s);
-      }
-      if (opaque) table[3].fill(255);
-    }
-    // Pixels [begin, end) of row y with coverage bytes `cov` (indexed by absolute column).
-    auto solid_row = [&](std::uint32_t y, const std::uint8_t* cov, std::uint32_t begin,
-                         std::uint32_t end) __attribute__((always_inline)) {
-      std::uint8_t* px = bitmap.pixels.data() + y * stride;
-      for (std::uint32_t x = begin; x < end; ++x) {
-        const std::uint8_t m = cov[x];
-        std::uint8_t* p = px + std::size_t{x} * 4;
-        if (m == 255) {
-          if (direct) {
-            // A run of full coverage takes the colour's bytes in one fill.
-            std::uint32_t run_end = x + 1;
-            while (run_end < end && cov[run_end] == 255) ++run_end;
-            fill_pixels(p, word, run_end - x);
-            x = run_end - 1;
-          } else {
-            for (std::size_t i = 0; i < 4; ++i) p[i] = table[i][p[i]];
-          }
-        } else if (m != 0) {
-          blend(p, m, c);
-        }
-      }
-    };
+    const SolidOver over_solid(paint.color, draw.alpha, opaque);
+    const bool direct = over_solid.direct();
+    const std::uint32_t word = over_solid.word();
     if (!rect) {
-      for (std::uint32_t y = box.top; y < box.bottom; ++y) solid_row(y, mask->row(y - my) - mx, box.left, box.right);
+      for (std::uint32_t y = box.top; y < box.bottom; ++y) {
+        over_solid.row(bitmap.pixels.data() + y * stride, mask->row(y - my) - mx, box.left, box.right);
+      }
       return;
     }
     RectCoverage coverage(*rect, box.left, box.right, ox, oy);
@@ -264,14 +309,14 @@ void raster_canvas_draw_part(CanvasBitmap& bitmap, const Draw& draw, const Canva
       const double factor = coverage.row_factor(y);
       if (factor == 0) continue;
       const std::uint8_t* cov = coverage.row(factor) - box.left;
+      std::uint8_t* px = bitmap.pixels.data() + y * stride;
       if (factor != 1 || !direct) {
-        solid_row(y, cov, coverage.cover_begin(), coverage.cover_end());
+        over_solid.row(px, cov, coverage.cover_begin(), coverage.cover_end());
         continue;
       }
-      solid_row(y, cov, coverage.cover_begin(), coverage.full_begin());
-      fill_pixels(bitmap.pixels.data() + y * stride + std::size_t{coverage.full_begin()} * 4, word,
-                  coverage.full_end() - coverage.full_begin());
-      solid_row(y, cov, coverage.full_end(), coverage.cover_end());
+      over_solid.row(px, cov, coverage.cover_begin(), coverage.full_begin());
+      fill_pixels(px + std::size_t{coverage.full_begin()} * 4, word, coverage.full_end() - coverage.full_begin());
+      over_solid.row(px, cov, coverage.full_end(), coverage.cover_end());
     }
     return;
   }
@@ -284,7 +329,10 @@ void raster_canvas_draw_part(CanvasBitmap& bitmap, const Draw& draw, const Canva
     if (by_columns) {
       sampler.start_row((y + oy) + 0.5);
       for (std::uint32_t x = box.left; x < box.right; ++x) {
-        if (cov[x] != 0) blend(px + std::size_t{x} * 4, cov[x], sampler.column(x - box.left));
+        if (cov[x] != 0) {
+          blend_premultiplied_pixel(px + std::size_t{x} * 4, cov[x], sampler.premultiplied_column(x - box.left),
+                                    draw.alpha, opaque);
+        }
       }
       continue;
     }

@@ -63,6 +63,11 @@ void raster_canvas_draw(CanvasBitmap& bitmap, const Draw& draw, const CanvasImag
 void raster_canvas_draw_part(CanvasBitmap& target, const Draw& draw, const CanvasImages& images,
                              const RasterFrame& frame);
 
+// Blends a solid colour (straight, its alpha times `alpha`) source-over into the box of the bitmap through the
+// coverage of `mask`, whose pixel (0, 0) is the bitmap's.
+void blend_solid_coverage(CanvasBitmap& bitmap, const CoverageMask& mask, const PixelBox& box, const Colour& colour,
+                          double alpha);
+
 // A channel value in 0..1 as a byte: times 255, rounded half away from zero, clamped.
 [[nodiscard]] inline std::uint8_t to_byte(double v) {
   const double scaled = v * 255.0;

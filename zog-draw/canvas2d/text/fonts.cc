@@ -3,6 +3,8 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <string>
+#include <variant>
 
 #include "morva-base/text.h"
 #include "morva-base/utf8.h"
@@ -63,6 +65,26 @@ const SvgFontFace* CanvasFonts::face(std::uint32_t id) const {
 }
 
 std::optional<std::uint32_t> CanvasFonts::query(const zog::text::FontQuery& q) const {
+  std::string key = std::to_string(q.weight) + ' ' + std::to_string(q.stretch) + ' ' +
+                    std::to_string(static_cast<int>(q.style));
+  for (const zog::text::QueryFamily& family : q.families) {
+    key += '\0';
+    if (const auto* name = std::get_if<std::string>(&family)) {
+      key += 'n';
+      key += *name;
+    } else {
+      key += 'g';
+      key += std::to_string(static_cast<int>(std::get<zog::text::GenericFontFamily>(family)));
+    }
+  }
+  if (const auto memo = query_memo.find(key); memo != query_memo.end()) return memo->second;
+  std::optional<std::uint32_t> answer = match(q);
+  if (query_memo.size() >= kFallbackMemo) query_memo.clear();
+  query_memo.emplace(std::move(key), answer);
+  return answer;
+}
+
+std::optional<std::uint32_t> CanvasFonts::match(const zog::text::FontQuery& q) const {
   const FaceInfo* found = zog::text::match_font_query(
       q, database.generic_families,
       [this](std::string_view name) {
@@ -112,6 +134,7 @@ std::optional<std::string_view> register_canvas_font(CanvasFonts& fonts, const s
     fonts.database.faces.push_back(std::move(face));
   }
   fonts.fallback_memo.clear();
+  fonts.query_memo.clear();
   return std::nullopt;
 }
 
@@ -133,8 +156,16 @@ void unregister_canvas_font(CanvasFonts& fonts, const std::string& family, std::
       fonts.cache.erase(cached);
     }
     fonts.failed.erase(id);
+    std::erase_if(fonts.glyph_coverage, [&](const auto& entry) {
+      if (entry.first.face != id) return false;
+      subtract(fonts.glyph_coverage_bytes, entry.second.bytes.size());
+      return true;
+    });
   }
-  if (!gone.empty()) fonts.fallback_memo.clear();
+  if (!gone.empty()) {
+    fonts.fallback_memo.clear();
+    fonts.query_memo.clear();
+  }
 }
 
 std::optional<FontFace> load_canvas_face(CanvasFonts& fonts, std::uint32_t id) {

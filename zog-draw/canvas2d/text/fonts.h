@@ -22,6 +22,32 @@ inline constexpr std::uint64_t kCanvasFontFileBytes = 16ull * 1024 * 1024;
 inline constexpr std::size_t kCanvasFaceCache = 128;
 inline constexpr std::size_t kFallbackMemo = 4096;
 
+// The coverage of one glyph drawn at one subpixel position: bytes over its pixel box, whose top left pixel lies
+// (left, top) pixels from the whole pixel the glyph's origin falls in.
+struct GlyphCoverage {
+  std::int32_t left = 0;
+  std::int32_t top = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> bytes;  // rows of `width` bytes
+};
+
+// A glyph at a size and a subpixel position (in quarters of a pixel on each axis).
+struct GlyphCoverageKey {
+  std::uint32_t face = 0;
+  std::uint32_t glyph = 0;
+  double size = 0;
+  std::uint8_t quarter_x = 0;
+  std::uint8_t quarter_y = 0;
+  friend bool operator==(const GlyphCoverageKey&, const GlyphCoverageKey&) = default;
+};
+struct GlyphCoverageKeyHash {
+  [[nodiscard]] std::size_t operator()(const GlyphCoverageKey& key) const;
+};
+
+// The glyph coverage kept: past this many bytes it is dropped and made again as drawn.
+inline constexpr std::uint64_t kGlyphCoverageBytes = 8ull * 1024 * 1024;
+
 struct CanvasFonts {
   // The faces (system faces on disk, registered faces in memory) and the five generic family names.
   SvgFontDatabase database;
@@ -35,11 +61,20 @@ struct CanvasFonts {
   std::unordered_set<std::uint32_t> failed;
   // The database-wide fallback face of a cluster text (none: no face covers it).
   std::unordered_map<std::string, std::optional<std::uint32_t>> fallback_memo;
+  // The answers of `query` by the query's text: every text draw asks for its primary face, and the match walks
+  // every face. Cleared with the fallback memo when the faces change.
+  mutable std::unordered_map<std::string, std::optional<std::uint32_t>> query_memo;
   std::uint32_t next_id = 0;
+  // The coverage of the glyphs drawn so far, and its size in bytes.
+  std::unordered_map<GlyphCoverageKey, GlyphCoverage, GlyphCoverageKeyHash> glyph_coverage;
+  std::uint64_t glyph_coverage_bytes = 0;
 
   [[nodiscard]] const SvgFontFace* face(std::uint32_t id) const;
   // The best face for the query, as the system database matches.
   [[nodiscard]] std::optional<std::uint32_t> query(const zog::text::FontQuery& query) const;
+
+ private:
+  [[nodiscard]] std::optional<std::uint32_t> match(const zog::text::FontQuery& query) const;
 };
 
 // The canvas font context: a copy of the SVG font database over `system` (the process's system fonts when null).

@@ -285,10 +285,12 @@ std::vector<hb_feature_t> shaping_features(const TextStyle& style, bool syntheti
 
 class TextShaper {
  public:
-  TextShaper(CanvasFonts& fonts, const TextStyle& style, std::uint32_t primary_id, FontFace primary)
-      : fonts_(fonts), style_(style), primary_id_(primary_id), primary_(std::move(primary)) {}
+  TextShaper(CanvasFonts& fonts, const TextStyle& style, std::uint32_t primary_id, FontFace primary,
+             std::vector<PlacedGlyph>* glyphs)
+      : fonts_(fonts), style_(style), primary_id_(primary_id), primary_(std::move(primary)), glyphs_(glyphs) {}
 
-  // Lays the whole line out into `path`; the error name on failure.
+  // Lays the whole line out into `path`, or into the placed glyphs when the shaper was given them; the error
+  // name on failure.
   [[nodiscard]] std::optional<std::string_view> lay_out(std::string_view text, PathCommands& path) {
     for (const LevelRun& run : visual_runs(text, style_.direction == "rtl")) {
       std::vector<TextSegment> segments;
@@ -381,14 +383,19 @@ class TextShaper {
     const double size = segment.synthetic ? 0.8 * style_.size : style_.size;
     const double s = x_scale == 0 ? 0 : size / x_scale;
     for (unsigned i = 0; i < count; ++i) {
-      OutlineSink sink{&path, s, pen_ + positions[i].x_offset * s, -(positions[i].y_offset * s)};
-      hb_font_get_glyph_shape(font, infos[i].codepoint, outline_funcs(), &sink);
+      const double gx = pen_ + positions[i].x_offset * s, gy = -(positions[i].y_offset * s);
+      if (glyphs_ != nullptr) {
+        glyphs_->push_back({segment.face_id, infos[i].codepoint, size, gx, gy});
+      } else {
+        OutlineSink sink{&path, s, gx, gy};
+        hb_font_get_glyph_shape(font, infos[i].codepoint, outline_funcs(), &sink);
+      }
       pen_ += positions[i].x_advance * s;
       if (i + 1 == count || infos[i + 1].cluster != infos[i].cluster) {
         pen_ += style_.letter;
         if (infos[i].cluster < text.size() && text[infos[i].cluster] == ' ') pen_ += style_.word;
       }
-      if (path.size() > kMaxTextCommands) {
+      if (path.size() > kMaxTextCommands || (glyphs_ != nullptr && glyphs_->size() > kMaxTextCommands)) {
         hb_buffer_destroy(buffer);
         return kQuota;
       }
@@ -401,6 +408,7 @@ class TextShaper {
   const TextStyle& style_;
   std::uint32_t primary_id_;
   FontFace primary_;
+  std::vector<PlacedGlyph>* glyphs_;
   double pen_ = 0;
 };
 
@@ -428,8 +436,20 @@ std::vector<std::string_view> canvas_caps_features(std::string_view k) {
   return {};
 }
 
+PathCommands glyph_outline(CanvasFonts& fonts, const PlacedGlyph& glyph) {
+  PathCommands path;
+  const std::optional<FontFace> face = load_canvas_face(fonts, glyph.face);
+  if (!face) return path;
+  hb_font_t* font = face->hb_font();
+  int x_scale = 0, y_scale = 0;
+  hb_font_get_scale(font, &x_scale, &y_scale);
+  OutlineSink sink{&path, x_scale == 0 ? 0 : glyph.size / x_scale, glyph.x, glyph.y};
+  hb_font_get_glyph_shape(font, glyph.glyph, outline_funcs(), &sink);
+  return path;
+}
+
 std::expected<CanvasText, std::string_view> rasterize_canvas_text(CanvasFonts& fonts, std::string_view input,
-                                                                const TextStyle& style) {
+                                                                const TextStyle& style, TextOutput output) {
   if (input.size() > kMaxTextBytes || style.families.size() > kMaxTextFamilies || !std::isfinite(style.size) ||
       style.size < 0 || style.size > 4096 || !std::isfinite(style.letter) || !std::isfinite(style.word)) {
     return std::unexpected(kQuota);
@@ -457,7 +477,7 @@ std::expected<CanvasText, std::string_view> rasterize_canvas_text(CanvasFonts& f
   CanvasText out;
   double width = 0;
   if (style.size != 0 && !text.empty()) {
-    TextShaper shaper(fonts, style, *primary_id, *primary);
+    TextShaper shaper(fonts, style, *primary_id, *primary, output == TextOutput::Glyphs ? &out.glyphs : nullptr);
     if (const auto failed = shaper.lay_out(text, out.path)) return std::unexpected(*failed);
     width = shaper.pen();
   }
@@ -491,6 +511,10 @@ std::expected<CanvasText, std::string_view> rasterize_canvas_text(CanvasFonts& f
       command[i] -= x;
       command[i + 1] += b;
     }
+  }
+  for (PlacedGlyph& glyph : out.glyphs) {
+    glyph.x -= x;
+    glyph.y += b;
   }
 
   Metrics& m = out.metrics;

@@ -16,15 +16,33 @@ inline constexpr std::size_t kMaxTextBytes = 65536;
 inline constexpr std::size_t kMaxTextFamilies = 64;
 inline constexpr std::size_t kMaxTextCommands = 262144;
 
+// One glyph of a shaped text: its face, its id in that face, the size it is drawn at and its origin on the
+// baseline, in canvas pixels relative to the anchor, y downward.
+struct PlacedGlyph {
+  std::uint32_t face = 0;
+  std::uint32_t glyph = 0;
+  double size = 0;
+  double x = 0;
+  double y = 0;
+};
+
+// What a shaped text carries besides its advance: the outlines as one path (measureText, and text drawn under
+// any transform), or the placed glyphs alone (text drawn from cached glyph coverage).
+enum class TextOutput : std::uint8_t { Outlines, Glyphs };
+
 struct CanvasText {
-  PathCommands path;  // canvas pixels relative to the anchor, y downward
+  PathCommands path;  // canvas pixels relative to the anchor, y downward (Outlines)
+  std::vector<PlacedGlyph> glyphs;  // in visual order (Glyphs)
+  // With Glyphs, the actual bounding box is not worked out (it needs the outlines) and reads 0.
   Metrics metrics;
 };
 
 // The error names are "QuotaExceededError", "InvalidStateError" and "SyntaxError".
-[[nodiscard]] std::expected<CanvasText, std::string_view> rasterize_canvas_text(CanvasFonts& fonts,
-                                                                              std::string_view text,
-                                                                              const TextStyle& style);
+[[nodiscard]] std::expected<CanvasText, std::string_view> rasterize_canvas_text(
+    CanvasFonts& fonts, std::string_view text, const TextStyle& style, TextOutput output = TextOutput::Outlines);
+
+// The outline of one glyph with its origin at (x, y), y downward; empty when the face does not load.
+[[nodiscard]] PathCommands glyph_outline(CanvasFonts& fonts, const PlacedGlyph& glyph);
 
 // The font database's width step (1 ultra-condensed .. 5 normal .. 9 ultra-expanded) of a stretch keyword.
 [[nodiscard]] std::uint8_t canvas_font_stretch(std::string_view keyword);

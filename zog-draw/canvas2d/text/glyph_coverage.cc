@@ -1,0 +1,132 @@
+#include "zog-draw/canvas2d/text/glyph_coverage.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <limits>
+
+#include "zog-draw/canvas2d/geometry.h"
+#include "zog-draw/canvas2d/raster/coverage.h"
+#include "zog-draw/canvas2d/raster/effects.h"
+#include "zog-draw/canvas2d/raster/pixels.h"
+
+namespace zog::draw::canvas2d {
+namespace {
+
+// A whole pixel and a quarter within it, of a coordinate rounded to the nearest quarter.
+struct Quantised {
+  std::int64_t whole = 0;
+  std::uint8_t quarter = 0;
+};
+Quantised quantise(double v) {
+  const double quarters = std::round(v * kGlyphSubpixels);
+  const double whole = std::floor(quarters / kGlyphSubpixels);
+  return {static_cast<std::int64_t>(whole), static_cast<std::uint8_t>(quarters - whole * kGlyphSubpixels)};
+}
+
+GlyphCoverage make_coverage(CanvasFonts& fonts, const GlyphCoverageKey& key) {
+  GlyphCoverage out;
+  const PlacedGlyph at{key.face, key.glyph, key.size, static_cast<double>(key.quarter_x) / kGlyphSubpixels,
+                       static_cast<double>(key.quarter_y) / kGlyphSubpixels};
+  const std::optional<Path> path = build_canvas_path(glyph_outline(fonts, at));
+  if (!path) return out;
+  const Bounds b = path->bounds();
+  if (!(b.right > b.left) || !(b.bottom > b.top)) return out;
+  out.left = static_cast<std::int32_t>(std::floor(b.left));
+  out.top = static_cast<std::int32_t>(std::floor(b.top));
+  out.width = static_cast<std::uint32_t>(std::ceil(b.right) - out.left);
+  out.height = static_cast<std::uint32_t>(std::ceil(b.bottom) - out.top);
+  CoverageMask mask(out.width, out.height);
+  mask.fill_path(*path, FillRule::NonZero, PixelBox{0, 0, out.width, out.height}, out.left, out.top);
+  out.bytes.resize(std::size_t{out.width} * out.height);
+  for (std::uint32_t y = 0; y < out.height; ++y) {
+    std::memcpy(out.bytes.data() + std::size_t{y} * out.width, mask.row(y), out.width);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::size_t GlyphCoverageKeyHash::operator()(const GlyphCoverageKey& key) const {
+  std::uint64_t h = std::bit_cast<std::uint64_t>(key.size);
+  h ^= (std::uint64_t{key.face} << 32 | key.glyph) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  h ^= (std::uint64_t{key.quarter_x} << 8 | key.quarter_y) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  return std::hash<std::uint64_t>{}(h);
+}
+
+PlacedCoverage glyph_coverage_at(CanvasFonts& fonts, const PlacedGlyph& glyph, double x, double y) {
+  const Quantised qx = quantise(x), qy = quantise(y);
+  const GlyphCoverageKey key{glyph.face, glyph.glyph, glyph.size, qx.quarter, qy.quarter};
+  auto found = fonts.glyph_coverage.find(key);
+  if (found == fonts.glyph_coverage.end()) {
+    GlyphCoverage made = make_coverage(fonts, key);
+    if (fonts.glyph_coverage_bytes + made.bytes.size() > kGlyphCoverageBytes) {
+      fonts.glyph_coverage.clear();
+      fonts.glyph_coverage_bytes = 0;
+    }
+    fonts.glyph_coverage_bytes += made.bytes.size();
+    found = fonts.glyph_coverage.emplace(key, std::move(made)).first;
+  }
+  return {&found->second, qx.whole, qy.whole};
+}
+
+bool draws_by_glyph_coverage(const Draw& draw) {
+  const Matrix& t = draw.transform;
+  return !draw.stroke && !draw.clear && draw.paint.kind == PaintKind::Solid && t[0] == 1 && t[1] == 0 &&
+         t[2] == 0 && t[3] == 1 && draw.effects.composite == "source-over" && draw.effects.filters.empty() &&
+         !has_visible_shadow(draw);
+}
+
+bool draw_glyph_coverage(CanvasBitmap& bitmap, CanvasFonts& fonts, std::span<const PlacedGlyph> glyphs, double x,
+                         double y, const Draw& draw) {
+  // Far-away text would not fit the pixel arithmetic; it draws nothing on the canvas anyway.
+  constexpr double kReach = 1 << 24;
+  if (!(std::abs(x) < kReach && std::abs(y) < kReach)) return true;
+  std::vector<PlacedCoverage> placed;
+  placed.reserve(glyphs.size());
+  std::int64_t left = std::numeric_limits<std::int64_t>::max(), top = left;
+  std::int64_t right = std::numeric_limits<std::int64_t>::min(), bottom = right;
+  for (const PlacedGlyph& glyph : glyphs) {
+    if (!(std::abs(glyph.x) < kReach && std::abs(glyph.y) < kReach)) continue;
+    const PlacedCoverage at = glyph_coverage_at(fonts, glyph, x + glyph.x, y + glyph.y);
+    if (at.coverage->bytes.empty()) continue;
+    placed.push_back(at);
+    left = std::min(left, at.origin_x + at.coverage->left);
+    top = std::min(top, at.origin_y + at.coverage->top);
+    right = std::max(right, at.origin_x + at.coverage->left + at.coverage->width);
+    bottom = std::max(bottom, at.origin_y + at.coverage->top + at.coverage->height);
+  }
+  const auto clamp_to = [](std::int64_t v, std::uint32_t size) {
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(v, 0, size));
+  };
+  const PixelBox box{clamp_to(left, bitmap.width), clamp_to(top, bitmap.height), clamp_to(right, bitmap.width),
+                     clamp_to(bottom, bitmap.height)};
+  if (placed.empty() || box.empty()) return true;
+
+  // The glyphs' coverage is summed into one mask, as the filling of their outlines as one path sums the area
+  // of glyphs that share a pixel; the clips then cut it and it is blended once.
+  CoverageMask& mask = shared_mask(bitmap.width, bitmap.height);
+  mask.clear(box);
+  for (const PlacedCoverage& at : placed) {
+    const GlyphCoverage& c = *at.coverage;
+    const std::int64_t gx = at.origin_x + c.left, gy = at.origin_y + c.top;
+    const std::int64_t x0 = std::max<std::int64_t>(gx, box.left), x1 = std::min<std::int64_t>(gx + c.width, box.right);
+    const std::int64_t y0 = std::max<std::int64_t>(gy, box.top), y1 = std::min<std::int64_t>(gy + c.height, box.bottom);
+    for (std::int64_t row = y0; row < y1; ++row) {
+      const std::uint8_t* from = c.bytes.data() + static_cast<std::size_t>(row - gy) * c.width - gx;
+      std::uint8_t* to = mask.row(static_cast<std::uint32_t>(row));
+      for (std::int64_t col = x0; col < x1; ++col) {
+        const unsigned sum = unsigned{to[col]} + from[col];
+        to[col] = static_cast<std::uint8_t>(std::min(sum, 255u));
+      }
+    }
+  }
+  if (!intersect_clips(mask, draw.clips, box, RasterFrame{0, 0, bitmap.width, bitmap.height})) return false;
+  blend_solid_coverage(bitmap, mask, box, draw.paint.color, draw.alpha);
+  return true;
+}
+
+}  // namespace zog::draw::canvas2d

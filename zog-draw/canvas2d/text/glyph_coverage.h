@@ -1,0 +1,36 @@
+// Canvas text drawn from glyph coverage: each glyph's coverage is worked out once per font, size, glyph and
+// subpixel position (quarters of a pixel, on each axis) and kept with the fonts, so text drawn again, or any text
+// of glyphs drawn before, costs the blending of bytes alone, not the filling of outlines.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "zog-draw/canvas2d/records.h"
+#include "zog-draw/canvas2d/text/fonts.h"
+#include "zog-draw/canvas2d/text/shape.h"
+#include "zog-draw/geometry/canvas_bitmap.h"
+
+namespace zog::draw::canvas2d {
+
+inline constexpr int kGlyphSubpixels = 4;
+
+// The coverage of `glyph` with its origin at device point (x, y), made on first use; the whole pixel the quantised
+// origin falls in is `origin_x`, `origin_y`.
+struct PlacedCoverage {
+  const GlyphCoverage* coverage = nullptr;
+  std::int64_t origin_x = 0;
+  std::int64_t origin_y = 0;
+};
+[[nodiscard]] PlacedCoverage glyph_coverage_at(CanvasFonts& fonts, const PlacedGlyph& glyph, double x, double y);
+
+// Whether a text draw may go by glyph coverage: a fill in a solid colour, source-over without shadow or filters,
+// under a transform that only moves.
+[[nodiscard]] bool draws_by_glyph_coverage(const Draw& draw);
+
+// Draws the glyphs, their anchor at device point (x, y), as `draw` paints (solid colour, alpha, clips); the draw
+// must pass `draws_by_glyph_coverage`. False, with nothing drawn, when a clip path does not build.
+bool draw_glyph_coverage(CanvasBitmap& bitmap, CanvasFonts& fonts, std::span<const PlacedGlyph> glyphs, double x,
+                         double y, const Draw& draw);
+
+}  // namespace zog::draw::canvas2d
