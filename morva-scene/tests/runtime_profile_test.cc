@@ -1,5 +1,6 @@
-// The runtime profile a page's HTML selects, over the cases that decide it, and the construction that refuses a
-// page whose selection is wrong.
+// The runtime profile a page's HTML selects, over the cases that decide it, and what construction installs for it:
+// nothing for a wrong selection (the page is refused), the Babylon preflight whatever the origin may run, and the
+// WebGL layer only for a page that may run scripts and have WebGPU.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +8,9 @@
 
 #include "morva-scene/page/runtime/page_runtime_construction.h"
 #include "morva-scene/page/runtime/runtime_profile.h"
+#include "morva-js/engine/v8/realm.h"
+#include "morva-js/engine_runtime/script_engine.h"
+#include "morva-scene/page/runtime/webgl_layer.h"
 
 namespace morva::scene {
 namespace {
@@ -64,6 +68,72 @@ TEST(RuntimeProfileTest, APageWhoseProfileIsWrongIsNotConstructed) {
   const auto runtime = construct_web_page_runtime(inputs);
   ASSERT_FALSE(runtime);
   EXPECT_EQ(runtime.error().one_line(), kProfileMessage);
+}
+
+// What the page's globals say of the 3D start: the preflight, the layer and its status.
+std::string start_of(const PageRuntimeInputs& inputs) {
+  auto runtime = construct_web_page_runtime(inputs);
+  if (!runtime) return "not constructed: " + runtime.error().one_line();
+  const base::Result<std::string> seen = js::eval_to_string(
+      (*runtime)->engine,
+      "typeof __morva_babylon_webgpu_preflight + ' ' + typeof __morva_byegl + ' ' + "
+      "String(globalThis.__morva_byegl_status).split(':')[0]");
+  (*runtime)->shutdown();
+  return seen ? *seen : seen.error().one_line();
+}
+
+PageRuntimeInputs page(std::string url, std::string html = "<!doctype html><p>page</p>") {
+  PageRuntimeInputs inputs;
+  inputs.page_url = std::move(url);
+  inputs.page_html = std::move(html);
+  return inputs;
+}
+
+TEST(WebGlLayerConstructionTest, APageRefusedWebGpuGetsNoLayer) {
+  EXPECT_EQ(start_of(page("http://app.example/")), "undefined undefined undefined");
+}
+
+// No GPU device service in this process: the GPU never admits the layer, and the page loads without WebGL.
+TEST(WebGlLayerConstructionTest, ALayerTheGpuDoesNotAdmitLeavesThePageUnavailableWebGlAndSaysWhy) {
+  ::testing::internal::CaptureStderr();
+  const std::string start = start_of(page("https://app.example/"));
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(start, "undefined object unavailable");
+  EXPECT_NE(printed.find("MORVA-WEBGL-UNAVAILABLE "), std::string::npos) << printed;
+}
+
+TEST(WebGlLayerConstructionTest, AnOriginThatMayNotRunScriptsGetsTheBabylonPreflightButNoLayer) {
+  for (const bool babylon : {false, true}) {
+    PageRuntimeInputs inputs = page("https://frame.example/", babylon ? meta("babylon-webgpu-9.20.0") : "<p>x</p>");
+    js::PageSecurityOrigin origin = js::page_security_origin(inputs.page_url, false);
+    origin.scripts_allowed = false;
+    inputs.security_origin = origin;
+    inputs.inline_frame = true;
+    EXPECT_EQ(start_of(inputs), babylon ? "function undefined undefined" : "undefined undefined undefined");
+  }
+}
+
+// The admission wait runs the page's turns, so the promise it waits for can settle; and it asks the window at every
+// turn, so a window closed meanwhile ends it at once instead of after 5 s.
+TEST(WebGlLayerConstructionTest, TheAdmissionWaitRunsThePagesTurnsAndEndsWhenTheWindowCloses) {
+  auto engine = js::create_script_engine(js::page_security_origin("https://app.example/", false));
+  ASSERT_TRUE(engine) << engine.error().one_line();
+  ASSERT_TRUE(js::try_eval(*engine, "globalThis.__morva_byegl_status = 'pending';"
+                                    "setTimeout(() => { __morva_byegl_status = 'ready'; }, 0);"));
+  int asked = 0;
+  js::set_script_stop_check([&asked] { return ++asked > 1000; });
+  EXPECT_TRUE(wait_for_webgl_admission(*engine)) << "a timer settles the status";
+  EXPECT_GT(asked, 0);
+
+  ASSERT_TRUE(js::try_eval(*engine, "__morva_byegl_status = 'pending';"));
+  asked = 0;
+  js::set_script_stop_check([&asked] { return ++asked == 3; });
+  const base::Result<void> closed = wait_for_webgl_admission(*engine);
+  ASSERT_FALSE(closed);
+  EXPECT_EQ(closed.error().one_line(), js::kScriptStoppedText);
+  EXPECT_EQ(asked, 3) << "the window was asked at every turn";
+  js::set_script_stop_check([] { return false; });
+  js::set_script_stop_check({});
 }
 
 }  // namespace

@@ -1,32 +1,37 @@
-// Pages that use WebGL, run through morva-runpage on SwiftShader: the WebGL layer over the page's WebGPU, the
-// Babylon WebGPU profile that refuses WebGL, and the pages refused at construction. Each page writes one result
-// text, one line per probe.
+// Pages that use WebGL, run through morva-runpage on SwiftShader: the WebGL layer over the page's WebGPU (pages of
+// our own, and a three.js scene, the library installed from its lock file on first use), the Babylon WebGPU profile
+// that refuses WebGL, and the pages refused at construction. Each page writes one result text, one line per probe.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "morva-base/testing/child_process.h"
+#include "morva-base/testing/npm_packages.h"
 #include "morva-base/testing/temp_dir.h"
 #include "zog-text/testing/test_fonts.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using morva::base::testing::ChildResult;
 using morva::base::testing::run_child;
 using morva::base::testing::TempDir;
 
 class WebGlPageTest : public ::testing::Test {
  protected:
-  ChildResult run(const std::string& page, int ticks = 20) {
-    const std::string url = "file://" + std::string(MORVA_WEBGL_PAGES) + "/" + page;
+  ChildResult run(const std::string& page, int ticks = 20, const fs::path& folder = MORVA_WEBGL_PAGES) {
+    const std::string url = "file://" + (folder / page).string();
     return run_child(MORVA_RUNPAGE, {url, "--ticks", std::to_string(ticks), "--eval", "result"},
                      {{"FONTCONFIG_FILE", fonts_.config_file().string()}, {"HOME", home_.path().string()}});
   }
   // The page's `result` as a text; "" (and a failure) when the run failed or the result was not a text.
-  std::string result_of(const std::string& page, ChildResult* kept = nullptr) {
-    ChildResult finished = run(page);
+  std::string result_of(const std::string& page, ChildResult* kept = nullptr,
+                        const fs::path& folder = MORVA_WEBGL_PAGES) {
+    ChildResult finished = run(page, 20, folder);
     EXPECT_EQ(finished.exit_code, 0) << page << ": " << finished.err;
     const nlohmann::json value = nlohmann::json::parse(finished.out, nullptr, false);
     EXPECT_TRUE(value.is_string()) << page << ": " << finished.out << finished.err;
@@ -87,6 +92,28 @@ TEST_F(WebGlPageTest, APageWhoseProfileVersionIsUnqualifiedIsNotLoaded) {
                               "\"babylon-webgpu-9.20.0\"; other profile versions are unqualified"),
             std::string::npos)
       << finished.err;
+}
+
+// A lit cube through three.js's WebGLRenderer: its shaders, buffers and draws all go through the layer. The cube
+// fills the centre in its lit orange; the corner keeps the clear colour exactly.
+TEST_F(WebGlPageTest, AThreeJsLitCubeIsDrawn) {
+  const fs::path installed = fs::path(MORVA_SCENE_BUILD_DIR) / "three-cube";
+  ASSERT_EQ(morva::base::testing::install_npm_packages(fs::path(MORVA_SOURCE_DIR) / "morva-scene/tests/three-cube",
+                                                       installed, "node_modules/three/build/three.module.js"),
+            "");
+  TempDir page;
+  for (const char* name : {"three.module.js", "three.core.js"}) {
+    fs::copy_file(installed / "node_modules/three/build" / name, page.path() / name);
+  }
+  fs::copy_file(fs::path(MORVA_WEBGL_PAGES) / "three_cube.html", page.path() / "three_cube.html");
+  const std::string text = result_of("three_cube.html", nullptr, page.path());
+  ASSERT_TRUE(text.starts_with("centre ")) << text;
+  std::istringstream centre(text.substr(7, text.find('\n') - 7));
+  int r = 0, g = 0, b = 0, a = 0;
+  char comma = 0;
+  centre >> r >> comma >> g >> comma >> b >> comma >> a;
+  EXPECT_TRUE(r > 128 && g > 40 && g < r && b < 40 && a == 255) << text;
+  EXPECT_EQ(text.substr(text.find('\n') + 1), "corner 32,48,64,255");
 }
 
 }  // namespace

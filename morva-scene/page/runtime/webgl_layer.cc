@@ -19,7 +19,9 @@ namespace {
 
 constexpr std::chrono::seconds kAdmissionWait{5};
 
-base::Result<void> wait_for_admission(js::ScriptEngine& engine) {
+}  // namespace
+
+base::Result<void> wait_for_webgl_admission(js::ScriptEngine& engine) {
   const auto deadline = std::chrono::steady_clock::now() + kAdmissionWait;
   while (true) {
     const base::Result<std::string> status = js::eval_to_string(engine, "String(globalThis.__morva_byegl_status)");
@@ -34,8 +36,6 @@ base::Result<void> wait_for_admission(js::ScriptEngine& engine) {
     std::this_thread::yield();
   }
 }
-
-}  // namespace
 
 base::Result<void> install_babylon_runtime_profile(js::ScriptEngine& engine, const js::CanvasRealmHandle& canvas) {
   std::optional<js::BabylonAdapterFacts> adapter;
@@ -64,7 +64,7 @@ base::Result<void> install_webgl_layer(js::ScriptEngine& engine, const js::PageS
   MORVA_TRY(js::register_webgl_readback_native(engine.realm(), engine.webgpu));
   MORVA_TRY(js::eval_builtin_script(engine.realm(), "morva:webgl-layer", kByeglBundleScript));
   MORVA_TRY(js::eval_builtin_script(engine.realm(), "morva:webgl-layer-status", kWebglLayerStatusScript));
-  return wait_for_admission(engine);
+  return wait_for_webgl_admission(engine);
 }
 
 }  // namespace morva::scene

@@ -17,6 +17,10 @@ namespace morva::scene {
 [[nodiscard]] base::Result<void> install_babylon_runtime_profile(js::ScriptEngine& engine,
                                                                  const js::CanvasRealmHandle& canvas);
 
+// Turns until `__morva_byegl_status` leaves "pending": each runs the engine's deferred tasks and one pump step, and
+// asks the process's stop check (the window's close), which ends the wait with the stopped text. Fails after 5 s.
+[[nodiscard]] base::Result<void> wait_for_webgl_admission(js::ScriptEngine& engine);
+
 // Nothing on a page whose origin may not have WebGPU, or that has no `navigator.gpu`.
 [[nodiscard]] base::Result<void> install_webgl_layer(js::ScriptEngine& engine, const js::PageSecurityOrigin& origin);
 
