@@ -14,8 +14,7 @@
 #include "morva-gpu-service/device_service.h"
 #include "morva-js/engine_runtime/script_engine.h"
 #include "morva-scene/page/runtime/page_runtime_construction.h"
-#include "morva-web/runtime/commit/document_pipeline.h"
-#include "morva-web/testing/fixed_advance_text_measurer.h"
+#include "morva-scene/tests/laid_out_documents.h"
 #include "morva-webgpu/page_device.h"
 #include "platform/webgpu/testing/dawn_test_support.h"
 
@@ -39,19 +38,12 @@ void BM_WebGlThousandDrawsAFrame(benchmark::State& state) {
   platform::webgpu::testing::use_swiftshader_unless_configured();
   gpu::install_gpu_device_service(webgpu::bring_up_page_gpu());
   const std::string html = read_file(MORVA_WEBGL_DRAWS_PAGE);
-  const web::testing::FixedAdvanceTextMeasurer measurer;
-  web::DocumentPipelineOutput built = web::process_top_level_document(html, {}, {800, 600}, measurer);
-  const std::size_t live_nodes = built.document.nodes.size();
   scene::PageRuntimeInputs inputs;
   inputs.viewport_width = 800;
   inputs.viewport_height = 600;
   inputs.page_url = std::string("file://") + MORVA_WEBGL_DRAWS_PAGE;
   inputs.page_html = html;
-  inputs.shared_documents = scene::SharedDocuments{
-      base::SharedCell<web::ViewDocument>(std::move(built.document)),
-      base::SharedCell<web::FormControlStates>(std::move(built.form_controls)),
-      base::SharedCell<web::PaintTable>(std::move(built.paint)),
-      base::SharedCell<web::DirtySet>(web::DirtySet(live_nodes))};
+  inputs.shared_documents = scene::testing::laid_out_documents(html);
   base::Result<std::unique_ptr<scene::WebPageRuntime>> runtime = scene::construct_web_page_runtime(inputs);
   if (!runtime) {
     state.SkipWithError(runtime.error().one_line().c_str());

@@ -113,16 +113,20 @@ TEST(WebGlLayerConstructionTest, AnOriginThatMayNotRunScriptsGetsTheBabylonPrefl
   }
 }
 
-// The admission wait runs the page's turns, so the promise it waits for can settle; and it asks the window at every
-// turn, so a window closed meanwhile ends it at once instead of after 5 s.
-TEST(WebGlLayerConstructionTest, TheAdmissionWaitRunsThePagesTurnsAndEndsWhenTheWindowCloses) {
+// The admission wait runs the GPU's answers, so the promise it waits for can settle, but none of the page's timers
+// (the hosts they may need come later in construction); and it asks the window at every turn, so a window closed
+// meanwhile ends it at once instead of after 5 s.
+TEST(WebGlLayerConstructionTest, TheAdmissionWaitRunsGpuAnswersNotTimersAndEndsWhenTheWindowCloses) {
   auto engine = js::create_script_engine(js::page_security_origin("https://app.example/", false));
   ASSERT_TRUE(engine) << engine.error().one_line();
-  ASSERT_TRUE(js::try_eval(*engine, "globalThis.__morva_byegl_status = 'pending';"
-                                    "setTimeout(() => { __morva_byegl_status = 'ready'; }, 0);"));
+  ASSERT_TRUE(js::try_eval(*engine, "globalThis.__morva_byegl_status = 'pending'; globalThis.fired = false;"
+                                    "setTimeout(() => { fired = true; }, 0);"
+                                    "navigator.gpu.requestAdapter().then(a => { __morva_byegl_status = 'ready ' + a; });"));
   int asked = 0;
   js::set_script_stop_check([&asked] { return ++asked > 1000; });
-  EXPECT_TRUE(wait_for_webgl_admission(*engine)) << "a timer settles the status";
+  ASSERT_TRUE(wait_for_webgl_admission(*engine)) << "the adapter request's answer settles the status";
+  EXPECT_EQ(js::eval_to_string(*engine, "__morva_byegl_status + ', timer fired ' + fired").value_or(""),
+            "ready null, timer fired false");
   EXPECT_GT(asked, 0);
 
   ASSERT_TRUE(js::try_eval(*engine, "__morva_byegl_status = 'pending';"));

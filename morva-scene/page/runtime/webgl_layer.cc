@@ -32,7 +32,7 @@ base::Result<void> wait_for_webgl_admission(js::ScriptEngine& engine) {
     }
     if (js::poll_script_stop()) return base::fail(std::string(js::kScriptStoppedText));
     js::promote_deferred_tasks(engine);
-    (void)js::pump_step_without_frame(engine);
+    (void)js::pump_gpu_step(engine);
     std::this_thread::yield();
   }
 }
