@@ -62,8 +62,13 @@ base::Result<void> install_webgl_layer(js::ScriptEngine& engine, const js::PageS
   if (!has_gpu) return base::fail(has_gpu.error());
   if (*has_gpu != "true") return {};
   MORVA_TRY(js::register_webgl_readback_native(engine.realm(), engine.webgpu));
-  MORVA_TRY(js::eval_builtin_script(engine.realm(), "morva:webgl-layer", kByeglBundleScript));
-  MORVA_TRY(js::eval_builtin_script(engine.realm(), "morva:webgl-layer-status", kWebglLayerStatusScript));
+  {
+    // The layer is the platform's own script, a large one: it runs within the admission's bound, not under the
+    // budget the page's scripts get (a page with a small one would otherwise fail to load on a busy machine).
+    const js::ScriptBudget layer_budget(engine.realm(), std::chrono::steady_clock::now() + kAdmissionWait);
+    MORVA_TRY(js::eval_builtin_script(engine.realm(), "morva:webgl-layer", kByeglBundleScript));
+    MORVA_TRY(js::eval_builtin_script(engine.realm(), "morva:webgl-layer-status", kWebglLayerStatusScript));
+  }
   return wait_for_webgl_admission(engine);
 }
 
