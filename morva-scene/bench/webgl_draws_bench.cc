@@ -13,6 +13,7 @@
 
 #include "morva-gpu-service/device_service.h"
 #include "morva-js/engine_runtime/script_engine.h"
+#include "morva-js/engine_runtime/task_pump.h"
 #include "morva-scene/page/runtime/page_runtime_construction.h"
 #include "morva-scene/tests/laid_out_documents.h"
 #include "morva-webgpu/page_device.h"
@@ -34,10 +35,8 @@ std::string draws_script(const std::string& html) {
   return html.substr(start, html.find("</script>", start) - start);
 }
 
-void BM_WebGlThousandDrawsAFrame(benchmark::State& state) {
-  platform::webgpu::testing::use_swiftshader_unless_configured();
-  gpu::install_gpu_device_service(webgpu::bring_up_page_gpu());
-  const std::string html = read_file(MORVA_WEBGL_DRAWS_PAGE);
+// A page with the draws script run and its first turns given, as a window gives them before its first frame.
+std::unique_ptr<scene::WebPageRuntime> draws_page(const std::string& html, std::string& error) {
   scene::PageRuntimeInputs inputs;
   inputs.viewport_width = 800;
   inputs.viewport_height = 600;
@@ -46,23 +45,43 @@ void BM_WebGlThousandDrawsAFrame(benchmark::State& state) {
   inputs.shared_documents = scene::testing::laid_out_documents(html);
   base::Result<std::unique_ptr<scene::WebPageRuntime>> runtime = scene::construct_web_page_runtime(inputs);
   if (!runtime) {
-    state.SkipWithError(runtime.error().one_line().c_str());
-    return;
+    error = runtime.error().one_line();
+    return nullptr;
   }
-  js::ScriptEngine& engine = (*runtime)->engine;
-  if (base::Result<void> ran = js::try_eval(engine, draws_script(html)); !ran) {
-    state.SkipWithError(ran.error().one_line().c_str());
-    return;
+  if (base::Result<void> ran = js::try_eval((*runtime)->engine, draws_script(html)); !ran) {
+    error = ran.error().one_line();
+    return nullptr;
   }
+  for (int turn = 0; turn < 10; ++turn) (void)js::pump_step_with_frame((*runtime)->engine);
+  return std::move(*runtime);
+}
+
+// Each iteration times the first frame of a fresh page (its construction is not timed): the layer makes GPU
+// objects per draw, and a page's custody runs out of them within a few such frames in one script turn.
+void BM_WebGlThousandDrawsAFrame(benchmark::State& state) {
+  platform::webgpu::testing::use_swiftshader_unless_configured();
+  gpu::install_gpu_device_service(webgpu::bring_up_page_gpu());
+  const std::string html = read_file(MORVA_WEBGL_DRAWS_PAGE);
   for (auto _ : state) {
-    if (base::Result<void> drawn = js::try_eval(engine, "drawFrame()"); !drawn) {
+    state.PauseTiming();
+    std::string error;
+    std::unique_ptr<scene::WebPageRuntime> page = draws_page(html, error);
+    if (!page) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    state.ResumeTiming();
+    const base::Result<void> drawn = js::try_eval(page->engine, "drawFrame()");
+    state.PauseTiming();
+    page->shutdown();
+    state.ResumeTiming();
+    if (!drawn) {
       state.SkipWithError(drawn.error().one_line().c_str());
       break;
     }
   }
   state.counters["draws_per_frame"] = 1000;
-  (*runtime)->shutdown();
 }
-BENCHMARK(BM_WebGlThousandDrawsAFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_WebGlThousandDrawsAFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
