@@ -56,32 +56,27 @@ std::unique_ptr<scene::WebPageRuntime> draws_page(const std::string& html, std::
   return std::move(*runtime);
 }
 
-// Each iteration times the first frame of a fresh page (its construction is not timed): the layer makes GPU
-// objects per draw, and a page's custody runs out of them within a few such frames in one script turn.
 void BM_WebGlThousandDrawsAFrame(benchmark::State& state) {
   platform::webgpu::testing::use_swiftshader_unless_configured();
   gpu::install_gpu_device_service(webgpu::bring_up_page_gpu());
   const std::string html = read_file(MORVA_WEBGL_DRAWS_PAGE);
+  std::string error;
+  std::unique_ptr<scene::WebPageRuntime> page = draws_page(html, error);
+  if (!page) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
   for (auto _ : state) {
-    state.PauseTiming();
-    std::string error;
-    std::unique_ptr<scene::WebPageRuntime> page = draws_page(html, error);
-    if (!page) {
-      state.SkipWithError(error.c_str());
-      break;
-    }
-    state.ResumeTiming();
-    const base::Result<void> drawn = js::try_eval(page->engine, "drawFrame()");
-    state.PauseTiming();
-    page->shutdown();
-    state.ResumeTiming();
-    if (!drawn) {
+    if (base::Result<void> drawn = js::try_eval(page->engine, "drawFrame()"); !drawn) {
       state.SkipWithError(drawn.error().one_line().c_str());
       break;
     }
+    // The turn after the frame, as a window gives it.
+    (void)js::pump_step_with_frame(page->engine);
   }
   state.counters["draws_per_frame"] = 1000;
+  page->shutdown();
 }
-BENCHMARK(BM_WebGlThousandDrawsAFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_WebGlThousandDrawsAFrame)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 
 }  // namespace

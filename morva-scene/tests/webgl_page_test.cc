@@ -25,7 +25,9 @@ class WebGlPageTest : public ::testing::Test {
  protected:
   ChildResult run(const std::string& page, int ticks = 20, const fs::path& folder = MORVA_WEBGL_PAGES) {
     const std::string url = "file://" + (folder / page).string();
-    return run_child(MORVA_RUNPAGE, {url, "--ticks", std::to_string(ticks), "--eval", "result"},
+    // A turn's budget that a loaded machine does not run out of: what the pages draw is tested, not how fast.
+    return run_child(MORVA_RUNPAGE,
+                     {url, "--ticks", std::to_string(ticks), "--budget-ms", "60000", "--eval", "result"},
                      {{"FONTCONFIG_FILE", fonts_.config_file().string()}, {"HOME", home_.path().string()}});
   }
   // The page's `result` as a text; "" (and a failure) when the run failed or the result was not a text.
@@ -65,6 +67,12 @@ TEST_F(WebGlPageTest, AWebGl2TriangleIsDrawnFromAVertexBufferWithAShaderProgram)
             "centre 255,0,0,255\n"
             "corner 0,0,255,255\n"
             "gpu errors 0");
+}
+
+// The library makes a pipeline for every draw; more draws than the page's pipeline budget (2,048) in one turn still
+// draw, as equal pipelines are shared.
+TEST_F(WebGlPageTest, MoreDrawsInOneTurnThanThePageHasPipelinesAllDraw) {
+  EXPECT_EQ(result_of("many_draws.html"), "draws 2500, last colour 255,255,0,255, gpu errors []");
 }
 
 TEST_F(WebGlPageTest, UnderTheBabylonProfileWebGlIsRefusedAndThePreflightRejectsWithoutWebGpu) {

@@ -92,6 +92,42 @@ function replacementGetContext(previous) {
   };
 }
 
+// The library makes a render pipeline and its layouts for every draw. Pipeline creation is the costliest call a draw
+// makes, and a page's pipeline budget ran out within two frames of 1,000 draws; pipelines and layouts are
+// immutable, so equal descriptors share one. The caches are bounded; a full one starts again.
+const MAX_SHARED = 1024;
+function sharePipelines(device) {
+  const ids = new WeakMap();
+  let nextId = 1;
+  const idOf = (object) => {
+    if (!ids.has(object)) ids.set(object, nextId++);
+    return ids.get(object);
+  };
+  // GPU objects by identity, everything else by value.
+  const keyOf = (descriptor) =>
+    JSON.stringify(descriptor, (key, value) =>
+      value !== null && typeof value === 'object' && !Array.isArray(value) &&
+      Object.getPrototypeOf(value) !== Object.prototype ? '#' + idOf(value) : value);
+  for (const name of ['createBindGroupLayout', 'createPipelineLayout', 'createRenderPipeline']) {
+    const create = device[name];
+    const shared = new Map();
+    Object.defineProperty(device, name, {
+      value(descriptor) {
+        const key = keyOf(descriptor);
+        let made = shared.get(key);
+        if (!made) {
+          if (shared.size >= MAX_SHARED) shared.clear();
+          made = create.call(this, descriptor);
+          shared.set(key, made);
+        }
+        return made;
+      },
+      writable: true,
+      configurable: true,
+    });
+  }
+}
+
 function enable() {
   if (enabling) return enabling;
   enabling = tgpu.init().then((root) => {
@@ -99,6 +135,7 @@ function enable() {
     const previous = Canvas.prototype.getContext;
     const replacement = replacementGetContext(previous);
     layer = { root, contexts: [] };
+    sharePipelines(root.device);
     Canvas.prototype.getContext = replacement;
     root.device.addEventListener('uncapturederror', (event) => {
       const message = String(event && event.error ? event.error.message : event);
