@@ -3,9 +3,6 @@
 // is webgl_draws.html, which the reference browser runs as it stands (its `measureFrames`).
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <fstream>
 #include <iterator>
 #include <memory>
