@@ -213,6 +213,15 @@ PumpSummary& PumpSummary::operator+=(const PumpSummary& other) {
 
 bool ensure_js_queue_scaffolding(const ScriptEngine& engine) { return engine.scaffolding_installed; }
 
+PumpSummary pump_gpu_step(ScriptEngine& engine) {
+  PumpSummary summary;
+  if (!ensure_js_queue_scaffolding(engine)) return summary;
+  run_foreground_tasks(engine.realm());
+  pump_queued_microtasks(engine);
+  summary.gpu_tasks_run = run_gpu_stage(engine);
+  return summary;
+}
+
 PumpSummary pump_step_with_frame(ScriptEngine& engine) { return pump_step(engine, true); }
 PumpSummary pump_step_without_frame(ScriptEngine& engine) { return pump_step(engine, false); }
 

@@ -35,6 +35,9 @@ struct PendingModuleEvaluation {
 
 [[nodiscard]] PumpSummary pump_step_with_frame(ScriptEngine& engine);
 [[nodiscard]] PumpSummary pump_step_without_frame(ScriptEngine& engine);
+// The part of a step that GPU work needs to settle: finalisation callbacks, microtasks and the ready GPU tasks. No
+// timer fires and no posted message runs, for a runtime still being built whose page must not run ahead of it.
+[[nodiscard]] PumpSummary pump_gpu_step(ScriptEngine& engine);
 // Drains queued microtasks and the MessageChannel tasks already promoted; tasks posted this turn stay deferred.
 [[nodiscard]] PumpSummary pump_microtasks(ScriptEngine& engine);
 // Up to four passes of (engine checkpoint, script-side microtasks), then a final checkpoint.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <numeric>
 #include <span>
@@ -25,6 +26,7 @@
 #include "morva-js/webgpu/state/samplers.h"
 #include "morva-js/webgpu/state/shaders.h"
 #include "morva-js/webgpu/state/textures.h"
+#include "morva-js/webgpu/state/webgl_readback.h"
 #include "morva-gpu-service/logical_device/readback.h"
 #include "morva-js/tests/webgpu_gpu_fixture.h"
 
@@ -286,6 +288,41 @@ TEST_F(WebGpuTextureGpuTest, DestroyTakesTheViewsNativesAndLaterViewsGetNone) {
   EXPECT_FALSE(after.contains("error"));
   EXPECT_EQ(write_texture(host_, Json{{"queue", queue_}, {"texture", made}}.dump(), std::vector<uint8_t>(4)).at("error"),
             "writeTexture destination is invalid or destroyed");
+}
+
+// The WebGL layer's read-back: BGRA comes back as RGBA rows without the copy's row padding, and what is not a
+// readable 8-bit colour texture of this page is refused with the reason.
+TEST_F(WebGpuTextureGpuTest, WebGlReadBackGivesPackedRgbaRowsAndRefusesWhatItCannotRead) {
+  const Json made = texture({{"format", "bgra8unorm"}, {"width", 3}, {"height", 2}, {"usage", 0x01 | 0x02}});
+  ASSERT_EQ(made.at("result"), "ok") << made.dump();
+  const GpuToken bgra = made.at("token").get<GpuToken>();
+  std::vector<uint8_t> texels(3 * 2 * 4);
+  std::iota(texels.begin(), texels.end(), uint8_t{1});
+  const Json meta{{"queue", queue_}, {"texture", bgra}, {"bytesPerRow", 12}, {"size", {3, 2}}};
+  ASSERT_EQ(write_texture(host_, meta.dump(), texels).dump(), R"({"ok":true})");
+  const base::Result<std::vector<uint8_t>> read = read_webgl_texture(host_, static_cast<double>(bgra));
+  ASSERT_TRUE(read) << read.error().one_line();
+  std::vector<uint8_t> rgba = texels;
+  for (std::size_t at = 0; at < rgba.size(); at += 4) std::swap(rgba[at], rgba[at + 2]);
+  EXPECT_EQ(*read, rgba) << "24 bytes: two rows of three RGBA texels";
+
+  const auto refusal = [&](double token) {
+    const base::Result<std::vector<uint8_t>> answer = read_webgl_texture(host_, token);
+    return answer ? std::string("read") : answer.error().one_line();
+  };
+  const GpuToken not_copyable = real_texture(0x02);
+  const Json float_made = texture({{"format", "rgba16float"}, {"width", 2}, {"height", 2}, {"usage", 0x01}});
+  const GpuToken floats = float_made.at("token").get<GpuToken>();
+  const GpuToken destroyed = real_texture(0x01);
+  ASSERT_TRUE(destroy_texture(host_, destroyed));
+  EXPECT_EQ(refusal(1.5), "Invalid WebGL texture");
+  EXPECT_EQ(refusal(-1), "Invalid WebGL texture");
+  EXPECT_EQ(refusal(std::nan("")), "Invalid WebGL texture");
+  EXPECT_EQ(refusal(static_cast<double>(buffer(16, 0x8))), "Invalid or foreign WebGL texture");
+  EXPECT_EQ(refusal(1e9), "Invalid or foreign WebGL texture");
+  EXPECT_EQ(refusal(static_cast<double>(not_copyable)), "WebGL readback requires a single-sample 2D COPY_SRC texture");
+  EXPECT_EQ(refusal(static_cast<double>(floats)), "WebGL readback format is not RGBA8/BGRA8");
+  EXPECT_EQ(refusal(static_cast<double>(destroyed)), "WebGL texture device is lost or destroyed");
 }
 
 TEST_F(WebGpuTextureGpuTest, WrittenBytesAreReadBackFromTheTexture) {

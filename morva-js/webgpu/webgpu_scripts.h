@@ -12,5 +12,7 @@ extern const std::string_view kWebgpuShimScript;
 extern const std::string_view kWebgpuOnDemandScript;
 // The Babylon profile's diagnostic contract, a JSON document.
 extern const std::string_view kBabylonWebgpuContractScript;
+// Defines `__morva_babylon_webgpu_preflight` over `__morva_bwg_preflightError`.
+extern const std::string_view kBabylonPreflightScript;
 
 }  // namespace morva::js

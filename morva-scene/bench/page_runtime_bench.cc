@@ -1,7 +1,10 @@
 // Constructing a page's script runtime: for an empty page, and over the generated page of about 5,000 elements (its
 // HTML read for the policy, import maps, preceding ids and head elements, its built document shared with the
 // runtime and read in place by the DOM bridge). Each case reports the engine heap of the constructed runtime and how
-// much the process's resident size grew over the run.
+// much the process's resident size grew over the run. The empty page comes three ways, for what the WebGL layer
+// costs: refused WebGPU (no layer), allowed WebGPU without a GPU in the process (the layer is evaluated and its
+// admission refused at once), and allowed WebGPU on SwiftShader (the layer is admitted; the wait ends when it is
+// ready). The last runs last: it installs the process's GPU service.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -13,10 +16,13 @@
 #include <optional>
 #include <string>
 
+#include "morva-gpu-service/device_service.h"
 #include "morva-js/engine/v8/realm.h"
 #include "morva-scene/page/runtime/page_runtime_construction.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
+#include "morva-webgpu/page_device.h"
+#include "platform/webgpu/testing/dawn_test_support.h"
 
 namespace {
 
@@ -87,5 +93,17 @@ void BM_Construct5kElementPage(benchmark::State& state) {
   construct(state, inputs);
 }
 BENCHMARK(BM_Construct5kElementPage)->Unit(benchmark::kMillisecond);
+
+void BM_ConstructEmptyPageRefusedWebGpu(benchmark::State& state) {
+  construct(state, page_inputs("http://bench.test/"));
+}
+BENCHMARK(BM_ConstructEmptyPageRefusedWebGpu)->Unit(benchmark::kMillisecond);
+
+void BM_ConstructEmptyPageWithAdmittedWebGl(benchmark::State& state) {
+  platform::webgpu::testing::use_swiftshader_unless_configured();
+  gpu::install_gpu_device_service(webgpu::bring_up_page_gpu());
+  construct(state, page_inputs("https://bench.test/"));
+}
+BENCHMARK(BM_ConstructEmptyPageWithAdmittedWebGl)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,16 +1,14 @@
 // A React 18 to-do page (React's own UMD builds, installed from the lock file into a folder of the build on first
 // use) under morva-runpage: it renders, a click a timer makes toggles an item within the page's turns, and a syntax
 // error in the app's script names the file, its line and its column.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "morva-base/testing/child_process.h"
+#include "morva-base/testing/npm_packages.h"
 #include "morva-base/testing/temp_dir.h"
 #include "zog-text/testing/test_fonts.h"
 
@@ -36,24 +34,10 @@ class ReactPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const fs::path folder = fs::path(MORVA_SCENE_BUILD_DIR) / "react-umd";
-    fs::create_directories(folder);
-    const fs::path source = fs::path(MORVA_SOURCE_DIR) / "morva-scene/tests/react-umd";
-    for (const char* name : {"package.json", "package-lock.json"}) {
-      fs::copy_file(source / name, folder / name, fs::copy_options::overwrite_existing);
-    }
-    // The tests of this file run side by side, and `npm ci` empties node_modules before it fills it: one install
-    // at a time, and no copy while another test installs.
-    const int lock = ::open((folder / ".install.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_GE(lock, 0) << "cannot open the install lock";
-    ASSERT_EQ(::flock(lock, LOCK_EX), 0) << "cannot take the install lock";
-    const struct Unlock {
-      int fd;
-      ~Unlock() { ::close(fd); }
-    } unlock{lock};
-    if (!fs::is_regular_file(folder / "node_modules/react-dom/umd/react-dom.development.js")) {
-      const ChildResult installed = run_child("npm", {"ci", "--no-audit", "--no-fund", "--silent"}, {}, folder);
-      ASSERT_EQ(installed.exit_code, 0) << installed.err;
-    }
+    const std::string installed =
+        morva::base::testing::install_npm_packages(fs::path(MORVA_SOURCE_DIR) / "morva-scene/tests/react-umd", folder,
+                                                   "node_modules/react-dom/umd/react-dom.development.js");
+    ASSERT_EQ(installed, "");
     for (const char* name : {"react/umd/react.development.js", "react-dom/umd/react-dom.development.js"}) {
       fs::copy_file(folder / "node_modules" / name, dir_.path() / fs::path(name).filename(),
                     fs::copy_options::overwrite_existing);

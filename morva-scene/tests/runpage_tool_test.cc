@@ -43,8 +43,9 @@ std::size_t count_of(const std::string& text, const std::string& part) {
   return count;
 }
 
-// The GPU policy is chosen once from the environment; the device pages draw WebGPU on is made only when one asks.
-TEST_F(RunPageToolTest, ChoosesTheGpuPolicyOnceAndMakesNoDeviceForAPageThatNeverAsks) {
+// The GPU policy is chosen once from the environment; the device pages draw WebGPU on is made when one first asks,
+// which a page that may have WebGPU does at construction, for its WebGL layer: once.
+TEST_F(RunPageToolTest, ChoosesTheGpuPolicyOnceAndMakesTheDeviceOnceForThePagesWebGlLayer) {
   const std::string page = dir_.write("page.html", "<script>globalThis.x = 1</script>").string();
   const ChildResult result = run_child(MORVA_RUNPAGE, {page, "--ticks", "2", "--eval", "x"},
                                        {{"FONTCONFIG_FILE", fonts_.config_file().string()},
@@ -53,7 +54,7 @@ TEST_F(RunPageToolTest, ChoosesTheGpuPolicyOnceAndMakesNoDeviceForAPageThatNever
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.out, "1\n");
   EXPECT_EQ(count_of(result.err, "[gpu-policy] document memory budget: 600 MiB\n"), 1u) << result.err;
-  EXPECT_EQ(count_of(result.err, "[gpu] "), 0u) << "no device was made: " << result.err;
+  EXPECT_EQ(count_of(result.err, "[gpu] device: "), 1u) << result.err;
 }
 
 TEST_F(RunPageToolTest, BadArgumentsExitTwoAndAPageThatDoesNotLoadExitsOne) {

@@ -87,6 +87,11 @@ void attach_canvas_change_hook(CanvasRealm& realm, std::function<void(std::strin
   if (CanvasRealmState* state = canvas_state(realm)) state->change_hook = std::move(hook);
 }
 
+void attach_canvas_context_policy(CanvasRealm& realm,
+                                  std::function<std::optional<std::string>(std::string_view context_id)> policy) {
+  if (CanvasRealmState* state = canvas_state(realm)) state->context_policy = std::move(policy);
+}
+
 std::uint64_t retained_surface_bytes(const CanvasRealmState& state) { return state.retained_bytes; }
 
 CanvasSurface& add_surface(CanvasRealmState& state, std::uint64_t canvas_id, CanvasSurface surface) {

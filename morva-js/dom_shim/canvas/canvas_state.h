@@ -165,6 +165,10 @@ inline constexpr std::uint64_t kMaxPatternBytes = 33554432;
 // canvas's pixels or surface changed, and the asset host (which links back weakly). Nothing on a disposed realm.
 void attach_canvas_document(CanvasRealm& realm, base::SharedCell<web::ViewDocument> document);
 void attach_canvas_change_hook(CanvasRealm& realm, std::function<void(std::string_view node)> hook);
+// The check every context request passes first: a text refuses the request with that message (a
+// "NotSupportedError"); replaces any earlier one.
+void attach_canvas_context_policy(CanvasRealm& realm,
+                                  std::function<std::optional<std::string>(std::string_view context_id)> policy);
 void attach_canvas_asset_host(const CanvasRealmHandle& realm, const base::SharedCell<AssetState>& assets);
 void attach_canvas_video_frames(CanvasRealm& realm, const base::SharedCell<std::unique_ptr<MediaHost>>& media);
 

@@ -16,6 +16,7 @@
 #include "morva-js/engine/v8/engine_platform.h"
 #include "morva-js/engine/v8/module_internal.h"
 #include "morva-js/engine/v8/realm_state.h"
+#include "morva-js/engine/v8/script_stop.h"
 #include "morva-js/engine/v8/zone_memory.h"
 
 namespace morva::js {
@@ -105,8 +106,7 @@ std::string timeout_or_heap_text(const EngineRealm::State& state) {
 
 // Runs inside the long-running script, on the UI thread, when the watchdog asked.
 void check_for_stop(v8::Isolate* isolate, void*) {
-  if (!stop_requested.load() && stop_check() && stop_check()()) stop_requested.store(true);
-  if (stop_requested.load()) isolate->TerminateExecution();
+  if (poll_script_stop()) isolate->TerminateExecution();
 }
 
 }  // namespace
@@ -192,6 +192,11 @@ void set_script_stop_check(std::function<bool()> should_stop) {
 bool script_stop_requested() { return stop_requested.load(); }
 
 void request_script_stop() { stop_requested.store(true); }
+
+bool poll_script_stop() {
+  if (!stop_requested.load() && stop_check() && stop_check()()) stop_requested.store(true);
+  return stop_requested.load();
+}
 
 bool script_budget_spent(const EngineRealm& realm) {
   const ScriptBudget* budget = realm.state().budget;

@@ -1506,6 +1506,14 @@
     }, 'GPUCanvasContext');
   };
   g.__morva_wgpu_canvasResize = function (snapshot) { canvasCall('sync', snapshot, null); };
+  // The WebGL layer's synchronous read-back: the texture's RGBA rows, top row first (the native exists only on
+  // pages that have the layer).
+  g.__morva_wgpu_readTextureSync = function (texture) {
+    if (texture === null || typeof texture !== 'object' || !TEXTURE_TOKENS.has(texture)) {
+      throw new TypeError('Expected a GPUTexture from this realm');
+    }
+    return g.__morva_wgpu_readTextureNative(TEXTURE_TOKENS.get(texture));
+  };
   g.__morva_wgpu_canvasExpire = function () { canvasCall('expire-all', null, null); };
   g.__morva_wgpu_canvasDispose = function () { canvasCall('dispose', null, null); };
 

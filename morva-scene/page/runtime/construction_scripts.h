@@ -15,5 +15,8 @@ extern const std::string_view kEventDispatchScript;
 extern const std::string_view kZunoMenusScript;
 extern const std::string_view kIframeAccessScript;
 extern const std::string_view kAgentHostScript;
+// The WebGL layer (the byegl library bundled with its platform entry) and the script that enables it.
+extern const std::string_view kByeglBundleScript;
+extern const std::string_view kWebglLayerStatusScript;
 
 }  // namespace morva::scene

@@ -32,6 +32,8 @@
 #include "morva-scene/page/runtime/frame_access.h"
 #include "morva-scene/page/runtime/host_install_hook.h"
 #include "morva-scene/page/runtime/pointer_capture.h"
+#include "morva-scene/page/runtime/runtime_profile.h"
+#include "morva-scene/page/runtime/webgl_layer.h"
 #include "morva-scene/page/services/node_registry_seed.h"
 #include "morva-scene/page/services/page_media.h"
 #include "morva-scene/page/sources/import_maps.h"
@@ -291,6 +293,18 @@ base::Result<void> opaque_storage(ConstructionState& s) {
   return evaluate(*s.engine, "morva:storage-denial", kStorageDenialScript);
 }
 
+// The page's 3D start: the Babylon profile when its HTML selects it (whatever the origin may run), else the WebGL
+// layer for a page that may run scripts.
+base::Result<void> runtime_profile_and_webgl(ConstructionState& s) {
+  const RuntimeProfileResult profile = babylon_runtime_profile(s.parsed_html.get());
+  if (const std::string* message = std::get_if<std::string>(&profile)) return base::fail(*message);
+  if (std::get<RuntimeProfile>(profile) == RuntimeProfile::BabylonWebgpu) {
+    return install_babylon_runtime_profile(*s.engine, s.dom_shim.canvas_realm);
+  }
+  if (!s.origin.scripts_allowed) return {};
+  return install_webgl_layer(*s.engine, s.origin);
+}
+
 // The shim's own state: a precompiled view's computed styles, and the page's style sheets for its cascade. The
 // script policy stays with the runtime, whose tick is its only reader.
 base::Result<void> shim_state(ConstructionState& s) {
@@ -511,7 +525,7 @@ std::vector<ConstructionStep> construction_steps() {
       {9, "asset clients", asset_clients},
       {10, "DOM shim", dom_shim},
       {11, "opaque storage", opaque_storage},
-      {12, "runtime profile and WebGL", {}},
+      {12, "runtime profile and WebGL", runtime_profile_and_webgl},
       {13, "canvas hooks", {}},
       {14, "clipboard host", clipboard_host},
       {15, "WebSocket host", web_socket_host},
