@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
+#include <utility>
 
 #include "morva-web/layout/display_layout.h"
 #include "morva-web/layout/flex/flex_container.h"
@@ -412,9 +414,11 @@ TEST(SubtreeLayoutCacheTest, RecordsMovedAfterTheirLayoutAreLaidOutAgain) {
   const NodeId item = content_item(host, flex, 20);
   const testing::FixedAdvanceTextMeasurer measurer;
   LayoutMaps maps;
-  for (const std::optional<float> height : {std::optional<float>{}, std::optional<float>{500.0f}}) {
+  // At a set height of 500 the row takes all of it and the content is centred there.
+  const std::pair<std::optional<float>, float> layouts[] = {{std::nullopt, 40.0f}, {500.0f, 240.0f}};
+  for (const auto& [height, item_y] : layouts) {
     static_cast<void>(layout_by_display(host, root, 0, 0, 300, 800, 600, measurer, maps, height));
-    EXPECT_EQ(maps.box_rects.at(item).y, 40);
+    EXPECT_EQ(maps.box_rects.at(item).y, item_y);
   }
 }
 

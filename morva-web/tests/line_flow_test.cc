@@ -616,6 +616,53 @@ TEST(LineFlowPageTest, ImagesAlignedWithTheLinesTopOrBottomStayOutOfItsBaseline)
   EXPECT_EQ(page.box("alone").height, 50.0f);
 }
 
+// Every kind of atomic inline aligned with the line's top or bottom edge puts its margin box there, beside a
+// 50 px box on the baseline, as the reference browser does; a bottom-aligned box with a bottom margin makes the
+// line no taller than the top-aligned box beside it.
+TEST(LineFlowPageTest, AtomicInlinesAlignWithTheLinesTopOrBottomEdge) {
+  struct Case {
+    const char* markup;  // the aligned box, id=x
+    bool top;
+    float margin;  // its margin on the aligned side
+  };
+  const std::string tall = R"(<span style="display:inline-block;width:10px;height:50px"></span>)";
+  const Case cases[] = {
+      {R"(<span id=x style="display:inline-block;vertical-align:top;width:10px;height:10px"></span>)", true, 0},
+      {R"(<span id=x style="display:inline-block;vertical-align:bottom;width:10px;height:10px"></span>)", false, 0},
+      {R"(<span id=x style="display:inline-block;vertical-align:top;width:30px">a<br>b<br>c<br>d</span>)", true, 0},
+      {R"(<span id=x style="display:inline-flex;vertical-align:bottom;margin-bottom:5px;width:10px;)"
+       R"(height:10px"></span>)",
+       false, 5},
+      {R"(<span id=x style="display:inline-grid;vertical-align:top;margin-top:3px;width:10px;height:10px">)"
+       R"(</span>)",
+       true, 3},
+      {R"(<span id=x style="display:inline-table;vertical-align:bottom"><span style="display:table-cell">a)"
+       R"(</span></span>)",
+       false, 0},
+      {R"(<button id=x style="vertical-align:top">b</button>)", true, 0},
+      {R"(<img id=x style="vertical-align:bottom;width:10px;height:10px">)", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.markup);
+    const LaidOutPage page(std::string(R"(<body style="margin:0"><p id=p style="margin:0">a)") + c.markup + tall +
+                           "</p></body>");
+    const Rect line = page.box("p");
+    const Rect box = page.box("x");
+    EXPECT_GE(line.height, 50.0f);
+    if (c.top) {
+      EXPECT_EQ(box.y - c.margin, line.y);
+    } else {
+      EXPECT_EQ(box.y + box.height + c.margin, line.y + line.height);
+    }
+  }
+  const LaidOutPage page(
+      R"(<body style="margin:0"><p id=p style="margin:0">a<span id=x style="display:inline-flex;)"
+      R"(vertical-align:bottom;margin-bottom:5px;width:10px;height:10px"></span><span style="display:inline-block;)"
+      R"(vertical-align:top;width:10px;height:50px"></span></p></body>)");
+  EXPECT_EQ(page.box("p").height, 50.0f);
+  EXPECT_EQ(page.box("x").y, 35.0f);
+}
+
 TEST(LineFlowPageTest, TextIndentMovesTheFirstLineOfItsBlockOnly) {
   const LaidOutPage page(
       R"(<body style="margin:0"><p id=p style="margin:0;width:200px;text-indent:40px"><span id=a>aaaa</span> )"

@@ -473,6 +473,72 @@ TEST(TablePageTest, ATableInABoxThatShrinksToFitIsAsWideAsItsColumns) {
   EXPECT_EQ(page.box("t3").width, 124.0f);
 }
 
+// A table taller than its rows gives them the rest (the reference browser's boxes): automatic body rows share it
+// in proportion to their heights, evenly when all are empty; rows whose height is set, by the row or a cell, take
+// it only where no automatic row is left; head and foot rows keep theirs. Cells fill their rows, a spanning cell
+// the rows it covers, and align their content in them.
+TEST(TablePageTest, ATableOfSetHeightSharesItAmongItsRows) {
+  const LaidOutPage page(
+      R"(<body style="margin:0"><style>table,.t{border-spacing:0;margin-bottom:10px}td{padding:0})"
+      R"(b{display:block;width:10px}</style>)"
+      R"(<div class=t style="display:table;height:100px"><div id=a1 style="display:table-cell"><b style="height:20px">)"
+      R"(</b></div><div id=a2 style="display:table-cell;vertical-align:bottom"><b id=a2b style="height:40px"></b>)"
+      R"(</div></div>)"
+      R"(<table style="height:120px"><tr id=b1><td><b style="height:20px"></b></td></tr><tr id=b2><td>)"
+      R"(<b style="height:40px"></b></td></tr></table>)"
+      R"(<table style="height:120px"><tr id=c1 style="height:20px"><td><b style="height:10px"></b></td></tr>)"
+      R"(<tr id=c2><td><b style="height:20px"></b></td></tr></table>)"
+      R"(<table style="height:120px"><tr id=d1><td style="height:30px"></td></tr><tr id=d2><td>)"
+      R"(<b style="height:10px"></b></td></tr></table>)"
+      R"(<table style="height:90px"><tr id=e1><td></td></tr><tr id=e2><td></td></tr><tr id=e3><td></td></tr></table>)"
+      R"(<table style="height:120px"><thead><tr id=f1><td><b style="height:20px"></b></td></tr></thead><tbody>)"
+      R"(<tr id=f2><td><b style="height:20px"></b></td></tr></tbody><tfoot><tr id=f3><td><b style="height:20px"></b>)"
+      R"(</td></tr></tfoot></table>)"
+      R"(<table style="height:120px"><tr id=g1 style="height:20px"><td></td></tr><tr id=g2 style="height:40px">)"
+      R"(<td></td></tr></table>)"
+      R"(<table style="height:120px"><tr id=h1><td id=hs rowspan=2><b id=hb style="height:60px"></b></td><td>)"
+      R"(<b style="height:10px"></b></td></tr><tr id=h2><td><b style="height:10px"></b></td></tr></table></body>)");
+  struct Case {
+    const char* id;
+    Rect box;
+  };
+  const Case cases[] = {
+      // Cells placed directly in the table: one anonymous row as tall as the table.
+      {"a1", {0, 0, 10, 100}},
+      {"a2", {10, 0, 10, 100}},
+      {"a2b", {10, 60, 10, 40}},
+      // Automatic rows of 20 and 40 in 120.
+      {"b1", {0, 110, 10, 40}},
+      {"b2", {0, 150, 10, 80}},
+      // A row of set height beside an automatic one, set by the row or by its cell.
+      {"c1", {0, 240, 10, 20}},
+      {"c2", {0, 260, 10, 100}},
+      {"d1", {0, 370, 10, 30}},
+      {"d2", {0, 400, 10, 90}},
+      // Empty rows share evenly.
+      {"e1", {0, 500, 0, 30}},
+      {"e2", {0, 530, 0, 30}},
+      {"e3", {0, 560, 0, 30}},
+      // The body row alone grows.
+      {"f1", {0, 600, 10, 20}},
+      {"f2", {0, 620, 10, 80}},
+      {"f3", {0, 700, 10, 20}},
+      // Rows of set height alone share in proportion.
+      {"g1", {0, 730, 0, 40}},
+      {"g2", {0, 770, 0, 80}},
+      // A cell spanning both rows: they grow to 30 each for it, then to 60 for the table; its content is
+      // centred in the 120.
+      {"h1", {0, 860, 20, 60}},
+      {"h2", {0, 920, 20, 60}},
+      {"hs", {0, 860, 10, 120}},
+      {"hb", {0, 890, 10, 60}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(page.box(c.id), c.box);
+  }
+}
+
 TEST(TablePageTest, BoxSizingDecidesWhatATablesWidthAndHeightMeasure) {
   const LaidOutPage page(
       R"(<body style="margin:0"><style>table{border:5px solid;padding:10px;border-spacing:0}</style>)"

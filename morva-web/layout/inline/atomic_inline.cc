@@ -145,10 +145,9 @@ Baseline intrinsic_baseline(ElementKind kind, const css::ComputedStyle& style, f
   return {m.ascent, m.descent, m.line_gap};
 }
 
-// A replaced element (or an inline table) aligned with an edge rather than the baseline: the line's top or bottom
-// edge (its line builder places it), or the top or bottom of its parent's text, whose font metrics put its
-// baseline.
-void align_replaced_to_edge(const LayoutHost& host, NodeId id, const css::ComputedStyle& style,
+// An atomic box aligned with an edge rather than the baseline: the line's top or bottom edge (its line builder
+// places it), or the top or bottom of its parent's text, whose font metrics put its baseline.
+void align_atomic_to_edge(const LayoutHost& host, NodeId id, const css::ComputedStyle& style,
                             const TextMeasurer& measurer, AtomicInlineItem& item) {
   const auto parent_metrics = [&] {
     const std::optional<NodeId> parent = host.parent_of(id);
@@ -216,7 +215,7 @@ std::optional<AtomicInlineItem> measure_atomic_inline(const LayoutHost& host, No
       const float height = size->height + v_frame;
       AtomicInlineItem item = make_item(std::move(inline_ids), id, width, height, f.margin,
                                         intrinsic_baseline(kind, style, height, measurer));
-      if (kind.replaced()) align_replaced_to_edge(host, id, style, measurer, item);
+      align_atomic_to_edge(host, id, style, measurer, item);
       return item;
     }
   }
@@ -266,7 +265,7 @@ std::optional<AtomicInlineItem> measure_atomic_inline(const LayoutHost& host, No
   }
   AtomicInlineItem item =
       make_item(std::move(inline_ids), id, border_width, border_height, f.margin, baseline);
-  if (style.display == css::Display::InlineTable) align_replaced_to_edge(host, id, style, measurer, item);
+  align_atomic_to_edge(host, id, style, measurer, item);
   item.results = std::move(results);
   return item;
 }

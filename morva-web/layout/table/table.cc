@@ -301,7 +301,7 @@ struct CellState {
   float laid_top = 0.0f;
   float content_shift = 0.0f;
   float content_height = 0.0f;
-  bool spans_rows = false;
+  std::size_t row_span = 1;  // the rows it covers, clipped to the table's
 };
 
 class TableLayout {
@@ -324,6 +324,7 @@ class TableLayout {
     obtain_column_widths();
     lay_out_rows();
     grow_rows_for_spans();
+    fill_table_height();
     size_table();
     place_captions();
     record_child_boxes();
@@ -408,7 +409,7 @@ class TableLayout {
   }
 
   void lay_out_cell(std::size_t row, NodeId cell, std::uint64_t start, std::uint32_t span, float top,
-                    bool spans_rows) {
+                    std::size_t row_span) {
     const float x = column_x(start);
     const float width = column_sum(start, start + span) + spacing_between(start, start + span);
     float height = 0.0f;
@@ -419,14 +420,14 @@ class TableLayout {
     } else {
       height = layout_table_cell(context_, cell, x_ + x, y_ + top, width, definite_height_);
     }
-    cells_.push_back({cell, row, {x, top, width, height}, top, 0.0f, height, spans_rows});
+    cells_.push_back({cell, row, {x, top, width, height}, top, 0.0f, height, row_span});
   }
 
   // Aligns the single-row cells of a row (from `first_cell` on) to its height.
   void align_row_cells(std::size_t first_cell, float row_height) {
     for (std::size_t i = first_cell; i < cells_.size(); ++i) {
       CellState& cell = cells_[i];
-      if (cell.spans_rows) continue;
+      if (cell.row_span > 1) continue;
       align_in_row(cell, row_height);
     }
   }
@@ -452,13 +453,13 @@ class TableLayout {
         const NodeId cell = rows_[r].cells[i];
         const std::uint32_t span = std::max<std::uint32_t>(host_.colspan(cell), 1);
         const std::uint32_t row_span = std::max<std::uint32_t>(host_.rowspan(cell), 1);
-        const bool spans_rows = row_span > 1;
+        const std::size_t covered = std::min<std::size_t>(row_span, rows_.size() - r);
         const std::uint64_t start = slots_.starts[r][i];
-        lay_out_cell(r, cell, start, span, top, spans_rows);
+        lay_out_cell(r, cell, start, span, top, covered);
         // A cell gone with its collapsed columns gives its rows no height.
         if (all_collapsed(start, start + span)) continue;
-        if (spans_rows) {
-          spans_.push_back({cells_.size() - 1, row_span});
+        if (row_span > 1) {
+          spans_.push_back(cells_.size() - 1);
         } else {
           height = max_length(height, cells_.back().box.height);
         }
@@ -471,37 +472,76 @@ class TableLayout {
     }
   }
 
+  // The height of the rows a cell covers, with the spacing between them.
+  [[nodiscard]] float spanned_height(const CellState& cell) const {
+    const std::size_t end = cell.row + cell.row_span;
+    float total = static_cast<float>(cell.row_span - 1) * spacing_;
+    for (std::size_t r = cell.row; r < end; ++r) total += row_heights_[r];
+    return total;
+  }
+
+  // Once rows have grown: each row starts below the one before, and each cell moves to its row's top, takes the
+  // height of the rows it covers and aligns its content in the room it gained.
+  void restack_rows() {
+    for (std::size_t r = 1; r < rows_.size(); ++r) row_tops_[r] = row_tops_[r - 1] + row_heights_[r - 1] + spacing_;
+    for (CellState& cell : cells_) {
+      cell.box.y = row_tops_[cell.row];
+      align_in_row(cell, spanned_height(cell));
+    }
+  }
+
   // A cell spanning rows that are together shorter than it grows them all by the same share of the excess.
   void grow_rows_for_spans() {
-    for (const auto& [cell_index, row_span] : spans_) {
-      CellState& spanning = cells_[cell_index];
-      const std::size_t first = spanning.row;
-      const std::size_t end = std::min<std::size_t>(first + row_span, rows_.size());
-      const std::size_t count = end - first;
-      const auto spanned_total = [&] {
-        float total = static_cast<float>(count - 1) * spacing_;
-        for (std::size_t r = first; r < end; ++r) total += row_heights_[r];
-        return total;
-      };
-      const float total = spanned_total();
-      if (spanning.content_height > total) {
-        const float growth = (spanning.content_height - total) / static_cast<float>(count);
-        for (std::size_t r = first; r < end; ++r) row_heights_[r] += growth;
-        for (std::size_t r = 1; r < rows_.size(); ++r) {
-          row_tops_[r] = row_tops_[r - 1] + row_heights_[r - 1] + spacing_;
-        }
-        for (CellState& cell : cells_) cell.box.y = row_tops_[cell.row];
-        for (CellState& cell : cells_) {
-          if (cell.spans_rows || cell.row < first || cell.row >= end) continue;
-          const float slack = row_heights_[cell.row] - cell.box.height;
-          const css::VerticalAlign::Kind align = host_.computed_style(cell.id).vertical_align.kind;
-          if (align == css::VerticalAlign::Kind::Bottom) cell.content_shift += slack;
-          if (align == css::VerticalAlign::Kind::Middle) cell.content_shift += slack * 0.5f;
-          cell.box.height = row_heights_[cell.row];
-        }
-      }
-      spanning.box.height = spanned_total();
+    if (spans_.empty()) return;
+    for (const std::size_t index : spans_) {
+      const CellState& spanning = cells_[index];
+      const float total = spanned_height(spanning);
+      if (!(spanning.content_height > total)) continue;
+      const float growth = (spanning.content_height - total) / static_cast<float>(spanning.row_span);
+      for (std::size_t r = spanning.row; r < spanning.row + spanning.row_span; ++r) row_heights_[r] += growth;
     }
+    restack_rows();
+  }
+
+  // Whether a row's height comes from its content alone: neither the row nor a cell of its own sets one.
+  [[nodiscard]] bool row_height_is_automatic(std::size_t r) const {
+    if (rows_[r].node && !is_auto_size(host_.computed_style(*rows_[r].node).height)) return false;
+    for (NodeId cell : rows_[r].cells) {
+      if (anonymous_.contents_of(cell) != nullptr || host_.rowspan(cell) > 1) continue;
+      if (!is_auto_size(host_.computed_style(cell).height)) return false;
+    }
+    return true;
+  }
+
+  // A table whose height is more than its rows need gives its rows the rest, as browsers do: the body rows of
+  // automatic height share it in proportion to their heights (evenly when all are empty); without such rows every
+  // body row does, and head and foot rows only in a table without body rows.
+  void fill_table_height() {
+    if (!definite_height_) return;
+    const float excess = *definite_height_ - (row_tops_.back() + row_heights_.back());
+    if (!(excess > 0.0f)) return;
+    std::vector<bool> body(rows_.size(), true);
+    for (const Group& group : groups_) {
+      if (!group.node) continue;
+      const Display display = host_.computed_style(*group.node).display;
+      if (display != Display::TableHeaderGroup && display != Display::TableFooterGroup) continue;
+      for (std::size_t r = group.first; r < group.end; ++r) body[r] = false;
+    }
+    std::vector<std::size_t> takers;
+    const auto take = [&](auto&& wanted) {
+      for (std::size_t r = 0; r < rows_.size(); ++r) {
+        if (wanted(r)) takers.push_back(r);
+      }
+    };
+    take([&](std::size_t r) { return body[r] && row_height_is_automatic(r); });
+    if (takers.empty()) take([&](std::size_t r) { return body[r]; });
+    if (takers.empty()) take([](std::size_t) { return true; });
+    float sum = 0.0f;
+    for (const std::size_t r : takers) sum += row_heights_[r];
+    for (const std::size_t r : takers) {
+      row_heights_[r] += sum > 0.0f ? excess * row_heights_[r] / sum : excess / static_cast<float>(takers.size());
+    }
+    restack_rows();
   }
 
   void size_table() {
@@ -657,10 +697,6 @@ class TableLayout {
     std::size_t first = 0;
     std::size_t end = 0;
   };
-  struct RowSpan {
-    std::size_t cell = 0;
-    std::uint32_t rows = 0;
-  };
 
   const TablePartContext& context_;
   const LayoutHost& host_;
@@ -683,7 +719,7 @@ class TableLayout {
   std::vector<TableColumnElement> column_elements_;
   std::vector<std::uint64_t> shown_before_;  // the columns before each that are not collapsed
   std::vector<CellState> cells_;
-  std::vector<RowSpan> spans_;
+  std::vector<std::size_t> spans_;  // the cells spanning more than one row
   std::vector<float> row_tops_;
   std::vector<float> row_heights_;
   float column_total_ = 0.0f;
