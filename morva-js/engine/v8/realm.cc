@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "morva-js/engine/v8/engine_platform.h"
+#include "morva-js/engine/v8/long_script_hook.h"
 #include "morva-js/engine/v8/module_internal.h"
 #include "morva-js/engine/v8/realm_state.h"
 #include "morva-js/engine/v8/zone_memory.h"

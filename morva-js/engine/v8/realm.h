@@ -105,12 +105,6 @@ class ScriptBudget {
 // hold the process past its close. One check per process: installing one replaces the last and clears an earlier
 // stop; an empty one removes the check and keeps a stop.
 void set_script_stop_check(std::function<bool()> should_stop);
-// What the process does from inside a script that has run long, given how long its outermost entry has run: asked
-// on the UI thread right after the stop check answered false, from an interrupt of the running script (a native
-// lower on the stack may be waiting for it, so the hook takes nothing such a native may hold). A window draws a
-// page's first frame there when the page's blocking scripts hold it up. One hook per process; an empty one
-// removes it.
-void set_long_script_hook(std::function<void(std::chrono::milliseconds)> hook);
 // Whether scripts were told to stop.
 [[nodiscard]] bool script_stop_requested();
 // Tells every realm's scripts to stop, as a check that answers true does (also at once when none runs).

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "morva-base/log.h"
-#include "morva-js/engine/v8/realm.h"
+#include "morva-js/engine/v8/long_script_hook.h"
 #include "morva-scene/page/input/autofocus.h"
 #include "morva-scene/page/runtime/initial_scripts.h"
 #include "morva-scene/page/services/layout_read_flush.h"
