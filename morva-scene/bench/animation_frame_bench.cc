@@ -90,8 +90,7 @@ struct AnimatedPage {
     measurer = std::make_unique<ProviderTextMeasurer>(*shared().provider, 1.0f);
     morva::web::DocumentPipelineOutput built =
         morva::web::process_top_level_document(html, {}, {kWidth, kHeight}, *measurer);
-    page = std::make_unique<Page>("bench://page", std::move(built.document), std::move(built.paint), html,
-                                  std::vector<PageSheet>());
+    page = std::make_unique<Page>("bench://page", std::move(built.document), std::move(built.paint));
     for (int i = 0; i < 60; ++i) frame();
   }
 

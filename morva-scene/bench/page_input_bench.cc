@@ -38,7 +38,7 @@ void BM_ClickWithoutListeners(benchmark::State& state) {
   const web::testing::FixedAdvanceTextMeasurer measurer;
   web::DocumentPipelineOutput built = web::process_top_level_document(html, web::FetchedTexts{}, {800, 600}, measurer);
   const std::size_t elements = built.document.nodes.size();
-  scene::Page page("https://bench.test/", std::move(built.document), std::move(built.paint), html, {},
+  scene::Page page("https://bench.test/", std::move(built.document), std::move(built.paint),
                    std::move(built.form_controls));
   const std::string target = std::to_string(page.document().borrow()->id_index.at("deep"));
   std::size_t depth = 0;

@@ -79,7 +79,7 @@ struct Bench {
         web::process_top_level_document(html, web::FetchedTexts{}, {800, 600}, measurer);
     elements = built.document.nodes.size();
     page = std::make_unique<scene::Page>("https://bench.test/", std::move(built.document), std::move(built.paint),
-                                         html, std::vector<scene::PageSheet>{}, std::move(built.form_controls));
+                                         std::move(built.form_controls));
     host = std::make_unique<BenchHost>(*page);
     input = std::make_unique<scene::WebInput>(*host);
     geometry.rebuild(*page->document().borrow(), *page->paint().borrow(), {});

@@ -20,8 +20,8 @@ namespace morva::scene::testing {
 inline std::unique_ptr<Page> page_from_html(const std::string& html, std::string url = "https://app.test/index.html") {
   const web::testing::FixedAdvanceTextMeasurer measurer;
   web::DocumentPipelineOutput built = web::process_top_level_document(html, web::FetchedTexts{}, {800, 600}, measurer);
-  return std::make_unique<Page>(std::move(url), std::move(built.document), std::move(built.paint), html,
-                                std::vector<PageSheet>{}, std::move(built.form_controls));
+  return std::make_unique<Page>(std::move(url), std::move(built.document), std::move(built.paint),
+                                std::move(built.form_controls));
 }
 
 // The node id of the element whose id attribute is `id`.

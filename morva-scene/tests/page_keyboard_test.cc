@@ -6,6 +6,7 @@
 #include "morva-scene/page/input/form_submit_default.h"
 #include "morva-scene/page/input/keyboard.h"
 #include "morva-scene/page/input/page_input.h"
+#include "morva-web/runtime/commit/document_commit.h"
 #include "morva-web/runtime/form_controls/activation.h"
 #include "page_input_fixture.h"
 
@@ -85,8 +86,12 @@ TEST(KeyDefaultsTest, TypedTextAndCheckednessSurviveLayingThePageOutAgain) {
   auto page = testing::page_from_html("<input id=t><input type=checkbox id=c>");
   ASSERT_TRUE(dispatch_form_text(page->input(), node_text(*page, "t"), "kept"));
   web::set_checkedness(*page->document().borrow_mut(), *page->form_controls().borrow_mut(), node_id(*page, "c"), true);
+  // The window lays a page out again (a new size, new fonts) by restyling its live document whole.
   const web::testing::FixedAdvanceTextMeasurer measurer;
-  page->rebuild({500, 400}, measurer, std::make_shared<ImageSourceState>());
+  const web::NodeId root = page->document().borrow()->root;
+  page->dirty().borrow_mut()->note_mutation(web::MutationNote{
+      .kind = {web::MutationKind::RelayoutDocument{}}, .node = root, .flags = web::mutation_flags::kDocument});
+  ASSERT_TRUE(web::document_commit(page->document(), page->paint(), page->dirty(), {500, 400}, measurer));
   EXPECT_EQ(page->form_controls().borrow()->value(node_id(*page, "t")), "kept");
   EXPECT_TRUE(page->form_controls().borrow()->is_checked(node_id(*page, "c")));
   const web::ElementTextPaint* shown = page->paint().borrow()->element_text_paint(node_id(*page, "t"));

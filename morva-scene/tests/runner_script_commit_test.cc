@@ -250,8 +250,7 @@ TEST(RunnerScriptCommitTest, EachCommitWritesOneCommitRecordToThePerformanceTrac
 
 TEST(RunnerScriptCommitTest, APostRepeatedWhileItsAnswerLoadsIsSentOnce) {
   FakeRunner runner;
-  runner.state->page = std::make_unique<Page>("https://app.test/index.html", web::ViewDocument(), web::PaintTable(),
-                                              "", std::vector<PageSheet>());
+  runner.state->page = std::make_unique<Page>("https://app.test/index.html", web::ViewDocument(), web::PaintTable());
   PageInput& input = runner.state->page->input();
   FormSubmissionRequest post;
   post.url = "https://app.test/save";

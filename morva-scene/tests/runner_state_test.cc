@@ -326,7 +326,7 @@ TEST(RedrawHandlerTest, AnimationEventsReachThePageAndFramesEndWithTheAnimation)
   FakeRunner runner;
   auto journal = std::make_shared<std::vector<std::string>>();
   runner.state->page =
-      std::make_unique<Page>("about:blank", web::ViewDocument(), web::PaintTable(), "", std::vector<PageSheet>());
+      std::make_unique<Page>("about:blank", web::ViewDocument(), web::PaintTable());
   runner.state->page_runtime = std::make_unique<FakeRuntime>("page", journal);
   FrameClock::set_manual(FrameClock::Clock::now());
   runner.state->page->animations.engine().start_transition(
@@ -354,8 +354,7 @@ TEST(RedrawHandlerTest, AnimationEventsReachThePageAndFramesEndWithTheAnimation)
 
 TEST(FormSubmissionHandoffTest, GetsNavigateThroughTheEntryAndPostsGoToTheWorker) {
   FakeRunner runner;
-  runner.state->page = std::make_unique<Page>("https://app.test/index.html", web::ViewDocument(), web::PaintTable(),
-                                              "", std::vector<PageSheet>());
+  runner.state->page = std::make_unique<Page>("https://app.test/index.html", web::ViewDocument(), web::PaintTable());
   PageInput& input = runner.state->page->input();
   const auto request = [](std::string url, FormMethod method = FormMethod::Get) {
     FormSubmissionRequest made;
@@ -445,7 +444,7 @@ TEST(ScriptTickTest, StagedScriptsThenTheLoadLifecycle) {
   auto runtime = std::make_unique<FakeRuntime>("page", journal);
   runtime->staged = 1;
   runner.state->page =
-      std::make_unique<Page>("about:blank", web::ViewDocument(), web::PaintTable(), "", std::vector<PageSheet>());
+      std::make_unique<Page>("about:blank", web::ViewDocument(), web::PaintTable());
   runner.state->page_runtime = std::move(runtime);
   runner.state->skip_first_tick = true;
   runner.state->lifecycle_deferred = true;

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "morva-base/error.h"
 #include "morva-base/text.h"
 #include "morva-base/utf8.h"
 
@@ -52,7 +53,7 @@ struct OpenElement {
 
 class NestingBound {
  public:
-  NestingBound(std::string_view html, std::size_t max_depth, std::vector<std::string>* long_texts)
+  NestingBound(std::string_view html, std::size_t max_depth, std::vector<std::string_view>* long_texts)
       : html_(html), max_depth_(max_depth), long_texts_(long_texts) {}
 
   // The rewritten markup, or none when nothing needed to change.
@@ -357,7 +358,7 @@ class NestingBound {
 
   std::string_view html_;
   std::size_t max_depth_;
-  std::vector<std::string>* long_texts_;
+  std::vector<std::string_view>* long_texts_;
   std::vector<OpenElement> stack_;
   std::vector<std::size_t> open_;  // indices into stack_ of the elements still open, innermost last
   int foreign_depth_ = 0;
@@ -391,7 +392,8 @@ std::optional<std::string> decode_raw_text(std::string_view comment_data) {
 }
 
 std::optional<std::string> markup_for_tree_builder(std::string_view html, std::size_t max_open_elements,
-                                                   std::vector<std::string>* long_texts) {
+                                                   std::vector<std::string_view>* long_texts,
+                                                   std::optional<std::string>* decoded_markup) {
   std::optional<std::string> decoded;
   if (!base::is_valid_utf8(html)) {
     decoded = base::utf8_with_replacement(html);
@@ -401,7 +403,15 @@ std::optional<std::string> markup_for_tree_builder(std::string_view html, std::s
   if (long_texts != nullptr && html.find(kLongTextOpen) != std::string_view::npos) long_texts = nullptr;
   // html and body are always open above the page's own elements.
   const std::size_t page_depth = max_open_elements > 2 ? max_open_elements - 2 : 1;
-  if (std::optional<std::string> bounded = NestingBound(html, page_depth, long_texts).run()) return bounded;
+  if (std::optional<std::string> bounded = NestingBound(html, page_depth, long_texts).run()) {
+    // The stretches are views into the decoded text: it goes to the caller (a moved string keeps its bytes where
+    // they are), or the stretches could not be read.
+    if (decoded && long_texts != nullptr && !long_texts->empty()) {
+      if (decoded_markup == nullptr) base::invariant_failed("markup_for_tree_builder: no place for the decoded markup");
+      *decoded_markup = std::move(decoded);
+    }
+    return bounded;
+  }
   return decoded;
 }
 

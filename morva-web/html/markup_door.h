@@ -42,9 +42,12 @@ inline constexpr std::string_view kLongTextClose = "\xEE\x80\x81";
 
 // The markup the tree builder should parse instead of `html`, or none when `html` meets both rules as it is.
 // `max_open_elements` is the limit (tests use small ones). With `long_texts`, long stretches of text are handed
-// over as markers and appended there, in the order of their indices.
+// over as markers and appended there, in the order of their indices, as views into the text they were found in:
+// `html` itself, or, when `html` is not UTF-8, its decoded text, which is then moved into `decoded_markup` (which
+// must be given with `long_texts`) and must live as long as the views.
 [[nodiscard]] std::optional<std::string> markup_for_tree_builder(std::string_view html,
                                                                  std::size_t max_open_elements = kMaxOpenElements,
-                                                                 std::vector<std::string>* long_texts = nullptr);
+                                                                 std::vector<std::string_view>* long_texts = nullptr,
+                                                                 std::optional<std::string>* decoded_markup = nullptr);
 
 }  // namespace morva::web

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -137,6 +138,14 @@ void append_attribute_name(std::string& out, const GumboAttribute* attribute) {
   out += attribute->name;
 }
 
+// A text, comment or CDATA node's text. The tree builder's own texts end at a NUL; a long text put back from the
+// markup is a view into the markup, told by its original text starting where its text does and giving its length.
+std::string_view node_text(const GumboNode* node) {
+  const GumboText& text = node->v.text;
+  if (text.original_text.data == text.text) return {text.text, text.original_text.length};
+  return text.text;
+}
+
 // Writes `root` and its subtree. Iterative, so that very deep documents cannot exhaust the stack.
 void serialize_subtree(std::string& out, const GumboNode* root) {
   struct Frame {
@@ -151,14 +160,14 @@ void serialize_subtree(std::string& out, const GumboNode* root) {
       case GUMBO_NODE_WHITESPACE:
       case GUMBO_NODE_CDATA:
         if (keeps_raw_text(node->parent)) {
-          out += node->v.text.text;
+          out += node_text(node);
         } else {
-          append_escaped(out, node->v.text.text, false);
+          append_escaped(out, node_text(node), false);
         }
         return;
       case GUMBO_NODE_COMMENT:
         out += "<!--";
-        out += node->v.text.text;
+        out += node_text(node);
         out += "-->";
         return;
       case GUMBO_NODE_ELEMENT:
@@ -232,10 +241,9 @@ std::optional<std::size_t> parse_index(std::string_view digits) {
 }
 
 // Puts the door's long texts back where their markers landed (see `kLongTextBytes`). A text node that is one
-// marker points at its stretch as it is; one that holds markers among other text gets a text of its own, kept
-// beside the stretches.
-void restore_long_texts(GumboNode* root, std::deque<std::string>& texts) {
-  const std::size_t stretches = texts.size();
+// marker points at its stretch where it lies; one that holds markers among other text gets a text of its own,
+// kept in `joined`.
+void restore_long_texts(GumboNode* root, std::span<const std::string_view> stretches, std::deque<std::string>& joined) {
   std::vector<GumboNode*> work{root};
   while (!work.empty()) {
     GumboNode* node = work.back();
@@ -256,8 +264,8 @@ void restore_long_texts(GumboNode* root, std::deque<std::string>& texts) {
         restored.append(text.substr(at, open - at));
         const std::string_view digits = text.substr(open + kLongTextOpen.size(), close - open - kLongTextOpen.size());
         const std::optional<std::size_t> index = parse_index(digits);
-        if (index && *index < stretches) {
-          restored.append(texts[*index]);
+        if (index && *index < stretches.size()) {
+          restored.append(stretches[*index]);
           only = open == 0 && close + kLongTextClose.size() == text.size() ? index : std::nullopt;
           ++markers;
         } else {
@@ -265,11 +273,10 @@ void restore_long_texts(GumboNode* root, std::deque<std::string>& texts) {
         }
         at = close + kLongTextClose.size();
       }
-      if (markers == 1 && only) {
-        node->v.text.text = texts[*only].c_str();
-      } else {
-        node->v.text.text = texts.emplace_back(std::move(restored)).c_str();
-      }
+      const std::string_view put_back = markers == 1 && only ? stretches[*only]
+                                                              : std::string_view(joined.emplace_back(std::move(restored)));
+      node->v.text.text = put_back.data();
+      node->v.text.original_text = GumboStringPiece{put_back.data(), put_back.size()};
       continue;
     }
     if (const GumboVector* children = children_of(node)) {
@@ -357,7 +364,7 @@ std::string_view ParsedNode::text() const {
     case GUMBO_NODE_WHITESPACE:
     case GUMBO_NODE_CDATA:
     case GUMBO_NODE_COMMENT:
-      return node_->v.text.text;
+      return node_text(node_);
     default:
       return {};
   }
@@ -437,7 +444,16 @@ std::string ParsedNode::serialize_html() const {
   return out;
 }
 
-ParsedHtml ParsedHtml::parse(std::string_view html) {
+ParsedHtml ParsedHtml::parse(std::string_view html) { return parse_markup(html, false); }
+
+ParsedHtml ParsedHtml::parse(std::shared_ptr<const std::string> html) {
+  const std::string_view markup = html ? std::string_view(*html) : std::string_view();
+  ParsedHtml parsed = parse_markup(markup, true);
+  parsed.held_ = std::move(html);
+  return parsed;
+}
+
+ParsedHtml ParsedHtml::parse_markup(std::string_view html, bool held) {
   GumboOptions options = kGumboDefaultOptions;
   // Parse errors are never read, and gumbo copies the whole stack of open elements into every error it
   // records: a page that leaves n elements open at its end would cost n² time and memory.
@@ -447,24 +463,26 @@ ParsedHtml ParsedHtml::parse(std::string_view html) {
   options.deallocator = &ParseArena::release;
   options.userdata = arena.get();
   std::unique_ptr<const std::string> source;
-  std::vector<std::string> stretches;
-  if (std::optional<std::string> prepared = markup_for_tree_builder(html, kMaxOpenElements, &stretches)) {
+  std::vector<std::string_view> stretches;
+  std::optional<std::string> decoded;
+  if (std::optional<std::string> prepared = markup_for_tree_builder(html, kMaxOpenElements, &stretches, &decoded)) {
     source = std::make_unique<const std::string>(std::move(*prepared));
-    html = *source;
   }
-  GumboOutput* output = gumbo_parse_with_options(&options, html.data(), html.size());
+  // The stretches stay where the door found them when that text lives as long as the tree (the markup the tree
+  // holds, or its decoded text); a caller's passing markup is copied from.
+  std::unique_ptr<const std::string> decoded_markup;
+  if (decoded) decoded_markup = std::make_unique<const std::string>(std::move(*decoded));
+  std::deque<std::string> long_texts;
+  if (!held && !decoded_markup) {
+    for (std::string_view& stretch : stretches) stretch = long_texts.emplace_back(stretch);
+  }
+  const std::string_view parsed = source ? std::string_view(*source) : html;
+  GumboOutput* output = gumbo_parse_with_options(&options, parsed.data(), parsed.size());
   if (source && source->find(kRawTextMarker) != std::string::npos) restore_raw_text(output->document);
-  std::deque<std::string> long_texts(std::make_move_iterator(stretches.begin()),
-                                     std::make_move_iterator(stretches.end()));
-  if (!long_texts.empty()) restore_long_texts(output->document, long_texts);
-  return ParsedHtml(output, std::move(arena), std::move(source), std::move(long_texts));
-}
-
-ParsedHtml ParsedHtml::parse(std::shared_ptr<const std::string> html) {
-  const std::string_view markup = html ? std::string_view(*html) : std::string_view();
-  ParsedHtml parsed = parse(markup);
-  parsed.held_ = std::move(html);
-  return parsed;
+  if (!stretches.empty()) restore_long_texts(output->document, stretches, long_texts);
+  ParsedHtml tree(output, std::move(arena), std::move(source), std::move(long_texts));
+  tree.decoded_ = std::move(decoded_markup);
+  return tree;
 }
 
 ParsedHtml::ParsedHtml(GumboInternalOutput* output, std::unique_ptr<ParseArena> arena,

@@ -108,15 +108,20 @@ class ParsedHtml {
  private:
   ParsedHtml(GumboInternalOutput* output, std::unique_ptr<ParseArena> arena, std::unique_ptr<const std::string> source,
              std::deque<std::string> long_texts);
+  // `held`: the markup lives as long as the tree, so its long texts are not copied.
+  [[nodiscard]] static ParsedHtml parse_markup(std::string_view html, bool held);
   GumboInternalOutput* output_;
   // Every piece of the tree, which is freed with it.
   std::unique_ptr<ParseArena> arena_;
   // The markup the tree was built from when it is not the caller's (decoded or bounded): the tree's texts
   // point into it, so it lives as long as the tree and never moves.
   std::unique_ptr<const std::string> source_;
-  // The long texts the door handed over as markers, and the texts that hold them: the tree's text nodes point
-  // into them (a deque never moves what it holds).
+  // The long texts the door handed over as markers when the markup was the caller's, and the texts that hold
+  // them among other text: the tree's text nodes point into them (a deque never moves what it holds). The long
+  // texts of held or decoded markup are not copied: their nodes point into that markup.
   std::deque<std::string> long_texts_;
+  // The markup decoded as UTF-8 when the door had to, and its long texts point into it.
+  std::unique_ptr<const std::string> decoded_;
   // The caller's markup when it was handed over shared.
   std::shared_ptr<const std::string> held_;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -215,23 +216,65 @@ TEST(MarkupDoor, ALongWordHandedOverBuildsTheTreeItsMarkupDoes) {
 
 TEST(MarkupDoor, OnlyLongPlainStretchesOfPageTextAreHandedOver) {
   const std::string word = repeat("x", 5000);
-  std::vector<std::string> texts;
-  const std::optional<std::string> markup =
-      markup_for_tree_builder("<p>" + word + "&amp;" + word + "--" + word + "</p><svg>" + word + "</svg>",
-                              morva::web::kMaxOpenElements, &texts);
+  std::vector<std::string_view> texts;
+  const std::string page = "<p>" + word + "&amp;" + word + "--" + word + "</p><svg>" + word + "</svg>";
+  const std::optional<std::string> markup = markup_for_tree_builder(page, morva::web::kMaxOpenElements, &texts);
   ASSERT_TRUE(markup);
   // The reference and both dashes stay in the markup; the word inside SVG stays whole.
   EXPECT_EQ(*markup, "<p>\xEE\x80\x80" "0\xEE\x80\x81&amp;\xEE\x80\x80" "1\xEE\x80\x81--\xEE\x80\x80" "2\xEE\x80\x81</p><svg>" +
                          word + "</svg>");
-  EXPECT_EQ(texts, (std::vector<std::string>{word, word, word}));
+  // The stretches are the page's own bytes, not copies of them.
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0], word);
+  EXPECT_EQ(texts[0].data(), page.data() + 3);
+  EXPECT_EQ(texts[2].data(), page.data() + 3 + 2 * word.size() + 7);
   // Short texts and texts in raw text elements pass as they are, and so does a page that holds a marker itself.
   texts.clear();
-  EXPECT_EQ(markup_for_tree_builder("<p>" + repeat("x", 4095) + "</p><script>" + word + "</script>",
-                                    morva::web::kMaxOpenElements, &texts),
-            std::nullopt);
-  EXPECT_EQ(markup_for_tree_builder("<p>\xEE\x80\x80" + word + "</p>", morva::web::kMaxOpenElements, &texts),
-            std::nullopt);
+  const std::string plain = "<p>" + repeat("x", 4095) + "</p><script>" + word + "</script>";
+  EXPECT_EQ(markup_for_tree_builder(plain, morva::web::kMaxOpenElements, &texts), std::nullopt);
+  const std::string marked = "<p>\xEE\x80\x80" + word + "</p>";
+  EXPECT_EQ(markup_for_tree_builder(marked, morva::web::kMaxOpenElements, &texts), std::nullopt);
   EXPECT_TRUE(texts.empty());
+}
+
+// A page that is not UTF-8 is decoded first: its stretches are views into the decoded text, which the caller
+// receives and which holds them where they were found.
+TEST(MarkupDoor, StretchesOfADecodedPageLiveInTheDecodedText) {
+  const std::string word = repeat("y", 5000);
+  const std::string page = "<p>\xB0</p><p>" + word + "</p>";
+  std::vector<std::string_view> texts;
+  std::optional<std::string> decoded;
+  const std::optional<std::string> markup =
+      markup_for_tree_builder(page, morva::web::kMaxOpenElements, &texts, &decoded);
+  ASSERT_TRUE(markup && decoded);
+  EXPECT_EQ(*decoded, "<p>\xEF\xBF\xBD</p><p>" + word + "</p>");
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0], word);
+  EXPECT_EQ(texts[0].data(), decoded->data() + decoded->find(word));
+  EXPECT_EQ(*markup, "<p>\xEF\xBF\xBD</p><p>\xEE\x80\x80" "0\xEE\x80\x81</p>");
+}
+
+// A tree over markup it holds points its long texts into that markup; over a caller's passing markup, or over a
+// page that had to be decoded, it keeps them itself. Either way the text reads back whole, ends where it should,
+// and serializes as the page's own.
+TEST(MarkupDoor, ALongTextOfAHeldPageIsReadFromThePageItself) {
+  const std::string word = repeat("z", 6000);
+  const auto held = std::make_shared<const std::string>("<p>" + word + "</p><p>after</p>");
+  const morva::web::ParsedHtml tree = morva::web::ParsedHtml::parse(held);
+  const std::string expected = "<html><head></head><body><p>" + word + "</p><p>after</p></body></html>";
+  EXPECT_EQ(tree.document().child(0).serialize_html(), expected);
+  const morva::web::ParsedNode body = tree.document().child(0).child(1);
+  const std::string_view text = body.child(0).child(0).text();
+  EXPECT_EQ(text, word);
+  EXPECT_EQ(text.data(), held->data() + 3);
+  // The page's p holding the word: the first for the held page, the second for the one with a stray byte.
+  const std::pair<std::string, std::size_t> pages[] = {{*held, 0}, {"<p>\xB0</p><p>" + word + "</p>", 1}};
+  for (const auto& [page, paragraph] : pages) {
+    const morva::web::ParsedHtml copied = morva::web::ParsedHtml::parse(std::string_view(page));
+    const std::string_view own = copied.document().child(0).child(1).child(paragraph).child(0).text();
+    EXPECT_EQ(own, word);
+    EXPECT_TRUE(own.data() < page.data() || own.data() >= page.data() + page.size()) << "not the caller's bytes";
+  }
 }
 
 }  // namespace

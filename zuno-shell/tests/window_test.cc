@@ -2,11 +2,13 @@
 // shows a white frame, and exits 0 when the window manager asks it to close.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <thread>
@@ -722,6 +724,107 @@ TEST(WindowTest, ACloseDuringAPressListenerThatNeverReturnsEndsTheShellAtOnce) {
   XCloseDisplay(display);
   EXPECT_LT(took, 5s) << "the close waited for the listener's budget\n" << result.err;
   EXPECT_EQ(result.exit_code, 0) << result.err;
+}
+
+// Waits at most `limit` for `text` on the shell's standard error; whether it came.
+bool wait_for_err(ChildProcess& shell, const std::string& text, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (shell.err_so_far().find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(50ms);
+  }
+  return shell.err_so_far().find(text) != std::string::npos;
+}
+
+// Runaway scripts on a page of its own, in a 320 × 240 window: the page's markup after the app's package record.
+class RunawayPageWindowTest : public ::testing::Test {
+ protected:
+  void launch(const std::string& html, const std::map<std::string, std::string>& files = {}) {
+    ASSERT_TRUE(xvfb_.ok()) << xvfb_.error();
+    const fs::path app = testing::write_app(dir_, "app");
+    dir_.write("app/index.html", html);
+    for (const auto& [name, text] : files) dir_.write("app/" + name, text);
+    auto env = testing::clean_launch_env();
+    env["HOME"] = dir_.path().string();
+    env["MORVA_WINDOW_WIDTH"] = "320";
+    env["MORVA_WINDOW_HEIGHT"] = "240";
+    shell_.emplace(kShell, std::vector<std::string>{app.string()}, env);
+    display_ = XOpenDisplay(nullptr);
+    ASSERT_NE(display_, nullptr);
+    window_ = wait_for_app_window(display_, *shell_);
+    ASSERT_NE(window_, 0u) << shell_->err_so_far();
+  }
+
+  void TearDown() override {
+    if (display_ != nullptr && window_ != 0 && shell_ && shell_->running()) {
+      const auto result = close_and_wait(display_, window_, *shell_);
+      EXPECT_EQ(result.exit_code, 0) << result.err;
+    }
+    if (display_ != nullptr) XCloseDisplay(display_);
+  }
+
+  static constexpr std::array<uint8_t, 3> kPage{0x33, 0x66, 0x99};
+
+  morva::base::testing::XvfbDisplay xvfb_;
+  TempDir dir_;
+  std::optional<ChildProcess> shell_;
+  Display* display_ = nullptr;
+  Window window_ = 0;
+};
+
+// A blocking script that never returns: the window shows the page (parsed, with what the scripts before it did)
+// long before the script's 10 s budget cuts it; the cut script is named with its file, and the script after it is
+// reported as left unrun and never runs.
+TEST_F(RunawayPageWindowTest, APageWhoseScriptNeverReturnsIsShownBeforeTheBudgetCutsIt) {
+  ASSERT_NO_FATAL_FAILURE(launch(
+      "<!doctype html><html><head><style>html { background: #ffffff; }</style></head><body>"
+      "<script>document.documentElement.style.background = '#336699';</script>"
+      "<script src=\"loop.js\"></script>"
+      "<script>console.log('2 ran');</script></body></html>",
+      {{"loop.js", "for (;;) {}"}}));
+  const auto shown = screenshot_until(window_, [](const auto& shot) { return shot.pixel(300, 200) == kPage; });
+  ASSERT_TRUE(shown && shown->pixel(300, 200) == kPage) << "the first script's colour shows\n" << shell_->err_so_far();
+  EXPECT_EQ(shell_->err_so_far().find("timed out"), std::string::npos) << "the frame waited for the budget\n"
+                                                                       << shell_->err_so_far();
+  ASSERT_TRUE(wait_for_err(*shell_, "remaining scripts", 30s)) << shell_->err_so_far();
+  const std::string err = shell_->err_so_far();
+  EXPECT_NE(err.find("loop.js was stopped"), std::string::npos) << err;
+  EXPECT_NE(err.find("skipping 1/3 remaining scripts"), std::string::npos) << err;
+  EXPECT_NE(err.find("skipped=1"), std::string::npos) << err;
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(shell_->err_so_far().find("2 ran"), std::string::npos) << shell_->err_so_far();
+}
+
+// An observer that changes what it observes in its own callback floods the microtask checkpoint until the budget
+// cuts it; the page's event loop lives on: its timer runs, and typing reaches its field.
+TEST_F(RunawayPageWindowTest, AfterAnObserverFloodIsCutTimersAndTypingStillRun) {
+  ASSERT_FALSE(run("command -v xdotool").empty()) << "xdotool is not installed";
+  ASSERT_NO_FATAL_FAILURE(launch(
+      "<!doctype html><html><head><style>html { background: #336699; }</style></head><body>"
+      "<input id=f><div id=t></div><script>"
+      "var target = document.getElementById('t'), n = 0;"
+      "new MutationObserver(function () { target.setAttribute('data-n', String(++n)); })"
+      "    .observe(target, {attributes: true});"
+      "setTimeout(function () {"
+      "  console.log('timer ran');"
+      "  var field = document.getElementById('f');"
+      "  field.addEventListener('input', function () { console.log('typed ' + field.value); });"
+      "  field.focus();"
+      "}, 50);"
+      "target.setAttribute('data-n', '0');"
+      "</script></body></html>"));
+  ASSERT_TRUE(wait_for_err(*shell_, "timer ran", 30s)) << shell_->err_so_far();
+  ASSERT_TRUE(screenshot_until(window_, [](const auto& shot) { return shot.pixel(300, 200) == kPage; }));
+  const std::string w = std::to_string(window_);
+  run("xdotool windowfocus --sync " + w);
+  std::this_thread::sleep_for(500ms);
+  run("xdotool type --delay 80 ab");
+  // The field's value as its last input event saw it: the last key reached it (the first may go to the focus
+  // change itself).
+  ASSERT_TRUE(wait_for_err(*shell_, "typed ", 15s)) << shell_->err_so_far();
+  std::this_thread::sleep_for(300ms);
+  const std::string err = shell_->err_so_far();
+  const std::size_t last = err.rfind("typed ");
+  EXPECT_EQ(err.substr(last, err.find('\n', last) - last).back(), 'b') << err;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "morva-js/engine/v8/engine_platform.h"
+#include "morva-js/engine/v8/long_script_hook.h"
 #include "morva-js/engine/v8/module_internal.h"
 #include "morva-js/engine/v8/realm_state.h"
 #include "morva-js/engine/v8/script_stop.h"
@@ -104,9 +105,23 @@ std::string timeout_or_heap_text(const EngineRealm::State& state) {
   return std::string(state.heap_exhausted ? kScriptHeapExhaustedText : kScriptTimedOutText);
 }
 
+// The process's long-script hook (UI thread only).
+std::function<void(std::chrono::milliseconds)>& long_script_hook() {
+  static auto* const hook = new std::function<void(std::chrono::milliseconds)>();
+  return *hook;
+}
+
 // Runs inside the long-running script, on the UI thread, when the watchdog asked.
-void check_for_stop(v8::Isolate* isolate, void*) {
-  if (poll_script_stop()) isolate->TerminateExecution();
+void check_for_stop(v8::Isolate* isolate, void* data) {
+  if (poll_script_stop()) {
+    isolate->TerminateExecution();
+    return;
+  }
+  if (!long_script_hook()) return;
+  const auto& state = *static_cast<const EngineRealm::State*>(data);
+  // A copy: the hook may replace itself.
+  const std::function<void(std::chrono::milliseconds)> hook = long_script_hook();
+  hook(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - state.entry_started));
 }
 
 }  // namespace
@@ -143,7 +158,7 @@ EngineRealm::EngineRealm(const RealmOptions& options) : state_(std::make_unique<
   }
   v8::Isolate* isolate = s.isolate;
   s.watchdog = std::make_unique<Watchdog>([isolate] { isolate->TerminateExecution(); },
-                                          [isolate] { isolate->RequestInterrupt(check_for_stop, nullptr); });
+                                          [isolate, state = &s] { isolate->RequestInterrupt(check_for_stop, state); });
 }
 
 EngineRealm::~EngineRealm() {
@@ -191,6 +206,8 @@ void set_script_stop_check(std::function<bool()> should_stop) {
 
 bool script_stop_requested() { return stop_requested.load(); }
 
+void set_long_script_hook(std::function<void(std::chrono::milliseconds)> hook) { long_script_hook() = std::move(hook); }
+
 void request_script_stop() { stop_requested.store(true); }
 
 bool poll_script_stop() {
@@ -211,6 +228,7 @@ ScriptEntry::ScriptEntry(EngineRealm::State& state)
       context_scope_(context_) {
   outermost_ = state_.entry_depth++ == 0;
   if (!outermost_) return;
+  state_.entry_started = std::chrono::steady_clock::now();
   if (stop_requested.load()) {
     refused_ = true;
     return;

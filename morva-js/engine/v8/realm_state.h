@@ -48,6 +48,8 @@ struct EngineRealm::State {
   // Script entries: how deep the realm's script stack is, the innermost budget scope, and whether the heap limit
   // terminated the running script.
   int entry_depth = 0;
+  // When the outermost entry began.
+  std::chrono::steady_clock::time_point entry_started;
   ScriptBudget* budget = nullptr;
   bool heap_exhausted = false;
   std::unique_ptr<Watchdog> watchdog;

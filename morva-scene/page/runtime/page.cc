@@ -25,22 +25,6 @@ void size_local_images(web::DocumentPipelineOutput& built, const std::shared_ptr
   if (changed) built.layout = web::relayout_document(built.document, built.paint, viewport, measurer);
 }
 
-// Builds from `parsed` when given (the parse of `markup`), which is dropped before the document is styled.
-web::DocumentPipelineOutput build_document(const std::string& url, const std::string& markup,
-                                           std::shared_ptr<const web::ParsedHtml> parsed,
-                                           const std::vector<PageSheet>& sheets, web::ViewportSize viewport,
-                                           const web::TextMeasurer& measurer,
-                                           const std::shared_ptr<ImageSourceState>& images) {
-  web::FetchedTexts fetched;
-  for (const auto& [href, text] : sheets) fetched.sheets.emplace(href, text);
-  web::BuiltDocument document =
-      parsed ? web::build_view_document(*parsed, fetched) : web::build_view_document(markup, fetched);
-  parsed.reset();
-  web::DocumentPipelineOutput built = web::process_built_document(std::move(document), viewport, measurer);
-  size_local_images(built, images, url, viewport, measurer);
-  return built;
-}
-
 }  // namespace
 
 namespace {
@@ -74,11 +58,8 @@ bool SmoothScroll::advance(float dt) {
   return moved;
 }
 
-Page::Page(std::string url, web::ViewDocument document, web::PaintTable paint, std::string markup,
-           std::vector<PageSheet> sheets, web::FormControlStates form_controls)
+Page::Page(std::string url, web::ViewDocument document, web::PaintTable paint, web::FormControlStates form_controls)
     : url_(std::move(url)),
-      markup_(std::move(markup)),
-      sheets_(std::move(sheets)),
       document_(std::move(document)),
       paint_(std::move(paint)),
       dirty_(web::DirtySet(document_.borrow()->nodes.size())),
@@ -88,42 +69,57 @@ Page::Page(std::string url, web::ViewDocument document, web::PaintTable paint, s
   input_->navigation.history.push_back(url_);
 }
 
+PageRuntimeNeed page_runtime_need(const web::ViewDocument& document, bool has_scripts) {
+  bool onclick = false;
+  bool interactive = false;
+  if (document.contains(document.root)) {
+    document.visit_live_subtree(document.root, true, [&](web::NodeId, const web::ViewNode& node) {
+      if (!node.kind.is_element()) return;
+      if (node.attributes.find("onclick") != nullptr) onclick = true;
+      using T = web::TagKind;
+      const T tag = node.tag.kind();
+      // Audio and video play through the page's runtime, which holds its media host.
+      if (tag == T::A || tag == T::Button || tag == T::Iframe || tag == T::Input || tag == T::Select ||
+          tag == T::Textarea || tag == T::Video || tag == T::Audio) {
+        interactive = true;
+      }
+    });
+  }
+  if (onclick || has_scripts) return PageRuntimeNeed::RunScripts;
+  return interactive ? PageRuntimeNeed::WithoutScripts : PageRuntimeNeed::None;
+}
+
 std::unique_ptr<Page> Page::install(std::string url, PageLoadResult& result, web::ViewportSize viewport,
                                     const web::TextMeasurer& measurer,
                                     const std::shared_ptr<ImageSourceState>& images) {
   const auto start = std::chrono::steady_clock::now();
-  std::vector<PageSheet> sheets;
+  web::FetchedTexts fetched;
   for (const PageStyleSheet& sheet : result.stylesheets) {
-    if (sheet.href) sheets.emplace_back(*sheet.href, sheet.css);
+    if (sheet.href) fetched.sheets.emplace(*sheet.href, sheet.css);
   }
-  web::DocumentPipelineOutput built =
-      build_document(url, *result.html, result.parsed_html, sheets, viewport, measurer, images);
+  web::BuiltDocument document = result.parsed_html ? web::build_view_document(*result.parsed_html, fetched)
+                                                   : web::build_view_document(*result.html, fetched);
+  // A page no runtime will run over needs neither its markup nor its parse again: they go before the document
+  // is laid out, so a page of one long text holds it twice at most (its node and its laid-out line), not four
+  // times.
+  if (page_runtime_need(document.document, !result.scripts.empty()) == PageRuntimeNeed::None) {
+    result.parsed_html.reset();
+    result.html.reset();
+  }
+  web::DocumentPipelineOutput built = web::process_built_document(std::move(document), viewport, measurer);
+  size_local_images(built, images, url, viewport, measurer);
   char line[256];
   std::snprintf(line, sizeof line, "parsed %zu view nodes, 0 data entries, %zu scripts (0 fetched) in %.2fs for ",
                 built.document.nodes.size(), result.scripts.size(),
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   base::diag("morva-web", line + url);
-  auto page = std::make_unique<Page>(std::move(url), std::move(built.document), std::move(built.paint), *result.html,
-                                     std::move(sheets), std::move(built.form_controls));
+  auto page = std::make_unique<Page>(std::move(url), std::move(built.document), std::move(built.paint),
+                                     std::move(built.form_controls));
   page->layout_width = viewport.width;
   // The nodes of the loaded document have their first style: a script's later change to one transitions, a node a
   // script inserts starts nothing with its first.
   mark_live_nodes_seen(page->animations.transitions(), *page->document().borrow());
   return page;
-}
-
-void Page::rebuild(web::ViewportSize viewport, const web::TextMeasurer& measurer,
-                   const std::shared_ptr<ImageSourceState>& images) {
-  web::DocumentPipelineOutput built = build_document(url_, markup_, nullptr, sheets_, viewport, measurer, images);
-  *document_.borrow_mut() = std::move(built.document);
-  *paint_.borrow_mut() = std::move(built.paint);
-  {
-    auto document = document_.borrow_mut();
-    web::refresh_form_controls_in_subtree(*document, *paint_.borrow_mut(), *form_controls_.borrow_mut(),
-                                          document->root);
-  }
-  animations.document_replaced();
-  mark_live_nodes_seen(animations.transitions(), *document_.borrow());
 }
 
 void Page::refresh_painted_overlay() {

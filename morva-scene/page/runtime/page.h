@@ -1,7 +1,7 @@
 // One page shown in the window: the live document built from a finished load, with the paint records and the dirty
-// set beside it (shared cells that the page's script runtime and the commit pipeline borrow), the markup and sheets
-// it was built from (to lay it out again at another viewport or with new fonts), its paint output, its URL, how far
-// its load lifecycle has come, and its scroll.
+// set beside it (shared cells that the page's script runtime and the commit pipeline borrow), its paint output, its
+// URL, how far its load lifecycle has come, and its scroll. The markup it was built from is not kept: the page is
+// laid out again (another viewport, new fonts) by restyling the live document whole through the commit.
 #pragma once
 
 #include <cstdint>
@@ -52,24 +52,26 @@ struct PaintedFocus {
   friend bool operator==(const PaintedFocus&, const PaintedFocus&) = default;
 };
 
+// Whether a newly installed page gets a script runtime: with its scripts run (it has scripts or an element with an
+// onclick attribute), without them (an a, button, iframe, input, select or textarea element), or none (a static
+// page stays cheap).
+enum class PageRuntimeNeed : std::uint8_t { None, RunScripts, WithoutScripts };
+[[nodiscard]] PageRuntimeNeed page_runtime_need(const web::ViewDocument& document, bool has_scripts);
+
 class Page {
  public:
-  // A page over a document already built from `markup` and `sheets`, with the form-control states made with it.
-  Page(std::string url, web::ViewDocument document, web::PaintTable paint, std::string markup,
-       std::vector<PageSheet> sheets, web::FormControlStates form_controls = {});
+  // A page over a document already built, with the form-control states made with it.
+  Page(std::string url, web::ViewDocument document, web::PaintTable paint, web::FormControlStates form_controls = {});
 
   // Builds the live document of a finished load (its HTML with the linked sheets) at `viewport` (CSS pixels),
   // measured with `measurer`; images that can be read at once (data and file sources) are sized before the first
   // frame through `images`. Writes the "[morva-web] parsed N view nodes ..." line. The result must hold HTML; the
-  // document is built from its parse tree when it carries one, which stays in `result` for the page's runtime.
+  // document is built from its parse tree when it carries one, which stays in `result` for the page's runtime; a
+  // page that will have no runtime (`page_runtime_need`) takes the markup and the parse out of `result` and drops
+  // them before it is laid out.
   [[nodiscard]] static std::unique_ptr<Page> install(std::string url, PageLoadResult& result,
                                                      web::ViewportSize viewport, const web::TextMeasurer& measurer,
                                                      const std::shared_ptr<ImageSourceState>& images);
-
-  // Builds the document again from its markup and sheets at `viewport` (new fonts measure differently too). What
-  // the user did to the form controls stays: the same markup gives the same node ids.
-  void rebuild(web::ViewportSize viewport, const web::TextMeasurer& measurer,
-               const std::shared_ptr<ImageSourceState>& images);
 
   // The document's paint output, built again when `view_epoch` is not the one it was last built at, with the
   // running animations' paint values in place. The iframes that `frames` holds a live document for paint that
@@ -107,8 +109,6 @@ class Page {
 
  private:
   std::string url_;
-  std::string markup_;
-  std::vector<PageSheet> sheets_;
   base::SharedCell<web::ViewDocument> document_;
   base::SharedCell<web::PaintTable> paint_;
   base::SharedCell<web::DirtySet> dirty_;

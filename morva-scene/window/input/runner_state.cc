@@ -208,8 +208,7 @@ void RunnerState::event(EventLoop& loop, const SDL_Event& event) {
     if (input.hand_cursor) window_->set_cursor(*input.hand_cursor ? CursorIcon::Pointer : CursorIcon::Default);
     if (input.view_press) view_pressed(*input.view_press);
     if (input.media_changed) {
-      const auto [lw, lh] = logical_window_size();
-      relayout_page(static_cast<float>(lw), static_cast<float>(lh));
+      relayout_page();
       ++view_epoch;
     }
     if (input.media_changed || input.frame_needed) request_frame();
@@ -328,10 +327,10 @@ void RunnerState::on_resized(uint32_t width, uint32_t height) {
   const bool web_work = page && (height != old_height || std::fabs(page->layout_width - vw) >= 1.0f);
   const char* path = "no_web_rebuild";
   if (web_work) {
-    // A page with a runtime is laid out again through the commit, one without is rebuilt from its markup.
-    path = page_runtime ? "live_dirty" : "rebuild";
+    // The page is laid out again through the commit, with a runtime or without.
+    path = "live_dirty";
     if (text_provider_) {
-      relayout_page(vw, vh);
+      relayout_page();
       page->layout_width = vw;
     }
   }

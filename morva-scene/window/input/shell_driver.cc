@@ -208,7 +208,7 @@ void RunnerState::shell_driver(const SceneOutput& output) {
     const float vh = std::max(zone_layout.viewport.height, 0.0f);
     if (!same_rect(before, zone_layout.viewport) && page_runtime) page_runtime->set_viewport(vw, vh);
     if (page && text_provider_) {
-      relayout_page(vw, vh);
+      relayout_page();
       page->layout_width = vw;
     }
   }

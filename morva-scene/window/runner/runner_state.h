@@ -116,12 +116,6 @@ struct FramePointerRecord {
   float x = 0.0f, y = 0.0f;
 };
 
-// Whether a newly installed page gets a script runtime: with its scripts run (it has scripts or an element with an
-// onclick attribute), without them (an a, button, iframe, input, select or textarea element), or none (a static
-// page stays cheap).
-enum class PageRuntimeNeed : std::uint8_t { None, RunScripts, WithoutScripts };
-[[nodiscard]] PageRuntimeNeed page_runtime_need(const web::ViewDocument& document, bool has_scripts);
-
 // Whether a commit moved or resized boxes, or may have changed what is hit where: a layout ran or was planned,
 // styles changed, or nodes were removed. A commit that only repainted keeps the hit geometry's boxes.
 [[nodiscard]] bool outcome_changes_geometry(const web::CommitOutcome& outcome);
@@ -333,6 +327,10 @@ class RunnerState final : public EventLoopHandler {
   // (the others staged for the first tick after the first frame), its onclick attributes compiled, and what its
   // scripts wrote committed.
   void boot_page_runtime(const std::string& url, const PageLoadResult& result);
+  // Called from inside a blocking script of a booting page that has run `ran`: once it has run long, the page's
+  // first frame is drawn there (the parsed document with what its scripts wrote so far), so a script that runs
+  // on shows the page rather than an empty window until its budget cuts it.
+  void draw_first_frame_during_scripts(std::chrono::milliseconds ran);
   // The page's runtime and those of its frames get page hide; the page's is then released and dropped.
   void retire_page_runtime();
   // A drag from outside the window ended (native_drag.h): by a drop, or by leaving the window. The default
@@ -532,6 +530,8 @@ class RunnerState final : public EventLoopHandler {
   // The caret blinking is a view text box's: frames paint it in its phase.
   bool view_caret_blinks = false;
   const char* frame_source = "redraw_request";
+  // Whether the booting page's first frame was drawn from inside one of its blocking scripts.
+  bool first_frame_drawn_during_scripts = false;
   Instant last_frame;
   // The frame clock's instant of the last animation advance; none before the first frame.
   std::optional<FrameClock::Clock::time_point> last_animation_instant;
@@ -703,9 +703,9 @@ class RunnerState final : public EventLoopHandler {
   // Loads the page's web fonts on a worker that sends one batch and wakes the loop; a worker that cannot start
   // is logged and the page keeps its fallback fonts.
   void spawn_web_font_load(const std::string& page_key, std::vector<FontFaceRule> rules);
-  // Lays the installed page out again at a new viewport (CSS pixels): rebuilt from its markup, or, with a script
-  // runtime, its live document restyled and laid out whole through the commit in the content area.
-  void relayout_page(float width, float height);
+  // Lays the installed page out again (a new content area, new fonts, new media features): its live document
+  // restyled and laid out whole through the commit in the content area.
+  void relayout_page();
   void draw_frame_in_pass();
 
   friend class RunnerWebInput;

@@ -137,9 +137,7 @@ bool RunnerState::apply_iframe_results() {
   }
   serve_retired_frames_from_page();
   if (applied && page && text_provider_) {
-    const float vw = std::max(zone_layout.viewport.width, 0.0f);
-    const float vh = std::max(zone_layout.viewport.height, 0.0f);
-    relayout_page(vw, vh);
+    relayout_page();
     ++view_epoch;
     request_frame();
   }

@@ -206,15 +206,13 @@ void RunnerState::apply_web_font_batches() {
     if (register_web_fonts(*page_fonts_, batch, admit)) added = true;
   }
   if (!added) return;
-  // New faces measure differently: with a script runtime the whole document is laid out again through the
-  // commit; without one it is built again from its markup.
+  // New faces measure differently: the whole document is laid out again through the commit.
   if (!page_runtime) {
     log_page_load_phase("font relayout: building measurer");
     log_page_load_phase("font relayout: re-cascade start");
     log_page_load_phase("font relayout: layout start");
   }
-  const auto [lw, lh] = logical_window_size();
-  relayout_page(static_cast<float>(lw), static_cast<float>(lh));
+  relayout_page();
   if (page_runtime) {
     page_runtime->layout_changed();
   } else {
@@ -233,19 +231,14 @@ void note_whole_document_relayout(web::DirtySet& dirty, web::NodeId root) {
       .kind = {web::MutationKind::RelayoutDocument{}}, .node = root, .flags = web::mutation_flags::kRelayout});
 }
 
-void RunnerState::relayout_page(float width, float height) {
+void RunnerState::relayout_page() {
   if (!page || page_text() == nullptr) return;
-  if (page_runtime) {
-    // The live document holds what the page's scripts built, so it is never rebuilt from markup: the commit
-    // restyles it whole (its @media rules meet the content area's new size) and lays it out whole again.
-    const web::NodeId root = page->document().borrow()->root;
-    note_whole_document_relayout(*page->dirty().borrow_mut(), root);
-    commit_page_writes();
-    return;
-  }
-  const ProviderTextMeasurer measurer(*page_text(), sanitized_scale(scale_factor));
-  page->rebuild(web::ViewportSize{width, height}, measurer, web_frame.images);
-  note_page_laid_out();
+  // The live document is never rebuilt from markup (it holds what the page's scripts built, and a page without
+  // scripts keeps no markup): the commit restyles it whole (its @media rules meet the content area's new size)
+  // and lays it out whole again at the content area the commit reads.
+  const web::NodeId root = page->document().borrow()->root;
+  note_whole_document_relayout(*page->dirty().borrow_mut(), root);
+  commit_page_writes();
 }
 
 }  // namespace morva::scene

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "morva-base/log.h"
+#include "morva-js/engine/v8/long_script_hook.h"
 #include "morva-scene/page/input/autofocus.h"
 #include "morva-scene/page/runtime/initial_scripts.h"
 #include "morva-scene/page/services/layout_read_flush.h"
@@ -32,26 +33,6 @@ web::ViewportSize content_viewport(const ZoneLayout& zone) {
 }
 
 }  // namespace
-
-PageRuntimeNeed page_runtime_need(const web::ViewDocument& document, bool has_scripts) {
-  bool onclick = false;
-  bool interactive = false;
-  if (document.contains(document.root)) {
-    document.visit_live_subtree(document.root, true, [&](web::NodeId, const web::ViewNode& node) {
-      if (!node.kind.is_element()) return;
-      if (node.attributes.find("onclick") != nullptr) onclick = true;
-      using T = web::TagKind;
-      const T tag = node.tag.kind();
-      // Audio and video play through the page's runtime, which holds its media host.
-      if (tag == T::A || tag == T::Button || tag == T::Iframe || tag == T::Input || tag == T::Select ||
-          tag == T::Textarea || tag == T::Video || tag == T::Audio) {
-        interactive = true;
-      }
-    });
-  }
-  if (onclick || has_scripts) return PageRuntimeNeed::RunScripts;
-  return interactive ? PageRuntimeNeed::WithoutScripts : PageRuntimeNeed::None;
-}
 
 void RunnerState::retire_page_runtime() {
   // Page hide for the page, then for its frames, which are dropped; without a runtime only the frames go, so
@@ -116,7 +97,10 @@ void RunnerState::boot_page_runtime(const std::string& url, const PageLoadResult
   const bool scripts_run = need == PageRuntimeNeed::RunScripts;
   if (scripts_run) {
     const auto scripts_started = Clock::now();
+    first_frame_drawn_during_scripts = false;
+    js::set_long_script_hook([this](std::chrono::milliseconds ran) { draw_first_frame_during_scripts(ran); });
     runtime.script_report = stage_initial_scripts(runtime, result.scripts);
+    js::set_long_script_hook({});
     base::write_stderr_line(
         fmt::format("[web-rendering] page scripts executed in {:.2f}s", seconds_since(scripts_started)));
     if (const std::string failures = script_failure_line(runtime.script_report); !failures.empty()) {
@@ -143,6 +127,28 @@ void RunnerState::boot_page_runtime(const std::string& url, const PageLoadResult
   skip_first_tick = scripts_run && runtime.staged_script_count() > 0;
   lifecycle_deferred = scripts_run;
   page_runtime = std::move(*made);
+}
+
+void RunnerState::draw_first_frame_during_scripts(std::chrono::milliseconds ran) {
+  // Long enough that a page whose scripts merely take a while shows only its finished first frame.
+  constexpr std::chrono::milliseconds kHeldUp{500};
+  if (ran < kHeldUp || first_frame_drawn_during_scripts || closing || !page) return;
+  // Until the GPU is up (or while the window is minimized) there is nothing to draw on: a later check tries again.
+  if (!renderer_->ready() || window_->is_minimized()) return;
+  // A native lower on the stack may be waiting for the script with the page's tables borrowed: then the next
+  // check tries again.
+  if (page->document().is_borrowed() || page->paint().is_borrowed() || page->dirty().is_borrowed() ||
+      page->form_controls().is_borrowed()) {
+    return;
+  }
+  first_frame_drawn_during_scripts = true;
+  base::diag("web-rendering", fmt::format("a blocking script has run {} ms: the first frame is drawn meanwhile",
+                                          ran.count()));
+  commit_page_writes();
+  frame_needed = true;
+  frame_source = "long_script";
+  handle_redraw();
+  frame_source = "redraw_request";
 }
 
 void RunnerState::install_layout_read_flush(PageRuntimeDriver& runtime) {

@@ -184,9 +184,9 @@ bool may_be_reordered(std::string_view text) {
 
 void TextRunJoiner::add(float x, float y, float width, float space_before, std::string_view text) {
   if (join(x, y, width, space_before, text)) return;
-  start(x, y, width, space_before, text);
-  pending_.assign(text);
-  pending_holds_text_ = true;
+  // The run's text is its piece until another joins it: one unbroken word of megabytes is copied once, not into
+  // the working text and then again into the run.
+  start(x, y, width, space_before, text).text = base::SharedText(text);
 }
 
 void TextRunJoiner::add(const PositionedTextFragment& piece) {
@@ -225,6 +225,9 @@ void TextRunJoiner::finish() {
   // Copied at its own length; the working text keeps its room for the next run.
   if (open_ && pending_holds_text_) runs_->back().text = base::SharedText(std::string_view(pending_));
   pending_.clear();
+  // The room a line of a few hundred words needs is kept; that of one long joined line is not.
+  constexpr std::size_t kKeptRoom = 64 * 1024;
+  if (pending_.capacity() > kKeptRoom) std::string().swap(pending_);
   pending_holds_text_ = false;
   open_ = false;
 }

@@ -174,8 +174,8 @@ class LineBuilder {
 // ends or after it (within half a pixel) joins it, after one space when it has space before it and the run does
 // not end in white space, unless either holds a right-to-left character or a bidi control (pieces come in
 // visual order, which shaping the joined text would reorder again); any other piece starts a run, which keeps its
-// x, y and space before. A run's text is built once, when it is finished; a run of one shared piece shares its
-// text.
+// x, y and space before. A run's text is built once, when it is finished; a run of one piece takes the piece's
+// text as it starts (a shared piece's is shared), so a long text is copied once at most.
 class TextRunJoiner {
  public:
   TextRunJoiner() = default;
