@@ -7,6 +7,7 @@
 
 #include "morva-media/tests/clips.h"
 #include "morva-net/tests/loopback_server.h"
+#include "morva-base/testing/sanitizers.h"
 #include "morva-base/testing/scoped_env.h"
 #include "morva-base/testing/temp_dir.h"
 #include "morva-media/gstreamer_backend.h"
@@ -15,6 +16,7 @@
 namespace morva::media {
 namespace {
 
+using base::testing::kSanitizerSlowdown;
 using base::testing::ScopedEnv;
 using base::testing::TempDir;
 using namespace std::chrono_literals;
@@ -70,7 +72,7 @@ TEST_F(Playback, APlayAskedForBeforeTheFileIsReadyPlaysEachPictureOnceToTheEnd) 
         }
         return player->status().state == EnginePlaybackState::Ended;
       },
-      6s);
+      6s * kSanitizerSlowdown);
   ASSERT_TRUE(ended) << "state " << static_cast<int>(player->status().state);
   // The pictures keep to the clock: two seconds of video take two seconds.
   EXPECT_GE(std::chrono::steady_clock::now() - started, 1900ms);
