@@ -106,6 +106,10 @@ void check_answer(const morva::mcp::InputLine& line) {
 
 }  // namespace
 
+// V8 keeps the slot sets of its heap pages behind pointers in the pages, memory it maps outside malloc that the leak
+// checker does not read: they look unreachable while the engine this harness keeps for the whole run still holds them.
+extern "C" const char* __lsan_default_suppressions() { return "leak:v8::internal::MemoryChunk::AllocateSlotSet\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   (void)runtime();
   morva::mcp::LineFramer framer;
