@@ -11,6 +11,7 @@
 #include "morva-base/fuzz/fuzz_support.h"
 #include "morva-js/dom_shim/web_data/web_data.h"
 #include "morva-js/engine_runtime/script_engine.h"
+#include "morva-js/fuzz/v8_leak_suppressions.h"
 
 namespace {
 
@@ -158,10 +159,6 @@ ScriptEngine& engine() {
 }
 
 }  // namespace
-
-// V8 keeps the slot sets of its heap pages behind pointers in the pages, memory it maps outside malloc that the leak
-// checker does not read: they look unreachable while the engine this harness keeps for the whole run still holds them.
-extern "C" const char* __lsan_default_suppressions() { return "leak:v8::internal::MemoryChunk::AllocateSlotSet\n"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string call = "__fuzzClone('";

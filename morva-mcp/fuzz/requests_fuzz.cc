@@ -18,6 +18,7 @@
 #include "morva-base/fuzz/fuzz_support.h"
 #include "morva-base/json/text.h"
 #include "morva-base/utf8.h"
+#include "morva-js/fuzz/v8_leak_suppressions.h"
 #include "morva-mcp/dispatcher.h"
 #include "morva-mcp/line_reader.h"
 #include "morva-mcp/protocol.h"
@@ -105,10 +106,6 @@ void check_answer(const morva::mcp::InputLine& line) {
 }
 
 }  // namespace
-
-// V8 keeps the slot sets of its heap pages behind pointers in the pages, memory it maps outside malloc that the leak
-// checker does not read: they look unreachable while the engine this harness keeps for the whole run still holds them.
-extern "C" const char* __lsan_default_suppressions() { return "leak:v8::internal::MemoryChunk::AllocateSlotSet\n"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   (void)runtime();
