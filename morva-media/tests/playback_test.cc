@@ -20,7 +20,11 @@ using base::testing::kSanitizerSlowdown;
 using base::testing::ScopedEnv;
 using base::testing::TempDir;
 using namespace std::chrono_literals;
-using testing::wait_until;
+
+// Waits for the media pipeline; under the sanitizers its decoding runs several times slower, so the waits are longer.
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  return testing::wait_until(done, limit * kSanitizerSlowdown);
+}
 
 bool is_red_at_centre(const VideoFrame& frame) {
   const std::size_t at = (std::size_t{frame.height} / 2 * frame.width + frame.width / 2) * 4;
@@ -72,7 +76,7 @@ TEST_F(Playback, APlayAskedForBeforeTheFileIsReadyPlaysEachPictureOnceToTheEnd) 
         }
         return player->status().state == EnginePlaybackState::Ended;
       },
-      6s * kSanitizerSlowdown);
+      6s);
   ASSERT_TRUE(ended) << "state " << static_cast<int>(player->status().state);
   // The pictures keep to the clock: two seconds of video take two seconds.
   EXPECT_GE(std::chrono::steady_clock::now() - started, 1900ms);
