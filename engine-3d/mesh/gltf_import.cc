@@ -202,7 +202,11 @@ Result<AccessorBytes> accessor_bytes(const tinygltf::Model& model, int index, st
 }
 
 Result<std::vector<Vec3>> read_vec3_floats(const tinygltf::Model& model, int index) {
-  const auto& accessor = model.accessors.at(static_cast<std::size_t>(index));
+  // A primitive's attribute names any index the file wrote: one past the accessors is a bad file, not a throw.
+  if (index < 0 || static_cast<std::size_t>(index) >= model.accessors.size()) {
+    return fail("accessor " + std::to_string(index) + " out of range");
+  }
+  const auto& accessor = model.accessors[static_cast<std::size_t>(index)];
   if (accessor.type != TINYGLTF_TYPE_VEC3 || accessor.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT) {
     return fail("accessor " + std::to_string(index) + " is not a float VEC3 accessor");
   }

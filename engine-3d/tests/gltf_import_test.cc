@@ -210,6 +210,18 @@ TEST(GltfImportTest, MalformedModelsAreRefused) {
          m.add_primitive(kTriangle, {0, 1, 9}, {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}});
        },
        "glTF primitive index out of range"},
+      {"positions past the accessors",
+       [](ModelBuilder& m) {
+         m.add_primitive(kTriangle, {0, 1, 2});
+         m.last_primitive()["attributes"]["POSITION"] = 7;
+       },
+       "glTF import: accessor 7 out of range"},
+      {"normals past the accessors",
+       [](ModelBuilder& m) {
+         m.add_primitive(kTriangle, {0, 1, 2}, {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}});
+         m.last_primitive()["attributes"]["NORMAL"] = 9;
+       },
+       "glTF import: accessor 9 out of range"},
       {"no positions",
        [](ModelBuilder& m) {
          m.add_primitive(kTriangle, {0, 1, 2});

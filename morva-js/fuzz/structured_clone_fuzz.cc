@@ -11,6 +11,7 @@
 #include "morva-base/fuzz/fuzz_support.h"
 #include "morva-js/dom_shim/web_data/web_data.h"
 #include "morva-js/engine_runtime/script_engine.h"
+#include "morva-js/fuzz/v8_leak_suppressions.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "morva-media/tests/clips.h"
 #include "morva-net/tests/loopback_server.h"
+#include "morva-base/testing/sanitizers.h"
 #include "morva-base/testing/scoped_env.h"
 #include "morva-base/testing/temp_dir.h"
 #include "morva-media/gstreamer_backend.h"
@@ -15,10 +16,15 @@
 namespace morva::media {
 namespace {
 
+using base::testing::kSanitizerSlowdown;
 using base::testing::ScopedEnv;
 using base::testing::TempDir;
 using namespace std::chrono_literals;
-using testing::wait_until;
+
+// Waits for the media pipeline; under the sanitizers its decoding runs several times slower, so the waits are longer.
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  return testing::wait_until(done, limit * kSanitizerSlowdown);
+}
 
 bool is_red_at_centre(const VideoFrame& frame) {
   const std::size_t at = (std::size_t{frame.height} / 2 * frame.width + frame.width / 2) * 4;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "morva-base/testing/child_process.h"
+#include "morva-base/testing/sanitizers.h"
 #include "morva-base/testing/temp_dir.h"
 #include "zog-text/testing/test_fonts.h"
 
@@ -218,19 +219,6 @@ std::map<std::string, double> memory_figures(const std::string& err) {
   return figures;
 }
 
-// AddressSanitizer's quarantine holds freed memory back from reuse, so what a page once held stays counted.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kFreedMemoryQuarantined = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kFreedMemoryQuarantined = true;
-#else
-constexpr bool kFreedMemoryQuarantined = false;
-#endif
-#else
-constexpr bool kFreedMemoryQuarantined = false;
-#endif
-
 TEST_F(RunPageToolTest, TheMemoryLineTellsWhatAPageKeepsFromWhatItOnceHeld) {
   constexpr double kMiB = 1 << 20;
   const auto figures = [&](const std::string& script) {
@@ -249,7 +237,8 @@ TEST_F(RunPageToolTest, TheMemoryLineTellsWhatAPageKeepsFromWhatItOnceHeld) {
   }
   EXPECT_GT(kept.at("own-settled") - tiny.at("own-settled"), 30 * kMiB);
   EXPECT_GT(dropped.at("own-peak") - tiny.at("own-peak"), 30 * kMiB);
-  if (kFreedMemoryQuarantined) {
+  // AddressSanitizer's quarantine holds freed memory back from reuse, so what a page once held stays counted.
+  if (morva::base::testing::kAddressSanitized) {
     GTEST_SKIP() << "the settled figure of a dropped buffer is not bounded under AddressSanitizer: its quarantine "
                     "keeps freed memory counted";
   }
