@@ -16,6 +16,9 @@
 #include "morva-base/tests/json_records.h"
 
 namespace morva::base::json::testing {
+// This file's types are its own: two test files of one binary that each define a Shape in one namespace break
+// the one-definition rule, and an optimised build then reads one file's values with the other's templates.
+namespace {
 
 // Fields read as the view-package files are: a wrong count before any element.
 struct CountedItem {
@@ -199,4 +202,5 @@ TEST(Propagation, PassesTheFirstFailureOnUnchangedAndTheValueOtherwise) {
   EXPECT_EQ(check_quarter(2).error().message(), "odd");
 }
 
+}  // namespace
 }  // namespace morva::base::json::testing

@@ -15,6 +15,9 @@
 #include "morva-base/tests/json_records.h"
 
 namespace morva::base::json::testing {
+// This file's types are its own: two test files of one binary that each define a Shape in one namespace break
+// the one-definition rule, and an optimised build then reads one file's values with the other's templates.
+namespace {
 
 using TextMap = std::unordered_map<std::string, double>;
 
@@ -214,4 +217,5 @@ TEST(JsonTextTagged, AlternativesInTheirForms) {
   }
 }
 
+}  // namespace
 }  // namespace morva::base::json::testing
