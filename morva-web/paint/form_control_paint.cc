@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <variant>
 
 #include "morva-base/error.h"
+#include "morva-base/overloaded.h"
 #include "morva-base/text.h"
 #include "morva-base/utf8.h"
 #include "morva-web/dom/element_kind.h"
@@ -308,6 +310,65 @@ std::optional<ControlRecords> form_control_records(const ViewDocument& document,
       return text(RenderKind::Button, button_element_paint(sources));
     }
   }
+}
+
+bool move_form_control_paint(FormControlPaint& paint, float dy) {
+  using K = FormControlPaintKind;
+  const auto down = [dy](Rect& rect) { rect.y += dy; };
+  // A check mark's points are shares of the box: they are worked out again from the moved box, as a rebuild
+  // rounds them, rather than moved.
+  const auto checkable = [&](CheckableControlPaint& control, const std::optional<FormControlPaint>& built) {
+    control.mark = std::visit(base::Overloaded{[](const K::Checkbox& box) { return box.paint.mark; },
+                                               [](const K::Radio& radio) { return radio.paint.mark; },
+                                               [](const auto&) { return std::optional<CheckMark>(); }},
+                              built->kind.value);
+    return true;
+  };
+  const auto bar = [&](BarControlPaint& control) {
+    down(control.track_rect);
+    down(control.fill_rect);
+    return true;
+  };
+  return std::visit(
+      base::Overloaded{[&](K::Checkbox& control) {
+                         down(control.paint.rect);
+                         return checkable(control.paint,
+                                          checkbox_control_paint(control.paint.rect, control.paint.checked, false).paint);
+                       },
+                       [&](K::Radio& control) {
+                         down(control.paint.rect);
+                         return checkable(control.paint,
+                                          radio_control_paint(control.paint.rect, control.paint.checked, false).paint);
+                       },
+                       [&](K::Select& control) {
+                         if (control.paint.popup) return false;
+                         down(control.paint.chevron_rect);
+                         return true;
+                       },
+                       [&](K::Range& control) {
+                         down(control.paint.track_rect);
+                         down(control.paint.filled_rect);
+                         down(control.paint.thumb_rect);
+                         return true;
+                       },
+                       [&](K::Progress& control) { return bar(control.paint); },
+                       [&](K::Meter& control) { return bar(control.paint); },
+                       [&](K::File& control) {
+                         down(control.paint.button_rect);
+                         down(control.paint.filename_rect);
+                         return true;
+                       },
+                       [&](K::DateTime& control) {
+                         if (control.paint.popup) return false;
+                         if (control.paint.picker_indicator_rect) down(*control.paint.picker_indicator_rect);
+                         return true;
+                       },
+                       [&](K::Color& control) {
+                         down(control.paint.swatch_rect);
+                         down(control.paint.chevron_rect);
+                         return true;
+                       }},
+      paint.kind.value);
 }
 
 bool paint_form_control(const ViewDocument& document, PaintTable& paint, const FormControlStates& form_controls,

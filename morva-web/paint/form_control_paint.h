@@ -86,6 +86,10 @@ struct SelectPaintInputs {
 // data's flags. An option group's "disabled" does not reach its options.
 void select_options(const ViewDocument& document, NodeId id, std::vector<SelectOptionRecord>& out);
 
+// Moves a control's widget record down by `dy`, as a rebuild at a box moved by `dy` would place it; false, with
+// nothing written, while a popup is open: where a popup opens depends on the room around the control.
+bool move_form_control_paint(FormControlPaint& paint, float dy);
+
 // The records a form control carries on its node.
 struct ControlRecords {
   RenderKind render_kind = RenderKind::None;

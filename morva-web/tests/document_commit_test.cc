@@ -230,7 +230,8 @@ std::string layout_differences(const ViewDocument& a, const PaintTable& pa, cons
     const NodePaint& px = records(pa, id);
     const NodePaint& py = records(pb, id);
     note(pa.render_kind(id) == pb.render_kind(id) && px.paragraph_flow_paint == py.paragraph_flow_paint &&
-             px.list_item_marker_paint == py.list_item_marker_paint && px.replaced_paint == py.replaced_paint,
+             px.list_item_marker_paint == py.list_item_marker_paint && px.replaced_paint == py.replaced_paint &&
+             px.form_control_paint == py.form_control_paint && px.element_text_paint == py.element_text_paint,
          "payloads");
   }
   if (a.nodes.size() != b.nodes.size()) out += "node counts differ\n";
@@ -449,6 +450,12 @@ TEST(DocumentCommitTest, WhatFollowsABlockThatChangedHeightMovesOnlyWhereNothing
        R"(<p id="p">x</p><p>an <img width="10" height="10"> image</p><svg width="10" height="10"></svg>)"
        R"(<form><input value="v"><select><option>o</option></select><input type="checkbox"></form><p id="last">e</p>)",
        kLonger, true},
+      {"every kind of widget moved with what follows",
+       R"(<p id="p">a much longer text that wraps onto several lines</p><input type="checkbox" checked>)"
+       R"(<input type="radio" checked><input type="range" value="30"><input type="color" value="#336699">)"
+       R"(<input type="file"><input type="date" value="2024-05-06"><progress value="3" max="10"></progress>)"
+       R"(<meter value="0.4"></meter><select><option>o</option></select><p id="last">e</p>)",
+       "x", true},
       {"a shorter text", R"(<p id="p">a much longer text that wraps onto several lines</p><p id="last">end</p>)",
        "x", true},
       {"a container of auto height that grows",

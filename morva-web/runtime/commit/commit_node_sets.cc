@@ -75,16 +75,21 @@ void CommitNodeSets::merge(CommitNodeSets other) {
 NodeIdSet collect_ancestor_ids(const NodeIdSet& nodes, const ViewDocument& document) {
   NodeIdSet result;
   nodes.for_each([&](NodeId id) {
-    NodeId current = id;
-    while (const std::optional<NodeId> parent = live_parent(document, current)) {
-      // A node of the set, or one already collected, has its own ancestors covered by another walk.
-      if (nodes.contains(*parent)) break;
-      if (*parent == document.root) {
-        result.insert(*parent);
+    const ViewNode* node = document.node(id);
+    while (node != nullptr && node->parent) {
+      const NodeId parent = *node->parent;
+      // A node of the set, or one already collected, has its own ancestors covered by another walk. Most
+      // nodes of a commit's set are children of other nodes of it: the set is asked before the parent is
+      // looked up.
+      if (nodes.contains(parent)) break;
+      const ViewNode* above = document.node(parent);
+      if (above == nullptr) break;
+      if (parent == document.root) {
+        result.insert(parent);
         break;
       }
-      if (result.insert(*parent)) break;
-      current = *parent;
+      if (result.insert(parent)) break;
+      node = above;
     }
   });
   return result;

@@ -14,6 +14,7 @@
 #include "morva-web/layout/node_geometry.h"
 #include "morva-web/layout/placement.h"
 #include "morva-web/layout/position_pass.h"
+#include "morva-web/paint/form_control_paint.h"
 #include "morva-web/paint/render_payloads.h"
 #include "morva-web/runtime/style_damage.h"
 #include "morva-web/runtime/relayout/relayout_subtree.h"
@@ -236,12 +237,17 @@ class HeightCarry {
   void move_paint_records(NodeId id) {
     const NodePaint* found = paint_.find(id);
     if (found == nullptr) return;
-    if (found->replaced_paint || found->form_control_paint || found->text_gradient_paint_area ||
+    if (found->replaced_paint || found->text_gradient_paint_area ||
         (found->paragraph_flow_paint && !found->paragraph_flow_paint->atomic_items.empty())) {
       rebuild_.push_back(id);
       return;
     }
     NodePaint& records = paint_.records(id);
+    // A control's widget moves with its box, but for an open popup, which is placed by the room around it.
+    if (records.form_control_paint && !move_form_control_paint(*records.form_control_paint, delta_)) {
+      rebuild_.push_back(id);
+      return;
+    }
     if (records.paragraph_flow_paint) records.paragraph_flow_paint->content_rect.y += delta_;
     if (records.list_item_marker_paint) records.list_item_marker_paint->rect.y += delta_;
   }
