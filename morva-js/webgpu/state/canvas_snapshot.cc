@@ -32,12 +32,6 @@ std::uint32_t side_of(const Json& canvas, std::string_view key) {
   return value && *value <= kMaxSnapshotSide ? static_cast<std::uint32_t>(*value) : 0;
 }
 
-std::optional<GpuToken> current_texture_token(const GpuCanvasContext& context) {
-  if (!context.current_texture) return std::nullopt;
-  const Json record = parse_json_argument(*context.current_texture, Json());
-  return record.is_object() ? unsigned_member(record, "token") : std::nullopt;
-}
-
 float half_at(const std::uint8_t* bytes) {
   return half_to_float(static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8));
 }
