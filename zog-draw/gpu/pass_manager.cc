@@ -331,8 +331,12 @@ TexturedFamily build_image_family(WGPUDevice device, WGPUTextureFormat format, b
                               attribute(WGPUVertexFormat_Float32x2, 8, 1)};
   const WGPUVertexBufferLayout vertices = vertex_layout(attributes, 16, WGPUVertexStepMode_Vertex);
   const WGPUDepthStencilState depth = depth_state(true);
-  family.pipeline = create_pipeline(device, {"image-pipeline", module.get(), layout.get(), &vertices, format,
-                                             &kPremultipliedOver, family.depth_tested ? &depth : nullptr});
+  PipelineRecipe recipe{"image-pipeline", module.get(), layout.get(), &vertices, format, &kPremultipliedOver,
+                        family.depth_tested ? &depth : nullptr};
+  family.pipeline = create_pipeline(device, recipe);
+  recipe.label = "image-plain-pipeline";
+  recipe.fragment_entry = "fs_plain";
+  family.plain_pipeline = create_pipeline(device, recipe);
   return family;
 }
 
@@ -1291,7 +1295,8 @@ void PassManager::draw_entries(WGPURenderPassEncoder pass, std::span<const DrawE
       if (!apply_scissor(pass, clip, target)) continue;
       const PreparedTextured& draw = prepared_textured[entry.index];
       const CompositeSlot& slot = *draw.slot;
-      wgpuRenderPassEncoderSetPipeline(pass, image_family.pipeline.get());
+      const bool plain = !textured[entry.index].rounded_clip && !textured[entry.index].source_linear;
+      wgpuRenderPassEncoderSetPipeline(pass, (plain ? image_family.plain_pipeline : image_family.pipeline).get());
       wgpuRenderPassEncoderSetBindGroup(pass, 0, image_vp.get(), 0, nullptr);
       wgpuRenderPassEncoderSetBindGroup(pass, 1, slot.z_group.get(), 0, nullptr);
       wgpuRenderPassEncoderSetBindGroup(pass, 2, slot.texture_group.get(), 0, nullptr);

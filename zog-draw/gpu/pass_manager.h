@@ -89,6 +89,9 @@ struct SolidFamily {
 
 struct TexturedFamily {
   GpuRenderPipeline pipeline;
+  // Image family only: the program for textures without a rounded clip whose samples are not linear (the page's
+  // tiles and layers), which leaves out the per-pixel work of the general one.
+  GpuRenderPipeline plain_pipeline;
   GpuBindGroupLayout viewport_layout;
   GpuBindGroupLayout z_layout;
   GpuBindGroupLayout texture_layout;

@@ -88,3 +88,10 @@ fn fs_main(input: VertexOutput) -> @location(0) vec4<f32> {
   }
   return color;
 }
+
+// What fs_main gives a texture without a rounded clip whose samples are not linear (the page's tiles and layers),
+// without its branches: a software rasteriser runs every branch for every pixel, with their four extra texel reads.
+@fragment
+fn fs_plain(input: VertexOutput) -> @location(0) vec4<f32> {
+  return premultiply(textureSample(source_texture, source_sampler, input.uv)) * params.opacity;
+}
