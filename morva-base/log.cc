@@ -1,4 +1,5 @@
 #include "morva-base/log.h"
+#include "morva-base/progress.h"
 
 #include <spdlog/logger.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
@@ -133,6 +134,16 @@ void diag(std::string_view area, std::string_view message) {
   line += "] ";
   line += message;
   write_stderr_line(line);
+}
+
+bool progress_shown(std::string_view area) { return logger(area).should_log(spdlog::level::info); }
+
+void progress(std::string_view area, std::string_view message) {
+  if (progress_shown(area)) diag(area, message);
+}
+
+void progress_line(std::string_view area, std::string_view line) {
+  if (progress_shown(area)) write_stderr_line(line);
 }
 
 }  // namespace morva::base

@@ -9,6 +9,7 @@
 #include "morva-base/env.h"
 #include "morva-base/error.h"
 #include "morva-base/log.h"
+#include "morva-base/progress.h"
 
 namespace morva::gpu {
 
@@ -120,7 +121,7 @@ std::shared_ptr<GpuDeviceService> bring_up_gpu_device_service(const DeviceRequir
     name = text_of(info.device);
     wgpuAdapterInfoFreeMembers(info);
   }
-  base::diag("gpu", "device: " + name);
+  base::progress("gpu", "device: " + name);
   return std::make_shared<GpuDeviceService>(std::move(parts), selected_gpu_policy());
 }
 

@@ -14,6 +14,7 @@
 #include "morva-base/env.h"
 #include "morva-base/locked.h"
 #include "morva-base/log.h"
+#include "morva-base/progress.h"
 #include "morva-base/text.h"
 #include "morva-base/url.h"
 
@@ -575,7 +576,7 @@ std::shared_ptr<CookieJar> restore_persisted_cookies(CookieStorage& storage) {
     if (auto line = restored_line(row, now)) lines.push_back(std::move(*line));
   }
   if (!lines.empty()) {
-    base::diag("web-rendering", "restoring " + std::to_string(lines.size()) + " persisted cookie(s)");
+    base::progress("web-rendering", "restoring " + std::to_string(lines.size()) + " persisted cookie(s)");
   }
   for (const std::string& line : lines) jar->add_line(line);
   return jar;

@@ -4,6 +4,7 @@
 
 #include "morva-base/locked.h"
 #include "morva-base/log.h"
+#include "morva-base/progress.h"
 
 namespace morva::net {
 
@@ -32,7 +33,7 @@ void wake_event_loop() {
     return;
   }
   if ((*hook)()) {
-    base::diag("wake", "event loop woken");
+    base::progress("wake", "event loop woken");
   } else {
     base::diag("wake", "event loop proxy send failed");
   }

@@ -33,4 +33,18 @@ LogCapture::~LogCapture() {
 
 std::string LogCapture::text() const { return state_->out.str(); }
 
+ShownProgress::ShownProgress(std::initializer_list<std::string_view> areas) {
+  for (const std::string_view area : areas) {
+    spdlog::logger& log = morva::base::logger(area);
+    previous_.emplace_back(std::string(area), static_cast<int>(log.level()));
+    if (!log.should_log(spdlog::level::info)) log.set_level(spdlog::level::info);
+  }
+}
+
+ShownProgress::~ShownProgress() {
+  for (const auto& [area, level] : previous_) {
+    morva::base::logger(area).set_level(static_cast<spdlog::level::level_enum>(level));
+  }
+}
+
 }  // namespace morva::base::testing

@@ -1,4 +1,5 @@
 #include "morva-base/log.h"
+#include "morva-base/progress.h"
 
 #include <gtest/gtest.h>
 #include <spdlog/logger.h>
@@ -33,6 +34,27 @@ TEST(LogTest, LevelsComeFromTheEnvironmentOnce) {
   EXPECT_EQ(logger("morva_web").level(), spdlog::level::warn);
   EXPECT_EQ(&logger("morva_scene"), &logger("morva_scene"));  // one logger per name
   ::unsetenv("MORVA_LOG");
+}
+
+// A progress line is written only while its area's logger shows info lines; another area's stays quiet.
+TEST(LogTest, ProgressLinesFollowTheLevelOfTheirArea) {
+  spdlog::logger& area = logger("probe-progress");
+  area.set_level(spdlog::level::warn);
+  logger("probe-quiet").set_level(spdlog::level::err);
+  ::testing::internal::CaptureStderr();
+  progress("probe-progress", "hidden");
+  progress_line("probe-progress", "hidden too");
+  EXPECT_FALSE(progress_shown("probe-progress"));
+  {
+    const testing::ShownProgress shown({"probe-progress"});
+    EXPECT_TRUE(progress_shown("probe-progress"));
+    progress("probe-progress", "+0.120s  parsed");
+    progress_line("probe-progress", "\u2713 a whole line");
+    progress("probe-quiet", "another area");
+  }
+  progress("probe-progress", "hidden again");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[probe-progress] +0.120s  parsed\n\u2713 a whole line\n");
+  EXPECT_EQ(area.level(), spdlog::level::warn);
 }
 
 TEST(LogTest, CaptureTakesEveryLevelAndGivesTheLoggerBack) {

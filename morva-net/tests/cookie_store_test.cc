@@ -1,5 +1,6 @@
 // The HTTP client's cookie store against local echo servers (plain and TLS): Set-Cookie parsing, what attached
 // clients send, and what a storage keeps and brings back after a restart.
+#include "morva-base/testing/log_capture.h"
 #include "morva-net/cookie_store.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +159,7 @@ TEST(SetCookieTest, ParsesAsReceivedFromTheUrl) {
 }
 
 TEST_F(CookieStoreTest, RestoredCookieKeepsItsAttributes) {
+  const morva::base::testing::ShownProgress shown{"web-rendering"};
   auto live = CookieJar::create();
   receive(*live, "https://app.test:TLS/account/login",
           {std::string("sid=abc; Path=/account; Secure; HttpOnly; SameSite=Strict; Expires=") + kFuture,
@@ -185,6 +187,7 @@ TEST_F(CookieStoreTest, RestoredCookieKeepsItsAttributes) {
 }
 
 TEST_F(CookieStoreTest, OnlyValidPersistentRowsAreRestored) {
+  const morva::base::testing::ShownProgress shown{"web-rendering"};
   ::testing::internal::CaptureStderr();
   EXPECT_TRUE(restore_persisted_cookies(storage_)->lines().empty());
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");

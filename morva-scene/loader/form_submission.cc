@@ -4,6 +4,7 @@
 
 #include "morva-base/env.h"
 #include "morva-base/log.h"
+#include "morva-base/progress.h"
 #include "morva-base/text.h"
 #include "morva-base/url.h"
 #include "morva-base/utf8.h"
@@ -197,9 +198,9 @@ PageLoadResult run_form_submission(const FormSubmissionRequest& request, const n
 
   const auto start = Clock::now();
   const std::optional<std::string>& body = request.body;
-  base::write_stderr_line("[web-form] top-level POST start: url=" + request.url +
-                          " fields=" + std::to_string(request.field_count) +
-                          " body_bytes=" + std::to_string(body ? body->size() : 0));
+  base::progress("web-form", "top-level POST start: url=" + request.url +
+                 " fields=" + std::to_string(request.field_count) +
+                 " body_bytes=" + std::to_string(body ? body->size() : 0));
 
   const std::size_t timeout = net::web_page_timeout();
   const std::optional<std::string> origin = origin_header(request.referrer);
@@ -239,8 +240,8 @@ PageLoadResult run_form_submission(const FormSubmissionRequest& request, const n
       failure = target.error().message();
       break;
     }
-    base::write_stderr_line("[web-form] top-level redirect: status=" + net::status_with_reason(response->status) +
-                            " from=" + std::string(before_query(current)) + " to=" + std::string(before_query(*target)));
+    base::progress("web-form", "top-level redirect: status=" + net::status_with_reason(response->status) +
+                   " from=" + std::string(before_query(current)) + " to=" + std::string(before_query(*target)));
     if (!base::is_http_url(*target) || net::is_login_redirect_uri(*target)) {
       native_target = std::move(*target);
       break;
@@ -254,8 +255,8 @@ PageLoadResult run_form_submission(const FormSubmissionRequest& request, const n
 
   PageLoadResult result;
   if (native_target) {
-    base::write_stderr_line("[web-form] top-level submit native redirect from " + request.url + " to " +
-                            *native_target);
+    base::progress("web-form", "top-level submit native redirect from " + request.url + " to " +
+                   *native_target);
     result.final_url = std::move(native_target);
     return result;
   }
@@ -266,9 +267,9 @@ PageLoadResult run_form_submission(const FormSubmissionRequest& request, const n
   }
   const net::HttpResponse& response = *final_response;
   net::persist_cookie(response.headers, response.url);
-  base::write_stderr_line("[web-form] top-level submit response: url=" + request.url +
-                          " status=" + net::status_with_reason(response.status) +
-                          " elapsed=" + net::fixed_seconds(Clock::now() - start, 2) + "s");
+  base::progress("web-form", "top-level submit response: url=" + request.url +
+                 " status=" + net::status_with_reason(response.status) +
+                 " elapsed=" + net::fixed_seconds(Clock::now() - start, 2) + "s");
   if (response.body_error) {
     base::write_stderr_line("[web-form] top-level submit body read failed for '" + request.url +
                             "': " + response.body_error->message);
@@ -284,8 +285,8 @@ void submit_form_top_level(const FormSubmissionRequest& request, const std::stri
                            const base::Sender<PageLoadMessage>& sender, std::shared_ptr<const net::HttpClient> client) {
   const auto start = Clock::now();
   PageLoadResult result = run_form_submission(request, *net::shared_page_client(), *client);
-  base::write_stderr_line("[web-timing] form navigation done in " + net::fixed_seconds(Clock::now() - start, 2) +
-                          "s: " + navigation_url);
+  base::progress("web-timing", "form navigation done in " + net::fixed_seconds(Clock::now() - start, 2) +
+                 "s: " + navigation_url);
   (void)sender.send(PageLoadMessage{navigation_url, std::move(result)});
   net::wake_event_loop();
 }

@@ -5,6 +5,7 @@
 #include "morva-base/env.h"
 #include "morva-base/locked.h"
 #include "morva-base/log.h"
+#include "morva-base/progress.h"
 #include "morva-base/text.h"
 #include "morva-base/url.h"
 #include "morva-net/loader_text.h"
@@ -36,7 +37,7 @@ class Timing {
  public:
   explicit Timing(Clock::time_point start) : start_(start) {}
   void line(const std::string& phase) const {
-    base::write_stderr_line("[web-timing] +" + net::fixed_seconds(Clock::now() - start_, 3) + "s  " + phase);
+    base::progress("web-timing", "+" + net::fixed_seconds(Clock::now() - start_, 3) + "s  " + phase);
   }
 
  private:
@@ -49,12 +50,12 @@ void persist_page_cookies(const net::HttpResponse& response) {
   if (response.header_values("set-cookie").empty()) return;
   const net::PersistedCookies kept = net::persist_cookie(response.headers, response.url);
   if (kept.stored > 0) {
-    base::write_stderr_line("[web-rendering] persisting " + std::to_string(kept.stored) + " cookie(s) from " +
-                            response.url);
+    base::progress("web-rendering", "persisting " + std::to_string(kept.stored) + " cookie(s) from " +
+                   response.url);
   }
   if (kept.removed > 0) {
-    base::write_stderr_line("[web-rendering] removing " + std::to_string(kept.removed) + " expired cookie(s) of " +
-                            response.url);
+    base::progress("web-rendering", "removing " + std::to_string(kept.removed) + " expired cookie(s) of " +
+                   response.url);
   }
   if (kept.refused > 0) {
     base::write_stderr_line("[web-rendering] " + std::to_string(kept.refused) + " cookie(s) from " + response.url +
@@ -94,8 +95,8 @@ PageAttempt finish_html_response(const BoundClients& clients, const std::string&
   auto& [html, final_url] = *body;
   if (response.status >= 200 && response.status <= 299) {
     if (auto ttl = net::html_cache_policy(final_url, response.headers, html)) {
-      base::write_stderr_line("[web-rendering] HTML cache store (ttl " + net::fixed_seconds(*ttl, 1) + "s, " +
-                              std::to_string(html.size()) + " bytes): " + url);
+      base::progress("web-rendering", "HTML cache store (ttl " + net::fixed_seconds(*ttl, 1) + "s, " +
+                     std::to_string(html.size()) + " bytes): " + url);
     }
   }
   if (timing) timing->line("HTML body read (" + std::to_string(html.size()) + " bytes)");
@@ -109,14 +110,14 @@ PageAttempt divert_to_package(const BoundClients& clients, const std::string& ur
                               std::string_view sha, std::size_t timeout, Clock::time_point start) {
   const net::HttpClient& client = clients.loader;
   const std::string& final_url = response.url;
-  base::write_stderr_line("[web-rendering] X-Morva-Sha detected in GET response (" +
-                          net::adaptive_duration(Clock::now() - start) + "), loading IR package for: " + final_url);
+  base::progress("web-rendering", "X-Morva-Sha detected in GET response (" +
+                 net::adaptive_duration(Clock::now() - start) + "), loading IR package for: " + final_url);
   const RemotePackageLoader loader = remote_package_slot().get();
   base::Result<std::optional<ir::IrPackage>> loaded = std::optional<ir::IrPackage>();
   if (loader) loaded = loader(client, final_url);
   if (loaded && *loaded) {
     if (auto entries = lookup_entry_documents(**loaded)) {
-      base::write_stderr_line("[web-rendering] \u2713 Loaded remote Morva package: " + url);
+      base::progress("web-rendering", "\u2713 Loaded remote Morva package: " + url);
       PageLoadResult result;
       result.package = RemotePackagePage{std::move(**loaded), std::move(entries->first), std::move(entries->second),
                                          PackageKind::Remote, final_url};
@@ -196,11 +197,11 @@ PageLoadResult fetch_page_subresources(const net::HttpClient& client, const std:
   PageLoadResult result;
   result.fonts = parse_font_faces(sheets, page_url);
   for (const PageStyleSheet& sheet : sheets) result.stylesheet_texts.push_back(sheet.css);
-  base::write_stderr_line("[web-rendering] HTML fetched (" + std::to_string(markup->size()) + " bytes), " +
-                          std::to_string(sheets.size()) + " stylesheets, " + std::to_string(scripts.size()) +
-                          " scripts [get " + net::adaptive_duration(get_time) + ", css " + net::adaptive_duration(phase) +
-                          ", scripts " + net::adaptive_duration(phase) + ", total +" +
-                          net::fixed_seconds(Clock::now() - start, 2) + "s] \u2014 routing to morva-web for: " + page_url);
+  base::progress("web-rendering", "HTML fetched (" + std::to_string(markup->size()) + " bytes), " +
+                 std::to_string(sheets.size()) + " stylesheets, " + std::to_string(scripts.size()) +
+                 " scripts [get " + net::adaptive_duration(get_time) + ", css " + net::adaptive_duration(phase) +
+                 ", scripts " + net::adaptive_duration(phase) + ", total +" +
+                 net::fixed_seconds(Clock::now() - start, 2) + "s] \u2014 routing to morva-web for: " + page_url);
   for (const PageScript& script : scripts) {
     if (script.error) dropped.push_back({"script", script.src.value_or("<inline>"), *script.error});
   }
@@ -252,7 +253,7 @@ PageAttempt load_page_until(const net::HttpClient& client, const std::string& ur
   const auto parsed = base::Url::parse(url);
   const std::string key = parsed ? parsed->href() : url;
   if (auto cached = net::html_cache_lookup(key)) {
-    base::write_stderr_line("[web-rendering] HTML cache hit (" + std::to_string(cached->size()) + " bytes): " + url);
+    base::progress("web-rendering", "HTML cache hit (" + std::to_string(cached->size()) + " bytes): " + url);
     return {fetch_page_subresources(clients.loader, url, std::move(*cached), Clock::duration::zero(), start)};
   }
 
@@ -303,7 +304,7 @@ void page_load_worker(const std::string& url, const base::Sender<PageLoadMessage
                       std::shared_ptr<const net::HttpClient> client) {
   const auto start = Clock::now();
   PageLoadResult result = load_page_with_retry(*client, url);
-  base::write_stderr_line("[web-timing] network done in " + net::fixed_seconds(Clock::now() - start, 2) + "s: " + url);
+  base::progress("web-timing", "network done in " + net::fixed_seconds(Clock::now() - start, 2) + "s: " + url);
   (void)sender.send(PageLoadMessage{url, std::move(result)});
   net::wake_event_loop();
 }

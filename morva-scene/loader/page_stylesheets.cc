@@ -8,6 +8,7 @@
 
 #include "morva-base/env.h"
 #include "morva-base/log.h"
+#include "morva-base/progress.h"
 #include "morva-base/text.h"
 #include "morva-base/utf8.h"
 #include "morva-net/loader_text.h"
@@ -284,8 +285,8 @@ base::Result<std::string> fetch_stylesheet_cached(const net::HttpClient& client,
   }
   const std::string key = resolved->href();
   if (auto cached = cached_resource_text(ResourceKind::Css, key)) {
-    base::write_stderr_line("[web-rendering] stylesheet cache hit (" + std::to_string(cached->size()) +
-                            " bytes): " + key);
+    base::progress("web-rendering", "stylesheet cache hit (" + std::to_string(cached->size()) +
+                   " bytes): " + key);
     return std::move(*cached);
   }
   auto local = zuno_asset_file_path(page_url, *resolved);
@@ -313,8 +314,8 @@ base::Result<std::string> fetch_stylesheet_cached(const net::HttpClient& client,
   }
   const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start);
   if (resource_timing_enabled() || elapsed >= std::chrono::milliseconds(250)) {
-    base::write_stderr_line("[web-rendering] stylesheet fetched in " + net::fixed_seconds(elapsed, 2) + "s (" +
-                            std::to_string(response->body.size()) + " bytes): " + key);
+    base::progress("web-rendering", "stylesheet fetched in " + net::fixed_seconds(elapsed, 2) + "s (" +
+                   std::to_string(response->body.size()) + " bytes): " + key);
   }
   std::string text = base::utf8_with_replacement(response->body);
   store_resource_text(ResourceKind::Css, key, text);

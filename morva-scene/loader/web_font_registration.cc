@@ -6,6 +6,7 @@
 
 #include "morva-base/env.h"
 #include "morva-base/log.h"
+#include "morva-base/progress.h"
 #include "morva-base/text.h"
 #include "zog-draw/text/text_provider.h"
 
@@ -112,9 +113,9 @@ bool register_web_fonts(zog::draw::TextProvider& provider, const WebFontBatch& b
         } else if (*added) {
           registered = true;
           if (name == font.family) {
-            base::write_stderr_line("[web-fonts] \u2713 Registered: " + name + facts);
+            base::progress("web-fonts", "\u2713 Registered: " + name + facts);
           } else {
-            base::write_stderr_line("[web-fonts] \u2713 Registered alias: " + font.family + " -> " + name + facts);
+            base::progress("web-fonts", "\u2713 Registered alias: " + font.family + " -> " + name + facts);
           }
         }
       }

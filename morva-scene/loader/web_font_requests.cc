@@ -7,6 +7,7 @@
 #include <set>
 
 #include "morva-base/log.h"
+#include "morva-base/progress.h"
 #include "morva-base/siphash.h"
 #include "morva-base/text.h"
 #include "morva-base/url.h"
@@ -146,11 +147,11 @@ void WebFontRequests::dispatch(const std::string& page_url, const FontUsageSourc
     if (requested_font_keys.insert(font_request_key(candidate)).second) kept.push_back(candidate);
   }
   if (kept.empty()) {
-    if (first_request) base::diag("web-fonts", nothing_scheduled_line(*this, page_url, usage));
+    if (first_request) base::progress("web-fonts", nothing_scheduled_line(*this, page_url, usage));
     return;
   }
-  base::diag("web-fonts", fmt::format("{} of {} fonts scheduled for async fetch: {}", kept.size(),
-                                      page_font_faces.size(), page_url));
+  base::progress("web-fonts", fmt::format("{} of {} fonts scheduled for async fetch: {}", kept.size(),
+                 page_font_faces.size(), page_url));
   spawn(page_url, std::move(kept));
 }
 

@@ -12,6 +12,7 @@
 #include "engine-config/config.h"
 #include "morva-base/log.h"
 #include "morva-base/private_files.h"
+#include "morva-base/progress.h"
 #include "morva-base/text.h"
 #include "morva-base/url.h"
 #include "morva-ir/sha256.h"
@@ -29,6 +30,7 @@ constexpr std::size_t kWoffHeaderBytes = 44;
 constexpr std::size_t kWoffEntryBytes = 20;
 
 void diag_fonts(const std::string& line) { base::write_stderr_line("[web-fonts] " + line); }
+void progress_fonts(const std::string& line) { base::progress("web-fonts", line); }
 
 std::uint32_t read_u32(std::string_view bytes, std::size_t at) {
   return (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) << 24) |
@@ -232,14 +234,14 @@ std::vector<LoadedWebFont> load_web_font_files(const std::vector<FontFaceRule>& 
           read_error = true;
           break;
         }
-        diag_fonts("cache hit: " + rule.family + " (weight " + std::to_string(rule.weight) + ", " +
-                   std::to_string(bytes->size()) + " bytes from disk) " + rule.url);
+        progress_fonts("cache hit: " + rule.family + " (weight " + std::to_string(rule.weight) + ", " +
+                       std::to_string(bytes->size()) + " bytes from disk) " + rule.url);
         data = std::vector<std::uint8_t>(bytes->begin(), bytes->end());
         break;
       }
       if (!data && !read_error) {
-        diag_fonts("cache miss: " + rule.family + " (weight " + std::to_string(rule.weight) + ") \u2014 fetching " +
-                   rule.url);
+        progress_fonts("cache miss: " + rule.family + " (weight " + std::to_string(rule.weight) + ") \u2014 fetching " +
+                       rule.url);
       }
     }
     if (!data) {
@@ -258,8 +260,8 @@ std::vector<LoadedWebFont> load_web_font_files(const std::vector<FontFaceRule>& 
         if (auto written = base::write_file_atomically(target, bytes); !written) {
           diag_fonts("cache write error for " + rule.url + ": " + error_text(written.error()));
         } else {
-          diag_fonts("cached: " + rule.family + " (weight " + std::to_string(rule.weight) + ", " +
-                     std::to_string(data->size()) + " bytes written to disk)");
+          progress_fonts("cached: " + rule.family + " (weight " + std::to_string(rule.weight) + ", " +
+                         std::to_string(data->size()) + " bytes written to disk)");
         }
       }
     }

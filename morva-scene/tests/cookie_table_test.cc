@@ -87,7 +87,10 @@ TEST(ProcessCookies, CookiesSurviveARestart) {
   const fs::path home = scratch.path() / "home";
   fs::create_directories(home);
   const morva::base::testing::EnvChanges env = {
-      {"HOME", home.string()}, {"MORVA_WPT_REPORT", std::nullopt}, {"MORVA_WPT_CAPTURE", std::nullopt}};
+      {"HOME", home.string()},
+      {"MORVA_WPT_REPORT", std::nullopt},
+      {"MORVA_WPT_CAPTURE", std::nullopt},
+      {"MORVA_LOG", "web-rendering=info"}};
   const std::string url = "https://app.test:" + std::to_string(tls.port()) + "/account/login";
   const auto persisted = run_child(MORVA_SCENE_PROBE, {"persist", url,
                                     std::string("sid=abc; Path=/account; Secure; HttpOnly; Expires=") + kFuture,

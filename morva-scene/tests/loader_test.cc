@@ -12,6 +12,7 @@
 
 #include "integrity_token.h"
 #include "morva-base/env.h"
+#include "morva-base/testing/log_capture.h"
 #include "morva-base/testing/scoped_env.h"
 #include "morva-base/testing/temp_dir.h"
 #include "morva-base/text.h"
@@ -417,6 +418,7 @@ TEST(WebFonts, Woff1DeclaredLengthsAreCheckedBeforeInflating) {
 }
 
 TEST(WebFonts, DecodedWoff2RegistersWithTheTextProvider) {
+  const morva::base::testing::ShownProgress shown{"web-fonts"};
   const auto ttf = zog::text::testing::read_font_file(zog::text::testing::kDejaVuSansMono);
   std::string woff2(woff2::MaxWOFF2CompressedSize(ttf.data(), ttf.size()), '\0');
   std::size_t length = woff2.size();
@@ -473,6 +475,7 @@ TEST(WebFontNames, AVariableFontRegistersTheStandardWeightsOfItsRange) {
 }
 
 TEST(WebFonts, ABatchRegistersEachNameAndWeightOnceAndAKnownBatchNothing) {
+  const morva::base::testing::ShownProgress shown{"web-fonts"};
   const zog::text::testing::TestFonts fonts;
   auto provider = zog::draw::SystemTextProvider::create(fonts.database());
   ASSERT_TRUE(provider);

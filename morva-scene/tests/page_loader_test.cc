@@ -49,9 +49,10 @@ std::size_t occurrences(const std::string& text, const std::string& needle) {
   return n;
 }
 
-// morva-loadpage with a home folder of its own.
+// morva-loadpage with a home folder of its own, writing the loader's progress lines.
 ChildResult loadpage(const TempDir& home, const std::vector<std::string>& args, EnvChanges env = {}) {
   env.emplace("HOME", home.path().string());
+  env.emplace("MORVA_LOG", "info");
   env.emplace("MORVA_WPT_REPORT", std::nullopt);
   env.emplace("MORVA_WPT_CAPTURE", std::nullopt);
   return base::testing::run_child(MORVA_LOADPAGE, args, env);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "morva-base/testing/log_capture.h"
 #include "morva-base/testing/temp_dir.h"
 #include "morva-net/http_client.h"
 #include "morva-net/tests/loopback_server.h"
@@ -69,6 +70,7 @@ TEST(FormSubmitTopLevel, AFormsSelectReachesTheServer) {
 }
 
 TEST(FormSubmitTopLevel, SeeOtherBecomesAGetWithoutBody) {
+  const morva::base::testing::ShownProgress shown{"web-form", "web-timing"};
   LoopbackServer server([](const SeenRequest& request) {
     if (request.path.starts_with("/submit")) return Reply{303, {{"Location", "/done?token=secret"}}, ""};
     return Reply{200, {{"Content-Type", "text/html"}}, "<p>thanks</p>"};

@@ -127,6 +127,7 @@ TEST(NodeRegistrySeedTest, ThePagesShellAndHeadElementsAreRegisteredWhereverThey
 }
 
 TEST(PageRuntimeDomTest, ALiveDocumentIsReadInPlaceAndItsMutationLayerIsTheBridges) {
+  const morva::base::testing::ShownProgress shown{"web-rendering"};
   PageRuntimeInputs inputs = page("<p id=a>a</p><p id=b>b</p>");
   inputs.shared_documents = laid_out_documents(*inputs.page_html);
   // A write through the layer before the first turns, as a page script's would be.
@@ -182,6 +183,7 @@ TEST(PageRuntimeDomTest, AViewWithoutALiveDocumentGivesTheRegistryAndTheComputed
 }
 
 TEST(PageRuntimeDomTest, ThePagesStyleSheetsFeedTheShimAndAreReportedWhenTheyHoldRules) {
+  const morva::base::testing::ShownProgress shown{"web-rendering"};
   PageRuntimeInputs inputs = page();
   inputs.stylesheet_texts = {"body { color: red } :root { --gap: 4px }", "  \n ", "p { margin: 0 }"};
   ::testing::internal::CaptureStderr();

@@ -47,6 +47,7 @@ std::unique_ptr<WebPageRuntime> construct(const PageRuntimeInputs& inputs) {
 }
 
 TEST(PageRuntimeConstructionTest, APageWithAPolicyAndAnInlineImportMapReportsItsFirstTurns) {
+  const morva::base::testing::ShownProgress shown{"web-rendering"};
   const PageRuntimeInputs inputs =
       page("https://app.test/dir/index.html",
            "<meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'self' 'unsafe-inline'\">"

@@ -124,6 +124,7 @@ TEST_F(PageStorageTest, ARowThatIsNotTextIsSkippedWithOneWarningAndKept) {
 }
 
 TEST_F(PageStorageTest, SessionStorageOfAPageLeftAndComeBackTo) {
+  const morva::base::testing::ShownProgress shown{"web-rendering"};
   const auto printed = [](auto&& step) {
     ::testing::internal::CaptureStderr();
     step();

@@ -8,6 +8,7 @@
 #include <map>
 #include <thread>
 
+#include "morva-base/testing/log_capture.h"
 #include "morva-base/testing/temp_dir.h"
 #include "morva-base/url.h"
 #include "morva-net/tests/loopback_server.h"
@@ -73,6 +74,7 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
 }
 
 TEST(RunnerIframeFetchTest, SrcChangeRefetchesAndRetiresTheOldRuntimeAndRefusalIsToldOnce) {
+  const morva::base::testing::ShownProgress shown{"web-iframe"};
   LoopbackServer server(net::testing::route_table(
       {{"/a.html", Reply{200, {{"Content-Type", "text/html"}}, "<p>a</p>"}},
        {"/b.html", Reply{200, {{"Content-Type", "text/html"}}, "<p>b</p>"}}}));

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "morva-base/env.h"
+#include "morva-base/testing/log_capture.h"
 #include "morva-base/testing/temp_dir.h"
 #include "morva-base/text.h"
 #include "morva-base/url.h"
@@ -199,6 +200,7 @@ TEST(FirstDocumentTest, CommandLineTable) {
 }
 
 TEST(FirstDocumentTest, AFailedUrlSkipsThePathAndFallsBackToTheConfiguration) {
+  const morva::base::testing::ShownProgress shown{"startup"};
   std::vector<std::string> tried;
   auto loader = [&](const std::string& source) -> base::Result<bool> {
     tried.push_back(source);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "morva-base/testing/log_capture.h"
 #include "morva-base/testing/temp_dir.h"
 #include "morva-scene/database/page_database.h"
 #include "morva-scene/loader/url_sources.h"
@@ -25,6 +26,9 @@ using testing::FakeRunner;
 
 class RunnerPackageBootTest : public ::testing::Test {
  protected:
+  // The tests read what a package's boot reports.
+  const base::testing::ShownProgress shown_{"web-rendering", "ir"};
+
   void SetUp() override {
     reset_shell_state_for_testing();
     auto connection = open_page_database_at(dir_.path() / "morva.db");

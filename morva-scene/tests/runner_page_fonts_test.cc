@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "morva-base/testing/log_capture.h"
 #include "morva-net/http_client.h"
 #include "morva-scene/loader/page_scripts.h"
 #include "morva-scene/tests/runner_fakes.h"
@@ -55,6 +56,7 @@ std::string eval(FakeRunner& runner, const std::string& script) {
 }
 
 TEST(RunnerPageFontsTest, AWebFontIsThePagesOwnAndRelaysItOutOnce) {
+  const morva::base::testing::ShownProgress shown{"web-fonts"};
   auto provider = zog::draw::SystemTextProvider::create(zog::text::testing::TestFonts().database());
   ASSERT_TRUE(provider);
   zog::draw::TextRunRequest run;
@@ -126,6 +128,7 @@ FontFaceRule face(std::string family, std::uint16_t weight) {
 }
 
 TEST(RunnerPageFontsTest, UsedFacesGoToOneWorkerEachAndAFailedStartOnlyLeavesTheFallback) {
+  const morva::base::testing::ShownProgress shown{"web-fonts"};
   auto provider = zog::draw::SystemTextProvider::create(zog::text::testing::TestFonts().database());
   ASSERT_TRUE(provider);
   FakeRunner runner(nullptr, *provider);
@@ -182,6 +185,7 @@ constexpr const char* kFramedFontPage =
     "<script>globalThis.ready = 1</script></body>";
 
 TEST(RunnerPageFontsTest, AFramesWebFontsLoadForTheFrameAndApplyToItAlone) {
+  const morva::base::testing::ShownProgress shown{"web-fonts"};
   auto provider = zog::draw::SystemTextProvider::create(zog::text::testing::TestFonts().database());
   ASSERT_TRUE(provider);
   FakeRunner runner(nullptr, *provider);

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "morva-base/testing/log_capture.h"
 #include "morva-scene/animation/frame_clock.h"
 #include "morva-scene/database/page_database.h"
 #include "morva-scene/tests/runner_fakes.h"
@@ -182,6 +183,7 @@ TEST(RedrawHandlerTest, AMinimisedWindowDrawsNothing) {
 }
 
 TEST(RedrawHandlerTest, FirstVisibleFramePhasesAndSurfaceLoss) {
+  const morva::base::testing::ShownProgress shown{"page-load", "web-rendering"};
   FakeRunner runner;
   mark_page_load_start();
   runner.state->awaiting_first_visible_frame = true;
@@ -439,6 +441,7 @@ TEST(MediaControlStatesTest, RepliesAreReadWithTheirDefaults) {
 }
 
 TEST(ScriptTickTest, StagedScriptsThenTheLoadLifecycle) {
+  const morva::base::testing::ShownProgress shown{"web-rendering"};
   FakeRunner runner;
   auto journal = std::make_shared<std::vector<std::string>>();
   auto runtime = std::make_unique<FakeRuntime>("page", journal);

@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "morva-base/testing/log_capture.h"
 #include "morva-base/testing/xvfb_fixture.h"
 #include "morva-net/wake.h"
 #include "morva-scene/window/loop/event_loop.h"
@@ -30,6 +31,7 @@ class CountingHandler final : public EventLoopHandler {
 };
 
 TEST(EventLoopWakeTest, TenWakeUpsFromAThreadAreTenUserEvents) {
+  const morva::base::testing::ShownProgress shown{"wake"};
   morva::base::testing::XvfbDisplay display;
   ASSERT_TRUE(display.ok()) << display.error();
   auto loop = EventLoop::create();

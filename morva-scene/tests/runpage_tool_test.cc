@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "morva-base/testing/child_process.h"
@@ -28,9 +30,12 @@ class RunPageToolTest : public ::testing::Test {
     args.insert(args.end(), extra.begin(), extra.end());
     return run(args);
   }
-  ChildResult run(const std::vector<std::string>& args) {
+  // Runs the tool with `log` as MORVA_LOG (unset by default).
+  ChildResult run(const std::vector<std::string>& args, std::optional<std::string> log = std::nullopt) {
     return run_child(MORVA_RUNPAGE, args,
-                     {{"FONTCONFIG_FILE", fonts_.config_file().string()}, {"HOME", home_.path().string()}});
+                     {{"FONTCONFIG_FILE", fonts_.config_file().string()},
+                      {"HOME", home_.path().string()},
+                      {"MORVA_LOG", std::move(log)}});
   }
 
   TempDir dir_;
@@ -182,9 +187,12 @@ TEST_F(RunPageToolTest, ScriptsRunInHtmlOrderAndAFailingOneLeavesTheOthersRunnin
                             "[web-js] first script error: RangeError: second fails"),
             std::string::npos)
       << result.err;
-  EXPECT_NE(result.err.find("[web-js] executed scripts: total=4 succeeded=4 skipped=0 failed=0 timed_out=false"),
+  // A clean run's summary is progress; the failing run's above is written by default.
+  EXPECT_EQ(result.err.find("[web-js] executed scripts: total=4"), std::string::npos) << result.err;
+  const ChildResult logged = run({dir_.path().string() + "/page.html", "--eval", "order"}, "web-js=info");
+  EXPECT_NE(logged.err.find("[web-js] executed scripts: total=4 succeeded=4 skipped=0 failed=0 timed_out=false"),
             std::string::npos)
-      << result.err;
+      << logged.err;
 }
 
 TEST_F(RunPageToolTest, ModulesImportTheirNeighboursAndReportWhatFails) {
@@ -243,6 +251,40 @@ TEST_F(RunPageToolTest, TheMemoryLineTellsWhatAPageKeepsFromWhatItOnceHeld) {
                     "keeps freed memory counted";
   }
   EXPECT_LT(dropped.at("own-settled") - tiny.at("own-settled"), 8 * kMiB);
+}
+
+// The engine's progress lines are written only for the areas MORVA_LOG asks for; the page's console lines and the
+// errors of its scripts always are.
+TEST_F(RunPageToolTest, ProgressLinesAreWrittenOnlyWhenTheLogAsksForThem) {
+  dir_.write("style.css", "p { color: red }");
+  const std::string page = dir_.write("page.html",
+                                      "<link rel=stylesheet href=style.css><p>x</p>"
+                                      "<script>console.log('ready', {a: 1})</script>"
+                                      "<script>throw new TypeError('broken')</script>")
+                               .string();
+  const std::vector<std::string> progress = {"[web-timing] +", "[web-rendering] HTML fetched",
+                                             "[web-rendering] Injected 1 external stylesheet(s)"};
+  struct Case {
+    std::optional<std::string> log;
+    std::vector<bool> shown;  // for each of `progress`
+  } cases[] = {
+      {std::nullopt, {false, false, false}},
+      {"warn", {false, false, false}},
+      {"info", {true, true, true}},
+      {"web-timing=info", {true, false, false}},
+      {"debug,web-rendering=warn", {true, false, false}},
+  };
+  for (const Case& c : cases) {
+    const std::string label = c.log.value_or("(unset)");
+    const ChildResult result = run({page, "--ticks", "1"}, c.log);
+    EXPECT_EQ(result.exit_code, 0) << label << "\n" << result.err;
+    EXPECT_NE(result.err.find("[js:info] ready {a: 1}\n"), std::string::npos) << label << "\n" << result.err;
+    EXPECT_NE(result.err.find("[web-js] script 2/2 failed"), std::string::npos) << label << "\n" << result.err;
+    for (std::size_t i = 0; i < progress.size(); ++i) {
+      EXPECT_EQ(result.err.find(progress[i]) != std::string::npos, c.shown[i])
+          << label << ": " << progress[i] << "\n" << result.err;
+    }
+  }
 }
 
 TEST_F(RunPageToolTest, AScriptFilesErrorNamesTheFileLineAndColumn) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "morva-base/testing/log_capture.h"
 #include "morva-ir/data_document.h"
 #include "morva-scene/views/state_expressions.h"
 #include "morva-scene/views/state_store.h"
@@ -232,6 +233,7 @@ std::vector<std::string> ids(const ir::IrViewDocument& view) {
 }
 
 TEST(ViewRepeats, ATableBoundToTheListIsExpandedAtInstallAndAgainOnEachAssignment) {
+  const morva::base::testing::ShownProgress shown{"hydration"};
   ir::IrViewDocument view = repeat_view();
   StateStore store;
   ::testing::internal::CaptureStderr();

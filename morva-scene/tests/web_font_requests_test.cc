@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "morva-base/testing/log_capture.h"
 #include "morva-css/computed_style.h"
 #include "morva-scene/loader/font_usage.h"
 #include "morva-scene/loader/web_font_requests.h"
@@ -153,6 +154,7 @@ TEST(WebFontRequestsTest, EachSheetTextIsScannedOnce) {
 }
 
 TEST(WebFontRequestsTest, AFaceGoesToAWorkerOnceAndUnusedFacesNever) {
+  const morva::base::testing::ShownProgress shown{"web-fonts"};
   WebFontRequests requests;
   requests.reset({rule("Inter", 400, 400), rule("Inter", 700, 700), rule("Unused", 400, 400)});
   const css::ComputedStyle ask = style_asking("Inter", 600);
@@ -184,6 +186,7 @@ TEST(WebFontRequestsTest, AFaceGoesToAWorkerOnceAndUnusedFacesNever) {
 }
 
 TEST(WebFontRequestsTest, APageUsingOnlyGenericFamiliesSchedulesNothingAndSaysWhy) {
+  const morva::base::testing::ShownProgress shown{"web-fonts"};
   WebFontRequests requests;
   requests.reset({rule("Inter", 400, 700, FontStyle::Italic)});
   const css::ComputedStyle ask = style_asking("serif", 400);

@@ -8,6 +8,7 @@
 
 #include "morva-base/json/json.h"
 #include "morva-base/log.h"
+#include "morva-base/progress.h"
 #include "morva-base/text.h"
 #include "morva-scene/views/state_store.h"
 
@@ -152,8 +153,8 @@ std::optional<RepeatExpansion> expand_repeat(ir::IrViewDocument& view, std::stri
     expansion.added.push_back(copy.id);
     view.nodes.push_back(std::move(copy));
   }
-  base::write_stderr_line("[hydration] expanded " + std::to_string(items.size()) + " items for collection '" +
-                          std::string(collection) + "'");
+  base::progress("hydration", "expanded " + std::to_string(items.size()) + " items for collection '" +
+                 std::string(collection) + "'");
   return expansion;
 }
 

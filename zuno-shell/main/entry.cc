@@ -11,6 +11,7 @@
 #include "host-functions/install.h"
 #include "morva-base/env.h"
 #include "morva-base/log.h"
+#include "morva-base/progress.h"
 #include "morva-inspector/devtools_host.h"
 #include "morva-js/engine_runtime/shell_launch_flags.h"
 #include "morva-js/media/media_host_factory.h"
@@ -104,7 +105,7 @@ Result<void> launch_window(const Cli& cli) {
   app_loop->state->install_canvas3d(
       std::make_unique<engine3d::Canvas3dEngine>([] { morva::net::wake_event_loop(); }));
 
-  morva::base::write_stderr_line("Starting event loop...\n");
+  morva::base::progress_line("startup", "Starting event loop...\n");
   const int exit_code = app_loop->event_loop->run(*app_loop->state);
   const std::optional<int> bench_exit = app_loop->state->bench_exit_code;
   app_loop->state.reset();

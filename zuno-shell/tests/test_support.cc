@@ -33,7 +33,7 @@ std::map<std::string, std::optional<std::string>> clean_launch_env() {
       {"MORVA_ZUNO_DEV_URL", std::nullopt},  {"MORVA_ZUNO_DEV_MANIFEST", std::nullopt},
       {"MORVA_ZUNO_DEV_APP_ROOT", std::nullopt}, {"MORVA_ZUNO_APP_PATH", std::nullopt},
       {"MORVA_WINDOW_TITLE", std::nullopt},  {"MORVA_WINDOW_WIDTH", std::nullopt},
-      {"MORVA_WINDOW_HEIGHT", std::nullopt},
+      {"MORVA_WINDOW_HEIGHT", std::nullopt},  {"MORVA_LOG", std::nullopt},
   };
 }
 

@@ -19,7 +19,7 @@ using morva::base::testing::TempDir;
 // A minimal app: an index page with the given body markup and a zuno-package.json with a valid identity.
 std::filesystem::path write_app(const TempDir& dir, const std::string& relative, const std::string& head_markup = "");
 
-// The launch variables and MORVA_WINDOW_* removed, so a child resolves only what the test gives it.
+// The launch variables, MORVA_WINDOW_* and MORVA_LOG removed, so a child resolves only what the test gives it.
 std::map<std::string, std::optional<std::string>> clean_launch_env();
 
 }  // namespace zuno::shell::testing

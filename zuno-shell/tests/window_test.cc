@@ -69,7 +69,7 @@ TEST(WindowTest, OpensAWindowTitledWithTheProductNameShowingItsPageAndClosesWith
   morva::base::testing::XvfbDisplay x;
   ASSERT_TRUE(x.ok()) << x.error();
   TempDir dir;
-  const fs::path app = testing::write_app(dir, "app");
+  const fs::path app = testing::write_app(dir, "app", "<script>console.log('ready', [1, 2])</script>");
 
   auto env = testing::clean_launch_env();
   env["MORVA_WINDOW_WIDTH"] = "320";
@@ -117,7 +117,6 @@ TEST(WindowTest, OpensAWindowTitledWithTheProductNameShowingItsPageAndClosesWith
   EXPECT_EQ(shot->width, 320);
   EXPECT_GT(text_pixels, 20u) << "the paragraph's text";
   EXPECT_EQ(stray_pixels, 0u) << "pixels that are not white outside the paragraph's line";
-  EXPECT_NE(shell.err_so_far().find("Starting event loop...\n\n"), std::string::npos) << shell.err_so_far();
 
   send_delete_window(display, window);
   const auto close_deadline = std::chrono::steady_clock::now() + 30s;
@@ -127,10 +126,11 @@ TEST(WindowTest, OpensAWindowTitledWithTheProductNameShowingItsPageAndClosesWith
   XCloseDisplay(display);
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.out, "");
-  for (const char* line : {"IR rendering mode enabled (USE_IR=1)\n", "\nInitializing rendering pipeline...\n",
-                           "Creating event loop...\n", "✓ Event loop created\n", "✓ Rendering pipeline initialized\n",
-                           "✓ Zone layout: viewport=Rect { x: 0.0, y: 0.0, w: 320.0, h: 240.0 }\n"}) {
-    EXPECT_NE(result.err.find(line), std::string::npos) << line << "\n--- stderr:\n" << result.err;
+  // Without MORVA_LOG the page's console line shows and none of the engine's progress lines do.
+  EXPECT_NE(result.err.find("[js:info] ready [1, 2]\n"), std::string::npos) << result.err;
+  for (const char* progress : {"[web-timing]", "[page-load]", "[web-rendering]", "[wake]", "[web-js]", "[web-fonts]",
+                               "Creating event loop", "Starting event loop", "Zone layout"}) {
+    EXPECT_EQ(result.err.find(progress), std::string::npos) << progress << "\n--- stderr:\n" << result.err;
   }
 }
 
@@ -177,6 +177,7 @@ TEST(WindowTest, FrameTimingLogRecordsInputFramesAndOneEnd) {
   env["MORVA_WINDOW_WIDTH"] = "800";
   env["MORVA_WINDOW_HEIGHT"] = "600";
   env["MORVA_PERF_TRACE_OUT"] = trace.string();
+  env["MORVA_LOG"] = "info";
   ChildProcess shell(kShell, {app.string()}, env);
 
   Display* display = XOpenDisplay(nullptr);
@@ -197,8 +198,11 @@ TEST(WindowTest, FrameTimingLogRecordsInputFramesAndOneEnd) {
   auto result = close_and_wait(display, window, shell);
   XCloseDisplay(display);
   EXPECT_EQ(result.exit_code, 0) << result.err;
-  for (const char* line : {"✓ Event loop created\n", "✓ Rendering pipeline initialized\n",
-                           "✓ Zone layout: viewport=Rect { x: 0.0, y: 0.0, w: 800.0, h: 600.0 }\n"}) {
+  // MORVA_LOG=info brings the engine's progress lines back.
+  for (const char* line : {"IR rendering mode enabled (USE_IR=1)\n", "\nInitializing rendering pipeline...\n",
+                           "Creating event loop...\n", "✓ Event loop created\n", "✓ Rendering pipeline initialized\n",
+                           "✓ Zone layout: viewport=Rect { x: 0.0, y: 0.0, w: 800.0, h: 600.0 }\n",
+                           "Starting event loop...\n\n", "[web-timing] +", "[page-load] +"}) {
     EXPECT_NE(result.err.find(line), std::string::npos) << line << "\n--- stderr:\n" << result.err;
   }
 
@@ -287,6 +291,7 @@ TEST(WindowTest, AViewPackageIsShownByTheViewWalk) {
   const fs::path package = write_view_package(dir, R"({"id": "root", "type": "box", "computed_style": )"
                                                    R"({"background_color": "#336699", "height": {"length": {"px": 60}}}})");
   auto env = view_launch_env(dir, 200, 100, "View App");
+  env["MORVA_LOG"] = "startup=info";
   ChildProcess shell(kShell, {package.string()}, env);
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
@@ -349,6 +354,7 @@ TEST(WindowTest, SnapshotRunsKeepThePagesLocalStorageForTheNextRun) {
   env["MORVA_WINDOW_WIDTH"] = "320";
   env["MORVA_WINDOW_HEIGHT"] = "240";
   env["MORVA_EXIT_AFTER_SNAPSHOT"] = "1";
+  env["MORVA_LOG"] = "web-rendering=info";
   for (int run = 1; run <= 3; ++run) {
     env["MORVA_SNAPSHOT_OUT"] = (dir.path() / ("run" + std::to_string(run) + ".png")).string();
     const auto result = testing::run_child(kShell, {app.string()}, env);

@@ -10,6 +10,7 @@
 
 #include "morva-base/env.h"
 #include "morva-base/log.h"
+#include "morva-base/progress.h"
 #include "morva-base/text.h"
 #include "morva-base/url.h"
 #include "morva-js/assets/object_urls.h"
@@ -314,8 +315,8 @@ base::Result<void> shim_state(ConstructionState& s) {
   }
   for (const std::string& text : s.inputs.stylesheet_texts) js::add_shim_stylesheet(*page, text);
   if (!page->shim_rules.empty()) {
-    base::write_stderr_line("[web-rendering] Injected " + std::to_string(s.inputs.stylesheet_texts.size()) +
-                            " external stylesheet(s) (" + std::to_string(page->shim_rules.size()) + " CSS rules)");
+    base::progress("web-rendering", "Injected " + std::to_string(s.inputs.stylesheet_texts.size()) +
+                   " external stylesheet(s) (" + std::to_string(page->shim_rules.size()) + " CSS rules)");
   }
   return {};
 }
@@ -498,8 +499,8 @@ base::Result<void> first_turns(ConstructionState& s) {
     mutations = runtime.documents->dirty.borrow()->pending().size();
     detached = runtime.documents->document.borrow()->detached.size();
   }
-  base::write_stderr_line("[web-rendering] after JS init: " + std::to_string(mutations) + " mutations queued, " +
-                          std::to_string(detached) + " detached nodes");
+  base::progress("web-rendering", "after JS init: " + std::to_string(mutations) + " mutations queued, " +
+                 std::to_string(detached) + " detached nodes");
   spdlog::logger& log = base::logger("morva_scene::web_page_runtime::compat_shim");
   if (mutations > 0) {
     log.debug("mutations queued for first tick mutation_count={}", mutations);

@@ -17,6 +17,7 @@
 
 #include "morva-base/json/json.h"
 #include "morva-base/log.h"
+#include "morva-base/progress.h"
 #include "morva-base/utf8.h"
 #include "morva-js/dom_shim/window/console_natives.h"
 #include "morva-js/engine/v8/realm.h"
@@ -227,11 +228,13 @@ class ScriptRun {
     const std::uint32_t not_succeeded = report_.pending_module_evaluations + report_.failed + report_.skipped;
     report_.succeeded = report_.total > not_succeeded ? report_.total - not_succeeded : 0;
     if (report_.total == 0) return;
-    base::write_stderr_line(fmt::format("[web-js] executed scripts: total={} succeeded={} skipped={} failed={} "
-                                        "timed_out={}",
-                                        report_.total, report_.succeeded, report_.skipped, report_.failed,
-                                        report_.timed_out));
-    if (report_.failed > 0 || report_.skipped > 0 || report_.timed_out) {
+    const bool troubled = report_.failed > 0 || report_.skipped > 0 || report_.timed_out;
+    const std::string summary =
+        fmt::format("[web-js] executed scripts: total={} succeeded={} skipped={} failed={} timed_out={}", report_.total,
+                    report_.succeeded, report_.skipped, report_.failed, report_.timed_out);
+    // A run with failures says so by default; a clean run's summary is progress.
+    if (troubled || base::progress_shown("web-js")) base::write_stderr_line(summary);
+    if (troubled) {
       if (report_.first_error) base::write_stderr_line("[web-js] first script error: " + *report_.first_error);
       scripts_log().warn(
           "[web-js] page script execution summary total={} succeeded={} skipped={} failed={} "

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "morva-base/log.h"
+#include "morva-base/progress.h"
 #include "morva-js/dom_shim/canvas/canvas_font_natives.h"
 #include "morva-js/dom_shim/core/layout_read_state.h"
 #include "morva-js/engine/v8/realm.h"
@@ -79,13 +80,13 @@ void WebPageRuntime::shutdown() {
 
 void WebPageRuntime::report_storage_hydration() const {
   if (const std::size_t keys = dom_shim.local_storage.borrow()->size(); keys > 0) {
-    base::write_stderr_line("[web-rendering] hydrated localStorage (" + std::to_string(keys) + " keys)");
+    base::progress("web-rendering", "hydrated localStorage (" + std::to_string(keys) + " keys)");
   }
 }
 
 void WebPageRuntime::report_session_storage_restored() const {
   if (const std::size_t keys = dom_shim.session_storage.borrow()->size(); keys > 0) {
-    base::write_stderr_line("[web-rendering] hydrated sessionStorage (" + std::to_string(keys) + " keys)");
+    base::progress("web-rendering", "hydrated sessionStorage (" + std::to_string(keys) + " keys)");
   }
 }
 
@@ -104,8 +105,8 @@ void WebPageRuntime::retire() {
   dispatch_pagehide();
   // The origin's sessionStorage area lives on in the process's registry for its next page.
   if (const std::size_t keys = dom_shim.session_storage.borrow()->size(); keys > 0 && storage_origin) {
-    base::write_stderr_line("[web-rendering] saved sessionStorage (" + std::to_string(keys) +
-                            " keys): " + *storage_origin);
+    base::progress("web-rendering", "saved sessionStorage (" + std::to_string(keys) +
+                   " keys): " + *storage_origin);
   }
   shutdown();
 }

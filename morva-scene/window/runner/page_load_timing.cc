@@ -7,6 +7,7 @@
 #include "morva-base/env.h"
 #include "morva-base/locked.h"
 #include "morva-base/log.h"
+#include "morva-base/progress.h"
 #include "morva-base/text.h"
 #include "morva-web/layout/layout_snapshot.h"
 
@@ -44,7 +45,7 @@ void log_page_load_phase(std::string_view phase) {
   if (!seconds) return;
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "+%.3fs  ", *seconds);
-  base::diag("page-load", std::string(stamp) + std::string(phase));
+  base::progress("page-load", std::string(stamp) + std::string(phase));
 }
 
 void clear_page_load_start() { load_start().replace(std::nullopt); }

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "morva-base/log.h"
+#include "morva-base/progress.h"
 #include "morva-net/http_client.h"
 #include "morva-scene/page/sources/iframe_sources.h"
 #include "morva-scene/window/runner/runner_state.h"
@@ -52,7 +53,7 @@ void RunnerState::request_iframe_documents() {
       if (!src) continue;
       const auto before = iframe_fetches.sources.find(id);
       if (before != iframe_fetches.sources.end() && before->second != *src) {
-        base::write_stderr_line(fmt::format("[web-iframe] iframe node {} navigated to {}; scheduling fetch", id, *src));
+        base::progress("web-iframe", fmt::format("iframe node {} navigated to {}; scheduling fetch", id, *src));
         iframe_fetches.handled.erase(std::string(*src));
         iframe_fetches.in_flight.erase(std::string(*src));
       }
@@ -77,7 +78,7 @@ void RunnerState::request_iframe_documents() {
       continue;
     }
     const std::string& url = std::get<IframeSrcUrl>(resolved).url;
-    base::write_stderr_line("[web-iframe] fetching <iframe src> document: " + url);
+    base::progress("web-iframe", "fetching <iframe src> document: " + url);
     IframeLoadRequest load;
     load.frame_url = url;
     if (nested) {

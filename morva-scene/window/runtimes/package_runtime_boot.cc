@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "morva-base/log.h"
+#include "morva-base/progress.h"
 #include "morva-scene/page/tick/inline_click_handlers.h"
 #include "morva-scene/page/tick/native_menus.h"
 #include "morva-scene/page/sources/package_boot.h"
@@ -38,10 +39,12 @@ void RunnerState::boot_package_runtime(const std::string& url) {
   const ir::IrPackage& package = loaded.package;
   const auto view = package.view_documents.find(loaded.view_key);
   if (view == package.view_documents.end()) return;
-  if (const std::string hydrated = hydrated_view_line(view->second); !hydrated.empty()) write_stderr_line(hydrated);
+  if (const std::string hydrated = hydrated_view_line(view->second); !hydrated.empty()) {
+    base::progress_line("ir", hydrated);
+  }
 
   const PackageScripts detected = detect_package_scripts(package, view->second.nodes);
-  write_stderr_line(package_scripts_line(package, detected));
+  base::progress_line("web-rendering", package_scripts_line(package, detected));
   if (detected.any()) {
     const auto started = Clock::now();
     const SceneDocument scene = scene_document_of_view(view->second);
@@ -64,7 +67,7 @@ void RunnerState::boot_package_runtime(const std::string& url) {
       WebPageRuntime& runtime = **made;
       runtime.set_page_visibility(visible);
       runtime.set_device_pixel_ratio(sanitized_scale(scale_factor));
-      write_stderr_line(fmt::format("[web-rendering] JS runtime created in {:.2f}s", seconds_since(started)));
+      base::progress("web-rendering", fmt::format("JS runtime created in {:.2f}s", seconds_since(started)));
       // The stored rows are read under the runtime's origin, the key the release writes them back under.
       runtime.report_storage_hydration();
       install_native_menus_host(scene_handler_->native_menu_host(), runtime);
@@ -76,14 +79,15 @@ void RunnerState::boot_package_runtime(const std::string& url) {
         write_stderr_line(failures);
       }
       install_inline_onclick_handlers(runtime, view->second.nodes);
-      write_stderr_line(fmt::format("[web-rendering] \u2713 JS initialized \u2014 total {:.2f}s", seconds_since(started)));
+      base::progress("web-rendering",
+                     fmt::format("\u2713 JS initialized \u2014 total {:.2f}s", seconds_since(started)));
       skip_first_tick = runtime.staged_script_count() > 0;
       lifecycle_deferred = true;
       awaiting_first_visible_frame = true;
       page_runtime = std::move(*made);
     }
   }
-  write_stderr_line("[web-rendering] \u2713 Background load complete: " + url);
+  base::progress("web-rendering", "\u2713 Background load complete: " + url);
   sync_shell_state();
   request_frame();
 }

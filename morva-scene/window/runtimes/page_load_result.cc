@@ -6,6 +6,7 @@
 
 #include "morva-base/env.h"
 #include "morva-base/log.h"
+#include "morva-base/progress.h"
 #include "morva-base/text.h"
 #include "morva-net/page_fetch.h"
 #include "morva-scene/loader/web_font_registration.h"
@@ -115,7 +116,7 @@ void RunnerState::apply_page_load_result() {
     clear_pending_shell_navigation();
     set_shell_mode(ShellMode::Browser);
     notify_page_changed(url, 0);
-    base::diag("web-rendering", "✓ Background load complete via morva-web: " + url);
+    base::progress("web-rendering", "✓ Background load complete via morva-web: " + url);
     sync_shell_state();
     const auto [lw, lh] = logical_window_size();
     scene_handler_->resize_surface(lw, lh);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "morva-base/log.h"
+#include "morva-base/progress.h"
 #include "morva-js/engine/v8/long_script_hook.h"
 #include "morva-scene/page/input/autofocus.h"
 #include "morva-scene/page/runtime/initial_scripts.h"
@@ -84,7 +85,7 @@ void RunnerState::boot_page_runtime(const std::string& url, const PageLoadResult
   runtime.set_page_visibility(visible);
   // Before the page's first script: it reads the window's ratio from the start.
   runtime.set_device_pixel_ratio(sanitized_scale(scale_factor));
-  base::write_stderr_line(fmt::format("[web-rendering] web runtime created in {:.2f}s", seconds_since(started)));
+  base::progress("web-rendering", fmt::format("web runtime created in {:.2f}s", seconds_since(started)));
   runtime.report_storage_hydration();
   runtime.report_session_storage_restored();
   install_native_menus_host(scene_handler_->native_menu_host(), runtime);
@@ -101,8 +102,7 @@ void RunnerState::boot_page_runtime(const std::string& url, const PageLoadResult
     js::set_long_script_hook([this](std::chrono::milliseconds ran) { draw_first_frame_during_scripts(ran); });
     runtime.script_report = stage_initial_scripts(runtime, result.scripts);
     js::set_long_script_hook({});
-    base::write_stderr_line(
-        fmt::format("[web-rendering] page scripts executed in {:.2f}s", seconds_since(scripts_started)));
+    base::progress("web-rendering", fmt::format("page scripts executed in {:.2f}s", seconds_since(scripts_started)));
     if (const std::string failures = script_failure_line(runtime.script_report); !failures.empty()) {
       base::write_stderr_line(failures);
     }
@@ -123,7 +123,7 @@ void RunnerState::boot_page_runtime(const std::string& url, const PageLoadResult
 
   // What the blocking scripts wrote is committed now: the first frame shows it.
   commit_page_writes();
-  base::write_stderr_line(fmt::format("[web-rendering] \u2713 JS initialized \u2014 total {:.2f}s", seconds_since(started)));
+  base::progress("web-rendering", fmt::format("\u2713 JS initialized \u2014 total {:.2f}s", seconds_since(started)));
   skip_first_tick = scripts_run && runtime.staged_script_count() > 0;
   lifecycle_deferred = scripts_run;
   page_runtime = std::move(*made);

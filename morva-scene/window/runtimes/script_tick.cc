@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "morva-base/log.h"
+#include "morva-base/progress.h"
 #include "morva-scene/window/loop/diagnostic_switches.h"
 #include "morva-scene/window/loop/frame_timing.h"
 #include "morva-scene/window/runner/runner_state.h"
@@ -15,7 +16,7 @@ void RunnerState::about_to_wait_js_tick() {
   last_tick = Clock::now();
   // A new page is painted before its scripts run.
   if (lifecycle_deferred && awaiting_first_visible_frame) {
-    base::diag("web-rendering", "frame: deferred lifecycle/tick/commit until after first visible paint");
+    base::progress("web-rendering", "frame: deferred lifecycle/tick/commit until after first visible paint");
     request_frame();
     return;
   }
@@ -38,8 +39,8 @@ void RunnerState::about_to_wait_js_tick() {
   double seconds = 0;
   if (runtime->staged_script_count() > 0 && skip_first_tick) {
     skip_first_tick = false;
-    base::diag("web-rendering",
-               "frame: skipped first runtime tick to allow initial paint before staged post-parse scripts");
+    base::progress("web-rendering",
+                   "frame: skipped first runtime tick to allow initial paint before staged post-parse scripts");
   } else {
     const auto start = Clock::now();
     std::vector<ir::IrMutation> ticked = runtime->tick();

@@ -28,6 +28,7 @@
 #include "morva-base/env.h"
 #include "morva-base/json/json.h"
 #include "morva-base/log.h"
+#include "morva-base/progress.h"
 #include "morva-gpu-service/device_service.h"
 #include "morva-gpu-service/native.h"
 #include "morva-gpu-service/pipeline_cache.h"
@@ -426,7 +427,6 @@ std::optional<std::string> choose_start_url(const std::optional<std::string>& la
 }
 
 Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& factory) {
-  using morva::base::write_stderr_line;
   // A benchmark run that cannot read its script ends before a window exists.
   RunnerScriptLoad bench = launch.load_script ? launch.load_script(Clock::now()) : RunnerScriptLoad{};
   if (bench.exit_code) {
@@ -439,7 +439,7 @@ Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& fa
   keep_cookies_in_page_database();
   // So does localStorage: an origin's first page finds its stored rows.
   keep_web_storage_in_page_database();
-  write_stderr_line("IR rendering mode enabled (USE_IR=1)");
+  morva::base::progress_line("startup", "IR rendering mode enabled (USE_IR=1)");
   // The environment is written first, before any worker starts: the workers below read it (the font configuration,
   // the theme query, the GPU library), and start-up writes it no more before its first frame.
   use_software_vulkan_when_unset();
@@ -483,21 +483,21 @@ Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& fa
   const FirstDocument first_document =
       choose_first_document(command_line_package(process_arguments()), config_package, load_view);
   if (first_document.kind == FirstDocumentKind::LoadedPackage) {
-    write_stderr_line("Loaded IR package:");
-    write_stderr_line("  - Source: " + first_document.source);
+    morva::base::progress_line("startup", "Loaded IR package:");
+    morva::base::progress_line("startup", "  - Source: " + first_document.source);
     set_shell_mode(ShellMode::IRApp);
-    write_stderr_line("  - Navigation mode set to IRApp");
+    morva::base::progress_line("startup", "  - Navigation mode set to IRApp");
   }
-  write_stderr_line("\nInitializing rendering pipeline...");
+  morva::base::progress_line("startup", "\nInitializing rendering pipeline...");
 
   auto saved = load_window_preferences();
   if (!saved) return fail(std::move(saved.error()));
 
-  write_stderr_line("Creating event loop...");
+  morva::base::progress_line("startup", "Creating event loop...");
   auto event_loop = EventLoop::create();
   if (!event_loop) return fail(std::move(event_loop.error()));
   event_loop_proxy.set((*event_loop)->create_proxy());
-  write_stderr_line("✓ Event loop created");
+  morva::base::progress_line("startup", "✓ Event loop created");
 
   auto window = create_window(launch, *saved, **event_loop);
   if (!window) return fail(std::move(window.error()));
@@ -575,13 +575,13 @@ Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& fa
   parts.saved_geometry = *second_read;
   auto state = std::make_unique<RunnerState>(std::move(parts));
 
-  write_stderr_line("✓ Rendering pipeline initialized");
-  write_stderr_line("✓ Zone layout: viewport=" + state->zone_layout.viewport.debug_form());
+  morva::base::progress_line("startup", "✓ Rendering pipeline initialized");
+  morva::base::progress_line("startup", "✓ Zone layout: viewport=" + state->zone_layout.viewport.debug_form());
 
   const auto start_url = choose_start_url(launch.start_url, env_url, config.ir.default_url);
   if (first_document.kind == FirstDocumentKind::BlankHostDocument && start_url) {
-    write_stderr_line("Navigating to startup URL: " + *start_url);
-    morva::base::diag("navigation", "Navigating to startup URL: " + *start_url);
+    morva::base::progress_line("startup", "Navigating to startup URL: " + *start_url);
+    morva::base::progress("navigation", "Navigating to startup URL: " + *start_url);
     state->console_log().with([&](std::vector<ConsoleLogEntry>& log) {
       log.push_back({"navigation", "Navigating to startup URL: " + *start_url, 0});
     });

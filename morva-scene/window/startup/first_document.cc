@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "morva-base/log.h"
+#include "morva-base/progress.h"
 #include "morva-base/url.h"
 
 namespace morva::scene {
@@ -69,14 +70,14 @@ FirstDocument choose_first_document(const CommandLinePackage& command_line,
     }
   }
   if (config_package_path && !config_package_path->empty()) {
-    write_stderr_line("Loading IR package from config: " + *config_package_path);
+    base::progress_line("startup", "Loading IR package from config: " + *config_package_path);
     if (try_load(*config_package_path, "✗ Failed to load package from config '",
                  "Falling back to blank host document...", true)) {
-      write_stderr_line("✓ Successfully loaded package from config: " + *config_package_path);
+      base::progress_line("startup", "✓ Successfully loaded package from config: " + *config_package_path);
       return {FirstDocumentKind::LoadedPackage, *config_package_path};
     }
   }
-  write_stderr_line("Loading blank host document...");
+  base::progress_line("startup", "Loading blank host document...");
   return {};
 }
 
