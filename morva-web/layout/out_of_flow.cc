@@ -85,6 +85,19 @@ class OutOfFlowWalk {
     }
   }
 
+  // The width the insets and margins of a box of auto width leave it in a containing block `cb_width` wide; with
+  // both insets auto the box starts at its static position `static_x`.
+  static float shrink_to_fit_room(const css::ComputedStyle& style, float cb_width, float static_x) {
+    const std::optional<float> left = definite_size(style.left, cb_width, style.font.size);
+    const std::optional<float> right = definite_size(style.right, cb_width, style.font.size);
+    const ResolvedSides margin = resolved_margin(style);
+    float room = cb_width - margin[3].resolve(cb_width) - margin[1].resolve(cb_width);
+    if (left) room -= *left;
+    if (right) room -= *right;
+    if (!left && !right) room -= static_x;
+    return room;
+  }
+
   // The width of a box's content with nothing to constrain it: the shrink-to-fit width floats take too.
   float preferred_content(NodeId id, float cb_width) const {
     return preferred_width(host_, id, cb_width, measurer_, maps_);
@@ -144,11 +157,6 @@ class OutOfFlowWalk {
     if (svg) {
       w0 = svg->width.value_or(0.0f);
       h0 = svg->height.value_or(0.0f);
-    } else if (is_auto_size(style.width)) {
-      // Shrink to fit: within the containing block, but never below the widest piece that cannot be cut.
-      w0 = preferred_content(id, cb.width) + h_frame;
-      if (w0 > cb.width) w0 = max_length(cb.width, min_content_width(host_, id, cb.width, measurer_, &maps_) + h_frame);
-      w0 = max0(w0);
     }
     std::optional<float> intrinsic;
     if (is_intrinsic_keyword(style.width) || is_intrinsic_keyword(style.min_width) ||
@@ -165,6 +173,14 @@ class OutOfFlowWalk {
     }
     const float static_x = origin_x - cb.x;
     const float static_y = origin_y - cb.y;
+    if (!svg && is_auto_size(style.width)) {
+      // Shrink to fit: within the room the insets and margins leave in the containing block (a box with neither
+      // inset starts at its static position), but never below the widest piece that cannot be cut.
+      const float room = shrink_to_fit_room(style, cb.width, static_x) - h_frame;
+      w0 = preferred_content(id, cb.width);
+      if (w0 > room) w0 = max_length(room, min_content_width(host_, id, cb.width, measurer_, &maps_));
+      w0 = max0(w0 + h_frame);
+    }
     Rect box = resolve_absolute_box(style, static_x, static_y, w0, h0, cb, intrinsic);
     auto [sx, sy] = static_position_in_flex(host_, parent, id, origin_x, origin_y, cb, box.width, box.height, maps_);
     if (std::fabs(sx - static_x) > kLayoutEpsilon || std::fabs(sy - static_y) > kLayoutEpsilon) {

@@ -650,5 +650,25 @@ TEST(BlockFlowPageTest, IntrinsicWidthKeywordsSizeABlockByItsContent) {
   EXPECT_EQ(page.box("capped").width, 40.0f);
 }
 
+
+TEST(BlockFlowPageTest, AnAbsoluteBoxShrinksToTheRoomItsInsetsAndMarginsLeave) {
+  // "aaaa bb" wants 56 px and cannot go below 32; the containing block is 100 px wide, and the box's static
+  // position is 60 px in (where it starts when it has no inset).
+  struct Case {
+    const char* style;
+    float width;
+    float height;
+  };
+  for (const Case& c : {Case{"left:60px", 40, 32}, Case{"right:80px", 32, 32}, Case{"left:0;margin-left:50px", 50, 32},
+                        Case{"left:20px", 56, 16}, Case{"left:10px;right:10px", 80, 16}, Case{"", 40, 32},
+                        Case{"left:0", 56, 16}}) {
+    const LaidOutPage page(std::string(R"(<body style="margin:0"><div style="position:relative;width:100px">)") +
+                           R"(<div style="margin-left:60px"><div id=a style="position:absolute;)" + c.style +
+                           R"(">aaaa bb</div></div></div></body>)");
+    EXPECT_EQ(page.box("a").width, c.width) << c.style;
+    EXPECT_EQ(page.box("a").height, c.height) << c.style;
+  }
+}
+
 }  // namespace
 }  // namespace morva::web

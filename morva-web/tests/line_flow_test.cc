@@ -309,7 +309,9 @@ TEST(LineFlowTest, VerticalAlignMovesInlineElementsOffTheBaseline) {
     p.lay_out(maps);
     const float baseline = maps.box_rects.at(before).y + 12.0f;
     EXPECT_NEAR(maps.box_rects.at(inner).y, baseline - c.raised - c.own_ascent, 1e-4) << c.name;
-    EXPECT_NEAR(maps.box_rects.at(element).y, maps.box_rects.at(inner).y, 1e-4) << c.name;
+    // The element's box is its font's height on the same baseline: the leading of its own line height is
+    // outside it.
+    EXPECT_NEAR(maps.box_rects.at(element).y, maps.box_rects.at(inner).y + c.own_ascent - 12.0f, 1e-4) << c.name;
     EXPECT_NEAR(maps.box_rects.at(box).y, baseline - c.raised - 8.0f, 1e-4) << c.name;
     EXPECT_GE(maps.box_rects.at(element).y, -1e-4f) << c.name;  // the line grows to hold what moved up
   }
@@ -772,6 +774,29 @@ TEST(LineFlowPageTest, NowrapTextCollapsesSpacesAtInlineEdgesAndMayStartALine) {
   EXPECT_EQ(page.box("n"), (Rect{0, 32, 40, 16}));
   // Inside nowrap text it may not.
   EXPECT_EQ(page.box("kept"), (Rect{80, 48, 40, 16}));
+}
+
+
+TEST(LineFlowTest, AnInlineElementIsItsFontsHeightOnTheBaselineWhateverTheLineHeight) {
+  // Lines of 30 px leave 7 px of leading above each run of the 16 px font: the element's box is the font's
+  // height on the baseline, not the line's; the same on the second line, for nested elements too.
+  struct Case {
+    const char* style;
+    Rect span;
+    float line_height;
+  };
+  for (const Case& c : {Case{"line-height:30px", {0, 7, 16, 16}, 30},
+                        Case{"line-height:30px;text-indent:20px", {20, 7, 16, 16}, 30},
+                        Case{"line-height:30px;text-indent:-8px;padding-left:8px", {0, 7, 16, 16}, 30},
+                        Case{"", {0, 0, 16, 16}, 16}}) {
+    const LaidOutPage page(std::string(R"(<body style="margin:0"><div style=")") + c.style +
+                           R"("><span id=s>ab</span> cd<br><b id=b>ef <i id=i>gh</i></b></div></body>)");
+    EXPECT_EQ(page.box("s"), c.span) << c.style;
+    EXPECT_EQ(page.box("b").y, c.line_height + c.span.y) << c.style;
+    EXPECT_EQ(page.box("b").height, 16.0f) << c.style;
+    EXPECT_EQ(page.box("i").y, page.box("b").y) << c.style;
+    EXPECT_EQ(page.box("i").height, 16.0f) << c.style;
+  }
 }
 
 }  // namespace

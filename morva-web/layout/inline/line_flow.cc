@@ -477,7 +477,21 @@ bool flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entrie
         box.bottom = baseline + font.descent;
       }
       union_node_rect(boxes, placed.node_id, box);
-      for (NodeId id : placed.inline_ids) union_node_rect(boxes, id, box);
+      if (placed.atomic) {
+        for (NodeId id : placed.inline_ids) union_node_rect(boxes, id, box);
+      } else {
+        // An inline element's box is its own font's height on its own baseline (the line's, moved by the
+        // vertical-align of the element and of those around it), whatever the leading of its line height.
+        float baseline = top + placed.ascent;
+        for (NodeId id : placed.inline_ids) {
+          const css::ComputedStyle& style = host.computed_style(id);
+          if (const std::optional<NodeId> parent = host.parent_of(id)) {
+            baseline -= inline_baseline_shift(style, host.computed_style(*parent), measurer);
+          }
+          const LineMetrics font = measurer.line_metrics(style);
+          union_node_rect(boxes, id, {box.left, baseline - font.ascent, box.right, baseline + font.descent});
+        }
+      }
       if (!placed.space.ids.empty() && !rtl) {
         // The elements the space before the run belongs to reach over it, across the space alone.
         const float gap_start = placed.x - (placed.atomic ? placed.left_offset : placed.gap);
