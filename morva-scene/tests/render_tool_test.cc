@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -24,6 +25,7 @@
 #include "morva-web/runtime/commit/document_pipeline.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 #include "zog-draw/text/system_text_provider.h"
+#include "three_cube_page.h"
 #include "webgpu_canvas_script.h"
 #include "zog-text/testing/test_fonts.h"
 
@@ -518,6 +520,35 @@ TEST_F(RenderToolTest, CanvasesShowWhatTheScriptsDrew) {
   EXPECT_EQ(image.at(3, 125), (std::array<int, 4>{0, 255, 0, 255}));
   EXPECT_EQ(image.at(100, 32), (std::array<int, 4>{255, 255, 255, 255}));
   EXPECT_EQ(image.at(32, 200), (std::array<int, 4>{255, 255, 255, 255}));
+}
+
+// WebGL canvases show what the pages drew through the layer: a WebGL 2 triangle red at its centre on the clear
+// colour, and three.js's lit cube as the reference browser showed the same page.
+TEST_F(RenderToolTest, WebGlCanvasesShowWhatThePagesDrew) {
+  const std::string triangle = (std::filesystem::path(MORVA_WEBGL_PAGES) / "webgl2_triangle.html").string();
+  ChildResult run = run_child(MORVA_RENDER, {triangle, "--out", out(), "--width", "128", "--height", "128"},
+                              {{"FONTCONFIG_FILE", fonts_.config_file().string()}});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  Png image = read_png(out());
+  ASSERT_EQ(image.width, 128u) << run.err;
+  EXPECT_EQ(image.at(32, 35), (std::array<int, 4>{255, 0, 0, 255})) << run.err;
+  EXPECT_EQ(image.at(1, 62), (std::array<int, 4>{0, 0, 255, 255}));
+  EXPECT_EQ(image.at(62, 1), (std::array<int, 4>{0, 0, 255, 255}));
+  EXPECT_EQ(image.at(100, 32), (std::array<int, 4>{255, 255, 255, 255}));
+
+  ASSERT_EQ(morva::scene::testing::write_three_cube_page(dir_.path()), "");
+  run = run_child(MORVA_RENDER,
+                  {(dir_.path() / "three_cube.html").string(), "--out", out(), "--width", "300", "--height", "300"},
+                  {{"FONTCONFIG_FILE", fonts_.config_file().string()}});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const auto cube = morva::scene::testing::compare_with_three_cube_reference(morva::scene::testing::read_png(out()));
+  ASSERT_TRUE(cube.error.empty()) << cube.describe() << run.err;
+  EXPECT_GT(cube.cube, 10000) << cube.describe();
+  EXPECT_GE(cube.cube_close, cube.cube * 95 / 100) << cube.describe();
+  EXPECT_GE(cube.background_exact, cube.background * 99 / 100) << cube.describe();
+  // Beside the canvas, the page's white.
+  image = read_png(out());
+  EXPECT_EQ(image.at(280, 100), (std::array<int, 4>{255, 255, 255, 255}));
 }
 
 TEST_F(RenderToolTest, AtSamplesThePagesAnimationsAtThatTime) {

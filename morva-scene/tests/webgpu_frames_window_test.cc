@@ -19,6 +19,7 @@
 #include "png_file.h"
 #include "webgpu_canvas_script.h"
 #include "runner_fakes.h"
+#include "three_cube_page.h"
 #include "window_driver.h"
 
 namespace morva::scene {
@@ -60,6 +61,24 @@ int run_window(std::string url, const std::function<bool(RunnerState&)>& more, s
   const int code = app->event_loop->run(driver);
   err = ::testing::internal::GetCapturedStderr();
   return code;
+}
+
+// Runs the window of `width` × `height` at the file `page` until its snapshot after `frames` frames is written to
+// `home`'s "out.png"; the loop's exit code, with the run's standard error in `err`.
+int snapshot_window(const base::testing::TempDir& home, const std::string& page, const char* width, const char* height,
+                    const char* frames, std::string& err) {
+  base::env_set("HOME", home.path().string());
+  base::env_set("MORVA_WINDOW_WIDTH", width);
+  base::env_set("MORVA_WINDOW_HEIGHT", height);
+  base::env_set("MORVA_SNAPSHOT_OUT", (home.path() / "out.png").string());
+  base::env_set("MORVA_SNAPSHOT_AFTER_FRAMES", frames);
+  return run_window(base::Url::from_file_path(page)->href(),
+                    [](RunnerState&) { return base::env_present("MORVA_SNAPSHOT_OUT"); }, err);
+}
+
+std::array<int, 4> pixel_at(const testing::PngImage& image, std::uint32_t x, std::uint32_t y) {
+  const std::size_t i = (std::size_t{y} * image.width + x) * 4;
+  return {image.rgba[i], image.rgba[i + 1], image.rgba[i + 2], image.rgba[i + 3]};
 }
 
 TEST(WebGpuFramesWindowTest, AForeignFrameGetsAnAdapterOnlyWhenAllowedAndNeverWhenSandboxed) {
@@ -110,32 +129,38 @@ TEST(WebGpuFramesWindowTest, AClearedWebGpuCanvasShowsInTheWindow) {
   base::testing::XvfbDisplay display;
   ASSERT_TRUE(display.ok()) << display.error();
   base::testing::TempDir home;
-  base::env_set("HOME", home.path().string());
-  base::env_set("MORVA_WINDOW_WIDTH", "320");
-  base::env_set("MORVA_WINDOW_HEIGHT", "240");
-  const std::string out = (home.path() / "out.png").string();
-  base::env_set("MORVA_SNAPSHOT_OUT", out);
-  // The adapter, the device and the clear take a few turns behind the first frames.
-  base::env_set("MORVA_SNAPSHOT_AFTER_FRAMES", "90");
   const std::string page =
       "<!doctype html><body style='margin:0;background:#fff'>"
       "<canvas id=c width=64 height=64 style='display:block'></canvas><script>" +
       testing::clear_webgpu_canvas_green("c") + "</script></body>";
   std::string err;
-  EXPECT_EQ(run_window(base::Url::from_file_path(home.write("page.html", page).string())->href(),
-                       [](RunnerState&) { return base::env_present("MORVA_SNAPSHOT_OUT"); }, err),
-            0)
-      << err;
-  const testing::PngImage image = testing::read_png(out);
+  // The adapter, the device and the clear take a few turns behind the first frames.
+  EXPECT_EQ(snapshot_window(home, home.write("page.html", page).string(), "320", "240", "90", err), 0) << err;
+  const testing::PngImage image = testing::read_png((home.path() / "out.png").string());
   ASSERT_FALSE(image.rgba.empty()) << err;
-  const auto at = [&](std::uint32_t x, std::uint32_t y) {
-    const std::size_t i = (std::size_t{y} * image.width + x) * 4;
-    return std::array<int, 4>{image.rgba[i], image.rgba[i + 1], image.rgba[i + 2], image.rgba[i + 3]};
-  };
-  EXPECT_EQ(at(32, 32), (std::array<int, 4>{0, 255, 0, 255})) << err;
-  EXPECT_EQ(at(2, 61), (std::array<int, 4>{0, 255, 0, 255}));
-  EXPECT_EQ(at(100, 32), (std::array<int, 4>{255, 255, 255, 255}));
-  EXPECT_EQ(at(32, 100), (std::array<int, 4>{255, 255, 255, 255}));
+  EXPECT_EQ(pixel_at(image, 32, 32), (std::array<int, 4>{0, 255, 0, 255})) << err;
+  EXPECT_EQ(pixel_at(image, 2, 61), (std::array<int, 4>{0, 255, 0, 255}));
+  EXPECT_EQ(pixel_at(image, 100, 32), (std::array<int, 4>{255, 255, 255, 255}));
+  EXPECT_EQ(pixel_at(image, 32, 100), (std::array<int, 4>{255, 255, 255, 255}));
+}
+
+// A WebGL canvas in the window: three.js's lit cube, drawn through the layer over the canvas's WebGPU context,
+// shows as the reference browser showed the same page, and the page's white beside it.
+TEST(WebGpuFramesWindowTest, AThreeJsCubeShowsInTheWindow) {
+  base::testing::XvfbDisplay display;
+  ASSERT_TRUE(display.ok()) << display.error();
+  base::testing::TempDir home;
+  ASSERT_EQ(testing::write_three_cube_page(home.path()), "");
+  std::string err;
+  // The module, the layer's adapter and device and the draws take some turns behind the first frames.
+  EXPECT_EQ(snapshot_window(home, (home.path() / "three_cube.html").string(), "320", "280", "120", err), 0) << err;
+  const testing::PngImage image = testing::read_png((home.path() / "out.png").string());
+  ASSERT_FALSE(image.rgba.empty()) << err;
+  const testing::CubeComparison cube = testing::compare_with_three_cube_reference(image);
+  ASSERT_TRUE(cube.error.empty()) << cube.describe() << err;
+  EXPECT_GE(cube.cube_close, cube.cube * 95 / 100) << cube.describe() << err;
+  EXPECT_GE(cube.background_exact, cube.background * 99 / 100) << cube.describe();
+  EXPECT_EQ(pixel_at(image, 290, 100), (std::array<int, 4>{255, 255, 255, 255}));
 }
 
 }  // namespace
