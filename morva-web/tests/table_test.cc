@@ -1,5 +1,7 @@
 #include "morva-web/layout/display_layout.h"
 
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "morva-web/dom/build.h"
@@ -632,16 +634,13 @@ TEST(TablePageTest, BorderSpacingSurroundsTheCells) {
       R"(<table id=u style="border-spacing:4px 6px;border:2px solid;padding:3px;width:200px">)"
       R"(<thead id=head><tr><td style="height:18px"></td></tr></thead>)"
       R"(<tbody id=foot><tr><td id=d style="height:18px"></td></tr></tbody></table></body>)");
-  EXPECT_EQ(page.box("t"), (Rect{0, 0, 72, 44}));
-  EXPECT_EQ(page.box("body"), (Rect{9, 9, 54, 26}));
-  EXPECT_EQ(page.box("a"), (Rect{9, 9, 20, 10}));
-  EXPECT_EQ(page.box("b"), (Rect{33, 9, 30, 10}));
-  EXPECT_EQ(page.box("c"), (Rect{9, 23, 20, 12}));
-  // A set width leaves the columns what the spacing beside them does not take.
-  EXPECT_EQ(page.box("u"), (Rect{0, 44, 210, 64}));
-  EXPECT_EQ(page.box("head"), (Rect{9, 55, 192, 18}));
-  EXPECT_EQ(page.box("foot"), (Rect{9, 79, 192, 18}));
-  EXPECT_EQ(page.box("d"), (Rect{9, 79, 192, 18}));
+  // The second table's set width leaves the columns what the spacing beside them does not take.
+  const std::pair<const char*, Rect> expected[] = {
+      {"t", {0, 0, 72, 44}},     {"body", {9, 9, 54, 26}},    {"a", {9, 9, 20, 10}},
+      {"b", {33, 9, 30, 10}},    {"c", {9, 23, 20, 12}},      {"u", {0, 44, 210, 64}},
+      {"head", {9, 55, 192, 18}}, {"foot", {9, 79, 192, 18}}, {"d", {9, 79, 192, 18}},
+  };
+  for (const auto& [id, box] : expected) EXPECT_EQ(page.box(id), box) << id;
 }
 
 // A table's set height is its rows', its captions come on top of it; a caption that cannot get as narrow as the

@@ -400,7 +400,8 @@ class TableLayout {
     for (const float width : widths_) grid_width += width;
     const float caption = caption_min_width(host_, table_, content_width_, context_.measurer, &context_.maps);
     if (!(caption > grid_width)) return;
-    widths_ = distribute_extra_width(std::move(widths_), std::vector<bool>(widths_.size(), false), caption - grid_width);
+    const std::vector<bool> none_specified(widths_.size(), false);
+    widths_ = distribute_extra_width(std::move(widths_), none_specified, caption - grid_width);
   }
 
   // A collapsed column leaves the table with the spacing beside it: its cells keep no width (CSS 2, "Dynamic row
