@@ -69,7 +69,8 @@ TEST(TableColumnsTest, CollapsedColumnsTakeNoWidthAndNoSpacing) {
   EXPECT_FLOAT_EQ(box_of(document, d).width, 20.0f);
   // A cell spanning a shown column and collapsed ones keeps the shown one's width.
   EXPECT_FLOAT_EQ(box_of(document, first(document, TagKind::Td, 4)).width, 30.0f);
-  EXPECT_FLOAT_EQ(box_of(document, first(document, TagKind::Table)).width, 30.0f + 4.0f + 20.0f);
+  // The spacing beside the outer columns stays.
+  EXPECT_FLOAT_EQ(box_of(document, first(document, TagKind::Table)).width, 4.0f + 30.0f + 4.0f + 20.0f + 4.0f);
 }
 
 TEST(TableColumnsTest, ColumnElementsCoverTheirColumnsOverTheRows) {

@@ -1,5 +1,7 @@
 #include "morva-web/layout/display_layout.h"
 
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "morva-web/dom/build.h"
@@ -619,6 +621,45 @@ TEST(TablePageTest, ChildrenThatAreNoTablePartsShareAnAnonymousCell) {
   EXPECT_EQ(page.box("mixed").width, 120.0f);
   EXPECT_EQ(page.box("s"), (Rect{0, 64, 80, 16}));
   EXPECT_EQ(page.box("text"), (Rect{0, 64, 300, 16}));
+}
+
+// Separated borders keep their spacing between the outer cells and the table's padding as well as between
+// cells, the horizontal and the vertical spacing each on its own axis (figures from a browser).
+TEST(TablePageTest, BorderSpacingSurroundsTheCells) {
+  const LaidOutPage page(
+      R"(<body style="margin:0"><style>td{padding:0}</style>)"
+      R"(<table id=t style="border-spacing:4px;border:2px solid;padding:3px"><tbody id=body>)"
+      R"(<tr><td id=a style="width:20px;height:10px"></td><td id=b style="width:30px;height:10px"></td></tr>)"
+      R"(<tr><td id=c style="height:12px"></td><td></td></tr></tbody></table>)"
+      R"(<table id=u style="border-spacing:4px 6px;border:2px solid;padding:3px;width:200px">)"
+      R"(<thead id=head><tr><td style="height:18px"></td></tr></thead>)"
+      R"(<tbody id=foot><tr><td id=d style="height:18px"></td></tr></tbody></table></body>)");
+  // The second table's set width leaves the columns what the spacing beside them does not take.
+  const std::pair<const char*, Rect> expected[] = {
+      {"t", {0, 0, 72, 44}},     {"body", {9, 9, 54, 26}},    {"a", {9, 9, 20, 10}},
+      {"b", {33, 9, 30, 10}},    {"c", {9, 23, 20, 12}},      {"u", {0, 44, 210, 64}},
+      {"head", {9, 55, 192, 18}}, {"foot", {9, 79, 192, 18}}, {"d", {9, 79, 192, 18}},
+  };
+  for (const auto& [id, box] : expected) EXPECT_EQ(page.box(id), box) << id;
+}
+
+// A table's set height is its rows', its captions come on top of it; a caption that cannot get as narrow as the
+// columns widens them, in the table's own layout and in a box that shrinks to fit it (figures from a browser).
+TEST(TablePageTest, CaptionsAddToATablesHeightAndWidenItsColumns) {
+  const LaidOutPage page(
+      R"(<body style="margin:0"><style>table{border-spacing:0;border:1px solid}td{padding:0}</style>)"
+      R"(<table id=t style="height:100px"><caption style="height:18px"></caption>)"
+      R"(<tr id=row><td style="width:8px"></td></tr></table>)"
+      R"(<table id=u><caption><div style="width:60px;height:4px"></div></caption><tr><td id=a style="width:8px">)"
+      R"(</td><td id=b style="width:24px"></td></tr></table>)"
+      R"(<div id=fit style="float:left"><table><caption><div style="width:60px"></div></caption>)"
+      R"(<tr><td></td></tr></table></div></body>)");
+  EXPECT_EQ(page.box("t"), (Rect{0, 0, 10, 120}));
+  EXPECT_EQ(page.box("row"), (Rect{1, 19, 8, 100}));
+  EXPECT_EQ(page.box("u").width, 60.0f);
+  EXPECT_NEAR(page.box("a").width, 58.0f * 8.0f / 32.0f, 0.01f);
+  EXPECT_NEAR(page.box("b").width, 58.0f * 24.0f / 32.0f, 0.01f);
+  EXPECT_EQ(page.box("fit").width, 60.0f);
 }
 
 }  // namespace

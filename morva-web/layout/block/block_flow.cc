@@ -241,7 +241,12 @@ float resolve_used_height(const css::ComputedStyle& style, const BoxMetrics& met
   } else if (metrics.aspect_height) {
     height = *metrics.aspect_height;
   }
-  return clamp_height(style, basis.value_or(std::numeric_limits<float>::quiet_NaN()), v_frame, height) + v_frame;
+  height = clamp_height(style, basis.value_or(std::numeric_limits<float>::quiet_NaN()), v_frame, height);
+  // A table's height is the least its rows get: rows that need more, and its captions, make it taller.
+  if (style.display == Display::Table || style.display == Display::InlineTable) {
+    height = max_length(height, content_height);
+  }
+  return height + v_frame;
 }
 
 float lay_out_box_content(const LayoutHost& host, NodeId id, float x, float y, float available_width,

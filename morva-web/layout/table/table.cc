@@ -12,6 +12,7 @@
 #include "morva-web/layout/block/block_flow.h"
 #include "morva-web/layout/block/collapsible_margins.h"
 #include "morva-web/layout/box_metrics.h"
+#include "morva-web/layout/intrinsic_widths.h"
 
 namespace morva::web {
 namespace {
@@ -74,6 +75,19 @@ std::vector<std::optional<NodeId>> column_sizers(const LayoutHost& host,
     }
   }
   return sizers;
+}
+
+// The least content width the table's captions leave it: a caption, margins included, can get no narrower than
+// its content, and it is as wide as the table's border box.
+float caption_min_width(const LayoutHost& host, NodeId table, float available_width, const TextMeasurer& measurer,
+                        LayoutMaps* memo) {
+  float widest = 0.0f;
+  for (NodeId child : host.layout_children(table)) {
+    if (host.computed_style(child).display != Display::TableCaption) continue;
+    widest = std::max(widest, min_content_contribution(host, child, available_width, measurer, memo));
+  }
+  if (!(widest > 0.0f)) return 0.0f;
+  return max_length(widest - resolve_box_metrics(host.computed_style(table), available_width).horizontal_frame(), 0.0f);
 }
 
 SlotGrid place_on_slot_grid(const LayoutHost& host, const std::vector<TableRow>& rows) {
@@ -344,12 +358,16 @@ class TableLayout {
   }
 
   void count_columns() {
-    spacing_ = style_.border_collapse == css::BorderCollapse::Collapse ? 0.0f : style_.border_spacing[0];
+    // Separated borders put the spacing around the cells too, between the outer ones and the table's padding.
+    if (style_.border_collapse != css::BorderCollapse::Collapse) {
+      spacing_ = style_.border_spacing[0];
+      row_spacing_ = style_.border_spacing[1];
+    }
     // Counted over the slot grid, so the columns a row span pushes cells into are counted too; at least one
     // column, so a table whose rows hold no cells still has one to give its width to.
     slots_ = place_on_slot_grid(host_, rows_);
     columns_ = static_cast<std::uint32_t>(slots_.columns);
-    width_left_ = max_length(content_width_ - static_cast<float>(columns_ - 1) * spacing_, 0.0f);
+    width_left_ = max_length(content_width_ - static_cast<float>(columns_ + 1) * spacing_, 0.0f);
   }
 
   void obtain_column_widths() {
@@ -370,9 +388,20 @@ class TableLayout {
                                  sizers};
     widths_ = style_.table_layout == css::TableLayout::Fixed ? fixed_column_widths(input) : auto_column_widths(input);
     widths_.resize(columns_, 0.0f);
+    widen_to_captions();
     collapse_columns();
     prefix_.assign(widths_.size() + 1, 0.0f);
     for (std::size_t i = 0; i < widths_.size(); ++i) prefix_[i + 1] = prefix_[i] + widths_[i];
+  }
+
+  // Columns narrower together than a caption can get share the difference by their widths.
+  void widen_to_captions() {
+    float grid_width = static_cast<float>(columns_ + 1) * spacing_;
+    for (const float width : widths_) grid_width += width;
+    const float caption = caption_min_width(host_, table_, content_width_, context_.measurer, &context_.maps);
+    if (!(caption > grid_width)) return;
+    const std::vector<bool> none_specified(widths_.size(), false);
+    widths_ = distribute_extra_width(std::move(widths_), none_specified, caption - grid_width);
   }
 
   // A collapsed column leaves the table with the spacing beside it: its cells keep no width (CSS 2, "Dynamic row
@@ -405,7 +434,7 @@ class TableLayout {
     return end <= last && shown_before_[end] == shown_before_[std::min(start, end)];
   }
   [[nodiscard]] float column_x(std::uint64_t start) const {
-    return column_sum(0, start) + spacing_between(0, start + 1);
+    return spacing_ + column_sum(0, start) + spacing_between(0, start + 1);
   }
 
   void lay_out_cell(std::size_t row, NodeId cell, std::uint64_t start, std::uint32_t span, float top,
@@ -445,7 +474,7 @@ class TableLayout {
   // more is kept for the spans' pass. Fixed and automatic layout place cells alike; only their column widths
   // differ.
   void lay_out_rows() {
-    float top = 0.0f;
+    float top = row_spacing_;
     for (std::size_t r = 0; r < rows_.size(); ++r) {
       const std::size_t first_cell = cells_.size();
       float height = 0.0f;
@@ -468,14 +497,14 @@ class TableLayout {
       row_tops_.push_back(top);
       row_heights_.push_back(height);
       align_row_cells(first_cell, height);
-      top += height + spacing_;
+      top += height + row_spacing_;
     }
   }
 
   // The height of the rows a cell covers, with the spacing between them.
   [[nodiscard]] float spanned_height(const CellState& cell) const {
     const std::size_t end = cell.row + cell.row_span;
-    float total = static_cast<float>(cell.row_span - 1) * spacing_;
+    float total = static_cast<float>(cell.row_span - 1) * row_spacing_;
     for (std::size_t r = cell.row; r < end; ++r) total += row_heights_[r];
     return total;
   }
@@ -483,7 +512,7 @@ class TableLayout {
   // Once rows have grown: each row starts below the one before, and each cell moves to its row's top, takes the
   // height of the rows it covers and aligns its content in the room it gained.
   void restack_rows() {
-    for (std::size_t r = 1; r < rows_.size(); ++r) row_tops_[r] = row_tops_[r - 1] + row_heights_[r - 1] + spacing_;
+    for (std::size_t r = 1; r < rows_.size(); ++r) row_tops_[r] = row_tops_[r - 1] + row_heights_[r - 1] + row_spacing_;
     for (CellState& cell : cells_) {
       cell.box.y = row_tops_[cell.row];
       align_in_row(cell, spanned_height(cell));
@@ -518,7 +547,7 @@ class TableLayout {
   // body row does, and head and foot rows only in a table without body rows.
   void fill_table_height() {
     if (!definite_height_) return;
-    const float excess = *definite_height_ - (row_tops_.back() + row_heights_.back());
+    const float excess = *definite_height_ - (row_tops_.back() + row_heights_.back() + row_spacing_);
     if (!(excess > 0.0f)) return;
     std::vector<bool> body(rows_.size(), true);
     for (const Group& group : groups_) {
@@ -546,13 +575,14 @@ class TableLayout {
 
   void size_table() {
     column_total_ = column_sum(0, columns_) + spacing_between(0, columns_);
-    rows_height_ = row_tops_.back() + row_heights_.back();
+    rows_height_ = row_tops_.back() + row_heights_.back() + row_spacing_;
     // An automatic width is as wide as the columns: within the room unless their minimums do not fit, when it
     // overflows with them.
+    const float grid_width = column_total_ + 2.0f * spacing_;
     if (style_.table_layout != css::TableLayout::Fixed && is_auto_size(style_.width)) {
-      used_width_ = column_total_;
+      used_width_ = grid_width;
     } else {
-      used_width_ = max_length(content_width_, column_total_);
+      used_width_ = max_length(content_width_, grid_width);
     }
   }
 
@@ -587,23 +617,27 @@ class TableLayout {
     boxes.reserve(rows_.size() + groups_.size() + cells_.size() + caption_boxes_.size());
     std::vector<Rect> row_boxes(rows_.size());
     for (std::size_t r = 0; r < rows_.size(); ++r) {
-      row_boxes[r] = {0.0f, row_tops_[r] + shift, column_total_, row_heights_[r]};
+      row_boxes[r] = {spacing_, row_tops_[r] + shift, column_total_, row_heights_[r]};
     }
     // A row is placed in its group's box, which starts at the group's first row.
+    std::vector<float> parent_left(rows_.size(), 0.0f);
     std::vector<float> parent_top(rows_.size(), 0.0f);
     for (const Group& group : groups_) {
       if (!group.node || group.first >= group.end) continue;
       const float top = row_boxes[group.first].y;
       const Rect& last = row_boxes[group.end - 1];
-      const Rect box{0.0f, top, column_total_, last.y + last.height - top};
+      const Rect box{spacing_, top, column_total_, last.y + last.height - top};
       boxes.emplace(*group.node, box);
       place_table_child(context_, *group.node, offset(box), x_, y_);
-      for (std::size_t r = group.first; r < group.end; ++r) parent_top[r] = top;
+      for (std::size_t r = group.first; r < group.end; ++r) {
+        parent_left[r] = box.x;
+        parent_top[r] = top;
+      }
     }
     for (std::size_t r = 0; r < rows_.size(); ++r) {
       if (!rows_[r].node) continue;
       boxes.emplace(*rows_[r].node, row_boxes[r]);
-      place_table_child(context_, *rows_[r].node, offset(row_boxes[r]), x_, y_ + parent_top[r]);
+      place_table_child(context_, *rows_[r].node, offset(row_boxes[r]), x_ + parent_left[r], y_ + parent_top[r]);
     }
     for (CellState& cell : cells_) {
       cell.box.y += shift;
@@ -617,7 +651,7 @@ class TableLayout {
       const Rect absolute = offset(cell.box);
       if (const std::optional<NodeId> row = rows_[cell.row].node) {
         // A cell of a real row sits in that row; of an anonymous row, directly in the table.
-        place_table_child(context_, cell.id, absolute, x_, y_ + row_boxes[cell.row].y);
+        place_table_child(context_, cell.id, absolute, x_ + row_boxes[cell.row].x, y_ + row_boxes[cell.row].y);
       } else {
         place_table_child(context_, cell.id, absolute, x_, y_);
       }
@@ -681,7 +715,8 @@ class TableLayout {
       const float x = column_x(part.first);
       const float right = column_x(part.end - 1) + widths_[part.end - 1];
       const bool shown = shown_before_[part.end] > shown_before_[part.first];
-      const Rect box{x, top, shown ? max_length(right - x, 0.0f) : 0.0f, shown ? rows_height_ : 0.0f};
+      const Rect box{x, top + row_spacing_, shown ? max_length(right - x, 0.0f) : 0.0f,
+                     shown ? max_length(rows_height_ - 2.0f * row_spacing_, 0.0f) : 0.0f};
       boxes.emplace(part.id, box);
       if (part.group) {
         const Rect& group = boxes.at(*part.group);
@@ -711,7 +746,8 @@ class TableLayout {
   AnonymousCells anonymous_;
   SlotGrid slots_;
   std::vector<Group> groups_;
-  float spacing_ = 0.0f;
+  float spacing_ = 0.0f;      // between columns, and beside the outer ones
+  float row_spacing_ = 0.0f;  // between rows, and above and below the outer ones
   std::uint32_t columns_ = 0;
   float width_left_ = 0.0f;
   std::vector<float> widths_;
@@ -825,8 +861,9 @@ TableContentWidths table_content_widths(const LayoutHost& host, NodeId table, co
   const ColumnWidthSums sums = auto_column_width_sums(input);
   const css::ComputedStyle& style = host.computed_style(table);
   const float spacing = style.border_collapse == css::BorderCollapse::Collapse ? 0.0f : style.border_spacing[0];
-  const float gaps = static_cast<float>(columns - 1) * spacing;
-  return {sums.min + gaps, sums.max + gaps};
+  const float gaps = static_cast<float>(columns + 1) * spacing;
+  const float caption = caption_min_width(host, table, 0.0f, measurer, memo);
+  return {std::max(sums.min + gaps, caption), std::max(sums.max + gaps, caption)};
 }
 
 std::vector<TableColumnElement> table_column_elements(const LayoutHost& host, NodeId table,
