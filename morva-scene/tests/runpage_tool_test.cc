@@ -56,7 +56,9 @@ TEST_F(RunPageToolTest, ChoosesTheGpuPolicyOnceAndMakesTheDeviceOnceForThePagesW
   const ChildResult result = run_child(MORVA_RUNPAGE, {page, "--ticks", "2", "--eval", "x"},
                                        {{"FONTCONFIG_FILE", fonts_.config_file().string()},
                                         {"HOME", home_.path().string()},
-                                        {"MORVA_GPU_DOCUMENT_MEMORY_BUDGET_MIB", " +600 "}});
+                                        {"MORVA_GPU_DOCUMENT_MEMORY_BUDGET_MIB", " +600 "},
+                                        // The device line is a progress line.
+                                        {"MORVA_LOG", "gpu=info"}});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.out, "1\n");
   EXPECT_EQ(count_of(result.err, "[gpu-policy] document memory budget: 600 MiB\n"), 1u) << result.err;
