@@ -281,6 +281,12 @@ void invalidate_command_encoder(WebGpuHost& host, GpuToken token) {
   if (host.logical_device && record->native) host.logical_device->table().remove(*record->native);
 }
 
+Json encoder_step_answer(WebGpuHost& host, GpuToken encoder, const std::optional<std::string>& error) {
+  if (!error) return Json{{"ok", true}};
+  invalidate_command_encoder(host, encoder);
+  return failure_record(*error);
+}
+
 void invalidate_render_object(WebGpuHost& host, GpuToken token) {
   RenderObjectRecord* record = resolve_record<RenderObjectRecord>(host, token);
   if (!record || !record->live) return;
@@ -642,11 +648,7 @@ Json encoder_command(WebGpuHost& host, GpuToken token, std::string_view name, co
     if (failed) spend_encoder(logical, encoder->native);
     return failed;
   }();
-  if (error) {
-    invalidate_command_encoder(host, token);
-    return failure_record(*error);
-  }
-  return Json{{"ok", true}};
+  return encoder_step_answer(host, token, error);
 }
 
 // What no family takes: answered in the object shape, with an object that never works.

@@ -124,6 +124,9 @@ struct EncoderRef {
 // A usable encoder stops being usable and its record leaves the logical device; an encoder already finished or
 // invalid is left alone (so a finished encoder's command buffer survives).
 void invalidate_command_encoder(WebGpuHost& host, GpuToken token);
+// The answer of a step recorded on an encoder: a failed step invalidates the encoder and answers its error.
+[[nodiscard]] base::json::Json encoder_step_answer(WebGpuHost& host, GpuToken encoder,
+                                                   const std::optional<std::string>& error);
 void invalidate_render_object(WebGpuHost& host, GpuToken token);
 
 // The encoder record's recording state: "invalid command encoder" when the record is gone, `not_recording` (the

@@ -262,11 +262,7 @@ Json pass_command(WebGpuHost& host, GpuToken token, std::string_view name, const
     if (failed) spend_encoder(logical, encoder->native);
     return failed;
   }();
-  if (error) {
-    invalidate_command_encoder(host, record.encoder);
-    return failure_record(*error);
-  }
-  return Json{{"ok", true}};
+  return encoder_step_answer(host, record.encoder, error);
 }
 
 // Asks the native pipeline for its layout at `index` under a validation scope of its own, so a refused index is

@@ -448,11 +448,7 @@ Json render_pass_command(WebGpuHost& host, GpuToken token, std::string_view name
     if (failed) spend_encoder(logical, encoder->native);
     return failed;
   }();
-  if (error) {
-    invalidate_command_encoder(host, record.encoder);
-    return failure_record(*error);
-  }
-  return Json{{"ok", true}};
+  return encoder_step_answer(host, record.encoder, error);
 }
 
 Json end_render_pass(WebGpuHost& host, GpuToken token) {
@@ -487,11 +483,7 @@ Json end_render_pass(WebGpuHost& host, GpuToken token) {
     if (failed) spend_encoder(logical, encoder->native);
     return failed;
   }();
-  if (error) {
-    invalidate_command_encoder(host, record.encoder);
-    return failure_record(*error);
-  }
-  return Json{{"ok", true}};
+  return encoder_step_answer(host, record.encoder, error);
 }
 
 }  // namespace morva::js
