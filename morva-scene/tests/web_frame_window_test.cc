@@ -747,6 +747,7 @@ class AnswerAfterLoadTest : public WebFrameWindowTest {
     std::int64_t passes_while_waiting = 0;
     std::int64_t passes_after_answer = 0;
     bool answered = false;
+    std::optional<Clock::time_point> answered_at;
     Clock::duration answer_delay{};
     const int code = run_window_at(
         server.url("/"),
@@ -754,12 +755,17 @@ class AnswerAfterLoadTest : public WebFrameWindowTest {
           if (!asked_us && asked_at.load() != 0) asked_us = frame_timing_log()->now_us();
           const auto waited = Clock::now().time_since_epoch() - Clock::duration(asked_at.load());
           if (asked_us && waited >= 150ms && waited < 550ms) ++passes_while_waiting;
+          // Once the answer is in, the loop runs a little longer: the frame that shows it may come a pass later.
+          if (answered) return Clock::now() - *answered_at < 250ms && since < 10s;
           answered = asked_us && state.page_runtime &&
                      state.page_runtime->eval_to_string("document.getElementById('out').textContent").value_or("") ==
                          "answered";
-          if (answered) answer_delay = Clock::now().time_since_epoch() - Clock::duration(asked_at.load());
+          if (answered) {
+            answered_at = Clock::now();
+            answer_delay = Clock::now().time_since_epoch() - Clock::duration(asked_at.load());
+          }
           if (asked_us && waited >= 600ms && !answered) ++passes_after_answer;
-          return !answered && since < 10s;
+          return since < 10s;
         },
         5s);
     EXPECT_EQ(code, 0);
