@@ -149,7 +149,9 @@ TEST_F(McpAppTest, ACatalogueFetchesOnlyWhatIsStaleOrMissing) {
   EXPECT_EQ(second["errors"].size(), 1u);
   EXPECT_EQ(crm_.count("tools/list"), 1u) << "a cached SoR is not fetched again";
   EXPECT_EQ(mail_.count("tools/list"), 2u) << "a failed SoR is fetched again";
-  EXPECT_EQ(crm_.log().back(), "GET") << "a SoR with tools gets its listener";
+  // The listener is opened by a thread of its own: wait for its GET rather than race it.
+  for (int i = 0; i < 1000 && crm_.count("GET") == 0; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(crm_.count("GET"), 1u) << "a SoR with tools gets its listener";
   EXPECT_EQ(mail_.count("GET"), 0u) << "one whose fetch failed does not";
 }
 

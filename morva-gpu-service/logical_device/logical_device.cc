@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <limits>
+#include <thread>
 
 #include "morva-gpu-service/texture_formats.h"
 
@@ -11,6 +13,8 @@ namespace morva::gpu {
 namespace {
 
 constexpr uint64_t kTooLarge = std::numeric_limits<uint64_t>::max();
+// How long a submission waits for the page's earlier submissions to finish when all its slots are in flight.
+constexpr auto kSubmissionWait = std::chrono::seconds(3);
 
 // The pop order of a capture's scopes and the kind each reports.
 constexpr std::array<const char*, 3> kPopKinds{"validation", "internal", "out-of-memory"};
@@ -264,7 +268,18 @@ std::expected<GpuBudgetLease, GpuBudgetError> charge_transfer(LogicalDevice& dev
 }
 
 std::expected<GpuBudgetLease, GpuBudgetError> charge_submission(LogicalDevice& device) {
-  return admit_with_retry(device, GpuBudgetCounters::of(BudgetCounter::Submissions, 1));
+  const GpuBudgetCounters request = GpuBudgetCounters::of(BudgetCounter::Submissions, 1);
+  auto admitted = admit_with_retry(device, request);
+  // Submissions in flight are the one count the GPU itself gives back. When it runs behind (a loaded machine, a
+  // page that submits faster than it draws) the submission waits for earlier ones to finish, keeping the bound,
+  // rather than being refused and its commands lost; only work still stuck after the wait is refused.
+  const auto deadline = std::chrono::steady_clock::now() + kSubmissionWait;
+  while (!admitted && device.account().governance->owner_has_pending_submissions(device.account().owner) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    admitted = admit_with_retry(device, request);
+  }
+  return admitted;
 }
 
 std::expected<GpuBudgetLease, GpuBudgetError> charge_mapped_memory(LogicalDevice& device, uint64_t size) {

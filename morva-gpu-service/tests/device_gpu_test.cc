@@ -99,6 +99,20 @@ TEST_F(DeviceGpuTest, ARefusalThatARetryOvercomesIsNotReported) {
   EXPECT_TRUE(end_capture(*device, scopes).empty());
 }
 
+// With every slot in flight a submission waits for the GPU to finish an earlier one: its commands are not refused
+// (and lost) because the GPU runs behind.
+TEST_F(DeviceGpuTest, ASubmissionWaitsForOneInFlightRatherThanBeingRefused) {
+  GpuPolicy policy = GpuPolicy::standard();
+  policy.page_limits[BudgetCounter::Submissions] = 1;
+  auto device = device_with(policy);
+  for (int round = 0; round < 20; ++round) {
+    auto submission = charge_submission(*device);
+    ASSERT_TRUE(submission) << "round " << round;
+    on_submitted_work_done(*device, {*std::move(submission)});
+    flush_queue_writes(device->queue());
+  }
+}
+
 TEST_F(DeviceGpuTest, TexturesAreChargedEveryMipLevelAndAnImpossibleOneIsNeverMade) {
   const auto mipped = create_texture(
       *device_, {.width = 256, .height = 256, .mip_level_count = 9, .usage = WGPUTextureUsage_TextureBinding}, "");

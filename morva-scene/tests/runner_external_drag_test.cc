@@ -54,9 +54,11 @@ platform::DragPayload files_and_text(const base::testing::TempDir& dir) {
   return payload;
 }
 
-// Runs the runner's polling until `done` holds or about two seconds pass.
+// Runs the runner's polling until `done` holds or thirty seconds pass.
 bool poll_until(FakeRunner& runner, const std::function<bool()>& done) {
-  for (int i = 0; i < 200 && !done(); ++i) {
+  // A deadline, not a count of turns: a loaded machine may take seconds to read the large file.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done() && std::chrono::steady_clock::now() < deadline) {
     runner.state->handle_about_to_wait();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

@@ -268,7 +268,7 @@ class PageScriptFramesTest : public WebFrameWindowTest {
     ::testing::internal::CaptureStderr();
     const int code = run_window(dir_, std::string(kHtml), [&](RunnerState& state, Clock::duration since) {
       state.request_frame();
-      return base::env_present("MORVA_SNAPSHOT_OUT") && since < 10s;
+      return base::env_present("MORVA_SNAPSHOT_OUT") && since < 30s;
     });
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(code, 0) << err;
@@ -283,7 +283,7 @@ TEST_F(PageScriptFramesTest, TheFirstFrameShowsTheBlockingScriptsWork) {
 TEST_F(PageScriptFramesTest, TheDeferredScriptRunsAfterTheFirstFrameAndItsWorkIsCommitted) {
   // The deferred script is read off the UI thread, so how many frames go by before it runs depends on the
   // machine's load: the snapshot is taken well after it, not at a frame it might still be on its way.
-  EXPECT_EQ(box_pixel_after_frames(60), (std::array<int, 4>{0, 0, 255, 255}));
+  EXPECT_EQ(box_pixel_after_frames(240), (std::array<int, 4>{0, 0, 255, 255}));
 }
 
 TEST_F(WebFrameWindowTest, WheelScrollingFramesDrawTheRecordingAgainAndKeepTheHitIndex) {

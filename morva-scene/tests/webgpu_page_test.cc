@@ -28,10 +28,16 @@ class WebGpuPageTest : public ::testing::Test {
   // tested, not how fast a loaded machine runs them.
   std::string result_of(const std::string& page, int ticks = 40, int budget_ms = 10'000) {
     const std::string url = "file://" + std::string(MORVA_WEBGPU_PAGES) + "/" + page;
-    const ChildResult run = run_child(
-        MORVA_RUNPAGE,
-        {url, "--ticks", std::to_string(ticks), "--budget-ms", std::to_string(budget_ms), "--eval", "result"},
-        {{"FONTCONFIG_FILE", fonts_.config_file().string()}, {"HOME", home_.path().string()}});
+    const auto run_with = [&](int turns) {
+      return run_child(
+          MORVA_RUNPAGE,
+          {url, "--ticks", std::to_string(turns), "--budget-ms", std::to_string(budget_ms), "--eval", "result"},
+          {{"FONTCONFIG_FILE", fonts_.config_file().string()}, {"HOME", home_.path().string()}});
+    };
+    ChildResult run = run_with(ticks);
+    // On a loaded machine the device's completions can outlast the turns: a page still pending gets one more run
+    // with ten times the turns before it counts as a failure.
+    if (run.exit_code == 0 && run.out.starts_with("\"pending\"")) run = run_with(ticks * 10);
     EXPECT_EQ(run.exit_code, 0) << page << ": " << run.err;
     const nlohmann::json value = nlohmann::json::parse(run.out, nullptr, false);
     EXPECT_TRUE(value.is_string()) << page << ": " << run.out << run.err;

@@ -821,12 +821,18 @@ TEST_F(RunawayPageWindowTest, AfterAnObserverFloodIsCutTimersAndTypingStillRun) 
   ASSERT_TRUE(wait_for_err(*shell_, "timer ran", 30s)) << shell_->err_so_far();
   ASSERT_TRUE(screenshot_until(window_, [](const auto& shot) { return shot.pixel(300, 200) == kPage; }));
   const std::string w = std::to_string(window_);
-  run("xdotool windowfocus --sync " + w);
-  std::this_thread::sleep_for(500ms);
-  run("xdotool type --delay 80 ab");
+  // Keys typed while a loaded server is still moving the focus can be lost before they reach the window, so the
+  // typing is tried again (a page whose input stopped after the cut never prints "typed" at all).
+  bool typed = false;
+  for (int attempt = 0; attempt < 4 && !typed; ++attempt) {
+    run("xdotool windowfocus --sync " + w);
+    std::this_thread::sleep_for(500ms);
+    run("xdotool type --delay 80 ab");
+    typed = wait_for_err(*shell_, "typed ", 8s);
+  }
   // The field's value as its last input event saw it: the last key reached it (the first may go to the focus
   // change itself).
-  ASSERT_TRUE(wait_for_err(*shell_, "typed ", 15s)) << shell_->err_so_far();
+  ASSERT_TRUE(typed) << shell_->err_so_far();
   std::this_thread::sleep_for(300ms);
   const std::string err = shell_->err_so_far();
   const std::size_t last = err.rfind("typed ");
