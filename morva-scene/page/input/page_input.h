@@ -117,6 +117,9 @@ class PageInput {
   std::function<void(const std::string& script)> script_eval;
   // The same, answering the script's value as text; none when it threw or without a script runtime.
   std::function<std::optional<std::string>(const std::string& script)> script_text;
+  // Hands dropped files' bytes to the page's script side for the install that follows: file i is read there with
+  // `__morva_drop_file_bytes(i)`, an ArrayBuffer that takes its bytes over. False without a script runtime.
+  std::function<bool(std::vector<std::vector<std::uint8_t>> files)> offer_file_bytes;
   // Drags whose page-side DataTransfer is released after the events that still read it are delivered.
   std::vector<std::string> drags_to_release;
 

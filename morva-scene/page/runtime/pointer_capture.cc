@@ -1,5 +1,10 @@
 #include "morva-scene/page/runtime/pointer_capture.h"
 
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "morva-js/engine/v8/native.h"
 #include "morva-js/engine_runtime/script_engine.h"
 #include "morva-scene/page/runtime/page_lifecycle.h"
 #include "morva-scene/page/runtime/web_page_runtime.h"
@@ -35,6 +40,19 @@ void attach_runtime_pointer_input(WebPageRuntime& runtime) {
     if (!text) return std::nullopt;
     return std::move(*text);
   };
+  input.offer_file_bytes = [&runtime](std::vector<std::vector<std::uint8_t>> files) {
+    auto slot = std::make_shared<std::vector<std::vector<std::uint8_t>>>(std::move(files));
+    return js::register_global_fn(runtime.engine.realm(), "__morva_drop_file_bytes",
+                                  [slot](const js::NativeArgs& args) -> base::Result<js::ScriptValue> {
+                                    const double index = js::native_arg_f64(args, 0, -1);
+                                    if (!(index >= 0) || index >= static_cast<double>(slot->size())) {
+                                      return js::native_array_buffer(args, {});
+                                    }
+                                    return js::native_array_buffer(
+                                        args, std::exchange((*slot)[static_cast<std::size_t>(index)], {}));
+                                  })
+        .has_value();
+  };
 }
 
 void detach_runtime_pointer_input(WebPageRuntime& runtime) {
@@ -43,6 +61,7 @@ void detach_runtime_pointer_input(WebPageRuntime& runtime) {
   input.pointer_hooks = std::make_shared<PointerHooks>();
   input.script_eval = nullptr;
   input.script_text = nullptr;
+  input.offer_file_bytes = nullptr;
 }
 
 }  // namespace morva::scene

@@ -44,20 +44,20 @@ bool install_payload(PageInput& page, const std::string& drag_id, const External
     for (std::size_t i = 0; i < files; ++i) file_types.push_back(i < payload.files.size() ? payload.files[i].type : "");
     script += "D.setDragProtected(" + id + "," + json_text(types) + "," + json_text(file_types) + ");";
   } else {
+    // The bytes cross as ArrayBuffers, never as text in the script: a large file would be encoded, parsed and
+    // decoded byte by byte in script, past any script budget on a busy machine.
     Json files = Json::array();
+    std::vector<std::vector<std::uint8_t>> bytes;
     for (const ExternalDragFile& file : payload.files) {
-      files.push_back({{"name", file.name},
-                       {"type", file.type},
-                       {"lastModified", file.last_modified},
-                       {"bytes", base::encode_base64(std::string_view(reinterpret_cast<const char*>(file.bytes.data()),
-                                                                      file.bytes.size()))}});
+      files.push_back({{"name", file.name}, {"type", file.type}, {"lastModified", file.last_modified}});
+      bytes.push_back(file.bytes);
     }
+    if (!payload.files.empty() && (!page.offer_file_bytes || !page.offer_file_bytes(std::move(bytes)))) return false;
     script +=
         "D.setDragProtected(" + id + ",null);var f=" + json_text(files) +
         ";if(f.length){if(typeof D.setDragFiles!=='function'||typeof g.File!=='function')return 'false';"
-        "D.setDragFiles(" + id + ",f.map(function(e){var s=g.atob(e.bytes),b=new Uint8Array(s.length);"
-        "for(var i=0;i<s.length;i++)b[i]=s.charCodeAt(i);return new g.File([b],e.name,{type:e.type,"
-        "lastModified:e.lastModified});}));}"
+        "D.setDragFiles(" + id + ",f.map(function(e,i){return new g.File([g.__morva_drop_file_bytes(i)],e.name,"
+        "{type:e.type,lastModified:e.lastModified});}));}"
         "t.clearData();var has={};for(var i=0;i<p.length;i++){var k=String(p[i][0]==null?'':p[i][0]);"
         "t.setData(k,String(p[i][1]==null?'':p[i][1]));has[k.toLowerCase()]=String(p[i][1]==null?'':p[i][1]);}"
         "if(!('text/plain' in has)){if('text/uri-list' in has){var l=has['text/uri-list'].split(/\\r?\\n/),u=null;"
