@@ -2,6 +2,7 @@
 // pixels the natives draw, read back through getImageData.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,7 @@
 
 #include "morva-base/json/text.h"
 #include "morva-js/dom_shim/canvas/canvas_state.h"
+#include "morva-js/engine/v8/realm.h"
 #include "morva-js/tests/live_page_fixture.h"
 #include "morva-js/media/media_host_factory.h"
 #include "morva-js/tests/null_media_host.h"
@@ -326,6 +328,8 @@ TEST(CanvasContextScript, ExportAndContextBudgets) {
       "<body><canvas id=c width=1 height=1></canvas><canvas id=big width=4096 height=4096></canvas>"
       "<canvas id=over width=4096 height=4097></canvas><canvas id=w1 width=4096 height=2730></canvas>"
       "<canvas id=w2 width=4096 height=2731></canvas></body>");
+  // Encoding 64 MB of pixels is what is tested, not how fast a loaded machine does it: past the realm's 10 s.
+  ScriptBudget budget(page.engine.realm(), std::chrono::steady_clock::now() + std::chrono::minutes(2));
   EXPECT_EQ(page.js("", "document.getElementById('big').toDataURL().slice(0, 22)"), "\"data:image/png;base64,\"");
   EXPECT_EQ(page.js("", "document.getElementById('over').toDataURL()"), "\"data:,\"");
   EXPECT_EQ(page.js("", "document.getElementById('w1').getContext('2d') !== null"), "true");

@@ -347,7 +347,8 @@ TEST_F(WebGpuCanvasFrameStep, TwoDimensionalCanvasWorkIsChargedToThePagesAccount
   // The submission's share goes once the GPU has done the frame's work, and with it the target's memory, which
   // that work may still read after the target is dropped.
   page.runtime->canvas_gpu.targets.clear();
-  for (int poll = 0; poll < 500 && in_use()[gpu::BudgetCounter::Submissions] != 0; ++poll) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (in_use()[gpu::BudgetCounter::Submissions] != 0 && std::chrono::steady_clock::now() < deadline) {
     wgpuInstanceProcessEvents(context().instance());
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }

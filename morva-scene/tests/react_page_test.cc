@@ -45,7 +45,8 @@ class ReactPageTest : public ::testing::Test {
     dir_.write("index.html",
                "<!doctype html><div id=root></div>\n<script src=react.development.js></script>\n"
                "<script src=react-dom.development.js></script>\n<script src=app.js></script>\n"
-               "<script>setTimeout(() => document.querySelectorAll('li')[1].click(), 20)</script>");
+               "<script>setTimeout(function click() { const li = document.querySelectorAll('li')[1];"
+               " if (li) li.click(); else setTimeout(click, 20); }, 20)</script>");
   }
   ChildResult run_page(const std::vector<std::string>& args) {
     std::vector<std::string> all{(dir_.path() / "index.html").string()};

@@ -38,7 +38,8 @@ constexpr const char* kFramePage =
 
 Reply html(std::string body) { return Reply{200, {{"Content-Type", "text/html"}}, std::move(body)}; }
 
-// Runs the window at `url`, asking for frames while `more` holds (15 s at the most); the loop's exit code, with the
+// Runs the window at `url`, asking for frames while `more` holds (a minute at the most: a loaded machine may draw
+// a few frames a second); the loop's exit code, with the
 // run's standard error in `err`.
 int run_window(std::string url, const std::function<bool(RunnerState&)>& more, std::string& err) {
   RunnerLaunch launch;
@@ -55,9 +56,9 @@ int run_window(std::string url, const std::function<bool(RunnerState&)>& more, s
       *app->state,
       [&](RunnerState& state, Clock::duration since) {
         state.request_frame();
-        return more(state) && since < 15s;
+        return more(state) && since < 60s;
       },
-      20s, 10ms);
+      65s, 10ms);
   const int code = app->event_loop->run(driver);
   err = ::testing::internal::GetCapturedStderr();
   return code;
