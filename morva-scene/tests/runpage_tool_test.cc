@@ -280,6 +280,8 @@ TEST_F(RunPageToolTest, ProgressLinesAreWrittenOnlyWhenTheLogAsksForThem) {
     const std::string label = c.log.value_or("(unset)");
     const ChildResult result = run({page, "--ticks", "1"}, c.log);
     EXPECT_EQ(result.exit_code, 0) << label << "\n" << result.err;
+    // Each console line once, whatever the log shows besides.
+    EXPECT_EQ(count_of(result.err, "ready {a: 1}"), 1u) << label << "\n" << result.err;
     EXPECT_NE(result.err.find("[js:info] ready {a: 1}\n"), std::string::npos) << label << "\n" << result.err;
     EXPECT_NE(result.err.find("[web-js] script 2/2 failed"), std::string::npos) << label << "\n" << result.err;
     for (std::size_t i = 0; i < progress.size(); ++i) {
