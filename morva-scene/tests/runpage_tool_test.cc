@@ -309,6 +309,18 @@ TEST_F(RunPageToolTest, ErrorsOfLaterTurnsAreReported) {
   const std::string rejection = "[js:error] Uncaught (in promise) Error: unheard\n";
   EXPECT_NE(result.err.find(rejection), std::string::npos) << result.err;
   EXPECT_EQ(result.err.find("Uncaught (in promise)"), result.err.rfind("Uncaught (in promise)")) << result.err;
+
+  // What a message handler or a module's evaluation after a timer leaves uncaught is the page's error line too
+  // (the window writes no other), once.
+  const ChildResult later = run_page(
+      "<script>const channel = new MessageChannel();"
+      "channel.port1.onmessage = () => { throw new Error('in a message'); }; channel.port2.postMessage(1);</script>"
+      "<script type=module>await new Promise(done => setTimeout(done, 0)); throw new Error('in a module');</script>",
+      {"--ticks", "3"});
+  EXPECT_EQ(later.exit_code, 0) << later.err;
+  EXPECT_EQ(count_of(later.err, "[js:error] [pump] in a message"), 1u) << later.err;
+  EXPECT_EQ(count_of(later.err, "[js:error] [module eval error] "), 1u) << later.err;
+  EXPECT_NE(later.err.find("Error: in a module"), std::string::npos) << later.err;
 }
 
 TEST_F(RunPageToolTest, AnEndlessIntervalUsesUpEachTurnsBudgetAndTheRunEnds) {
