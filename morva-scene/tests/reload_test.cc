@@ -8,6 +8,7 @@
 #include <string>
 
 #include "morva-base/shell_slots.h"
+#include "morva-base/testing/log_capture.h"
 #include "morva-base/testing/scoped_env.h"
 #include "morva-base/testing/temp_dir.h"
 #include "morva-scene/loader/page_loader.h"
@@ -87,6 +88,7 @@ TEST_F(ReloadSourceTest, AFolderReloadsFromDiskAndABrokenCachedOneFromItsRemoteP
     return ir::load_package(good);
   });
   const std::string cache = (dir_.path() / "cache").string();
+  const base::testing::ShownProgress shown{"HMR"};  // the remote reload's lines are progress; its failures are not
   ::testing::internal::CaptureStderr();
   auto remote = reload_document_source(*net::page_loader_client(), PathSource{cache});
   const std::string printed = ::testing::internal::GetCapturedStderr();
