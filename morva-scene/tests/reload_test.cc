@@ -71,6 +71,8 @@ TEST_F(ReloadSourceTest, BuiltInPagesReloadAsTheBlankDocument) {
 TEST_F(ReloadSourceTest, AFolderReloadsFromDiskAndABrokenCachedOneFromItsRemotePackage) {
   write_package(dir_, "good");
   const std::string good = (dir_.path() / "good").string();
+  // A reload's lines are progress; its failures are not.
+  const base::testing::ShownProgress shown{"reload", "HMR"};
   ::testing::internal::CaptureStderr();
   auto reloaded = reload_document_source(*net::page_loader_client(), PathSource{good});
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("✓ Successfully reloaded package from: " + good),
@@ -88,7 +90,6 @@ TEST_F(ReloadSourceTest, AFolderReloadsFromDiskAndABrokenCachedOneFromItsRemoteP
     return ir::load_package(good);
   });
   const std::string cache = (dir_.path() / "cache").string();
-  const base::testing::ShownProgress shown{"HMR"};  // the remote reload's lines are progress; its failures are not
   ::testing::internal::CaptureStderr();
   auto remote = reload_document_source(*net::page_loader_client(), PathSource{cache});
   const std::string printed = ::testing::internal::GetCapturedStderr();
