@@ -5,6 +5,7 @@
 
 #include "morva-base/json/text.h"
 #include "morva-base/log.h"
+#include "morva-base/progress.h"
 #include "morva-mcp/dispatcher.h"
 #include "morva-mcp/protocol.h"
 #include "morva-scene/page/agent/agent_tools.h"
@@ -154,12 +155,12 @@ void run_attach_server(const platform::UserPipeListener& listener, const std::st
       base::write_stderr_line("mcp-attach: rejected a peer: " + sending.error().one_line());
       continue;
     }
-    base::write_stderr_line("mcp-attach: peer connected app_id=" + app_id);
+    base::progress_line("mcp-attach", "mcp-attach: peer connected app_id=" + app_id);
     const std::uint64_t session = state.attach(std::make_shared<PeerWriter>(std::move(*sending)));
     (void)pump_lines([&](char* buffer, std::size_t size) { return peer.read(buffer, size); }, state.pending, session,
                      wake);
     state.detach(session);
-    base::write_stderr_line("mcp-attach: peer disconnected app_id=" + app_id);
+    base::progress_line("mcp-attach", "mcp-attach: peer disconnected app_id=" + app_id);
   }
 }
 

@@ -17,6 +17,7 @@
 #include "morva-base/env.h"
 #include "morva-base/locked.h"
 #include "morva-base/log.h"
+#include "morva-base/progress.h"
 #include "morva-net/cookie_store.h"
 #include "morva-scene/page/navigation/sign_in_completion.h"
 #include "morva-scene/push/device_registration.h"
@@ -287,7 +288,7 @@ HostResult logout(const std::shared_ptr<AuthHost>& host) {
   if (base::Result<base::Url> issuer = base::Url::parse(host->config.issuer); issuer && issuer->has_host()) {
     const std::string domain = issuer->hostname();
     net::clear_domain_cookies(domain);
-    std::fprintf(stderr, "[host.auth] single sign-out: expired shared KYX session cookie for %s\n", domain.c_str());
+    base::progress("host.auth", "single sign-out: expired shared KYX session cookie for " + domain);
   }
   return *removed;
 }

@@ -23,6 +23,7 @@
 #include "host-functions/tests/host_test_support.h"
 #include "morva-base/base64url.h"
 #include "morva-base/json/text.h"
+#include "morva-base/testing/log_capture.h"
 #include "morva-base/testing/temp_dir.h"
 #include "morva-scene/page/navigation/sign_in_completion.h"
 #include "morva-scene/push/device_registration.h"
@@ -422,6 +423,7 @@ TEST_F(AuthTest, LogoutRevokesAndClears) {
   sign_in();
   const TokenSet set = *kept();
   auto context = context_for(host);
+  const morva::base::testing::ShownProgress shown{"host.auth"};  // the sign-out's line is progress
   ::testing::internal::CaptureStderr();
   const Json first = call(*context, "logout");
   const std::string printed = ::testing::internal::GetCapturedStderr();

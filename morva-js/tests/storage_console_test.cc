@@ -1,16 +1,13 @@
 // Web storage (areas in byte order with their quota and change log, the registry shared by an origin's runtimes,
-// the storage objects on an engine), the console natives with their history and log lines, and the crypto and
+// the storage objects on an engine), the console natives with their history and lines, and the crypto and
 // performance natives.
 #include <gtest/gtest.h>
-#include <spdlog/logger.h>
 
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "morva-base/log.h"
-#include "morva-base/testing/log_capture.h"
 #include "morva-js/dom_shim/install/install_dom_shim.h"
 #include "morva-js/dom_shim/storage/storage_area.h"
 #include "morva-js/dom_shim/web_data/crypto_object.h"
@@ -210,7 +207,7 @@ TEST(ConsoleNatives, ThePageConsoleWritesValuesAsABrowserConsoleDoes) {
             std::string::npos);
 }
 
-TEST(ConsoleNatives, TheHistoryKeepsTheLast256AndTheFilterDecidesTheEvents) {
+TEST(ConsoleNatives, TheHistoryKeepsTheLast256) {
   ShimPage page;
   ::testing::internal::CaptureStderr();
   page.js("for (var i = 0; i < 300; i++) __morva_console_log('m' + i)");
@@ -226,18 +223,6 @@ TEST(ConsoleNatives, TheHistoryKeepsTheLast256AndTheFilterDecidesTheEvents) {
     EXPECT_EQ(history->entries().front().message, "m44");
     EXPECT_EQ(history->entries().back().message, "m299");
   }
-
-  base::testing::LogCapture log("js_console");
-  page.js("__morva_console_log('shown'); __morva_console_error('failed'); __morva_console_warn('careful')");
-  EXPECT_NE(log.text().find("[web-js] shown"), std::string::npos);
-  EXPECT_NE(log.text().find("[web-js] console.error: failed"), std::string::npos);
-  EXPECT_NE(log.text().find("[web-js] careful"), std::string::npos);
-  // Filtered at error, console.error still writes its line, but its event is a warning.
-  base::logger("js_console").set_level(spdlog::level::err);
-  ::testing::internal::CaptureStderr();
-  page.js("__morva_console_error('quiet')");
-  EXPECT_NE(::testing::internal::GetCapturedStderr().find("[js:error] quiet"), std::string::npos);
-  EXPECT_EQ(log.text().find("quiet"), std::string::npos);
 }
 
 TEST(CryptoNatives, Version4UuidsAndRandomBytes) {

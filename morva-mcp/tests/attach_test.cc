@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "morva-base/testing/log_capture.h"
 #include "morva-base/testing/scoped_env.h"
 #include "morva-base/testing/temp_dir.h"
 #include "morva-mcp/protocol.h"
@@ -83,6 +84,7 @@ struct Endpoint {
 
 TEST(AttachTest, AnswersReachOnlyTheSessionTheirLineCameFrom) {
   Endpoint endpoint("sessions");
+  const base::testing::ShownProgress shown{"mcp-attach"};  // a peer's connection lines are progress
   ::testing::internal::CaptureStderr();
   std::optional<platform::UserPipeStream> a(endpoint.connect());
   ASSERT_TRUE(a->write_all("one\ntwo\r\n"));
@@ -120,6 +122,7 @@ TEST(AttachTest, PeersOfAnotherUserAndSessionsOfBrokenTextAreClosed) {
   Endpoint endpoint("guard", [&checks](const platform::UserPipeStream&) -> base::Result<uid_t> {
     return ++checks == 1 ? ::geteuid() + 1 : ::geteuid();
   });
+  const base::testing::ShownProgress shown{"mcp-attach"};  // a peer's connection lines are progress
   ::testing::internal::CaptureStderr();
   platform::UserPipeStream stranger = endpoint.connect();
   (void)stranger.write_all("{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\"}\n");
@@ -242,6 +245,7 @@ TEST(AttachTest, ASessionWithoutTheOperateScopeIsDeniedTheDirectToolsToo) {
 TEST(AttachTest, AssistiveActionsRunOnThePageAndLogNoValue) {
   WindowPeer window;
   const std::string q = window.page.node("q");
+  const base::testing::ShownProgress shown{"a11y"};  // a dispatched action's line is progress
   ::testing::internal::CaptureStderr();
   EXPECT_TRUE(scene::serve_at_actions(window.bridge.get(), &window.page.runtime(),
                                       {{scene::AtAction::Kind::SetValue, q, "secret words"},

@@ -9,6 +9,7 @@
 
 #include "morva-base/json/text.h"
 #include "morva-base/log.h"
+#include "morva-base/progress.h"
 #include "morva-base/shell_slots.h"
 #include "morva-ir/data_document.h"
 #include "morva-ir/manifest.h"
@@ -92,7 +93,7 @@ LoadedIrDocument load_settings_package(std::string_view url) {
     base::write_stderr_line("[ERROR] Failed to load config package: " + error);
     return load_error_document(url, "Failed to load config package: " + error);
   }
-  base::write_stderr_line("[DEBUG] Config package loaded successfully");
+  base::progress_line("ir", "[DEBUG] Config package loaded successfully");
   auto entries = lookup_entry_documents(*package);
   if (!entries) {
     const std::string error = entries.error().one_line();
@@ -100,8 +101,9 @@ LoadedIrDocument load_settings_package(std::string_view url) {
     return load_error_document(url, "Failed to read config entrypoint documents: " + error);
   }
   base::set_active_package_root(package->root);
-  base::write_stderr_line("[DEBUG] Config entrypoint documents loaded, " + std::to_string(entries->first.nodes.size()) +
-                          " data nodes, " + std::to_string(entries->second.nodes.size()) + " view nodes");
+  base::progress_line("ir", "[DEBUG] Config entrypoint documents loaded, " +
+                                std::to_string(entries->first.nodes.size()) + " data nodes, " +
+                                std::to_string(entries->second.nodes.size()) + " view nodes");
   return LoadedIrDocument{std::move(*package), std::move(entries->first), std::move(entries->second), BuiltInSource{}};
 }
 

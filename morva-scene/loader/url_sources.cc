@@ -8,6 +8,7 @@
 
 #include "morva-base/json/json.h"
 #include "morva-base/log.h"
+#include "morva-base/progress.h"
 #include "morva-base/shell_slots.h"
 #include "morva-base/text.h"
 #include "morva-base/url.h"
@@ -50,7 +51,7 @@ LoadedIrDocument package_folder_document(std::string_view url, const std::string
     return load_error_document(url, messages.entries_detail + error);
   }
   base::set_active_package_root(package->root);
-  if (!loaded_line.empty()) write_stderr_line(loaded_line);
+  if (!loaded_line.empty()) base::progress_line("ir", loaded_line);
   return LoadedIrDocument{std::move(*package), std::move(entries->first), std::move(entries->second),
                           PathSource{folder}};
 }
@@ -86,7 +87,7 @@ base::Result<LoadedIrDocument> load_test_package(std::string_view name) {
     return base::fail("failed to read entrypoint documents for test package '" + std::string(name) + "': " + error);
   }
   // A test package leaves the active package root as it was.
-  write_stderr_line("✓ Loaded test package: " + std::string(name) + " from " + folder);
+  base::progress_line("ir", "✓ Loaded test package: " + std::string(name) + " from " + folder);
   return LoadedIrDocument{std::move(*package), std::move(entries->first), std::move(entries->second),
                           PathSource{folder}};
 }
@@ -100,7 +101,7 @@ LoadedIrDocument internal_page(std::string_view url, std::string_view path) {
     return load_error_document(url, "Failed to load test package '" + name + "': " + test.error().one_line());
   }
   if (path == "config" || path == "settings") {
-    write_stderr_line("[DEBUG] Loading config package for path: " + std::string(path));
+    base::progress_line("ir", "[DEBUG] Loading config package for path: " + std::string(path));
     return load_settings_package(url);
   }
   if (path == "first-node" || path == "firstnode" || path == "showcase") return sample_or_error(url, "showcase");
@@ -151,7 +152,7 @@ std::optional<LoadedIrDocument> try_load_ir_from_url(std::string_view url) {
   }
   if (starts_with_scheme(url, "morva://")) {
     const std::string_view path = url.substr(8);
-    write_stderr_line("[DEBUG] try_load_ir_from_url: morva:// URL with path='" + std::string(path) + "'");
+    base::progress_line("ir", "[DEBUG] try_load_ir_from_url: morva:// URL with path='" + std::string(path) + "'");
     if (path == "home" || path.empty() || path == "lumo") return std::nullopt;
     return internal_page(url, path);
   }
@@ -195,7 +196,7 @@ base::Result<LoadedIrDocument> load_sample_package(std::string_view name) {
     return base::fail("failed to read entrypoint documents for sample '" + std::string(name) + "': " + error);
   }
   base::set_active_package_root(package->root);
-  write_stderr_line("✓ Loaded sample package: " + std::string(name) + " from " + *folder);
+  base::progress_line("ir", "✓ Loaded sample package: " + std::string(name) + " from " + *folder);
   return LoadedIrDocument{std::move(*package), std::move(entries->first), std::move(entries->second),
                           PathSource{*folder}};
 }

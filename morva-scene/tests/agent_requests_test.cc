@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "morva-base/json/text.h"
+#include "morva-base/testing/log_capture.h"
 #include "morva-base/testing/scoped_env.h"
 #include "morva-base/testing/temp_dir.h"
 #include "morva-base/url.h"
@@ -169,13 +170,20 @@ TEST(AgentRequestsTest, AccessibilityActionsAreDispatchedOrLogged) {
       {AtAction::Kind::SetValue, "3", "hi"},
       {AtAction::Kind::Click, "x1", ""},
   };
+  {
+    const base::testing::ShownProgress shown{"a11y"};
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(serve_at_actions(&bridge, &page(), actions));
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("[a11y] AT action focus(12) dispatched: focused 12\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("[a11y] AT action click(9) not dispatched: node 9 is gone\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("dispatched: set 3\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("[a11y] AT action click(x1) not dispatched: invalid node key"), std::string::npos) << log;
+  }
+  // A dispatched action's line is progress: by default only the actions that failed are written.
   ::testing::internal::CaptureStderr();
-  EXPECT_TRUE(serve_at_actions(&bridge, &page(), actions));
-  const std::string log = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(log.find("[a11y] AT action focus(12) dispatched: focused 12\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("[a11y] AT action click(9) not dispatched: node 9 is gone\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("dispatched: set 3\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("[a11y] AT action click(x1) not dispatched: invalid node key"), std::string::npos) << log;
+  EXPECT_TRUE(serve_at_actions(&bridge, &page(), {actions[0], actions[1]}));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[a11y] AT action click(9) not dispatched: node 9 is gone\n");
 
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(serve_at_actions(&bridge, nullptr, {actions[0]}));

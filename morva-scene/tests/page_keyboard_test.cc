@@ -2,6 +2,7 @@
 // (typed text, Enter, implicit submission) that a prevented keydown cancels.
 #include <gtest/gtest.h>
 
+#include "morva-base/testing/log_capture.h"
 #include "morva-scene/page/input/form_edits.h"
 #include "morva-scene/page/input/form_submit_default.h"
 #include "morva-scene/page/input/keyboard.h"
@@ -253,6 +254,7 @@ TEST(FormSubmitTest, AnUnpreventedSubmitQueuesTheRequestAndSaysSoOnOneLine) {
   auto page = testing::page_from_html(html);
   PageInput& input = page->input();
   const std::string t = node_text(*page, "t");
+  const morva::base::testing::ShownProgress shown{"web-form"};  // a queued submit's line is progress
   ::testing::internal::CaptureStderr();
   press_in_control(input, t, "Enter", "\r");
   RecordingListenerSide side;

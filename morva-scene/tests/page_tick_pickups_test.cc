@@ -183,20 +183,21 @@ TEST(ElementImageSizesTest, AnImageDecodedBeforeItsNodeIsLiveIsSizedWhenItBecome
   EXPECT_TRUE(page.runtime->engine.assets.borrow()->changed_element_images.empty());
 }
 
-TEST(UnhandledErrorPickupTest, TheLastErrorIsLoggedOnceAndIsTheTicksFirstError) {
+// The page wrote its error line where the error was thrown; the tick only counts it.
+TEST(UnhandledErrorPickupTest, TheLastErrorIsTheTicksFirstErrorAndIsNotWrittenAgain) {
   LivePageRuntime page("<p>x</p>");
   const base::testing::LogCapture log("morva_scene::web_page_runtime::tick");
   ASSERT_EQ(page.js("globalThis.__morva_lastError = new Error('boom'); 0"), "0");
+  ::testing::internal::CaptureStderr();
   (void)page.runtime->tick();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr().find("boom"), std::string::npos);
   EXPECT_EQ(page.runtime->last_tick_stats().first_error, "Error: boom");
   (void)page.runtime->tick();
   EXPECT_EQ(page.runtime->last_tick_stats().first_error, std::nullopt);
   ASSERT_EQ(page.js("globalThis.__morva_lastError = ''; 0"), "0");
   (void)page.runtime->tick();
   EXPECT_EQ(page.js("String(globalThis.__morva_lastError)"), "undefined");
-  const std::string text = log.text();
-  EXPECT_NE(text.find("[web-js] unhandled JS error detected during tick error=Error: boom"), std::string::npos);
-  EXPECT_EQ(text.find("unhandled JS error"), text.rfind("unhandled JS error")) << text;
+  EXPECT_EQ(log.text().find("boom"), std::string::npos) << log.text();
 }
 
 TEST(MissingApiPickupTest, TheNamesAreTakenIntoTheTicksStatistics) {

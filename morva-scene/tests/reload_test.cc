@@ -8,6 +8,7 @@
 #include <string>
 
 #include "morva-base/shell_slots.h"
+#include "morva-base/testing/log_capture.h"
 #include "morva-base/testing/scoped_env.h"
 #include "morva-base/testing/temp_dir.h"
 #include "morva-scene/loader/page_loader.h"
@@ -70,6 +71,8 @@ TEST_F(ReloadSourceTest, BuiltInPagesReloadAsTheBlankDocument) {
 TEST_F(ReloadSourceTest, AFolderReloadsFromDiskAndABrokenCachedOneFromItsRemotePackage) {
   write_package(dir_, "good");
   const std::string good = (dir_.path() / "good").string();
+  // A reload's lines are progress; its failures are not.
+  const base::testing::ShownProgress shown{"reload", "HMR"};
   ::testing::internal::CaptureStderr();
   auto reloaded = reload_document_source(*net::page_loader_client(), PathSource{good});
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("✓ Successfully reloaded package from: " + good),

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "morva-base/testing/log_capture.h"
 #include "morva-base/testing/temp_dir.h"
 #include "morva-scene/page/transfer/outgoing_drag.h"
 #include "morva-scene/tests/runner_page_fixture.h"
@@ -175,6 +176,7 @@ TEST(OutgoingDragTest, APageDragLeavingTheWindowIsDescribedWithItsFilesDataAndLa
   runner->state->page_input_event(press);
   for (int x = 14; x <= 40; x += 4) pointer_at(*runner, x, 12);
   ASSERT_TRUE(runner->state->page->input().drag.session.has_value());
+  const morva::base::testing::ShownProgress shown{"web-dnd"};  // the prepared drag's line is progress
   ::testing::internal::CaptureStderr();
   const std::optional<std::string> line =
       prepare_outgoing_native_drag(runner->state->page->input(), "window-exit", {}, {});

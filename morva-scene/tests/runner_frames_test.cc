@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "morva-base/testing/log_capture.h"
 #include "morva-scene/animation/frame_clock.h"
 #include "morva-scene/tests/runner_page_fixture.h"
 #include "morva-scene/tests/sdl_events.h"
@@ -122,6 +123,7 @@ TEST(RunnerFramesTest, RemovedFrameIsRetiredOnceWithOnePagehide) {
 
   EXPECT_NE(testing::eval(*frames.runner, "document.getElementById('f').remove(); 'ok'"), "threw");
   frames.state().commit_page_writes();
+  const morva::base::testing::ShownProgress shown{"web-frame"};  // a retired frame's line is progress
   ::testing::internal::CaptureStderr();
   frames.state().tick_all_frame_runtimes();
   frames.state().tick_all_frame_runtimes();

@@ -74,7 +74,7 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
 }
 
 TEST(RunnerIframeFetchTest, SrcChangeRefetchesAndRetiresTheOldRuntimeAndRefusalIsToldOnce) {
-  const morva::base::testing::ShownProgress shown{"web-iframe"};
+  const morva::base::testing::ShownProgress shown{"web-iframe", "web-frame"};
   LoopbackServer server(net::testing::route_table(
       {{"/a.html", Reply{200, {{"Content-Type", "text/html"}}, "<p>a</p>"}},
        {"/b.html", Reply{200, {{"Content-Type", "text/html"}}, "<p>b</p>"}}}));

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "morva-base/testing/log_capture.h"
 #include "morva-net/http_client.h"
 #include "morva-scene/loader/page_scripts.h"
 #include "morva-base/testing/temp_dir.h"
@@ -77,12 +78,11 @@ TEST_F(RunnerNavigationTest, TheShellOpensTheSettingsPageAndCtrlRShowsTheBlankDo
   EXPECT_EQ(shell_current_url(), "morva://settings");
   EXPECT_EQ(shell_state_snapshot().mode, ShellMode::IRApp);
 
-  ::testing::internal::CaptureStdout();
+  const base::testing::ShownProgress shown{"reload"};  // a reload's lines are progress
   ::testing::internal::CaptureStderr();
   runner_.state->reload_page();
   const std::string printed = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(::testing::internal::GetCapturedStdout().find("Cmd/Ctrl+R pressed - reloading IR package..."),
-            std::string::npos);
+  EXPECT_NE(printed.find("Cmd/Ctrl+R pressed - reloading IR package..."), std::string::npos) << printed;
   EXPECT_NE(printed.find("✓ IR package refreshed successfully via Cmd/Ctrl+R"), std::string::npos) << printed;
   EXPECT_EQ(shown_view_id(), "blank");
   EXPECT_EQ(shell_current_url(), "morva://settings") << "a reload keeps the URL";
@@ -93,9 +93,10 @@ TEST_F(RunnerNavigationTest, CtrlROnAWebPageLoadsItAgainWithoutTouchingTheHistor
   request_shell_navigation_as_web("https://a.test/");
   runner_.state->document_source = UrlSource{"https://a.test/"};
   const ShellStateSnapshot before = shell_state_snapshot();
-  ::testing::internal::CaptureStdout();
+  const base::testing::ShownProgress shown{"reload"};
+  ::testing::internal::CaptureStderr();
   runner_.state->reload_page();
-  EXPECT_NE(::testing::internal::GetCapturedStdout().find("Cmd/Ctrl+R pressed - reloading URL asynchronously..."),
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("Cmd/Ctrl+R pressed - reloading URL asynchronously..."),
             std::string::npos);
   EXPECT_EQ(runner_.state->pending_web_url, "https://a.test/");
   const ShellStateSnapshot after = shell_state_snapshot();
@@ -108,6 +109,7 @@ TEST_F(RunnerNavigationTest, TwoHotReloadRequestsBeforeAPassReloadOnce) {
   runner_.state->document_source = UrlSource{"https://a.test/"};
   EXPECT_FALSE(request_hmr_refresh());
   EXPECT_TRUE(request_hmr_refresh());
+  const base::testing::ShownProgress shown{"HMR"};
   ::testing::internal::CaptureStderr();
   runner_.state->handle_about_to_wait();
   runner_.state->handle_about_to_wait();
@@ -208,6 +210,7 @@ TEST_F(ScriptedPageNavigationTest, ARefusedNavigationLeavesThePagesLocationHisto
 TEST_F(ScriptedPageNavigationTest, AFormGetOfAWebPageCannotReachInternalPages) {
   show("<!doctype html><body><form id=f action='morva://settings' method=get><input name=q value=x></form>"
        "<script>window.ready = 1;</script>");
+  const base::testing::ShownProgress shown{"web-form"};  // the submission's line is progress; the refusal is not
   const std::string printed = run("document.getElementById('f').submit()");
   EXPECT_NE(printed.find("[web-form] host GET navigation: morva://settings?q=x"), std::string::npos) << printed;
   EXPECT_NE(printed.find("[navigation] refused navigation to morva://settings?q=x requested by http://127.0.0.1:4321"),
@@ -227,6 +230,7 @@ TEST_F(ScriptedPageNavigationTest, ARelativeLocationChangeResolvesAgainstThePage
 
 TEST_F(ScriptedPageNavigationTest, LocationReloadAsksForAHotReload) {
   show("<!doctype html><body><script>window.ready = 1;</script>");
+  const base::testing::ShownProgress shown{"navigation"};
   const std::string printed = run("location.reload(); location.reload()");
   EXPECT_EQ(count_of(printed, "[navigation] location.reload() → full page reload"), 2u) << printed;
   EXPECT_TRUE(take_hmr_refresh());

@@ -110,6 +110,7 @@ TEST(RunnerPageFontsTest, ABatchForAPageLeftIsStale) {
   (void)show(runner, kUrl, kTextPage);
   runner.state->handle_redraw();
   ASSERT_TRUE(runner.state->web_font_sender().send(WebFontBatch{"https://app.test/left.html", {}}));
+  const morva::base::testing::ShownProgress shown{"web-fonts"};  // a stale batch's line is progress
   ::testing::internal::CaptureStderr();
   runner.state->handle_about_to_wait();
   const std::string printed = ::testing::internal::GetCapturedStderr();

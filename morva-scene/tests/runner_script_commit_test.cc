@@ -18,6 +18,7 @@
 
 #include "morva-base/env.h"
 #include "morva-base/json/json.h"
+#include "morva-base/testing/log_capture.h"
 #include "morva-base/testing/temp_dir.h"
 #include "morva-scene/animation/frame_clock.h"
 #include "morva-scene/page/navigation/app_location.h"
@@ -265,6 +266,7 @@ TEST(RunnerScriptCommitTest, APostRepeatedWhileItsAnswerLoadsIsSentOnce) {
     const int syncs = runner.handler->shell_state_calls;
     runner.state->frame_needed = false;
     input.pending_form_submissions = {post};
+    const morva::base::testing::ShownProgress shown{"web-form"};  // a submission's line is progress
     ::testing::internal::CaptureStderr();
     runner.state->take_page_navigations();
     const std::string log = ::testing::internal::GetCapturedStderr();

@@ -369,6 +369,7 @@ TEST(FormSubmissionHandoffTest, GetsNavigateThroughTheEntryAndPostsGoToTheWorker
   input.pending_form_submissions = {request("javascript:alert(1)"), request("https://app.test/find.html?q=a+b"),
                                     request("https://app.test/second.html")};
   input.navigation.pending.push_back({"other.html"});
+  const morva::base::testing::ShownProgress shown{"web-form"};
   ::testing::internal::CaptureStderr();
   runner.state->take_page_navigations();
   const std::string printed = ::testing::internal::GetCapturedStderr();

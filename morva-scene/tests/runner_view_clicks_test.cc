@@ -63,6 +63,7 @@ class RunnerViewClicks : public ::testing::Test {
 
   TempDir dir_;
   FakeRunner runner_;
+  const base::testing::ShownProgress shown_{"click", "navigate"};  // a click's lines are progress
 };
 
 TEST_F(RunnerViewClicks, DialogsAndMediaCommandsEachAskForOneFrame) {

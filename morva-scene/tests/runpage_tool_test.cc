@@ -280,6 +280,8 @@ TEST_F(RunPageToolTest, ProgressLinesAreWrittenOnlyWhenTheLogAsksForThem) {
     const std::string label = c.log.value_or("(unset)");
     const ChildResult result = run({page, "--ticks", "1"}, c.log);
     EXPECT_EQ(result.exit_code, 0) << label << "\n" << result.err;
+    // Each console line once, whatever the log shows besides.
+    EXPECT_EQ(count_of(result.err, "ready {a: 1}"), 1u) << label << "\n" << result.err;
     EXPECT_NE(result.err.find("[js:info] ready {a: 1}\n"), std::string::npos) << label << "\n" << result.err;
     EXPECT_NE(result.err.find("[web-js] script 2/2 failed"), std::string::npos) << label << "\n" << result.err;
     for (std::size_t i = 0; i < progress.size(); ++i) {
@@ -307,6 +309,18 @@ TEST_F(RunPageToolTest, ErrorsOfLaterTurnsAreReported) {
   const std::string rejection = "[js:error] Uncaught (in promise) Error: unheard\n";
   EXPECT_NE(result.err.find(rejection), std::string::npos) << result.err;
   EXPECT_EQ(result.err.find("Uncaught (in promise)"), result.err.rfind("Uncaught (in promise)")) << result.err;
+
+  // What a message handler or a module's evaluation after a timer leaves uncaught is the page's error line too
+  // (the window writes no other), once.
+  const ChildResult later = run_page(
+      "<script>const channel = new MessageChannel();"
+      "channel.port1.onmessage = () => { throw new Error('in a message'); }; channel.port2.postMessage(1);</script>"
+      "<script type=module>await new Promise(done => setTimeout(done, 0)); throw new Error('in a module');</script>",
+      {"--ticks", "3"});
+  EXPECT_EQ(later.exit_code, 0) << later.err;
+  EXPECT_EQ(count_of(later.err, "[js:error] [pump] in a message"), 1u) << later.err;
+  EXPECT_EQ(count_of(later.err, "[js:error] [module eval error] "), 1u) << later.err;
+  EXPECT_NE(later.err.find("Error: in a module"), std::string::npos) << later.err;
 }
 
 TEST_F(RunPageToolTest, AnEndlessIntervalUsesUpEachTurnsBudgetAndTheRunEnds) {

@@ -10,6 +10,7 @@
 
 #include "morva-base/json/json.h"
 #include "morva-base/shell_slots.h"
+#include "morva-base/testing/log_capture.h"
 #include "morva-base/testing/temp_dir.h"
 #include "morva-ir/data_document.h"
 #include "morva-ir/schema/document_schemas.h"
@@ -115,6 +116,7 @@ TEST_F(UrlSourcesTest, PackageFoldersLoadAndOnlyTestPackagesLeaveTheRootAlone) {
   write_package(dir_, "examples/sample_gallery");
   write_package(dir_, "pkgs/plain");
 
+  const base::testing::ShownProgress shown{"ir"};  // a loaded package's line is progress
   ::testing::internal::CaptureStderr();
   auto test = try_load_ir_from_url("morva://test/demo");
   auto sample = load_sample_package("gallery");
@@ -185,6 +187,7 @@ TEST_F(UrlSourcesTest, LoadErrorReasonsShowOnOneLineAndAreCutAt700Characters) {
 }
 
 TEST_F(UrlSourcesTest, TheSettingsPagePassesThePackageChecksBeforeAndAfterItsRoundTrip) {
+  const base::testing::ShownProgress shown{"ir"};
   ::testing::internal::CaptureStderr();
   auto settings = try_load_ir_from_url("morva://settings");
   const std::string printed = ::testing::internal::GetCapturedStderr();

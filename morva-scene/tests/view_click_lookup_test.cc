@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "morva-base/testing/log_capture.h"
 #include "morva-ir/data_document.h"
 #include "morva-scene/views/action_lookup.h"
 #include "morva-scene/views/view_state.h"
@@ -37,6 +38,7 @@ Resolved click(const std::vector<IrViewNode>& nodes, const std::string& id,
                const std::optional<std::string>& link = std::nullopt,
                const std::unordered_map<std::string, std::string>& controls = {}) {
   const ViewNodeIndex index(nodes);
+  const morva::base::testing::ShownProgress shown{"node_lookup", "click"};  // the lookup's lines are progress
   ::testing::internal::CaptureStderr();
   std::optional<ClickIntent> resolved = resolve_click(nodes, index, id, link, controls);
   return {std::move(resolved), ::testing::internal::GetCapturedStderr()};

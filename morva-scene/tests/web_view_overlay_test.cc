@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "morva-base/testing/log_capture.h"
 #include "morva-base/testing/scoped_env.h"
 #include "morva-scene/page/services/web_view_commands.h"
 #include "morva-scene/window/runner/web_view_overlay.h"
@@ -106,6 +107,7 @@ TEST(WebViewOverlayTest, TheStartUpOverlayOpensOnceFromTheEnvironment) {
   Recorded recorded;
   WebViewOverlay overlay(recording_factory(recorded));
   base::testing::ScopedEnv env{{"MORVA_WEBVIEW_URL", "  https://start.test/  "}};
+  const base::testing::ShownProgress shown{"webview"};  // the overlay's line is progress; its failures are not
   ::testing::internal::CaptureStderr();
   overlay.open_start_up_overlay({640, 480, 1});
   overlay.open_start_up_overlay({640, 480, 1});

@@ -6,6 +6,7 @@
 
 #include "morva-base/json/json.h"
 #include "morva-base/log.h"
+#include "morva-base/progress.h"
 #include "morva-base/text.h"
 #include "morva-ir/data_document.h"
 #include "morva-scene/views/view_state.h"
@@ -89,13 +90,13 @@ std::optional<ClickIntent> resolve_click(const std::vector<ir::IrViewNode>& node
   const ir::IrViewNode* node = index.find(nodes, clicked);
   if (!node || !node->on_click_intent) {
     if (auto answer = find_action_node(nodes, index, clicked)) {
-      write_stderr_line("[node_lookup] bubbling up from '" + std::string(clicked) + "' to ancestor '" + answer->first +
+      base::progress("node_lookup", "bubbling up from '" + std::string(clicked) + "' to ancestor '" + answer->first +
                         "' with data_onclick=" + optional_debug_form(answer->second->on_click_intent));
       click.effective_node_id = std::move(answer->first);
       node = answer->second;
     }
   }
-  write_stderr_line("[node_lookup] effective_node_id='" + click.effective_node_id +
+  base::progress("node_lookup", "effective_node_id='" + click.effective_node_id +
                     "' found=" + (node ? "true" : "false") +
                     " data_onclick=" + optional_debug_form(node ? node->on_click_intent : std::nullopt));
 
@@ -118,7 +119,7 @@ std::optional<ClickIntent> resolve_click(const std::vector<ir::IrViewNode>& node
   }
   if (intent->empty()) return std::nullopt;
   click.intent = std::move(*intent);
-  write_stderr_line("[click] intent='" + click.intent + "' args=" + optional_debug_form(click.args) +
+  base::progress("click", "intent='" + click.intent + "' args=" + optional_debug_form(click.args) +
                     " payload=" + (click.payload ? base::json::to_text(click.payload->get()) : "null"));
   return click;
 }

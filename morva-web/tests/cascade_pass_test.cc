@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "morva-base/testing/log_capture.h"
 #include "morva-web/dom/build.h"
 #include "morva-web/dom/view_document.h"
 #include "morva-web/html/parsed_html.h"
@@ -469,6 +470,7 @@ std::string many_elements(int count) {
 }
 
 TEST(CascadePass, TheDetailLineIsPrintedFromAThousandElements) {
+  const base::testing::ShownProgress shown{"morva-web"};  // the line is progress
   for (const auto& [count, printed] : {std::pair{1000, true}, std::pair{999, false}}) {
     testing::internal::CaptureStderr();
     StyledPage page(many_elements(count));

@@ -14,6 +14,7 @@
 
 #include "morva-base/json/text.h"
 #include "morva-base/log.h"
+#include "morva-base/progress.h"
 #include "morva-mcp/attach.h"
 #include "morva-mcp/headless.h"
 #include "morva-net/wake.h"
@@ -183,7 +184,7 @@ std::unique_ptr<morva::scene::AgentBridge> bind_attach_socket(const std::vector<
                                      started.error().one_line());
       return nullptr;
     }
-    morva::base::write_stderr_line("[mcp-attach] serving MCP for " + app_id + " from " + candidate.string());
+    morva::base::progress("mcp-attach", "serving MCP for " + app_id + " from " + candidate.string());
     return mcp::make_attach_bridge(state);
   }
   std::string listed;
@@ -191,7 +192,7 @@ std::unique_ptr<morva::scene::AgentBridge> bind_attach_socket(const std::vector<
     if (!listed.empty()) listed += ", ";
     listed += candidate.string();
   }
-  morva::base::write_stderr_line("[mcp-attach] no appId in [" + listed + "]; not serving MCP from this window");
+  morva::base::progress("mcp-attach", "no appId in [" + listed + "]; not serving MCP from this window");
   return nullptr;
 }
 

@@ -53,9 +53,9 @@ std::optional<AppLaunch> view_package_launch(const std::string& app_path) {
 }
 
 Error missing_dev_identity(std::string_view key, const fs::path& manifest) {
-  return Error("ZUNO app-shell launch requires " + std::string(key) +
-               ". Add it to zuno.config.json next to your app project (zuno dev regenerates " + manifest.string() +
-               "), for example: " + std::string(kIdentityExample));
+  // A development session reads its identity from the manifest it was given (`--manifest`), not the app's folder.
+  return Error("ZUNO app-shell launch requires " + std::string(key) + ". Add it to the development manifest " +
+               manifest.string() + ", for example: " + std::string(kIdentityExample));
 }
 
 Result<AppLaunch> resolve_dev_launch(const std::string& dev_url) {

@@ -70,17 +70,17 @@ TEST_F(LaunchTest, DevelopmentLaunchChecks) {
        "ZUNO dev source root does not resolve: " + (dir.path() / "gone").string(), 1},
       {"http://127.0.0.1:5173/", good, file.string(), "ZUNO dev source root is not a directory: " + file.string(), 0},
       {"http://127.0.0.1:5173/", no_name, root.string(),
-       "ZUNO app-shell launch requires appUniversalName. Add it to zuno.config.json next to your app project (zuno "
-       "dev regenerates " + no_name + "), for example: " + identity_example(), 0},
+       "ZUNO app-shell launch requires appUniversalName. Add it to the development manifest " + no_name +
+           ", for example: " + identity_example(), 0},
       {"http://127.0.0.1:5173/", blank_name, root.string(),
-       "ZUNO app-shell launch requires appUniversalName. Add it to zuno.config.json next to your app project (zuno "
-       "dev regenerates " + blank_name + "), for example: " + identity_example(), 0},
+       "ZUNO app-shell launch requires appUniversalName. Add it to the development manifest " + blank_name +
+           ", for example: " + identity_example(), 0},
       {"http://127.0.0.1:5173/", bad_name, root.string(),
        "ZUNO appUniversalName must be lowercase letters, numbers, or hyphens and start with a letter or number; got "
        "\"Notes\" in " + bad_name, 0},
       {"http://127.0.0.1:5173/", no_scheme, root.string(),
-       "ZUNO app-shell launch requires nativeUrlScheme. Add it to zuno.config.json next to your app project (zuno "
-       "dev regenerates " + no_scheme + "), for example: " + identity_example(), 0},
+       "ZUNO app-shell launch requires nativeUrlScheme. Add it to the development manifest " + no_scheme +
+           ", for example: " + identity_example(), 0},
       {"http://127.0.0.1:5173/", bad_scheme, root.string(),
        "ZUNO nativeUrlScheme must be a reverse-DNS private-use URL scheme such as com.vantrel.qvb; got \"Com.x\" in " +
            bad_scheme, 0},

@@ -9,6 +9,7 @@
 
 #include "morva-base/env.h"
 #include "morva-base/shell_slots.h"
+#include "morva-base/testing/log_capture.h"
 #include "morva-base/testing/temp_dir.h"
 #include "morva-scene/loader/page_loader.h"
 #include "morva-scene/page/navigation/reload.h"
@@ -43,6 +44,7 @@ TEST(ReloadRemoteTest, ABrokenCachedFolderReloadsFromTheServerItCameFrom) {
   home.write("stale/meta.json", "{\"url\": \"" + server.url("/pkg/") + "\", \"version_marker\": \"v0\"}");
 
   morva::scene::set_remote_package_loader(shell_remote_package_loader());
+  const morva::base::testing::ShownProgress shown{"HMR"};  // the reload's lines are progress
   ::testing::internal::CaptureStderr();
   auto reloaded = morva::scene::reload_document_source(*morva::net::page_loader_client(),
                                                        morva::scene::PathSource{cached.string()});

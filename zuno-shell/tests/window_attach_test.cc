@@ -90,6 +90,7 @@ TEST(WindowAttachTest, PeersDriveTheWindowOneAtATimeAndOnlyGetTheirOwnAnswers) {
   env["MORVA_WINDOW_WIDTH"] = "480";
   env["MORVA_WINDOW_HEIGHT"] = "320";
   env["HOME"] = dir.mkdir("home").string();
+  env["MORVA_LOG"] = "mcp-attach=info";  // the attach endpoint's lines are progress
   ChildProcess shell(kShell, {app.string()}, env);
 
   const std::string serving = "[mcp-attach] serving MCP for demo from " + (app / "zuno-package.json").string() + "\n";

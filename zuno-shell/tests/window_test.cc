@@ -129,7 +129,8 @@ TEST(WindowTest, OpensAWindowTitledWithTheProductNameShowingItsPageAndClosesWith
   // Without MORVA_LOG the page's console line shows and none of the engine's progress lines do.
   EXPECT_NE(result.err.find("[js:info] ready [1, 2]\n"), std::string::npos) << result.err;
   for (const char* progress : {"[web-timing]", "[page-load]", "[web-rendering]", "[wake]", "[web-js]", "[web-fonts]",
-                               "Creating event loop", "Starting event loop", "Zone layout"}) {
+                               "[mcp-attach]", "[morva-web]", "Creating event loop", "Starting event loop",
+                               "Zone layout"}) {
     EXPECT_EQ(result.err.find(progress), std::string::npos) << progress << "\n--- stderr:\n" << result.err;
   }
 }

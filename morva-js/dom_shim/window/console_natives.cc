@@ -1,7 +1,5 @@
 #include "morva-js/dom_shim/window/console_natives.h"
 
-#include <spdlog/logger.h>
-
 #include <string>
 #include <utility>
 
@@ -11,11 +9,6 @@
 namespace morva::js {
 
 namespace {
-
-spdlog::logger& console_log() {
-  static spdlog::logger& logger = base::logger("js_console");
-  return logger;
-}
 
 std::string_view level_text(ConsoleLevel level) {
   switch (level) {
@@ -49,20 +42,6 @@ std::string argument_text(const NativeArgs& args, std::size_t index) {
   return text ? std::move(*text) : std::string();
 }
 
-void repeat_into_log(ConsoleLevel level, const std::string& message) {
-  switch (level) {
-    case ConsoleLevel::Warn:
-      console_log().warn("[web-js] {}", message);
-      return;
-    case ConsoleLevel::Error:
-      console_log().warn("[web-js] console.error: {}", message);
-      return;
-    case ConsoleLevel::Info:
-      console_log().info("[web-js] {}", message);
-      return;
-  }
-}
-
 }  // namespace
 
 void ConsoleHistory::append(ConsoleHistoryEntry entry) {
@@ -71,8 +50,8 @@ void ConsoleHistory::append(ConsoleHistoryEntry entry) {
 }
 
 void write_console_message(const ConsoleHistoryHandle& history, ConsoleLevel level, std::string message) {
+  // The levelled log writes to standard error too, so the line is written here only: once whatever MORVA_LOG says.
   base::write_stderr_line("[js:" + std::string(level_text(level)) + "] " + message);
-  repeat_into_log(level, message);
   history.borrow_mut()->append(ConsoleHistoryEntry{.message = std::move(message), .level = level});
 }
 

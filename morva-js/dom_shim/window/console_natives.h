@@ -1,9 +1,8 @@
 // The window: location, history, view and scrolling, matchMedia, its listeners, idle callbacks, console.
 // The console natives: `__morva_console_log`, `__morva_console_warn` and `__morva_console_error`, which the
 // page's console script calls with the message it formatted. Each call writes "[js:<level>] <message>" to
-// standard error, keeps the message in the page's console history for the developer tools, and repeats it into
-// the levelled log under `js_console` (log at info as "[web-js] <message>"; warn and error at warning, the
-// latter as "[web-js] console.error: <message>"), each only when the log's filter admits it.
+// standard error once, whatever the levelled log's filter, and keeps the message in the page's console history for
+// the developer tools.
 //
 // Arguments become texts in order and join with single spaces: an object or function gives its `stack` when
 // that reads as a non-empty text (an Error's stack), else its own text; a conversion that throws gives "".

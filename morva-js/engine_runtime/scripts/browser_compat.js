@@ -56,6 +56,8 @@
   R.rafId = 0;
   R.rafCallbacks = [];
 
+  // An exception no page code caught: the page's console error line (so the window shows it by default) and its
+  // last recorded error.
   function reportError(prefix, e) {
     var text = R.recordError(prefix, e);
     if (typeof console !== 'undefined' && typeof console.error === 'function') console.error(text);
@@ -123,7 +125,7 @@
         try {
           batch[i]();
         } catch (e) {
-          R.recordError('[pump]', e);
+          reportError('[pump]', e);
           dispatchUncaught(e);
         }
       }
@@ -135,7 +137,7 @@
       try {
         task();
       } catch (e) {
-        R.recordError('[pump]', e);
+        reportError('[pump]', e);
       }
       R.pumpQueuedMicrotasks();
     }
@@ -147,7 +149,7 @@
     try {
       task();
     } catch (e) {
-      R.recordError('[pump]', e);
+      reportError('[pump]', e);
     }
     return true;
   };
@@ -166,7 +168,7 @@
         try {
           timers[i].fn.apply(undefined, timers[i].args);
         } catch (e) {
-          R.recordError('[pump]', e);
+          reportError('[pump]', e);
         }
       }
       R.pumpQueuedMicrotasks();
@@ -182,7 +184,7 @@
         try {
           frame[k].fn(now);
         } catch (e) {
-          R.recordError('[rAF]', e);
+          reportError('[rAF]', e);
         }
       }
       R.pumpQueuedMicrotasks();
@@ -246,7 +248,7 @@
       try {
         fn();
       } catch (e) {
-        R.recordError('[queueMicrotask]', e);
+        reportError('[queueMicrotask]', e);
         dispatchUncaught(e);
       }
     });

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "morva-base/log.h"
+#include "morva-base/progress.h"
 #include "morva-scene/page/input/page_input.h"
 #include "morva-web/util/numbers.h"
 
@@ -29,7 +30,7 @@ void default_form_submit(PageInput& page, std::string_view form_id) {
     return;
   }
   const bool post = request->method == FormMethod::Post;
-  base::write_stderr_line("[web-form] default submit queued: form=" + std::string(form_id) +
+  base::progress("web-form", "default submit queued: form=" + std::string(form_id) +
                           " method=" + (post ? "POST" : "GET") + " url=" + request->url +
                           " fields=" + std::to_string(request->field_count) +
                           " body_bytes=" + std::to_string(post && request->body ? request->body->size() : 0));

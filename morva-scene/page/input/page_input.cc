@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "morva-base/log.h"
+#include "morva-base/progress.h"
 #include "morva-scene/page/input/click_dispatch.h"
 #include "morva-scene/page/input/dispatch.h"
 #include "morva-scene/page/input/drag_drop.h"
@@ -229,7 +230,7 @@ TickStats PageInput::tick(ListenerSide& side, DeliveryHooks* hooks) {
           submitted_forms.push_back(record.target);
           default_form_submit(*this, record.target);
         } else {
-          base::write_stderr_line("[web-form] submit default prevented by JS: form=" + record.target);
+          base::progress("web-form", "submit default prevented by JS: form=" + record.target);
         }
       }
       if (type == "pointerup" && record.is_primary && canceled_pointer_target) suppression_ends_after_batch = true;

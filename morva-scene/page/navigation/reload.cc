@@ -16,6 +16,7 @@
 #include "morva-base/url.h"
 #include "morva-base/utf8.h"
 #include "morva-base/private_files.h"
+#include "morva-base/progress.h"
 #include "morva-scene/loader/page_loader.h"
 #include "morva-scene/paint/image_source.h"
 #include "zog-draw/display_list/draw_cmd.h"
@@ -44,12 +45,12 @@ base::Result<std::string> cache_meta_url(std::string_view text) {
 }
 
 base::Result<LoadedIrDocument> reload_folder(const net::HttpClient& client, const std::string& folder) {
-  write_stderr_line("Reloading IR package from: " + folder);
+  base::progress_line("reload", "Reloading IR package from: " + folder);
   auto package = ir::load_package(folder);
   if (package) {
     MORVA_TRY_ASSIGN(auto entries, lookup_entry_documents(*package));
     base::set_active_package_root(package->root);
-    write_stderr_line("✓ Successfully reloaded package from: " + folder);
+    base::progress_line("reload", "✓ Successfully reloaded package from: " + folder);
     return LoadedIrDocument{std::move(*package), std::move(entries.first), std::move(entries.second),
                             PathSource{folder}};
   }
@@ -70,7 +71,7 @@ base::Result<LoadedIrDocument> reload_folder(const net::HttpClient& client, cons
   if (!url) {
     return base::fail(std::move(url.error()).context("failed to parse cache metadata JSON at " + meta.string()));
   }
-  write_stderr_line("[HMR] Detected remote Morva cache; reloading from URL: " + *url);
+  base::progress("HMR", "Detected remote Morva cache; reloading from URL: " + *url);
   const RemotePackageLoader loader = remote_package_loader();
   base::Result<std::optional<ir::IrPackage>> remote = std::optional<ir::IrPackage>();
   if (loader) remote = loader(client, *url);
@@ -84,7 +85,7 @@ base::Result<LoadedIrDocument> reload_folder(const net::HttpClient& client, cons
   }
   MORVA_TRY_ASSIGN(auto entries, lookup_entry_documents(**remote));
   base::set_active_package_root((*remote)->root);
-  write_stderr_line("[HMR] ✓ Successfully reloaded remote package from URL: " + *url);
+  base::progress("HMR", "✓ Successfully reloaded remote package from URL: " + *url);
   return LoadedIrDocument{std::move(**remote), std::move(entries.first), std::move(entries.second),
                           PathSource{folder}};
 }
@@ -147,7 +148,7 @@ bool matches_dev_url_origin(std::string_view url) {
 base::Result<LoadedIrDocument> reload_document_source(const net::HttpClient& client, const DocumentSource& source) {
   if (std::holds_alternative<BuiltInSource>(source)) return blank_document();
   if (const auto* url = std::get_if<UrlSource>(&source)) {
-    write_stderr_line("Reloading URL-backed package from: " + url->url);
+    base::progress_line("reload", "Reloading URL-backed package from: " + url->url);
     auto document = load_document_for_url(client, url->url);
     if (!document) {
       return base::fail(std::move(document.error()).context("failed to reload URL-backed package '" + url->url + "'"));

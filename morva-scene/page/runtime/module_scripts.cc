@@ -133,7 +133,9 @@ void WebPageRuntime::run_module_evaluations() {
     }
     if (state) continue;
     const std::string text = base::json::to_text(base::json::Json(state.error().message()));
-    (void)js::try_eval(engine, "globalThis.__morva_lastError=" + text + "; __morva.reportError(new Error(" + text + "))");
+    // The failure is the page's console error line, as a classic script's uncaught error is.
+    (void)js::try_eval(engine, "globalThis.__morva_lastError=" + text + "; console.error(" + text +
+                                   "); __morva.reportError(new Error(" + text + "))");
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "morva-base/log.h"
+#include "morva-base/progress.h"
 #include "morva-scene/loader/subresources.h"
 #include "morva-scene/paint/image_natural_size.h"
 #include "morva-web/paint/form_control_paint.h"
@@ -112,7 +113,7 @@ std::unique_ptr<Page> Page::install(std::string url, PageLoadResult& result, web
   std::snprintf(line, sizeof line, "parsed %zu view nodes, 0 data entries, %zu scripts (0 fetched) in %.2fs for ",
                 built.document.nodes.size(), result.scripts.size(),
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  base::diag("morva-web", line + url);
+  base::progress("morva-web", line + url);
   auto page = std::make_unique<Page>(std::move(url), std::move(built.document), std::move(built.paint),
                                      std::move(built.form_controls));
   page->layout_width = viewport.width;

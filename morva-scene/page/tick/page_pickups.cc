@@ -1,7 +1,6 @@
 #include "morva-scene/page/tick/page_pickups.h"
 
 #include <nlohmann/json.hpp>
-#include <spdlog/logger.h>
 
 #include <array>
 #include <cstdint>
@@ -22,8 +21,6 @@
 namespace morva::scene {
 
 namespace {
-
-spdlog::logger& pickup_log() { return base::logger("morva_scene::web_page_runtime::tick"); }
 
 constexpr std::string_view kMediaStatement =
     "(function(){ var media = globalThis.__morva_media;"
@@ -146,7 +143,7 @@ void apply_element_image_sizes(WebPageRuntime& runtime) {
 void pick_up_unhandled_error(WebPageRuntime& runtime, TickStats& stats) {
   const std::optional<std::string> text = string_answer(runtime, kErrorStatement);
   if (text && !text->empty()) {
-    pickup_log().warn("[web-js] unhandled JS error detected during tick error={}", *text);
+    // Written already, as the page's console error line where it was thrown.
     stats.note_error(*text);
   }
   js::EngineRealm& realm = runtime.engine.realm();
@@ -163,9 +160,9 @@ void pick_up_unhandled_error(WebPageRuntime& runtime, TickStats& stats) {
       if (handled && handled->kind() == js::ScriptValueKind::Boolean && handled->boolean_value()) continue;
     }
     std::string line = "Uncaught (in promise) " + reason.value_or("<unprintable>");
-    // The page's own error line, as the window's console shows it, whatever the log's level.
+    // The page's own error line, as the window's console shows it, whatever the log's level; written once, so the
+    // levelled log does not repeat it.
     base::write_stderr_line("[js:error] " + line);
-    pickup_log().warn("[web-js] unhandled promise rejection during tick reason={}", line);
     stats.note_error(line);
     stats.unhandled_rejections.push_back(std::move(line));
   }

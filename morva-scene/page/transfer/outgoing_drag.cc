@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "morva-base/log.h"
+#include "morva-base/progress.h"
 #include "morva-base/text.h"
 #include "morva-base/url.h"
 #include "morva-base/utf8.h"
@@ -231,7 +232,7 @@ std::optional<std::string> prepare_outgoing_native_drag(PageInput& page, std::st
       "], files=" + std::to_string(data->files.size()) + ", promiseable_files=" + std::to_string(promiseable) +
       ", incomplete_files=" + std::to_string(data->files.size() - promiseable) + ", image=" + image +
       ", snapshot=" + snapshot + ", label=" + (label.empty() ? std::string("none") : label) + ")";
-  base::write_stderr_line(line);
+  base::progress_line("web-dnd", line);
   return line;
 }
 

@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include "morva-base/log.h"
+#include "morva-base/progress.h"
 #include "morva-base/shell_slots.h"
 #include "morva-scene/page/navigation/shell_state.h"
 #include "morva-scene/page/runtime/web_page_runtime.h"
@@ -105,12 +106,12 @@ void RunnerState::run_view_intent(const std::string& intent, const std::optional
   if (intent == "navigate") {
     const std::optional<std::string> href = payload_href(payload);
     if (!href) return;
-    write_stderr_line("[click] navigate intent: href='" + *href + "'");
+    base::progress("click", "navigate intent: href='" + *href + "'");
     const LinkTarget target = link_navigation_scheme(*href, shell_current_url());
     const std::uint64_t installed_before = views_installed;
     (void)complete_in_window_login(*href, ViewClickNavigation{});
     if (target.is_package && views_installed != installed_before) {
-      write_stderr_line("[navigate] Loaded IR package for '" + target.url + "'");
+      base::progress("navigate", "Loaded IR package for '" + target.url + "'");
     }
     sync_shell_state();
     return;

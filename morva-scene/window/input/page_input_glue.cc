@@ -9,6 +9,7 @@
 
 #include "morva-base/env.h"
 #include "morva-base/log.h"
+#include "morva-base/progress.h"
 #include "morva-base/url.h"
 #include "morva-scene/input/sdl_web_input.h"
 #include "morva-scene/page/input/dispatch.h"
@@ -376,7 +377,7 @@ void RunnerState::take_page_navigations() {
     if (request.method == FormMethod::Get) {
       // A GET is a navigation like any other: it carries the page's origin to the navigation entry, which
       // refuses what a web page may not open.
-      base::write_stderr_line("[web-form] host GET navigation: " + request.url);
+      base::progress("web-form", "host GET navigation: " + request.url);
       if (!complete_in_window_login(request.url, page_navigation_source(page->url()))) continue;
       // The answer replaces the page; later submissions and links would load over it.
       if (page) page->input().navigation.pending.clear();
@@ -388,7 +389,7 @@ void RunnerState::take_page_navigations() {
     }
     // The answer replaces the page as a load of the action URL would; later submissions would load over it.
     page->input().navigation.pending.clear();
-    base::write_stderr_line(fmt::format("[web-form] host POST navigation: url={} fields={} body_bytes={}",
+    base::progress("web-form", fmt::format("host POST navigation: url={} fields={} body_bytes={}",
                                         request.url, request.field_count, request.body ? request.body->size() : 0));
     // The same action already on its way (a double submit) is not sent again: its answer replaces the page once.
     if (pending_web_url != request.url) {
@@ -426,7 +427,7 @@ void RunnerState::take_script_navigations() {
   const std::string page_url = page->url();
   for (const js::NavigationRequest& request : page_runtime->take_navigation_requests()) {
     if (request.kind == js::NavigationKind::Reload) {
-      base::diag("navigation", "location.reload() → full page reload");
+      base::progress("navigation", "location.reload() → full page reload");
       (void)request_hmr_refresh();
       continue;
     }

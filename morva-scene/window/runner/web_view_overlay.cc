@@ -6,6 +6,7 @@
 
 #include "morva-base/env.h"
 #include "morva-base/log.h"
+#include "morva-base/progress.h"
 #include "morva-base/text.h"
 
 namespace morva::scene {
@@ -126,8 +127,8 @@ void WebViewOverlay::open_start_up_overlay(const WebViewFrame& frame) {
   navigate(*url);
   resize(frame.width, frame.height, frame.scale);
   show();
-  print("overlay created: url=" + *url + " frame=" + number_text(frame.width) + "x" + number_text(frame.height) +
-        " scale=" + number_text(frame.scale));
+  base::progress("webview", "overlay created: url=" + *url + " frame=" + number_text(frame.width) + "x" +
+                                 number_text(frame.height) + " scale=" + number_text(frame.scale));
 }
 
 void WebViewOverlay::frame_changed(const WebViewFrame& frame) {

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "morva-base/log.h"
+#include "morva-base/progress.h"
 #include "morva-js/dom_shim/core/dom_helpers.h"
 #include "morva-scene/loader/web_font_registration.h"
 #include "morva-scene/page/frames/frame_security.h"
@@ -323,11 +324,11 @@ void RunnerState::install_frame_layout_reads(FrameRuntime& frame) {
 void RunnerState::retire_frame(FrameRuntime& frame, std::string_view reason) {
   if (frame.gone) return;
   if (reason.empty()) {
-    base::write_stderr_line(
-        fmt::format("[web-frame] frame node {} removed; runtime for {} marked dead", frame.frame_id, frame.url));
+    base::progress("web-frame",
+                   fmt::format("frame node {} removed; runtime for {} marked dead", frame.frame_id, frame.url));
   } else {
-    base::write_stderr_line(fmt::format("[web-frame] {}: runtime for {} (node {}) marked dead", reason, frame.url,
-                                        frame.frame_id));
+    base::progress("web-frame",
+                   fmt::format("{}: runtime for {} (node {}) marked dead", reason, frame.url, frame.frame_id));
   }
   if (frame.runtime) frame.runtime->dispatch_pagehide();
   frame.gone = true;

@@ -109,7 +109,7 @@ bool RunnerState::apply_iframe_results() {
     auto document = page->document().borrow_mut();
     const std::vector<web::NodeId> targets = iframes_for(*document, *request);
     if (targets.empty()) {
-      base::write_stderr_line("[web-iframe] dropping stale iframe document for " + result->frame_url);
+      base::progress("web-iframe", "dropping stale iframe document for " + result->frame_url);
       continue;
     }
     for (const web::NodeId id : targets) {

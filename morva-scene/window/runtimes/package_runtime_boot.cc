@@ -73,8 +73,7 @@ void RunnerState::boot_package_runtime(const std::string& url) {
       install_native_menus_host(scene_handler_->native_menu_host(), runtime);
       const auto scripts_started = Clock::now();
       runtime.script_report = stage_initial_scripts(runtime, package_page_scripts(package));
-      write_stderr_line(
-          fmt::format("[web-rendering] page scripts executed in {:.2f}s", seconds_since(scripts_started)));
+      base::progress("web-rendering", fmt::format("page scripts executed in {:.2f}s", seconds_since(scripts_started)));
       if (const std::string failures = script_failure_line(runtime.script_report); !failures.empty()) {
         write_stderr_line(failures);
       }

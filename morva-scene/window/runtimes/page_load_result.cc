@@ -38,15 +38,15 @@ void RunnerState::apply_page_load_result() {
   std::string url = std::move(message->first);
   PageLoadResult& result = message->second;
   if (stopped_load && url == *stopped_load) {
-    base::diag("web-rendering", "dropping background load result for stopped load " + url);
+    base::progress("web-rendering", "dropping background load result for stopped load " + url);
     stopped_load.reset();
     return;
   }
   if (url != pending_web_url) {
     const auto current = shell_current_url();
     if (url != current) {
-      base::diag("web-rendering", "ignoring stale background load result for " + url + " (current=" +
-                                      optional_text(current) + ", pending=" + optional_text(pending_web_url) + ")");
+      base::progress("web-rendering", "ignoring stale background load result for " + url + " (current=" +
+                                          optional_text(current) + ", pending=" + optional_text(pending_web_url) + ")");
       return;
     }
   }
@@ -184,8 +184,8 @@ void RunnerState::apply_web_font_batches() {
     // A frame's batch is the frame's alone.
     if (apply_frame_font_batch(batch)) continue;
     if (!page || batch.page_key != page->url()) {
-      base::diag("web-fonts", "Skipping stale font batch for " + batch.page_key + " (current: " +
-                                  optional_text(shell_current_url()) + ")");
+      base::progress("web-fonts", "Skipping stale font batch for " + batch.page_key + " (current: " +
+                                      optional_text(shell_current_url()) + ")");
       continue;
     }
     // Faces that arrive before the page was first seen wait for that frame, so its first paint is not held up

@@ -142,8 +142,8 @@ void RunnerState::draw_first_frame_during_scripts(std::chrono::milliseconds ran)
     return;
   }
   first_frame_drawn_during_scripts = true;
-  base::diag("web-rendering", fmt::format("a blocking script has run {} ms: the first frame is drawn meanwhile",
-                                          ran.count()));
+  base::progress("web-rendering", fmt::format("a blocking script has run {} ms: the first frame is drawn meanwhile",
+                                              ran.count()));
   commit_page_writes();
   frame_needed = true;
   frame_source = "long_script";

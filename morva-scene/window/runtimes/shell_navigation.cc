@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "morva-base/log.h"
+#include "morva-base/progress.h"
 #include "morva-net/http_client.h"
 #include "morva-scene/page/navigation/shell_state.h"
 #include "morva-scene/page/navigation/sign_in_completion.h"
@@ -137,7 +138,7 @@ void RunnerState::reload_page() {
 
 void RunnerState::reload_current_document(ReloadTrigger trigger) {
   const bool keyboard = trigger == ReloadTrigger::Keyboard;
-  if (!keyboard) write_stderr_line("[HMR] Refresh triggered by external request");
+  if (!keyboard) base::progress("HMR", "Refresh triggered by external request");
   DocumentSource source = BuiltInSource{};
   if (document_source) {
     source = *document_source;
@@ -145,19 +146,13 @@ void RunnerState::reload_current_document(ReloadTrigger trigger) {
     source = UrlSource{page->url()};
   }
   if (const auto* url = std::get_if<UrlSource>(&source)) {
-    if (keyboard) {
-      std::fputs("Cmd/Ctrl+R pressed - reloading URL asynchronously...\n", stdout);
-      std::fflush(stdout);
-    }
+    if (keyboard) base::progress_line("reload", "Cmd/Ctrl+R pressed - reloading URL asynchronously...");
     // A fresh background load; the shell history is not touched.
     start_web_load(url->url);
     shell_state_set_loading(true);
-    if (!keyboard) write_stderr_line("[HMR] queued async reload for URL-backed page: " + url->url);
+    if (!keyboard) base::progress("HMR", "queued async reload for URL-backed page: " + url->url);
   } else {
-    if (keyboard) {
-      std::fputs("Cmd/Ctrl+R pressed - reloading IR package...\n", stdout);
-      std::fflush(stdout);
-    }
+    if (keyboard) base::progress_line("reload", "Cmd/Ctrl+R pressed - reloading IR package...");
     auto reloaded = reload_document_source(*net::page_loader_client(), source);
     if (!reloaded) {
       write_stderr_line(std::string(keyboard ? "" : "[HMR] ") + "✗ Failed to reload IR package: " +
@@ -168,8 +163,11 @@ void RunnerState::reload_current_document(ReloadTrigger trigger) {
       install_ir_document(std::move(*reloaded), shell_current_url().value_or(""));
       document_source = kept;
       scene_part = RunnerScene::create(!is_light_theme);
-      write_stderr_line(keyboard ? "✓ IR package refreshed successfully via Cmd/Ctrl+R"
-                                 : "[HMR] ✓ IR package refreshed successfully");
+      if (keyboard) {
+        base::progress_line("reload", "✓ IR package refreshed successfully via Cmd/Ctrl+R");
+      } else {
+        base::progress("HMR", "✓ IR package refreshed successfully");
+      }
     }
   }
   if (!keyboard) frame_needed = true;

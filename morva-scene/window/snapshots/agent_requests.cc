@@ -6,6 +6,7 @@
 
 #include "morva-base/json/text.h"
 #include "morva-base/log.h"
+#include "morva-base/progress.h"
 #include "morva-base/url.h"
 #include "morva-scene/page/agent/agent_tools.h"
 #include "morva-scene/window/snapshots/image_files.h"
@@ -144,7 +145,7 @@ bool serve_at_actions(AgentBridge* bridge, PageRuntimeDriver* runtime, const std
     }
     if (result) {
       dispatched = true;
-      base::write_stderr_line("[a11y] AT action " + describe(action) + " dispatched: " + *result);
+      base::progress("a11y", "AT action " + describe(action) + " dispatched: " + *result);
     } else {
       base::write_stderr_line("[a11y] AT action " + describe(action) + " not dispatched: " + result.error().one_line());
     }

@@ -1,7 +1,6 @@
 #include "morva-web/style/cascade/style_stage.h"
 
-#include <iostream>
-
+#include "morva-base/progress.h"
 #include "morva-web/dom/view_document.h"
 #include "morva-web/style/cascade/animation_export.h"
 #include "morva-web/style/sheet/style_sheet.h"
@@ -14,7 +13,7 @@ CascadeStats run_style_stage(ViewDocument& document, float viewport_width, float
   document.animations = export_ir_animations(sheet.keyframes);
   CascadeStats stats;
   cascade_live_document(document, sheet, Viewport{viewport_width, viewport_height}, stats);
-  if (stats.elements > 999) std::cerr << cascade_detail_line(stats) << '\n';
+  if (stats.elements > 999) base::progress_line("morva-web", cascade_detail_line(stats));
   return stats;
 }
 
