@@ -48,9 +48,16 @@ void append_table_part_backgrounds(const ViewDocument& document, const PaintedNo
   for (const css::Color& color : colors) push(out, painted, BackgroundColorItem{box, color, {}, false});
 }
 
-void append_background_color(const PaintedNode& painted, std::vector<PaintStreamItem>& out) {
+// Whether the node's background colour is the canvas's, which is painted under the whole page instead.
+bool colours_the_canvas(const ViewDocument& document, const ViewNode& node) {
+  if (node.node_id != document.root && node.tag != TagKind::Body) return false;
+  return canvas_background_node(document) == node.node_id;
+}
+
+void append_background_color(const ViewDocument& document, const PaintedNode& painted,
+                             std::vector<PaintStreamItem>& out) {
   const css::ComputedStyle& style = painted.node.computed_style;
-  if (style.background_color.a == 0) return;
+  if (style.background_color.a == 0 || colours_the_canvas(document, painted.node)) return;
   const BackgroundPaintArea area = background_paint_area(painted);
   if (!has_area(area.rect)) return;
   push(out, painted,
@@ -494,7 +501,7 @@ void append_drawing_items(const ViewDocument& document, const PaintTable& paint,
   if (paint.render_kind(painted.node.node_id) == RenderKind::TableCell) {
     append_table_part_backgrounds(document, painted, table_columns, out);
   }
-  append_background_color(painted, out);
+  append_background_color(document, painted, out);
   append_background_layers(painted, out);
   append_box_border(painted, box, out);
   if (std::optional<CollapsedCellBorderItem> cell = collapsed_cell_border(document, paint, painted, &table_edges)) {

@@ -190,6 +190,32 @@ TEST(PaintStreamTest, ScrollContainerWithoutFragmentMeasuresItsContent) {
   EXPECT_NE(find_item<OverflowClipItem>(stream, root), nullptr);
 }
 
+// The background that colours the canvas is painted once, under the whole page: the root's or body's box that
+// gave it paints none of its own (a translucent one would show twice), while a body under a coloured root
+// keeps its own.
+TEST(PaintStreamTest, TheBackgroundGivenToTheCanvasIsNotPaintedAgainInItsBox) {
+  struct Case {
+    const char* html;
+    bool root_paints;
+    bool body_paints;
+  };
+  const Case cases[] = {
+      {R"html(<html><body style="background:rgba(255,0,0,0.5);height:50px"></body></html>)html", false, false},
+      {R"html(<html style="background:rgba(0,0,255,0.5)"><body style="background:red;height:50px">)html"
+       R"(</body></html>)",
+       false, true},
+      {R"(<html style="background:blue"><body style="height:50px"></body></html>)", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.html);
+    const testing::PaintedDocument laid = lay_out_painted(c.html);
+    const PaintStream stream = build_paint_stream(laid.document, laid.paint, {});
+    EXPECT_EQ(find_item<BackgroundColorItem>(stream, laid.document.root) != nullptr, c.root_paints);
+    EXPECT_EQ(find_item<BackgroundColorItem>(stream, first(laid.document, TagKind::Body)) != nullptr,
+              c.body_paints);
+  }
+}
+
 // Scripts can nest elements far deeper than the call stack allows recursion.
 TEST(PaintStreamTest, AHundredThousandLevelDocumentPaintsAndHitTests) {
   constexpr NodeId kDepth = 100'000;
