@@ -216,6 +216,22 @@ TEST(PaintStreamTest, TheBackgroundGivenToTheCanvasIsNotPaintedAgainInItsBox) {
   }
 }
 
+// A table's captions lie outside its border: its background and border go around its rows alone.
+TEST(PaintStreamTest, ATablesBackgroundAndBorderLeaveItsCaptionsOut) {
+  const testing::PaintedDocument laid = lay_out_painted(
+      R"(<body style="margin:0"><table style="background:blue;border:5px solid red;padding:7px;border-spacing:0">)"
+      R"(<caption style="height:10px"></caption><caption style="height:6px;caption-side:bottom"></caption>)"
+      R"(<tr><td style="padding:0;width:50px;height:20px"></td></tr></table></body>)");
+  const NodeId table = first(laid.document, TagKind::Table);
+  const PaintStream stream = build_paint_stream(laid.document, laid.paint, {});
+  const BackgroundColorItem* background = find_item<BackgroundColorItem>(stream, table);
+  ASSERT_NE(background, nullptr);
+  EXPECT_EQ(background->rect, (Rect{0, 10, 74, 44}));
+  const BoxBorderItem* border = find_item<BoxBorderItem>(stream, table);
+  ASSERT_NE(border, nullptr);
+  EXPECT_EQ(border->rect, (Rect{0, 10, 74, 44}));
+}
+
 // Scripts can nest elements far deeper than the call stack allows recursion.
 TEST(PaintStreamTest, AHundredThousandLevelDocumentPaintsAndHitTests) {
   constexpr NodeId kDepth = 100'000;
