@@ -121,11 +121,14 @@ TEST(WebFrameTest, RevealCentresWhatIsOutOfViewWithinTheScrollRange) {
   }
 }
 
+// The page's scrollbar is an overlay: once shown it takes no width, so content as wide as the window does not
+// scroll sideways.
 TEST(WebFrameTest, OverflowingContentShowsTheScrollbarAndClampsTheOffsets) {
   const Page page = build("<body style='margin:0'><div style='height:3000px'></div></body>");
   WebFrameState state;
   ScrollPosition scroll;
-  state.content_height = 3000;  // as the replay reports the extent of what it painted
+  state.content_width = 800;  // as the layout reports the scrolling area: as wide as the window
+  state.content_height = 3000;
   state.page_key = {"web-document:file:///page.html", 0};
   scroll = {50, 9000, 50, 9000, false};
   (void)record_web_frame(state, scroll, inputs_for(&page));
@@ -134,9 +137,11 @@ TEST(WebFrameTest, OverflowingContentShowsTheScrollbarAndClampsTheOffsets) {
   EXPECT_EQ(scroll.y, 2400.0f);
   EXPECT_EQ(scroll.x, 0.0f);  // nothing is wider than the view
   EXPECT_EQ(scroll.target_x, 0.0f);
-  // The next frame's view is 6 px narrower.
+  scroll.x = scroll.target_x = 50;
   (void)record_web_frame(state, scroll, inputs_for(&page));
-  EXPECT_EQ(state.cache.view_size[0], 794.0f);
+  EXPECT_EQ(state.cache.view_size[0], 800.0f);
+  EXPECT_EQ(scroll.x, 0.0f);
+  EXPECT_EQ(scroll.target_x, 0.0f);
 }
 
 TEST(WebFrameTest, AScrollOnlyFrameDrawsTheRecordingAgainAndKeepsItsHitIndex) {

@@ -52,7 +52,22 @@ std::optional<NodeId> canvas_background_node(const ViewDocument& document) {
 std::uint32_t canvas_background_color(const ViewDocument& document, std::uint32_t none) {
   const std::optional<NodeId> id = canvas_background_node(document);
   const ViewNode* node = id ? document.node(*id) : nullptr;
-  return node != nullptr ? pack(background_of(*node)) : none;
+  if (node == nullptr) return none;
+  // A translucent background is laid over what the canvas shows without one, once: its node's own box paints
+  // no second copy of it.
+  const css::Color& top = background_of(*node);
+  if (top.a == 255) return pack(top);
+  std::uint8_t under[4];
+  std::memcpy(under, &none, sizeof under);
+  const double a = top.a / 255.0;
+  const double b = under[3] / 255.0 * (1.0 - a);
+  const double out_a = a + b;
+  if (!(out_a > 0.0)) return pack(top);
+  const auto mix = [&](std::uint8_t c, std::uint8_t u) {
+    return static_cast<std::uint8_t>(std::lround((c * a + u * b) / out_a));
+  };
+  return pack({mix(top.r, under[0]), mix(top.g, under[1]), mix(top.b, under[2]),
+               static_cast<std::uint8_t>(std::lround(out_a * 255.0))});
 }
 
 std::optional<Rect> iframe_content_rect(const ViewDocument& document, NodeId node_id) {

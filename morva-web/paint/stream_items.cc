@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 #include "morva-base/text.h"
@@ -48,9 +49,16 @@ void append_table_part_backgrounds(const ViewDocument& document, const PaintedNo
   for (const css::Color& color : colors) push(out, painted, BackgroundColorItem{box, color, {}, false});
 }
 
-void append_background_color(const PaintedNode& painted, std::vector<PaintStreamItem>& out) {
+// Whether the node's background colour is the canvas's, which is painted under the whole page instead.
+bool colours_the_canvas(const ViewDocument& document, const ViewNode& node) {
+  if (node.node_id != document.root && node.tag != TagKind::Body) return false;
+  return canvas_background_node(document) == node.node_id;
+}
+
+void append_background_color(const ViewDocument& document, const PaintedNode& painted,
+                             std::vector<PaintStreamItem>& out) {
   const css::ComputedStyle& style = painted.node.computed_style;
-  if (style.background_color.a == 0) return;
+  if (style.background_color.a == 0 || colours_the_canvas(document, painted.node)) return;
   const BackgroundPaintArea area = background_paint_area(painted);
   if (!has_area(area.rect)) return;
   push(out, painted,
@@ -484,19 +492,74 @@ bool is_hidden_native_select(const PaintTable& paint, const ViewNode& node, cons
          placed.width <= 1.0f && placed.height <= 1.0f;
 }
 
+// A table's box holds its captions, which lie outside its border: the geometry of the part its own shadows,
+// backgrounds and borders go around, between the captions above and those below; none for a table without
+// captions or any other box.
+std::optional<NodeGeometry> table_grid_geometry(const ViewDocument& document, const PaintedNode& painted) {
+  const css::Display display = painted.node.computed_style->display;
+  const std::optional<Fragment>& fragment = painted.geometry.layout_fragment;
+  if ((display != css::Display::Table && display != css::Display::InlineTable) || !fragment) return std::nullopt;
+  const Rect& border = fragment->border_rect;
+  float top = border.y;
+  float bottom = border.y + border.height;
+  bool captioned = false;
+  for (NodeId child : painted.node.children) {
+    const ViewNode* node = document.node(child);
+    if (node == nullptr || node->computed_style->display != css::Display::TableCaption) continue;
+    const std::optional<Fragment>& caption = geometry(document, child).layout_fragment;
+    if (!caption) continue;
+    captioned = true;
+    const Rect& margin = caption->margin_rect;
+    if (node->computed_style->caption_side == css::CaptionSide::Top) {
+      top = std::max(top, margin.y + margin.height);
+    } else {
+      bottom = std::min(bottom, margin.y);
+    }
+  }
+  if (!captioned) return std::nullopt;
+  bottom = std::max(bottom, top);
+  NodeGeometry grid;
+  grid.x = painted.geometry.x;
+  grid.width = painted.geometry.width;
+  grid.y = top;
+  grid.height = bottom - top;
+  grid.paint_order = painted.geometry.paint_order;
+  grid.overflow_x = painted.geometry.overflow_x;
+  grid.overflow_y = painted.geometry.overflow_y;
+  grid.sticky_translate_x = painted.geometry.sticky_translate_x;
+  grid.sticky_translate_y = painted.geometry.sticky_translate_y;
+  Fragment trimmed = *fragment;
+  // The inner boxes keep their distances from the border box's top and bottom edges.
+  for (Rect* rect : {&trimmed.padding_rect, &trimmed.content_rect}) {
+    const float above = rect->y - border.y;
+    const float beneath = border.y + border.height - (rect->y + rect->height);
+    rect->y = top + above;
+    rect->height = std::max(bottom - beneath - rect->y, 0.0f);
+  }
+  trimmed.border_rect.y = top;
+  trimmed.border_rect.height = bottom - top;
+  grid.layout_fragment = trimmed;
+  return grid;
+}
+
 void append_drawing_items(const ViewDocument& document, const PaintTable& paint, const PaintedNode& painted,
                           const FrameDocuments& frame_documents, CollapsedTableEdges& table_edges,
                           TableColumnParts& table_columns, std::vector<PaintStreamItem>& out) {
   const css::Display display = painted.node.computed_style->display;
   if (display == css::Display::TableColumn || display == css::Display::TableColumnGroup) return;
   const Rect box = node_box(painted.geometry);
-  append_box_shadows(painted, box, out);
-  if (paint.render_kind(painted.node.node_id) == RenderKind::TableCell) {
-    append_table_part_backgrounds(document, painted, table_columns, out);
+  {
+    const std::optional<NodeGeometry> grid = table_grid_geometry(document, painted);
+    const PaintedNode framed{painted.node, grid ? *grid : painted.geometry, painted.shift};
+    const Rect framed_box = node_box(framed.geometry);
+    append_box_shadows(framed, framed_box, out);
+    if (paint.render_kind(painted.node.node_id) == RenderKind::TableCell) {
+      append_table_part_backgrounds(document, painted, table_columns, out);
+    }
+    append_background_color(document, framed, out);
+    append_background_layers(framed, out);
+    append_box_border(framed, framed_box, out);
   }
-  append_background_color(painted, out);
-  append_background_layers(painted, out);
-  append_box_border(painted, box, out);
   if (std::optional<CollapsedCellBorderItem> cell = collapsed_cell_border(document, paint, painted, &table_edges)) {
     push(out, painted, *cell);
   }

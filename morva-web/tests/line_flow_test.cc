@@ -777,6 +777,43 @@ TEST(LineFlowPageTest, NowrapTextCollapsesSpacesAtInlineEdgesAndMayStartALine) {
 }
 
 
+// An inline element holding an atomic box is still its font's height on the line's baseline, however tall the
+// box is or wherever it is aligned (as the reference browser's boxes), and across it covers the box's margins.
+TEST(LineFlowPageTest, AnInlineElementAroundAnAtomicBoxKeepsItsFontsHeight) {
+  struct Case {
+    const char* before;  // in span#s, after "a", around a 10 by 40 px box with 5 px side margins
+    const char* align;
+    const char* after;
+    Rect span;
+  };
+  const Case cases[] = {
+      // Aligned with the line's top, the box leaves the baseline to the text: 12 px down.
+      {"b", "top", "c", {8, 0, 36, 16}},
+      // With its bottom, the text sits on the line's bottom edge.
+      {"", "bottom", "", {8, 24, 20, 16}},
+      // On the baseline it raises the baseline to its bottom edge.
+      {"", "baseline", "", {8, 28, 20, 16}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.align);
+    const LaidOutPage page(std::string(R"(<body style="margin:0"><p style="margin:0">a<b id=b><span id=s>)") +
+                           c.before + R"(<span style="display:inline-block;width:10px;height:40px;margin:0 5px;)" +
+                           "vertical-align:" + c.align + R"("></span>)" + c.after + "</span></b></p></body>");
+    EXPECT_EQ(page.box("s"), c.span);
+    EXPECT_EQ(page.box("b"), c.span);
+  }
+  // With boxes at both edges the taller one decides which way the line grows, whichever comes first.
+  const auto box = [](int height, const char* align) {
+    return R"(<span style="display:inline-block;width:10px;height:)" + std::to_string(height) +
+           "px;vertical-align:" + align + R"("></span>)";
+  };
+  const LaidOutPage page(R"(<body style="margin:0"><p style="margin:0"><span id=top>a</span>)" + box(30, "bottom") +
+                         box(50, "top") + R"(</p><p style="margin:0"><span id=bottom>a</span>)" + box(30, "top") +
+                         box(50, "bottom") + "</p></body>");
+  EXPECT_EQ(page.box("top"), (Rect{0, 0, 8, 16}));
+  EXPECT_EQ(page.box("bottom"), (Rect{0, 84, 8, 16}));
+}
+
 TEST(LineFlowTest, AnInlineElementIsItsFontsHeightOnTheBaselineWhateverTheLineHeight) {
   // Lines of 30 px leave 7 px of leading above each run of the 16 px font: the element's box is the font's
   // height on the baseline, not the line's; the same on the second line, for nested elements too.

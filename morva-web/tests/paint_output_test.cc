@@ -32,7 +32,9 @@ TEST(PaintOutputTest, TheCanvasTakesTheRootsOrElseTheBodysBackground) {
 
   page.style(body).background_color = css::Color::rgba(0, 0, 255, 200);
   EXPECT_EQ(canvas_background_node(page.document), body);
-  EXPECT_EQ(canvas_background_color(page.document), packed(0, 0, 255, 200));
+  // A translucent one lies over what shows without one: white in a page, nothing in a frame.
+  EXPECT_EQ(canvas_background_color(page.document), packed(55, 55, 255, 255));
+  EXPECT_EQ(canvas_background_color(page.document, 0), packed(0, 0, 255, 200));
 
   page.style(html).background_color = css::Color::rgba(9, 8, 7);
   EXPECT_EQ(canvas_background_node(page.document), html);

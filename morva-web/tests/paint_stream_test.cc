@@ -190,6 +190,48 @@ TEST(PaintStreamTest, ScrollContainerWithoutFragmentMeasuresItsContent) {
   EXPECT_NE(find_item<OverflowClipItem>(stream, root), nullptr);
 }
 
+// The background that colours the canvas is painted once, under the whole page: the root's or body's box that
+// gave it paints none of its own (a translucent one would show twice), while a body under a coloured root
+// keeps its own.
+TEST(PaintStreamTest, TheBackgroundGivenToTheCanvasIsNotPaintedAgainInItsBox) {
+  struct Case {
+    const char* html;
+    bool root_paints;
+    bool body_paints;
+  };
+  const Case cases[] = {
+      {R"html(<html><body style="background:rgba(255,0,0,0.5);height:50px"></body></html>)html", false, false},
+      {R"html(<html style="background:rgba(0,0,255,0.5)"><body style="background:red;height:50px">)html"
+       R"(</body></html>)",
+       false, true},
+      {R"(<html style="background:blue"><body style="height:50px"></body></html>)", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.html);
+    const testing::PaintedDocument laid = lay_out_painted(c.html);
+    const PaintStream stream = build_paint_stream(laid.document, laid.paint, {});
+    EXPECT_EQ(find_item<BackgroundColorItem>(stream, laid.document.root) != nullptr, c.root_paints);
+    EXPECT_EQ(find_item<BackgroundColorItem>(stream, first(laid.document, TagKind::Body)) != nullptr,
+              c.body_paints);
+  }
+}
+
+// A table's captions lie outside its border: its background and border go around its rows alone.
+TEST(PaintStreamTest, ATablesBackgroundAndBorderLeaveItsCaptionsOut) {
+  const testing::PaintedDocument laid = lay_out_painted(
+      R"(<body style="margin:0"><table style="background:blue;border:5px solid red;padding:7px;border-spacing:0">)"
+      R"(<caption style="height:10px"></caption><caption style="height:6px;caption-side:bottom"></caption>)"
+      R"(<tr><td style="padding:0;width:50px;height:20px"></td></tr></table></body>)");
+  const NodeId table = first(laid.document, TagKind::Table);
+  const PaintStream stream = build_paint_stream(laid.document, laid.paint, {});
+  const BackgroundColorItem* background = find_item<BackgroundColorItem>(stream, table);
+  ASSERT_NE(background, nullptr);
+  EXPECT_EQ(background->rect, (Rect{0, 10, 74, 44}));
+  const BoxBorderItem* border = find_item<BoxBorderItem>(stream, table);
+  ASSERT_NE(border, nullptr);
+  EXPECT_EQ(border->rect, (Rect{0, 10, 74, 44}));
+}
+
 // Scripts can nest elements far deeper than the call stack allows recursion.
 TEST(PaintStreamTest, AHundredThousandLevelDocumentPaintsAndHitTests) {
   constexpr NodeId kDepth = 100'000;

@@ -662,5 +662,21 @@ TEST(TablePageTest, CaptionsAddToATablesHeightAndWidenItsColumns) {
   EXPECT_EQ(page.box("fit").width, 60.0f);
 }
 
+// Captions lie outside the table's border and padding, as wide as its border box, in the table's box with its
+// rows (figures from a browser).
+TEST(TablePageTest, CaptionsLieOutsideTheTablesBorderAndPadding) {
+  const LaidOutPage page(
+      R"(<body style="margin:0"><style>table{border:5px solid;padding:7px;border-spacing:0})"
+      R"(td{padding:0;width:50px;height:20px}caption{height:10px}</style>)"
+      R"(<table id=t><caption id=c1></caption><tr id=r1><td></td><td></td></tr></table>)"
+      R"(<table id=u><caption id=c2 style="caption-side:bottom;margin:2px 3px"></caption><tr id=r2><td></td></tr>)"
+      R"(</table></body>)");
+  const std::pair<const char*, Rect> expected[] = {
+      {"t", {0, 0, 124, 54}},   {"c1", {0, 0, 124, 10}},  {"r1", {12, 22, 100, 20}},
+      {"u", {0, 54, 74, 58}},   {"c2", {3, 100, 68, 10}}, {"r2", {12, 66, 50, 20}},
+  };
+  for (const auto& [id, box] : expected) EXPECT_EQ(page.box(id), box) << id;
+}
+
 }  // namespace
 }  // namespace morva::web

@@ -15,7 +15,8 @@ using zog::draw::Transform2D;
 
 namespace {
 
-// Width the runner's own scrollbar takes from the view.
+// Width the runner's own scrollbar takes from a view package's view; a page's scrollbar is an overlay and takes
+// none.
 constexpr float kScrollbarWidth = 6.0f;
 // The capture dot lies above everything the page and its overlays paint.
 constexpr std::int32_t kCaptureDotZ = 2'000'000'000;
@@ -120,7 +121,7 @@ RecordedWebFrame record_web_frame(WebFrameState& state, ScrollPosition& scroll, 
     reveal_axis(r.y, r.height, ch, state.content_height, scroll.y, scroll.target_y);
     scroll.animating = false;
   }
-  const float vw = state.vscrollbar_shown ? std::max(cw - kScrollbarWidth, 0.0f) : cw;
+  const float vw = state.vscrollbar_shown && view_shown ? std::max(cw - kScrollbarWidth, 0.0f) : cw;
 
   painter.push_transform(Transform2D{1, 0, 0, 1, zone.x, zone.y});
   painter.push_clip_rect({0, 0, cw, ch});

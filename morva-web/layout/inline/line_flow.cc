@@ -76,6 +76,7 @@ class LineFlow {
     out.y = next_y_;
     out.height = line.height;
     out.width = line.width;
+    out.baseline = baseline;
     float advance = lines_placed_ == 0 && !rtl_ ? indent_ : 0.0f;
     for (LineRun& run : line.runs) {
       if (!run.atomic) advance += run.gap;
@@ -477,19 +478,20 @@ bool flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entrie
         box.bottom = baseline + font.descent;
       }
       union_node_rect(boxes, placed.node_id, box);
-      if (placed.atomic) {
-        for (NodeId id : placed.inline_ids) union_node_rect(boxes, id, box);
-      } else {
+      {
         // An inline element's box is its own font's height on its own baseline (the line's, moved by the
-        // vertical-align of the element and of those around it), whatever the leading of its line height.
-        float baseline = top + placed.ascent;
+        // vertical-align of the element and of those around it), whatever the leading of its line height and
+        // however tall or wherever aligned the atomic boxes inside it are; across, it covers their margins too.
+        float baseline = cursor + line.y + line.baseline;
+        const float left = placed.atomic ? box.left - (placed.left_offset - placed.gap) : box.left;
+        const float right = placed.atomic ? box.right + placed.right_offset : box.right;
         for (NodeId id : placed.inline_ids) {
           const css::ComputedStyle& style = host.computed_style(id);
           if (const std::optional<NodeId> parent = host.parent_of(id)) {
             baseline -= inline_baseline_shift(style, host.computed_style(*parent), measurer);
           }
           const LineMetrics font = measurer.line_metrics(style);
-          union_node_rect(boxes, id, {box.left, baseline - font.ascent, box.right, baseline + font.descent});
+          union_node_rect(boxes, id, {left, baseline - font.ascent, right, baseline + font.descent});
         }
       }
       if (!placed.space.ids.empty() && !rtl) {

@@ -21,6 +21,7 @@ struct PositionedLine {
   float y = 0.0f;  // from the top of the first line
   float height = 0.0f;
   float width = 0.0f;
+  float baseline = 0.0f;  // from the line's top
 };
 
 // The boxes of one run's nodes, in the order they were first seen.

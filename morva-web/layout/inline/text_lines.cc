@@ -17,7 +17,13 @@ namespace morva::web {
 void RunExtents::add(const LineRun& run) {
   if (run.line_edge != LineEdge::None) {
     // Such a box stays out of the baseline's reckoning: the line is only at least as tall as it.
-    edge_aligned = max_length(edge_aligned, run.ascent + run.descent);
+    const float height = run.ascent + run.descent;
+    edge_aligned = max_length(edge_aligned, height);
+    if (run.line_edge == LineEdge::Top) {
+      top_aligned = max_length(top_aligned, height);
+    } else {
+      bottom_aligned = max_length(bottom_aligned, height);
+    }
     return;
   }
   ascent = max_length(ascent, run.ascent);
@@ -73,10 +79,20 @@ void LineBuilder::finish_line() {
   TextLine line;
   line.width = line_width_;
   if (strut_) {
-    const float baseline = max_length(strut_->ascent, e.ascent);
-    line.baseline = baseline;
-    line.height = max_length(
-        baseline + max_length(strut_->descent, e.descent) + max_length(strut_->line_gap, e.line_gap), e.edge_aligned);
+    // A box aligned with the top edge taller than the line so far makes it taller below the baseline, one
+    // aligned with the bottom edge above it; the tallest of them goes first (the reference browser's lines).
+    float above = max_length(strut_->ascent, e.ascent);
+    float below = max_length(strut_->descent, e.descent) + max_length(strut_->line_gap, e.line_gap);
+    const auto grow = [&](float aligned, bool at_top) {
+      const float extra = aligned - (above + below);
+      if (!(extra > 0.0f)) return;
+      (at_top ? below : above) += extra;
+    };
+    const bool bottom_first = e.bottom_aligned > e.top_aligned;
+    grow(bottom_first ? e.bottom_aligned : e.top_aligned, !bottom_first);
+    grow(bottom_first ? e.top_aligned : e.bottom_aligned, bottom_first);
+    line.baseline = above;
+    line.height = above + below;
   } else {
     line.height = unstrutted_height(e);
   }

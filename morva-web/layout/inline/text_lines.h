@@ -76,6 +76,8 @@ struct RunExtents {
   float line_gap = 0.0f;
   float tallest_single = 0.0f;  // the largest ascent + descent of one run
   float edge_aligned = 0.0f;  // the tallest run aligned with the line's top or bottom edge, margins included
+  float top_aligned = 0.0f;  // the tallest aligned with the top edge, and with the bottom edge
+  float bottom_aligned = 0.0f;
   bool has_text = false;
 
   void add(const LineRun& run);

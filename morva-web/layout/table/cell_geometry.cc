@@ -97,21 +97,22 @@ float layout_table_cell(const TablePartContext& context, NodeId cell, float x, f
 }
 
 CaptionBox layout_table_caption(const TablePartContext& context, NodeId caption, float origin_x, float origin_y,
-                                float table_width, float y) {
+                                float left, float table_width, float y) {
   const css::ComputedStyle& style = context.host.computed_style(caption);
   const BoxMetrics metrics = resolve_box_metrics(style, table_width);
   const float border_width = std::fmax(table_width - metrics.margin.horizontal(), 0.0f);
   const float content_width = std::fmax(border_width - metrics.horizontal_frame(), 0.0f);
   const float top = y + metrics.margin.top;
   float content = part_content_height(context, caption,
-                                      origin_x + metrics.margin.left + metrics.border.left + metrics.padding.left,
+                                      origin_x + left + metrics.margin.left + metrics.border.left +
+                                          metrics.padding.left,
                                       origin_y + top + metrics.border.top + metrics.padding.top, content_width);
   if (const std::optional<float> specified = specified_height(style, 0.0f)) {
     content = style.box_sizing == css::BoxSizing::BorderBox ? std::fmax(*specified - metrics.vertical_frame(), 0.0f)
                                                             : *specified;
   }
   const float border_height = content + metrics.vertical_frame();
-  return {{metrics.margin.left, top, border_width, border_height}, border_height + metrics.margin.vertical()};
+  return {{left + metrics.margin.left, top, border_width, border_height}, border_height + metrics.margin.vertical()};
 }
 
 void shift_subtree_y(const LayoutHost& host, NodeId node, float offset, LayoutMaps& maps) {

@@ -27,15 +27,15 @@ struct TablePartContext {
 [[nodiscard]] float layout_table_cell(const TablePartContext& context, NodeId cell, float x, float y, float width,
                                       std::optional<float> percent_basis);
 
-// A caption laid out across the table's used width with its margin box's top at `y`: its border box relative
-// to the table's content origin (given as `origin_x`, `y` being relative to `origin_y`) and the height its
-// margin box takes.
+// A caption laid out across the table's border box, which starts `left` from the table's content origin and is
+// `table_width` wide, with its margin box's top at `y`: its border box relative to the table's content origin
+// (given as `origin_x`, `left` and `y` being relative to it and `origin_y`) and the height its margin box takes.
 struct CaptionBox {
   Rect border_box;
   float outer_height = 0.0f;
 };
 [[nodiscard]] CaptionBox layout_table_caption(const TablePartContext& context, NodeId caption, float origin_x,
-                                              float origin_y, float table_width, float y);
+                                              float origin_y, float left, float table_width, float y);
 
 // Moves everything laid out inside `node` down by `offset`: every descendant's box and fragment, the position
 // of its children relative to its content box, and the corners of positioned descendants.

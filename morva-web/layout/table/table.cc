@@ -594,15 +594,22 @@ class TableLayout {
       if (style.display != Display::TableCaption) continue;
       (style.caption_side == css::CaptionSide::Top ? top : bottom).push_back(child);
     }
+    // Captions lie outside the table's border and padding, as wide as its border box: those on top above its
+    // border, the others below it; the rows come down by the top ones.
+    const BoxMetrics frame = resolve_box_metrics(style_, content_width_);
+    const float left = -(frame.border.left + frame.padding.left);
+    const float width = used_width_ + frame.horizontal_frame();
+    const float above = frame.border.top + frame.padding.top;
+    const float below = frame.border.bottom + frame.padding.bottom;
     for (NodeId caption : top) {
-      const CaptionBox box = layout_table_caption(context_, caption, x_, y_, used_width_, top_captions_);
+      const CaptionBox box = layout_table_caption(context_, caption, x_, y_, left, width, top_captions_ - above);
       caption_boxes_.emplace(caption, box.border_box);
       top_captions_ += box.outer_height;
     }
     float bottom_total = 0.0f;
     for (NodeId caption : bottom) {
-      const CaptionBox box =
-          layout_table_caption(context_, caption, x_, y_, used_width_, rows_height_ + top_captions_ + bottom_total);
+      const CaptionBox box = layout_table_caption(context_, caption, x_, y_, left, width,
+                                                  rows_height_ + top_captions_ + below + bottom_total);
       caption_boxes_.emplace(caption, box.border_box);
       bottom_total += box.outer_height;
     }
