@@ -39,7 +39,7 @@ void long_page_heap(benchmark::State& state, std::string (*make_page)(std::size_
     const BuiltPage page = build_page(files, kWidth, kHeight, *provider, 1.0f);
     kept = static_cast<double>(heap_live_bytes() - before);
     WebFrameCache cache;
-    const zog::draw::Painter painter = record_page_frame(page, files, provider, kWidth, kHeight, 1.0f, cache);
+    const zog::draw::Painter painter = record_page_frame(page.paint, files, provider, kWidth, kHeight, 1.0f, cache);
     const zog::draw::DrawList list = prepare_for_gpu(painter.commands, 1.0f, logical_frame(painter));
     const auto glyph_runs = gpu_text_runs(list, *shaper, *provider, 1.0f);
     runs = glyph_runs.size();
