@@ -3,6 +3,7 @@
 // values committed, paint values in the overlay the paint output is built with).
 #pragma once
 
+#include "morva-base/shared_cell.h"
 #include "morva-scene/animation/page_animations.h"
 #include "morva-web/paint/paint_output.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
@@ -14,5 +15,11 @@ namespace morva::scene {
 [[nodiscard]] web::PaintOutput sample_page_animations(web::DocumentPipelineOutput& pipeline, PageAnimations& animations,
                                                       float at_ms, web::ViewportSize viewport,
                                                       const web::TextMeasurer& measurer);
+
+// The same over a document and its paint records held in cells (a live page's, left in place).
+[[nodiscard]] web::PaintOutput sample_page_animations(const base::SharedCell<web::ViewDocument>& document,
+                                                      const base::SharedCell<web::PaintTable>& paint,
+                                                      PageAnimations& animations, float at_ms,
+                                                      web::ViewportSize viewport, const web::TextMeasurer& measurer);
 
 }  // namespace morva::scene

@@ -12,6 +12,7 @@
 #include "morva-scene/paint/frame_encode.h"
 #include "morva-scene/paint/glyph_runs.h"
 #include "morva-scene/paint/page_render.h"
+#include "morva-scene/text/text_metrics.h"
 #include "morva-web/bench/heap_allocations.h"
 #include "zog-draw/text/system_text_provider.h"
 
@@ -39,7 +40,7 @@ void long_page_heap(benchmark::State& state, std::string (*make_page)(std::size_
     const BuiltPage page = build_page(files, kWidth, kHeight, *provider, 1.0f);
     kept = static_cast<double>(heap_live_bytes() - before);
     WebFrameCache cache;
-    const zog::draw::Painter painter = record_page_frame(page, files, provider, kWidth, kHeight, 1.0f, cache);
+    const zog::draw::Painter painter = record_page_frame(page.paint, files, provider, kWidth, kHeight, 1.0f, cache);
     const zog::draw::DrawList list = prepare_for_gpu(painter.commands, 1.0f, logical_frame(painter));
     const auto glyph_runs = gpu_text_runs(list, *shaper, *provider, 1.0f);
     runs = glyph_runs.size();
@@ -56,5 +57,28 @@ BENCHMARK(BM_LongTextHeap)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->Itera
 // One unbroken word of 1, 5 and 50 MB: its time is that of the page's first frame short of the GPU's part.
 void BM_LongWordHeap(benchmark::State& state) { long_page_heap(state, bench::long_word_page); }
 BENCHMARK(BM_LongWordHeap)->Arg(1)->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same word laid out again whole, as a script's change or a resize does: the counter gives the most bytes held
+// at once during the new layout, over what the laid-out page held before it, per byte of text. Lines made anew
+// while the old ones are still held show as one more.
+void BM_LongWordRelayoutHeap(benchmark::State& state) {
+  const std::size_t bytes = static_cast<std::size_t>(state.range(0)) << 20;
+  const std::shared_ptr<zog::draw::SystemTextProvider> provider = zog::draw::resolve_canvas_font_family().value();
+  const PageFiles files{"long-word.html", bench::long_word_page(bytes), {}};
+  const ProviderTextMeasurer measurer(*provider, 1.0f);
+  double peak = 0;
+  for (auto _ : state) {
+    BuiltPage page = build_page(files, kWidth, kHeight, *provider, 1.0f);
+    page.paint = {};
+    const std::size_t before = heap_live_bytes();
+    reset_heap_peak();
+    const morva::web::LayoutOutput layout =
+        morva::web::relayout_document(page.pipeline.document, page.pipeline.paint, {kWidth, kHeight}, measurer);
+    peak = static_cast<double>(heap_peak_bytes() - before);
+    benchmark::DoNotOptimize(&layout);
+  }
+  state.counters["relayout_peak_bytes_per_text_byte"] = peak / static_cast<double>(bytes);
+}
+BENCHMARK(BM_LongWordRelayoutHeap)->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

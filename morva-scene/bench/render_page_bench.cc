@@ -57,7 +57,7 @@ BENCHMARK(BM_Pipeline)->Unit(benchmark::kMillisecond);
 void BM_Replay(benchmark::State& state) {
   for (auto _ : state) {
     WebFrameCache cache;  // nothing retained: every frame replays the commands
-    zog::draw::Painter painter = record_page_frame(built_page(), setup().files, setup().provider, kWidth, kHeight,
+    zog::draw::Painter painter = record_page_frame(built_page().paint, setup().files, setup().provider, kWidth, kHeight,
                                                    1.0f, cache);
     benchmark::DoNotOptimize(painter.commands.data());
   }
@@ -67,7 +67,7 @@ BENCHMARK(BM_Replay)->Unit(benchmark::kMillisecond);
 void BM_Render(benchmark::State& state) {
   WebFrameCache cache;
   const zog::draw::Painter painter =
-      record_page_frame(built_page(), setup().files, setup().provider, kWidth, kHeight, 1.0f, cache);
+      record_page_frame(built_page().paint, setup().files, setup().provider, kWidth, kHeight, 1.0f, cache);
   for (auto _ : state) {
     auto image = render_recorded_frame(*setup().renderer, painter, *setup().shaper, *setup().provider);
     if (!image) state.SkipWithError(image.error().one_line().c_str());
@@ -80,10 +80,10 @@ BENCHMARK(BM_Render)->Unit(benchmark::kMillisecond)->UseRealTime();
 // glyph runs gathered, drawn and waited for (no read-back). Items per second are frames per second.
 void BM_RepaintUnchanged(benchmark::State& state) {
   WebFrameCache cache;
-  (void)record_page_frame(built_page(), setup().files, setup().provider, kWidth, kHeight, 1.0f, cache);
+  (void)record_page_frame(built_page().paint, setup().files, setup().provider, kWidth, kHeight, 1.0f, cache);
   for (auto _ : state) {
     const zog::draw::Painter painter =
-        record_page_frame(built_page(), setup().files, setup().provider, kWidth, kHeight, 1.0f, cache);
+        record_page_frame(built_page().paint, setup().files, setup().provider, kWidth, kHeight, 1.0f, cache);
     if (!cache.paint_replay_reused) state.SkipWithError("the recording was not reused");
     const zog::draw::DrawList list = prepare_for_gpu(painter.commands, 1.0f, logical_frame(painter));
     const auto text = gpu_text_runs(list, *setup().shaper, *setup().provider, 1.0f);
@@ -107,7 +107,7 @@ void BM_EncodeLongText(benchmark::State& state) {
   const BuiltPage page = build_page(files, kWidth, kHeight, *setup().provider, 1.0f);
   WebFrameCache cache;
   const zog::draw::Painter painter =
-      record_page_frame(page, files, setup().provider, kWidth, kHeight, 1.0f, cache);
+      record_page_frame(page.paint, files, setup().provider, kWidth, kHeight, 1.0f, cache);
   std::size_t runs = 0;
   for (auto _ : state) {
     const zog::draw::DrawList list = prepare_for_gpu(painter.commands, 1.0f, logical_frame(painter));

@@ -84,6 +84,16 @@ void size_local_images(web::DocumentPipelineOutput& built, const std::filesystem
   }
 }
 
+bool size_local_images(web::ViewDocument& document, web::PaintTable& paint, const std::filesystem::path& folder,
+                       web::ViewportSize viewport, const web::TextMeasurer& measurer) {
+  if (!apply_local_image_sizes(document,
+                               [&folder](std::string_view source) { return resolve_local_image(folder, source); })) {
+    return false;
+  }
+  (void)web::relayout_document(document, paint, viewport, measurer);
+  return true;
+}
+
 BuiltPage build_page(const PageFiles& files, float width, float height, const zog::draw::TextProvider& provider,
                      float scale) {
   const ProviderTextMeasurer measurer(provider, scale);
@@ -94,14 +104,14 @@ BuiltPage build_page(const PageFiles& files, float width, float height, const zo
   return built;
 }
 
-zog::draw::Painter record_page_frame(const BuiltPage& page, const PageFiles& files,
+zog::draw::Painter record_page_frame(const web::PaintOutput& page, const PageFiles& files,
                                      std::shared_ptr<zog::draw::TextProvider> provider, float width, float height,
                                      float scale, WebFrameCache& cache, const CanvasImages* canvases) {
   zog::draw::Painter painter(scale, device_extent(width, scale), device_extent(height, scale));
   painter.clear_color = zog::draw::srgba8_to_linear_premul(0xFFFFFFFFu);
   painter.text_provider = provider;
   WebPageFrame frame;
-  frame.page = &page.paint;
+  frame.page = &page;
   frame.text = provider.get();
   frame.view_width = width;
   frame.view_height = height;

@@ -42,6 +42,9 @@ struct PageFiles {
 // header) and lays the document out again when any size changed.
 void size_local_images(web::DocumentPipelineOutput& built, const std::filesystem::path& folder,
                        web::ViewportSize viewport, const web::TextMeasurer& measurer);
+// The same over a document and its paint records held elsewhere (a live page's); true when it was laid out again.
+bool size_local_images(web::ViewDocument& document, web::PaintTable& paint, const std::filesystem::path& folder,
+                       web::ViewportSize viewport, const web::TextMeasurer& measurer);
 
 // A built page: the laid-out document and its paint output.
 struct BuiltPage {
@@ -51,10 +54,10 @@ struct BuiltPage {
 [[nodiscard]] BuiltPage build_page(const PageFiles& files, float width, float height,
                                    const zog::draw::TextProvider& provider, float scale);
 
-// One frame of the page at scroll offset 0, recorded into a fresh painter of width × height CSS pixels at `scale`,
-// its canvases showing the images `canvases` names. The cache carries the recording to the next frame of the
-// same page.
-[[nodiscard]] zog::draw::Painter record_page_frame(const BuiltPage& page, const PageFiles& files,
+// One frame of the page's paint output at scroll offset 0, recorded into a fresh painter of width × height CSS
+// pixels at `scale`, its canvases showing the images `canvases` names and its pictures read from beside the page.
+// The cache carries the recording to the next frame of the same page.
+[[nodiscard]] zog::draw::Painter record_page_frame(const web::PaintOutput& page, const PageFiles& files,
                                                    std::shared_ptr<zog::draw::TextProvider> provider, float width,
                                                    float height, float scale, WebFrameCache& cache,
                                                    const CanvasImages* canvases = nullptr);

@@ -504,6 +504,26 @@ TEST_F(RenderToolTest, ThePictureIsOfThePageItsScriptsBuilt) {
   EXPECT_EQ(image.at(50, 150), (std::array<int, 4>{255, 255, 255, 255}));
 }
 
+// The frame and the accessibility tree are those of the document the scripts left, not of its markup: a box the
+// script checked through its property (which no attribute records) is drawn and described as checked.
+TEST_F(RenderToolTest, AScriptedPageIsDrawnFromItsLiveDocument) {
+  const std::string html =
+      "<!doctype html><body style='margin:0'><input id=c type=checkbox style='margin:0;width:40px;height:40px'>"
+      "<script>document.getElementById('c').checked = true;</script></body>";
+  const ChildResult run = render(html, {"--a11y", (dir_.path() / "tree.json").string()});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::array<int, 4> middle = read_png(out()).at(20, 20);
+  EXPECT_LT(middle[0], 80);
+  EXPECT_GT(middle[2], 200);
+  std::ifstream file(dir_.path() / "tree.json");
+  const nlohmann::json json = nlohmann::json::parse(file);
+  ASSERT_EQ(json.at("nodes").size(), 2u) << json.dump();
+  EXPECT_EQ(json.at("nodes").at(1).at("toggle"), "on");
+  // Without its scripts the box is as its markup left it.
+  ASSERT_EQ(render(html, {"--no-scripts"}).exit_code, 0);
+  EXPECT_EQ(read_png(out()).at(20, 20), (std::array<int, 4>{255, 255, 255, 255}));
+}
+
 // The page's canvases show what its scripts drew: a 2D canvas filled red, and a WebGPU canvas whose current
 // texture the page cleared to green; beside them the page's white.
 TEST_F(RenderToolTest, CanvasesShowWhatTheScriptsDrew) {

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
-#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -18,7 +18,6 @@
 
 #include "morva-base/log.h"
 #include "morva-base/url.h"
-#include "morva-js/engine/v8/realm.h"
 #include "morva-gpu-service/device_service.h"
 #include "morva-scene/accessibility/accessibility_nodes.h"
 #include "morva-scene/animation/page_sampling.h"
@@ -33,6 +32,7 @@
 #include "morva-scene/window/frames/canvas_executor.h"
 #include "morva-scene/window/startup/app_loop_init.h"
 #include "morva-scene/window/snapshots/snapshot.h"
+#include "morva-web/runtime/commit/document_commit.h"
 #include "morva-webgpu/page_device.h"
 #include "zog-draw/gpu/renderer.h"
 #include "zog-draw/image/image_cache.h"
@@ -123,29 +123,19 @@ int render_view(const std::string& folder, const std::string& name, float width,
 // scripts, posted messages, timers of no delay, fetches of the page's own files) has run by then.
 constexpr int kScriptTurns = 20;
 
-constexpr const char kSerialisedDocument[] =
-    "(function () { var d = document, t = d.doctype;"
-    "  return (t ? '<!DOCTYPE ' + t.name + '>' : '') + (d.documentElement ? d.documentElement.outerHTML : ''); })()";
-
-// The page its scripts left: the markup they built, and the page itself, whose canvases hold what they drew.
-struct ScriptedPage {
-  std::string markup;
-  morva::scene::HeadlessPage page;
-};
-
-// The page's markup as its scripts leave it: the page built as morva-runpage builds it, its scripts run and its
-// event loop turned while it has work, and its document written back out.
-morva::base::Result<ScriptedPage> scripted_markup(const std::filesystem::path& page, float width, float height,
-                                                  const zog::draw::TextProvider& provider, float scale) {
+// The page as its scripts leave it: built as morva-runpage builds it, its scripts run and its event loop turned
+// while it has work, then what they wrote since their last layout read committed, as the window's next frame
+// commits it. The frame is drawn from this live document itself, so its canvases are the ones the scripts drew.
+morva::base::Result<morva::scene::HeadlessPage> run_page_scripts(
+    const std::filesystem::path& page, float width, float height,
+    const std::shared_ptr<const morva::web::TextMeasurer>& measurer) {
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(page, error);
   if (error) return morva::base::fail(error.message());
   MORVA_TRY_ASSIGN(const morva::base::Url url,
                    morva::base::Url::from_file_path(absolute.lexically_normal().string()));
   MORVA_TRY_ASSIGN(morva::scene::HeadlessPage built,
-                   morva::scene::build_headless_page(
-                       url.href(), {.viewport = {width, height},
-                                    .measurer = std::make_shared<morva::scene::ProviderTextMeasurer>(provider, scale)}));
+                   morva::scene::build_headless_page(url.href(), {.viewport = {width, height}, .measurer = measurer}));
   morva::scene::WebPageRuntime& runtime = *built.runtime;
   runtime.script_report = morva::scene::stage_initial_scripts(runtime, built.scripts);
   morva::scene::DocumentReadiness readiness = morva::scene::DocumentReadiness::Loading;
@@ -155,49 +145,29 @@ morva::base::Result<ScriptedPage> scripted_markup(const std::filesystem::path& p
     (void)runtime.tick();
     if (!runtime.tick_has_work() && readiness == morva::scene::DocumentReadiness::Complete) break;
   }
-  MORVA_TRY_ASSIGN(const morva::js::ScriptValue markup,
-                   morva::js::eval_script(runtime.engine.realm(), kSerialisedDocument, "morva:render-markup"));
-  if (markup.kind() != morva::js::ScriptValueKind::String) return morva::base::fail("the document did not serialise");
-  return ScriptedPage{markup.string_value(), std::move(built)};
+  const morva::scene::SharedDocuments& documents = built.documents;
+  (void)morva::web::document_commit(documents.document, documents.paint, documents.dirty, {width, height}, *measurer);
+  return built;
 }
 
-// The canvas elements of a document in tree order.
-std::vector<morva::web::NodeId> canvas_elements(const morva::web::ViewDocument& document) {
-  std::vector<morva::web::NodeId> canvases;
-  document.visit_live_subtree(document.root, true, [&](morva::web::NodeId id, const morva::web::ViewNode& node) {
-    if (node.tag == morva::web::TagKind::Canvas) canvases.push_back(id);
-  });
-  return canvases;
-}
-
-// The pictures of the scripted page's canvases, registered with the offscreen renderer's passes and named by the
-// drawn page's canvas nodes. The drawn page is the scripted one's markup parsed again, so its canvases are the
-// scripted page's, in the same tree order.
-morva::scene::CanvasImages scripted_canvas_images(ScriptedPage& scripted, const morva::scene::BuiltPage& built,
+// The pictures of the scripted page's canvases that its paint output shows, registered with the offscreen
+// renderer's passes.
+morva::scene::CanvasImages scripted_canvas_images(morva::scene::HeadlessPage& scripted,
+                                                  const morva::web::PaintOutput& paint,
                                                   zog::draw::HeadlessRenderer& renderer) {
   morva::scene::CanvasImages images;
-  if (!built.paint.stream.commands) return images;
-  std::vector<morva::web::NodeId> drawn = canvas_elements(built.pipeline.document);
-  std::vector<morva::web::NodeId> live = canvas_elements(*scripted.page.documents.document.borrow());
-  if (drawn.size() != live.size()) return images;
+  if (!paint.stream.commands) return images;
   std::vector<morva::web::WebPaintCommand> commands;
-  std::map<morva::web::NodeId, morva::web::NodeId> drawn_of;
-  for (const morva::web::WebPaintCommand& command : *built.paint.stream.commands) {
-    if (morva::web::command_as<morva::web::paint_command::Canvas>(command) == nullptr) continue;
-    const auto at = std::find(drawn.begin(), drawn.end(), command.node_id);
-    if (at == drawn.end()) continue;
-    morva::web::WebPaintCommand copy = command;
-    copy.node_id = live[static_cast<std::size_t>(at - drawn.begin())];
-    drawn_of[copy.node_id] = command.node_id;
-    commands.push_back(std::move(copy));
+  for (const morva::web::WebPaintCommand& command : *paint.stream.commands) {
+    if (morva::web::command_as<morva::web::paint_command::Canvas>(command) != nullptr) commands.push_back(command);
   }
   if (commands.empty()) return images;
   const zog::draw::GpuContext& context = renderer.context();
   zog::draw::Renderer canvases(context.device(), context.queue(), zog::draw::HeadlessRenderer::kTargetFormat);
   const morva::scene::PageCanvasImages shown =
-      morva::scene::execute_canvas2d_streams(*scripted.page.runtime, commands, canvases);
+      morva::scene::execute_canvas2d_streams(*scripted.runtime, commands, canvases);
   renderer.pass_manager().copy_external_textures_from(canvases.pass_manager());
-  for (const auto& [node, key] : shown.canvases) images.canvases[{}][drawn_of.at(node)] = key;
+  for (const auto& [node, key] : shown.canvases) images.canvases[{}][node] = key;
   return images;
 }
 
@@ -271,37 +241,54 @@ int run_render_tool(int argc, char** argv, const Canvas3dServiceFactory& make_ca
     return failed(*refused);
   }
   const double setup_ms = ms_since(setup_start);
-  std::optional<ScriptedPage> scripted;
-  if (!no_scripts && files->scripted) {
-    // The picture is of the page its scripts built, as the window shows it once they ran.
-    auto markup = scripted_markup(page, width, height, **provider, scale);
-    if (!markup) return failed("cannot run the scripts of " + page + ": " + markup.error().one_line());
-    files->html = markup->markup;
-    scripted = std::move(*markup);
-  }
-
-  const auto pipeline_start = std::chrono::steady_clock::now();
-  morva::scene::BuiltPage built = morva::scene::build_page(*files, width, height, **provider, scale);
+  // A page with scripts is drawn as its scripts built it, as the window shows it once they ran; one without is
+  // built from its markup.
+  const auto measurer = std::make_shared<morva::scene::ProviderTextMeasurer>(**provider, scale);
+  const morva::web::ViewportSize viewport{width, height};
+  std::optional<morva::scene::HeadlessPage> scripted;
+  std::optional<morva::scene::BuiltPage> built;
   morva::scene::PageAnimations animations;
-  if (at_ms) {
-    const morva::scene::ProviderTextMeasurer measurer(**provider, scale);
-    built.paint = morva::scene::sample_page_animations(built.pipeline, animations, *at_ms, {width, height}, measurer);
+  morva::web::PaintOutput paint;
+  const auto pipeline_start = std::chrono::steady_clock::now();
+  if (!no_scripts && files->scripted) {
+    // The page is loaded again through the page loader: the markup read to find its scripts is not kept beside it.
+    std::string().swap(files->html);
+    auto ran = run_page_scripts(page, width, height, measurer);
+    if (!ran) return failed("cannot run the scripts of " + page + ": " + ran.error().one_line());
+    scripted = std::move(*ran);
+    const morva::scene::SharedDocuments& documents = scripted->documents;
+    (void)morva::scene::size_local_images(*documents.document.borrow_mut(), *documents.paint.borrow_mut(),
+                                          files->page.parent_path(), viewport, *measurer);
+    if (at_ms) {
+      paint = morva::scene::sample_page_animations(documents.document, documents.paint, animations, *at_ms, viewport,
+                                                   *measurer);
+    } else {
+      paint = morva::web::build_paint_output(*documents.document.borrow(), *documents.paint.borrow(), {});
+    }
+  } else {
+    built = morva::scene::build_page(*files, width, height, **provider, scale);
+    paint = at_ms ? morva::scene::sample_page_animations(built->pipeline, animations, *at_ms, viewport, *measurer)
+                  : std::move(built->paint);
   }
   const double pipeline_ms = ms_since(pipeline_start);
   if (!a11y.empty()) {
-    if (auto wrote = morva::scene::write_accessibility_json(a11y, built.pipeline.document,
-                                                            built.pipeline.form_controls, width, height);
-        !wrote) {
-      return failed("cannot write " + a11y + ": " + wrote.error().one_line());
-    }
+    const auto wrote = [&]() -> morva::base::Result<void> {
+      if (built) {
+        return morva::scene::write_accessibility_json(a11y, built->pipeline.document, built->pipeline.form_controls,
+                                                      width, height);
+      }
+      return morva::scene::write_accessibility_json(a11y, *scripted->documents.document.borrow(),
+                                                    *scripted->documents.form_controls.borrow(), width, height);
+    }();
+    if (!wrote) return failed("cannot write " + a11y + ": " + wrote.error().one_line());
     if (out.empty()) return 0;
   }
   const auto replay_start = std::chrono::steady_clock::now();
   morva::scene::WebFrameCache cache;
   const morva::scene::CanvasImages canvas_images =
-      scripted ? scripted_canvas_images(*scripted, built, **renderer) : morva::scene::CanvasImages{};
+      scripted ? scripted_canvas_images(*scripted, paint, **renderer) : morva::scene::CanvasImages{};
   const zog::draw::Painter painter =
-      morva::scene::record_page_frame(built, *files, *provider, width, height, scale, cache, &canvas_images);
+      morva::scene::record_page_frame(paint, *files, *provider, width, height, scale, cache, &canvas_images);
   const double replay_ms = ms_since(replay_start);
   const auto render_start = std::chrono::steady_clock::now();
   const auto shaper = std::make_shared<morva::scene::GlyphRunShaper>();

@@ -180,6 +180,14 @@ void merge_text_runs(std::span<const PositionedTextFragment> fragments, std::vec
   for (PositionedTextFragment& run : runs) run.space_before = 0.0f;
 }
 
+void drop_text_fragments(ViewDocument& document) {
+  GeometryTable& geometry = geometry_table(document);
+  for (NodeId id = 0; id < geometry.size(); ++id) {
+    if (geometry[id].text_fragments.empty()) continue;
+    std::vector<PositionedTextFragment>().swap(geometry.at(id).text_fragments);
+  }
+}
+
 void set_text_fragments(ViewDocument& document, NodeId id, std::vector<PositionedTextFragment> fragments) {
   if (document.nodes.contains(id)) mutable_geometry(document, id).text_fragments = std::move(fragments);
 }

@@ -31,6 +31,10 @@ void compute_positions_taking_texts(ViewDocument& document, SizePassOutput& size
 // The same written over `runs`, whose room is reused: rewriting runs that join nothing allocates nothing.
 void merge_text_runs(std::span<const PositionedTextFragment> fragments, std::vector<PositionedTextFragment>& runs);
 
+// Empties the text fragments of every node, their room given back: a layout of the whole document is about to
+// write them all again.
+void drop_text_fragments(ViewDocument& document);
+
 // Replaces a live node's text fragments in the geometry table; nothing for an id without a live node.
 void set_text_fragments(ViewDocument& document, NodeId id, std::vector<PositionedTextFragment> fragments);
 

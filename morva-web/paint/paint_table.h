@@ -96,6 +96,12 @@ class PaintTable {
   }
   // Forgets every node's text paint runs.
   void drop_text_paint_runs() { text_paint_runs_.clear(); }
+  // Forgets every paragraph's placed runs and atomic boxes: they hold the texts of the lines they were made from.
+  void drop_paragraph_flow_paint() {
+    for (std::size_t id = 0; id < records_.size(); ++id) {
+      if (records_[static_cast<NodeId>(id)]) records_.at(static_cast<NodeId>(id))->paragraph_flow_paint.reset();
+    }
+  }
   // Room for the ids below `ids` in every column.
   void reserve(std::size_t ids) {
     render_kinds_.reserve(ids);

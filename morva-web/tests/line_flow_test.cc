@@ -422,7 +422,7 @@ PositionedRun run_at(std::string text, float x, float width, bool atomic = false
 
 std::vector<std::string> texts(const PositionedLine& line) {
   std::vector<std::string> out;
-  for (const PositionedRun& r : line.runs) out.push_back(r.atomic ? "[box]" : r.text);
+  for (const PositionedRun& r : line.runs) out.push_back(r.atomic ? "[box]" : r.text.str());
   return out;
 }
 

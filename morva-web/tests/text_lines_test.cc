@@ -100,7 +100,7 @@ std::vector<LineShape> shapes(const std::vector<TextLine>& lines) {
   for (const TextLine& line : lines) {
     LineShape shape;
     for (const LineRun& run : line.runs) {
-      shape.texts.push_back(run.text);
+      shape.texts.push_back(run.text.str());
       shape.gaps.push_back(run.gap);
     }
     out.push_back(shape);

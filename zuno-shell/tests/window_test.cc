@@ -4,6 +4,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -11,6 +12,8 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "engine-3d/tests/scene_server.h"
@@ -730,6 +733,49 @@ TEST(WindowTest, ACloseDuringAPressListenerThatNeverReturnsEndsTheShellAtOnce) {
   const testing::ChildResult result = shell.wait();
   XCloseDisplay(display);
   EXPECT_LT(took, 5s) << "the close waited for the listener's budget\n" << result.err;
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+}
+
+// A page of one unbroken 50 MB word: the window is closed as soon as its document is built and laid out, while its
+// first frame is being painted. The shell still ends, cleanly; how long the close took is written to the test's
+// output for the record, not held to a clock a loaded machine cannot promise.
+TEST(WindowTest, ACloseDuringTheFirstPaintOfAFiftyMegabyteWordEndsTheShell) {
+  morva::base::testing::XvfbDisplay x;
+  ASSERT_TRUE(x.ok()) << x.error();
+  TempDir dir;
+  const fs::path app = testing::write_app(dir, "app");
+  std::string page = "<!doctype html><p>";
+  constexpr std::string_view kLetters = "QmFzZTY0IHRleHQgb2YgYSBrZXkgMDEyMzQ1Njc4OQ";
+  constexpr std::size_t kWord = std::size_t{50} << 20;
+  page.reserve(page.size() + kWord + 4);
+  for (std::size_t i = 0; i < kWord; ++i) page.push_back(kLetters[(i * 7 + i / 5) % kLetters.size()]);
+  page += "</p>";
+  dir.write("app/index.html", page);
+  page = std::string();
+  auto env = testing::clean_launch_env();
+  env["HOME"] = dir.path().string();
+  env["MORVA_WINDOW_WIDTH"] = "320";
+  env["MORVA_WINDOW_HEIGHT"] = "240";
+  ChildProcess shell(kShell, {app.string()}, env);
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  const Window window = wait_for_app_window(display, shell);
+  ASSERT_NE(window, 0u) << shell.err_so_far();
+  // The document's line ("parsed N view nodes") comes once it is laid out, just before its first frame.
+  const auto built_deadline = std::chrono::steady_clock::now() + 120s;
+  while (shell.running() && shell.err_so_far().find(" view nodes, ") == std::string::npos &&
+         std::chrono::steady_clock::now() < built_deadline) {
+    std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_NE(shell.err_so_far().find(" view nodes, "), std::string::npos) << shell.err_so_far();
+  const auto asked = std::chrono::steady_clock::now();
+  send_delete_window(display, window);
+  while (shell.running() && std::chrono::steady_clock::now() - asked < 60s) std::this_thread::sleep_for(5ms);
+  const auto took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count();
+  const testing::ChildResult result = shell.wait();
+  XCloseDisplay(display);
+  std::printf("close during the first paint of a 50 MB word: the shell ended %.0f ms after the close\n", took);
+  EXPECT_LT(took, 60000.0) << "the shell did not end\n" << result.err;
   EXPECT_EQ(result.exit_code, 0) << result.err;
 }
 

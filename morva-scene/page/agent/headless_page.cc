@@ -5,6 +5,7 @@
 #include "morva-net/http_client.h"
 #include "morva-scene/loader/page_loader.h"
 #include "morva-scene/page/services/layout_read_flush.h"
+#include "morva-web/dom/build.h"
 
 namespace morva::scene {
 
@@ -18,23 +19,28 @@ base::Result<HeadlessPage> build_headless_page(const std::string& url, const Hea
   for (const PageStyleSheet& sheet : loaded.stylesheets) {
     if (sheet.href) fetched.sheets.emplace(*sheet.href, sheet.css);
   }
-  web::DocumentPipelineOutput built =
-      web::process_top_level_document(*loaded.html, fetched, options.viewport, *options.measurer);
+  // The loader's parse serves the document and the runtime, as in a window: the markup is neither copied nor
+  // parsed again.
+  web::DocumentPipelineOutput built = web::process_built_document(
+      loaded.parsed_html ? web::build_view_document(*loaded.parsed_html, fetched)
+                         : web::build_view_document(*loaded.html, fetched),
+      options.viewport, *options.measurer);
   const std::size_t live_nodes = built.document.nodes.size();
   SharedDocuments documents{base::SharedCell<web::ViewDocument>(std::move(built.document)),
                             base::SharedCell<web::FormControlStates>(std::move(built.form_controls)),
                             base::SharedCell<web::PaintTable>(std::move(built.paint)),
                             base::SharedCell<web::DirtySet>(web::DirtySet(live_nodes))};
-  const PageRuntimeInputs inputs{
+  PageRuntimeInputs inputs{
       .viewport_width = options.viewport.width,
       .viewport_height = options.viewport.height,
       .page_url = page_url,
       .stylesheet_texts = loaded.stylesheet_texts,
-      .page_html = *loaded.html,
+      .parsed_html = loaded.parsed_html,
       .import_map_texts = loaded.import_maps,
       .shared_documents = documents,
       .engine_options = options.engine_options,
   };
+  if (!inputs.parsed_html) inputs.page_html = *loaded.html;
   MORVA_TRY_ASSIGN(std::unique_ptr<WebPageRuntime> runtime,
                    options.steps.empty() ? construct_web_page_runtime(inputs)
                                          : construct_web_page_runtime(inputs, options.steps));

@@ -128,7 +128,9 @@ base::Result<void> node_registry(ConstructionState& s) {
   }
   if (s.parsed_html) {
     std::uint64_t counter = 0;
-    extract_html_parts(s.registry, s.parsed_html->document(), std::nullopt, counter);
+    // A live document answers for its own texts; the registry keeps only the records.
+    extract_html_parts(s.registry, s.parsed_html->document(), std::nullopt, counter,
+                       !s.inputs.shared_documents.has_value());
     s.script_ids_before = ScriptIdsBefore::from_document(s.parsed_html->document());
   }
   construction_log().debug("built NodeRegistry from ViewDocument node_count={}", source_nodes);

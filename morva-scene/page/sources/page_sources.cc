@@ -122,7 +122,12 @@ base::Result<base::Url> resolve_page_url(const PageUrlResolver& resolver, std::s
 }
 
 void extract_html_parts(js::NodeRegistry& registry, const web::ParsedNode& node, std::optional<std::string> parent,
-                        std::uint64_t& counter) {
+                        std::uint64_t& counter, bool with_texts) {
+  const auto text_of = [with_texts](const web::ParsedNode& text) {
+    std::map<std::string, std::string, std::less<>> attributes;
+    if (with_texts) attributes.emplace("__morva_text_content", std::string(text.text()));
+    return attributes;
+  };
   const auto record = [&](std::string tag, std::optional<std::string_view> html_id,
                           std::map<std::string, std::string, std::less<>> attributes,
                           const std::optional<std::string>& under) {
@@ -158,13 +163,12 @@ void extract_html_parts(js::NodeRegistry& registry, const web::ParsedNode& node,
       }
       case web::ParsedNodeKind::Text:
         if (current.parent && !base::trim_white_space(current.node.text()).empty()) {
-          record("#text", std::nullopt, {{"__morva_text_content", std::string(current.node.text())}}, current.parent);
+          record("#text", std::nullopt, text_of(current.node), current.parent);
         }
         continue;
       case web::ParsedNodeKind::Comment:
         if (current.parent) {
-          record("#comment", std::nullopt, {{"__morva_text_content", std::string(current.node.text())}},
-                 current.parent);
+          record("#comment", std::nullopt, text_of(current.node), current.parent);
         }
         continue;
       case web::ParsedNodeKind::Document:

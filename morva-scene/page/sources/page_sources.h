@@ -37,9 +37,10 @@ struct PageUrlResolver {
 // attributes under the id "src-<counter>" (the counter counts on), linked as the last child of its nearest
 // recorded ancestor (`parent` for the first ones). Below a recorded element, its non-blank texts and its comments
 // get "#text" and "#comment" records holding their text in `__morva_text_content`; the texts of other elements go
-// to their nearest recorded ancestor too.
+// to their nearest recorded ancestor too. Without `with_texts` those records hold no text: a page with a live
+// document reads its texts there, and a long text is not copied into the registry beside it.
 void extract_html_parts(js::NodeRegistry& registry, const web::ParsedNode& node, std::optional<std::string> parent,
-                        std::uint64_t& counter);
+                        std::uint64_t& counter, bool with_texts = true);
 
 // Registers `__morva_wpt_emit (report JSON text)`, which validates a finished harness report (schema_version 1,
 // status "complete", subtests, harness, duration_ms) and replaces the file at `report_path` with it, whole.

@@ -257,7 +257,7 @@ class LineFlow {
         if (!first) break_line_at_feed(text, metrics);
         if (!piece.empty()) {
           const float gap = first ? builder_.new_run_gap() : 0.0f;
-          builder_.append_run(text_run(std::string(piece), gap, measurer_.measure_text_for_layout(piece, style),
+          builder_.append_run(text_run(piece, gap, measurer_.measure_text_for_layout(piece, style),
                                        text.node_id, text.context_ids, piece_line_metrics(text, piece, measurer_)));
           made_run = true;
         }
@@ -292,7 +292,7 @@ class LineFlow {
         finish_line();
         builder_.gap_state = GapState::LineStart;
       }
-      LineRun run = text_run(std::string(body), builder_.new_run_gap(), width, text.node_id, text.context_ids,
+      LineRun run = text_run(body, builder_.new_run_gap(), width, text.node_id, text.context_ids,
                              piece_line_metrics(text, body, measurer_));
       run.joins_previous = !text.starts_with_whitespace && joins_last_run(body) && builder_.line_has_runs();
       carry_space(run);
@@ -350,7 +350,7 @@ class LineFlow {
                                    piece_line_metrics(text, segment->text, measurer_));
         continue;
       }
-      LineRun run = text_run(std::string(segment->text), builder_.new_run_gap(), width, text.node_id,
+      LineRun run = text_run(segment->text, builder_.new_run_gap(), width, text.node_id,
                              text.context_ids, piece_line_metrics(text, segment->text, measurer_));
       run.joins_previous = joined && builder_.line_has_runs();
       carry_space(run);

@@ -46,11 +46,11 @@ bool may_break_within_words(const css::ComputedStyle& style) {
          style.text.word_break == css::WordBreak::BreakWord;
 }
 
-LineRun text_run(std::string text, float gap, float width, NodeId node_id, const std::vector<NodeId>& inline_ids,
+LineRun text_run(std::string_view text, float gap, float width, NodeId node_id, const std::vector<NodeId>& inline_ids,
                  const LineMetrics& metrics) {
   LineRun run;
   run.inline_ids = inline_ids;
-  run.text = std::move(text);
+  run.text = base::SharedText(text);
   run.gap = gap;
   run.node_id = node_id;
   run.width = width;
@@ -146,7 +146,7 @@ void LineBuilder::break_preformatted_line(NodeId node_id, const std::vector<Node
 
 void LineBuilder::append_unwrapped_text(std::string text, float width, NodeId node_id,
                                         const std::vector<NodeId>& inline_ids, const LineMetrics& metrics) {
-  append_run(text_run(std::move(text), new_run_gap(), width, node_id, inline_ids, metrics));
+  append_run(text_run(text, new_run_gap(), width, node_id, inline_ids, metrics));
 }
 
 void LineBuilder::break_word_to_fit(std::string_view word, const css::ComputedStyle& style,
@@ -159,7 +159,7 @@ void LineBuilder::break_word_to_fit(std::string_view word, const css::ComputedSt
       fit.width = measurer.measure_text_for_layout(word.substr(0, fit.bytes), style);
     }
     fit.bytes = std::min(fit.bytes, word.size());
-    append_run(text_run(std::string(word.substr(0, fit.bytes)), 0.0f, fit.width, node_id, inline_ids, metrics));
+    append_run(text_run(word.substr(0, fit.bytes), 0.0f, fit.width, node_id, inline_ids, metrics));
     line_width_ = fit.width;
     finish_line();
     word.remove_prefix(fit.bytes);
@@ -203,6 +203,11 @@ void TextRunJoiner::add(float x, float y, float width, float space_before, std::
   // The run's text is its piece until another joins it: one unbroken word of megabytes is copied once, not into
   // the working text and then again into the run.
   start(x, y, width, space_before, text).text = base::SharedText(text);
+}
+
+void TextRunJoiner::add(float x, float y, float width, float space_before, const base::SharedText& text) {
+  if (join(x, y, width, space_before, text.view())) return;
+  start(x, y, width, space_before, text.view()).text = text;
 }
 
 void TextRunJoiner::add(const PositionedTextFragment& piece) {
@@ -263,7 +268,7 @@ void for_each_text_line(NodeId node_id, std::string_view text, const css::Comput
       const std::size_t feed = rest.find('\n');
       const std::string_view piece = rest.substr(0, feed);
       if (!piece.empty()) {
-        builder.append_run(text_run(std::string(piece), 0.0f, measurer.measure_text_for_layout(piece, style),
+        builder.append_run(text_run(piece, 0.0f, measurer.measure_text_for_layout(piece, style),
                                     node_id, no_ids, piece_line_metrics(item, piece, measurer)));
       }
       if (feed == std::string_view::npos) break;
@@ -300,7 +305,7 @@ void for_each_text_line(NodeId node_id, std::string_view text, const css::Comput
                                 piece_line_metrics(item, segment->text, measurer));
       continue;
     }
-    builder.append_run(text_run(std::string(segment->text), builder.new_run_gap(), width, node_id, no_ids,
+    builder.append_run(text_run(segment->text, builder.new_run_gap(), width, node_id, no_ids,
                                 piece_line_metrics(item, segment->text, measurer)));
     if (segment->ends_word && segments.has_next()) {
       builder.pending_gap = item.space_width;

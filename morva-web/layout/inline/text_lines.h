@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "morva-base/shared_text.h"
 #include "morva-css/computed_style.h"
 #include "morva-web/layout/size_pass_output.h"
 #include "morva-web/layout/text_measurer.h"
@@ -38,7 +39,9 @@ enum class LineEdge : std::uint8_t { None, Top, Bottom };
 
 struct LineRun {
   std::vector<NodeId> inline_ids;  // the enclosing inline elements, outermost first
-  std::string text;
+  // Shared with the run of text the line's pieces are painted in when the piece starts one alone, so that one
+  // unbroken word of megabytes is held once, not by the piece and again by its run.
+  base::SharedText text;
   std::unique_ptr<LayoutMaps> atomic_results;  // the box's content, laid out with its border box at the origin
   bool atomic = false;
   bool blank = false;  // an empty piece that holds its line: a forced break, or a blank preformatted line
@@ -165,7 +168,7 @@ class LineBuilder {
 [[nodiscard]] bool may_break_within_words(const css::ComputedStyle& style);
 
 // A text run record with the metrics of its text.
-[[nodiscard]] LineRun text_run(std::string text, float gap, float width, NodeId node_id,
+[[nodiscard]] LineRun text_run(std::string_view text, float gap, float width, NodeId node_id,
                                const std::vector<NodeId>& inline_ids, const LineMetrics& metrics);
 
 // The empty piece of a forced break or a blank line: no text and no width, only the line metrics it adds.
@@ -184,6 +187,8 @@ class TextRunJoiner {
   explicit TextRunJoiner(std::vector<PositionedTextFragment>& runs) : runs_(&runs) {}
 
   void add(float x, float y, float width, float space_before, std::string_view text);
+  // The same for a shared piece: a run it starts shares its text.
+  void add(float x, float y, float width, float space_before, const base::SharedText& text);
   void add(const PositionedTextFragment& piece);
   // Writes the last run's text; call it once the last piece is added.
   void finish();

@@ -20,6 +20,11 @@ LayoutOutput run_layout_sequence(ViewDocument& document, PaintTable& paint, View
   // the node map or child lists the host reads.
   ViewDocumentLayoutHost host = build_whole_document_host(document.nodes, document.root);
   host.set_shown_texts(shown_texts(paint));
+  // Every node's lines are built anew: the old ones and the paint records made from them go first, so that a
+  // long text is not held by its old lines and its new ones at once.
+  drop_text_fragments(document);
+  paint.drop_text_paint_runs();
+  paint.drop_paragraph_flow_paint();
   SizePassOutput sizes = compute_sizes(host, viewport.width, viewport.height, measurer);
   // The position pass gives back the tables only it reads before the paint step grows the heap.
   compute_positions_taking_texts(document, sizes);
