@@ -756,20 +756,28 @@
     if (singular(s.transform)) return;
     pathDraw(r, rectCommands(s.transform, x, y, w, h), 'nonzero', stroking, clear);
   }
+  // The rectangle calls convert their four numbers in order without an array: a page may make thousands of them
+  // before its script is compiled, and the interpreter pays for every allocation and apply.
   proto.fillRect = function fillRect(x, y, w, h) {
-    var r = rec(this), v = numbers(arguments, 4);
-    if (!finite.apply(null, v) || v[2] === 0 || v[3] === 0) return;
-    drawRect(r, v[0], v[1], v[2], v[3], false, false);
+    var r = rec(this);
+    needs(arguments, 4);
+    var a = Number(x), b = Number(y), c = Number(w), d = Number(h);
+    if (!(isFinite(a) && isFinite(b) && isFinite(c) && isFinite(d)) || c === 0 || d === 0) return;
+    drawRect(r, a, b, c, d, false, false);
   };
   proto.clearRect = function clearRect(x, y, w, h) {
-    var r = rec(this), v = numbers(arguments, 4);
-    if (!finite.apply(null, v) || v[2] === 0 || v[3] === 0) return;
-    drawRect(r, v[0], v[1], v[2], v[3], false, true);
+    var r = rec(this);
+    needs(arguments, 4);
+    var a = Number(x), b = Number(y), c = Number(w), d = Number(h);
+    if (!(isFinite(a) && isFinite(b) && isFinite(c) && isFinite(d)) || c === 0 || d === 0) return;
+    drawRect(r, a, b, c, d, false, true);
   };
   proto.strokeRect = function strokeRect(x, y, w, h) {
-    var r = rec(this), v = numbers(arguments, 4);
-    if (!finite.apply(null, v) || (v[2] === 0 && v[3] === 0)) return;
-    drawRect(r, v[0], v[1], v[2], v[3], true, false);
+    var r = rec(this);
+    needs(arguments, 4);
+    var a = Number(x), b = Number(y), c = Number(w), d = Number(h);
+    if (!(isFinite(a) && isFinite(b) && isFinite(c) && isFinite(d)) || (c === 0 && d === 0)) return;
+    drawRect(r, a, b, c, d, true, false);
   };
 
   function ruleOf(value) {
