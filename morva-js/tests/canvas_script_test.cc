@@ -94,6 +94,9 @@ TEST(CanvasContextScript, DrawingStateSettersAndTheStateStack) {
       {"ctx.fillStyle = 'RED'", "ctx.fillStyle", "\"#ff0000\""},
       {"ctx.fillStyle = '#00000080'", "ctx.fillStyle", "\"rgba(0, 0, 0, 0.502)\""},
       {"ctx.fillStyle = 'red'; ctx.fillStyle = 'no colour'", "ctx.fillStyle", "\"#ff0000\""},
+      // A style saved before its text was ever read reads back after the restore, also after a gradient.
+      {"ctx.fillStyle = '#123456'; ctx.save(); ctx.fillStyle = ctx.createLinearGradient(0, 0, 1, 1); ctx.restore()",
+       "ctx.fillStyle", "\"#123456\""},
       {"ctx.lineCap = 'round'; ctx.lineCap = 'flat'", "ctx.lineCap", "\"round\""},
       {"ctx.setLineDash([5, -1])", "ctx.getLineDash()", "[]"},
       {"ctx.setLineDash([5])", "ctx.getLineDash()", "[5,5]"},
