@@ -96,6 +96,9 @@ TEST(CanvasContextScript, DrawingStateSettersAndTheStateStack) {
       {"ctx.fillStyle = 'RED'", "ctx.fillStyle", "\"#ff0000\""},
       {"ctx.fillStyle = '#00000080'", "ctx.fillStyle", "\"rgba(0, 0, 0, 0.502)\""},
       {"ctx.fillStyle = 'red'; ctx.fillStyle = 'no colour'", "ctx.fillStyle", "\"#ff0000\""},
+      // A style saved before its text was ever read reads back after the restore, also after a gradient.
+      {"ctx.fillStyle = '#123456'; ctx.save(); ctx.fillStyle = ctx.createLinearGradient(0, 0, 1, 1); ctx.restore()",
+       "ctx.fillStyle", "\"#123456\""},
       {"ctx.lineCap = 'round'; ctx.lineCap = 'flat'", "ctx.lineCap", "\"round\""},
       {"ctx.setLineDash([5, -1])", "ctx.getLineDash()", "[]"},
       {"ctx.setLineDash([5])", "ctx.getLineDash()", "[5,5]"},
@@ -178,6 +181,16 @@ TEST(CanvasContextScript, PixelsReadBackAsDrawn) {
        "Array.from(ctx.getImageData(99,0,1,1).data)", "[0,0,255,255]"},
       {"ctx.fillRect(0, 0, 10, 10); ctx.clearRect(0, 0, 100, 50)", "Array.from(ctx.getImageData(1,1,1,1).data)",
        "[0,0,0,0]"},
+      // The rectangle calls convert each argument once, in order; a non-finite one or an empty side draws nothing,
+      // except that a stroked rectangle with one side still draws its line.
+      {"var log = []; function n(v) { return {valueOf: function () { log.push(v); return v; }}; }"
+       " ctx.fillRect(n(1), n(2), n(3), n(4))",
+       "log.join()", "\"1,2,3,4\""},
+      {"ctx.fillRect(0, 0, 10, 10); ctx.clearRect(0, 0, Infinity, 50); ctx.clearRect(NaN, 0, 10, 10);"
+       " ctx.clearRect(0, 0, 0, 50)",
+       "Array.from(ctx.getImageData(5,5,1,1).data)", "[0,0,0,255]"},
+      {"ctx.lineWidth = 2; ctx.strokeRect(5, 0, 0, 20); ctx.strokeRect(30, 0, 0, 0)",
+       "[ctx.getImageData(5,10,1,1).data[3], ctx.getImageData(30,0,1,1).data[3]]", "[255,0]"},
       {"", "ctx.getImageData(0, 0, 0, 10)", "\"threw IndexSizeError: Empty pixel rectangle\""},
       {"", "ctx.getImageData(0, 0, 8193, 1)", "\"threw QuotaExceededError: Canvas pixel operation failed\""},
       {"", "ctx.getImageData(0, 0, 1)", "\"threw TypeError: Not enough pixel arguments\""},

@@ -114,7 +114,9 @@ std::vector<TexturedDraw> collect_textured_draws(const DrawList& commands, float
     TexturedDraw draw;
     draw.kind = TexturedKind::Composite;
     draw.view = view;
-    draw.source_linear = samples_linear(textures.external_texture(key));
+    const WGPUTexture texture = textures.external_texture(key);
+    draw.source_linear = samples_linear(texture);
+    if (texture != nullptr) draw.texture_size = {wgpuTextureGetWidth(texture), wgpuTextureGetHeight(texture)};
     draw.source = textures.external_owner(key);
     return draw;
   };

@@ -337,6 +337,9 @@ TexturedFamily build_image_family(WGPUDevice device, WGPUTextureFormat format, b
   recipe.label = "image-plain-pipeline";
   recipe.fragment_entry = "fs_plain";
   family.plain_pipeline = create_pipeline(device, recipe);
+  recipe.label = "image-texel-pipeline";
+  recipe.fragment_entry = "fs_texel";
+  family.texel_pipeline = create_pipeline(device, recipe);
   return family;
 }
 
@@ -909,6 +912,21 @@ void PassManager::forget_unnamed_external_textures() {
   std::erase_if(external_textures_, [](const auto& entry) { return entry.first >= kUnnamedTextureKeys; });
 }
 
+bool texel_exact(const TexturedDraw& draw, float scale, std::array<float, 2> scroll) {
+  if (draw.rounded_clip || !draw.source_linear || draw.texture_size[0] == 0 || draw.texture_size[1] == 0) return false;
+  if (draw.tex_coords != std::array<float, 4>{0, 0, 1, 1}) return false;
+  const auto& [top_left, top_right, bottom_right, bottom_left] = draw.corners;
+  if (top_left.y != top_right.y || bottom_left.y != bottom_right.y || top_left.x != bottom_left.x ||
+      top_right.x != bottom_right.x) {
+    return false;
+  }
+  const auto whole = [](float v) { return std::isfinite(v) && v == std::round(v); };
+  const float left = (top_left.x + scroll[0]) * scale, top = (top_left.y + scroll[1]) * scale;
+  const float width = (top_right.x - top_left.x) * scale, height = (bottom_left.y - top_left.y) * scale;
+  return whole(left) && whole(top) && width == static_cast<float>(draw.texture_size[0]) &&
+         height == static_cast<float>(draw.texture_size[1]);
+}
+
 ImageParams image_params(const TexturedDraw& draw) {
   ImageParams params;
   params.opacity = std::isfinite(draw.opacity) ? std::clamp(draw.opacity, 0.0f, 1.0f) : 1.0f;
@@ -1296,7 +1314,11 @@ void PassManager::draw_entries(WGPURenderPassEncoder pass, std::span<const DrawE
       const PreparedTextured& draw = prepared_textured[entry.index];
       const CompositeSlot& slot = *draw.slot;
       const bool plain = !textured[entry.index].rounded_clip && !textured[entry.index].source_linear;
-      wgpuRenderPassEncoderSetPipeline(pass, (plain ? image_family.plain_pipeline : image_family.pipeline).get());
+      const bool texel = !plain && texel_exact(textured[entry.index], logical_scale(), scroll_offset_);
+      wgpuRenderPassEncoderSetPipeline(pass, (plain   ? image_family.plain_pipeline
+                                              : texel ? image_family.texel_pipeline
+                                                      : image_family.pipeline)
+                                                 .get());
       wgpuRenderPassEncoderSetBindGroup(pass, 0, image_vp.get(), 0, nullptr);
       wgpuRenderPassEncoderSetBindGroup(pass, 1, slot.z_group.get(), 0, nullptr);
       wgpuRenderPassEncoderSetBindGroup(pass, 2, slot.texture_group.get(), 0, nullptr);

@@ -92,6 +92,9 @@ struct TexturedFamily {
   // Image family only: the program for textures without a rounded clip whose samples are not linear (the page's
   // tiles and layers), which leaves out the per-pixel work of the general one.
   GpuRenderPipeline plain_pipeline;
+  // Image family only: the program for linear textures without a rounded clip drawn whole, one texel to a device
+  // pixel (`texel_exact`).
+  GpuRenderPipeline texel_pipeline;
   GpuBindGroupLayout viewport_layout;
   GpuBindGroupLayout z_layout;
   GpuBindGroupLayout texture_layout;
@@ -123,6 +126,7 @@ struct TexturedDraw {
   float opacity = 1;
   bool premultiplied = false;  // the texture holds premultiplied colour
   bool source_linear = true;   // sampling gives linear values (an sRGB or float texture)
+  std::array<std::uint32_t, 2> texture_size{0, 0};  // texels; 0 when not known
   ClipEntry clip;              // scissor, device pixels
   std::optional<RoundedRect> rounded_clip;  // device pixels
   // Composites: what the texture belongs to. The resources cached for the draw go once it is gone.
@@ -175,6 +179,10 @@ struct ImageParams {
 };
 static_assert(sizeof(ImageParams) == 48);
 [[nodiscard]] ImageParams image_params(const TexturedDraw& draw);
+// Whether a linear texture without a rounded clip is drawn whole and upright with each texel on one device pixel
+// (corners in layout pixels, placed at (corner + scroll) × scale): its texel program then gives the general
+// program's colours.
+[[nodiscard]] bool texel_exact(const TexturedDraw& draw, float scale, std::array<float, 2> scroll);
 
 // A vertex of the scrim and overlay meshes: position (layout pixels), colour as recorded, depth.
 struct ScreenVertex {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <limits>
 #include <string>
@@ -1056,6 +1057,82 @@ TEST_F(GpuTest, AtEqualZKindsDrawSolidTextImageSvgThenComposite) {
   EXPECT_EQ(top({solid, draw_image(5, {0, 0, 8, 8}, "quad.png")}, {both[1]}), (Rgba{255, 255, 255, 255}));
   EXPECT_EQ(top({solid, draw_image(5, {0, 0, 8, 8}, "quad.png")}, {}), kRedPixel);
   EXPECT_EQ(top({solid}, {}), (Rgba{0, 255, 0, 255}));
+}
+
+// A linear texture drawn whole at one texel per pixel takes the texel program, whose colours must be the general
+// program's: the same draw with its size unknown goes the general way. Texels of every alpha, at part opacity.
+TEST_F(GpuTest, ATextureDrawnTexelForPixelGivesTheGeneralProgramsColours) {
+  constexpr std::uint32_t kSide = 8;
+  const GpuTexture texture = create_texture(device(), "texel-source",
+                                            {WGPUTextureFormat_RGBA8UnormSrgb, kSide, kSide,
+                                             WGPUTextureUsage_CopyDst | WGPUTextureUsage_TextureBinding});
+  std::vector<std::uint8_t> texels;
+  for (std::uint32_t i = 0; i < kSide * kSide; ++i) {
+    const auto alpha = static_cast<std::uint8_t>(i * 4);
+    // Premultiplied: no channel above its alpha.
+    for (const std::uint32_t channel : {i * 37 % 256, i * 91 % 256, i * 13 % 256}) {
+      texels.push_back(static_cast<std::uint8_t>(std::min<std::uint32_t>(channel, alpha)));
+    }
+    texels.push_back(alpha);
+  }
+  write_texture_rgba(context().queue(), texels, texture.get(), kSide * 4, kSide, kSide);
+  const GpuTextureView view = default_view(texture.get());
+  TexturedDraw draw;
+  draw.kind = TexturedKind::Composite;
+  draw.view = view.get();
+  draw.corners = quad_corners({}, {0, 0, kSide, kSide});
+  draw.premultiplied = true;
+  draw.opacity = 0.6f;
+  draw.z = 1;
+  draw.texture_size = {kSide, kSide};
+  ASSERT_TRUE(texel_exact(draw, 1.0f, {0, 0}));
+  const DrawList background{fill_rect(0, {0, 0, kSide, kSide}, {0.2f, 0.4f, 0.9f, 1})};
+  const auto drawn = [&](const TexturedDraw& quad) {
+    const std::vector<TexturedDraw> quads{quad};
+    EXPECT_TRUE(renderer().draw(background, kSide, kSide, 1.0f, {}, {}, quads).has_value());
+    return renderer().read_back().value();
+  };
+  const RgbaImage texel = drawn(draw);
+  draw.texture_size = {0, 0};
+  const RgbaImage general = drawn(draw);
+  ASSERT_EQ(texel.pixels.size(), general.pixels.size());
+  int worst = 0;
+  for (std::size_t i = 0; i < texel.pixels.size(); ++i) {
+    worst = std::max(worst, std::abs(texel.pixels[i] - general.pixels[i]));
+  }
+  EXPECT_LE(worst, 1);
+  // Not every texel the same: the comparison saw the pattern.
+  EXPECT_NE(pixel(texel, 1, 1), pixel(texel, 6, 6));
+}
+
+TEST(TexelExactTest, OnlyAWholeUprightTexturePlacedOnThePixelGrid) {
+  TexturedDraw draw;
+  draw.corners = quad_corners({}, {10, 20, 50, 25});
+  draw.texture_size = {100, 50};
+  struct Case {
+    const char* what;
+    float scale;
+    std::array<float, 2> scroll;
+    std::function<void(TexturedDraw&)> change;
+    bool exact;
+  };
+  const std::vector<Case> cases{
+      {"twice the layout size at scale 2", 2, {0, 0}, [](TexturedDraw&) {}, true},
+      {"scrolled by whole device pixels", 2, {0, -7.5f}, [](TexturedDraw&) {}, true},
+      {"scrolled by a quarter pixel", 2, {0.125f, 0}, [](TexturedDraw&) {}, false},
+      {"at scale 1, half the texels to a pixel", 1, {0, 0}, [](TexturedDraw&) {}, false},
+      {"a part of the texture", 2, {0, 0}, [](TexturedDraw& d) { d.tex_coords = {0, 0, 0.5f, 1}; }, false},
+      {"rotated", 2, {0, 0},
+       [](TexturedDraw& d) { d.corners = quad_corners(Transform2D{0, 1, -1, 0, 40, 0}, {10, 20, 50, 25}); }, false},
+      {"with a rounded clip", 2, {0, 0}, [](TexturedDraw& d) { d.rounded_clip = RoundedRect{}; }, false},
+      {"samples not linear", 2, {0, 0}, [](TexturedDraw& d) { d.source_linear = false; }, false},
+      {"of unknown size", 2, {0, 0}, [](TexturedDraw& d) { d.texture_size = {0, 0}; }, false},
+  };
+  for (const Case& c : cases) {
+    TexturedDraw changed = draw;
+    c.change(changed);
+    EXPECT_EQ(texel_exact(changed, c.scale, c.scroll), c.exact) << c.what;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -246,7 +246,8 @@
     }
     return { kind: 'solid', color: colour.slice() };
   }
-  function isColour(style) { return typeof style === 'string'; }
+  // A colour style is its text, or undefined until that is first read.
+  function isColour(style) { return style === undefined || typeof style === 'string'; }
 
   // ---- Effects ----
 
@@ -546,7 +547,12 @@
 
   function style(which) {
     var key = which === 'fillStyle' ? 'fill' : 'stroke';
-    accessor(which, function (s) { return s[which]; }, function (r, value) {
+    // A colour's text is written when it is read (undefined until then): a page that sets a style per draw
+    // seldom reads it back.
+    accessor(which, function (s) {
+      var v = s[which];
+      return v === undefined ? (s[which] = serializeColor(s[key])) : v;
+    }, function (r, value) {
       if (typeof value === 'object' && value !== null && gradients.has(value)) {
         r.state[which] = value;
         return;
@@ -559,9 +565,8 @@
       if (typeof value === 'symbol') throw new TypeError('Cannot convert Symbol to string');
       var c = parseColor(value, r.canvas);
       if (!c) return;
-      c = c.map(clamp01);
-      r.state[key] = c;
-      r.state[which] = serializeColor(c);
+      r.state[key] = [clamp01(c[0]), clamp01(c[1]), clamp01(c[2]), clamp01(c[3])];
+      r.state[which] = undefined;
     });
   }
   style('fillStyle');
@@ -756,20 +761,28 @@
     if (singular(s.transform)) return;
     pathDraw(r, rectCommands(s.transform, x, y, w, h), 'nonzero', stroking, clear);
   }
+  // The rectangle calls convert their four numbers in order without an array: a page may make thousands of them
+  // before its script is compiled, and the interpreter pays for every allocation and apply.
   proto.fillRect = function fillRect(x, y, w, h) {
-    var r = rec(this), v = numbers(arguments, 4);
-    if (!finite.apply(null, v) || v[2] === 0 || v[3] === 0) return;
-    drawRect(r, v[0], v[1], v[2], v[3], false, false);
+    var r = rec(this);
+    needs(arguments, 4);
+    var a = Number(x), b = Number(y), c = Number(w), d = Number(h);
+    if (!(isFinite(a) && isFinite(b) && isFinite(c) && isFinite(d)) || c === 0 || d === 0) return;
+    drawRect(r, a, b, c, d, false, false);
   };
   proto.clearRect = function clearRect(x, y, w, h) {
-    var r = rec(this), v = numbers(arguments, 4);
-    if (!finite.apply(null, v) || v[2] === 0 || v[3] === 0) return;
-    drawRect(r, v[0], v[1], v[2], v[3], false, true);
+    var r = rec(this);
+    needs(arguments, 4);
+    var a = Number(x), b = Number(y), c = Number(w), d = Number(h);
+    if (!(isFinite(a) && isFinite(b) && isFinite(c) && isFinite(d)) || c === 0 || d === 0) return;
+    drawRect(r, a, b, c, d, false, true);
   };
   proto.strokeRect = function strokeRect(x, y, w, h) {
-    var r = rec(this), v = numbers(arguments, 4);
-    if (!finite.apply(null, v) || (v[2] === 0 && v[3] === 0)) return;
-    drawRect(r, v[0], v[1], v[2], v[3], true, false);
+    var r = rec(this);
+    needs(arguments, 4);
+    var a = Number(x), b = Number(y), c = Number(w), d = Number(h);
+    if (!(isFinite(a) && isFinite(b) && isFinite(c) && isFinite(d)) || (c === 0 && d === 0)) return;
+    drawRect(r, a, b, c, d, true, false);
   };
 
   function ruleOf(value) {

@@ -89,6 +89,17 @@ fn fs_main(input: VertexOutput) -> @location(0) vec4<f32> {
   return color;
 }
 
+// What fs_main gives a linear texture without a rounded clip drawn whole, one texel to each device pixel (a canvas
+// at its own size): every sample falls on a texel's centre, so the four texels of the hand filter are one. The
+// software rasteriser otherwise converts four texels into the target's space for every pixel.
+@fragment
+fn fs_texel(input: VertexOutput) -> @location(0) vec4<f32> {
+  let size = vec2<f32>(textureDimensions(source_texture));
+  let c = vec2<i32>(clamp(floor(input.uv * size), vec2<f32>(0.0), size - vec2<f32>(1.0)));
+  // The re-expression keeps each straight colour, so it may come before or after the opacity.
+  return encode_output(premultiply(textureLoad(source_texture, c, 0)) * params.opacity);
+}
+
 // What fs_main gives a texture without a rounded clip whose samples are not linear (the page's tiles and layers),
 // without its branches: a software rasteriser runs every branch for every pixel, with their four extra texel reads.
 @fragment
