@@ -212,7 +212,7 @@ CoverageMask& kept_mask(std::array<std::unique_ptr<CoverageMask>, N>& masks, std
 }
 
 CoverageMask& box_mask(std::uint32_t width, std::uint32_t height) {
-  // Small draws come in few sizes (a run of rectangles, of glyphs of one font), each kept with its cairo context.
+  // Small draws come in few sizes (a run of rectangles, of glyphs of one font), each kept.
   thread_local std::array<std::unique_ptr<CoverageMask>, 8> masks;
   return kept_mask(masks, width, height);
 }

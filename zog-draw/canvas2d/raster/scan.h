@@ -11,7 +11,7 @@ namespace zog::draw::canvas2d {
 
 // How far a flattened curve may stray from the curve, in device pixels. With exact areas a chord takes at most this
 // much from an edge pixel: 0.02 is five coverage levels at worst, about one on average; a circle's arcs of π/8 at
-// radius 10 become four lines each, as cairo cut them at its tolerance of 0.05.
+// radius 10 become four lines each.
 inline constexpr double kFillTolerance = 0.02;
 
 // Writes the coverage of `path` under `rule` into every byte of `box`. `rows` is pixel (0, 0) of a mask whose rows
