@@ -83,11 +83,13 @@ TEST_F(CanvasTextDejaVu, GlyphCoverageDrawsAsTheOutlinesFill) {
   ASSERT_TRUE(glyphs);
   EXPECT_TRUE(glyphs->path.empty());
   EXPECT_EQ(glyphs->metrics.width, outlines.metrics.width);
-  const auto quarter = [](double v) { return std::round(v * 4) / 4; };
+  // Glyphs sit on quarters of a pixel across and on whole pixels down, halves rounded up.
+  const auto quarter = [](double v) { return std::floor(v * 4 + 0.5) / 4; };
+  const auto whole = [](double v) { return std::floor(v + 0.5); };
   struct Case {
     double x, y, alpha;
   };
-  for (const Case& c : {Case{10, 30, 1}, Case{10.25, 30.75, 0.5}, Case{-3.5, 5, 1}, Case{10.1, 30.1, 1}}) {
+  for (const Case& c : {Case{10, 30, 1}, Case{10.25, 30.75, 0.5}, Case{-3.5, 5, 1}, Case{10.125, 30.1, 1}}) {
     CanvasBitmap exact = *CanvasBitmap::create(200, 40, true);
     CanvasBitmap on_quarters = *CanvasBitmap::create(200, 40, true);
     CanvasBitmap by_glyphs = *CanvasBitmap::create(200, 40, true);
@@ -103,7 +105,7 @@ TEST_F(CanvasTextDejaVu, GlyphCoverageDrawsAsTheOutlinesFill) {
     fill.path.clear();
     for (const PlacedGlyph& g : glyphs->glyphs) {
       const PathCommands one =
-          glyph_outline(*fonts_, {g.face, g.glyph, g.size, quarter(c.x + g.x), quarter(c.y + g.y)});
+          glyph_outline(*fonts_, {g.face, g.glyph, g.size, quarter(c.x + g.x), whole(c.y + g.y)});
       fill.path.insert(fill.path.end(), one.begin(), one.end());
     }
     raster_canvas_draw(on_quarters, fill, {});
