@@ -83,7 +83,7 @@ TEST_F(CanvasTextDejaVu, GlyphCoverageDrawsAsTheOutlinesFill) {
   ASSERT_TRUE(glyphs);
   EXPECT_TRUE(glyphs->path.empty());
   EXPECT_EQ(glyphs->metrics.width, outlines.metrics.width);
-  // Glyphs sit on quarters of a pixel across and on whole pixels down, halves rounded up.
+  // Glyphs sit on quarters of a pixel across and on whole pixels down, halves rounded up, their outlines hinted.
   const auto quarter = [](double v) { return std::floor(v * 4 + 0.5) / 4; };
   const auto whole = [](double v) { return std::floor(v + 0.5); };
   struct Case {
@@ -105,7 +105,7 @@ TEST_F(CanvasTextDejaVu, GlyphCoverageDrawsAsTheOutlinesFill) {
     fill.path.clear();
     for (const PlacedGlyph& g : glyphs->glyphs) {
       const PathCommands one =
-          glyph_outline(*fonts_, {g.face, g.glyph, g.size, quarter(c.x + g.x), whole(c.y + g.y)});
+          hinted_glyph_outline(*fonts_, {g.face, g.glyph, g.size, quarter(c.x + g.x), whole(c.y + g.y)});
       fill.path.insert(fill.path.end(), one.begin(), one.end());
     }
     raster_canvas_draw(on_quarters, fill, {});
@@ -113,7 +113,8 @@ TEST_F(CanvasTextDejaVu, GlyphCoverageDrawsAsTheOutlinesFill) {
     ASSERT_TRUE(draw_glyph_coverage(by_glyphs, *fonts_, glyphs->glyphs, c.x, c.y, text_fill(c.x, c.y, c.alpha)));
     EXPECT_LE(largest_difference(on_quarters, by_glyphs), 1) << c.x << ", " << c.y;
     EXPECT_GT(ink(by_glyphs), 20000 * c.alpha);
-    EXPECT_NEAR(static_cast<double>(ink(by_glyphs)), static_cast<double>(ink(exact)), 0.01 * ink(exact));
+    // Hinting moves horizontal edges by up to half a pixel, so the ink is the design outline's within a few percent.
+    EXPECT_NEAR(static_cast<double>(ink(by_glyphs)), static_cast<double>(ink(exact)), 0.03 * ink(exact));
   }
 }
 

@@ -31,7 +31,7 @@ GlyphCoverage make_coverage(CanvasFonts& fonts, const GlyphCoverageKey& key) {
   GlyphCoverage out;
   const PlacedGlyph at{key.face, key.glyph, key.size, static_cast<double>(key.quarter_x) / kGlyphSubpixels,
                        static_cast<double>(key.quarter_y) / kGlyphSubpixels};
-  const std::optional<Path> path = build_canvas_path(glyph_outline(fonts, at));
+  const std::optional<Path> path = build_canvas_path(hinted_glyph_outline(fonts, at));
   if (!path) return out;
   const Bounds b = path->bounds();
   if (!(b.right > b.left) || !(b.bottom > b.top)) return out;
