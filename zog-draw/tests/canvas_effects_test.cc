@@ -220,7 +220,8 @@ std::optional<std::string_view> whole_canvas_reference(CanvasBitmap& bitmap, con
   const std::int64_t origin = -static_cast<std::int64_t>(*margin);
   if (has_visible_shadow(draw)) {
     const FloatLayer shadow =
-        make_shadow(layer, draw.effects.blur / 2, draw.effects.offset[0], draw.effects.offset[1], draw.effects.shadow);
+        make_shadow(layer, shadow_sigma(draw.effects.blur), draw.effects.offset[0], draw.effects.offset[1],
+                    draw.effects.shadow);
     composite_layer(bitmap, {shadow.data, lw, lh, origin, origin}, coverage, op, all);
   }
   composite_layer(bitmap, {layer.data, lw, lh, origin, origin}, coverage, op, all);

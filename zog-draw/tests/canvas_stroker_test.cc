@@ -76,8 +76,14 @@ TEST(CanvasStroker, InkCoversItsExactArea) {
       // Right, down, left and up across its first line: the lines' area less the 4 × 4 square where they cross.
       {"a path crossing itself", {{0, 10, 30}, {1, 60, 30}, {1, 60, 50}, {1, 40, 50}, {1, 40, 10}},
        pen(4, "butt", "miter"), 130.0 * 4 - 16, 0.3},
-      {"a pen wider than the circle", {{0, 33, 30}, {3, 33, 31.66, 31.66, 33, 30, 33}, {3, 28.34, 33, 27, 31.66, 27, 30},
-                                       {3, 27, 28.34, 28.34, 27, 30, 27}, {3, 31.66, 27, 33, 28.34, 33, 30}, {4}},
+      // A circle of radius 3 stroked 20 wide: a disc of radius 13, with no hole.
+      {"a pen wider than the circle",
+       {{0, 33, 30},
+        {3, 33, 31.66, 31.66, 33, 30, 33},
+        {3, 28.34, 33, 27, 31.66, 27, 30},
+        {3, 27, 28.34, 28.34, 27, 30, 27},
+        {3, 31.66, 27, 33, 28.34, 33, 30},
+        {4}},
        pen(20, "butt", "round"), kPi * 13 * 13, 1.5},
       {"a turn straight back", {{0, 20, 20}, {1, 60, 20}, {1, 30, 20}}, pen(6, "butt", "round"), 40.0 * 6 + kPi * 9 / 2,
        0.3},
