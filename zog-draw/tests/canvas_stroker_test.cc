@@ -129,6 +129,22 @@ TEST(CanvasStroker, EdgesMatchTheFillOfTheSameShape) {
   }
 }
 
+// A wide round pen over a path of many sharp corners is cut into no more lines than the flattening budget allows
+// (at the tolerance alone these 2,000 near-reversals would make over six million).
+TEST(CanvasStroker, ManyWideRoundJoinsStayWithinTheBudget) {
+  Path zigzag;
+  zigzag.segments.push_back({PathOp::Move, {Point{0, 0}}});
+  for (int i = 1; i <= 2000; ++i) zigzag.segments.push_back({PathOp::Line, {Point{i * 0.5f, i % 2 == 1 ? 10.0f : 0}}});
+  PreparedStroke stroke;
+  stroke.centre = zigzag;
+  stroke.width = 4e5;
+  stroke.join = LineJoin::Round;
+  stroke.cap = LineCap::Round;
+  const Path outline = stroke_outline(stroke);
+  EXPECT_LE(outline.segments.size(), kFlattenBudget + 10 * 2000);
+  EXPECT_GT(outline.segments.size(), 4 * 2000);
+}
+
 // The hit test asks the same outline: the miter's tip is ink within the limit, and past it only the bevel is.
 TEST(CanvasStroker, HitTestFollowsTheJoin) {
   const std::optional<Path> path = build_canvas_path({{0, 10, 40}, {1, 40, 40}, {1, 40, 10}});

@@ -170,6 +170,13 @@ class Outliner {
     arc_step_ = radius > kStrokeTolerance ? 2 * std::acos(1 - kStrokeTolerance / radius) : std::numbers::pi;
   }
 
+  // Round joins and caps at `corners` points in all share the flattening budget: a wide pen's arcs are cut into
+  // fewer lines each rather than a path of many corners making billions.
+  void budget_arcs(std::size_t corners) {
+    const double fewest = std::numbers::pi * static_cast<double>(corners) / static_cast<double>(kFlattenBudget);
+    arc_step_ = std::max(arc_step_, fewest);
+  }
+
   void subpath(const Polyline& line) {
     const std::size_t n = line.points.size();
     directions_.resize(n);
@@ -317,7 +324,11 @@ Path stroke_outline(const PreparedStroke& stroke) {
   if (!(scale > 0) || !std::isfinite(scale)) return {};
   Flattener flattener(kStrokeTolerance / scale);
   Outliner outliner(stroke, scale);
-  for (const Polyline& line : flattener.run(stroke.centre)) outliner.subpath(line);
+  const std::vector<Polyline> lines = flattener.run(stroke.centre);
+  std::size_t corners = 0;
+  for (const Polyline& line : lines) corners += line.points.size() + 2;  // its caps, when open
+  outliner.budget_arcs(corners);
+  for (const Polyline& line : lines) outliner.subpath(line);
   return outliner.take();
 }
 
