@@ -10,6 +10,7 @@
 #include <string>
 
 #include "zog-draw/canvas2d/geometry.h"
+#include "zog-draw/canvas2d/raster/coverage.h"
 #include "zog-draw/canvas2d/raster/pixels.h"
 #include "zog-draw/canvas2d/text/fonts.h"
 #include "zog-draw/canvas2d/text/glyph_coverage.h"
@@ -108,7 +109,13 @@ TEST_F(CanvasTextDejaVu, GlyphCoverageDrawsAsTheOutlinesFill) {
           hinted_glyph_outline(*fonts_, {g.face, g.glyph, g.size, quarter(c.x + g.x), whole(c.y + g.y)});
       fill.path.insert(fill.path.end(), one.begin(), one.end());
     }
-    raster_canvas_draw(on_quarters, fill, {});
+    // Glyph coverage is the exact coverage of the hinted outlines (a path fill would put their lines' ends on
+    // quarter rows).
+    const std::optional<Path> outlines_path = build_canvas_path(fill.path);
+    ASSERT_TRUE(outlines_path);
+    CoverageMask mask(200, 40);
+    mask.fill_path(*outlines_path, FillRule::NonZero, {0, 0, 200, 40});
+    blend_solid_coverage(on_quarters, mask, {0, 0, 200, 40}, fill.paint.color, fill.alpha);
     ASSERT_TRUE(draws_by_glyph_coverage(text_fill(c.x, c.y)));
     ASSERT_TRUE(draw_glyph_coverage(by_glyphs, *fonts_, glyphs->glyphs, c.x, c.y, text_fill(c.x, c.y, c.alpha)));
     EXPECT_LE(largest_difference(on_quarters, by_glyphs), 1) << c.x << ", " << c.y;

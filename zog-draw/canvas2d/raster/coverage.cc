@@ -22,13 +22,15 @@ void CoverageMask::clear(const PixelBox& box) {
 
 void CoverageMask::fill(std::uint8_t value) { std::fill(bytes_.begin(), bytes_.end(), value); }
 
-void CoverageMask::fill_path(const Path& path, FillRule rule, const PixelBox& box, double origin_x, double origin_y) {
-  scan_fill(path, rule, box, origin_x, origin_y, bytes_.data(), stride_);
+void CoverageMask::fill_path(const Path& path, FillRule rule, const PixelBox& box, double origin_x, double origin_y,
+                             RowGrid grid) {
+  scan_fill(path, rule, box, origin_x, origin_y, bytes_.data(), stride_, grid);
 }
 
-void CoverageMask::fill_stroke(const PreparedStroke& stroke, const PixelBox& box, double origin_x, double origin_y) {
+void CoverageMask::fill_stroke(const PreparedStroke& stroke, const PixelBox& box, double origin_x, double origin_y,
+                               RowGrid grid) {
   if (box.empty()) return;
-  scan_fill(stroke_outline(stroke), FillRule::NonZero, box, origin_x, origin_y, bytes_.data(), stride_);
+  scan_fill(stroke_outline(stroke), FillRule::NonZero, box, origin_x, origin_y, bytes_.data(), stride_, grid);
 }
 
 bool stroke_contains(const PreparedStroke& stroke, double x, double y) {
@@ -36,13 +38,13 @@ bool stroke_contains(const PreparedStroke& stroke, double x, double y) {
 }
 
 void CoverageMask::intersect_path(const Path& path, FillRule rule, const PixelBox& box, double origin_x,
-                                  double origin_y) {
+                                  double origin_y, RowGrid grid) {
   if (box.empty()) return;
   const std::uint32_t w = box.right - box.left, h = box.bottom - box.top;
   // One scratch mask, kept while draws keep the same box size.
   thread_local std::unique_ptr<CoverageMask> scratch;
   if (!scratch || scratch->width() != w || scratch->height() != h) scratch = std::make_unique<CoverageMask>(w, h);
-  scratch->fill_path(path, rule, {0, 0, w, h}, origin_x + box.left, origin_y + box.top);
+  scratch->fill_path(path, rule, {0, 0, w, h}, origin_x + box.left, origin_y + box.top, grid);
   for (std::uint32_t y = 0; y < h; ++y) {
     std::uint8_t* out = row(box.top + y) + box.left;
     const std::uint8_t* clip = scratch->row(y);

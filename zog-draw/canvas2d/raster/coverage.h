@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "zog-draw/canvas2d/geometry.h"
+#include "zog-draw/canvas2d/raster/scan.h"
 
 namespace zog::draw::canvas2d {
 
@@ -29,11 +30,14 @@ class CoverageMask {
   void clear(const PixelBox& box);
   void fill(std::uint8_t value);
   // Writes the coverage of a device-space path (its coordinates less `origin`) into every byte of the box.
-  void fill_path(const Path& path, FillRule rule, const PixelBox& box, double origin_x = 0, double origin_y = 0);
+  void fill_path(const Path& path, FillRule rule, const PixelBox& box, double origin_x = 0, double origin_y = 0,
+                 RowGrid grid = RowGrid::Exact);
   // Writes the coverage of a stroke into the box, which must be clear.
-  void fill_stroke(const PreparedStroke& stroke, const PixelBox& box, double origin_x = 0, double origin_y = 0);
+  void fill_stroke(const PreparedStroke& stroke, const PixelBox& box, double origin_x = 0, double origin_y = 0,
+                   RowGrid grid = RowGrid::Exact);
   // Multiplies the box by the path's coverage.
-  void intersect_path(const Path& path, FillRule rule, const PixelBox& box, double origin_x = 0, double origin_y = 0);
+  void intersect_path(const Path& path, FillRule rule, const PixelBox& box, double origin_x = 0, double origin_y = 0,
+                      RowGrid grid = RowGrid::Exact);
 
  private:
   std::vector<std::uint8_t> bytes_;
