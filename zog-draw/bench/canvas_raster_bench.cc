@@ -1,5 +1,5 @@
-// The canvas rasteriser on the CPU: solid 10 × 10 rectangles and filled circles of radius 10 drawn into an
-// 800 × 600 canvas, reported per draw.
+// The canvas rasteriser on the CPU: solid 10 × 10 rectangles, filled circles of radius 10, the same circles
+// stroked 2 wide, and thick polylines with round joins and caps drawn into an 800 × 600 canvas, reported per draw.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -58,6 +58,24 @@ std::vector<Draw> circles(std::size_t count) {
   return draws;
 }
 
+std::vector<Draw> strokes(std::vector<Draw> draws, double width, const char* cap, const char* join) {
+  for (Draw& d : draws) d.stroke = StrokeStyle{width, cap, join, 10, {}, 0};
+  return draws;
+}
+
+// Zigzags of eight lines 40 pixels long.
+std::vector<Draw> zigzags(std::size_t count) {
+  std::vector<Draw> draws;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double x = 20 + static_cast<double>((i * 37) % (kWidth - 360));
+    const double y = 20 + static_cast<double>((i * 53) % (kHeight - 60));
+    PathCommands path{{0, x, y}};
+    for (int k = 1; k <= 8; ++k) path.push_back({1, x + 40.0 * k, y + (k % 2 == 1 ? 30 : 0)});
+    draws.push_back(solid_fill(std::move(path), i));
+  }
+  return draws;
+}
+
 // Reported as "per_draw": seconds a draw.
 void per_draw(benchmark::State& state, std::size_t draws) {
   state.counters["per_draw"] = benchmark::Counter(static_cast<double>(draws),
@@ -86,6 +104,23 @@ void BM_CircleFills(benchmark::State& state) {
   per_draw(state, draws.size());
 }
 BENCHMARK(BM_CircleFills)->Unit(benchmark::kMillisecond);
+
+void run_draws(benchmark::State& state, const std::vector<Draw>& draws) {
+  CanvasBitmap bitmap = *CanvasBitmap::create(kWidth, kHeight, true);
+  for (auto _ : state) {
+    for (const Draw& d : draws) raster_canvas_draw(bitmap, d, {});
+    benchmark::DoNotOptimize(bitmap.pixels.data());
+  }
+  per_draw(state, draws.size());
+}
+
+void BM_CircleStrokes(benchmark::State& state) { run_draws(state, strokes(circles(1000), 2, "butt", "miter")); }
+BENCHMARK(BM_CircleStrokes)->Unit(benchmark::kMillisecond);
+
+void BM_ThickRoundStrokes(benchmark::State& state) {
+  run_draws(state, strokes(zigzags(200), 12, "round", "round"));
+}
+BENCHMARK(BM_ThickRoundStrokes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zog::draw::canvas2d

@@ -220,7 +220,8 @@ std::optional<std::string_view> whole_canvas_reference(CanvasBitmap& bitmap, con
   const std::int64_t origin = -static_cast<std::int64_t>(*margin);
   if (has_visible_shadow(draw)) {
     const FloatLayer shadow =
-        make_shadow(layer, draw.effects.blur / 2, draw.effects.offset[0], draw.effects.offset[1], draw.effects.shadow);
+        make_shadow(layer, shadow_sigma(draw.effects.blur), draw.effects.offset[0], draw.effects.offset[1],
+                    draw.effects.shadow);
     composite_layer(bitmap, {shadow.data, lw, lh, origin, origin}, coverage, op, all);
   }
   composite_layer(bitmap, {layer.data, lw, lh, origin, origin}, coverage, op, all);
@@ -355,7 +356,8 @@ TEST(CanvasCoverage, CurvesCoverTheirAreaWhereverTheyAreDrawn) {
   raster_canvas_draw(plain, d, {});
   double area = 0;
   for (std::size_t i = 3; i < plain.pixels.size(); i += 4) area += plain.pixels[i] / 255.0;
-  EXPECT_NEAR(area, std::numbers::pi * 100, 1.0);
+  // The ends of its lines sit on quarter rows, which moves the area by a little under half a percent.
+  EXPECT_NEAR(area, std::numbers::pi * 100, 2.0);
 
   CanvasBitmap layered = bitmap(40, 32);
   Draw x = d;

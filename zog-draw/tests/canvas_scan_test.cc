@@ -8,6 +8,7 @@
 
 #include "zog-draw/canvas2d/geometry.h"
 #include "zog-draw/canvas2d/raster/coverage.h"
+#include "zog-draw/canvas2d/raster/pixels.h"
 #include "zog-draw/canvas2d/raster/scan.h"
 
 namespace zog::draw::canvas2d {
@@ -161,6 +162,40 @@ TEST(CanvasScan, CurvesCoverTheirArea) {
     EXPECT_LT(area, c.area + 0.1) << c.name;
     EXPECT_GT(area, c.area - c.curve_length * kFillTolerance - 0.1) << c.name;
   }
+}
+
+// On quarter rows a line's ends move to the nearest quarter of a pixel down the page (halves up the page), so a
+// bottom edge at 0.3 covers a quarter of the row; exact rows keep 0.3. Canvas fills take quarter rows, except a
+// rectangle, which covers its exact area.
+TEST(CanvasScan, QuarterRowsMoveLineEnds) {
+  struct Case {
+    float bottom;
+    RowGrid grid;
+    int coverage;
+  };
+  const Case cases[] = {
+      {0.3f, RowGrid::Exact, 77},      {0.3f, RowGrid::Quarters, 64},  {0.375f, RowGrid::Quarters, 64},
+      {0.4f, RowGrid::Quarters, 128},  {0.9f, RowGrid::Quarters, 255}, {0.1f, RowGrid::Quarters, 0},
+  };
+  for (const Case& c : cases) {
+    // A slanted top (from y -1 to -2) keeps it from being a rectangle; only row 0 is looked at.
+    const Polygon quad = {{0, -1}, {16, -2}, {16, c.bottom}, {0, c.bottom}};
+    CoverageMask mask(16, 1);
+    mask.fill_path(polygon_path({quad}), FillRule::NonZero, {0, 0, 16, 1}, 0, 0, c.grid);
+    EXPECT_EQ(mask.at(8, 0), c.coverage) << c.bottom << (c.grid == RowGrid::Exact ? " exact" : " quarters");
+  }
+
+  const auto draw_alpha = [](PathCommands path) {
+    CanvasBitmap b = *CanvasBitmap::create(16, 4, true);
+    Draw d;
+    d.path = std::move(path);
+    d.rule = "nonzero";
+    d.paint.color = {0, 0, 0, 1};
+    raster_canvas_draw(b, d, {});
+    return b.pixels[(1 * 16 + 8) * 4 + 3];
+  };
+  EXPECT_EQ(draw_alpha({{0, 0, 0}, {1, 16, 0.5}, {1, 16, 1.3}, {1, 0, 1.3}, {4}}), 64);
+  EXPECT_EQ(draw_alpha({{0, 0, 0}, {1, 16, 0}, {1, 16, 1.375}, {1, 0, 1.375}, {4}}), 96);
 }
 
 TEST(CanvasScan, BytesDoNotDependOnTheBoxOrOrigin) {

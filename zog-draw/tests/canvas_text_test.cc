@@ -10,6 +10,7 @@
 #include <string>
 
 #include "zog-draw/canvas2d/geometry.h"
+#include "zog-draw/canvas2d/raster/coverage.h"
 #include "zog-draw/canvas2d/raster/pixels.h"
 #include "zog-draw/canvas2d/text/fonts.h"
 #include "zog-draw/canvas2d/text/glyph_coverage.h"
@@ -83,11 +84,13 @@ TEST_F(CanvasTextDejaVu, GlyphCoverageDrawsAsTheOutlinesFill) {
   ASSERT_TRUE(glyphs);
   EXPECT_TRUE(glyphs->path.empty());
   EXPECT_EQ(glyphs->metrics.width, outlines.metrics.width);
-  const auto quarter = [](double v) { return std::round(v * 4) / 4; };
+  // Glyphs sit on quarters of a pixel across and on whole pixels down, halves rounded up, their outlines hinted.
+  const auto quarter = [](double v) { return std::floor(v * 4 + 0.5) / 4; };
+  const auto whole = [](double v) { return std::floor(v + 0.5); };
   struct Case {
     double x, y, alpha;
   };
-  for (const Case& c : {Case{10, 30, 1}, Case{10.25, 30.75, 0.5}, Case{-3.5, 5, 1}, Case{10.1, 30.1, 1}}) {
+  for (const Case& c : {Case{10, 30, 1}, Case{10.25, 30.75, 0.5}, Case{-3.5, 5, 1}, Case{10.125, 30.1, 1}}) {
     CanvasBitmap exact = *CanvasBitmap::create(200, 40, true);
     CanvasBitmap on_quarters = *CanvasBitmap::create(200, 40, true);
     CanvasBitmap by_glyphs = *CanvasBitmap::create(200, 40, true);
@@ -103,15 +106,22 @@ TEST_F(CanvasTextDejaVu, GlyphCoverageDrawsAsTheOutlinesFill) {
     fill.path.clear();
     for (const PlacedGlyph& g : glyphs->glyphs) {
       const PathCommands one =
-          glyph_outline(*fonts_, {g.face, g.glyph, g.size, quarter(c.x + g.x), quarter(c.y + g.y)});
+          hinted_glyph_outline(*fonts_, {g.face, g.glyph, g.size, quarter(c.x + g.x), whole(c.y + g.y)});
       fill.path.insert(fill.path.end(), one.begin(), one.end());
     }
-    raster_canvas_draw(on_quarters, fill, {});
+    // Glyph coverage is the exact coverage of the hinted outlines (a path fill would put their lines' ends on
+    // quarter rows).
+    const std::optional<Path> outlines_path = build_canvas_path(fill.path);
+    ASSERT_TRUE(outlines_path);
+    CoverageMask mask(200, 40);
+    mask.fill_path(*outlines_path, FillRule::NonZero, {0, 0, 200, 40});
+    blend_solid_coverage(on_quarters, mask, {0, 0, 200, 40}, fill.paint.color, fill.alpha);
     ASSERT_TRUE(draws_by_glyph_coverage(text_fill(c.x, c.y)));
     ASSERT_TRUE(draw_glyph_coverage(by_glyphs, *fonts_, glyphs->glyphs, c.x, c.y, text_fill(c.x, c.y, c.alpha)));
     EXPECT_LE(largest_difference(on_quarters, by_glyphs), 1) << c.x << ", " << c.y;
     EXPECT_GT(ink(by_glyphs), 20000 * c.alpha);
-    EXPECT_NEAR(static_cast<double>(ink(by_glyphs)), static_cast<double>(ink(exact)), 0.01 * ink(exact));
+    // Hinting moves horizontal edges by up to half a pixel, so the ink is the design outline's within a few percent.
+    EXPECT_NEAR(static_cast<double>(ink(by_glyphs)), static_cast<double>(ink(exact)), 0.03 * ink(exact));
   }
 }
 

@@ -99,11 +99,19 @@ struct FontFace::Core {
   hb_face_t* face = nullptr;
   hb_font_t* font = nullptr;
   bool variable = false;
+  // FreeType's face for hinted outlines, opened on first use and kept at the last size asked for; used only
+  // under the library's lock.
+  mutable FT_Face hinting = nullptr;
+  mutable float hinting_size = 0;
 
   Core() = default;
   Core(const Core&) = delete;
   Core& operator=(const Core&) = delete;
   ~Core() {
+    if (hinting != nullptr) {
+      std::lock_guard lock(freetype().mutex);
+      FT_Done_Face(hinting);
+    }
     hb_font_destroy(font);
     hb_face_destroy(face);
   }
@@ -187,6 +195,62 @@ std::vector<std::optional<GlyphInkBox>> FontFace::glyph_ink_boxes(std::span<cons
   }
   FT_Done_Face(face);
   return boxes;
+}
+
+std::vector<std::vector<double>> FontFace::hinted_outline(std::uint32_t glyph, float size) const {
+  std::vector<std::vector<double>> out;
+  if (!(size > 0) || !std::isfinite(size) || size > 4096) return out;
+  FreeTypeLibrary& lib = freetype();
+  std::lock_guard lock(lib.mutex);
+  const Core& core = *core_;
+  if (core.hinting == nullptr &&
+      FT_New_Memory_Face(lib.library, core.data->data(), static_cast<FT_Long>(core.data->size()),
+                         static_cast<FT_Long>(core.face_index), &core.hinting) != 0) {
+    core.hinting = nullptr;
+    return out;
+  }
+  FT_Face face = core.hinting;
+  if (core.hinting_size != size) {
+    if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(size * 64.0f)), 72, 72) != 0) return out;
+    core.hinting_size = size;
+  }
+  if (FT_Load_Glyph(face, glyph, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) != 0) return out;
+  if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return out;
+  // 26.6 fixed point, y upward; each contour closes before the next begins and at the end.
+  struct Sink {
+    std::vector<std::vector<double>>* out;
+    bool open = false;
+    static double x(const FT_Vector* v) { return static_cast<double>(v->x) / 64.0; }
+    static double y(const FT_Vector* v) { return -static_cast<double>(v->y) / 64.0; }
+    void close() {
+      if (open) out->push_back({4});
+      open = false;
+    }
+  } sink{&out};
+  FT_Outline_Funcs funcs{};
+  funcs.move_to = [](const FT_Vector* to, void* user) {
+    auto* s = static_cast<Sink*>(user);
+    s->close();
+    s->out->push_back({0, Sink::x(to), Sink::y(to)});
+    s->open = true;
+    return 0;
+  };
+  funcs.line_to = [](const FT_Vector* to, void* user) {
+    static_cast<Sink*>(user)->out->push_back({1, Sink::x(to), Sink::y(to)});
+    return 0;
+  };
+  funcs.conic_to = [](const FT_Vector* c, const FT_Vector* to, void* user) {
+    static_cast<Sink*>(user)->out->push_back({2, Sink::x(c), Sink::y(c), Sink::x(to), Sink::y(to)});
+    return 0;
+  };
+  funcs.cubic_to = [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+    static_cast<Sink*>(user)->out->push_back(
+        {3, Sink::x(c1), Sink::y(c1), Sink::x(c2), Sink::y(c2), Sink::x(to), Sink::y(to)});
+    return 0;
+  };
+  if (FT_Outline_Decompose(&face->glyph->outline, &funcs, &sink) != 0) return {};
+  sink.close();
+  return out;
 }
 
 bool FontFace::same_face(const FontFace& other) const {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 
 #include "zog-text/shaping/shape.h"
@@ -53,6 +55,32 @@ TEST(FontFace, CopiesAndFacesOfOneBufferAreTheSameFace) {
   const FontFace b = *FontFace::create(data, 0);
   EXPECT_TRUE(a.same_face(b));
   EXPECT_FALSE(a.same_face(liberation()));
+}
+
+// Light hinting puts an x's top on a whole pixel row near its design x-height, at each size asked for in turn (the
+// face keeps its last size), with the baseline at y 0 and y downward; a glyph without an outline has none.
+TEST(FontFace, HintedOutlinesSitOnWholeRows) {
+  const FontFace face = liberation();
+  const std::uint32_t x = face.glyph_for_char('x');
+  for (const float size : {15.0f, 21.0f, 15.0f}) {
+    const std::vector<std::vector<double>> outline = face.hinted_outline(x, size);
+    ASSERT_FALSE(outline.empty()) << size;
+    EXPECT_EQ(outline.front()[0], 0);
+    EXPECT_EQ(outline.back()[0], 4);
+    double top = 1e9, bottom = -1e9;
+    for (const auto& command : outline) {
+      for (std::size_t i = 2; i < command.size(); i += 2) {
+        top = std::min(top, command[i]);
+        bottom = std::max(bottom, command[i]);
+      }
+    }
+    const double design = -1082.0 * size / 2048;
+    EXPECT_EQ(top, std::round(top)) << size;
+    EXPECT_NEAR(top, design, 0.75) << size;
+    EXPECT_NEAR(bottom, 0, 0.01) << size;
+  }
+  EXPECT_TRUE(face.hinted_outline(face.glyph_for_char(' '), 15).empty());
+  EXPECT_TRUE(face.hinted_outline(x, 0).empty());
 }
 
 TEST(Shaping, AdvancesAreTheHmtxAdvancesScaled) {

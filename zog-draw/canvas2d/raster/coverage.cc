@@ -1,103 +1,19 @@
 #include "zog-draw/canvas2d/raster/coverage.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
-#include "morva-base/error.h"
 #include "zog-draw/canvas2d/raster/scan.h"
+#include "zog-draw/canvas2d/raster/stroker.h"
 
 namespace zog::draw::canvas2d {
-
-struct CoverageMask::Context {
-  cairo_surface_t* surface = nullptr;
-  cairo_t* cr = nullptr;
-};
-
-namespace {
-
-void append_path(cairo_t* cr, const Path& path) {
-  cairo_new_path(cr);
-  Point current{}, start{};
-  for (const Segment& s : path.segments) {
-    switch (s.op) {
-      case PathOp::Move:
-        cairo_move_to(cr, s.p[0].x, s.p[0].y);
-        current = start = s.p[0];
-        break;
-      case PathOp::Line:
-        cairo_line_to(cr, s.p[0].x, s.p[0].y);
-        current = s.p[0];
-        break;
-      case PathOp::Quad: {
-        // The cubic with the same curve: controls two thirds of the way to the quadratic's control.
-        const double c1x = current.x + 2.0 / 3.0 * (static_cast<double>(s.p[0].x) - current.x);
-        const double c1y = current.y + 2.0 / 3.0 * (static_cast<double>(s.p[0].y) - current.y);
-        const double c2x = s.p[1].x + 2.0 / 3.0 * (static_cast<double>(s.p[0].x) - s.p[1].x);
-        const double c2y = s.p[1].y + 2.0 / 3.0 * (static_cast<double>(s.p[0].y) - s.p[1].y);
-        cairo_curve_to(cr, c1x, c1y, c2x, c2y, s.p[1].x, s.p[1].y);
-        current = s.p[1];
-        break;
-      }
-      case PathOp::Cubic:
-        cairo_curve_to(cr, s.p[0].x, s.p[0].y, s.p[1].x, s.p[1].y, s.p[2].x, s.p[2].y);
-        current = s.p[2];
-        break;
-      case PathOp::Close:
-        cairo_close_path(cr);
-        current = start;
-        break;
-    }
-  }
-}
-
-// The pen lives in user space: cairo strokes under a matrix equal to the draw's transform.
-void set_stroke(cairo_t* cr, const PreparedStroke& stroke, double origin_x, double origin_y) {
-  const Matrix& t = stroke.transform;
-  cairo_matrix_t m;
-  cairo_matrix_init(&m, t[0], t[1], t[2], t[3], t[4] - origin_x, t[5] - origin_y);
-  cairo_set_matrix(cr, &m);
-  append_path(cr, stroke.centre);
-  cairo_set_line_width(cr, stroke.width);
-  cairo_set_line_cap(cr, stroke.cap == LineCap::Round    ? CAIRO_LINE_CAP_ROUND
-                         : stroke.cap == LineCap::Square ? CAIRO_LINE_CAP_SQUARE
-                                                         : CAIRO_LINE_CAP_BUTT);
-  cairo_set_line_join(cr, stroke.join == LineJoin::Round    ? CAIRO_LINE_JOIN_ROUND
-                          : stroke.join == LineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
-                                                           : CAIRO_LINE_JOIN_MITER);
-  cairo_set_miter_limit(cr, stroke.miter);
-}
-
-}  // namespace
 
 CoverageMask::CoverageMask(std::uint32_t width, std::uint32_t height)
     : width_(width), height_(height), stride_((width + 3u) & ~3u) {
   bytes_.assign(std::size_t{stride_} * height_, 0);
-}
-
-CoverageMask::~CoverageMask() {
-  if (context_ != nullptr) {
-    cairo_destroy(context_->cr);
-    cairo_surface_destroy(context_->surface);
-    delete context_;
-  }
-}
-
-void CoverageMask::ensure_context() {
-  if (context_ != nullptr) return;
-  context_ = new Context();
-  context_->surface = cairo_image_surface_create_for_data(bytes_.data(), CAIRO_FORMAT_A8, static_cast<int>(width_),
-                                                          static_cast<int>(height_), static_cast<int>(stride_));
-  context_->cr = cairo_create(context_->surface);
-  if (cairo_status(context_->cr) != CAIRO_STATUS_SUCCESS) morva::base::invariant_failed("cairo context failed");
-  cairo_set_source_rgba(context_->cr, 0, 0, 0, 1);
-  cairo_set_antialias(context_->cr, CAIRO_ANTIALIAS_DEFAULT);
-  // Curves are flattened finely enough that the chords cost an edge pixel about a coverage level or two; at
-  // cairo's default of 0.1 a small circle's edge pixels come out several levels light.
-  cairo_set_tolerance(context_->cr, 0.05);
 }
 
 void CoverageMask::clear(const PixelBox& box) {
@@ -106,45 +22,29 @@ void CoverageMask::clear(const PixelBox& box) {
 
 void CoverageMask::fill(std::uint8_t value) { std::fill(bytes_.begin(), bytes_.end(), value); }
 
-void CoverageMask::fill_path(const Path& path, FillRule rule, const PixelBox& box, double origin_x, double origin_y) {
-  scan_fill(path, rule, box, origin_x, origin_y, bytes_.data(), stride_);
+void CoverageMask::fill_path(const Path& path, FillRule rule, const PixelBox& box, double origin_x, double origin_y,
+                             RowGrid grid) {
+  scan_fill(path, rule, box, origin_x, origin_y, bytes_.data(), stride_, grid);
 }
 
-void CoverageMask::fill_stroke(const PreparedStroke& stroke, const PixelBox& box, double origin_x, double origin_y) {
+void CoverageMask::fill_stroke(const PreparedStroke& stroke, const PixelBox& box, double origin_x, double origin_y,
+                               RowGrid grid) {
   if (box.empty()) return;
-  ensure_context();
-  cairo_t* cr = context_->cr;
-  set_stroke(cr, stroke, origin_x, origin_y);
-  cairo_stroke(cr);
-  cairo_identity_matrix(cr);
-  cairo_surface_flush(context_->surface);
+  scan_fill(stroke_outline(stroke), FillRule::NonZero, box, origin_x, origin_y, bytes_.data(), stride_, grid);
 }
 
 bool stroke_contains(const PreparedStroke& stroke, double x, double y) {
-  // A context over a single pixel: only the stroke's geometry is asked for.
-  thread_local CoverageMask probe(1, 1);
-  return probe.in_stroke(stroke, x, y);
-}
-
-bool CoverageMask::in_stroke(const PreparedStroke& stroke, double x, double y) {
-  ensure_context();
-  cairo_t* cr = context_->cr;
-  set_stroke(cr, stroke, 0, 0);
-  cairo_device_to_user(cr, &x, &y);
-  const bool inside = cairo_in_stroke(cr, x, y) != 0;
-  cairo_new_path(cr);
-  cairo_identity_matrix(cr);
-  return inside;
+  return path_contains(stroke_outline(stroke), FillRule::NonZero, x, y);
 }
 
 void CoverageMask::intersect_path(const Path& path, FillRule rule, const PixelBox& box, double origin_x,
-                                  double origin_y) {
+                                  double origin_y, RowGrid grid) {
   if (box.empty()) return;
   const std::uint32_t w = box.right - box.left, h = box.bottom - box.top;
   // One scratch mask, kept while draws keep the same box size.
   thread_local std::unique_ptr<CoverageMask> scratch;
   if (!scratch || scratch->width() != w || scratch->height() != h) scratch = std::make_unique<CoverageMask>(w, h);
-  scratch->fill_path(path, rule, {0, 0, w, h}, origin_x + box.left, origin_y + box.top);
+  scratch->fill_path(path, rule, {0, 0, w, h}, origin_x + box.left, origin_y + box.top, grid);
   for (std::uint32_t y = 0; y < h; ++y) {
     std::uint8_t* out = row(box.top + y) + box.left;
     const std::uint8_t* clip = scratch->row(y);

@@ -1,6 +1,5 @@
-// Anti-aliased coverage of canvas paths into a mask of bytes: fills and clips get their exact area from the scan
-// converter, an axis-aligned rectangle from its edges alone, and cairo rasterises strokes (nothing else of cairo is
-// used).
+// Anti-aliased coverage of canvas paths into a mask of bytes: fills, clips and strokes (as their outline) get their
+// exact area from the scan converter, an axis-aligned rectangle from its edges alone.
 #pragma once
 
 #include <algorithm>
@@ -9,17 +8,17 @@
 #include <vector>
 
 #include "zog-draw/canvas2d/geometry.h"
+#include "zog-draw/canvas2d/raster/scan.h"
 
 namespace zog::draw::canvas2d {
 
-// A coverage mask of `width` × `height` bytes, rows `stride` bytes apart (a multiple of 4, as cairo needs).
+// A coverage mask of `width` × `height` bytes, rows `stride` bytes apart (a multiple of 4).
 class CoverageMask {
  public:
   CoverageMask() = default;
   CoverageMask(std::uint32_t width, std::uint32_t height);
   CoverageMask(const CoverageMask&) = delete;
   CoverageMask& operator=(const CoverageMask&) = delete;
-  ~CoverageMask();
 
   [[nodiscard]] std::uint32_t width() const { return width_; }
   [[nodiscard]] std::uint32_t height() const { return height_; }
@@ -31,27 +30,23 @@ class CoverageMask {
   void clear(const PixelBox& box);
   void fill(std::uint8_t value);
   // Writes the coverage of a device-space path (its coordinates less `origin`) into every byte of the box.
-  void fill_path(const Path& path, FillRule rule, const PixelBox& box, double origin_x = 0, double origin_y = 0);
+  void fill_path(const Path& path, FillRule rule, const PixelBox& box, double origin_x = 0, double origin_y = 0,
+                 RowGrid grid = RowGrid::Exact);
   // Writes the coverage of a stroke into the box, which must be clear.
-  void fill_stroke(const PreparedStroke& stroke, const PixelBox& box, double origin_x = 0, double origin_y = 0);
-  // Whether device point (x, y) lies in the stroke's ink.
-  [[nodiscard]] bool in_stroke(const PreparedStroke& stroke, double x, double y);
+  void fill_stroke(const PreparedStroke& stroke, const PixelBox& box, double origin_x = 0, double origin_y = 0,
+                   RowGrid grid = RowGrid::Exact);
   // Multiplies the box by the path's coverage.
-  void intersect_path(const Path& path, FillRule rule, const PixelBox& box, double origin_x = 0, double origin_y = 0);
+  void intersect_path(const Path& path, FillRule rule, const PixelBox& box, double origin_x = 0, double origin_y = 0,
+                      RowGrid grid = RowGrid::Exact);
 
  private:
-  void ensure_context();
-
   std::vector<std::uint8_t> bytes_;
   std::uint32_t width_ = 0;
   std::uint32_t height_ = 0;
   std::uint32_t stride_ = 0;
-  struct Context;
-  Context* context_ = nullptr;
 };
 
-// Whether device point (x, y) lies in the stroke's ink (the hit test of isPointInStroke; cairo makes no outline
-// path of a stroke, so it answers from the stroke itself).
+// Whether device point (x, y) lies in the stroke's ink, its outline included (the hit test of isPointInStroke).
 [[nodiscard]] bool stroke_contains(const PreparedStroke& stroke, double x, double y);
 
 // If the path is an axis-aligned rectangle (one subpath of four edges), its left, top, right and bottom.

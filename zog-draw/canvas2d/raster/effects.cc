@@ -121,7 +121,7 @@ std::optional<std::string_view> raster_canvas_draw_with_effects(CanvasBitmap& bi
     layer = to_floats(*part);
     for (const Filter& filter : draw.effects.filters) apply_filter(layer, filter);
     if (has_visible_shadow(draw)) {
-      shadow = make_shadow(layer, draw.effects.blur / 2, draw.effects.offset[0], draw.effects.offset[1],
+      shadow = make_shadow(layer, shadow_sigma(draw.effects.blur), draw.effects.offset[0], draw.effects.offset[1],
                            draw.effects.shadow);
     }
   }

@@ -21,10 +21,15 @@ struct FloatLayer {
 // (a filter's blur may be so approximated; the box passes cost the same at any σ).
 void gaussian_blur(FloatLayer& layer, double sigma, double exact_up_to = 4);
 
-// A shadow's blur is a true Gaussian of σ = shadowBlur / 2: the box passes' flat-topped kernel leaves the edge of
-// a blurred shadow visibly harder. Past this σ the kernel's width would dominate the draw, and the box passes
-// differ from it by less than a level.
+// A shadow's blur is a true Gaussian of σ = shadow_sigma(shadowBlur): the box passes' flat-topped kernel
+// leaves the edge of a blurred shadow visibly harder. Past this σ the kernel's width would dominate the draw, and
+// the box passes differ from it by less than a level.
 inline constexpr double kExactShadowSigma = 64;
+
+// The σ of a shadow's blur: half shadowBlur, widened by 3%, as the browser's blurred shadow edges measure (fitted
+// to a Gaussian edge at blurs of 6, 12 and 20, their σ is 0.512 to 0.515 times the blur); at exactly half, an
+// edge's pixels come out up to four levels off over the whole width of the blur.
+[[nodiscard]] inline double shadow_sigma(double blur) { return blur / 2 * 1.03; }
 
 // A new layer: the layer's alpha blurred by σ, moved by (dx, dy) and tinted with `colour` (straight RGBA).
 [[nodiscard]] FloatLayer make_shadow(const FloatLayer& layer, double sigma, double dx, double dy,

@@ -174,12 +174,12 @@ bool render_coverage(CoverageMask& mask, const Shape& shape, const std::vector<C
                      const RasterFrame& surface, double origin_x, double origin_y) {
   if (shape.stroke) {
     mask.clear(box);
-    mask.fill_stroke(*shape.stroke, box, origin_x, origin_y);
+    mask.fill_stroke(*shape.stroke, box, origin_x, origin_y, RowGrid::Quarters);
   } else if (const std::optional<Bounds> rect = axis_aligned_rect(*shape.fill)) {
     mask.clear(box);
     fill_rect_coverage(mask, *rect, box, origin_x, origin_y);
   } else {
-    mask.fill_path(*shape.fill, shape.rule, box, origin_x, origin_y);
+    mask.fill_path(*shape.fill, shape.rule, box, origin_x, origin_y, RowGrid::Quarters);
   }
   return intersect_clips(mask, clips, box, surface, origin_x, origin_y);
 }
@@ -189,7 +189,9 @@ bool intersect_clips(CoverageMask& mask, const std::vector<Clip>& clips, const P
   for (const Clip& clip : clips) {
     const std::optional<Path> path = build_clip_path(clip, surface.width, surface.height);
     if (!path) return false;
-    mask.intersect_path(*path, fill_rule(clip.rule), box, origin_x, origin_y);
+    // A rectangle clips exactly, as a rectangle fills exactly; other clip paths sit on quarter rows as fills do.
+    const RowGrid grid = axis_aligned_rect(*path) ? RowGrid::Exact : RowGrid::Quarters;
+    mask.intersect_path(*path, fill_rule(clip.rule), box, origin_x, origin_y, grid);
   }
   return true;
 }
@@ -212,7 +214,7 @@ CoverageMask& kept_mask(std::array<std::unique_ptr<CoverageMask>, N>& masks, std
 }
 
 CoverageMask& box_mask(std::uint32_t width, std::uint32_t height) {
-  // Small draws come in few sizes (a run of rectangles, of glyphs of one font), each kept with its cairo context.
+  // Small draws come in few sizes (a run of rectangles, of glyphs of one font), each kept.
   thread_local std::array<std::unique_ptr<CoverageMask>, 8> masks;
   return kept_mask(masks, width, height);
 }

@@ -65,8 +65,9 @@ std::int64_t round_to_int(double v) {
 
 class EdgeList {
  public:
-  EdgeList(std::vector<Edge>& edges, const PixelBox& box, double origin_x, double origin_y)
-      : edges_(edges), ox_(round_to_int(origin_x * kOne)), oy_(round_to_int(origin_y * kOne)),
+  EdgeList(std::vector<Edge>& edges, const PixelBox& box, double origin_x, double origin_y, RowGrid grid)
+      : edges_(edges), quarters_(grid == RowGrid::Quarters), ox_(round_to_int(origin_x * kOne)),
+        oy_(round_to_int(origin_y * kOne)),
         top_(std::int64_t{box.top} << kShift), bottom_(std::int64_t{box.bottom} << kShift),
         right_(std::int64_t{box.right} << kShift) {
     edges_.clear();
@@ -82,6 +83,10 @@ class EdgeList {
 
   // Keeps a line only where it can change the box: lines wholly above, below or right of it do not.
   void line(Fixed a, Fixed b) {
+    if (quarters_) {
+      a.y = snap(a.y);
+      b.y = snap(b.y);
+    }
     if (a.y == b.y) return;
     std::int32_t dir = 1;
     if (a.y > b.y) {
@@ -95,7 +100,15 @@ class EdgeList {
   }
 
  private:
+  // The nearest quarter of a pixel (halves down), on the mask's grid: origins are whole pixels, so it is the
+  // canvas's grid too.
+  static std::int64_t snap(std::int64_t y) {
+    constexpr std::int64_t kQuarter = kOne / 4;
+    return (y + kQuarter / 2 - 1) >> (kShift - 2) << (kShift - 2);
+  }
+
   std::vector<Edge>& edges_;
+  bool quarters_;
   std::int64_t ox_, oy_, top_, bottom_, right_;
 };
 
@@ -277,10 +290,10 @@ std::uint8_t coverage_byte(std::int64_t value, FillRule rule) {
 }  // namespace
 
 void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double origin_x, double origin_y,
-               std::uint8_t* rows, std::size_t stride) {
+               std::uint8_t* rows, std::size_t stride, RowGrid grid) {
   if (box.empty()) return;
   Scratch& s = scratch();
-  EdgeList list(s.edges, box, origin_x, origin_y);
+  EdgeList list(s.edges, box, origin_x, origin_y, grid);
   build_edges(path, list, s.steps);
 
   // The edges by the first row of the box they reach.

@@ -11,13 +11,18 @@ namespace zog::draw::canvas2d {
 
 // How far a flattened curve may stray from the curve, in device pixels. With exact areas a chord takes at most this
 // much from an edge pixel: 0.02 is five coverage levels at worst, about one on average; a circle's arcs of π/8 at
-// radius 10 become four lines each, as cairo cut them at its tolerance of 0.05.
+// radius 10 become four lines each.
 inline constexpr double kFillTolerance = 0.02;
+
+// Where the ends of a path's lines sit down the page: as given (to the 256th of a pixel), or on quarters of a pixel,
+// as the browser puts the lines of a path it fills, so that a shallow edge at 0.3 of a pixel lies where the
+// browser's does, at 0.25 (axis-aligned rectangles and glyphs are covered exactly there too, and stay exact here).
+enum class RowGrid : std::uint8_t { Exact, Quarters };
 
 // Writes the coverage of `path` under `rule` into every byte of `box`. `rows` is pixel (0, 0) of a mask whose rows
 // are `stride` bytes apart; a path point less (origin_x, origin_y) is a mask position. Whole-pixel origins and
 // boxes change no byte: a pixel's coverage is the same whichever box and origin hold it.
 void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double origin_x, double origin_y,
-               std::uint8_t* rows, std::size_t stride);
+               std::uint8_t* rows, std::size_t stride, RowGrid grid = RowGrid::Exact);
 
 }  // namespace zog::draw::canvas2d

@@ -32,7 +32,7 @@ struct GlyphCoverage {
   std::vector<std::uint8_t> bytes;  // rows of `width` bytes
 };
 
-// A glyph at a size and a subpixel position (in quarters of a pixel on each axis).
+// A glyph at a size and a subpixel position (in quarters of a pixel across; down, glyphs sit on whole pixels).
 struct GlyphCoverageKey {
   std::uint32_t face = 0;
   std::uint32_t glyph = 0;

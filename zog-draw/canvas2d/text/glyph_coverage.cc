@@ -16,22 +16,22 @@
 namespace zog::draw::canvas2d {
 namespace {
 
-// A whole pixel and a quarter within it, of a coordinate rounded to the nearest quarter.
+// A whole pixel and a step within it, of a coordinate rounded to the nearest step (halves up), `steps` a pixel.
 struct Quantised {
   std::int64_t whole = 0;
-  std::uint8_t quarter = 0;
+  std::uint8_t step = 0;
 };
-Quantised quantise(double v) {
-  const double quarters = std::round(v * kGlyphSubpixels);
-  const double whole = std::floor(quarters / kGlyphSubpixels);
-  return {static_cast<std::int64_t>(whole), static_cast<std::uint8_t>(quarters - whole * kGlyphSubpixels)};
+Quantised quantise(double v, int steps) {
+  const double rounded = std::floor(v * steps + 0.5);
+  const double whole = std::floor(rounded / steps);
+  return {static_cast<std::int64_t>(whole), static_cast<std::uint8_t>(rounded - whole * steps)};
 }
 
 GlyphCoverage make_coverage(CanvasFonts& fonts, const GlyphCoverageKey& key) {
   GlyphCoverage out;
   const PlacedGlyph at{key.face, key.glyph, key.size, static_cast<double>(key.quarter_x) / kGlyphSubpixels,
                        static_cast<double>(key.quarter_y) / kGlyphSubpixels};
-  const std::optional<Path> path = build_canvas_path(glyph_outline(fonts, at));
+  const std::optional<Path> path = build_canvas_path(hinted_glyph_outline(fonts, at));
   if (!path) return out;
   const Bounds b = path->bounds();
   if (!(b.right > b.left) || !(b.bottom > b.top)) return out;
@@ -58,8 +58,10 @@ std::size_t GlyphCoverageKeyHash::operator()(const GlyphCoverageKey& key) const 
 }
 
 PlacedCoverage glyph_coverage_at(CanvasFonts& fonts, const PlacedGlyph& glyph, double x, double y) {
-  const Quantised qx = quantise(x), qy = quantise(y);
-  const GlyphCoverageKey key{glyph.face, glyph.glyph, glyph.size, qx.quarter, qy.quarter};
+  // Glyphs move in quarters of a pixel along the line of text, but sit on whole pixels across it: a baseline is
+  // rounded to the pixel grid, so text keeps crisp horizontal edges wherever it is drawn.
+  const Quantised qx = quantise(x, kGlyphSubpixels), qy = quantise(y, 1);
+  const GlyphCoverageKey key{glyph.face, glyph.glyph, glyph.size, qx.step, qy.step};
   auto found = fonts.glyph_coverage.find(key);
   if (found == fonts.glyph_coverage.end()) {
     GlyphCoverage made = make_coverage(fonts, key);

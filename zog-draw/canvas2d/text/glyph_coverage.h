@@ -1,5 +1,5 @@
 // Canvas text drawn from glyph coverage: each glyph's coverage is worked out once per font, size, glyph and
-// subpixel position (quarters of a pixel, on each axis) and kept with the fonts, so text drawn again, or any text
+// position (quarters of a pixel across, whole pixels down) and kept with the fonts, so text drawn again, or any text
 // of glyphs drawn before, costs the blending of bytes alone, not the filling of outlines.
 #pragma once
 

@@ -448,6 +448,21 @@ PathCommands glyph_outline(CanvasFonts& fonts, const PlacedGlyph& glyph) {
   return path;
 }
 
+PathCommands hinted_glyph_outline(CanvasFonts& fonts, const PlacedGlyph& glyph) {
+  const std::optional<FontFace> face = load_canvas_face(fonts, glyph.face);
+  if (!face) return {};
+  if (face->has_variations()) return glyph_outline(fonts, glyph);
+  PathCommands path = face->hinted_outline(glyph.glyph, static_cast<float>(glyph.size));
+  if (path.empty()) return glyph_outline(fonts, glyph);
+  for (PathCommand& command : path) {
+    for (std::size_t i = 1; i + 1 < command.size(); i += 2) {
+      command[i] += glyph.x;
+      command[i + 1] += glyph.y;
+    }
+  }
+  return path;
+}
+
 std::expected<CanvasText, std::string_view> rasterize_canvas_text(CanvasFonts& fonts, std::string_view input,
                                                                 const TextStyle& style, TextOutput output) {
   if (input.size() > kMaxTextBytes || style.families.size() > kMaxTextFamilies || !std::isfinite(style.size) ||

@@ -43,6 +43,10 @@ struct CanvasText {
 
 // The outline of one glyph with its origin at (x, y), y downward; empty when the face does not load.
 [[nodiscard]] PathCommands glyph_outline(CanvasFonts& fonts, const PlacedGlyph& glyph);
+// The same outline fitted to the pixel grid vertically (FreeType's light hinting), for a glyph drawn unscaled with
+// its origin on a whole pixel row, as the browser draws such text; a face with variation axes, or a glyph FreeType
+// gives no outline, keeps its design outline.
+[[nodiscard]] PathCommands hinted_glyph_outline(CanvasFonts& fonts, const PlacedGlyph& glyph);
 
 // The font database's width step (1 ultra-condensed .. 5 normal .. 9 ultra-expanded) of a stretch keyword.
 [[nodiscard]] std::uint8_t canvas_font_stretch(std::string_view keyword);

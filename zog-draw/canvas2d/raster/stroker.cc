@@ -1,0 +1,335 @@
+#include "zog-draw/canvas2d/raster/stroker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace zog::draw::canvas2d {
+namespace {
+
+struct Vec {
+  double x = 0;
+  double y = 0;
+};
+
+Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y}; }
+Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y}; }
+Vec operator-(Vec a) { return {-a.x, -a.y}; }
+Vec operator*(Vec a, double k) { return {a.x * k, a.y * k}; }
+double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y; }
+double cross(Vec a, Vec b) { return a.x * b.y - a.y * b.x; }
+// A quarter turn from x towards y.
+Vec perpendicular(Vec a) { return {-a.y, a.x}; }
+Vec rotated(Vec a, double cos_t, double sin_t) { return {a.x * cos_t - a.y * sin_t, a.x * sin_t + a.y * cos_t}; }
+Vec vec(Point p) { return {p.x, p.y}; }
+
+// The largest factor by which the transform stretches a length: its larger singular value.
+double largest_scale(const Matrix& m) {
+  const double t = m[0] * m[0] + m[1] * m[1] + m[2] * m[2] + m[3] * m[3];
+  const double d = m[0] * m[3] - m[1] * m[2];
+  return std::sqrt((t + std::sqrt(std::max(0.0, t * t - 4 * d * d))) / 2);
+}
+
+// One subpath of the centre line cut into lines: its points (no two in a row alike) and whether each point ends a
+// segment of the path, where the stroke's join applies; the points inside a flattened curve join round.
+struct Polyline {
+  std::vector<Vec> points;
+  std::vector<bool> corner;
+  bool closed = false;
+};
+
+class Flattener {
+ public:
+  explicit Flattener(double tolerance) : tolerance_(tolerance) {}
+
+  std::vector<Polyline> run(const Path& centre) {
+    // The steps of every curve first, so that a path of many huge curves stays within the budget.
+    std::vector<std::size_t> steps;
+    std::size_t total = 0;
+    Vec current;
+    for (const Segment& s : centre.segments) {
+      std::size_t n = 0;
+      if (s.op == PathOp::Quad) {
+        const Vec a = current, b = vec(s.p[0]), c = vec(s.p[1]);
+        n = curve_steps(2 * std::hypot(a.x - 2 * b.x + c.x, a.y - 2 * b.y + c.y), tolerance_);
+        current = c;
+      } else if (s.op == PathOp::Cubic) {
+        const Vec a = current, b = vec(s.p[0]), c = vec(s.p[1]), d = vec(s.p[2]);
+        const double dd = std::max(std::hypot(a.x - 2 * b.x + c.x, a.y - 2 * b.y + c.y),
+                                   std::hypot(b.x - 2 * c.x + d.x, b.y - 2 * c.y + d.y));
+        n = curve_steps(6 * dd, tolerance_);
+        current = d;
+      } else if (s.op != PathOp::Close) {
+        current = vec(s.p[0]);
+      }
+      steps.push_back(n);
+      total += n;
+    }
+    fit_flatten_budget(steps, total);
+
+    current = {};
+    for (std::size_t k = 0; k < centre.segments.size(); ++k) {
+      const Segment& s = centre.segments[k];
+      switch (s.op) {
+        case PathOp::Move:
+          finish();
+          start_ = vec(s.p[0]);
+          begin(start_);
+          current = start_;
+          break;
+        case PathOp::Line:
+          ensure_open(current);
+          add(vec(s.p[0]), true);
+          current = vec(s.p[0]);
+          break;
+        case PathOp::Quad: {
+          ensure_open(current);
+          const Vec a = current, b = vec(s.p[0]), c = vec(s.p[1]);
+          for (std::size_t i = 1; i < steps[k]; ++i) {
+            const double t = static_cast<double>(i) / static_cast<double>(steps[k]), u = 1 - t;
+            add(a * (u * u) + b * (2 * u * t) + c * (t * t), false);
+          }
+          add(c, true);
+          current = c;
+          break;
+        }
+        case PathOp::Cubic: {
+          ensure_open(current);
+          const Vec a = current, b = vec(s.p[0]), c = vec(s.p[1]), d = vec(s.p[2]);
+          for (std::size_t i = 1; i < steps[k]; ++i) {
+            const double t = static_cast<double>(i) / static_cast<double>(steps[k]), u = 1 - t;
+            add(a * (u * u * u) + b * (3 * u * u * t) + c * (3 * u * t * t) + d * (t * t * t), false);
+          }
+          add(d, true);
+          current = d;
+          break;
+        }
+        case PathOp::Close:
+          if (open_) {
+            add(start_, true);
+            lines_.back().closed = true;
+            finish();
+          }
+          current = start_;
+          break;
+      }
+    }
+    finish();
+    return std::move(lines_);
+  }
+
+ private:
+  void begin(Vec p) {
+    lines_.push_back({{p}, {true}, false});
+    open_ = true;
+  }
+  void ensure_open(Vec current) {
+    if (!open_) {
+      start_ = current;
+      begin(current);
+    }
+  }
+  void add(Vec p, bool corner) {
+    Polyline& line = lines_.back();
+    if (p.x == line.points.back().x && p.y == line.points.back().y) {
+      if (corner) line.corner.back() = true;
+      return;
+    }
+    line.points.push_back(p);
+    line.corner.push_back(corner);
+  }
+  void finish() {
+    if (!open_) return;
+    open_ = false;
+    Polyline& line = lines_.back();
+    if (line.points.size() < 2) {
+      lines_.pop_back();
+      return;
+    }
+    if (line.closed) {
+      // The closing point repeats the first; the first point takes the join between the last line and the first.
+      line.points.pop_back();
+      line.corner.pop_back();
+      line.corner.front() = true;
+    }
+  }
+
+  double tolerance_;
+  std::vector<Polyline> lines_;
+  Vec start_;
+  bool open_ = false;
+};
+
+class Outliner {
+ public:
+  Outliner(const PreparedStroke& stroke, double scale)
+      : m_(stroke.transform), half_(stroke.width / 2), join_(stroke.join), cap_(stroke.cap), miter_(stroke.miter) {
+    // Arcs are cut at the angle whose chord strays the tolerance from a circle of the pen's radius on the device.
+    const double radius = half_ * scale;
+    arc_step_ = radius > kStrokeTolerance ? 2 * std::acos(1 - kStrokeTolerance / radius) : std::numbers::pi;
+  }
+
+  // Round joins and caps at `corners` points in all share the flattening budget: a wide pen's arcs are cut into
+  // fewer lines each rather than a path of many corners making billions.
+  void budget_arcs(std::size_t corners) {
+    const double fewest = std::numbers::pi * static_cast<double>(corners) / static_cast<double>(kFlattenBudget);
+    arc_step_ = std::max(arc_step_, fewest);
+  }
+
+  void subpath(const Polyline& line) {
+    const std::size_t n = line.points.size();
+    directions_.resize(n);
+    lengths_.resize(n);
+    const std::size_t chords = line.closed ? n : n - 1;
+    for (std::size_t i = 0; i < chords; ++i) {
+      const Vec d = line.points[(i + 1) % n] - line.points[i];
+      lengths_[i] = std::hypot(d.x, d.y);
+      directions_[i] = d * (1 / lengths_[i]);
+    }
+    if (line.closed) {
+      for (const double side : {1.0, -1.0}) {
+        side_points(line, side);
+        if (side < 0) std::reverse(side_.begin(), side_.end());
+        emit(side_, true);
+      }
+      return;
+    }
+    side_points(line, 1);
+    std::vector<Vec> contour = side_;
+    cap(contour, line.points.back(), directions_[n - 2]);
+    side_points(line, -1);
+    contour.insert(contour.end(), side_.rbegin(), side_.rend());
+    cap(contour, line.points.front(), -directions_[0]);
+    emit(contour, true);
+  }
+
+  Path take() { return std::move(out_); }
+
+ private:
+  // The points of one side (`side` 1 the side a quarter turn from the direction of travel towards y, −1 the
+  // other), in the path's direction.
+  void side_points(const Polyline& line, double side) {
+    side_.clear();
+    const std::size_t n = line.points.size();
+    const bool closed = line.closed;
+    const std::size_t chords = closed ? n : n - 1;
+    used_ = 0;
+    if (closed) {
+      join(line, 0, chords - 1, 0, side, false);
+    } else {
+      side_.push_back(line.points[0] + perpendicular(directions_[0]) * (half_ * side));
+    }
+    for (std::size_t k = 1; k < n; ++k) {
+      if (!closed && k == n - 1) break;
+      join(line, k, k - 1, k, side, true);
+    }
+    if (!closed) side_.push_back(line.points[n - 1] + perpendicular(directions_[n - 2]) * (half_ * side));
+  }
+
+  // The points of one side about point `k`, where line `in` ends and line `out` begins.
+  void join(const Polyline& line, std::size_t k, std::size_t in, std::size_t out, double side, bool may_cut) {
+    const Vec p = line.points[k];
+    const Vec din = directions_[in], dout = directions_[out];
+    const Vec nin = perpendicular(din) * (half_ * side), nout = perpendicular(dout) * (half_ * side);
+    const Vec o1 = p + nin, o2 = p + nout;
+    const double turn = cross(din, dout), along = dot(din, dout);
+    // The side the path turns away from is the outer one; a turn straight back makes the first side outer.
+    const bool outer = side * turn < 0 || (turn == 0 && along < 0 && side > 0);
+    if (turn == 0 && along > 0) {
+      side_.push_back(o1);
+      used_ = 0;
+      return;
+    }
+    if (!outer) {
+      // The two sides' offsets cross at x, half the width from both lines: when the corner the lines cut off
+      // there (x, o1, p, o2) lies within both lines' rectangles and clear of the one cut at the line's start,
+      // the side runs through x. Otherwise it runs through the centre point, which keeps every piece's winding.
+      const double sin_t = std::abs(turn);
+      const double back = half_ * sin_t;  // how far o2 lies behind p along the line in, and o1 past it along out
+      if (may_cut && along >= 0 && lengths_[in] - back >= used_ && back <= lengths_[out]) {
+        const double cut = half_ * sin_t / (1 + along);  // tan(θ/2): how far x lies from p along each line
+        side_.push_back(o1 - din * cut);
+        used_ = back;
+        return;
+      }
+      side_.push_back(o1);
+      side_.push_back(p);
+      side_.push_back(o2);
+      used_ = 0;
+      return;
+    }
+    used_ = 0;
+    side_.push_back(o1);
+    const double angle = std::atan2(std::abs(turn), along);
+    const LineJoin kind = line.corner[k] ? join_ : LineJoin::Round;
+    if (kind == LineJoin::Round) {
+      const auto steps = static_cast<int>(std::ceil(angle / arc_step_));
+      const double sign = turn < 0 || (turn == 0 && side > 0) ? -1 : 1;
+      for (int i = 1; i < steps; ++i) {
+        const double t = angle * i / steps;
+        side_.push_back(p + rotated(nin, std::cos(t), sign * std::sin(t)));
+      }
+    } else if (kind == LineJoin::Miter) {
+      // The miter's length over the width is 1 / cos(θ/2), θ the turn; past the limit the corner is bevelled.
+      const double cos_half = std::sqrt((1 + along) / 2);
+      if (cos_half > 0 && 1 / cos_half <= miter_) side_.push_back(p + (nin + nout) * (1 / (1 + along)));
+    }
+    side_.push_back(o2);
+  }
+
+  // The cap at an end point `p` whose line leaves it in direction `d`, from the side just emitted to the other.
+  void cap(std::vector<Vec>& contour, Vec p, Vec d) {
+    const Vec n = perpendicular(d) * half_;
+    if (cap_ == LineCap::Square) {
+      contour.push_back(p + n + d * half_);
+      contour.push_back(p - n + d * half_);
+    } else if (cap_ == LineCap::Round) {
+      const auto steps = static_cast<int>(std::ceil(std::numbers::pi / arc_step_));
+      for (int i = 1; i < steps; ++i) {
+        const double t = std::numbers::pi * i / steps;
+        contour.push_back(p + n * std::cos(t) + d * (half_ * std::sin(t)));
+      }
+    }
+  }
+
+  void emit(const std::vector<Vec>& points, bool closed) {
+    if (points.size() < 2) return;
+    auto device = [&](Vec v) {
+      return Point{static_cast<float>(m_[0] * v.x + m_[2] * v.y + m_[4]),
+                   static_cast<float>(m_[1] * v.x + m_[3] * v.y + m_[5])};
+    };
+    out_.segments.push_back({PathOp::Move, {device(points[0])}});
+    for (std::size_t i = 1; i < points.size(); ++i) out_.segments.push_back({PathOp::Line, {device(points[i])}});
+    if (closed) out_.segments.push_back({PathOp::Close, {}});
+  }
+
+  Matrix m_;
+  double half_;
+  LineJoin join_;
+  LineCap cap_;
+  double miter_;
+  double arc_step_;
+  std::vector<Vec> directions_;
+  std::vector<double> lengths_;
+  std::vector<Vec> side_;
+  double used_ = 0;  // how far from its start the current line's side is taken by the corner cut there
+  Path out_;
+};
+
+}  // namespace
+
+Path stroke_outline(const PreparedStroke& stroke) {
+  const double scale = largest_scale(stroke.transform);
+  if (!(scale > 0) || !std::isfinite(scale)) return {};
+  Flattener flattener(kStrokeTolerance / scale);
+  Outliner outliner(stroke, scale);
+  const std::vector<Polyline> lines = flattener.run(stroke.centre);
+  std::size_t corners = 0;
+  for (const Polyline& line : lines) corners += line.points.size() + 2;  // its caps, when open
+  outliner.budget_arcs(corners);
+  for (const Polyline& line : lines) outliner.subpath(line);
+  return outliner.take();
+}
+
+}  // namespace zog::draw::canvas2d

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "zog-draw/canvas2d/geometry.h"
+#include "zog-draw/canvas2d/raster/coverage.h"
+#include "zog-draw/canvas2d/raster/stroker.h"
+
+namespace zog::draw::canvas2d {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// The ink of a stroke of the built commands (in device space, as a draw holds them), as coverage over a 100 × 100
+// mask.
+struct Ink {
+  explicit Ink(const PathCommands& commands, StrokeStyle style, Matrix transform = kIdentity) : mask(100, 100) {
+    const std::optional<Path> path = build_canvas_path(commands);
+    EXPECT_TRUE(path);
+    if (!path) return;
+    const std::optional<PreparedStroke> stroke = stroke_canvas_path(*path, style, transform);
+    EXPECT_TRUE(stroke);
+    if (stroke) mask.fill_stroke(*stroke, {0, 0, 100, 100});
+  }
+  [[nodiscard]] double area() const {
+    double sum = 0;
+    for (std::uint32_t y = 0; y < mask.height(); ++y) {
+      for (std::uint32_t x = 0; x < mask.width(); ++x) sum += mask.at(x, y);
+    }
+    return sum / 255;
+  }
+  CoverageMask mask;
+};
+
+StrokeStyle pen(double width, std::string cap, std::string join, double miter = 10) {
+  return StrokeStyle{width, std::move(cap), std::move(join), miter, {}, 0};
+}
+
+PathCommands rectangle(double x, double y, double w, double h) {
+  return {{0, x, y}, {1, x + w, y}, {1, x + w, y + h}, {1, x, y + h}, {4}};
+}
+
+// Each stroke's coverage adds up to the exact area of its ink: the caps and joins have their shapes, pieces that
+// overlap (a subpath over another run the other way, a path crossing itself, a pen wider than a circle) are
+// counted once and never cancel.
+TEST(CanvasStroker, InkCoversItsExactArea) {
+  const PathCommands line = {{0, 10, 20}, {1, 50, 20}};
+  const PathCommands corner = {{0, 10, 40}, {1, 40, 40}, {1, 40, 10}};
+  const double square_ring = 46.0 * 36 - 34.0 * 24;  // a 40 × 30 rectangle stroked 6 wide, outer less inner
+  struct Case {
+    const char* name;
+    PathCommands path;
+    StrokeStyle style;
+    double area;
+    double tolerance;
+  };
+  const std::vector<Case> cases = {
+      {"butt caps", line, pen(6, "butt", "miter"), 40.0 * 6, 0.2},
+      {"square caps", line, pen(6, "square", "miter"), 46.0 * 6, 0.2},
+      {"round caps", line, pen(6, "round", "miter"), 40.0 * 6 + kPi * 9, 0.3},
+      {"miter corner", corner, pen(6, "butt", "miter"), 360, 0.2},
+      {"bevel corner", corner, pen(6, "butt", "bevel"), 360 - 4.5, 0.2},
+      {"round corner", corner, pen(6, "butt", "round"), 351 + kPi * 9 / 4, 0.3},
+      {"miter past its limit bevels", corner, pen(6, "butt", "miter", 1.4), 360 - 4.5, 0.2},
+      {"miter rectangle", rectangle(20, 20, 40, 30), pen(6, "butt", "miter"), square_ring, 0.2},
+      {"bevel rectangle", rectangle(20, 20, 40, 30), pen(6, "butt", "bevel"), square_ring - 4 * 4.5, 0.2},
+      {"round rectangle", rectangle(20, 20, 40, 30), pen(6, "butt", "round"), square_ring - 4 * (9 - kPi * 9 / 4),
+       0.4},
+      // The first runs down and right, the second down and left: 4 wide, they overlap in a 4 × 4 square.
+      {"crossing subpaths", {{0, 10, 10}, {1, 50, 50}, {0, 50, 10}, {1, 10, 50}}, pen(4, "butt", "miter"),
+       2 * 4 * std::sqrt(3200.0) - 16, 0.3},
+      // Right, down, left and up across its first line: the lines' area less the 4 × 4 square where they cross.
+      {"a path crossing itself", {{0, 10, 30}, {1, 60, 30}, {1, 60, 50}, {1, 40, 50}, {1, 40, 10}},
+       pen(4, "butt", "miter"), 130.0 * 4 - 16, 0.3},
+      // A circle of radius 3 stroked 20 wide: a disc of radius 13, with no hole.
+      {"a pen wider than the circle",
+       {{0, 33, 30},
+        {3, 33, 31.66, 31.66, 33, 30, 33},
+        {3, 28.34, 33, 27, 31.66, 27, 30},
+        {3, 27, 28.34, 28.34, 27, 30, 27},
+        {3, 31.66, 27, 33, 28.34, 33, 30},
+        {4}},
+       pen(20, "butt", "round"), kPi * 13 * 13, 1.5},
+      {"a turn straight back", {{0, 20, 20}, {1, 60, 20}, {1, 30, 20}}, pen(6, "butt", "round"), 40.0 * 6 + kPi * 9 / 2,
+       0.3},
+  };
+  for (const Case& c : cases) {
+    const Ink ink(c.path, c.style);
+    EXPECT_NEAR(ink.area(), c.area, c.tolerance) << c.name;
+  }
+}
+
+// A stroke's edges are anti-aliased as a fill's are: its coverage is that of the rectangle it sweeps, byte for
+// byte, along an axis and on a diagonal, and under a transform whose pen is stretched.
+TEST(CanvasStroker, EdgesMatchTheFillOfTheSameShape) {
+  struct Case {
+    const char* name;
+    PathCommands line;
+    double width;
+    Matrix transform;
+    std::vector<Point> corners;
+  };
+  const double r = std::sqrt(2.0);
+  const std::vector<Case> cases = {
+      {"horizontal", {{0, 10.3, 20.6}, {1, 60.7, 20.6}}, 3.2, kIdentity,
+       {{10.3f, 19.0f}, {60.7f, 19.0f}, {60.7f, 22.2f}, {10.3f, 22.2f}}},
+      {"diagonal", {{0, 10, 10}, {1, 30, 30}}, 2 * r, kIdentity, {{11, 9}, {31, 29}, {29, 31}, {9, 11}}},
+      {"stretched pen", {{0, 10.25, 30.5}, {1, 60.25, 30.5}}, 2, {2, 0, 0, 3, 0.25, 0.5},
+       {{10.25f, 27.5f}, {60.25f, 27.5f}, {60.25f, 33.5f}, {10.25f, 33.5f}}},
+  };
+  for (const Case& c : cases) {
+    const Ink ink(c.line, pen(c.width, "butt", "miter"), c.transform);
+    Path rect;
+    rect.segments.push_back({PathOp::Move, {c.corners[0]}});
+    for (std::size_t i = 1; i < c.corners.size(); ++i) rect.segments.push_back({PathOp::Line, {c.corners[i]}});
+    rect.segments.push_back({PathOp::Close, {}});
+    CoverageMask fill(100, 100);
+    fill.fill_path(rect, FillRule::NonZero, {0, 0, 100, 100});
+    int differing = 0;
+    for (std::uint32_t y = 0; y < 100; ++y) {
+      for (std::uint32_t x = 0; x < 100; ++x) differing += ink.mask.at(x, y) != fill.at(x, y);
+    }
+    EXPECT_EQ(differing, 0) << c.name;
+    EXPECT_GT(ink.area(), 40) << c.name;
+  }
+}
+
+// A wide round pen over a path of many sharp corners is cut into no more lines than the flattening budget allows
+// (at the tolerance alone these 2,000 near-reversals would make over six million).
+TEST(CanvasStroker, ManyWideRoundJoinsStayWithinTheBudget) {
+  Path zigzag;
+  zigzag.segments.push_back({PathOp::Move, {Point{0, 0}}});
+  for (int i = 1; i <= 2000; ++i) zigzag.segments.push_back({PathOp::Line, {Point{i * 0.5f, i % 2 == 1 ? 10.0f : 0}}});
+  PreparedStroke stroke;
+  stroke.centre = zigzag;
+  stroke.width = 4e5;
+  stroke.join = LineJoin::Round;
+  stroke.cap = LineCap::Round;
+  const Path outline = stroke_outline(stroke);
+  EXPECT_LE(outline.segments.size(), kFlattenBudget + 10 * 2000);
+  EXPECT_GT(outline.segments.size(), 4 * 2000);
+}
+
+// The hit test asks the same outline: the miter's tip is ink within the limit, and past it only the bevel is.
+TEST(CanvasStroker, HitTestFollowsTheJoin) {
+  const std::optional<Path> path = build_canvas_path({{0, 10, 40}, {1, 40, 40}, {1, 40, 10}});
+  ASSERT_TRUE(path);
+  const auto within = stroke_canvas_path(*path, pen(6, "butt", "miter"), kIdentity);
+  const auto past = stroke_canvas_path(*path, pen(6, "butt", "miter", 1.4), kIdentity);
+  ASSERT_TRUE(within && past);
+  EXPECT_TRUE(stroke_contains(*within, 42.5, 42.5));
+  EXPECT_FALSE(stroke_contains(*past, 42.5, 42.5));
+  EXPECT_TRUE(stroke_contains(*past, 41, 41));
+  EXPECT_FALSE(stroke_contains(*within, 30, 30));  // inside the corner, clear of both lines
+}
+
+}  // namespace
+}  // namespace zog::draw::canvas2d
