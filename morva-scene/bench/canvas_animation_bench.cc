@@ -53,39 +53,11 @@ constexpr const char* kScript =
     "  return 'drawn';"
     "}; 'ready'";
 
-struct ShownPage {
-  std::optional<morva::base::testing::XvfbDisplay> display;
-  std::optional<AppLoop> loop;
-  std::string error;
-};
-
-std::unique_ptr<ShownPage> show_page() {
-  auto shown = std::make_unique<ShownPage>();
-  shown->display.emplace();
-  if (!shown->display->ok()) {
-    shown->error = shown->display->error();
-    return shown;
-  }
-  morva::base::env_set("MORVA_WINDOW_WIDTH", "800");
-  morva::base::env_set("MORVA_WINDOW_HEIGHT", "600");
-  auto loop = app_loop_init(RunnerLaunch{}, WholeWindowFactory{});
-  if (!loop) {
-    shown->error = loop.error().render();
-    return shown;
-  }
-  shown->loop.emplace(std::move(*loop));
+// The window showing the circles page with its script, its first frames drawn; an error text when it cannot.
+std::unique_ptr<bench::ShownPage> show_page() {
+  auto shown = bench::show_in_window(kPage, kPageUrl);
+  if (!shown->error.empty()) return shown;
   RunnerState& runner = *shown->loop->state;
-  // Frames are drawn once the GPU, brought up behind start-up, is ready.
-  while (!runner.renderer().ready()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  PageLoadResult result;
-  result.html = std::make_shared<const std::string>(kPage);
-  runner.pending_web_url = kPageUrl;
-  (void)runner.page_load_sender().send(PageLoadMessage{kPageUrl, std::move(result)});
-  runner.apply_page_load_result();
-  if (!runner.page || !runner.page_runtime) {
-    shown->error = "the circles page got no script runtime";
-    return shown;
-  }
   if (runner.page_runtime->eval_to_string(kScript) != "ready") {
     shown->error = "the circles page's script failed";
     return shown;

@@ -62,39 +62,10 @@ std::string card_page(int index) {
 }
 
 // The window showing the card page with its runtime, its first frames drawn; an error text when it cannot.
-struct ShownPage {
-  std::optional<morva::base::testing::XvfbDisplay> display;
-  std::optional<AppLoop> loop;
-  std::string error;
-};
-
-std::unique_ptr<ShownPage> show_card_page(int index) {
-  auto shown = std::make_unique<ShownPage>();
-  shown->display.emplace();
-  if (!shown->display->ok()) {
-    shown->error = shown->display->error();
-    return shown;
-  }
-  morva::base::env_set("MORVA_WINDOW_WIDTH", "800");
-  morva::base::env_set("MORVA_WINDOW_HEIGHT", "600");
-  auto loop = app_loop_init(RunnerLaunch{}, WholeWindowFactory{});
-  if (!loop) {
-    shown->error = loop.error().render();
-    return shown;
-  }
-  shown->loop.emplace(std::move(*loop));
+std::unique_ptr<bench::ShownPage> show_card_page(int index) {
+  auto shown = bench::show_in_window(card_page(index), kPageUrl);
+  if (!shown->error.empty()) return shown;
   RunnerState& runner = *shown->loop->state;
-  // Frames are drawn once the GPU, brought up behind start-up, is ready.
-  while (!runner.renderer().ready()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  PageLoadResult result;
-  result.html = std::make_shared<const std::string>(card_page(index));
-  runner.pending_web_url = kPageUrl;
-  (void)runner.page_load_sender().send(PageLoadMessage{kPageUrl, std::move(result)});
-  runner.apply_page_load_result();
-  if (!runner.page || !runner.page_runtime) {
-    shown->error = "the card page got no script runtime";
-    return shown;
-  }
   for (int i = 0; i < 3; ++i) {
     runner.frame_needed = true;
     runner.handle_redraw();

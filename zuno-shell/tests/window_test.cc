@@ -756,6 +756,8 @@ TEST(WindowTest, ACloseDuringTheFirstPaintOfAFiftyMegabyteWordEndsTheShell) {
   env["HOME"] = dir.path().string();
   env["MORVA_WINDOW_WIDTH"] = "320";
   env["MORVA_WINDOW_HEIGHT"] = "240";
+  // The document's progress line is what tells the test the page is laid out.
+  env["MORVA_LOG"] = "morva-web=info";
   ChildProcess shell(kShell, {app.string()}, env);
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
