@@ -270,6 +270,7 @@ class IntrinsicWidths {
           const css::ComputedStyle& child_style = host_.computed_style(child);
           if (child_style.display == css::Display::None) continue;
           if (!host_.element_kind(child).is_element() && !host_.node_text(child)) continue;
+          if (leaves_the_line(host_, child, child_style)) continue;
           join_texts(child_kind(host_, child, child_style), child, pieces);
         }
         return;

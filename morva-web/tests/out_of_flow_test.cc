@@ -175,5 +175,28 @@ TEST(OutOfFlowPageTest, APositionedBoxWithoutInsetsSitsWhereTheFlowLeftIt) {
   EXPECT_EQ(page.box("c"), (Rect{25, 2, 60, 20}));
 }
 
+TEST(OutOfFlowPageTest, APositionedBoxInsideAnInlineElementTakesNoRoomOnItsLines) {
+  // Each character is 8 px wide: the positioned box's three letters must add nothing to the element around it,
+  // neither to its line box nor to the narrowest width its words need, while the box itself holds them.
+  const struct {
+    const char* html;
+    float span_width;
+    float container_width;
+  } cases[] = {
+      {R"(<div id=c style="width:400px"><span id=s>ab <b id=p style="position:absolute">xyz</b>cd</span></div>)",
+       40.0f, 400.0f},
+      {R"(<div id=c style="width:min-content"><span id=s>ab<b id=p style="position:fixed">xyz</b>cd</span></div>)",
+       32.0f, 32.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.html);
+    const LaidOutPage page(std::string(R"(<body style="margin:0">)") + c.html + "</body>");
+    EXPECT_EQ(page.box("s").width, c.span_width);
+    EXPECT_EQ(page.box("c").width, c.container_width);
+    EXPECT_EQ(page.box("p").width, 24);
+    EXPECT_EQ(page.box("p").height, 16);
+  }
+}
+
 }  // namespace
 }  // namespace morva::web

@@ -22,6 +22,11 @@ bool holds_unicode_white_space(std::string_view text) {
 
 }  // namespace
 
+bool leaves_the_line(const LayoutHost& host, NodeId id, const css::ComputedStyle& style) {
+  return host.element_kind(id).is_element() &&
+         (style.position == css::PositionKind::Absolute || style.position == css::PositionKind::Fixed);
+}
+
 InlineKind child_kind(const LayoutHost& host, NodeId id, const css::ComputedStyle& style) {
   const ElementKind kind = host.element_kind(id);
   if (kind.is(TagKind::Br)) return InlineKind::ForcedBreak;
@@ -121,6 +126,7 @@ void collect_inline_items(const LayoutHost& host, InlineKind kind, NodeId id, co
     const css::ComputedStyle& child_style = host.computed_style(child);
     if (child_style.display == css::Display::None) continue;
     if (!host.element_kind(child).is_element() && !host.node_text(child)) continue;
+    if (leaves_the_line(host, child, child_style)) continue;
     collect_inline_items(host, child_kind(host, child, child_style), child, inner_ids, available_width, measurer,
                          items, memo, baseline_shift);
   }

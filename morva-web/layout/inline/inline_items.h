@@ -35,6 +35,10 @@ struct InlineFloat {
 
 using InlineItem = std::variant<PreparedText, AtomicInlineItem, InlineLineBreak, InlineEdge, InlineFloat>;
 
+// Whether a child of an inline element leaves its lines: an absolutely or fixed positioned element, sized and
+// placed by the out-of-flow walk alone, takes no room on them.
+[[nodiscard]] bool leaves_the_line(const LayoutHost& host, NodeId id, const css::ComputedStyle& style);
+
 // How a child of an inline element takes part in its line: a break, a float, an atomic box, a text or an inline
 // element to descend into.
 [[nodiscard]] InlineKind child_kind(const LayoutHost& host, NodeId id, const css::ComputedStyle& style);
