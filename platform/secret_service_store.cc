@@ -77,6 +77,28 @@ morva::base::Error call_failure(CallDeadline& deadline, GError* error) {
   return morva::base::Error(std::move(message));
 }
 
+// A main context of the caller's own, current on this thread while it lives. The items a search answers are D-Bus
+// proxies, and each hands the clean-up of its signal subscriptions back to the context it was made in, as an idle
+// callback; libsecret's blocking search makes them in a private context that nobody runs again, so every item lost
+// its subscriptions' data when freed. Items made and freed under this context have those callbacks run before it ends.
+class OwnMainContext {
+ public:
+  OwnMainContext() : context_(g_main_context_new()) { g_main_context_push_thread_default(context_); }
+  ~OwnMainContext() {
+    while (g_main_context_iteration(context_, FALSE)) {
+    }
+    g_main_context_pop_thread_default(context_);
+    g_main_context_unref(context_);
+  }
+  OwnMainContext(const OwnMainContext&) = delete;
+  OwnMainContext& operator=(const OwnMainContext&) = delete;
+
+  [[nodiscard]] GMainContext* get() const { return context_; }
+
+ private:
+  GMainContext* context_;
+};
+
 struct Attributes {
   GHashTable* table = g_hash_table_new(g_str_hash, g_str_equal);
   std::string service;
@@ -100,10 +122,19 @@ class SecretServiceCredentialStore final : public CredentialStore {
   Result<std::vector<std::string>> list(std::string_view service) override {
     Attributes attributes(service, std::nullopt);
     CallDeadline deadline(timeout_);
+    OwnMainContext context;
+    GAsyncResult* result = nullptr;
+    secret_password_searchv(
+        credential_schema(), attributes.table, static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK),
+        deadline.cancellable(),
+        [](GObject*, GAsyncResult* answer, gpointer out) {
+          *static_cast<GAsyncResult**>(out) = G_ASYNC_RESULT(g_object_ref(answer));
+        },
+        &result);
+    while (!result) g_main_context_iteration(context.get(), TRUE);
     GError* error = nullptr;
-    GList* items = secret_password_searchv_sync(credential_schema(), attributes.table,
-                                                static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK),
-                                                deadline.cancellable(), &error);
+    GList* items = secret_password_search_finish(result, &error);
+    g_object_unref(result);
     if (error) return fail(call_failure(deadline, error));
     std::set<std::string> accounts;
     for (GList* item = items; item; item = item->next) {

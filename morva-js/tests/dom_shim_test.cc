@@ -33,10 +33,16 @@ class DomShimTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const DomShimInputs inputs{.viewport_width = 800, .viewport_height = 600, .page_url = "https://app.test/"};
+    install_started_wall_ms = wall_clock_ms();
+    install_started = std::chrono::steady_clock::now();
     base::Result<DomShimHandles> installed =
         install_dom_shim(engine.realm(), inputs, script_bridge(testing::kElementNativesFixture));
+    install_ended_wall_ms = wall_clock_ms();
     ASSERT_TRUE(installed) << installed.error().one_line();
     handles = *installed;
+  }
+  static double wall_clock_ms() {
+    return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
   }
   std::string js(std::string_view source) { return run(engine, source); }
   // Control values kept in script (hostValues by node id) in place of the value natives.
@@ -48,6 +54,10 @@ class DomShimTest : public ::testing::Test {
 
   ScriptEngine engine = make_engine();
   DomShimHandles handles;
+  // Clock readings around the installation, for the figures it takes from the clocks.
+  double install_started_wall_ms = 0;
+  double install_ended_wall_ms = 0;
+  std::chrono::steady_clock::time_point install_started;
 };
 
 TEST(DomShimInstallTest, AFailingStepEndsTheInstallationWithItsTextAndNoLaterStepRuns) {
@@ -97,12 +107,17 @@ TEST(DomShimInstallTest, WithoutTheBridgeElementObjectsAnswerNeutralValues) {
   for (const DomShimStep& step : dom_shim_steps()) EXPECT_FALSE(step.name.empty());
 }
 
+// The bounds are the clocks read around the installation, not a fixed span: a loaded or sanitized run may take
+// more than a second to install.
 TEST_F(DomShimTest, PerformanceCountsFromTheInstallation) {
-  const double wall_ms =
-      std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
-  EXPECT_NEAR(handles.time_origin_ms, wall_ms, 1000.0);
+  EXPECT_GE(handles.time_origin_ms, install_started_wall_ms - 1.0);
+  EXPECT_LE(handles.time_origin_ms, install_ended_wall_ms + 1.0);
   EXPECT_EQ(js("Math.abs(performance.timeOrigin - " + std::to_string(handles.time_origin_ms) + ") < 1"), "true");
-  EXPECT_EQ(js("const t = performance.now(); t >= 0 && t < 1000 && performance.now() >= t"), "true");
+  const double now_ms = std::stod(js("const t = performance.now(); performance.now() >= t ? t : -1"));
+  const double since_install_ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - install_started).count();
+  EXPECT_GE(now_ms, 0.0);
+  EXPECT_LE(now_ms, since_install_ms);
 }
 
 // A script split in parts hands its scope on through a global that its last part removes: the page never sees one.
