@@ -7,6 +7,8 @@
 
 #include "morva-base/env.h"
 #include "morva-base/text.h"
+#include "morva-web/html/parsed_html.h"
+#include "morva-web/util/text.h"
 #include "morva-scene/paint/frame_encode.h"
 #include "morva-scene/paint/image_natural_size.h"
 #include "morva-scene/paint/image_source.h"
@@ -36,15 +38,26 @@ bool has_scheme(std::string_view text) {
 base::Result<PageFiles> read_page_files(const std::filesystem::path& page) {
   MORVA_TRY_ASSIGN(std::string html, base::read_file_bytes(page.string()));
   PageFiles files{std::filesystem::absolute(page), std::move(html), {}};
-  const web::ViewDocument document = web::build_view_document(files.html, web::FetchedTexts{}).document;
-  for (const auto& [id, node] : document.nodes) {
-    if (node.tag == web::TagKind::Script ||
-        std::ranges::any_of(node.attributes, [](const auto& entry) { return entry.first.starts_with("on"); })) {
-      files.scripted = true;
+  // The parse tree alone tells the scripts and the sheet links: no document is built (a page's texts would be
+  // copied into it, a long one megabytes at a time, only to be dropped).
+  const web::ParsedHtml parsed = web::ParsedHtml::parse(files.html);
+  std::vector<web::ParsedNode> pending{parsed.document()};
+  while (!pending.empty()) {
+    const web::ParsedNode node = pending.back();
+    pending.pop_back();
+    for (std::size_t i = node.child_count(); i > 0; --i) pending.push_back(node.child(i - 1));
+    if (node.kind() != web::ParsedNodeKind::Element) continue;
+    const std::string name = node.local_name();
+    if (name == "script") files.scripted = true;
+    for (std::size_t i = 0; i < node.attribute_count() && !files.scripted; ++i) {
+      if (node.attribute(i).name.starts_with("on")) files.scripted = true;
     }
-    if (!node.style || !node.style->href) continue;
-    const std::string& href = *node.style->href;
-    if (href.starts_with("//") || has_scheme(href)) continue;
+    if (name != "link" || node.element_namespace() != web::ParsedNamespace::Html) continue;
+    const std::optional<std::string_view> rel = node.find_attribute("rel");
+    const std::optional<std::string_view> found = node.find_attribute("href");
+    if (!rel || !found || !web::rel_has_stylesheet(*rel)) continue;
+    const std::string href(*found);
+    if (href.starts_with("//") || has_scheme(href) || files.sheets.sheets.contains(href)) continue;
     const std::filesystem::path file = files.page.parent_path() / href.substr(0, href.find_first_of("?#"));
     if (base::Result<std::string> text = base::read_file_bytes(file.string())) {
       files.sheets.sheets.emplace(href, std::move(*text));

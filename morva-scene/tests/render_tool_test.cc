@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -600,6 +601,44 @@ TEST_F(RenderToolTest, AViewStartsItsAutoplayAnimationOnce) {
   const auto pixel = read_png(out()).at(20, 20);
   EXPECT_GT(pixel[0], 60);
   EXPECT_LT(pixel[0], 230);
+}
+
+// What the tool reads of a page before drawing it: whether anything in it runs script, and the sheets it links
+// from beside it, keyed by the href as written.
+TEST(ReadPageFilesTest, TellsScriptedPagesAndReadsOnlyTheSheetsLinkedBesideThePage) {
+  struct Case {
+    const char* what;
+    const char* html;
+    bool scripted;
+  };
+  const Case cases[] = {
+      {"plain", "<p>a script word: onload</p><!-- <script> -->", false},
+      {"script element", "<p>x</p><script>1</script>", true},
+      {"script in svg", "<svg><script>1</script></svg>", true},
+      {"handler attribute", "<div><span onclick='x()'>y</span></div>", true},
+      {"handler deep in a table", "<table><tr><td><img src=a.png onerror=f()></table>", true},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    const auto files = morva::scene::read_page_files(dir.write("page.html", c.html));
+    ASSERT_TRUE(files) << c.what;
+    EXPECT_EQ(files->scripted, c.scripted) << c.what;
+    EXPECT_TRUE(files->sheets.sheets.empty()) << c.what;
+  }
+
+  dir.write("a.css", "p{color:red}");
+  dir.write("b.css", "p{color:blue}");
+  dir.write("c.css", "p{color:green}");
+  const auto files = morva::scene::read_page_files(dir.write(
+      "page.html",
+      "<head><link rel=stylesheet href=a.css><link rel='alternate stylesheet' title=t href='b.css?v=2#x'>"
+      "<link rel=icon href=c.css><link rel=stylesheet href=missing.css><link rel=stylesheet href=//host/a.css>"
+      "<link rel=stylesheet href=file:c.css></head><body><link rel=stylesheet href=c.css></body>"));
+  ASSERT_TRUE(files);
+  EXPECT_FALSE(files->scripted);
+  std::map<std::string, std::string> sheets(files->sheets.sheets.begin(), files->sheets.sheets.end());
+  EXPECT_EQ(sheets, (std::map<std::string, std::string>{
+                        {"a.css", "p{color:red}"}, {"b.css?v=2#x", "p{color:blue}"}, {"c.css", "p{color:green}"}}));
 }
 
 }  // namespace
