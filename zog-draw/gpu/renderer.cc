@@ -572,6 +572,8 @@ ScissorRect Renderer::frame_damage(const FrameInputs& inputs, const DrawList& co
         changed = layer == nullptr;
         for (const FrameRecord::RedrawnLayer& drawn : redrawn) {
           if (changed || drawn.id != quad->texture_id) continue;
+          // A layer whose change lies wholly out of view drew nothing again.
+          if (drawn.damage && (drawn.damage->width == 0 || drawn.damage->height == 0)) continue;
           // A layer drawn again in part changed where the quad shows its damage.
           const std::optional<PaintRect> shown =
               drawn.damage ? quad_part(*quad, *drawn.damage, layer->key.width, layer->key.height) : std::nullopt;
