@@ -95,7 +95,8 @@ std::vector<GpuTextRun> shape_ordered_text(const DrawList& commands, TextRunShap
     GpuTextRun out;
     out.z = static_cast<float>(item.z);
     out.clip = item.clip;
-    for (const ShapedGlyph& glyph : shaper.get_or_shape(key, run.fonts ? *run.fonts : provider)) {
+    const ShapedRun shaped = shaper.get_or_shape(key, run.fonts ? *run.fonts : provider);
+    for (const ShapedGlyph& glyph : *shaped) {
       if (!glyph.bitmap) continue;
       auto mask = glyph_mask(*glyph.bitmap);
       if (!mask) continue;

@@ -346,13 +346,13 @@ class FakeTextProvider : public TextProvider {
 // One fully covered 4 x 4 glyph, 0.3 device pixels right of the run's origin.
 class SquareShaper : public TextRunShaper {
  public:
-  std::vector<ShapedGlyph> get_or_shape(const TextRunKey& key, const TextProvider&) override {
+  ShapedRun get_or_shape(const TextRunKey& key, const TextProvider&) override {
     keys.push_back(key);
     auto bitmap = std::make_shared<GlyphBitmap>();
     bitmap->width = 4;
     bitmap->height = 4;
     bitmap->pixels.assign(16, 255);
-    return {{bitmap, 0.3f, 0}};
+    return std::make_shared<const std::vector<ShapedGlyph>>(std::vector<ShapedGlyph>{{bitmap, 0.3f, 0}});
   }
   std::vector<TextRunKey> keys;
 };
