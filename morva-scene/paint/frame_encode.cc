@@ -149,7 +149,8 @@ std::vector<zog::draw::GpuTextRun> gpu_text_runs(const DrawList& composed, zog::
     zog::draw::GpuTextRun run;
     run.z = static_cast<float>(draw.z);
     run.clip = draw.clip;
-    for (const zog::draw::ShapedGlyph& glyph : shaper.get_or_shape(key, provider)) {
+    const zog::draw::ShapedRun shaped = shaper.get_or_shape(key, provider);
+    for (const zog::draw::ShapedGlyph& glyph : *shaped) {
       if (!glyph.bitmap) continue;
       // The glyph's top-left on the device pixel grid, so its texels are not resampled; its place between pixels
       // is kept by the raster shifted to it.

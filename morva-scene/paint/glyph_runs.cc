@@ -259,13 +259,13 @@ struct GlyphRunShaper::Cache {
   };
   // Enough for every run of a large page; emptied whole beyond it, which keeps memory flat without tracking use.
   static constexpr std::size_t kLimit = 4096;
-  base::Locked<std::unordered_map<Key, std::vector<zog::draw::ShapedGlyph>, KeyHash>> runs;
+  base::Locked<std::unordered_map<Key, zog::draw::ShapedRun, KeyHash>> runs;
 };
 
 GlyphRunShaper::GlyphRunShaper() : cache_(std::make_shared<Cache>()) {}
 
-std::vector<zog::draw::ShapedGlyph> GlyphRunShaper::get_or_shape(const zog::draw::TextRunKey& key,
-                                                                 const zog::draw::TextProvider& provider) {
+zog::draw::ShapedRun GlyphRunShaper::get_or_shape(const zog::draw::TextRunKey& key,
+                                                  const zog::draw::TextProvider& provider) {
   Cache::Key cache_key{key.text,
                        key.family,
                        std::bit_cast<std::uint32_t>(key.device_size),
@@ -273,13 +273,13 @@ std::vector<zog::draw::ShapedGlyph> GlyphRunShaper::get_or_shape(const zog::draw
                        key.style,
                        provider.serial(),
                        provider.font_generation()};
-  const auto found = cache_->runs.with([&](auto& runs) -> std::optional<std::vector<zog::draw::ShapedGlyph>> {
+  // Under the lock only the shared run's count changes hands; its glyphs and their bitmaps are never copied.
+  zog::draw::ShapedRun found = cache_->runs.with([&](auto& runs) -> zog::draw::ShapedRun {
     const auto it = runs.find(cache_key);
-    if (it == runs.end()) return std::nullopt;
-    return it->second;
+    return it == runs.end() ? nullptr : it->second;
   });
-  if (found) return *found;
-  std::vector<zog::draw::ShapedGlyph> glyphs = shape_and_rasterize(provider, key);
+  if (found) return found;
+  auto glyphs = std::make_shared<const std::vector<zog::draw::ShapedGlyph>>(shape_and_rasterize(provider, key));
   cache_->runs.with([&](auto& runs) {
     if (runs.size() >= Cache::kLimit && !runs.contains(cache_key)) runs.clear();
     runs.insert_or_assign(std::move(cache_key), glyphs);

@@ -29,8 +29,8 @@ class GlyphRunShaper final : public zog::draw::TextRunShaper {
  public:
   GlyphRunShaper();
 
-  [[nodiscard]] std::vector<zog::draw::ShapedGlyph> get_or_shape(const zog::draw::TextRunKey& key,
-                                                                 const zog::draw::TextProvider& provider) override;
+  [[nodiscard]] zog::draw::ShapedRun get_or_shape(const zog::draw::TextRunKey& key,
+                                                  const zog::draw::TextProvider& provider) override;
   [[nodiscard]] std::size_t cached_runs() const;
 
  private:

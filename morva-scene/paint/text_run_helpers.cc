@@ -60,8 +60,7 @@ void draw_run(zog::draw::Painter& painter, std::string_view text, zog::draw::Vec
 
 // The rasters that ink is read from, cached like the frame's glyphs: underlined text asks for the same runs
 // frame after frame.
-std::vector<zog::draw::ShapedGlyph> ink_glyphs(const zog::draw::TextProvider& provider,
-                                               const zog::draw::TextRunKey& key) {
+zog::draw::ShapedRun ink_glyphs(const zog::draw::TextProvider& provider, const zog::draw::TextRunKey& key) {
   static auto* shaper = new GlyphRunShaper();
   return shaper->get_or_shape(key, provider);
 }
@@ -272,7 +271,8 @@ void draw_spaced_text_run(zog::draw::Painter& painter, std::string_view text, zo
 
 std::optional<std::pair<float, float>> run_ink_extents(const zog::draw::TextProvider& provider, std::string_view text,
                                                        const TextRunStyle& run) {
-  const std::vector<zog::draw::ShapedGlyph> glyphs = ink_glyphs(provider, run_key(text, run));
+  const zog::draw::ShapedRun shaped = ink_glyphs(provider, run_key(text, run));
+  const std::vector<zog::draw::ShapedGlyph>& glyphs = *shaped;
   const zog::draw::ShapedGlyph* leftmost = nullptr;
   const zog::draw::ShapedGlyph* rightmost = nullptr;
   for (const zog::draw::ShapedGlyph& glyph : glyphs) {
@@ -299,7 +299,8 @@ std::optional<std::pair<float, float>> run_ink_extents(const zog::draw::TextProv
 
 std::optional<float> ink_right_extent(const zog::draw::TextProvider& provider, std::string_view text,
                                       const TextRunStyle& run) {
-  const std::vector<zog::draw::ShapedGlyph> glyphs = ink_glyphs(provider, run_key(text, run));
+  const zog::draw::ShapedRun shaped = ink_glyphs(provider, run_key(text, run));
+  const std::vector<zog::draw::ShapedGlyph>& glyphs = *shaped;
   if (glyphs.empty() || !glyphs.front().bitmap) return std::nullopt;
   float right = 0.0f;
   for (const zog::draw::ShapedGlyph& glyph : glyphs) {

@@ -187,6 +187,21 @@ TEST_F(DamagedFrameWindowTest, EqualsTheWholeFrameOverScriptChangesScrollingAndA
       if (apply_hover_set(*runner.page, std::move(set))) ++runner.view_epoch;
     };
   };
+  // A change across the window's edge, a frame that draws the part of it in view, then a scroll that shows the
+  // rest, which the tile it is on may have left undrawn.
+  const auto change_then_scroll = [&](std::string id, std::string change_code, float y) {
+    return [this, id, change = script("document.getElementById('" + id + "')." + change_code),
+            scroll = scroll_to(y)](RunnerState& runner) {
+      change(runner);
+      const std::optional<std::string> across = runner.page_runtime->eval_to_string(
+          "(() => { const r = document.getElementById('" + id + "').getBoundingClientRect();"
+          "return (r.top < 0 && r.bottom > 0) || (r.top < innerHeight && r.bottom > innerHeight) ? 'across' :"
+          "r.top + ' ' + r.bottom; })()");
+      ASSERT_EQ(across, "across") << id << " does not cross the window's edge";
+      (void)draw_and_capture();
+      scroll(runner);
+    };
+  };
   struct Step {
     const char* what;
     std::function<void(RunnerState&)> apply;
@@ -203,6 +218,9 @@ TEST_F(DamagedFrameWindowTest, EqualsTheWholeFrameOverScriptChangesScrollingAndA
       {"a hover", hover("hover")},
       {"the hover ended", hover(std::nullopt)},
       {"a text shortened", script("document.getElementById('first').textContent = 'Short'")},
+      {"a scroll to a paragraph across the top edge", scroll_to(60)},
+      {"a change across the edge, then a scroll back",
+       change_then_scroll("first", "className = 'hot'", 0)},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);

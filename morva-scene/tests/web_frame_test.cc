@@ -306,14 +306,14 @@ TEST(FrameEncodeTest, ClipsReachTheGpuInDevicePixelsAndDrawingKeepsItsLogicalTra
 // Gives every run one 2 × 2 glyph at (1, -2) device pixels from its origin.
 class OneGlyphShaper final : public zog::draw::TextRunShaper {
  public:
-  std::vector<zog::draw::ShapedGlyph> get_or_shape(const zog::draw::TextRunKey& key,
-                                                   const zog::draw::TextProvider&) override {
+  zog::draw::ShapedRun get_or_shape(const zog::draw::TextRunKey& key, const zog::draw::TextProvider&) override {
     keys.push_back(key);
     auto bitmap = std::make_shared<zog::draw::GlyphBitmap>();
     bitmap->width = 2;
     bitmap->height = 2;
     bitmap->pixels = {255, 128, 0, 64};
-    return {{bitmap, 1, -2}};
+    return std::make_shared<const std::vector<zog::draw::ShapedGlyph>>(
+        std::vector<zog::draw::ShapedGlyph>{{bitmap, 1, -2}});
   }
   std::vector<zog::draw::TextRunKey> keys;
 };
@@ -379,8 +379,14 @@ TEST(FrameEncodeTest, TheGlyphShaperDrawsInkedGlyphsWhereTheRunIsMeasured) {
   ASSERT_TRUE(provider.has_value());
   const auto shaper = std::make_shared<GlyphRunShaper>();
   zog::draw::TextRunKey key{"Hi i", std::string("Liberation Sans"), 32, 32, {0, 0, 0, 1}, 400, 0};
-  const std::vector<zog::draw::ShapedGlyph> glyphs = shaper->get_or_shape(key, **provider);
+  const zog::draw::ShapedRun run = shaper->get_or_shape(key, **provider);
+  const std::vector<zog::draw::ShapedGlyph>& glyphs = *run;
   ASSERT_EQ(glyphs.size(), 4u);
+  // Asking again, in another colour too, answers the cached run itself: its glyphs are not copied.
+  EXPECT_EQ(shaper->get_or_shape(key, **provider), run);
+  zog::draw::TextRunKey red = key;
+  red.color = {1, 0, 0, 1};
+  EXPECT_EQ(shaper->get_or_shape(red, **provider), run);
   float right = 0;
   int inkless = 0;
   for (const zog::draw::ShapedGlyph& glyph : glyphs) {
@@ -416,8 +422,8 @@ TEST(FrameEncodeTest, EachStretchOfOneDirectionIsShapedInItsOwnDirection) {
   ASSERT_TRUE(provider.has_value());
   GlyphRunShaper shaper;
   const auto shape = [&](std::string text) {
-    return shaper.get_or_shape({std::move(text), std::string("Liberation Sans"), 20, 20, {0, 0, 0, 1}, 400, 0},
-                               **provider);
+    return *shaper.get_or_shape({std::move(text), std::string("Liberation Sans"), 20, 20, {0, 0, 0, 1}, 400, 0},
+                                **provider);
   };
   // Each letter alone gives its raster, shared with every run that draws it.
   std::map<std::string, const zog::draw::GlyphBitmap*> raster;

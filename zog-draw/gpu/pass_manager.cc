@@ -383,16 +383,6 @@ WGPUBindGroupEntry buffer_entry(std::uint32_t binding, WGPUBuffer buffer) {
   return {nullptr, binding, buffer, 0, WGPU_WHOLE_SIZE, nullptr, nullptr};
 }
 
-// The part of `a` inside `b`; none when they do not overlap.
-std::optional<ScissorRect> overlap(const ScissorRect& a, const ScissorRect& b) {
-  const std::uint32_t left = std::max(a.x, b.x);
-  const std::uint32_t top = std::max(a.y, b.y);
-  const std::uint32_t right = std::min(a.x + a.width, b.x + b.width);
-  const std::uint32_t bottom = std::min(a.y + a.height, b.y + b.height);
-  if (right <= left || bottom <= top) return std::nullopt;
-  return ScissorRect{left, top, right - left, bottom - top};
-}
-
 // What a pass draws into when nothing clips it: the target's damaged part, else all of it.
 ScissorRect unclipped(const FrameTarget& target) {
   return target.damage.value_or(ScissorRect{0, 0, target.width, target.height});
@@ -401,7 +391,7 @@ ScissorRect unclipped(const FrameTarget& target) {
 bool apply_scissor(WGPURenderPassEncoder pass, const ClipEntry& clip, const FrameTarget& target) {
   if (!clip) return true;
   auto scissor = scissor_from_rect(clip->x, clip->y, clip->width, clip->height, target.width, target.height);
-  if (scissor && target.damage) scissor = overlap(*scissor, *target.damage);
+  if (scissor && target.damage) scissor = pixel_intersection(*scissor, *target.damage);
   if (!scissor) return false;
   wgpuRenderPassEncoderSetScissorRect(pass, scissor->x, scissor->y, scissor->width, scissor->height);
   return true;
@@ -500,6 +490,45 @@ std::optional<ScissorRect> scissor_from_rect(float x, float y, float w, float h,
   if (x1 <= x0 || y1 <= y0) return std::nullopt;
   return ScissorRect{static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(y0),
                      static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0)};
+}
+
+std::optional<ScissorRect> pixel_intersection(const ScissorRect& a, const ScissorRect& b) {
+  const std::uint32_t left = std::max(a.x, b.x);
+  const std::uint32_t top = std::max(a.y, b.y);
+  const std::uint32_t right = std::min(a.x + a.width, b.x + b.width);
+  const std::uint32_t bottom = std::min(a.y + a.height, b.y + b.height);
+  if (right <= left || bottom <= top) return std::nullopt;
+  return ScissorRect{left, top, right - left, bottom - top};
+}
+
+ScissorRect pixel_bounds_union(const ScissorRect& a, const ScissorRect& b) {
+  const auto empty = [](const ScissorRect& r) { return r.width == 0 || r.height == 0; };
+  if (empty(a)) return b;
+  if (empty(b)) return a;
+  const std::uint32_t left = std::min(a.x, b.x);
+  const std::uint32_t top = std::min(a.y, b.y);
+  const std::uint32_t right = std::max(a.x + a.width, b.x + b.width);
+  const std::uint32_t bottom = std::max(a.y + a.height, b.y + b.height);
+  return ScissorRect{left, top, right - left, bottom - top};
+}
+
+std::optional<ScissorRect> pixel_remainder(const ScissorRect& a, const ScissorRect& b) {
+  if (a.width == 0 || a.height == 0) return std::nullopt;
+  const std::optional<ScissorRect> in = pixel_intersection(a, b);
+  if (!in) return a;
+  // The bands of `a` above, below, left and right of the common part.
+  const std::uint32_t a_right = a.x + a.width;
+  const std::uint32_t a_bottom = a.y + a.height;
+  const std::uint32_t in_right = in->x + in->width;
+  const std::uint32_t in_bottom = in->y + in->height;
+  const ScissorRect bands[] = {{a.x, a.y, a.width, in->y - a.y},
+                               {a.x, in_bottom, a.width, a_bottom - in_bottom},
+                               {a.x, in->y, in->x - a.x, in->height},
+                               {in_right, in->y, a_right - in_right, in->height}};
+  ScissorRect left_over{};
+  for (const ScissorRect& band : bands) left_over = pixel_bounds_union(left_over, band);
+  if (left_over.width == 0 || left_over.height == 0) return std::nullopt;
+  return left_over;
 }
 
 std::unique_ptr<PassManager> PassManager::create(WGPUDevice device, WGPUTextureFormat surface_format,

@@ -71,6 +71,11 @@ struct ScissorRect {
 };
 [[nodiscard]] std::optional<ScissorRect> scissor_from_rect(float x, float y, float w, float h,
                                                            std::uint32_t target_width, std::uint32_t target_height);
+// Rectangles of pixels: the pixels in both (none when they do not overlap), the smallest rectangle holding both (an
+// empty one holds nothing), and one holding the pixels of `a` outside `b` (none when `b` covers them all).
+[[nodiscard]] std::optional<ScissorRect> pixel_intersection(const ScissorRect& a, const ScissorRect& b);
+[[nodiscard]] ScissorRect pixel_bounds_union(const ScissorRect& a, const ScissorRect& b);
+[[nodiscard]] std::optional<ScissorRect> pixel_remainder(const ScissorRect& a, const ScissorRect& b);
 
 // The 32-byte uniform block of every program that places geometry.
 struct ViewportUniform {

@@ -95,7 +95,8 @@ std::vector<GpuTextRun> shape_ordered_text(const DrawList& commands, TextRunShap
     GpuTextRun out;
     out.z = static_cast<float>(item.z);
     out.clip = item.clip;
-    for (const ShapedGlyph& glyph : shaper.get_or_shape(key, run.fonts ? *run.fonts : provider)) {
+    const ShapedRun shaped = shaper.get_or_shape(key, run.fonts ? *run.fonts : provider);
+    for (const ShapedGlyph& glyph : *shaped) {
       if (!glyph.bitmap) continue;
       auto mask = glyph_mask(*glyph.bitmap);
       if (!mask) continue;
@@ -572,6 +573,8 @@ ScissorRect Renderer::frame_damage(const FrameInputs& inputs, const DrawList& co
         changed = layer == nullptr;
         for (const FrameRecord::RedrawnLayer& drawn : redrawn) {
           if (changed || drawn.id != quad->texture_id) continue;
+          // A layer whose change lies wholly out of view drew nothing again.
+          if (drawn.damage && (drawn.damage->width == 0 || drawn.damage->height == 0)) continue;
           // A layer drawn again in part changed where the quad shows its damage.
           const std::optional<PaintRect> shown =
               drawn.damage ? quad_part(*quad, *drawn.damage, layer->key.width, layer->key.height) : std::nullopt;

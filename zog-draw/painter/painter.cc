@@ -451,7 +451,8 @@ void Painter::shape_text_into_glyphs(Vec2 position, const std::string& text, flo
                                      std::int32_t z) {
   const float s = sanitized_scale();
   const TextRunKey key{text, family, std::max(size * s, 1.0f), size, color, weight, style};
-  const std::vector<ShapedGlyph> shaped = run_shaper->get_or_shape(key, run_fonts ? *run_fonts : *text_provider);
+  const ShapedRun run = run_shaper->get_or_shape(key, run_fonts ? *run_fonts : *text_provider);
+  const std::vector<ShapedGlyph>& shaped = *run;
   const Vec2 origin = current_transform().apply(position);
   const std::optional<PaintRect>& clip = clip_rects.back();
   const bool snap = size <= 15.0f;

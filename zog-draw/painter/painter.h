@@ -67,12 +67,16 @@ struct TextRunKey {
   std::uint8_t style = 0;  // 0 normal, otherwise italic
 };
 
-// Shapes and rasterises runs, with a cache of its own (the shaped-text cache implements it).
+// A run's shaped glyphs, shared with the shaper's cache and never changed once made: a drawer or a bounds query
+// holds the run without copying its glyphs or touching their bitmaps' counts.
+using ShapedRun = std::shared_ptr<const std::vector<ShapedGlyph>>;
+
+// Shapes and rasterises runs, with a cache of its own (the shaped-text cache implements it). The answer is never
+// null; a run without glyphs is an empty vector.
 class TextRunShaper {
  public:
   virtual ~TextRunShaper() = default;
-  [[nodiscard]] virtual std::vector<ShapedGlyph> get_or_shape(const TextRunKey& key,
-                                                              const TextProvider& provider) = 0;
+  [[nodiscard]] virtual ShapedRun get_or_shape(const TextRunKey& key, const TextProvider& provider) = 0;
 };
 
 struct GlyphRecord {

@@ -170,6 +170,34 @@ TEST(PassFormatsTest, ScissorFromAFloatRectangle) {
   EXPECT_EQ(scissor_from_rect(0, 0, 10, 10, 0, 64), std::nullopt);
 }
 
+// What a layer leaves stale is the changed part outside what the frame shows: never less, so no stale pixel is
+// ever shown, and nothing when all of it is shown.
+TEST(PassFormatsTest, PixelRectanglesCombine) {
+  const ScissorRect a{10, 10, 20, 20};
+  struct Case {
+    const char* name;
+    ScissorRect b;
+    std::optional<ScissorRect> in_both;
+    ScissorRect holding_both;
+    std::optional<ScissorRect> a_outside_b;
+  };
+  const std::vector<Case> cases{
+      {"apart", {40, 0, 5, 5}, std::nullopt, {10, 0, 35, 30}, a},
+      {"touching edges share no pixel", {30, 10, 5, 20}, std::nullopt, {10, 10, 25, 20}, a},
+      {"covering", {0, 0, 100, 100}, a, {0, 0, 100, 100}, std::nullopt},
+      {"the lower half", {0, 20, 100, 100}, ScissorRect{10, 20, 20, 10}, {0, 10, 100, 110}, ScissorRect{10, 10, 20, 10}},
+      {"a corner", {20, 20, 50, 50}, ScissorRect{20, 20, 10, 10}, {10, 10, 60, 60}, a},
+      {"a hole", {15, 15, 5, 5}, ScissorRect{15, 15, 5, 5}, a, a},
+      {"empty", {15, 15, 0, 0}, std::nullopt, a, a},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pixel_intersection(a, c.b), c.in_both) << c.name;
+    EXPECT_EQ(pixel_bounds_union(a, c.b), c.holding_both) << c.name;
+    EXPECT_EQ(pixel_remainder(a, c.b), c.a_outside_b) << c.name;
+  }
+  EXPECT_EQ(pixel_remainder(ScissorRect{}, a), std::nullopt);
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Readback helpers
 
@@ -319,13 +347,13 @@ class FakeTextProvider : public TextProvider {
 // One fully covered 4 x 4 glyph, 0.3 device pixels right of the run's origin.
 class SquareShaper : public TextRunShaper {
  public:
-  std::vector<ShapedGlyph> get_or_shape(const TextRunKey& key, const TextProvider&) override {
+  ShapedRun get_or_shape(const TextRunKey& key, const TextProvider&) override {
     keys.push_back(key);
     auto bitmap = std::make_shared<GlyphBitmap>();
     bitmap->width = 4;
     bitmap->height = 4;
     bitmap->pixels.assign(16, 255);
-    return {{bitmap, 0.3f, 0}};
+    return std::make_shared<const std::vector<ShapedGlyph>>(std::vector<ShapedGlyph>{{bitmap, 0.3f, 0}});
   }
   std::vector<TextRunKey> keys;
 };

@@ -201,11 +201,11 @@ TEST(Painter, TextTakesTheOrderedPathWithoutAShaperOrInsideLayers) {
 
 class FixedShaper : public TextRunShaper {
  public:
-  std::vector<ShapedGlyph> get_or_shape(const TextRunKey& key, const TextProvider&) override {
+  ShapedRun get_or_shape(const TextRunKey& key, const TextProvider&) override {
     last_key = key;
     auto bitmap = std::make_shared<GlyphBitmap>(GlyphBitmap{GlyphFormat::Coverage, 4, 4, std::vector<std::uint8_t>(16)});
     for (std::uint8_t i = 0; i < 16; ++i) bitmap->pixels[i] = i;
-    return {{bitmap, 1.0f, 1.0f}};
+    return std::make_shared<const std::vector<ShapedGlyph>>(std::vector<ShapedGlyph>{{bitmap, 1.0f, 1.0f}});
   }
   TextRunKey last_key;
 };

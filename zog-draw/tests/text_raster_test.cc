@@ -268,7 +268,8 @@ TEST_F(TextRasterTest, CachedShaperGivesCoverageBitmaps) {
   key.text = "ab";
   key.device_size = 32;
   key.logical_size = 16;
-  const std::vector<ShapedGlyph> glyphs = shaper.get_or_shape(key, *provider_);
+  const ShapedRun run = shaper.get_or_shape(key, *provider_);
+  const std::vector<ShapedGlyph>& glyphs = *run;
   const std::vector<RasterGlyph> raster = rasterize_run(*provider_, request("ab", 32, 16));
   ASSERT_EQ(glyphs.size(), raster.size());
   for (std::size_t k = 0; k < glyphs.size(); ++k) {

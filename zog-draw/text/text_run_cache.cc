@@ -87,7 +87,7 @@ std::shared_ptr<const RasterRun> TextRunCache::get_or_shape(const TextProvider& 
   return shaped;
 }
 
-std::vector<ShapedGlyph> CachedRunShaper::get_or_shape(const TextRunKey& key, const TextProvider& provider) {
+ShapedRun CachedRunShaper::get_or_shape(const TextRunKey& key, const TextProvider& provider) {
   TextRunRequest request;
   request.text = key.text;
   request.family = key.family;
@@ -111,7 +111,7 @@ std::vector<ShapedGlyph> CachedRunShaper::get_or_shape(const TextRunKey& key, co
     }
     glyphs.push_back({std::move(bitmap), glyph.x, glyph.y});
   }
-  return glyphs;
+  return std::make_shared<const std::vector<ShapedGlyph>>(std::move(glyphs));
 }
 
 std::size_t TextRunCache::size() { return run_map().lock()->size(); }

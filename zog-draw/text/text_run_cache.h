@@ -41,7 +41,7 @@ class TextRunCache {
 // green channel, the glyph's own coverage in both mask kinds), colour glyphs stay RGBA.
 class CachedRunShaper final : public TextRunShaper {
  public:
-  [[nodiscard]] std::vector<ShapedGlyph> get_or_shape(const TextRunKey& key, const TextProvider& provider) override;
+  [[nodiscard]] ShapedRun get_or_shape(const TextRunKey& key, const TextProvider& provider) override;
 };
 
 // Drops every cached run; runs still referenced elsewhere stay alive through their references.

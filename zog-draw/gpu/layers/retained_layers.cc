@@ -267,17 +267,24 @@ std::optional<std::uint64_t> RetainedLayers::used_stamp(std::uint64_t id) const 
   return found->second;
 }
 
+void RetainedLayers::set_stale(std::uint64_t id, std::optional<ScissorRect> stale) {
+  if (const auto found = entries_.find(id); found != entries_.end()) found->second.stale = stale;
+}
+
 const RetainedLayers::Entry* RetainedLayers::entry(std::uint64_t id) const {
   const auto found = entries_.find(id);
   return found == entries_.end() ? nullptr : &found->second;
 }
 
 WGPUTexture RetainedLayers::lookup(std::uint64_t id, const std::optional<LayerCacheKey>& key, std::uint32_t width,
-                                   std::uint32_t height) {
+                                   std::uint32_t height, const std::optional<ScissorRect>& shown) {
   const std::uint64_t pixels = std::uint64_t{width} * height;
   if (key) {
     const auto found = entries_.find(id);
-    if (found != entries_.end() && found->second.key.equals(*key)) {
+    const auto stale_shown = [&](const Entry& entry) {
+      return entry.stale && (!shown || pixel_intersection(*entry.stale, *shown).has_value());
+    };
+    if (found != entries_.end() && found->second.key.equals(*key) && !stale_shown(found->second)) {
       Entry& hit = found->second;
       raise_peak(id, hit.cost);
       hit.last_use = ++use_clock_;
@@ -346,7 +353,7 @@ morva::base::Result<std::uint64_t> render_layer(Renderer& renderer, PassManager&
     key = make_layer_key(commands, {request.rect.x, request.rect.y}, request.effect, request.width,
                          request.height, request.scale, request.text, cache);
   }
-  if (WGPUTexture hit = cache.lookup(id, key, request.width, request.height)) {
+  if (WGPUTexture hit = cache.lookup(id, key, request.width, request.height, request.shown)) {
     renderer.set_external_texture(id, share_texture(hit));
     return id;
   }
@@ -354,13 +361,23 @@ morva::base::Result<std::uint64_t> render_layer(Renderer& renderer, PassManager&
   const WGPUTextureFormat format = passes.surface_format();
   // A layer whose commands changed in part is drawn again there only, over the texture it keeps from before. Its
   // own texture is drawn into directly, which an effect drawing a texture of its own or glyph coverage rules out.
+  // Of what changed, and what an earlier change left stale, only the part the frame shows is drawn now; the rest
+  // stays stale until a frame shows it.
   std::optional<ScissorRect> damage;
+  std::optional<ScissorRect> stale;
   GpuTexture kept;
   if (const RetainedLayers::Entry* old = key ? cache.entry(id) : nullptr;
       old != nullptr && old->texture && wgpuTextureGetFormat(old->texture.get()) == format &&
       !std::holds_alternative<LayerFilter>(request.effect) && !needs_glyph_coverage(request.effect)) {
     damage = layer_damage(old->key, *key, renderer.scale_factor(), request.text);
-    if (damage) kept = share_texture(old->texture.get());
+    if (damage) {
+      kept = share_texture(old->texture.get());
+      if (old->stale) damage = pixel_bounds_union(*damage, *old->stale);
+      if (request.shown) {
+        stale = pixel_remainder(*damage, *request.shown);
+        damage = pixel_intersection(*damage, *request.shown).value_or(ScissorRect{});
+      }
+    }
   }
   const std::uint64_t whole_pixels = std::uint64_t{request.width} * request.height;
   const std::uint64_t damaged_pixels = damage ? std::uint64_t{damage->width} * damage->height : whole_pixels;
@@ -457,7 +474,7 @@ morva::base::Result<std::uint64_t> render_layer(Renderer& renderer, PassManager&
     record.layer_damaged_pixels += damaged_pixels;
     ++record.layers_drawn_in_part;
   }
-  if (key) cache.insert(id, std::move(*key), result.get(), format);
+  if (key && cache.insert(id, std::move(*key), result.get(), format)) cache.set_stale(id, stale);
   renderer.set_external_texture(id, std::move(result));
   return id;
 }

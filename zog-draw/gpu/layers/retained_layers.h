@@ -74,6 +74,10 @@ struct LayerRequest {
   LayerText text;
   float scale = 1;
   std::optional<std::uint64_t> fixed_id;
+  // The part of the layer the frame shows, in its device pixels; none for all of it. A layer kept from before whose
+  // commands changed in part is brought up to date there only, and the rest of the change is drawn once a frame
+  // shows it.
+  std::optional<ScissorRect> shown;
 };
 
 class RetainedLayers {
@@ -91,6 +95,8 @@ class RetainedLayers {
     std::uint64_t cost = 0;
     std::uint64_t inserted = 0;
     std::uint64_t last_use = 0;
+    // Pixels of the texture not yet drawn from `key` (its device pixels): they were out of view when it changed.
+    std::optional<ScissorRect> stale;
   };
 
   // Start of a frame: grows the budget from the last frame's peak costs when auto-grow is on, zeroes the counters
@@ -99,13 +105,16 @@ class RetainedLayers {
   // Drops every entry; the counters stay.
   void clear();
 
-  // The cached texture of layer `id` when its entry's key equals `key` (a hit: counted, marked used this frame);
-  // null otherwise, counted as a miss when the layer is cacheable (`key` present) or as bypassed when it is not.
+  // The cached texture of layer `id` when its entry's key equals `key` and none of its stale pixels lies in
+  // `shown` (none: all of the layer) (a hit: counted, marked used this frame); null otherwise, counted as a miss
+  // when the layer is cacheable (`key` present) or as bypassed when it is not.
   [[nodiscard]] WGPUTexture lookup(std::uint64_t id, const std::optional<LayerCacheKey>& key, std::uint32_t width,
-                                   std::uint32_t height);
+                                   std::uint32_t height, const std::optional<ScissorRect>& shown = std::nullopt);
   // Keeps a rendered layer's texture (a new reference) when the budget allows, evicting the least recently used
   // layers that this frame has not used. Answers whether it was kept.
   bool insert(std::uint64_t id, LayerCacheKey key, WGPUTexture texture, WGPUTextureFormat format);
+  // Marks the pixels of layer `id` not yet drawn from its key; none when every pixel is.
+  void set_stale(std::uint64_t id, std::optional<ScissorRect> stale);
 
   // Counts `pixels` of a missed layer as kept from its last texture rather than drawn again.
   void note_kept_pixels(std::uint64_t pixels) {

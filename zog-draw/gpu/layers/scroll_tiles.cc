@@ -540,13 +540,20 @@ morva::base::Result<void> ScrollTiles::raster_tile(Renderer& renderer, const Til
       request.text = text;
       request.scale = s;
       request.fixed_id = entry.layer_id;
-      MORVA_TRY_ASSIGN(const std::uint64_t id, RetainedLayers::render_group(renderer, request));
-
       const PaintRect core{static_cast<float>(origin.x + col * 512.0 / scale),
                            static_cast<float>(origin.y + row * 512.0 / scale), static_cast<float>(512 / scale),
                            static_cast<float>(512 / scale)};
       const PaintRect layer = moved(rect, origin);
       const PaintRect placed = intersect_or_empty(intersect_or_empty(core, layer), c);
+      // The tile's pixels the frame samples, two more on each side for filtering.
+      request.shown = is_empty(placed) ? ScissorRect{}
+                                       : scissor_from_rect(static_cast<float>((placed.x - layer.x) * scale - 2),
+                                                           static_cast<float>((placed.y - layer.y) * scale - 2),
+                                                           static_cast<float>(placed.width * scale + 4),
+                                                           static_cast<float>(placed.height * scale + 4),
+                                                           request.width, request.height)
+                                             .value_or(ScissorRect{});
+      MORVA_TRY_ASSIGN(const std::uint64_t id, RetainedLayers::render_group(renderer, request));
       if (is_empty(placed)) continue;
       TextureQuad draw;
       draw.z = *bins.smallest_z;

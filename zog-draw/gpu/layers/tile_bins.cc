@@ -33,7 +33,8 @@ std::optional<PaintRect> text_bounds(const DrawText& text, float k, LayerText ba
   const auto place = [&](float v) { return snap ? std::round(v * device) / device : v; };
   std::optional<PaintRect> bounds;
   const TextProvider& fonts = text.run.fonts ? *text.run.fonts : *back_end.provider;
-  for (const ShapedGlyph& glyph : back_end.shaper->get_or_shape(key, fonts)) {
+  const ShapedRun run = back_end.shaper->get_or_shape(key, fonts);
+  for (const ShapedGlyph& glyph : *run) {
     if (!glyph.bitmap) continue;
     const PaintRect rect{place(origin.x + glyph.offset_x / device), place(origin.y + glyph.offset_y / device),
                          static_cast<float>(glyph.bitmap->width) / device,
