@@ -53,8 +53,8 @@ constexpr const char kFrameTimestamp[] =
 constexpr const char kRunFrameCallback[] =
     "(function(id){var R=globalThis.__morva;if(!R||!R.rafCallbacks)return false;var list=R.rafCallbacks;"
     "for(var i=0;i<list.length;i++){if(list[i].id===id){var entry=list.splice(i,1)[0];"
-    "try{entry.fn(R.frameTimestamp);}catch(e){var text=typeof R.recordError==='function'?R.recordError('[rAF]',e):e;"
-    "if(typeof console!=='undefined'&&typeof console.error==='function')console.error(text);}return true;}}"
+    "try{entry.fn(R.frameTimestamp);}catch(e){if(typeof R.reportUncaught==='function')R.reportUncaught('[rAF]',e);}"
+    "return true;}}"
     "return false;})";
 constexpr const char kQueuedFrameCallbacks[] =
     "(globalThis.__morva && __morva.rafCallbacks && __morva.rafCallbacks.length) || 0";

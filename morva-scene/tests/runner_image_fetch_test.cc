@@ -69,7 +69,9 @@ TEST(RunnerImageFetchTest, MoreImagesThanThePageDecodesAtOnceAllLoad) {
   const std::string data_url = "data:image/png;base64," + base::encode_base64(kPng);
   ASSERT_EQ(testing::eval(*runner,
                           "window.seen = []; window.decoded = 0; window.failed = [];"
+                          // The parsed images started loading at boot: one may be in before its watch.
                           "const watch = (img, name) => {"
+                          "  if (img.complete) seen.push(name + (img.naturalWidth ? ':load' : ':error'));"
                           "  img.onload = () => seen.push(name + ':load'); img.onerror = () => seen.push(name + ':error');"
                           "  img.decode().then(() => decoded++, e => failed.push(name + ' ' + e.message)); };"
                           "document.querySelectorAll('img.marked').forEach((img, i) => watch(img, 'm' + i));"

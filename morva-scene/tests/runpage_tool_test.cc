@@ -323,6 +323,33 @@ TEST_F(RunPageToolTest, ErrorsOfLaterTurnsAreReported) {
   EXPECT_NE(later.err.find("Error: in a module"), std::string::npos) << later.err;
 }
 
+// What any task's callback leaves uncaught reaches the window as an "error" event with the place it was thrown, as
+// a timer's does; a listener's preventDefault keeps the error line back for none of them.
+TEST_F(RunPageToolTest, EveryKindOfTaskReportsItsUncaughtErrorToTheWindow) {
+  struct Case {
+    const char* kind;
+    // Schedules `fail`, whose error is made on line 3 of the page, column 25.
+    const char* schedule;
+  };
+  const std::vector<Case> cases = {
+      {"timer", "setTimeout(fail, 0);"},
+      {"message", "const c = new MessageChannel(); c.port1.onmessage = fail; c.port2.postMessage(1);"},
+      {"animation frame", "requestAnimationFrame(fail);"},
+      {"queued microtask", "queueMicrotask(fail);"},
+  };
+  for (const Case& c : cases) {
+    const std::string html = std::string("<script>const seen = [];\n") +
+                             "addEventListener('error', e => seen.push([e.message, e.filename.split('/').pop(), "
+                             "e.lineno, e.colno, e.error instanceof RangeError]));\n"
+                             "function fail() { throw new RangeError('out of range'); }\n" +
+                             c.schedule + "\n</script>";
+    const ChildResult result = run_page(html, {"--ticks", "3", "--eval", "seen"});
+    EXPECT_EQ(result.exit_code, 0) << c.kind << "\n" << result.err;
+    EXPECT_EQ(result.out, "[[\"out of range\",\"page.html\",3,25,true]]\n") << c.kind << "\n" << result.err;
+    EXPECT_EQ(count_of(result.err, "[js:error] "), 1u) << c.kind << "\n" << result.err;
+  }
+}
+
 TEST_F(RunPageToolTest, AnEndlessIntervalUsesUpEachTurnsBudgetAndTheRunEnds) {
   // The same run of a page without work is the baseline, so a loaded machine's start-up does not count: the endless
   // interval may add its four budgets of 300 ms and little else.

@@ -140,6 +140,7 @@ morva::base::Result<morva::scene::HeadlessPage> run_page_scripts(
   runtime.script_report = morva::scene::stage_initial_scripts(runtime, built.scripts);
   morva::scene::DocumentReadiness readiness = morva::scene::DocumentReadiness::Loading;
   for (int turn = 0; turn < kScriptTurns; ++turn) {
+    (void)runtime.wait_for_delayed_load(readiness, std::chrono::seconds(1));
     runtime.promote_deferred_tasks();
     morva::scene::advance_document_readiness(runtime, readiness);
     (void)runtime.tick();

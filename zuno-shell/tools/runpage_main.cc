@@ -189,6 +189,8 @@ void run_tick(scene::WebPageRuntime& runtime, scene::DocumentReadiness& readines
                                      : std::chrono::steady_clock::duration::zero();
     js::ScriptBudget scope(engine.realm(), std::chrono::steady_clock::now() + budget);
     fetches.deliver(runtime, wait);
+  } else if (runtime.wait_for_delayed_load(readiness, kLongestWait)) {
+    // The document's images hold its load event: one of them coming in (or a second) was the turn's wake-up.
   } else if (wakeup && *wakeup > now && *wakeup - now <= kLongestWait) {
     std::this_thread::sleep_until(*wakeup);
   }

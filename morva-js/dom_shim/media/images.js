@@ -1,7 +1,8 @@
 // Images (HTML): img elements and `Image` that decode through the page's "image" asset jobs, SVG `image` elements
 // through a proxy image, and `ImageBitmap` with `createImageBitmap` through "bitmap" jobs. Decoded images stay
 // with the host as tokens; a token is closed (`__morva_image_close`) when replaced, closed or collected.
-// Published: `__morva_dom.upgradeImageElement` (el), `__morva_image_source` (value), `__morva_svgImageLoading`.
+// Published: `__morva_dom.upgradeImageElement` (el), `__morva_dom.startDocumentImages` (), `__morva_image_source`
+// (value), `__morva_svgImageLoading`, `__morva_images_delay_load` ().
 (function () {
   'use strict';
   var g = globalThis;
@@ -83,6 +84,30 @@
 
   // ---- img elements ----
 
+  // The img loads in flight delay the document's load event (HTML, "delay the load event"), each for at most
+  // LOAD_DELAY_CAP_MS after its element began loading, so a fetch that never settles cannot hold it for good.
+  var LOAD_DELAY_CAP_MS = 30000;
+  var delaying = new Set();
+  function clockMs() {
+    return g.performance && typeof g.performance.now === 'function' ? g.performance.now() : Date.now();
+  }
+  function delayLoad(s) {
+    if (delaying.has(s)) return;
+    s.delaySince = clockMs();
+    delaying.add(s);
+  }
+  function undelayLoad(s) { delaying.delete(s); }
+  g.__morva_images_delay_load = function () {
+    if (delaying.size === 0) return false;
+    var now = clockMs();
+    var held = false;
+    delaying.forEach(function (s) {
+      if (now - s.delaySince < LOAD_DELAY_CAP_MS) held = true;
+      else delaying.delete(s);
+    });
+    return held;
+  };
+
   function load(el, url) {
     var s = images.get(el);
     var generation = ++s.generation;
@@ -93,6 +118,7 @@
     s.bitmap = null;
     var text = url === null || url === undefined ? '' : String(url);
     if (text === '') {
+      undelayLoad(s);
       s.url = '';
       s.complete = true;
       s.promise = Promise.reject(encodingError('Empty image source'));
@@ -101,6 +127,7 @@
     }
     s.url = resolve(text);
     s.complete = false;
+    delayLoad(s);
     var crossOrigin = s.crossOrigin = crossOriginOf(el);
     var request = {
       kind: 'image',
@@ -118,12 +145,15 @@
       s.lifetime.token = result.image;
       s.complete = true;
       s.controller = null;
+      // Settled before the element's own event, whose handler may start another load.
+      undelayLoad(s);
       if (typeof g.__morva_image_bind === 'function') g.__morva_image_bind(String(el.__node_id), s.url, result.image);
       fire(el, 'load');
     }, function (error) {
       if (generation !== s.generation) throw encodingError('Image changed');
       s.complete = true;
       s.controller = null;
+      undelayLoad(s);
       fire(el, 'error');
       throw encodingError(error && error.message !== undefined ? error.message : String(error));
     });
@@ -244,6 +274,8 @@
       complete: true, bitmap: null, generation: 0, promise: null, url: '', controller: null, lifetime: { token: 0 },
       // The request mode of the last load.
       crossOrigin: null,
+      // When the element began delaying the load event.
+      delaySince: 0,
     };
     images.set(el, s);
     if (finalizer) finalizer.register(el, s.lifetime);
@@ -255,6 +287,14 @@
     });
     if (attr(el, 'src') !== null) load(el, attr(el, 'src'));
   }
+
+  // The img elements the parser made start loading when the page boots, as they would while it is parsed, rather
+  // than when a script first reaches their objects.
+  D.startDocumentImages = function () {
+    if (!g.document || typeof g.document.getElementsByTagName !== 'function') return;
+    var list = g.document.getElementsByTagName('img');
+    for (var i = 0; i < list.length; i++) D.upgradeImageElement(list[i]);
+  };
 
   // ---- SVG image elements ----
 

@@ -72,6 +72,11 @@
       // A throwing error listener is not reported again.
     }
   }
+  // Both, for whatever runs a task's callback (timers, posted messages, animation frames, microtasks).
+  R.reportUncaught = function (prefix, e) {
+    reportError(prefix, e);
+    dispatchUncaught(e);
+  };
 
   R.reportMissingApi = function (name) {
     R.missingApis.push(name ? String(name) : 'unknown');
@@ -112,8 +117,7 @@
         // A timer's callback is called with the window as its `this`.
         entry.fn.apply(g.window, entry.args);
       } catch (e) {
-        reportError('[fireTimers]', e);
-        dispatchUncaught(e);
+        R.reportUncaught('[fireTimers]', e);
       }
     }
   };
@@ -125,8 +129,7 @@
         try {
           batch[i]();
         } catch (e) {
-          reportError('[pump]', e);
-          dispatchUncaught(e);
+          R.reportUncaught('[pump]', e);
         }
       }
     }
@@ -137,7 +140,7 @@
       try {
         task();
       } catch (e) {
-        reportError('[pump]', e);
+        R.reportUncaught('[pump]', e);
       }
       R.pumpQueuedMicrotasks();
     }
@@ -149,7 +152,7 @@
     try {
       task();
     } catch (e) {
-      reportError('[pump]', e);
+      R.reportUncaught('[pump]', e);
     }
     return true;
   };
@@ -168,7 +171,7 @@
         try {
           timers[i].fn.apply(undefined, timers[i].args);
         } catch (e) {
-          reportError('[pump]', e);
+          R.reportUncaught('[pump]', e);
         }
       }
       R.pumpQueuedMicrotasks();
@@ -184,7 +187,7 @@
         try {
           frame[k].fn(now);
         } catch (e) {
-          reportError('[rAF]', e);
+          R.reportUncaught('[rAF]', e);
         }
       }
       R.pumpQueuedMicrotasks();
@@ -248,8 +251,7 @@
       try {
         fn();
       } catch (e) {
-        reportError('[queueMicrotask]', e);
-        dispatchUncaught(e);
+        R.reportUncaught('[queueMicrotask]', e);
       }
     });
   };

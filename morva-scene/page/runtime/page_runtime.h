@@ -55,6 +55,9 @@ class PageRuntimeDriver {
   [[nodiscard]] virtual bool tick_has_work() const = 0;
   // "loading", "interactive" or "complete".
   virtual void set_document_ready_state(const std::string& state) = 0;
+  // Whether something of the document still delays its load event (an image being fetched); a runtime without
+  // such loads never delays it.
+  [[nodiscard]] virtual bool load_event_delayed() const { return false; }
   // Queues a DOM event on the page's event queue; `target` is "document" or "window".
   virtual void queue_event(const std::string& type, const std::string& target) = 0;
   // Queues an animation or transition event ("animationstart", "transitionend", ...) on the element whose node
@@ -169,7 +172,8 @@ struct FrameRuntime {
 
 // The lifecycle's step of a turn before its tick, once no staged script waits (HTML, "the end"): a loading
 // document becomes "interactive" with readystatechange and DOMContentLoaded queued at the document, an interactive
-// one "complete" with readystatechange queued at the document and load at the window, one step a turn.
+// one "complete" with readystatechange queued at the document and load at the window, one step a turn, once
+// nothing delays the load event.
 inline void advance_document_readiness(PageRuntimeDriver& runtime, DocumentReadiness& readiness) {
   if (runtime.staged_script_count() > 0) return;
   if (readiness == DocumentReadiness::Loading) {
@@ -177,7 +181,7 @@ inline void advance_document_readiness(PageRuntimeDriver& runtime, DocumentReadi
     runtime.queue_event("readystatechange", "document");
     runtime.queue_event("DOMContentLoaded", "document");
     readiness = DocumentReadiness::Interactive;
-  } else if (readiness == DocumentReadiness::Interactive) {
+  } else if (readiness == DocumentReadiness::Interactive && !runtime.load_event_delayed()) {
     runtime.set_document_ready_state("complete");
     runtime.queue_event("readystatechange", "document");
     runtime.queue_event("load", "window");

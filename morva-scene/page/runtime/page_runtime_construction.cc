@@ -490,6 +490,12 @@ base::Result<void> media_host(ConstructionState& s) {
   return {};
 }
 
+// The images the document was parsed with start loading before any of its scripts runs.
+base::Result<void> document_images(ConstructionState& s) {
+  return evaluate(s.page_engine(), "document images",
+                  "if (globalThis.__morva_dom && __morva_dom.startDocumentImages) __morva_dom.startDocumentImages();");
+}
+
 // Five pump turns, then what the page's scripts left for the first tick: the mutations queued for its commit and the
 // nodes they detached.
 base::Result<void> first_turns(ConstructionState& s) {
@@ -544,9 +550,10 @@ std::vector<ConstructionStep> construction_steps() {
       {25, "host results", host_results},
       {26, "agent host state script", agent_host_script},
       {27, "view package scripts", {}},
-      {28, "first turns", first_turns},
-      {29, "page host", {}},
-      {30, "return", {}},
+      {28, "document images", document_images},
+      {29, "first turns", first_turns},
+      {30, "page host", {}},
+      {31, "return", {}},
   };
 }
 

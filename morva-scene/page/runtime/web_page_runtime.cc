@@ -2,6 +2,9 @@
 
 #include <spdlog/logger.h>
 
+#include <chrono>
+#include <optional>
+#include <thread>
 #include <utility>
 
 #include "morva-base/log.h"
@@ -121,6 +124,22 @@ void WebPageRuntime::raise_input_flush() {
 void WebPageRuntime::set_document_ready_state(const std::string& state) {
   document_ready_state = state;
   if (dom_bridge) dom_bridge->page_state.borrow_mut()->ready_state = state;
+}
+
+bool WebPageRuntime::load_event_delayed() const {
+  base::Result<js::ScriptValue> delayed = js::eval_script(
+      engine.realm(), "!!(globalThis.__morva_images_delay_load && globalThis.__morva_images_delay_load())");
+  return delayed && delayed->boolean_value();
+}
+
+bool WebPageRuntime::wait_for_delayed_load(DocumentReadiness readiness,
+                                           std::chrono::steady_clock::duration longest) const {
+  if (readiness != DocumentReadiness::Interactive || !load_event_delayed()) return false;
+  const auto until = std::chrono::steady_clock::now() + longest;
+  while (std::chrono::steady_clock::now() < until && !engine.assets.borrow()->completion_signalled()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
 }
 
 void WebPageRuntime::queue_event(const std::string& type, const std::string& target) {

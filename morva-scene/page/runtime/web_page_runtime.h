@@ -134,6 +134,10 @@ class WebPageRuntime final : public PageRuntimeDriver {
   [[nodiscard]] const TickStats& last_tick_stats() const override { return last_tick_stats_; }
   void raise_input_flush() override;
   void set_document_ready_state(const std::string& state) override;
+  [[nodiscard]] bool load_event_delayed() const override;
+  // For runs without an event loop of their own: when an interactive document's load event waits for its images,
+  // waits (up to `longest`) until an answer of the page's asset jobs comes in, and says it waited.
+  bool wait_for_delayed_load(DocumentReadiness readiness, std::chrono::steady_clock::duration longest) const;
   // "document" or "window"; the event reaches the page's listeners on the next tick.
   void queue_event(const std::string& type, const std::string& target) override;
   // An AnimationEvent or TransitionEvent at the element whose node id is `target`, on the next tick.

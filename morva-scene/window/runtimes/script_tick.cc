@@ -80,6 +80,8 @@ void RunnerState::about_to_wait_js_tick() {
     }
   }
   if (runtime->has_deferred_message_tasks()) tick_pending = true;
+  // The document's next lifecycle step (its load event, once its images are in) is taken on a later tick.
+  if (page && page->readiness != DocumentReadiness::Complete) tick_pending = true;
 
   std::vector<ConsoleEntry> console = runtime->take_console();
   if (!console.empty()) {
