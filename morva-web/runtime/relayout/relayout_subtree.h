@@ -48,7 +48,7 @@ struct SubtreeRelayoutOutcome {
 // With `walked`, the ids of the live nodes below `root` that the walk met are appended to it: every one of them
 // when the answer is false.
 [[nodiscard]] bool holds_box_placed_outside(const ViewDocument& document, const ViewNode& root, bool floats_and_sticky,
-                                            std::vector<std::pair<NodeId, bool>>& pending,
+                                            std::vector<NodeId>& pending,
                                             std::vector<NodeId>* walked = nullptr);
 
 // The border-box width an absolutely positioned root gets when its width must be derived from an available
