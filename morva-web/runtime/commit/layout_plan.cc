@@ -155,7 +155,7 @@ CommitNodeSets build_commit_node_sets(NodeIdSet relaid, const StructuralMap& str
       if (change.kind == child_list::kRemoved) sets.removed.insert(change.a);
     }
   }
-  sets.changed.for_each([&](NodeId id) { sets.removed.erase(id); });
+  if (!sets.removed.empty()) sets.changed.for_each([&](NodeId id) { sets.removed.erase(id); });
   sets.ancestors = collect_ancestor_ids(sets.changed, document);
   return sets;
 }
