@@ -208,7 +208,7 @@ float positioned_root_width(const LayoutHost& host, NodeId root, float available
 
 SubtreeRelayoutOutcome relayout_subtree(ViewDocument& document, PaintTable& paint, NodeId root, float viewport_width,
                                         float viewport_height, const TextMeasurer& measurer, float shift_x,
-                                        float shift_y) {
+                                        float shift_y, PaintOrderInputs order_inputs) {
   spdlog::logger& log = base::logger(kRelayoutLogger);
   const RelayoutSpan span(log, root);
   const ViewNode* node = document.node(root);
@@ -258,7 +258,8 @@ SubtreeRelayoutOutcome relayout_subtree(ViewDocument& document, PaintTable& pain
   SubtreeLayoutOutcome laid_out = layout_subtree(document, paint, root,
                                                  {previous.x + shift_x, previous.y + shift_y, size.width,
                                                   size.box_height},
-                                                 viewport_width, viewport_height, tables.output);
+                                                 viewport_width, viewport_height, tables.output,
+                                                 PayloadScope::SubtreeAndAncestors, order_inputs);
 
   check_layout_divergence(document, "relayout-post root=NodeId(" + std::to_string(root) + ")");
 
