@@ -15,10 +15,6 @@ NodeId take_node_id(NodeId& next_node_id) {
   return next_node_id++;
 }
 
-ViewNode* ViewDocument::node(NodeId id) { return nodes.get(id); }
-
-const ViewNode* ViewDocument::node(NodeId id) const { return nodes.get(id); }
-
 const DetachedViewNode* ViewDocument::detached_node(NodeId id) const { return detached.get(id); }
 
 DetachedViewNode* ViewDocument::detached_node(NodeId id) { return detached.get(id); }

@@ -151,8 +151,9 @@ class ViewDocument {
   // The id for a new node.
   [[nodiscard]] NodeId allocate_node_id() { return take_node_id(next_node_id); }
 
-  [[nodiscard]] ViewNode* node(NodeId id);
-  [[nodiscard]] const ViewNode* node(NodeId id) const;
+  // Inline: layout and restyle ask for nodes by id in their innermost loops.
+  [[nodiscard]] ViewNode* node(NodeId id) { return nodes.get(id); }
+  [[nodiscard]] const ViewNode* node(NodeId id) const { return nodes.get(id); }
   [[nodiscard]] bool contains(NodeId id) const { return nodes.contains(id); }
   [[nodiscard]] bool is_detached(NodeId id) const { return detached.contains(id); }
   [[nodiscard]] const DetachedViewNode* detached_node(NodeId id) const;

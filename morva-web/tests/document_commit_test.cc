@@ -239,7 +239,7 @@ std::string layout_differences(const ViewDocument& a, const PaintTable& pa, cons
 }
 
 // Commits that lay cards out one by one (text replaced, nodes added and removed, a z-index that paints outside
-// its card, a node moved between cards) leave every node where a layout of the whole document puts it, paint
+// its card, a node moved between cards, lists restyled) leave every node where a layout of the whole document puts it, paint
 // order included, commit after commit.
 TEST(DocumentCommitTest, CardByCardCommitsLeaveWhatAWholeLayoutGives) {
   std::string html =
@@ -274,6 +274,12 @@ TEST(DocumentCommitTest, CardByCardCommitsLeaveWhatAWholeLayoutGives) {
       {"texts in two cards", [&] {
          page.set_text(page.by_id("p0"), "zero");
          page.set_text(page.by_id("p8"), "eight, now longer than before");
+       }},
+      // Restyles with no child list changed: a list positioned paints in a later layer; a list padded and
+      // coloured keeps every rank.
+      {"a list positioned", [&] { ASSERT_TRUE(page.layer.set_attribute(page.by_id("list5"), "class", "lift")); }},
+      {"a list padded", [&] {
+         ASSERT_TRUE(page.layer.set_attribute(page.by_id("list1"), "style", "padding-left:4px;color:red"));
        }},
   };
   for (const Step& step : steps) {

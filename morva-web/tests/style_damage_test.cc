@@ -71,6 +71,8 @@ TEST(CompareComputedStylesTest, FollowsTheValueRulesOfEachField) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(compare_computed_styles(changed(c.a), changed(c.b)), c.equal) << c.what;
+    // A restyle records a change when the damage bits are not 0: they must follow the same rules.
+    EXPECT_EQ(diff_styles(changed(c.a), changed(c.b)) == 0, c.equal) << c.what << " (damage bits)";
   }
 }
 

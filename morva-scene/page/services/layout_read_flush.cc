@@ -56,6 +56,7 @@ void LayoutFlushRecord::merge(LayoutFlushRecord later) {
       style_changes.push_back(std::move(change));
     } else {
       style_changes[at->second].new_style = std::move(change.new_style);
+      style_changes[at->second].bits = 0;  // no longer the difference of the two records
     }
   }
   removed_nodes.insert(removed_nodes.end(), later.removed_nodes.begin(), later.removed_nodes.end());

@@ -93,6 +93,8 @@ class LineFlow {
     ++lines_placed_;
     next_y_ += line.height;
     placed_(out);
+    // The placed line's runs are read, not kept: their buffer goes back for the next line.
+    line.runs = std::move(out.runs);
   }
 
   struct Limits {

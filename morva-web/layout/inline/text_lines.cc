@@ -97,10 +97,12 @@ void LineBuilder::finish_line() {
     line.height = unstrutted_height(e);
   }
   line.runs = std::move(current_);
-  current_.clear();
   finished_height_ += line.height;
   line_width_ = 0.0f;
   sink_(line);
+  // A sink that left the runs hands their buffer back to the next line, which then grows it no more.
+  current_ = std::move(line.runs);
+  current_.clear();
 }
 
 void LineBuilder::append_run(LineRun run) {

@@ -104,7 +104,8 @@ class LineCallback {
   void (*call_)(void* context, Line& line) = nullptr;
 };
 
-// What receives each line as it is finished; it may take the line's runs.
+// What receives each line as it is finished; it may take the line's runs (runs it leaves are dropped, and
+// their buffer holds the next line's).
 using LineSink = LineCallback<TextLine>;
 
 // The line-building state: the current line and the gap waiting for the next run. Finished lines go to the

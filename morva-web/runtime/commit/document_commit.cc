@@ -46,11 +46,12 @@ LayoutOutput lay_out_whole_document(const base::SharedCell<ViewDocument>& docume
 // inside `boundary`, or a boundary itself) is kept where what follows it can move by the difference.
 bool lay_out_subtree(ViewDocument& document, PaintTable& paint, NodeId root, std::optional<NodeId> boundary,
                      std::span<const NodeId> changed_iframes, ViewportSize viewport, const TextMeasurer& measurer,
-                     NodeIdSet& relaid) {
+                     PaintOrderInputs order_inputs, NodeIdSet& relaid) {
   const NodeGeometry& placed = geometry(document, root);
   const Rect before{placed.x, placed.y, placed.width, placed.height};
   const ViewNode* node = document.node(root);
-  SubtreeRelayoutOutcome outcome = relayout_subtree(document, paint, root, viewport.width, viewport.height, measurer);
+  SubtreeRelayoutOutcome outcome =
+      relayout_subtree(document, paint, root, viewport.width, viewport.height, measurer, 0.0f, 0.0f, order_inputs);
   // A root whose size changed has written its subtree all the same: what it moved counts, whichever larger
   // layout follows. So does a local root whose new content lets a child's margin through its edges.
   if (boundary && !outcome.needs_full_layout && !margins_stay_inside(document, root)) {
@@ -101,6 +102,14 @@ std::optional<NodeId> own_layout_root(const ViewDocument& document, NodeId bound
     if (!up) return std::nullopt;
     root = *up;
   }
+}
+
+// Whether a style change touches what paint order is ranked from.
+bool changes_paint_order_inputs(const StyleChange& change) {
+  const css::ComputedStyle& before = *change.old_style;
+  const css::ComputedStyle& after = *change.new_style;
+  return before.position != after.position || before.z_index != after.z_index ||
+         before.isolation != after.isolation || before.display != after.display || before.order != after.order;
 }
 
 // A change that can move the node in paint order without asking for layout.
@@ -282,6 +291,11 @@ CommitLayout commit_layout(const base::SharedCell<ViewDocument>& document, const
   }
   if (!plan.roots.empty()) {
     const NodeId document_root = document.borrow()->root;
+    const bool child_lists_kept =
+        std::ranges::all_of(structural, [](const auto& entry) { return entry.second.empty(); });
+    const PaintOrderInputs order_inputs = child_lists_kept && std::ranges::none_of(changes, changes_paint_order_inputs)
+                                              ? PaintOrderInputs::StylesAndChildListsKept
+                                              : PaintOrderInputs::MayHaveChanged;
     for (const NodeId root : plan.roots) {
       if (root == document_root) return whole();
       bool laid_out = false;
@@ -290,13 +304,14 @@ CommitLayout commit_layout(const base::SharedCell<ViewDocument>& document, const
         auto rows = paint.borrow_mut();
         // The smallest block around the change whose box comes out as it was keeps the rest of the subtree.
         for (const NodeId local : local_roots(*doc, plan.sources, root)) {
-          laid_out = lay_out_subtree(*doc, *rows, local, root, changed_iframes, viewport, measurer, relaid);
+          laid_out =
+              lay_out_subtree(*doc, *rows, local, root, changed_iframes, viewport, measurer, order_inputs, relaid);
           if (laid_out) break;
         }
         if (!laid_out) {
           const std::optional<NodeId> from = own_layout_root(*doc, root);
           laid_out = from && lay_out_subtree(*doc, *rows, *from, std::nullopt, changed_iframes, viewport, measurer,
-                                             relaid);
+                                             order_inputs, relaid);
         }
       }
       if (!laid_out) return whole();

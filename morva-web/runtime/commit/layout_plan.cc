@@ -155,7 +155,7 @@ CommitNodeSets build_commit_node_sets(NodeIdSet relaid, const StructuralMap& str
       if (change.kind == child_list::kRemoved) sets.removed.insert(change.a);
     }
   }
-  sets.changed.for_each([&](NodeId id) { sets.removed.erase(id); });
+  if (!sets.removed.empty()) sets.changed.for_each([&](NodeId id) { sets.removed.erase(id); });
   sets.ancestors = collect_ancestor_ids(sets.changed, document);
   return sets;
 }
@@ -163,7 +163,9 @@ CommitNodeSets build_commit_node_sets(NodeIdSet relaid, const StructuralMap& str
 std::vector<std::uint32_t> style_change_damage(std::span<const StyleChange> changes) {
   std::vector<std::uint32_t> bits;
   bits.reserve(changes.size());
-  for (const StyleChange& change : changes) bits.push_back(diff_styles(*change.old_style, *change.new_style));
+  for (const StyleChange& change : changes) {
+    bits.push_back(change.bits != 0 ? change.bits : diff_styles(*change.old_style, *change.new_style));
+  }
   return bits;
 }
 

@@ -41,7 +41,7 @@ namespace morva::web {
 [[nodiscard]] std::vector<NodeId> paint_candidates(std::span<const StyleChange> changes,
                                                    std::span<const std::uint32_t> bits);
 
-// The `diff_styles` of each change, in order.
+// The `diff_styles` of each change, in order: the bits it keeps, or worked out where it keeps none.
 [[nodiscard]] std::vector<std::uint32_t> style_change_damage(std::span<const StyleChange> changes);
 
 // A relatively positioned box whose insets alone changed: it keeps its size and its place in the flow, so it and

@@ -7,6 +7,7 @@
 
 #include "morva-base/error.h"
 #include "morva-web/paint/render_payloads.h"
+#include "morva-web/runtime/style_damage.h"
 #include "morva-web/style/cascade/animation_export.h"
 #include "morva-web/style/cascade/generated_content.h"
 #include "morva-web/style/cascade/restyle.h"
@@ -91,8 +92,10 @@ void record_style_change(const ViewDocument& document, NodeId id, const css::Sha
                          std::vector<StyleChange>& changes) {
   const ViewNode* node = document.node(id);
   if (node == nullptr) base::invariant_failed("node present after restyle");
-  if (compare_computed_styles(*old_style, *node->computed_style)) return;
-  changes.push_back(StyleChange{old_style, node->computed_style, id});
+  // The damage bits are 0 exactly when the records are equal, so one comparison both tells and keeps them.
+  const std::uint32_t bits = diff_styles(*old_style, *node->computed_style);
+  if (bits == 0) return;
+  changes.push_back(StyleChange{.old_style = old_style, .new_style = node->computed_style, .node = id, .bits = bits});
 }
 
 void restyle_pass(NodeId id, RestyleContext& context, DecorationCarry decoration) {

@@ -59,8 +59,8 @@ struct RestyleContext {
 // new text go to the context's child-list changes.
 void restyle_pass(NodeId id, RestyleContext& context, DecorationCarry decoration);
 
-// Appends (old, current, id) when the node's current style differs from `old_style`. A node missing from the
-// document stops the program ("node present after restyle").
+// Appends (old, current, id, their `diff_styles`) when the node's current style differs from `old_style`. A
+// node missing from the document stops the program ("node present after restyle").
 void record_style_change(const ViewDocument& document, NodeId id, const css::SharedStyle& old_style,
                          std::vector<StyleChange>& changes);
 

@@ -258,7 +258,7 @@ class HeightCarry {
   const NodeId boundary_;
   float delta_ = 0.0f;
   std::vector<Level> levels_;
-  std::vector<std::pair<NodeId, bool>> pending_;
+  std::vector<NodeId> pending_;
   std::vector<NodeId> rebuild_;
   std::size_t moved_count_ = 0;
 };

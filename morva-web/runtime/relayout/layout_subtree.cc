@@ -88,10 +88,11 @@ struct RelayoutSnapshot {
 class SubtreePass {
  public:
   SubtreePass(ViewDocument& document, PaintTable& paint, NodeId root, const Rect& given, float viewport_width,
-              float viewport_height, const SizePassOutput& results, PayloadScope payload_scope)
+              float viewport_height, const SizePassOutput& results, PayloadScope payload_scope,
+              PaintOrderInputs order_inputs)
       : document_(document), geometry_(geometry_table(document)), paint_(paint), root_(root), given_(given),
         viewport_width_(viewport_width), viewport_height_(viewport_height), results_(results),
-        payload_scope_(payload_scope) {}
+        payload_scope_(payload_scope), order_inputs_(order_inputs) {}
 
   SubtreeLayoutOutcome run() {
     // Geometry.
@@ -109,7 +110,7 @@ class SubtreePass {
     }
     // Paint records.
     refresh_text_fragments();
-    refresh_paint_orders();
+    if (order_inputs_ == PaintOrderInputs::MayHaveChanged || !ranking_holds_members()) refresh_paint_orders();
     refresh_overflow();
     refresh_sticky();
     rebuild_payloads();
@@ -470,6 +471,18 @@ class SubtreePass {
     for (NodeId id : moved) mark(id);
   }
 
+  // Whether the document's ranking holds the subtree as it stands: it holds every node of the document, the
+  // root's unit counts the members, and each member was ranked (ids are never reused, so a node put in since
+  // has no rank).
+  [[nodiscard]] bool ranking_holds_members() const {
+    const PaintOrderIndex& index = document_.paint_order_index;
+    if (index.ranked != document_.nodes.size() || members_.empty() || members_.front() != root_ ||
+        index.by_id[root_].count != members_.size()) {
+      return false;
+    }
+    return std::ranges::all_of(members_, [&](NodeId id) { return index.by_id[id].count != 0; });
+  }
+
   void refresh_overflow() {
     for (NodeId id : members_) {
       const auto found = results_.overflow.find(id);
@@ -557,6 +570,7 @@ class SubtreePass {
   const float viewport_height_;
   const SizePassOutput& results_;
   const PayloadScope payload_scope_;
+  const PaintOrderInputs order_inputs_;
 
   std::vector<NodeId> members_;
   NodeSlots slots_;
@@ -589,8 +603,10 @@ std::optional<std::vector<PositionedTextFragment>> node_text_fragments(const Vie
 
 SubtreeLayoutOutcome layout_subtree(ViewDocument& document, PaintTable& paint, NodeId root, const Rect& given,
                                     float viewport_width, float viewport_height, const SizePassOutput& results,
-                                    PayloadScope payload_scope) {
-  return SubtreePass(document, paint, root, given, viewport_width, viewport_height, results, payload_scope).run();
+                                    PayloadScope payload_scope, PaintOrderInputs order_inputs) {
+  return SubtreePass(document, paint, root, given, viewport_width, viewport_height, results, payload_scope,
+                     order_inputs)
+      .run();
 }
 
 }  // namespace morva::web

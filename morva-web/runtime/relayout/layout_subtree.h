@@ -28,15 +28,23 @@ struct SubtreeLayoutOutcome {
 // larger box, which rebuilds them from their new boxes.
 enum class PayloadScope : std::uint8_t { SubtreeAndAncestors, WholeDocument };
 
+// Whether what paint order is ranked from (the tree, and each node's position, z-index, isolation, display and
+// order) may have changed inside the subtree since the document was last ranked. A caller that knows none of
+// its styles did and no child list changed passes `StylesAndChildListsKept`: the subtree then keeps its ranks
+// without being ranked again, provided the ranking already holds each of its nodes (a node put in by any other
+// way, such as a text replaced, has no rank yet and has the subtree ranked).
+enum class PaintOrderInputs : std::uint8_t { MayHaveChanged, StylesAndChildListsKept };
+
 // `given` holds the root's previous position and the width and height the relayout chose for it; `results` is
 // the size pass over the subtree, left unchanged. Writes only the subtree's nodes, their entries of the
-// document's resolved offsets, the paint order of any node whose rank moved, and the payloads of `payload_scope`
-// in `paint`.
+// document's resolved offsets, the paint order of any node whose rank moved (see `PaintOrderInputs`), and the
+// payloads of `payload_scope` in `paint`.
 [[nodiscard]] SubtreeLayoutOutcome layout_subtree(ViewDocument& document, PaintTable& paint, NodeId root,
                                                   const Rect& given,
                                                   float viewport_width, float viewport_height,
                                                   const SizePassOutput& results,
-                                                  PayloadScope payload_scope = PayloadScope::SubtreeAndAncestors);
+                                                  PayloadScope payload_scope = PayloadScope::SubtreeAndAncestors,
+                                                  PaintOrderInputs order_inputs = PaintOrderInputs::MayHaveChanged);
 
 // The positioned text of a node after a relayout: the size pass's fragments when it left some; otherwise, for a
 // laid-out text node, its whole text (transformed, then collapsed and trimmed unless white space is preserved)

@@ -165,6 +165,20 @@ std::optional<Rect> scroll_range_box(const ViewDocument& document, const ViewNod
   return Rect{left, upper, max_length(root.x + root.width, vw) - left, max_length(root.y + root.height, vh) - upper};
 }
 
+// Whether a box between `node` and `root` (`root` included) contains absolutely positioned boxes. Asked of
+// the few absolutely positioned boxes a walk meets, not of every node on its way down.
+bool contained_below(const ViewDocument& document, const ViewNode& root, const ViewNode& node) {
+  std::size_t steps = 0;
+  for (std::optional<NodeId> up = node.parent; up && steps <= document.nodes.size(); ++steps) {
+    const ViewNode* ancestor = document.node(*up);
+    if (ancestor == nullptr) return false;
+    if (establishes_containing_block(style_of(*ancestor))) return true;
+    if (*up == root.node_id) return false;
+    up = ancestor->parent;
+  }
+  return false;
+}
+
 }  // namespace
 
 float positioned_root_width(const LayoutHost& host, NodeId root, float available_width, const TextMeasurer& measurer) {
@@ -194,7 +208,7 @@ float positioned_root_width(const LayoutHost& host, NodeId root, float available
 
 SubtreeRelayoutOutcome relayout_subtree(ViewDocument& document, PaintTable& paint, NodeId root, float viewport_width,
                                         float viewport_height, const TextMeasurer& measurer, float shift_x,
-                                        float shift_y) {
+                                        float shift_y, PaintOrderInputs order_inputs) {
   spdlog::logger& log = base::logger(kRelayoutLogger);
   const RelayoutSpan span(log, root);
   const ViewNode* node = document.node(root);
@@ -244,7 +258,8 @@ SubtreeRelayoutOutcome relayout_subtree(ViewDocument& document, PaintTable& pain
   SubtreeLayoutOutcome laid_out = layout_subtree(document, paint, root,
                                                  {previous.x + shift_x, previous.y + shift_y, size.width,
                                                   size.box_height},
-                                                 viewport_width, viewport_height, tables.output);
+                                                 viewport_width, viewport_height, tables.output,
+                                                 PayloadScope::SubtreeAndAncestors, order_inputs);
 
   check_layout_divergence(document, "relayout-post root=NodeId(" + std::to_string(root) + ")");
 
@@ -281,19 +296,16 @@ SubtreeRelayoutOutcome relayout_subtree(ViewDocument& document, PaintTable& pain
 }
 
 bool holds_box_placed_outside(const ViewDocument& document, const ViewNode& root, bool floats_and_sticky) {
-  std::vector<std::pair<NodeId, bool>> pending;
+  std::vector<NodeId> pending;
   return holds_box_placed_outside(document, root, floats_and_sticky, pending);
 }
 
 bool holds_box_placed_outside(const ViewDocument& document, const ViewNode& root, bool floats_and_sticky,
-                              std::vector<std::pair<NodeId, bool>>& pending, std::vector<NodeId>* walked) {
-  // Each entry: a node and whether a box above it inside the subtree contains absolutely positioned boxes.
-  pending.clear();
-  const bool root_contains = establishes_containing_block(style_of(root));
-  for (const NodeId child : root.children) pending.emplace_back(child, root_contains);
+                              std::vector<NodeId>& pending, std::vector<NodeId>* walked) {
+  pending.assign(root.children.begin(), root.children.end());
   std::size_t visited = 0;
   while (!pending.empty()) {
-    const auto [id, contained] = pending.back();
+    const NodeId id = pending.back();
     pending.pop_back();
     const ViewNode* node = document.node(id);
     if (node == nullptr) continue;
@@ -301,14 +313,13 @@ bool holds_box_placed_outside(const ViewDocument& document, const ViewNode& root
     const css::ComputedStyle& style = style_of(*node);
     if (style.position == css::PositionKind::Fixed) return true;
     const bool box = node->kind.is_element() && style.display != css::Display::None;
-    if (box && style.position == css::PositionKind::Absolute && !contained) return true;
+    if (box && style.position == css::PositionKind::Absolute && !contained_below(document, root, *node)) return true;
     if (box && floats_and_sticky &&
         (style.float_ != css::Float::None || style.position == css::PositionKind::Sticky)) {
       return true;
     }
     if (++visited > document.nodes.size()) break;  // children lists in a cycle
-    const bool contains = contained || establishes_containing_block(style);
-    for (const NodeId child : node->children) pending.emplace_back(child, contains);
+    pending.insert(pending.end(), node->children.begin(), node->children.end());
   }
   return false;
 }

@@ -12,6 +12,7 @@
 #include "morva-web/layout/text_measurer.h"
 #include "morva-web/paint/paint_table.h"
 #include "morva-web/runtime/node_id_set.h"
+#include "morva-web/runtime/relayout/layout_subtree.h"
 
 namespace morva::web {
 
@@ -32,11 +33,12 @@ struct SubtreeRelayoutOutcome {
 // absolutely positioned root that changed size while its old or new box reaches outside the padding box of its
 // nearest scroll container (or of the document root), whose scroll range would otherwise go stale. The
 // subtree's paint records in `paint` are rebuilt with it. A root that is not absolutely positioned is laid out
-// where it was, moved by (`shift_x`, `shift_y`).
+// where it was, moved by (`shift_x`, `shift_y`). `order_inputs` goes to the position pass (layout_subtree.h).
 [[nodiscard]] SubtreeRelayoutOutcome relayout_subtree(ViewDocument& document, PaintTable& paint, NodeId root,
                                                       float viewport_width, float viewport_height,
                                                       const TextMeasurer& measurer, float shift_x = 0.0f,
-                                                      float shift_y = 0.0f);
+                                                      float shift_y = 0.0f,
+                                                      PaintOrderInputs order_inputs = PaintOrderInputs::MayHaveChanged);
 
 // Whether the subtree below `root` holds a box positioned against something outside it: a fixed-positioned one,
 // or an absolutely positioned one with no box between it and `root` (`root` included) that contains it. Laid
@@ -48,7 +50,7 @@ struct SubtreeRelayoutOutcome {
 // With `walked`, the ids of the live nodes below `root` that the walk met are appended to it: every one of them
 // when the answer is false.
 [[nodiscard]] bool holds_box_placed_outside(const ViewDocument& document, const ViewNode& root, bool floats_and_sticky,
-                                            std::vector<std::pair<NodeId, bool>>& pending,
+                                            std::vector<NodeId>& pending,
                                             std::vector<NodeId>* walked = nullptr);
 
 // The border-box width an absolutely positioned root gets when its width must be derived from an available

@@ -587,25 +587,27 @@ void cascade_document(ParsedNode node, const NumberedParsedTree& tree, const css
 
 void AncestorPath::unwind_to(const std::optional<NodeId>& parent) {
   while (!path_.empty() && (!parent || path_.back().id != *parent)) {
-    for (const std::uint32_t h : path_.back().keys) filter_.remove(h);
+    const std::size_t first = path_.back().first;
+    for (std::size_t i = first; i < keys_.size(); ++i) filter_.remove(keys_[i]);
+    keys_.resize(first);
     path_.pop_back();
   }
 }
 
 void AncestorPath::push(NodeId id, const ViewNode& node) {
-  Entry entry{id, {}};
-  entry.keys.push_back(css::ancestor_key_hash(css::AncestorKey::Tag, node.tag.as_str()));
+  const std::size_t first = keys_.size();
+  keys_.push_back(css::ancestor_key_hash(css::AncestorKey::Tag, node.tag.as_str()));
   if (const std::string* value = node.attributes.find("id")) {
-    entry.keys.push_back(css::ancestor_key_hash(css::AncestorKey::Id, *value));
+    keys_.push_back(css::ancestor_key_hash(css::AncestorKey::Id, *value));
   }
   if (const std::string* value = node.attributes.find("class")) {
     std::string_view rest = *value;
     for (std::string_view token = next_class_token(rest); !token.empty(); token = next_class_token(rest)) {
-      entry.keys.push_back(css::ancestor_key_hash(css::AncestorKey::Class, token));
+      keys_.push_back(css::ancestor_key_hash(css::AncestorKey::Class, token));
     }
   }
-  for (const std::uint32_t h : entry.keys) filter_.insert(h);
-  path_.push_back(std::move(entry));
+  for (std::size_t i = first; i < keys_.size(); ++i) filter_.insert(keys_[i]);
+  path_.push_back(Entry{id, first});
 }
 
 void AncestorPath::enter(const ViewDocument& document, std::optional<NodeId> parent) {

@@ -75,11 +75,14 @@ class AncestorPath {
   [[nodiscard]] const css::AncestorFilter& filter() const { return filter_; }
 
  private:
+  // Each ancestor's keys lie in `keys_` from `first` to the next entry's: one buffer for the whole path, so
+  // that putting an element on it allocates nothing once the walk has gone as deep before.
   struct Entry {
     NodeId id;
-    std::vector<std::uint32_t> keys;
+    std::size_t first;
   };
   std::vector<Entry> path_;
+  std::vector<std::uint32_t> keys_;
   css::AncestorFilter filter_;
 };
 
