@@ -64,17 +64,34 @@ int run_window(std::string url, const std::function<bool(RunnerState&)>& more, s
   return code;
 }
 
-// Runs the window of `width` × `height` at the file `page` until its snapshot after `frames` frames is written to
-// `home`'s "out.png"; the loop's exit code, with the run's standard error in `err`.
+// Runs the window of `width` × `height` at the file `page` until the page has set `globalThis.result` (what it
+// draws is drawn), lets a few frames show it and writes the next one to `home`'s "out.png"; the loop's exit code,
+// with the run's standard error in `err`. A snapshot at a fixed frame from the start would race the page's own
+// loading: too early on a quiet machine, too late on a loaded one.
 int snapshot_window(const base::testing::TempDir& home, const std::string& page, const char* width, const char* height,
-                    const char* frames, std::string& err) {
+                    std::string& err) {
+  constexpr int kFramesAfterReady = 30;
   base::env_set("HOME", home.path().string());
   base::env_set("MORVA_WINDOW_WIDTH", width);
   base::env_set("MORVA_WINDOW_HEIGHT", height);
-  base::env_set("MORVA_SNAPSHOT_OUT", (home.path() / "out.png").string());
-  base::env_set("MORVA_SNAPSHOT_AFTER_FRAMES", frames);
+  base::env_unset("MORVA_SNAPSHOT_OUT");
+  base::env_set("MORVA_SNAPSHOT_AFTER_FRAMES", "1");
+  const std::string out = (home.path() / "out.png").string();
+  int shown = -1;
   return run_window(base::Url::from_file_path(page)->href(),
-                    [](RunnerState&) { return base::env_present("MORVA_SNAPSHOT_OUT"); }, err);
+                    [&](RunnerState& state) {
+                      if (shown < 0) {
+                        if (state.page_runtime &&
+                            state.page_runtime->eval_to_string("String(globalThis.result)").value_or("undefined") !=
+                                "undefined") {
+                          shown = 0;
+                        }
+                        return true;
+                      }
+                      if (++shown == kFramesAfterReady) base::env_set("MORVA_SNAPSHOT_OUT", out);
+                      return shown < kFramesAfterReady || base::env_present("MORVA_SNAPSHOT_OUT");
+                    },
+                    err);
 }
 
 std::array<int, 4> pixel_at(const testing::PngImage& image, std::uint32_t x, std::uint32_t y) {
@@ -133,10 +150,9 @@ TEST(WebGpuFramesWindowTest, AClearedWebGpuCanvasShowsInTheWindow) {
   const std::string page =
       "<!doctype html><body style='margin:0;background:#fff'>"
       "<canvas id=c width=64 height=64 style='display:block'></canvas><script>" +
-      testing::clear_webgpu_canvas_green("c") + "</script></body>";
+      testing::clear_webgpu_canvas_green("c", ".then(() => { globalThis.result = 'cleared'; })") + "</script></body>";
   std::string err;
-  // The adapter, the device and the clear take a few turns behind the first frames.
-  EXPECT_EQ(snapshot_window(home, home.write("page.html", page).string(), "320", "240", "90", err), 0) << err;
+  EXPECT_EQ(snapshot_window(home, home.write("page.html", page).string(), "320", "240", err), 0) << err;
   const testing::PngImage image = testing::read_png((home.path() / "out.png").string());
   ASSERT_FALSE(image.rgba.empty()) << err;
   EXPECT_EQ(pixel_at(image, 32, 32), (std::array<int, 4>{0, 255, 0, 255})) << err;
@@ -153,8 +169,7 @@ TEST(WebGpuFramesWindowTest, AThreeJsCubeShowsInTheWindow) {
   base::testing::TempDir home;
   ASSERT_EQ(testing::write_three_cube_page(home.path()), "");
   std::string err;
-  // The module, the layer's adapter and device and the draws take some turns behind the first frames.
-  EXPECT_EQ(snapshot_window(home, (home.path() / "three_cube.html").string(), "320", "280", "120", err), 0) << err;
+  EXPECT_EQ(snapshot_window(home, (home.path() / "three_cube.html").string(), "320", "280", err), 0) << err;
   const testing::PngImage image = testing::read_png((home.path() / "out.png").string());
   ASSERT_FALSE(image.rgba.empty()) << err;
   const testing::CubeComparison cube = testing::compare_with_three_cube_reference(image);
