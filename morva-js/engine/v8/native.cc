@@ -228,6 +228,16 @@ base::Result<ScriptValue> new_native_function(EngineRealm& realm, NativeFn fn) {
   return value_from_v8(entry.isolate(), entry.context(), function);
 }
 
+base::Result<void> register_byte_slots(EngineRealm& realm, std::string_view name,
+                                       std::vector<std::vector<std::uint8_t>> slots) {
+  auto held = std::make_shared<std::vector<std::vector<std::uint8_t>>>(std::move(slots));
+  return register_global_fn(realm, name, [held](const NativeArgs& args) -> base::Result<ScriptValue> {
+    const double index = native_arg_f64(args, 0, -1);
+    if (!(index >= 0) || index >= static_cast<double>(held->size())) return native_array_buffer(args, {});
+    return native_array_buffer(args, std::exchange((*held)[static_cast<std::size_t>(index)], {}));
+  });
+}
+
 base::Result<void> register_global_fn(EngineRealm& realm, std::string_view name, NativeFn fn) {
   ScriptEntry entry(realm.state());
   MORVA_TRY_ASSIGN(v8::Local<v8::Function> function, make_native_function(realm, entry.context(), std::move(fn)));

@@ -98,6 +98,10 @@ bool native_detach_array_buffer(const NativeArgs& args, std::size_t index);
 [[nodiscard]] base::Result<ScriptValue> new_native_function(EngineRealm& realm, NativeFn fn);
 // `fn` as the global function `name`.
 [[nodiscard]] base::Result<void> register_global_fn(EngineRealm& realm, std::string_view name, NativeFn fn);
+// The global function `name` answering slot i of `slots` as an ArrayBuffer that takes its bytes over (an empty
+// one for a slot out of range or already taken): bytes handed to script once, never copied through text.
+[[nodiscard]] base::Result<void> register_byte_slots(EngineRealm& realm, std::string_view name,
+                                                     std::vector<std::vector<std::uint8_t>> slots);
 // `fn` as the function property `name` of `object` ("set_function_property: value is not an object").
 [[nodiscard]] base::Result<void> set_function_property(EngineRealm& realm, const ScriptValue& object,
                                                        std::string_view name, NativeFn fn);

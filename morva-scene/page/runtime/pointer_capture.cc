@@ -1,6 +1,5 @@
 #include "morva-scene/page/runtime/pointer_capture.h"
 
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -41,17 +40,7 @@ void attach_runtime_pointer_input(WebPageRuntime& runtime) {
     return std::move(*text);
   };
   input.offer_file_bytes = [&runtime](std::vector<std::vector<std::uint8_t>> files) {
-    auto slot = std::make_shared<std::vector<std::vector<std::uint8_t>>>(std::move(files));
-    return js::register_global_fn(runtime.engine.realm(), "__morva_drop_file_bytes",
-                                  [slot](const js::NativeArgs& args) -> base::Result<js::ScriptValue> {
-                                    const double index = js::native_arg_f64(args, 0, -1);
-                                    if (!(index >= 0) || index >= static_cast<double>(slot->size())) {
-                                      return js::native_array_buffer(args, {});
-                                    }
-                                    return js::native_array_buffer(
-                                        args, std::exchange((*slot)[static_cast<std::size_t>(index)], {}));
-                                  })
-        .has_value();
+    return js::register_byte_slots(runtime.engine.realm(), "__morva_drop_file_bytes", std::move(files)).has_value();
   };
 }
 

@@ -95,19 +95,14 @@ bool hand_picked_files_to_page(WebPageRuntime& runtime, PageInput& input, FilePi
   if (!result.multiple) files.resize(1);
   using base::json::Json;
   Json meta = Json::array();
-  auto slot = std::make_shared<std::vector<std::vector<std::uint8_t>>>();
+  std::vector<std::vector<std::uint8_t>> bytes;
   for (PickedFile& file : files) {
     meta.push_back(Json{{"name", file.name}, {"type", file.type}, {"lastModified", file.last_modified}});
-    slot->push_back(std::move(file.bytes));
+    bytes.push_back(std::move(file.bytes));
   }
   // Each file's bytes cross once, as an ArrayBuffer that takes them over.
-  const base::Result<void> installed = js::register_global_fn(
-      runtime.engine.realm(), "__morva_picked_file_bytes",
-      [slot](const js::NativeArgs& args) -> base::Result<js::ScriptValue> {
-        const double index = js::native_arg_f64(args, 0, -1);
-        if (!(index >= 0) || index >= static_cast<double>(slot->size())) return js::native_array_buffer(args, {});
-        return js::native_array_buffer(args, std::exchange((*slot)[static_cast<std::size_t>(index)], {}));
-      });
+  const base::Result<void> installed =
+      js::register_byte_slots(runtime.engine.realm(), "__morva_picked_file_bytes", std::move(bytes));
   if (!installed) {
     pick_log().warn("file input natives unavailable error={}", installed.error().one_line());
     return false;
