@@ -6,6 +6,10 @@ include(GoogleTest)
 # only those and what they need, not the benchmarks, tools and GPU or window tests.
 add_custom_target(morva_unit_tests)
 
+# Every test program prints its stack when it dies of a signal (see the source).
+add_library(morva_test_crash_report OBJECT "${PROJECT_SOURCE_DIR}/morva-base/testing/crash_report.cc")
+target_link_libraries(morva_test_crash_report PRIVATE morva::testing)
+
 # morva_add_test(<name> LABEL <label>... SOURCES <files...> [LIBS <targets...>])
 # Builds one GoogleTest executable and registers each of its cases with CTest under the labels (unit, gpu,
 # window, net, slow, deps; default unit). The test sees its own folder's include root and those of LIBS.
@@ -14,7 +18,7 @@ function(morva_add_test name)
   if(NOT T_LABEL)
     set(T_LABEL unit)
   endif()
-  add_executable(${name} ${T_SOURCES})
+  add_executable(${name} ${T_SOURCES} $<TARGET_OBJECTS:morva_test_crash_report>)
   if("unit" IN_LIST T_LABEL)
     add_dependencies(morva_unit_tests ${name})
   endif()

@@ -36,6 +36,7 @@ constexpr const char* kTitle = "page-input-window-test";
 
 using testing::Box;
 using testing::run;
+using testing::wait_for;
 using testing::window_box;
 
 // The pixels inside a box that differ clearly between two screenshots; -1 without both.
@@ -65,7 +66,6 @@ void select_and_copy(unsigned long window, const Box& text) {
       " mouseup 1");
   std::this_thread::sleep_for(300ms);
   run("xdotool key ctrl+c");
-  std::this_thread::sleep_for(500ms);
 }
 
 class PageInputWindowTest : public testing::PageWindowTest {
@@ -76,7 +76,7 @@ class PageInputWindowTest : public testing::PageWindowTest {
 TEST_F(PageInputWindowTest, ClickingALabelChecksItsCheckboxOnScreen) {
   Box checkbox;
   std::atomic<int> changed = -1;
-  bool checked = false;
+  std::atomic<bool> checked = false;
   const int code = run_page(
       "<!doctype html><body style='margin:0;background:#fff'>"
       "<label id=l for=c style='display:block;width:200px;height:40px;background:#eee'>Agree</label>"
@@ -87,8 +87,11 @@ TEST_F(PageInputWindowTest, ClickingALabelChecksItsCheckboxOnScreen) {
         return [&, label](unsigned long window) {
           const std::optional<base::testing::RgbImage> before = base::testing::screenshot_rgb(window);
           run("xdotool mousemove --window " + std::to_string(window) + " " + label.centre() + " click 1");
-          std::this_thread::sleep_for(800ms);
-          changed = changed_pixels(before, base::testing::screenshot_rgb(window), checkbox);
+          if (!wait_for([&] { return checked.load(); })) return;
+          (void)wait_for([&] {
+            changed = changed_pixels(before, base::testing::screenshot_rgb(window), checkbox);
+            return changed > 20;
+          });
         };
       },
       [&](RunnerState& state) {
@@ -102,21 +105,23 @@ TEST_F(PageInputWindowTest, ClickingALabelChecksItsCheckboxOnScreen) {
 TEST_F(PageInputWindowTest, TypingIntoAClickedInputPutsTheTextThereAndTabMovesToTheNextControl) {
   std::string value;
   std::string focused;
+  std::atomic<bool> typed = false;
+  std::atomic<char> focus = 0;
   const int code = run_page(
       "<!doctype html><body style='margin:0'>"
       "<input id=t style='display:block;width:300px;height:30px'>"
       "<input id=u style='display:block;width:300px;height:30px'></body>",
       [&](RunnerState& state) {
         const Box field = window_box(state, "t");
-        return [field](unsigned long window) {
+        return [&, field](unsigned long window) {
           // Bound while the window's connection is open: a server whose last client leaves forgets the binding.
           bind_spare_key(0xe9);  // é
           run("xdotool mousemove --window " + std::to_string(window) + " " + field.centre() + " click 1");
-          std::this_thread::sleep_for(300ms);
+          if (!wait_for([&] { return focus == 't'; })) return;
           run("xdotool type --delay 40 'h\xC3\xA9llo'");
-          std::this_thread::sleep_for(300ms);
+          if (!wait_for([&] { return typed.load(); })) return;
           run("xdotool key Tab");
-          std::this_thread::sleep_for(300ms);
+          (void)wait_for([&] { return focus == 'u'; });
         };
       },
       [&](RunnerState& state) {
@@ -128,6 +133,8 @@ TEST_F(PageInputWindowTest, TypingIntoAClickedInputPutsTheTextThereAndTabMovesTo
         for (const char* id : {"t", "u"}) {
           if (node == document->id_index.at(id)) focused = id;
         }
+        typed = value == "h\xC3\xA9llo";
+        focus = focused.empty() ? 0 : focused[0];
       });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(value, "h\xC3\xA9llo");
@@ -139,6 +146,7 @@ TEST_F(PageInputWindowTest, ClickingAButtonRunsItsScriptListenerAndTheChangeIsCo
   Box backdrop;
   std::atomic<int> changed = -1;
   std::string clicked;
+  std::atomic<bool> listened = false;
   const int code = run_page(
       "<!doctype html><style>body[data-clicked=yes] #backdrop { background: #08a }</style>"
       "<body id=page style='margin:0;background:#fff'>"
@@ -153,8 +161,11 @@ TEST_F(PageInputWindowTest, ClickingAButtonRunsItsScriptListenerAndTheChangeIsCo
         return [&](unsigned long window) {
           const std::optional<base::testing::RgbImage> before = base::testing::screenshot_rgb(window);
           run("xdotool mousemove --window " + std::to_string(window) + " " + button.centre() + " click 1");
-          std::this_thread::sleep_for(800ms);
-          changed = changed_pixels(before, base::testing::screenshot_rgb(window), backdrop);
+          if (!wait_for([&] { return listened.load(); })) return;
+          (void)wait_for([&] {
+            changed = changed_pixels(before, base::testing::screenshot_rgb(window), backdrop);
+            return changed > backdrop.width * backdrop.height * 9 / 10;
+          });
         };
       },
       [&](RunnerState& state) {
@@ -162,6 +173,7 @@ TEST_F(PageInputWindowTest, ClickingAButtonRunsItsScriptListenerAndTheChangeIsCo
         const web::ViewNode* body = document->node(document->id_index.at("page"));
         const std::optional<std::string_view> value = body ? body->attributes.get("data-clicked") : std::nullopt;
         clicked = value ? std::string(*value) : "";
+        listened = !clicked.empty();
       });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(clicked, "yes");
@@ -196,8 +208,10 @@ TEST_F(PageInputWindowTest, HoveringABoxPaintsItsHoverStyle) {
           std::this_thread::sleep_for(300ms);
           before = red_pixels(base::testing::screenshot_rgb(window), box);
           run("xdotool mousemove --window " + std::to_string(window) + " " + box.centre());
-          std::this_thread::sleep_for(800ms);
-          after = red_pixels(base::testing::screenshot_rgb(window), box);
+          (void)wait_for([&] {
+            after = red_pixels(base::testing::screenshot_rgb(window), box);
+            return after > box.width * box.height / 2;
+          });
         };
       },
       [](RunnerState&) {});
@@ -208,10 +222,11 @@ TEST_F(PageInputWindowTest, HoveringABoxPaintsItsHoverStyle) {
 
 TEST_F(PageInputWindowTest, AWheelNotchScrollsThePageAndOverAScrollableDivTheDiv) {
   Box scroller;
-  float page_target = -1;
-  float div_offset = -1;
-  float page_after_div = -1;
-  std::atomic<int> phase = 0;
+  std::atomic<float> page_target = -1;
+  std::atomic<float> div_offset = -1;
+  std::atomic<float> page_after_div = -1;
+  std::atomic<float> page_y = -1;
+  std::atomic<float> div_y = -1;
   const int code = run_page(
       "<!doctype html><body style='margin:0'>"
       "<div id=s style='width:200px;height:100px;overflow:auto'><div style='height:1000px;background:#eee'></div>"
@@ -220,26 +235,24 @@ TEST_F(PageInputWindowTest, AWheelNotchScrollsThePageAndOverAScrollableDivTheDiv
         scroller = window_box(state, "s");
         return [&](unsigned long window) {
           run("xdotool mousemove --window " + std::to_string(window) + " 300 200 click 5");
-          std::this_thread::sleep_for(800ms);
-          phase = 1;
-          std::this_thread::sleep_for(200ms);
+          (void)wait_for([&] { return page_y > 0; });
+          std::this_thread::sleep_for(300ms);  // a second notch would show as a larger target
+          page_target = page_y.load();
           // Back to the top, then one notch over the div.
           run("xdotool mousemove --window " + std::to_string(window) + " 300 200 click 4");
-          std::this_thread::sleep_for(800ms);
+          if (!wait_for([&] { return page_y == 0; })) return;
           run("xdotool mousemove --window " + std::to_string(window) + " " + scroller.centre() + " click 5");
-          std::this_thread::sleep_for(800ms);
-          phase = 2;
-          std::this_thread::sleep_for(200ms);
+          (void)wait_for([&] { return div_y > 0; });
+          std::this_thread::sleep_for(300ms);  // the page would have moved by now had it taken the notch too
+          div_offset = div_y.load();
+          page_after_div = page_y.load();
         };
       },
       [&](RunnerState& state) {
-        if (phase == 1 && page_target < 0) page_target = state.content_scroll().target_y;
-        if (phase == 2 && div_offset < 0) {
-          const std::string key = std::to_string(state.page->document().borrow()->id_index.at("s"));
-          const auto found = state.web_frame.registry.view_scroll_states.find(key);
-          div_offset = found == state.web_frame.registry.view_scroll_states.end() ? 0 : found->second.state.offset_y;
-          page_after_div = state.content_scroll().target_y;
-        }
+        page_y = state.content_scroll().target_y;
+        const std::string key = std::to_string(state.page->document().borrow()->id_index.at("s"));
+        const auto found = state.web_frame.registry.view_scroll_states.find(key);
+        div_y = found == state.web_frame.registry.view_scroll_states.end() ? 0 : found->second.state.offset_y;
       });
   EXPECT_EQ(code, 0);
   EXPECT_NEAR(page_target, 100, 0.5);
@@ -250,6 +263,7 @@ TEST_F(PageInputWindowTest, AWheelNotchScrollsThePageAndOverAScrollableDivTheDiv
 TEST_F(PageInputWindowTest, DraggingOverTextSelectsItAndControlCCopiesIt) {
   std::string copied;
   std::atomic<bool> copy_sent = false;
+  std::atomic<bool> copy_read = false;
   const int code = run_page(
       "<!doctype html><body style='margin:0'><p id=p style='margin:10px;font-size:20px'>Hello world</p>"
       "<div style='height:100px'></div></body>",
@@ -258,11 +272,12 @@ TEST_F(PageInputWindowTest, DraggingOverTextSelectsItAndControlCCopiesIt) {
         return [&, text](unsigned long window) {
           select_and_copy(window, text);
           copy_sent = true;
-          std::this_thread::sleep_for(200ms);
+          (void)wait_for([&] { return copy_read.load(); });
         };
       },
       [&](RunnerState&) {
         if (copy_sent && copied.empty()) copied = zog::text::system_clipboard().read_text().value_or("");
+        copy_read = !copied.empty();
       });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(copied, "Hello world");
@@ -273,6 +288,7 @@ TEST_F(PageInputWindowTest, DraggingOverTextSelectsItAndControlCCopiesIt) {
 TEST_F(PageInputWindowTest, ACanceledCopyLeavesTheClipboardAsItWas) {
   std::string copied;
   std::atomic<bool> copy_sent = false;
+  std::atomic<bool> copy_read = false;
   const int code = run_page(
       "<!doctype html><body id=page style='margin:0'><p id=p style='margin:10px;font-size:20px'>Hello world</p>"
       "<script>document.addEventListener('copy', function (e) { e.preventDefault();"
@@ -283,13 +299,14 @@ TEST_F(PageInputWindowTest, ACanceledCopyLeavesTheClipboardAsItWas) {
         return [&, text](unsigned long window) {
           select_and_copy(window, text);
           copy_sent = true;
-          std::this_thread::sleep_for(200ms);
+          (void)wait_for([&] { return copy_read.load(); });
         };
       },
       [&](RunnerState& state) {
         const auto document = state.page->document().borrow();
         const bool listened = document->node(document->id_index.at("page"))->attributes.get("data-copied").has_value();
         if (copy_sent && listened && copied.empty()) copied = zog::text::system_clipboard().read_text().value_or("");
+        copy_read = !copied.empty();
       });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(copied, "put by the test");
@@ -299,6 +316,8 @@ TEST_F(PageInputWindowTest, BackspaceLeftShiftHomeAndCutLeaveTheRestInTheField) 
   std::string value;
   std::string copied;
   std::atomic<bool> cut_sent = false;
+  std::atomic<bool> focused = false;
+  std::atomic<bool> cut_read = false;
   const int code = run_page(
       "<!doctype html><body style='margin:0'><input id=t value=abc style='display:block;width:300px;height:30px'>"
       "</body>",
@@ -308,20 +327,24 @@ TEST_F(PageInputWindowTest, BackspaceLeftShiftHomeAndCutLeaveTheRestInTheField) 
           run("xdotool mousemove --window " + std::to_string(window) + " " +
               std::to_string(field.x + field.width - 5) + " " + std::to_string(field.y + field.height / 2) +
               " click 1");
-          std::this_thread::sleep_for(300ms);
+          if (!wait_for([&] { return focused.load(); })) return;
           for (const char* key : {"BackSpace", "Left", "shift+Home", "ctrl+x"}) {
             run(std::string("xdotool key ") + key);
             std::this_thread::sleep_for(200ms);
           }
-          std::this_thread::sleep_for(300ms);
           cut_sent = true;
-          std::this_thread::sleep_for(200ms);
+          (void)wait_for([&] { return cut_read.load(); });
         };
       },
       [&](RunnerState& state) {
         const auto document = state.page->document().borrow();
         value = std::string(state.page->form_controls().borrow()->value(document->id_index.at("t")).value_or("abc"));
-        if (cut_sent && copied.empty()) copied = zog::text::system_clipboard().read_text().value_or("");
+        focused = state.page->input().focus.borrow()->focused == document->id_index.at("t");
+        // The cut's text reaches the clipboard as the field loses it.
+        if (cut_sent && copied.empty() && value.size() < 2) {
+          copied = zog::text::system_clipboard().read_text().value_or("");
+        }
+        cut_read = !copied.empty();
       });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(value, "b");
@@ -334,6 +357,7 @@ TEST_F(PageInputWindowTest, TheClipboardIsReadAfterAClickInTheFocusedTopPageOnly
   std::string frame_read;
   std::string unfocused_read;
   bool focus_lost_sent = false;
+  std::atomic<bool> reads_done = false;
   std::unique_ptr<WebPageRuntime> frame;
   // A read in a page runtime, its promise settled by the microtasks the evaluation runs.
   const auto read_in = [](PageRuntimeDriver& runtime) {
@@ -354,9 +378,9 @@ TEST_F(PageInputWindowTest, TheClipboardIsReadAfterAClickInTheFocusedTopPageOnly
         const Box button = window_box(state, "b");
         button_id = std::to_string(state.page->document().borrow()->id_index.at("b"));
         EXPECT_TRUE(zog::text::system_clipboard().write_text("put by the test"));
-        return [button](unsigned long window) {
+        return [&, button](unsigned long window) {
           run("xdotool mousemove --window " + std::to_string(window) + " " + button.centre() + " click 1");
-          std::this_thread::sleep_for(1500ms);
+          (void)wait_for([&] { return reads_done.load(); });
         };
       },
       [&](RunnerState& state) {
@@ -392,6 +416,7 @@ TEST_F(PageInputWindowTest, TheClipboardIsReadAfterAClickInTheFocusedTopPageOnly
         if (unfocused_read.empty() && !state.page->input().window_focused && state.page_runtime) {
           unfocused_read = read_in(*state.page_runtime);
         }
+        reads_done = !unfocused_read.empty();
       });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(seen["data-timer"], "rejected:NotAllowedError");

@@ -16,6 +16,7 @@
 #include "morva-base/testing/temp_dir.h"
 #include "morva-base/testing/xvfb_fixture.h"
 #include "morva-base/url.h"
+#include "morva-scene/window/loop/frame_timing.h"
 #include "morva-scene/window/startup/app_loop_init.h"
 #include "morva-web/layout/node_geometry.h"
 #include "window_driver.h"
@@ -32,6 +33,18 @@ inline std::string run(const std::string& command) {
   }
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
   return out;
+}
+
+// Polls `condition` every 20 ms until it holds or `limit` has passed; whether it held. Steps driven through the X
+// server wait on what the page shows, never on a fixed pause: a loaded machine may take seconds to deliver a click.
+inline bool wait_for(const std::function<bool()>& condition,
+                     std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
 }
 
 // Where the element with the id sits in the window: its box in window pixels.
@@ -66,8 +79,9 @@ class PageWindowTest : public ::testing::Test {
     if (driver_.joinable()) driver_.join();
   }
 
-  // Runs the window over `html`; once the page shows, `start` (on the UI thread) hands the steps to a thread of
-  // their own, which gets the window's id, and `watch` is called on every pass until that thread is done.
+  // Runs the window over `html`; once the page shows and a frame of it has been presented (a click finds its
+  // target in the drawn frame's hit list), `start` (on the UI thread) hands the steps to a thread of their own,
+  // which gets the window's id, and `watch` is called on every pass until that thread is done.
   int run_page(const std::string& html, std::function<std::function<void(unsigned long)>(RunnerState&)> start,
                const std::function<void(RunnerState&)>& watch) {
     using Clock = std::chrono::steady_clock;
@@ -81,8 +95,9 @@ class PageWindowTest : public ::testing::Test {
       return -1;
     }
     std::atomic<bool> done = false;
+    const uint64_t presented_before = frames_presented();
     ScriptedLoopDriver driver(*app->state, [&](RunnerState& state, Clock::duration since) {
-      if (!driver_.joinable() && since > 500ms) {
+      if (!driver_.joinable() && since > 500ms && frames_presented() > presented_before) {
         std::function<void(unsigned long)> steps = start(state);
         driver_ = std::thread([this, steps = std::move(steps), &done] {
           const std::string id = run("xdotool search --sync --name '^" + title_ + "$' | head -1");
@@ -96,7 +111,7 @@ class PageWindowTest : public ::testing::Test {
       }
       watch(state);
       return !done;
-    }, 40s);
+    }, 120s);
     return app->event_loop->run(driver);
   }
 

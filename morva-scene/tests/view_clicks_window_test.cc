@@ -25,6 +25,7 @@
 #include "morva-base/testing/xvfb_fixture.h"
 #include "morva-base/url.h"
 #include "morva-scene/tests/page_window_fixture.h"
+#include "morva-scene/window/loop/frame_timing.h"
 #include "morva-scene/window/startup/app_loop_init.h"
 
 namespace morva::scene {
@@ -148,6 +149,7 @@ class ViewClicksWindowTest : public ::testing::Test {
 
   void watch(RunnerState& state) {
     const std::lock_guard lock(mutex_);
+    ++passes_;
     page_shown_ = state.page != nullptr;
     if (!state.shown_view) return;
     hand_ = state.shown_view->scene.hand_cursor;
@@ -165,9 +167,31 @@ class ViewClicksWindowTest : public ::testing::Test {
     }
   }
 
-  void click(unsigned long window, const Box& at) {
+  // Clicks the box's centre and waits until the runner has handled the release (what the click changed is then
+  // in the view, though a frame may still be on its way); whether it was handled in time.
+  bool click(unsigned long window, const Box& at) {
+    const uint64_t before = releases();
     run("xdotool mousemove --window " + std::to_string(window) + " " + at.centre() + " click 1");
-    std::this_thread::sleep_for(600ms);
+    if (!testing::wait_for([&] { return releases() > before; })) return false;
+    // Two passes of the watch after the release: what the click changed is what box() and value_of() answer.
+    const uint64_t seen = passes();
+    return testing::wait_for([&] { return passes() >= seen + 2; });
+  }
+  [[nodiscard]] uint64_t passes() {
+    const std::lock_guard lock(mutex_);
+    return passes_;
+  }
+  [[nodiscard]] uint64_t releases() const {
+    const testing::ScriptedLoopDriver* driver = loop_driver_.load();
+    return driver ? driver->button_releases() : 0;
+  }
+
+  // Waits until the pixel at the box's centre is near (or, with `near_it` false, away from) the colour.
+  bool wait_for_pixel(unsigned long window, const Box& at, int r, int g, int b, bool near_it = true) {
+    return testing::wait_for([&] {
+      const auto shot = base::testing::screenshot_rgb(window);
+      return shot && near(shot->pixel(at.cx(), at.cy()), r, g, b) == near_it;
+    });
   }
 
   // Opens the window at `url` and, once it is up, runs `script` with the window's id on a thread of its own; the
@@ -184,9 +208,11 @@ class ViewClicksWindowTest : public ::testing::Test {
     }
     std::atomic<bool> done = false;
     ::testing::internal::CaptureStderr();
+    const uint64_t presented_before = frames_presented();
     testing::ScriptedLoopDriver driver(*app->state, [&](RunnerState& state, Clock::duration since) {
       watch(state);
-      if (!driver_.joinable() && since > 800ms) {
+      // The view's first frame is drawn before a click: a click finds its target in the drawn frame's hit list.
+      if (!driver_.joinable() && since > 800ms && frames_presented() > presented_before) {
         driver_ = std::thread([&] {
           const std::string id = run("xdotool search --sync --name '^" + std::string(kTitle) + "$' | head -1");
           const unsigned long window = std::strtoul(id.c_str(), nullptr, 10);
@@ -198,8 +224,10 @@ class ViewClicksWindowTest : public ::testing::Test {
         });
       }
       return !done;
-    }, 40s);
+    }, 120s);
+    loop_driver_ = &driver;
     const int code = app->event_loop->run(driver);
+    loop_driver_ = nullptr;
     if (driver_.joinable()) driver_.join();
     return {code, ::testing::internal::GetCapturedStderr()};
   }
@@ -207,6 +235,7 @@ class ViewClicksWindowTest : public ::testing::Test {
   base::testing::XvfbDisplay display_;
   base::testing::TempDir dir_;
   std::thread driver_;
+  std::atomic<testing::ScriptedLoopDriver*> loop_driver_ = nullptr;
   std::mutex mutex_;
   std::map<std::string, Box> boxes_;
   std::map<std::string, std::string> values_;
@@ -214,6 +243,7 @@ class ViewClicksWindowTest : public ::testing::Test {
   bool hand_ = false;
   bool page_shown_ = false;
   std::size_t nodes_ = 0;
+  uint64_t passes_ = 0;
 };
 
 TEST_F(ViewClicksWindowTest, RowsScriptClicksStateAndNavigationWorkInTheWindow) {
@@ -230,24 +260,20 @@ TEST_F(ViewClicksWindowTest, RowsScriptClicksStateAndNavigationWorkInTheWindow) 
     if (const auto hello = box("hello")) click(window, *hello);
     if (const auto toggle = box("toggle")) {
       click(window, *toggle);
+      (void)testing::wait_for([&] { return box("panel").has_value(); });
       const auto panel = box("panel");
-      const auto shown = base::testing::screenshot_rgb(window);
-      panel_shown = panel && shown && near(shown->pixel(panel->cx(), panel->cy()), 0x33, 0x66, 0x99);
+      panel_shown = panel && wait_for_pixel(window, *panel, 0x33, 0x66, 0x99);
       click(window, *toggle);
-      const auto hidden = base::testing::screenshot_rgb(window);
-      panel_hidden = panel && hidden && !near(hidden->pixel(panel->cx(), panel->cy()), 0x33, 0x66, 0x99);
+      panel_hidden = panel && wait_for_pixel(window, *panel, 0x33, 0x66, 0x99, false);
     }
     if (const auto nav = box("nav")) {
       run("xdotool mousemove --window " + id + " " + std::to_string(nav->cx()) + " " + std::to_string(nav->cy() + 2));
-      std::this_thread::sleep_for(300ms);
-      {
+      hand = testing::wait_for([&] {
         const std::lock_guard lock(mutex_);
-        hand = hand_;
-      }
+        return hand_;
+      });
       click(window, *nav);
-      std::this_thread::sleep_for(600ms);
-      const auto page = base::testing::screenshot_rgb(window);
-      green = page && near(page->pixel(200, 300), 0, 0x80, 0);
+      green = wait_for_pixel(window, Box{200, 300, 1, 1}, 0, 0x80, 0);
     }
   });
   EXPECT_EQ(code, 0);
@@ -280,9 +306,9 @@ TEST_F(ViewClicksWindowTest, APartialViewShowsItsCardInTheSlotOnce) {
       return nodes_;
     };
     click(window, *mount);
+    (void)testing::wait_for([&] { return box("card").has_value(); });
     card = box("card");
-    const auto shot = base::testing::screenshot_rgb(window);
-    card_shown = card && shot && near(shot->pixel(card->cx(), card->cy()), 0x22, 0xaa, 0x55);
+    card_shown = card && wait_for_pixel(window, *card, 0x22, 0xaa, 0x55);
     after_one = nodes();
     click(window, *mount);
     after_two = nodes();
@@ -339,25 +365,43 @@ TEST_F(ViewClicksWindowTest, TextBoxesShowTheirPlaceholderWhatIsTypedAndABlinkin
       placeholder_grey = dark_pixels(*shot, *name, 200);
       placeholder_dark = dark_pixels(*shot, *name, 60);
     }
+    // Snapshots 300 ms apart, at least four and up to sixteen, until `enough` says they show what was looked for:
+    // a loaded machine may draw fewer frames than the caret blinks.
+    const auto snapshots = [&](const std::function<void(const base::testing::RgbImage&)>& take,
+                               const std::function<bool()>& enough) {
+      for (int i = 0; i < 16 && (i < 4 || !enough()); ++i) {
+        if (const auto shot = base::testing::screenshot_rgb(window)) take(*shot);
+        std::this_thread::sleep_for(300ms);
+      }
+    };
+    const auto holds = [&](const char* field, const std::string& value) {
+      return testing::wait_for([&] { return value_of(field) == value; });
+    };
     click(window, *name);
     run("xdotool type --window " + id + " --delay 80 hi");
-    std::this_thread::sleep_for(400ms);
+    (void)holds("name", "hi");
     typed = value_of("name");
-    for (int i = 0; i < 4; ++i) {
-      if (const auto shot = base::testing::screenshot_rgb(window)) caret_phases.push_back(dark_pixels(*shot, *name, 60));
-      std::this_thread::sleep_for(300ms);
-    }
+    snapshots([&](const base::testing::RgbImage& shot) { caret_phases.push_back(dark_pixels(shot, *name, 60)); },
+              [&] {
+                return !caret_phases.empty() &&
+                       *std::min_element(caret_phases.begin(), caret_phases.end()) !=
+                       *std::max_element(caret_phases.begin(), caret_phases.end());
+              });
     run("xdotool key --window " + id + " Home");
     run("xdotool type --window " + id + " --delay 80 X");
-    std::this_thread::sleep_for(400ms);
+    (void)holds("name", "Xhi");
     homed = value_of("name");
     click(window, *pw);
     run("xdotool type --window " + id + " --delay 80 ab");
-    std::this_thread::sleep_for(400ms);
+    (void)holds("pw", "ab");
     password = value_of("pw");
     const auto notes = box("notes");
     if (!notes) return;
     click(window, *notes);
+    (void)testing::wait_for([&] {
+      const std::lock_guard lock(mutex_);
+      return focused_ == "notes";
+    });
     {
       const std::lock_guard lock(mutex_);
       focused_after_notes = focused_;
@@ -367,23 +411,21 @@ TEST_F(ViewClicksWindowTest, TextBoxesShowTheirPlaceholderWhatIsTypedAndABlinkin
     const Box third{notes->x, notes->y + 40, notes->width, 16};
     if (const auto shot = base::testing::screenshot_rgb(window)) second_before_typing = dark_pixels(*shot, second, 100);
     run("xdotool type --window " + id + " --delay 40 'the quick brown fox jumps over'");
-    std::this_thread::sleep_for(400ms);
-    for (int i = 0; i < 4; ++i) {
-      if (const auto shot = base::testing::screenshot_rgb(window)) {
-        wrapped = std::max(wrapped, dark_pixels(*shot, second, 100));
-        third_before_enter = std::max(third_before_enter, dark_pixels(*shot, third, 100));
-      }
-      std::this_thread::sleep_for(300ms);
-    }
+    (void)holds("notes", "the quick brown fox jumps over");
+    snapshots(
+        [&](const base::testing::RgbImage& shot) {
+          wrapped = std::max(wrapped, dark_pixels(shot, second, 100));
+          third_before_enter = std::max(third_before_enter, dark_pixels(shot, third, 100));
+        },
+        [&] { return wrapped > 0; });
     run("xdotool key --window " + id + " Return");
-    std::this_thread::sleep_for(400ms);
+    (void)holds("notes", "the quick brown fox jumps over\n");
     notes_value = value_of("notes");
-    for (int i = 0; i < 4; ++i) {
-      if (const auto shot = base::testing::screenshot_rgb(window)) {
-        third_after_enter = std::max(third_after_enter, dark_pixels(*shot, third, 100));
-      }
-      std::this_thread::sleep_for(300ms);
-    }
+    snapshots(
+        [&](const base::testing::RgbImage& shot) {
+          third_after_enter = std::max(third_after_enter, dark_pixels(shot, third, 100));
+        },
+        [&] { return third_after_enter > 0; });
   });
   EXPECT_EQ(code, 0);
   EXPECT_GT(placeholder_grey, 0) << "the placeholder is drawn" << printed;

@@ -3,6 +3,9 @@
 // loop pass until it asks to stop.
 #pragma once
 
+#include <SDL.h>
+
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -33,7 +36,10 @@ class ScriptedLoopDriver final : public EventLoopHandler {
                      Clock::duration limit = std::chrono::seconds(20),
                      Clock::duration longest_sleep = std::chrono::milliseconds(10))
       : state_(state), script_(std::move(script)), limit_(limit), longest_sleep_(longest_sleep) {}
-  void event(EventLoop& loop, const SDL_Event& e) override { state_.event(loop, e); }
+  void event(EventLoop& loop, const SDL_Event& e) override {
+    state_.event(loop, e);
+    if (e.type == SDL_MOUSEBUTTONUP) ++button_releases_;
+  }
   void woken(EventLoop& loop) override { state_.woken(loop); }
   void redraw(EventLoop& loop) override { state_.redraw(loop); }
   ControlFlow about_to_wait(EventLoop& loop) override {
@@ -46,6 +52,9 @@ class ScriptedLoopDriver final : public EventLoopHandler {
     return ControlFlow::wait_until(flow.kind == ControlFlow::Kind::WaitUntil ? std::min(flow.deadline, soon) : soon);
   }
   void exiting(EventLoop& loop) override { state_.exiting(loop); }
+  // The pointer button releases the runner has handled: a test thread that clicked waits for this to grow before it
+  // looks at what the click did, however long the X server and a loaded machine take to deliver it.
+  [[nodiscard]] uint64_t button_releases() const { return button_releases_; }
 
  private:
   RunnerState& state_;
@@ -54,6 +63,7 @@ class ScriptedLoopDriver final : public EventLoopHandler {
   Clock::duration longest_sleep_;
   const Clock::time_point started_ = Clock::now();
   std::optional<Clock::time_point> shown_;
+  std::atomic<uint64_t> button_releases_ = 0;
 };
 
 }  // namespace morva::scene::testing
