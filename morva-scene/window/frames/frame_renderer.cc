@@ -1,6 +1,7 @@
 #include "morva-scene/window/frames/frame_renderer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include "morva-base/log.h"
@@ -21,6 +23,45 @@ namespace morva::scene {
 
 using Clock = std::chrono::steady_clock;
 
+namespace {
+
+// Waits (2 s at the most) for the work submitted to the queue, then ticks the device: a released surface's swap
+// chain is freed by the device only once the GPU is done with its images, on a later tick. Freeing it detaches
+// its images from the window's display, so it must happen while the display is open: a page runtime that still
+// holds the device after the window has closed would otherwise free them on a closed display and crash.
+void finish_swap_chain_release(WGPUInstance instance, WGPUQueue queue, WGPUDevice device) {
+  if (!instance || !queue || !device) return;
+  // Shared with the callback, which may come after the wait has given up (at the device's end at the latest).
+  auto* done = new std::shared_ptr<std::atomic<bool>>(std::make_shared<std::atomic<bool>>(false));
+  const std::shared_ptr<std::atomic<bool>> flag = *done;
+  WGPUQueueWorkDoneCallbackInfo info{};
+  info.mode = WGPUCallbackMode_AllowProcessEvents;
+  info.callback = [](WGPUQueueWorkDoneStatus, WGPUStringView, void* held, void*) {
+    auto* shared = static_cast<std::shared_ptr<std::atomic<bool>>*>(held);
+    **shared = true;
+    delete shared;
+  };
+  info.userdata1 = done;
+  // The device ticks its deferred frees only while it has submitted work to watch: an empty command buffer gives it
+  // some, behind the swap chain's last use.
+  if (WGPUCommandEncoder encoder = wgpuDeviceCreateCommandEncoder(device, nullptr)) {
+    if (WGPUCommandBuffer commands = wgpuCommandEncoderFinish(encoder, nullptr)) {
+      wgpuQueueSubmit(queue, 1, &commands);
+      wgpuCommandBufferRelease(commands);
+    }
+    wgpuCommandEncoderRelease(encoder);
+  }
+  (void)wgpuQueueOnSubmittedWorkDone(queue, info);
+  const auto deadline = Clock::now() + std::chrono::seconds(2);
+  while (!*flag && Clock::now() < deadline) {
+    wgpuInstanceProcessEvents(instance);
+    if (!*flag) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  wgpuDeviceTick(device);
+}
+
+}  // namespace
+
 WindowGpu::~WindowGpu() {
   // The GPU device service shares this device with pages; it ends with the window, not at process exit, when the
   // window's display is gone and the device's swap chain can no longer be detached from it.
@@ -29,6 +70,7 @@ WindowGpu::~WindowGpu() {
   if (surface) {
     if (surface_config.device) wgpuSurfaceUnconfigure(surface);
     wgpuSurfaceRelease(surface);
+    finish_swap_chain_release(instance, queue, device);
   }
   if (queue) wgpuQueueRelease(queue);
   if (device) wgpuDeviceRelease(device);
