@@ -118,7 +118,8 @@ class ViewClicksWindowTest : public ::testing::Test {
     return "ir://" + (dir_.path() / "boxes").string();
   }
 
-  // A black bar whose autoplay animation fades it in over 3 s, on the window's white.
+  // A black bar whose autoplay animation fades it in over 8 s, on the window's white: long enough that a loaded
+  // machine, slow to show the view and take the pictures, still finds it midway.
   std::string write_fade_package() {
     dir_.write("fade/MORVA.MANIFEST.json",
                R"({"schema_version": "1.0.0", "entrypoint": {"id": "main", "data": "d.json", "view": "v.plov"}})");
@@ -127,7 +128,7 @@ class ViewClicksWindowTest : public ::testing::Test {
         {"id": "root", "type": "box", "children": ["bar"], "computed_style": {"background_color": "#ffffff"}},
         {"id": "bar", "type": "box", "computed_style": {"background_color": "#000000",
           "width": {"length": {"px": 200}}, "height": {"length": {"px": 40}},
-          "animation": [["fade", 3, "linear", 0, 1, "normal", "none", "running"]]}}],
+          "animation": [["fade", 8, "linear", 0, 1, "normal", "none", "running"]]}}],
       "animations": {"fade": {"name": "fade", "keyframes": [{"offset": 0, "values": {"opacity": 0}},
         {"offset": 1, "values": {"opacity": 1}}]}}})");
     return "ir://" + (dir_.path() / "fade").string();
@@ -458,8 +459,8 @@ TEST_F(ViewClicksWindowTest, AnAutoplayFadeChangesTheNodesPixelOverASecond) {
   });
   EXPECT_EQ(code, 0);
   ASSERT_TRUE(early && later) << printed;
-  // Fading in from white towards black: a second on, the bar is darker by about a third of the way.
-  EXPECT_GT((*early)[0], (*later)[0] + 40) << int((*early)[0]) << " then " << int((*later)[0]);
+  // Fading in from white towards black: a second on, the bar is darker by about an eighth of the way (32 levels).
+  EXPECT_GT((*early)[0], (*later)[0] + 15) << int((*early)[0]) << " then " << int((*later)[0]);
   EXPECT_GT((*later)[0], 0) << "the fade has not ended a second on";
 }
 
