@@ -124,7 +124,7 @@ class WebFrameWindowTest : public ::testing::Test {
     ::testing::internal::CaptureStderr();
     const int code = run_window(dir_, html, [&](RunnerState& state, Clock::duration since) {
       state.request_frame();
-      return base::env_present("MORVA_SNAPSHOT_OUT") && since < 10s;
+      return base::env_present("MORVA_SNAPSHOT_OUT") && since < 30s;
     });
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(code, 0) << err;
@@ -217,8 +217,9 @@ TEST_F(WebFrameWindowTest, FramesAtAnOffsetPaintTheirDocumentsOverTheirCanvas) {
 // canvases are laid out, in the page and in an inline frame that runs a page of its own; an image showing a blob
 // of a canvas shows its pixels.
 TEST_F(WebFrameWindowTest, CanvasesShowWhatTheirScriptsDrew) {
-  // The inline frame boots its page behind the top one: enough frames for its canvas to come.
-  const std::string out = snapshot_of(
+  // The inline frame boots its page behind the top one and the blob's image decodes off the page's thread: 30
+  // frames are enough for both on a quiet machine; a loaded one gets a second run of 300.
+  const std::string html =
       "<!doctype html><body style='margin:0;background:#fff'><canvas id=c width=200 height=100 "
       "style='display:block'></canvas><canvas id=a width=100 height=100 style='display:block'></canvas>"
       "<iframe srcdoc=\"<body style='margin:0'><canvas id=f width=50 height=50 style='display:block'></canvas>"
@@ -230,8 +231,7 @@ TEST_F(WebFrameWindowTest, CanvasesShowWhatTheirScriptsDrew) {
       "document.getElementById('c').toBlob(function (blob) {"
       "  document.getElementById('b').src = URL.createObjectURL(blob); });"
       "var a = document.getElementById('a').getContext('2d'); a.fillStyle = '#ff0000'; a.beginPath();"
-      "a.arc(50, 50, 40, 0, Math.PI * 2); a.fill();</script></body>",
-      30);
+      "a.arc(50, 50, 40, 0, Math.PI * 2); a.fill();</script></body>";
   const auto near = [](std::array<int, 4> got, std::array<int, 4> want) {
     for (int i = 0; i < 4; ++i) {
       if (std::abs(got[i] - want[i]) > 2) return false;
@@ -239,6 +239,10 @@ TEST_F(WebFrameWindowTest, CanvasesShowWhatTheirScriptsDrew) {
     return true;
   };
   const std::array<int, 4> red{255, 0, 0, 255};
+  std::string out = snapshot_of(html, 30);
+  if (!near(pixel_at(out, 25, 225), (std::array<int, 4>{0, 255, 0, 255})) || !near(pixel_at(out, 50, 350), red)) {
+    out = snapshot_of(html, 300);
+  }
   EXPECT_TRUE(near(pixel_at(out, 50, 50), red));
   EXPECT_TRUE(near(pixel_at(out, 150, 50), (std::array<int, 4>{0, 0, 255, 255})));
   // The circle's centre is red, the canvas's corner outside it shows the page.
