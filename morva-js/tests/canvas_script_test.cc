@@ -125,17 +125,19 @@ TEST(CanvasContextScript, DrawingStateSettersAndTheStateStack) {
 TEST(CanvasContextScript, PathsAreBuiltInDeviceSpace) {
   ScriptPage page;
   // A recorder in place of the path native: the draws the script sends, each path read back from its numbers
-  // (an opcode, then its coordinates).
+  // (an opcode, then its coordinates), and a draw sent all as numbers read back to its transform and pen width.
   const std::string record =
-      "var sent = []; var paths = __morva_canvasPaths; var sizes = [2, 2, 4, 6, 0];"
-      " __morva_canvasPaths = function (action, json, flat) { var d = JSON.parse(json);"
-      " if (flat) { d.draw.path = []; for (var i = 0; i < flat.length; i += 1 + sizes[flat[i]])"
+      "var sent = []; var paths = __morva_canvasPaths; var sizes = [2, 2, 4, 6, 0, 13];"
+      " __morva_canvasPaths = function (action, json, flat) { var d, at = 0;"
+      " if (action === 'drawNumbers') { d = {draw: {transform: Array.from(flat.subarray(2, 8)),"
+      " stroke: flat[13] ? {width: flat[14]} : null}}; at = 20 + flat[19]; } else d = JSON.parse(json);"
+      " if (flat) { d.draw.path = []; for (var i = at; i < flat.length; i += 1 + sizes[flat[i]])"
       " d.draw.path.push(Array.from(flat.subarray(i, i + 1 + sizes[flat[i]]))); }"
       " sent.push(d); return '{\"value\":null}'; }";
   EXPECT_EQ(page.js(record + "; ctx.beginPath(); ctx.arc(0, 0, 10, 0, 2 * Math.PI); ctx.fill();"
                              " __morva_canvasPaths = paths",
-                    "sent[0].draw.path.map(function (c) { return c[0]; })"),
-            "[0,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3]");
+                    "sent[0].draw.path"),
+            "[[0,10,0],[5,0,0,10,10,0,0,6.283185307179586,1,0,0,1,0,0]]");
   EXPECT_EQ(page.js(record + "; ctx.beginPath(); ctx.roundRect(0, 0, 10, 10, 20); ctx.fill();"
                              " __morva_canvasPaths = paths",
                     "[sent[0].draw.path[0], sent[0].draw.path[1]]"),
@@ -198,6 +200,38 @@ TEST(CanvasContextScript, PixelsReadBackAsDrawn) {
   for (const Case& c : cases) {
     ScriptPage fresh;
     EXPECT_EQ(fresh.js(c.statements, c.expression), c.answer) << c.statements;
+  }
+}
+
+// A fill or stroke in a plain colour goes to the natives as numbers; the same draw under a clip of the whole
+// canvas goes as a record. Both must ink the same pixels, for every rule, cap, join, dash and transform.
+TEST(CanvasContextScript, ADrawSentAsNumbersInksAsItsRecordDoes) {
+  const std::string draws[] = {
+      "ctx.beginPath(); ctx.arc(50, 25, 20, 0, 5); ctx.fillStyle = 'rgba(0,128,255,0.7)'; ctx.fill()",
+      "ctx.beginPath(); ctx.rect(10, 10, 60, 30); ctx.rect(20, 15, 20, 10); ctx.fill('evenodd')",
+      "ctx.lineWidth = 6; ctx.lineCap = 'round'; ctx.lineJoin = 'bevel'; ctx.setLineDash([7, 3]);"
+      " ctx.lineDashOffset = 2; ctx.strokeStyle = '#c40'; ctx.beginPath(); ctx.moveTo(5, 5); ctx.lineTo(90, 20);"
+      " ctx.lineTo(10, 45); ctx.stroke()",
+      "ctx.lineWidth = 8; ctx.lineCap = 'square'; ctx.miterLimit = 2; ctx.globalAlpha = 0.5; ctx.rotate(0.2);"
+      " ctx.beginPath(); ctx.moveTo(20, 5); ctx.lineTo(60, 30); ctx.lineTo(20, 40); ctx.stroke()",
+      "ctx.lineJoin = 'round'; ctx.setLineDash([4, 4]); ctx.lineWidth = 3; ctx.strokeRect(20, 10, 30, 20)",
+  };
+  const std::string watch =
+      "var routes = []; var real = __morva_canvasPaths; __morva_canvasPaths = function (a, j, f) {"
+      " if (a === 'draw' || a === 'drawNumbers') routes.push(a); return real(a, j, f); };";
+  const std::string clip = "ctx.beginPath(); ctx.rect(0, 0, 100, 50); ctx.clip();";
+  const std::string pixels = "[routes.join(), Array.from(ctx.getImageData(0, 0, 100, 50).data)]";
+  for (const std::string& draw : draws) {
+    ScriptPage plain, clipped;
+    const nlohmann::json numbers = nlohmann::json::parse(plain.js(watch + draw, pixels));
+    const nlohmann::json record = nlohmann::json::parse(clipped.js(clip + watch + draw, pixels));
+    ASSERT_TRUE(numbers.is_array() && record.is_array()) << draw << ": " << numbers << " / " << record;
+    EXPECT_EQ(numbers[0], "drawNumbers") << draw;
+    EXPECT_EQ(record[0], "draw") << draw;
+    int inked = 0;
+    for (std::size_t i = 3; i < numbers[1].size(); i += 4) inked += numbers[1][i].get<int>() > 0 ? 1 : 0;
+    EXPECT_GT(inked, 50) << draw;
+    EXPECT_EQ(numbers[1], record[1]) << draw;
   }
 }
 

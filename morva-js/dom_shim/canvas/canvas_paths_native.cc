@@ -275,7 +275,18 @@ std::string canvas_paths_answer(CanvasRealm& realm, std::string_view action, std
                                 const std::optional<std::vector<double>>& flat_path) {
   if (json.size() > kMaxCanvasPathsJson) return "{\"error\":\"QuotaExceededError\"}";
   const std::vector<double>* flat = flat_path ? &*flat_path : nullptr;
-  // Every fill and stroke comes this way: its text is read without the value tree.
+  // A fill or stroke in a solid colour without clips or effects: the node id, then the draw as numbers.
+  if (action == "drawNumbers") {
+    CanvasRealmState* state = canvas_state(realm);
+    if (state == nullptr) return answer_text(error("InvalidStateError"));
+    if (retained_surface_bytes(*state) > kRetainedSurfaceBudget) return answer_text(error("QuotaExceededError"));
+    if (!flat) return answer_text(error("TypeError"));
+    std::optional<c2d::Draw> numbers = c2d::read_draw_numbers(*flat);
+    if (!numbers) return answer_text(error("TypeError"));
+    base::Result<c2d::Draw> read = std::move(*numbers);
+    return answer_text(draw_read(*state, read, json));
+  }
+  // Every other fill and stroke comes this way: its text is read without the value tree.
   if (action == "draw") {
     if (const std::optional<DrawRequestText> request = split_draw_request(json)) {
       CanvasRealmState* state = canvas_state(realm);
