@@ -151,6 +151,19 @@ TEST(CanvasContextScript, PathsAreBuiltInDeviceSpace) {
             "[true,false,true]");
   EXPECT_EQ(page.js("var p = new Path2D('M0 0 H10 V10 Z')", "ctx.isPointInPath(p, 9, 1)"), "true");
   EXPECT_EQ(page.js("", "ctx.arc(0, 0, -1, 0, 1)"), "\"threw IndexSizeError: Negative arc radius\"");
+  // An arc of a Path2D keeps its shape under the path's own and the context's transforms (a circle of radius 8
+  // about (30, 25) after the move, stretched twice across).
+  EXPECT_EQ(page.js("ctx.resetTransform(); var p = new Path2D(); p.arc(20, 25, 8, 0, 2 * Math.PI);"
+                    " var q = new Path2D(); q.addPath(p, {e: 10}); ctx.scale(2, 1)",
+                    "[ctx.isPointInPath(q, 75, 25), ctx.isPointInPath(q, 77, 25), ctx.isPointInPath(q, 60, 32),"
+                    " ctx.isPointInPath(q, 60, 34)]"),
+            "[true,false,true,false]");
+  // Each arc counts every cubic it stands for against the path limit: a move, then 3,855 times a line and a
+  // full turn of 16 pieces, and one line more reach it exactly.
+  EXPECT_EQ(page.js("ctx.resetTransform(); ctx.beginPath(); for (var i = 0; i < 3855; ++i)"
+                    " ctx.arc(50, 25, 10, 0, 2 * Math.PI); ctx.lineTo(0, 0)",
+                    "(function () { try { ctx.lineTo(1, 1); return 'drawn'; } catch (e) { return e.name; } })()"),
+            "\"QuotaExceededError\"");
 }
 
 TEST(CanvasContextScript, PixelsReadBackAsDrawn) {
@@ -183,6 +196,9 @@ TEST(CanvasContextScript, PixelsReadBackAsDrawn) {
        "Array.from(ctx.getImageData(99,0,1,1).data)", "[0,0,255,255]"},
       {"ctx.fillRect(0, 0, 10, 10); ctx.clearRect(0, 0, 100, 50)", "Array.from(ctx.getImageData(1,1,1,1).data)",
        "[0,0,0,0]"},
+      {"ctx.beginPath(); ctx.arc(50, 25, 10, 0, 2 * Math.PI); ctx.clip(); ctx.fillRect(0, 0, 100, 50)",
+       "[ctx.getImageData(50,25,1,1).data[3], ctx.getImageData(50,37,1,1).data[3], ctx.getImageData(57,25,1,1).data[3]]",
+       "[255,0,255]"},
       // The rectangle calls convert each argument once, in order; a non-finite one or an empty side draws nothing,
       // except that a stroked rectangle with one side still draws its line.
       {"var log = []; function n(v) { return {valueOf: function () { log.push(v); return v; }}; }"
