@@ -192,6 +192,11 @@ TEST(CanvasContextScript, PixelsReadBackAsDrawn) {
       {"ctx.fillStyle = 'green'; ctx.shadowColor = 'blue'; ctx.shadowOffsetX = 50; ctx.fillRect(0, 0, 50, 50)",
        "[Array.from(ctx.getImageData(75,25,1,1).data), Array.from(ctx.getImageData(25,25,1,1).data)]",
        "[[0,0,255,255],[0,128,0,255]]"},
+      {"ctx.fillStyle = 'green'; ctx.shadowColor = 'blue'; ctx.shadowOffsetX = 50; ctx.beginPath();"
+       " ctx.arc(20, 25, 10, 0, 2 * Math.PI); ctx.fill()",
+       "[Array.from(ctx.getImageData(70,25,1,1).data), Array.from(ctx.getImageData(20,25,1,1).data),"
+       " ctx.getImageData(70,37,1,1).data[3]]",
+       "[[0,0,255,255],[0,128,0,255],0]"},
       {"ctx.fillStyle = 'blue'; for (var i = 0; i < 70000; ++i) ctx.fillRect(i % 100, 0, 1, 1)",
        "Array.from(ctx.getImageData(99,0,1,1).data)", "[0,0,255,255]"},
       {"ctx.fillRect(0, 0, 10, 10); ctx.clearRect(0, 0, 100, 50)", "Array.from(ctx.getImageData(1,1,1,1).data)",
