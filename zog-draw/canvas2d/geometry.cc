@@ -431,12 +431,13 @@ bool add_arc(PathBuilder& builder, const PathCommand& c, std::size_t& pieces) {
   if (!(n > 0) || n > 16) return n <= 0;
   pieces += static_cast<std::size_t>(n) - 1;
   const double cr = std::cos(c[5]), sr = std::sin(c[5]);
-  const auto point = [&](double t) {
-    const double ex = rx * std::cos(t), ey = ry * std::sin(t);
+  // The point and tangent at an angle of which the cosine and sine are known.
+  const auto point = [&](double cos_t, double sin_t) {
+    const double ex = rx * cos_t, ey = ry * sin_t;
     return std::array<double, 2>{x + ex * cr - ey * sr, y + ex * sr + ey * cr};
   };
-  const auto tangent = [&](double t) {
-    const double dx = -rx * std::sin(t), dy = ry * std::cos(t);
+  const auto tangent = [&](double cos_t, double sin_t) {
+    const double dx = -rx * sin_t, dy = ry * cos_t;
     return std::array<double, 2>{dx * cr - dy * sr, dx * sr + dy * cr};
   };
   const auto device = [&](double px, double py) {
@@ -445,10 +446,17 @@ bool add_arc(PathBuilder& builder, const PathCommand& c, std::size_t& pieces) {
   const double step = sweep / n;
   const double k = 4.0 / 3.0 * std::tan(step / 4);
   const int count = static_cast<int>(n);
+  // Each piece starts where the one before it ended, so each angle's cosine and sine are worked out once.
+  double cos0 = std::cos(start), sin0 = std::sin(start);
   for (int i = 0; i < count; ++i) {
-    const double a0 = start + step * i, a1 = start + step * (i + 1);
-    const std::array<double, 2> p0 = point(a0), p1 = i == count - 1 ? point(start + sweep) : point(a1);
-    const std::array<double, 2> d0 = tangent(a0), d1 = tangent(a1);
+    const double a1 = start + step * (i + 1);
+    const double cos1 = std::cos(a1), sin1 = std::sin(a1);
+    const std::array<double, 2> p0 = point(cos0, sin0);
+    const std::array<double, 2> p1 =
+        i == count - 1 ? point(std::cos(start + sweep), std::sin(start + sweep)) : point(cos1, sin1);
+    const std::array<double, 2> d0 = tangent(cos0, sin0), d1 = tangent(cos1, sin1);
+    cos0 = cos1;
+    sin0 = sin1;
     const std::array<std::array<double, 2>, 3> q{device(p0[0] + k * d0[0], p0[1] + k * d0[1]),
                                                  device(p1[0] - k * d1[0], p1[1] - k * d1[1]), device(p1[0], p1[1])};
     bool finite = true, in_range = true;
