@@ -236,10 +236,16 @@ TEST(CanvasContextScript, ADrawSentAsNumbersInksAsItsRecordDoes) {
       "ctx.lineWidth = 8; ctx.lineCap = 'square'; ctx.miterLimit = 2; ctx.globalAlpha = 0.5; ctx.rotate(0.2);"
       " ctx.beginPath(); ctx.moveTo(20, 5); ctx.lineTo(60, 30); ctx.lineTo(20, 40); ctx.stroke()",
       "ctx.lineJoin = 'round'; ctx.setLineDash([4, 4]); ctx.lineWidth = 3; ctx.strokeRect(20, 10, 30, 20)",
+      // Text drawn from its outlines either way: stroked, and filled under a rotation.
+      "ctx.font = '20px sans-serif'; ctx.lineWidth = 2; ctx.setLineDash([3, 2]); ctx.strokeStyle = '#048';"
+      " ctx.strokeText('Ag', 10, 35)",
+      "ctx.font = '20px sans-serif'; ctx.rotate(0.1); ctx.fillStyle = 'rgba(200,0,0,0.8)'; ctx.fillText('Ag', 10, 30)",
   };
+  // The road each draw took: its draw as numbers, or as a record.
   const std::string watch =
       "var routes = []; var real = __morva_canvasPaths; __morva_canvasPaths = function (a, j, f) {"
-      " if (a === 'draw' || a === 'drawNumbers') routes.push(a); return real(a, j, f); };";
+      " if (a === 'drawNumbers' || (a === 'textDraw' && f)) routes.push('numbers');"
+      " else if (a === 'draw' || a === 'textDraw') routes.push('record'); return real(a, j, f); };";
   const std::string clip = "ctx.beginPath(); ctx.rect(0, 0, 100, 50); ctx.clip();";
   const std::string pixels = "[routes.join(), Array.from(ctx.getImageData(0, 0, 100, 50).data)]";
   for (const std::string& draw : draws) {
@@ -247,8 +253,8 @@ TEST(CanvasContextScript, ADrawSentAsNumbersInksAsItsRecordDoes) {
     const nlohmann::json numbers = nlohmann::json::parse(plain.js(watch + draw, pixels));
     const nlohmann::json record = nlohmann::json::parse(clipped.js(clip + watch + draw, pixels));
     ASSERT_TRUE(numbers.is_array() && record.is_array()) << draw << ": " << numbers << " / " << record;
-    EXPECT_EQ(numbers[0], "drawNumbers") << draw;
-    EXPECT_EQ(record[0], "draw") << draw;
+    EXPECT_EQ(numbers[0], "numbers") << draw;
+    EXPECT_EQ(record[0], "record") << draw;
     int inked = 0;
     for (std::size_t i = 3; i < numbers[1].size(); i += 4) inked += numbers[1][i].get<int>() > 0 ? 1 : 0;
     EXPECT_GT(inked, 50) << draw;

@@ -770,7 +770,12 @@
   var DRAW_HEAD = 20;
   // A draw in a solid colour without clips or effects, as one run of numbers (the natives' `drawNumbers`): the
   // rule, clear, transform, colour, alpha and pen, the dashes, then the path. The rest goes as a record.
-  function numbersDraw(r, commands, rule, stroking, clear) {
+  // Whether a draw in the current state can go as numbers.
+  function plainDraw(s, stroking) {
+    return s.clips.length === 0 && !hasEffects(s) && isColour(stroking ? s.strokeStyle : s.fillStyle);
+  }
+  // The numbers of a plain draw: its head, the dashes, then room for `count` numbers of path.
+  function drawNumbers(r, commands, rule, stroking, clear) {
     var s = r.state, count = 0, i, j;
     for (i = 0; i < commands.length; ++i) count += commands[i].length;
     var dash = stroking ? s.dash : NO_COMMANDS;
@@ -797,17 +802,16 @@
       var command = commands[i];
       for (j = 0; j < command.length; ++j) out[at++] = command[j];
     }
-    var text = g.__morva_canvasPaths('drawNumbers', r.node, out);
+    return out;
+  }
+  function numbersDraw(r, commands, rule, stroking, clear) {
+    var text = g.__morva_canvasPaths('drawNumbers', r.node, drawNumbers(r, commands, rule, stroking, clear));
     if (text === DONE) return;
     var answer = JSON.parse(text);
     throw domError('Canvas path draw failed', String(answer && answer.error));
   }
   function pathDraw(r, commands, rule, stroking, clear, transform) {
-    var s = r.state;
-    if (transform === undefined && s.clips.length === 0 && !hasEffects(s) &&
-        isColour(stroking ? s.strokeStyle : s.fillStyle)) {
-      return numbersDraw(r, commands, rule, stroking, clear);
-    }
+    if (transform === undefined && plainDraw(r.state, stroking)) return numbersDraw(r, commands, rule, stroking, clear);
     paths('draw', { node: r.node, draw: drawRecord(r, NO_COMMANDS, rule, stroking, clear, transform) },
       flatCommands(commands));
   }
@@ -1104,6 +1108,7 @@
     return ctx;
   };
   g.__morva_canvas2dInternals = { record: rec, native2d: native2d, paths: paths, proto: proto, pathDraw: pathDraw, drawRecord: drawRecord,
+    plainDraw: plainDraw, drawNumbers: drawNumbers, DONE: DONE,
     effectsOf: effectsOf, imageSourceOf: imageSourceOf, mapCommand: mapCommand, product: product,
     singular: singular, needs: needs, numbers: numbers, finite: finite, domError: domError,
     fontSizeOf: fontSizeOf, computedValue: computedValue, parseColor: parseColor, computedColor: computedColor, commandsOf: commandsOf,
