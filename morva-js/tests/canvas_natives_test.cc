@@ -346,6 +346,28 @@ TEST(CanvasPathsNative, APathComesAsNumbersBesideItsDraw) {
   EXPECT_EQ(draw("[[0,1,1]]", "new Float64Array([0, 20, 0])"), R"({"error":"TypeError"})") << "two paths";
   EXPECT_EQ(draw("[[0,40,0],[1,50,0],[1,50,10],[4]]", "undefined"), R"({"value":null})") << "the path in the JSON";
   EXPECT_EQ(page.pixel("small", 48, 2), (std::vector<int>{0, 255, 0, 255}));
+
+  // The whole draw as numbers: a head of twenty (here an even-odd fill in blue), then the path. Text takes the
+  // same head, with no path, in place of its draw's record, and refuses both or neither.
+  const std::string head = "1, 0, 1, 0, 0, 1, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0";
+  const auto numbers = [&](std::string_view action, std::string_view json, std::string_view rest) {
+    return page.call("__morva_canvasPaths('" + std::string(action) + "', '" + std::string(json) +
+                     "', new Float64Array([" + head + std::string(rest) + "]))");
+  };
+  EXPECT_EQ(numbers("drawNumbers", node, ", 0, 20, 20, 1, 30, 20, 1, 30, 30, 4"), R"({"value":null})");
+  EXPECT_EQ(page.pixel("small", 28, 22), (std::vector<int>{0, 0, 255, 255})) << "inside the triangle";
+  EXPECT_EQ(numbers("drawNumbers", node, ", 7"), R"({"error":"TypeError"})") << "no opcode 7";
+  EXPECT_EQ(numbers("drawNumbers", "nowhere", ""), R"({"error":"InvalidStateError"})");
+  const std::string text = R"({"text":"Ag","style":{"families":["sans-serif"],"size":20,"weight":400,)"
+                           R"("italic":false,"direction":"ltr","align":"start","baseline":"alphabetic",)"
+                           R"("kerning":"auto","stretch":"normal","caps":"normal","rendering":"auto","letter":0,)"
+                           R"("word":0,"lang":"en"},"node":")" + node +
+                           R"(","x":0,"y":40,"maxWidth":null,"stroking":false)";
+  EXPECT_EQ(numbers("textDraw", text + "}", ""), R"({"value":null})");
+  EXPECT_EQ(numbers("textDraw", text + "}", ", 0, 1, 1"), R"({"error":"TypeError"})") << "a path beside text";
+  EXPECT_EQ(numbers("textDraw", text + R"(,"draw":{}})", ""), R"({"error":"TypeError"})") << "two draws";
+  EXPECT_EQ(page.call("__morva_canvasPaths('textDraw', '" + text + "}')"), R"({"error":"TypeError"})")
+      << "no draw";
 }
 
 TEST(CanvasPathsNative, PathDrawsMakeTheSurfaceBitmapBacked) {

@@ -125,17 +125,19 @@ TEST(CanvasContextScript, DrawingStateSettersAndTheStateStack) {
 TEST(CanvasContextScript, PathsAreBuiltInDeviceSpace) {
   ScriptPage page;
   // A recorder in place of the path native: the draws the script sends, each path read back from its numbers
-  // (an opcode, then its coordinates).
+  // (an opcode, then its coordinates), and a draw sent all as numbers read back to its transform and pen width.
   const std::string record =
-      "var sent = []; var paths = __morva_canvasPaths; var sizes = [2, 2, 4, 6, 0];"
-      " __morva_canvasPaths = function (action, json, flat) { var d = JSON.parse(json);"
-      " if (flat) { d.draw.path = []; for (var i = 0; i < flat.length; i += 1 + sizes[flat[i]])"
+      "var sent = []; var paths = __morva_canvasPaths; var sizes = [2, 2, 4, 6, 0, 13];"
+      " __morva_canvasPaths = function (action, json, flat) { var d, at = 0;"
+      " if (action === 'drawNumbers') { d = {draw: {transform: Array.from(flat.subarray(2, 8)),"
+      " stroke: flat[13] ? {width: flat[14]} : null}}; at = 20 + flat[19]; } else d = JSON.parse(json);"
+      " if (flat) { d.draw.path = []; for (var i = at; i < flat.length; i += 1 + sizes[flat[i]])"
       " d.draw.path.push(Array.from(flat.subarray(i, i + 1 + sizes[flat[i]]))); }"
       " sent.push(d); return '{\"value\":null}'; }";
   EXPECT_EQ(page.js(record + "; ctx.beginPath(); ctx.arc(0, 0, 10, 0, 2 * Math.PI); ctx.fill();"
                              " __morva_canvasPaths = paths",
-                    "sent[0].draw.path.map(function (c) { return c[0]; })"),
-            "[0,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3]");
+                    "sent[0].draw.path"),
+            "[[0,10,0],[5,0,0,10,10,0,0,6.283185307179586,1,0,0,1,0,0]]");
   EXPECT_EQ(page.js(record + "; ctx.beginPath(); ctx.roundRect(0, 0, 10, 10, 20); ctx.fill();"
                              " __morva_canvasPaths = paths",
                     "[sent[0].draw.path[0], sent[0].draw.path[1]]"),
@@ -149,6 +151,19 @@ TEST(CanvasContextScript, PathsAreBuiltInDeviceSpace) {
             "[true,false,true]");
   EXPECT_EQ(page.js("var p = new Path2D('M0 0 H10 V10 Z')", "ctx.isPointInPath(p, 9, 1)"), "true");
   EXPECT_EQ(page.js("", "ctx.arc(0, 0, -1, 0, 1)"), "\"threw IndexSizeError: Negative arc radius\"");
+  // An arc of a Path2D keeps its shape under the path's own and the context's transforms (a circle of radius 8
+  // about (30, 25) after the move, stretched twice across).
+  EXPECT_EQ(page.js("ctx.resetTransform(); var p = new Path2D(); p.arc(20, 25, 8, 0, 2 * Math.PI);"
+                    " var q = new Path2D(); q.addPath(p, {e: 10}); ctx.scale(2, 1)",
+                    "[ctx.isPointInPath(q, 75, 25), ctx.isPointInPath(q, 77, 25), ctx.isPointInPath(q, 60, 32),"
+                    " ctx.isPointInPath(q, 60, 34)]"),
+            "[true,false,true,false]");
+  // Each arc counts every cubic it stands for against the path limit: a move, then 3,855 times a line and a
+  // full turn of 16 pieces, and one line more reach it exactly.
+  EXPECT_EQ(page.js("ctx.resetTransform(); ctx.beginPath(); for (var i = 0; i < 3855; ++i)"
+                    " ctx.arc(50, 25, 10, 0, 2 * Math.PI); ctx.lineTo(0, 0)",
+                    "(function () { try { ctx.lineTo(1, 1); return 'drawn'; } catch (e) { return e.name; } })()"),
+            "\"QuotaExceededError\"");
 }
 
 TEST(CanvasContextScript, PixelsReadBackAsDrawn) {
@@ -177,10 +192,18 @@ TEST(CanvasContextScript, PixelsReadBackAsDrawn) {
       {"ctx.fillStyle = 'green'; ctx.shadowColor = 'blue'; ctx.shadowOffsetX = 50; ctx.fillRect(0, 0, 50, 50)",
        "[Array.from(ctx.getImageData(75,25,1,1).data), Array.from(ctx.getImageData(25,25,1,1).data)]",
        "[[0,0,255,255],[0,128,0,255]]"},
+      {"ctx.fillStyle = 'green'; ctx.shadowColor = 'blue'; ctx.shadowOffsetX = 50; ctx.beginPath();"
+       " ctx.arc(20, 25, 10, 0, 2 * Math.PI); ctx.fill()",
+       "[Array.from(ctx.getImageData(70,25,1,1).data), Array.from(ctx.getImageData(20,25,1,1).data),"
+       " ctx.getImageData(70,37,1,1).data[3]]",
+       "[[0,0,255,255],[0,128,0,255],0]"},
       {"ctx.fillStyle = 'blue'; for (var i = 0; i < 70000; ++i) ctx.fillRect(i % 100, 0, 1, 1)",
        "Array.from(ctx.getImageData(99,0,1,1).data)", "[0,0,255,255]"},
       {"ctx.fillRect(0, 0, 10, 10); ctx.clearRect(0, 0, 100, 50)", "Array.from(ctx.getImageData(1,1,1,1).data)",
        "[0,0,0,0]"},
+      {"ctx.beginPath(); ctx.arc(50, 25, 10, 0, 2 * Math.PI); ctx.clip(); ctx.fillRect(0, 0, 100, 50)",
+       "[ctx.getImageData(50,25,1,1).data[3], ctx.getImageData(50,37,1,1).data[3], ctx.getImageData(57,25,1,1).data[3]]",
+       "[255,0,255]"},
       // The rectangle calls convert each argument once, in order; a non-finite one or an empty side draws nothing,
       // except that a stroked rectangle with one side still draws its line.
       {"var log = []; function n(v) { return {valueOf: function () { log.push(v); return v; }}; }"
@@ -198,6 +221,44 @@ TEST(CanvasContextScript, PixelsReadBackAsDrawn) {
   for (const Case& c : cases) {
     ScriptPage fresh;
     EXPECT_EQ(fresh.js(c.statements, c.expression), c.answer) << c.statements;
+  }
+}
+
+// A fill or stroke in a plain colour goes to the natives as numbers; the same draw under a clip of the whole
+// canvas goes as a record. Both must ink the same pixels, for every rule, cap, join, dash and transform.
+TEST(CanvasContextScript, ADrawSentAsNumbersInksAsItsRecordDoes) {
+  const std::string draws[] = {
+      "ctx.beginPath(); ctx.arc(50, 25, 20, 0, 5); ctx.fillStyle = 'rgba(0,128,255,0.7)'; ctx.fill()",
+      "ctx.beginPath(); ctx.rect(10, 10, 60, 30); ctx.rect(20, 15, 20, 10); ctx.fill('evenodd')",
+      "ctx.lineWidth = 6; ctx.lineCap = 'round'; ctx.lineJoin = 'bevel'; ctx.setLineDash([7, 3]);"
+      " ctx.lineDashOffset = 2; ctx.strokeStyle = '#c40'; ctx.beginPath(); ctx.moveTo(5, 5); ctx.lineTo(90, 20);"
+      " ctx.lineTo(10, 45); ctx.stroke()",
+      "ctx.lineWidth = 8; ctx.lineCap = 'square'; ctx.miterLimit = 2; ctx.globalAlpha = 0.5; ctx.rotate(0.2);"
+      " ctx.beginPath(); ctx.moveTo(20, 5); ctx.lineTo(60, 30); ctx.lineTo(20, 40); ctx.stroke()",
+      "ctx.lineJoin = 'round'; ctx.setLineDash([4, 4]); ctx.lineWidth = 3; ctx.strokeRect(20, 10, 30, 20)",
+      // Text drawn from its outlines either way: stroked, and filled under a rotation.
+      "ctx.font = '20px sans-serif'; ctx.lineWidth = 2; ctx.setLineDash([3, 2]); ctx.strokeStyle = '#048';"
+      " ctx.strokeText('Ag', 10, 35)",
+      "ctx.font = '20px sans-serif'; ctx.rotate(0.1); ctx.fillStyle = 'rgba(200,0,0,0.8)'; ctx.fillText('Ag', 10, 30)",
+  };
+  // The road each draw took: its draw as numbers, or as a record.
+  const std::string watch =
+      "var routes = []; var real = __morva_canvasPaths; __morva_canvasPaths = function (a, j, f) {"
+      " if (a === 'drawNumbers' || (a === 'textDraw' && f)) routes.push('numbers');"
+      " else if (a === 'draw' || a === 'textDraw') routes.push('record'); return real(a, j, f); };";
+  const std::string clip = "ctx.beginPath(); ctx.rect(0, 0, 100, 50); ctx.clip();";
+  const std::string pixels = "[routes.join(), Array.from(ctx.getImageData(0, 0, 100, 50).data)]";
+  for (const std::string& draw : draws) {
+    ScriptPage plain, clipped;
+    const nlohmann::json numbers = nlohmann::json::parse(plain.js(watch + draw, pixels));
+    const nlohmann::json record = nlohmann::json::parse(clipped.js(clip + watch + draw, pixels));
+    ASSERT_TRUE(numbers.is_array() && record.is_array()) << draw << ": " << numbers << " / " << record;
+    EXPECT_EQ(numbers[0], "numbers") << draw;
+    EXPECT_EQ(record[0], "record") << draw;
+    int inked = 0;
+    for (std::size_t i = 3; i < numbers[1].size(); i += 4) inked += numbers[1][i].get<int>() > 0 ? 1 : 0;
+    EXPECT_GT(inked, 50) << draw;
+    EXPECT_EQ(numbers[1], record[1]) << draw;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <numbers>
 
 namespace zog::draw::canvas2d {
 namespace {
@@ -417,8 +418,71 @@ std::optional<Bounds> rect_of_commands(const PathCommands& commands) {
   return rect_of_points(std::span<const Point>(points.data(), n));
 }
 
+namespace {
+
+// An arc command cut into cubics, one for each sixteenth of a turn or less, each end's control point along its
+// tangent; a piece with a point that is not finite is left out. None when a point lies past the float range,
+// as for any other command.
+bool add_arc(PathBuilder& builder, const PathCommand& c, std::size_t& pieces) {
+  constexpr double kFloatMax = 3.4028234663852886e38;
+  const double x = c[1], y = c[2], rx = c[3], ry = c[4], start = c[6], sweep = c[7];
+  const Matrix m{c[8], c[9], c[10], c[11], c[12], c[13]};
+  const double n = std::ceil(std::abs(sweep) / (std::numbers::pi / 8) - 1e-12);
+  if (!(n > 0) || n > 16) return n <= 0;
+  pieces += static_cast<std::size_t>(n) - 1;
+  const double cr = std::cos(c[5]), sr = std::sin(c[5]);
+  // The point and tangent at an angle of which the cosine and sine are known.
+  const auto point = [&](double cos_t, double sin_t) {
+    const double ex = rx * cos_t, ey = ry * sin_t;
+    return std::array<double, 2>{x + ex * cr - ey * sr, y + ex * sr + ey * cr};
+  };
+  const auto tangent = [&](double cos_t, double sin_t) {
+    const double dx = -rx * sin_t, dy = ry * cos_t;
+    return std::array<double, 2>{dx * cr - dy * sr, dx * sr + dy * cr};
+  };
+  const auto device = [&](double px, double py) {
+    return std::array<double, 2>{m[0] * px + m[2] * py + m[4], m[1] * px + m[3] * py + m[5]};
+  };
+  const double step = sweep / n;
+  const double k = 4.0 / 3.0 * std::tan(step / 4);
+  const int count = static_cast<int>(n);
+  // Each piece starts where the one before it ended, so each angle's cosine and sine are worked out once.
+  double cos0 = std::cos(start), sin0 = std::sin(start);
+  for (int i = 0; i < count; ++i) {
+    const double a1 = start + step * (i + 1);
+    const double cos1 = std::cos(a1), sin1 = std::sin(a1);
+    const std::array<double, 2> p0 = point(cos0, sin0);
+    const std::array<double, 2> p1 =
+        i == count - 1 ? point(std::cos(start + sweep), std::sin(start + sweep)) : point(cos1, sin1);
+    const std::array<double, 2> d0 = tangent(cos0, sin0), d1 = tangent(cos1, sin1);
+    cos0 = cos1;
+    sin0 = sin1;
+    const std::array<std::array<double, 2>, 3> q{device(p0[0] + k * d0[0], p0[1] + k * d0[1]),
+                                                 device(p1[0] - k * d1[0], p1[1] - k * d1[1]), device(p1[0], p1[1])};
+    bool finite = true, in_range = true;
+    for (const auto& v : q) {
+      for (double d : v) {
+        finite = finite && std::isfinite(d);
+        in_range = in_range && std::abs(d) <= kFloatMax;
+      }
+    }
+    if (!finite) continue;
+    if (!in_range) return false;
+    const auto f = [](const std::array<double, 2>& v) {
+      return Point{static_cast<float>(v[0]), static_cast<float>(v[1])};
+    };
+    builder.segment(PathOp::Cubic, {f(q[0]), f(q[1]), f(q[2])});
+  }
+  return true;
+}
+
+}  // namespace
+
 std::optional<Path> build_canvas_path(const PathCommands& commands) {
   PathBuilder builder(commands.size());
+  // The cubics that arcs stand for beyond their own commands, bounded as clips' commands are, so that a short
+  // list of arcs cannot make a huge path.
+  std::size_t pieces = 0;
   for (const PathCommand& command : commands) {
     const std::optional<int> opcode_or = command_opcode(command);
     if (!opcode_or) return std::nullopt;
@@ -444,6 +508,10 @@ std::optional<Path> build_canvas_path(const PathCommands& commands) {
       case static_cast<int>(PathOp::Close):
         if (command.size() != 1) return std::nullopt;
         builder.close();
+        break;
+      case kArcOpcode:
+        if (command.size() != kArcCommandSize || !add_arc(builder, command, pieces)) return std::nullopt;
+        if (pieces > kMaxClipCommands) return std::nullopt;
         break;
       default:
         return std::nullopt;

@@ -1,5 +1,8 @@
 #include "zog-draw/canvas2d/records.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <string_view>
 #include <type_traits>
 
@@ -129,6 +132,8 @@ std::optional<PathCommands> read_flat_path(std::span<const double> numbers) {
       coordinates = 4;
     } else if (op == static_cast<double>(PathOp::Cubic)) {
       coordinates = 6;
+    } else if (op == kArcOpcode) {
+      coordinates = kArcCommandSize - 1;
     } else if (op != static_cast<double>(PathOp::Close)) {
       return std::nullopt;
     }
@@ -138,6 +143,46 @@ std::optional<PathCommands> read_flat_path(std::span<const double> numbers) {
     at += 1 + coordinates;
   }
   return path;
+}
+
+std::optional<Draw> read_draw_numbers(std::span<const double> numbers) {
+  if (numbers.size() < kDrawNumbersHead) return std::nullopt;
+  const auto choice = [&](std::size_t at, std::size_t count) -> std::optional<std::size_t> {
+    const double v = numbers[at];
+    if (!(v >= 0 && v < static_cast<double>(count)) || v != std::floor(v)) return std::nullopt;
+    return static_cast<std::size_t>(v);
+  };
+  static constexpr std::array<std::string_view, 2> kRules{"nonzero", "evenodd"};
+  static constexpr std::array<std::string_view, 3> kCaps{"butt", "round", "square"};
+  static constexpr std::array<std::string_view, 3> kJoins{"round", "bevel", "miter"};
+  const std::optional<std::size_t> rule = choice(0, kRules.size()), clear = choice(1, 2), stroking = choice(13, 2);
+  const std::optional<std::size_t> dashes = choice(19, numbers.size() - kDrawNumbersHead + 1);
+  if (!rule || !clear || !stroking || !dashes) return std::nullopt;
+  Draw draw;
+  draw.rule = kRules[*rule];
+  draw.clear = *clear == 1;
+  std::copy_n(numbers.begin() + 2, 6, draw.transform.begin());
+  draw.paint.kind = PaintKind::Solid;
+  std::copy_n(numbers.begin() + 8, 4, draw.paint.color.begin());
+  draw.alpha = numbers[12];
+  if (*stroking == 1) {
+    const std::optional<std::size_t> cap = choice(15, kCaps.size()), join = choice(16, kJoins.size());
+    if (!cap || !join) return std::nullopt;
+    StrokeStyle& pen = draw.stroke.emplace();
+    pen.width = numbers[14];
+    pen.cap = kCaps[*cap];
+    pen.join = kJoins[*join];
+    pen.miter = numbers[17];
+    pen.offset = numbers[18];
+    pen.dash.assign(numbers.begin() + kDrawNumbersHead,
+                    numbers.begin() + static_cast<std::ptrdiff_t>(kDrawNumbersHead + *dashes));
+  } else if (*dashes != 0) {
+    return std::nullopt;
+  }
+  std::optional<PathCommands> path = read_flat_path(numbers.subspan(kDrawNumbersHead + *dashes));
+  if (!path) return std::nullopt;
+  draw.path = std::move(*path);
+  return draw;
 }
 
 Json write_path(const PathCommands& path) { return base::json::serialize(path); }

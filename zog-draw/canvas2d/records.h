@@ -27,6 +27,11 @@ using PathCommands = std::vector<PathCommand>;
 inline constexpr Matrix kIdentity{1, 0, 0, 1, 0, 0};
 
 enum class PathOp : std::uint8_t { Move = 0, Line = 1, Quad = 2, Cubic = 3, Close = 4 };
+// A command the script sends for an arc or ellipse, which the path builder cuts into cubics: the opcode, then
+// the centre x, y, radii x, y, rotation, start angle and sweep (at most a turn either way) in user space, then
+// the transform's six numbers into device space.
+inline constexpr int kArcOpcode = 5;
+inline constexpr std::size_t kArcCommandSize = 14;
 
 struct Clip {
   PathCommands path;
@@ -154,9 +159,16 @@ using morva::base::json::Json;
 [[nodiscard]] morva::base::Result<TextStyle> read_text_style(const Json& value);
 [[nodiscard]] morva::base::Result<PathCommands> read_path(const Json& value);
 // A path sent as one run of numbers, as the script sends a draw's path: each command's opcode, then its
-// coordinates (two for a move or a line, four for a quadratic curve, six for a cubic, none for a close). None when
+// coordinates (two for a move or a line, four for a quadratic curve, six for a cubic, none for a close, thirteen
+// for an arc). None when
 // an opcode is unknown or the numbers end inside a command.
 [[nodiscard]] std::optional<PathCommands> read_flat_path(std::span<const double> numbers);
+// A draw in a solid colour, without clips or effects, sent as one run of numbers with its path: the fill rule
+// (0 non-zero, 1 even-odd), clear (0 or 1), the transform's six, the colour's four, the alpha, then the pen:
+// stroking (0 or 1), width, cap (0 butt, 1 round, 2 square), join (0 round, 1 bevel, 2 miter), miter limit, dash
+// offset and the dash count, the dashes, and last the path as `read_flat_path` reads it. None for any other form.
+inline constexpr std::size_t kDrawNumbersHead = 20;
+[[nodiscard]] std::optional<Draw> read_draw_numbers(std::span<const double> numbers);
 [[nodiscard]] morva::base::Result<Matrix> read_matrix(const Json& value);
 [[nodiscard]] morva::base::Result<Colour> read_colour(const Json& value);
 [[nodiscard]] morva::base::Result<Pair> read_pair(const Json& value);

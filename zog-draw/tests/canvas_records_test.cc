@@ -97,6 +97,44 @@ TEST(CanvasRecords, FlatPathsReadAsTheirCommands) {
   for (const Case& c : cases) EXPECT_EQ(read_flat_path(c.numbers), c.path) << testing::PrintToString(c.numbers);
 }
 
+TEST(CanvasRecords, DrawsSentAsNumbers) {
+  // rule, clear, transform, colour, alpha, stroking, width, cap, join, miter, dash offset, dash count.
+  const std::vector<double> fill{1, 0, 2, 0, 0, 2, 5, 6, 0.5, 0.25, 1, 0.75, 0.5, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4};
+  const std::optional<Draw> read = read_draw_numbers(fill);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->rule, "evenodd");
+  EXPECT_FALSE(read->clear);
+  EXPECT_EQ(read->transform, (Matrix{2, 0, 0, 2, 5, 6}));
+  EXPECT_EQ(read->paint.kind, PaintKind::Solid);
+  EXPECT_EQ(read->paint.color, (Colour{0.5, 0.25, 1, 0.75}));
+  EXPECT_EQ(read->alpha, 0.5);
+  EXPECT_FALSE(read->stroke);
+  EXPECT_EQ(read->path, (PathCommands{{0, 1, 2}, {4}}));
+
+  const std::vector<double> stroke{0, 1, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 1, 1, 3, 2, 1, 4, 1.5, 2, 5, 1, 0, 7, 8};
+  const std::optional<Draw> pen = read_draw_numbers(stroke);
+  ASSERT_TRUE(pen && pen->stroke);
+  EXPECT_TRUE(pen->clear);
+  EXPECT_EQ(*pen->stroke, (StrokeStyle{3, "square", "bevel", 4, {5, 1}, 1.5}));
+  EXPECT_EQ(pen->path, (PathCommands{{0, 7, 8}}));
+
+  // What the natives refuse: a head cut short, a rule, cap or join out of range, dashes that run past the end or
+  // that a fill has, and a path that does not read.
+  const auto with = [](std::vector<double> numbers, std::size_t at, double v) {
+    numbers[at] = v;
+    return numbers;
+  };
+  const std::vector<double> refused[] = {
+      std::vector<double>(fill.begin(), fill.begin() + 19),
+      with(fill, 0, 2), with(fill, 0, 0.5), with(fill, 1, -1), with(fill, 13, 2),
+      with(stroke, 15, 3), with(stroke, 16, -1), with(stroke, 19, 6), with(fill, 19, 1),
+      with(fill, 20, 9),
+  };
+  for (const std::vector<double>& numbers : refused) {
+    EXPECT_FALSE(read_draw_numbers(numbers)) << testing::PrintToString(numbers);
+  }
+}
+
 TEST(CanvasRecords, FilterDefaults) {
   const auto filters = read_filters(parse(R"([{"kind": "blur", "value": 3}])"));
   ASSERT_TRUE(filters);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "zog-draw/canvas2d/geometry.h"
+#include "zog-draw/canvas2d/records.h"
 #include "zog-draw/canvas2d/raster/coverage.h"
 #include "zog-draw/canvas2d/raster/pixels.h"
 #include "zog-draw/canvas2d/raster/scan.h"
@@ -258,6 +259,49 @@ TEST(CanvasScan, RectangleCommandsReadAsTheBuiltPathDoes) {
     EXPECT_EQ(direct->right, expected->right) << i;
     EXPECT_EQ(direct->bottom, expected->bottom) << i;
   }
+}
+
+// An arc command is cut into cubics a sixteenth of a turn or less each, through its transform: every piece's
+// ends lie on the ellipse, the last at the sweep's end. Commands that are not arcs the builder can make are no path.
+TEST(CanvasArcCommands, ArcsAreCutIntoCubicsOnTheEllipse) {
+  struct Case {
+    double rotation, start, sweep;
+    std::size_t pieces;
+  };
+  const Case cases[] = {
+      {0, 0, 2 * std::numbers::pi, 16},
+      {0.3, 1, -std::numbers::pi / 2, 4},
+      {0, 2, std::numbers::pi / 8, 1},
+      {0, 2, 0.01, 1},
+  };
+  for (const Case& c : cases) {
+    // An ellipse of radii 10 and 5 about (20, 30), drawn under a scale by 2 across and a move of (1, 2).
+    const std::optional<Path> path = build_canvas_path(
+        {{0, 0, 0}, {kArcOpcode, 20, 30, 10, 5, c.rotation, c.start, c.sweep, 2, 0, 0, 1, 1, 2}});
+    ASSERT_TRUE(path) << c.sweep;
+    ASSERT_EQ(path->segments.size(), c.pieces + 1) << c.sweep;
+    for (std::size_t i = 1; i < path->segments.size(); ++i) {
+      ASSERT_EQ(path->segments[i].op, PathOp::Cubic);
+      // Back into the ellipse's own frame: unscaled, about its centre, unrotated, on the unit circle.
+      const Point end = path->segments[i].p[2];
+      const double ux = (end.x - 1) / 2 - 20, uy = end.y - 2 - 30;
+      const double ex = ux * std::cos(c.rotation) + uy * std::sin(c.rotation);
+      const double ey = -ux * std::sin(c.rotation) + uy * std::cos(c.rotation);
+      EXPECT_NEAR(std::hypot(ex / 10, ey / 5), 1, 1e-5) << c.sweep << " piece " << i;
+      const double angle = c.start + c.sweep * static_cast<double>(i) / static_cast<double>(c.pieces);
+      EXPECT_NEAR(ex, 10 * std::cos(angle), 1e-4) << c.sweep << " piece " << i;
+      EXPECT_NEAR(ey, 5 * std::sin(angle), 1e-4) << c.sweep << " piece " << i;
+    }
+  }
+  const PathCommands refused[] = {
+      {{kArcOpcode, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 0}},                 // a number short
+      {{kArcOpcode, 0, 0, 1, 1, 0, 0, 7, 1, 0, 0, 1, 0, 0}},              // more than a turn
+      {{kArcOpcode, 0, 0, 1e38, 1, 0, 0, 1, 10, 0, 0, 1, 0, 0}},          // points past the float range
+      {{kArcOpcode, 0, 0, 1, 1, 0, 0, INFINITY, 1, 0, 0, 1, 0, 0}},
+  };
+  for (const PathCommands& commands : refused) EXPECT_FALSE(build_canvas_path(commands)) << commands[0].size();
+  // No sweep: the arc adds nothing, so a path of it alone draws nothing.
+  EXPECT_FALSE(build_canvas_path({{kArcOpcode, 0, 0, 1, 1, 0, 0, 0, 1, 0, 0, 1, 0, 0}}));
 }
 
 }  // namespace

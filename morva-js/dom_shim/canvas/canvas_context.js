@@ -263,10 +263,12 @@
 
   // ---- Paths ----
 
-  function newPath() { return { commands: [], current: null, start: null }; }
+  // A path's commands in device coordinates, and its size: the pieces the natives will draw, each command one but
+  // an arc, which counts the cubics it stands for.
+  function newPath() { return { commands: [], size: 0, current: null, start: null }; }
   function copyPath(p) {
-    return { commands: p.commands.map(function (c) { return c.slice(); }), current: p.current && p.current.slice(),
-      start: p.start && p.start.slice() };
+    return { commands: p.commands.map(function (c) { return c.slice(); }), size: p.size,
+      current: p.current && p.current.slice(), start: p.start && p.start.slice() };
   }
   function apply(m, x, y) { return [m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]]; }
   function invert(m) {
@@ -275,15 +277,36 @@
     return [m[3] / det, -m[1] / det, -m[2] / det, m[0] / det, (m[2] * m[5] - m[3] * m[4]) / det,
       (m[1] * m[4] - m[0] * m[5]) / det];
   }
+  // An arc command: [5, x, y, rx, ry, rotation, start, sweep, then the transform's six]. The natives cut it into
+  // one cubic for each sixteenth of a turn or less, as `arcPieces` counts them.
+  var ARC = 5;
+  function arcPieces(sweep) {
+    var n = Math.ceil(Math.abs(sweep) / (Math.PI / 8) - 1e-12);
+    return n > 0 ? n : 0;
+  }
+  // The point at `angle` on the ellipse of an arc command, in device coordinates.
+  function arcPoint(c, angle) {
+    var cr = Math.cos(c[5]), sr = Math.sin(c[5]);
+    var ex = c[3] * Math.cos(angle), ey = c[4] * Math.sin(angle);
+    var x = c[1] + ex * cr - ey * sr, y = c[2] + ex * sr + ey * cr;
+    return [c[8] * x + c[10] * y + c[12], c[9] * x + c[11] * y + c[13]];
+  }
   function push(p, command) {
     for (var i = 1; i < command.length; ++i) if (!isFinite(command[i])) return;
-    if (p.commands.length >= MAX_PATH) throw domError('Canvas path exhausted', 'QuotaExceededError');
+    var op = command[0];
+    var weight = op === ARC ? arcPieces(command[7]) : 1;
+    if (p.size + weight > MAX_PATH) throw domError('Canvas path exhausted', 'QuotaExceededError');
     p.commands.push(command);
-    if (command[0] === 4) {
+    p.size += weight;
+    if (op === 4) {
       p.current = p.start && p.start.slice();
+    } else if (op === ARC) {
+      var end = arcPoint(command, command[6] + command[7]);
+      if (isFinite(end[0]) && isFinite(end[1])) p.current = end;
     } else {
-      p.current = command.slice(command.length - 2);
-      if (command[0] === 0) p.start = p.current.slice();
+      var n = command.length;
+      p.current = [command[n - 2], command[n - 1]];
+      if (op === 0) p.start = [command[n - 2], command[n - 1]];
     }
   }
   function moveTo(p, m, x, y) { var q = apply(m, x, y); push(p, [0, q[0], q[1]]); }
@@ -329,32 +352,15 @@
     sweep %= TAU;
     return sweep > 0 ? sweep - TAU : sweep;
   }
+  // The arc's start joined to the path by a line, then the arc as one command, which the natives cut into cubics:
+  // a page may draw thousands of arcs before its script is compiled, and building them here was most of the cost.
   function ellipseTo(p, m, x, y, rx, ry, rotation, start, end, ccw) {
     var sweep = sweepOf(start, end, ccw);
     var cr = Math.cos(rotation), sr = Math.sin(rotation);
-    function point(t) {
-      var ex = rx * Math.cos(t), ey = ry * Math.sin(t);
-      return [x + ex * cr - ey * sr, y + ex * sr + ey * cr];
-    }
-    function tangent(t) {
-      var dx = -rx * Math.sin(t), dy = ry * Math.cos(t);
-      return [dx * cr - dy * sr, dx * sr + dy * cr];
-    }
-    var first = point(start);
-    lineTo(p, m, first[0], first[1]);
-    var n = Math.ceil(Math.abs(sweep) / (Math.PI / 8) - 1e-12);
-    if (!(n > 0)) return;
-    var step = sweep / n;
-    var k = 4 / 3 * Math.tan(step / 4);
-    for (var i = 0; i < n; ++i) {
-      var a0 = start + step * i, a1 = start + step * (i + 1);
-      var p0 = point(a0), p1 = i === n - 1 ? point(start + sweep) : point(a1);
-      var d0 = tangent(a0), d1 = tangent(a1);
-      var c1 = apply(m, p0[0] + k * d0[0], p0[1] + k * d0[1]);
-      var c2 = apply(m, p1[0] - k * d1[0], p1[1] - k * d1[1]);
-      var q = apply(m, p1[0], p1[1]);
-      push(p, [3, c1[0], c1[1], c2[0], c2[1], q[0], q[1]]);
-    }
+    var ex = rx * Math.cos(start), ey = ry * Math.sin(start);
+    lineTo(p, m, x + ex * cr - ey * sr, y + ex * sr + ey * cr);
+    if (!(arcPieces(sweep) > 0)) return;
+    push(p, [ARC, x, y, rx, ry, rotation, start, sweep, m[0], m[1], m[2], m[3], m[4], m[5]]);
   }
   function arcTo(p, m, x1, y1, x2, y2, radius) {
     if (radius < 0) throw domError('Negative arc radius', 'IndexSizeError');
@@ -423,49 +429,75 @@
     push(p, [4]);
   }
 
-  // The path methods shared by the context (under its transform) and Path2D (untransformed).
+  // The path methods shared by the context (under its transform) and Path2D (untransformed). Each converts its
+  // numbers in order without an argument array; `access` answers the path and matrix as they are when the call
+  // starts, before any conversion can run a page's script.
   var IDENTITY = [1, 0, 0, 1, 0, 0];
   function pathMethods(target, access) {
     target.moveTo = function moveToMethod(x, y) {
-      var a = access(this), v = numbers(arguments, 2);
-      if (finite(v[0], v[1])) moveTo(a.path, a.matrix, v[0], v[1]);
+      var a = access(this), path = a.path, m = a.matrix;
+      needs(arguments, 2);
+      var vx = Number(x), vy = Number(y);
+      if (isFinite(vx) && isFinite(vy)) moveTo(path, m, vx, vy);
     };
     target.lineTo = function lineToMethod(x, y) {
-      var a = access(this), v = numbers(arguments, 2);
-      if (finite(v[0], v[1])) lineTo(a.path, a.matrix, v[0], v[1]);
+      var a = access(this), path = a.path, m = a.matrix;
+      needs(arguments, 2);
+      var vx = Number(x), vy = Number(y);
+      if (isFinite(vx) && isFinite(vy)) lineTo(path, m, vx, vy);
     };
     target.quadraticCurveTo = function quadraticCurveTo(cx, cy, x, y) {
-      var a = access(this), v = numbers(arguments, 4);
-      if (finite.apply(null, v)) quadTo(a.path, a.matrix, v[0], v[1], v[2], v[3]);
+      var a = access(this), path = a.path, m = a.matrix;
+      needs(arguments, 4);
+      var v0 = Number(cx), v1 = Number(cy), v2 = Number(x), v3 = Number(y);
+      if (isFinite(v0) && isFinite(v1) && isFinite(v2) && isFinite(v3)) quadTo(path, m, v0, v1, v2, v3);
     };
     target.bezierCurveTo = function bezierCurveTo(c1x, c1y, c2x, c2y, x, y) {
-      var a = access(this), v = numbers(arguments, 6);
-      if (finite.apply(null, v)) cubicTo(a.path, a.matrix, v[0], v[1], v[2], v[3], v[4], v[5]);
+      var a = access(this), path = a.path, m = a.matrix;
+      needs(arguments, 6);
+      var v0 = Number(c1x), v1 = Number(c1y), v2 = Number(c2x), v3 = Number(c2y), v4 = Number(x), v5 = Number(y);
+      if (isFinite(v0) && isFinite(v1) && isFinite(v2) && isFinite(v3) && isFinite(v4) && isFinite(v5)) {
+        cubicTo(path, m, v0, v1, v2, v3, v4, v5);
+      }
     };
     target.closePath = function closePathMethod() { closePath(access(this).path); };
     target.rect = function rectMethod(x, y, w, h) {
-      var a = access(this), v = numbers(arguments, 4);
-      if (finite.apply(null, v)) rect(a.path, a.matrix, v[0], v[1], v[2], v[3]);
+      var a = access(this), path = a.path, m = a.matrix;
+      needs(arguments, 4);
+      var v0 = Number(x), v1 = Number(y), v2 = Number(w), v3 = Number(h);
+      if (isFinite(v0) && isFinite(v1) && isFinite(v2) && isFinite(v3)) rect(path, m, v0, v1, v2, v3);
     };
     target.roundRect = function roundRectMethod(x, y, w, h, radii) {
-      var a = access(this), v = numbers(arguments, 4);
-      if (finite.apply(null, v)) roundRect(a.path, a.matrix, v[0], v[1], v[2], v[3], radii);
+      var a = access(this), path = a.path, m = a.matrix;
+      needs(arguments, 4);
+      var v0 = Number(x), v1 = Number(y), v2 = Number(w), v3 = Number(h);
+      if (isFinite(v0) && isFinite(v1) && isFinite(v2) && isFinite(v3)) roundRect(path, m, v0, v1, v2, v3, radii);
     };
     target.arc = function arc(x, y, radius, startAngle, endAngle, counterclockwise) {
-      var a = access(this), v = numbers(arguments, 5);
-      if (!finite.apply(null, v)) return;
-      if (v[2] < 0) throw domError('Negative arc radius', 'IndexSizeError');
-      ellipseTo(a.path, a.matrix, v[0], v[1], v[2], v[2], 0, v[3], v[4], !!counterclockwise);
+      var a = access(this), path = a.path, m = a.matrix;
+      needs(arguments, 5);
+      var v0 = Number(x), v1 = Number(y), v2 = Number(radius), v3 = Number(startAngle), v4 = Number(endAngle);
+      if (!(isFinite(v0) && isFinite(v1) && isFinite(v2) && isFinite(v3) && isFinite(v4))) return;
+      if (v2 < 0) throw domError('Negative arc radius', 'IndexSizeError');
+      ellipseTo(path, m, v0, v1, v2, v2, 0, v3, v4, !!counterclockwise);
     };
     target.ellipse = function ellipse(x, y, rx, ry, rotation, startAngle, endAngle, counterclockwise) {
-      var a = access(this), v = numbers(arguments, 7);
-      if (!finite.apply(null, v)) return;
-      if (v[2] < 0 || v[3] < 0) throw domError('Negative ellipse radius', 'IndexSizeError');
-      ellipseTo(a.path, a.matrix, v[0], v[1], v[2], v[3], v[4], v[5], v[6], !!counterclockwise);
+      var a = access(this), path = a.path, m = a.matrix;
+      needs(arguments, 7);
+      var v0 = Number(x), v1 = Number(y), v2 = Number(rx), v3 = Number(ry), v4 = Number(rotation),
+        v5 = Number(startAngle), v6 = Number(endAngle);
+      if (!(isFinite(v0) && isFinite(v1) && isFinite(v2) && isFinite(v3) && isFinite(v4) && isFinite(v5) &&
+            isFinite(v6))) return;
+      if (v2 < 0 || v3 < 0) throw domError('Negative ellipse radius', 'IndexSizeError');
+      ellipseTo(path, m, v0, v1, v2, v3, v4, v5, v6, !!counterclockwise);
     };
     target.arcTo = function arcToMethod(x1, y1, x2, y2, radius) {
-      var a = access(this), v = numbers(arguments, 5);
-      if (finite.apply(null, v)) arcTo(a.path, a.matrix, v[0], v[1], v[2], v[3], v[4]);
+      var a = access(this), path = a.path, m = a.matrix;
+      needs(arguments, 5);
+      var v0 = Number(x1), v1 = Number(y1), v2 = Number(x2), v3 = Number(y2), v4 = Number(radius);
+      if (isFinite(v0) && isFinite(v1) && isFinite(v2) && isFinite(v3) && isFinite(v4)) {
+        arcTo(path, m, v0, v1, v2, v3, v4);
+      }
     };
   }
 
@@ -489,7 +521,11 @@
     }
     path2ds.set(this, p);
   }
-  pathMethods(Path2D.prototype, function (self) { return { path: path2dRecord(self), matrix: IDENTITY }; });
+  var PATH2D_PATH = { path: null, matrix: IDENTITY };
+  pathMethods(Path2D.prototype, function (self) {
+    PATH2D_PATH.path = path2dRecord(self);
+    return PATH2D_PATH;
+  });
   Path2D.prototype.addPath = function addPath(path, transform) {
     var p = path2dRecord(this);
     var other = path2ds.get(path);
@@ -505,6 +541,7 @@
   };
   Object.defineProperty(Path2D.prototype, Symbol.toStringTag, { value: 'Path2D', configurable: true });
   function mapCommand(c, m) {
+    if (c[0] === ARC) return c.slice(0, 8).concat(product(m, c.slice(8)));
     var out = [c[0]];
     for (var i = 1; i < c.length; i += 2) {
       var q = apply(m, c[i], c[i + 1]);
@@ -521,9 +558,13 @@
   Object.defineProperty(proto, 'canvas', {
     get: function () { return rec(this).canvas; }, enumerable: true, configurable: true,
   });
+  // One holder for every call: each method reads it before it converts a number.
+  var CONTEXT_PATH = { path: null, matrix: null };
   pathMethods(proto, function (self) {
     var r = rec(self);
-    return { path: r.path, matrix: r.state.transform };
+    CONTEXT_PATH.path = r.path;
+    CONTEXT_PATH.matrix = r.state.transform;
+    return CONTEXT_PATH;
   });
   proto.beginPath = function beginPath() { rec(this).path = newPath(); };
 
@@ -726,7 +767,51 @@
     return out;
   }
   var NO_COMMANDS = [];
+  var DRAW_HEAD = 20;
+  // A draw in a solid colour without clips or effects, as one run of numbers (the natives' `drawNumbers`): the
+  // rule, clear, transform, colour, alpha and pen, the dashes, then the path. The rest goes as a record.
+  // Whether a draw in the current state can go as numbers.
+  function plainDraw(s, stroking) {
+    return s.clips.length === 0 && !hasEffects(s) && isColour(stroking ? s.strokeStyle : s.fillStyle);
+  }
+  // The numbers of a plain draw: its head, the dashes, then room for `count` numbers of path.
+  function drawNumbers(r, commands, rule, stroking, clear) {
+    var s = r.state, count = 0, i, j;
+    for (i = 0; i < commands.length; ++i) count += commands[i].length;
+    var dash = stroking ? s.dash : NO_COMMANDS;
+    var out = new Float64Array(DRAW_HEAD + dash.length + count);
+    out[0] = rule === 'evenodd' ? 1 : 0;
+    out[1] = clear ? 1 : 0;
+    var t = s.transform;
+    out[2] = t[0]; out[3] = t[1]; out[4] = t[2]; out[5] = t[3]; out[6] = t[4]; out[7] = t[5];
+    var c = stroking ? s.stroke : s.fill;
+    out[8] = c[0]; out[9] = c[1]; out[10] = c[2]; out[11] = c[3];
+    out[12] = s.globalAlpha;
+    if (stroking) {
+      out[13] = 1;
+      out[14] = s.lineWidth;
+      out[15] = CAPS.indexOf(s.lineCap);
+      out[16] = JOINS.indexOf(s.lineJoin);
+      out[17] = s.miterLimit;
+      out[18] = s.lineDashOffset;
+      out[19] = dash.length;
+    }
+    var at = DRAW_HEAD;
+    for (i = 0; i < dash.length; ++i) out[at++] = dash[i];
+    for (i = 0; i < commands.length; ++i) {
+      var command = commands[i];
+      for (j = 0; j < command.length; ++j) out[at++] = command[j];
+    }
+    return out;
+  }
+  function numbersDraw(r, commands, rule, stroking, clear) {
+    var text = g.__morva_canvasPaths('drawNumbers', r.node, drawNumbers(r, commands, rule, stroking, clear));
+    if (text === DONE) return;
+    var answer = JSON.parse(text);
+    throw domError('Canvas path draw failed', String(answer && answer.error));
+  }
   function pathDraw(r, commands, rule, stroking, clear, transform) {
+    if (transform === undefined && plainDraw(r.state, stroking)) return numbersDraw(r, commands, rule, stroking, clear);
     paths('draw', { node: r.node, draw: drawRecord(r, NO_COMMANDS, rule, stroking, clear, transform) },
       flatCommands(commands));
   }
@@ -1023,6 +1108,7 @@
     return ctx;
   };
   g.__morva_canvas2dInternals = { record: rec, native2d: native2d, paths: paths, proto: proto, pathDraw: pathDraw, drawRecord: drawRecord,
+    plainDraw: plainDraw, drawNumbers: drawNumbers, DONE: DONE,
     effectsOf: effectsOf, imageSourceOf: imageSourceOf, mapCommand: mapCommand, product: product,
     singular: singular, needs: needs, numbers: numbers, finite: finite, domError: domError,
     fontSizeOf: fontSizeOf, computedValue: computedValue, parseColor: parseColor, computedColor: computedColor, commandsOf: commandsOf,

@@ -172,22 +172,34 @@ std::string init_2d(CanvasRealmState& state, CanvasEntry& entry, std::string_vie
   return {};
 }
 
-// The rectangle as a closed path in canvas space: its corners mapped through the transform.
-zog::draw::canvas2d::Draw rect_draw(const CanvasRectRequest& request) {
+// The rectangle as a closed path in canvas space: its corners mapped through the transform. One draw is kept and
+// written over for every rectangle, so that a page's thousands of rectangles allocate no path each.
+const zog::draw::canvas2d::Draw& rect_draw(const CanvasRectRequest& request) {
   namespace c2d = zog::draw::canvas2d;
+  thread_local c2d::Draw draw = [] {
+    c2d::Draw made;
+    made.path = {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {4}};
+    made.rule = "nonzero";
+    return made;
+  }();
   const auto& m = request.transform;
-  const auto corner = [&m](double x, double y) {
-    return c2d::PathCommand{0, m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]};
+  const auto corner = [&m](c2d::PathCommand& command, double x, double y) {
+    command[1] = m[0] * x + m[2] * y + m[4];
+    command[2] = m[1] * x + m[3] * y + m[5];
   };
   const auto [x, y, w, h] = request.rect;
-  c2d::Draw draw;
-  draw.path = {corner(x, y), corner(x + w, y), corner(x + w, y + h), corner(x, y + h), {4}};
-  for (std::size_t i = 1; i < 4; ++i) draw.path[i][0] = 1;
-  draw.rule = "nonzero";
+  corner(draw.path[0], x, y);
+  corner(draw.path[1], x + w, y);
+  corner(draw.path[2], x + w, y + h);
+  corner(draw.path[3], x, y + h);
   draw.transform = request.transform;
   draw.paint.color = request.color;
   draw.clear = request.clear;
-  if (request.stroke > 0) draw.stroke = c2d::StrokeStyle{.width = request.stroke, .cap = "butt", .join = "miter"};
+  if (request.stroke > 0) {
+    draw.stroke = c2d::StrokeStyle{.width = request.stroke, .cap = "butt", .join = "miter"};
+  } else {
+    draw.stroke.reset();
+  }
   return draw;
 }
 

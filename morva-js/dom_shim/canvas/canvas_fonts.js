@@ -135,7 +135,9 @@
   }
   var discovered = {};
   function discover() {
-    definitions().forEach(function (d) {
+    var list = definitions();
+    if (!list.length) return;
+    list.forEach(function (d) {
       var url = absolute(d.url, d.base);
       var key = [d.family, url, d.weight, d.style].join('\n');
       if (discovered[key]) return;
@@ -144,10 +146,21 @@
       members.push(made);
     });
   }
-  function named(font) {
-    var parsed = typeof D.parseCanvasFont === 'function' ? D.parseCanvasFont(String(font), null) : null;
+  // The families of a font text, lower case: the last text's are kept, since canvas text asks on every call with
+  // the same font.
+  var lastFont = null, lastFamilies = null;
+  function familiesOf(font) {
+    var text = String(font);
+    if (text === lastFont) return lastFamilies;
+    var parsed = typeof D.parseCanvasFont === 'function' ? D.parseCanvasFont(text, null) : null;
     if (!parsed) throw domError('Invalid font', 'SyntaxError');
-    var families = parsed.data.families.map(function (f) { return f.toLowerCase(); });
+    lastFamilies = parsed.data.families.map(function (f) { return f.toLowerCase(); });
+    lastFont = text;
+    return lastFamilies;
+  }
+  function named(font) {
+    var families = familiesOf(font);
+    if (!members.length) return members;
     return members.filter(function (m) { return families.indexOf(face(m).family.toLowerCase()) >= 0; });
   }
   Object.defineProperty(set, 'status', {
@@ -208,7 +221,8 @@
   g.__morva_canvasUseFont = function (font, text) {
     discover();
     try {
-      named(font).forEach(function (m) { if (face(m).status === 'unloaded') m.load(); });
+      var list = named(font);
+      for (var i = 0; i < list.length; ++i) if (face(list[i]).status === 'unloaded') list[i].load();
     } catch (e) { /* a font the context accepted always parses */ }
   };
 })();

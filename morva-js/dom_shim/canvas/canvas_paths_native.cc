@@ -177,7 +177,7 @@ PathsAnswer draw(CanvasRealmState& state, const Json& argument, const std::vecto
 // squeezed to the maximum width, placed at the anchor through the draw's transform (which a stroke then draws
 // in) and drawn as the draw's path. Text that has no outlines draws nothing. A fill that the glyph coverage can
 // draw (a solid colour, no effects, a transform that only moves, no squeeze) is drawn from it instead.
-PathsAnswer text_draw(CanvasRealmState& state, const Json& argument) {
+PathsAnswer text_draw(CanvasRealmState& state, const Json& argument, const std::vector<double>* numbers) {
   if (retained_surface_bytes(state) > kRetainedSurfaceBudget) return error("QuotaExceededError");
   const Json* draw_json = request_member(argument, "draw");
   const Json* x = request_member(argument, "x");
@@ -185,11 +185,17 @@ PathsAnswer text_draw(CanvasRealmState& state, const Json& argument) {
   const Json* max_width = request_member(argument, "maxWidth");
   const Json* stroking = request_member(argument, "stroking");
   const Json* node = request_member(argument, "node");
-  if (draw_json == nullptr || x == nullptr || !x->is_number() || y == nullptr || !y->is_number() ||
-      stroking == nullptr || !stroking->is_boolean() || node == nullptr || !node->is_string()) {
+  if ((draw_json == nullptr) == (numbers == nullptr) || x == nullptr || !x->is_number() || y == nullptr ||
+      !y->is_number() || stroking == nullptr || !stroking->is_boolean() || node == nullptr || !node->is_string()) {
     return error("TypeError");
   }
-  base::Result<c2d::Draw> read = c2d::read_draw(*draw_json);
+  // The draw's record, or its numbers (a plain colour's) without a path.
+  base::Result<c2d::Draw> read = base::fail("no draw");
+  if (draw_json != nullptr) {
+    read = c2d::read_draw(*draw_json);
+  } else if (std::optional<c2d::Draw> plain = c2d::read_draw_numbers(*numbers); plain && plain->path.empty()) {
+    read = std::move(*plain);
+  }
   if (!read) return error("TypeError");
   const auto squeeze_of = [&](double width) {
     return max_width != nullptr && max_width->is_number() && width > max_width->get<double>()
@@ -265,7 +271,7 @@ PathsAnswer dispatch(CanvasRealm& realm, std::string_view action, const Json& ar
   if (action == "assignPattern") return assign_pattern(*state, argument);
   if (action == "hit") return hit(argument);
   if (action == "draw") return draw(*state, argument, flat_path);
-  if (action == "textDraw") return text_draw(*state, argument);
+  if (action == "textDraw") return text_draw(*state, argument, flat_path);
   return error("TypeError");
 }
 
@@ -275,7 +281,18 @@ std::string canvas_paths_answer(CanvasRealm& realm, std::string_view action, std
                                 const std::optional<std::vector<double>>& flat_path) {
   if (json.size() > kMaxCanvasPathsJson) return "{\"error\":\"QuotaExceededError\"}";
   const std::vector<double>* flat = flat_path ? &*flat_path : nullptr;
-  // Every fill and stroke comes this way: its text is read without the value tree.
+  // A fill or stroke in a solid colour without clips or effects: the node id, then the draw as numbers.
+  if (action == "drawNumbers") {
+    CanvasRealmState* state = canvas_state(realm);
+    if (state == nullptr) return answer_text(error("InvalidStateError"));
+    if (retained_surface_bytes(*state) > kRetainedSurfaceBudget) return answer_text(error("QuotaExceededError"));
+    if (!flat) return answer_text(error("TypeError"));
+    std::optional<c2d::Draw> numbers = c2d::read_draw_numbers(*flat);
+    if (!numbers) return answer_text(error("TypeError"));
+    base::Result<c2d::Draw> read = std::move(*numbers);
+    return answer_text(draw_read(*state, read, json));
+  }
+  // Every other fill and stroke comes this way: its text is read without the value tree.
   if (action == "draw") {
     if (const std::optional<DrawRequestText> request = split_draw_request(json)) {
       CanvasRealmState* state = canvas_state(realm);

@@ -94,6 +94,7 @@
     metricsOf.set(metrics, I.paths('measure', { text: prepare(r, text), style: styleOf(r) }).metrics);
     return metrics;
   };
+  var NO_PATH = [];
   function drawText(ctx, args, stroking) {
     var r = I.record(ctx);
     I.needs(args, 3);
@@ -108,10 +109,15 @@
     if (s.fontData.size === 0 || I.singular(s.transform)) return;
     // The native shapes, places and draws the outlines in one call (their path never comes back to the script);
     // on a refusal the steps run one at a time, so that the failing one throws as it would alone.
+    // A draw in a plain colour goes as numbers beside the text's request, the rest as a record inside it.
     var text = prepare(r, args[0]);
-    var drawn = JSON.parse(g.__morva_canvasPaths('textDraw', JSON.stringify({ text: text, style: styleOf(r),
-      node: r.node, x: x, y: y, maxWidth: maxWidth, stroking: stroking,
-      draw: I.drawRecord(r, [], 'nonzero', stroking, false) })));
+    var request = { text: text, style: styleOf(r), node: r.node, x: x, y: y, maxWidth: maxWidth, stroking: stroking };
+    var numbers;
+    if (I.plainDraw(s, stroking)) numbers = I.drawNumbers(r, NO_PATH, 'nonzero', stroking, false);
+    else request.draw = I.drawRecord(r, NO_PATH, 'nonzero', stroking, false);
+    var reply = g.__morva_canvasPaths('textDraw', JSON.stringify(request), numbers);
+    if (reply === I.DONE) return;
+    var drawn = JSON.parse(reply);
     if (drawn && !drawn.error) return;
     var answer = I.paths('text', { text: text, style: styleOf(r) });
     var width = answer.metrics.width;

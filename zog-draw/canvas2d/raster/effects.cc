@@ -60,6 +60,12 @@ bool changes_uncovered_pixels(CompositeOp op) {
 Draw moved_draw(const Draw& draw, double dx, double dy) {
   Draw out = draw;
   for (PathCommand& command : out.path) {
+    // An arc moves with its own transform; its other numbers are not points.
+    if (command.size() == kArcCommandSize && command[0] == kArcOpcode) {
+      command[12] += dx;
+      command[13] += dy;
+      continue;
+    }
     for (std::size_t i = 1; i + 1 < command.size(); i += 2) {
       command[i] += dx;
       command[i + 1] += dy;
