@@ -356,8 +356,9 @@ TEST(CanvasCoverage, CurvesCoverTheirAreaWhereverTheyAreDrawn) {
   raster_canvas_draw(plain, d, {});
   double area = 0;
   for (std::size_t i = 3; i < plain.pixels.size(); i += 4) area += plain.pixels[i] / 255.0;
-  // The ends of its lines sit on quarter rows, which moves the area by a little under half a percent.
-  EXPECT_NEAR(area, std::numbers::pi * 100, 2.0);
+  // Each of its sixteen arcs is one chord at this size, so it covers the 16-gon through their ends (the ends of
+  // its lines sit on quarter rows, which moves the area by a little under half a percent).
+  EXPECT_NEAR(area, 8 * 100 * std::sin(std::numbers::pi / 8), 2.0);
 
   CanvasBitmap layered = bitmap(40, 32);
   Draw x = d;
