@@ -172,6 +172,21 @@ TEST(CanvasEffects, CopyWithAShadowLeavesNoShadow) {
   EXPECT_EQ(pixel(b, 35, 5), (Rgba{0, 0, 0, 0}));
 }
 
+TEST(CanvasEffects, AShadowWithoutBlurKeepsHardEdges) {
+  // Only a blur widens a shadow: with none, the shadow of a rectangle on whole pixels is its copy moved.
+  CanvasBitmap b = bitmap(60, 40);
+  Draw d = fill(rect_path(5, 5, 10, 10));
+  d.effects.shadow = {0, 0, 0, 1};
+  d.effects.offset = {20, 3};
+  ASSERT_FALSE(draw_fx(b, d));
+  for (std::uint32_t y = 0; y < 40; ++y) {
+    for (std::uint32_t x = 20; x < 60; ++x) {
+      const bool inside = x >= 25 && x < 35 && y >= 8 && y < 18;
+      ASSERT_EQ(pixel(b, x, y), (inside ? Rgba{0, 0, 0, 255} : Rgba{0, 0, 0, 0})) << x << ", " << y;
+    }
+  }
+}
+
 TEST(CanvasEffects, BlurredShadowEdgeIsSymmetric) {
   // The shape lies left of the canvas, inside the margin; the offset brings its shadow in, with its right edge at
   // x = 50. Pixels mirrored about that edge carry alpha that sums to one.
@@ -356,8 +371,9 @@ TEST(CanvasCoverage, CurvesCoverTheirAreaWhereverTheyAreDrawn) {
   raster_canvas_draw(plain, d, {});
   double area = 0;
   for (std::size_t i = 3; i < plain.pixels.size(); i += 4) area += plain.pixels[i] / 255.0;
-  // The ends of its lines sit on quarter rows, which moves the area by a little under half a percent.
-  EXPECT_NEAR(area, std::numbers::pi * 100, 2.0);
+  // Each of its sixteen arcs is one chord at this size, so it covers the 16-gon through their ends (the ends of
+  // its lines sit on quarter rows, which moves the area by a little under half a percent).
+  EXPECT_NEAR(area, 8 * 100 * std::sin(std::numbers::pi / 8), 2.0);
 
   CanvasBitmap layered = bitmap(40, 32);
   Draw x = d;

@@ -165,6 +165,40 @@ TEST(CanvasScan, CurvesCoverTheirArea) {
   }
 }
 
+TEST(CanvasScan, CirclesTakeTheBrowsersChords) {
+  // Each curve is cut into a power of two of lines within the tolerance: a circle of sixteen arcs (π/8 each) fills
+  // the regular polygon through the ends of its chords, 4, 8 and 16 of them a quarter turn at radius 10, 20 and 100
+  // as the browser's filled circles measure (curves cut finer would leave a fraction of the polygon's shortfall).
+  struct Case {
+    double radius;
+    int chords;  // around the whole circle
+  };
+  for (const Case& c : {Case{10, 16}, Case{20, 32}, Case{50, 64}, Case{100, 64}}) {
+    const double k = 4.0 / 3.0 * std::tan(std::numbers::pi / 32), cx = 120.3, cy = 110.6, r = c.radius;
+    auto pt = [](double x, double y) { return Point{static_cast<float>(x), static_cast<float>(y)}; };
+    Path circle;
+    circle.segments.push_back({PathOp::Move, {pt(cx + r, cy)}});
+    for (int i = 0; i < 16; ++i) {
+      const double a0 = i * std::numbers::pi / 8, a1 = (i + 1) * std::numbers::pi / 8;
+      circle.segments.push_back(
+          {PathOp::Cubic,
+           {pt(cx + r * (std::cos(a0) - k * std::sin(a0)), cy + r * (std::sin(a0) + k * std::cos(a0))),
+            pt(cx + r * (std::cos(a1) + k * std::sin(a1)), cy + r * (std::sin(a1) - k * std::cos(a1))),
+            pt(cx + r * std::cos(a1), cy + r * std::sin(a1))}});
+    }
+    circle.segments.push_back({PathOp::Close, {}});
+    CoverageMask mask(240, 220);
+    mask.fill_path(circle, FillRule::NonZero, {0, 0, 240, 220});
+    double area = 0;
+    for (std::uint32_t y = 0; y < 220; ++y) {
+      for (std::uint32_t x = 0; x < 240; ++x) area += mask.at(x, y) / 255.0;
+    }
+    const double polygon = c.chords / 2.0 * r * r * std::sin(2 * std::numbers::pi / c.chords);
+    // Each pixel's coverage byte is rounded: half a level per edge pixel at most.
+    EXPECT_NEAR(area, polygon, 2 * std::numbers::pi * r * 1.5 / 510) << r;
+  }
+}
+
 // On quarter rows a line's ends move to the nearest quarter of a pixel down the page (halves up the page), so a
 // bottom edge at 0.3 covers a quarter of the row; exact rows keep 0.3. Canvas fills take quarter rows, except a
 // rectangle, which covers its exact area.

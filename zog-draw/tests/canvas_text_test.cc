@@ -125,6 +125,54 @@ TEST_F(CanvasTextDejaVu, GlyphCoverageDrawsAsTheOutlinesFill) {
   }
 }
 
+TEST_F(CanvasTextDejaVu, SqueezedTextIsTheHintedTextNarrowed) {
+  // Text fitted to a maximum width keeps its rows (hinting fits rows only) and narrows across: each row holds the
+  // share of the unsqueezed row's ink that the squeeze leaves, and the ink spans that share of the width.
+  auto glyphs = rasterize_canvas_text(*fonts_, "Hobart, 20", style({"sans-serif"}, 24), TextOutput::Glyphs);
+  ASSERT_TRUE(glyphs);
+  const double squeeze = 0.55;
+  CanvasBitmap wide = *CanvasBitmap::create(200, 40, true);
+  CanvasBitmap narrow = *CanvasBitmap::create(200, 40, true);
+  ASSERT_TRUE(draw_glyph_coverage(wide, *fonts_, glyphs->glyphs, 10, 30, text_fill(10, 30)));
+  ASSERT_TRUE(draw_glyph_coverage(narrow, *fonts_, glyphs->glyphs, 10, 30, text_fill(10, 30), squeeze));
+  const auto row_ink = [](const CanvasBitmap& b, std::uint32_t y) {
+    long sum = 0;
+    for (std::uint32_t x = 0; x < b.width; ++x) sum += b.pixels[(std::size_t{y} * b.width + x) * 4 + 3];
+    return sum;
+  };
+  const auto right_edge = [](const CanvasBitmap& b) {
+    std::uint32_t right = 0;
+    for (std::uint32_t i = 0; i < b.width * b.height; ++i) {
+      if (b.pixels[std::size_t{i} * 4 + 3] != 0) right = std::max(right, i % b.width + 1);
+    }
+    return right;
+  };
+  for (std::uint32_t y = 0; y < 40; ++y) {
+    const long full = row_ink(wide, y);
+    if (full < 2000) continue;  // rows of a few pixels' ink turn on where glyph edges fall
+    EXPECT_NEAR(static_cast<double>(row_ink(narrow, y)), squeeze * static_cast<double>(full), 0.06 * full) << y;
+  }
+  EXPECT_NEAR(right_edge(narrow) - 10.0, squeeze * (right_edge(wide) - 10.0), 2);
+  // The outlines the coverage is made of, filled, draw the same text (strokes are drawn along them).
+  const std::optional<Path> outlines = build_canvas_path(placed_glyph_outlines(*fonts_, glyphs->glyphs, 10, 30, squeeze));
+  ASSERT_TRUE(outlines);
+  CoverageMask mask(200, 40);
+  mask.fill_path(*outlines, FillRule::NonZero, {0, 0, 200, 40});
+  CanvasBitmap filled = *CanvasBitmap::create(200, 40, true);
+  blend_solid_coverage(filled, mask, {0, 0, 200, 40}, text_fill(0, 0).paint.color, 1);
+  EXPECT_LE(largest_difference(filled, narrow), 1);
+  // Their origins sit on whole rows wherever the anchor falls between them.
+  for (const double y : {29.6, 30.4}) {
+    const std::optional<Path> moved = build_canvas_path(placed_glyph_outlines(*fonts_, glyphs->glyphs, 10, y, squeeze));
+    ASSERT_TRUE(moved);
+    CoverageMask moved_mask(200, 40);
+    moved_mask.fill_path(*moved, FillRule::NonZero, {0, 0, 200, 40});
+    for (std::uint32_t row = 0; row < 40; ++row) {
+      ASSERT_TRUE(std::equal(mask.row(row), mask.row(row) + 200, moved_mask.row(row))) << y << " row " << row;
+    }
+  }
+}
+
 TEST_F(CanvasTextDejaVu, GlyphCoverageIsMadeOncePerGlyphAndQuarter) {
   auto glyphs = rasterize_canvas_text(*fonts_, "aaaa", style({"sans-serif"}, 16), TextOutput::Glyphs);
   ASSERT_TRUE(glyphs);

@@ -175,8 +175,9 @@ PathsAnswer draw(CanvasRealmState& state, const Json& argument, const std::vecto
 
 // fillText and strokeText in one call, {text, style, node, x, y, maxWidth, stroking, draw}: the outlines shaped,
 // squeezed to the maximum width, placed at the anchor through the draw's transform (which a stroke then draws
-// in) and drawn as the draw's path. Text that has no outlines draws nothing. A fill that the glyph coverage can
-// draw (a solid colour, no effects, a transform that only moves, no squeeze) is drawn from it instead.
+// in) and drawn as the draw's path. Text that has no outlines draws nothing. Under a transform that only moves,
+// a fill that the glyph coverage can draw (a solid colour, no effects) is drawn from it, and any other text takes
+// the outlines the coverage is made of, so it sits on the pixel grid as such a fill does.
 PathsAnswer text_draw(CanvasRealmState& state, const Json& argument, const std::vector<double>* numbers) {
   if (retained_surface_bytes(state) > kRetainedSurfaceBudget) return error("QuotaExceededError");
   const Json* draw_json = request_member(argument, "draw");
@@ -204,22 +205,30 @@ PathsAnswer text_draw(CanvasRealmState& state, const Json& argument, const std::
   };
   const c2d::Matrix& t = read->transform;
   const double px = x->get<double>(), py = y->get<double>();
-  if (!stroking->get<bool>() && c2d::draws_by_glyph_coverage(*read)) {
+  const auto placement_of = [&](double squeeze) {
+    return c2d::Matrix{t[0] * squeeze, t[1] * squeeze, t[2], t[3], t[0] * px + t[2] * py + t[4],
+                       t[1] * px + t[3] * py + t[5]};
+  };
+  if (t[0] == 1 && t[1] == 0 && t[2] == 0 && t[3] == 1) {
     std::expected<c2d::CanvasText, std::string_view> glyphs = shape_canvas_text(state, argument, c2d::TextOutput::Glyphs);
     if (!glyphs) return error(glyphs.error());
-    if (squeeze_of(glyphs->metrics.width) == 1) {
-      if (glyphs->glyphs.empty()) return value(nullptr);
+    if (glyphs->glyphs.empty()) return value(nullptr);
+    const double squeeze = squeeze_of(glyphs->metrics.width);
+    const double ax = px + t[4], ay = py + t[5];
+    if (!stroking->get<bool>() && c2d::draws_by_glyph_coverage(*read)) {
       return draw_onto(state, *read, node->get_ref<const std::string&>(), [&](zog::draw::CanvasBitmap& bitmap) {
-        c2d::draw_glyph_coverage(bitmap, *state.fonts, glyphs->glyphs, px + t[4], py + t[5], *read);
+        c2d::draw_glyph_coverage(bitmap, *state.fonts, glyphs->glyphs, ax, ay, *read, squeeze);
         return std::optional<std::string_view>();
       });
     }
+    read->path = c2d::placed_glyph_outlines(*state.fonts, glyphs->glyphs, ax, ay, squeeze);
+    if (read->path.empty()) return value(nullptr);
+    if (stroking->get<bool>()) read->transform = placement_of(squeeze);
+    return draw_read(state, read, node->get_ref<const std::string&>());
   }
   std::expected<c2d::CanvasText, std::string_view> shaped = shape_canvas_text(state, argument);
   if (!shaped) return error(shaped.error());
-  const double squeeze = squeeze_of(shaped->metrics.width);
-  const c2d::Matrix placement{t[0] * squeeze, t[1] * squeeze, t[2], t[3], t[0] * px + t[2] * py + t[4],
-                              t[1] * px + t[3] * py + t[5]};
+  const c2d::Matrix placement = placement_of(squeeze_of(shaped->metrics.width));
   c2d::PathCommands mapped;
   mapped.reserve(shaped->path.size());
   for (const c2d::PathCommand& command : shaped->path) {

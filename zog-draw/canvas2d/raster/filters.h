@@ -26,10 +26,12 @@ void gaussian_blur(FloatLayer& layer, double sigma, double exact_up_to = 4);
 // the box passes differ from it by less than a level.
 inline constexpr double kExactShadowSigma = 64;
 
-// The σ of a shadow's blur: half shadowBlur, widened by 3%, as the browser's blurred shadow edges measure (fitted
-// to a Gaussian edge at blurs of 6, 12 and 20, their σ is 0.512 to 0.515 times the blur); at exactly half, an
-// edge's pixels come out up to four levels off over the whole width of the blur.
-[[nodiscard]] inline double shadow_sigma(double blur) { return blur / 2 * 1.03; }
+// The σ of a shadow's blur, 0.515 × shadowBlur + 0.06 (none without a blur), as the browser's blurred shadows
+// measure: its straight edges fit a Gaussian edge of σ = 0.512–0.515 × blur at blurs of 6, 12 and 20, and the
+// 0.06 more brings the shadow of a thin ring (blur 6) and of rectangles (blurs 12, 20) closest to its pixels
+// together (2,578 pixels of the shadow page off by more than a level, against 3,458 without it; at exactly half
+// the blur, 7,468).
+[[nodiscard]] inline double shadow_sigma(double blur) { return blur > 0 ? 0.515 * blur + 0.06 : 0; }
 
 // A new layer: the layer's alpha blurred by σ, moved by (dx, dy) and tinted with `colour` (straight RGBA).
 [[nodiscard]] FloatLayer make_shadow(const FloatLayer& layer, double sigma, double dx, double dy,

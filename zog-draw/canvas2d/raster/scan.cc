@@ -1,6 +1,7 @@
 #include "zog-draw/canvas2d/raster/scan.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -118,7 +119,7 @@ double length(std::int64_t dx, std::int64_t dy) {
   return std::sqrt(x * x + y * y) / static_cast<double>(kOne);
 }
 
-// The path's lines, its curves flattened and every subpath closed. Curve points are computed from differences of
+// The path's lines, its curves flattened (each into a power of two of lines) and every subpath closed. Curve points are computed from differences of
 // the rounded control points, so the lines of a path moved by whole pixels move alike.
 void build_edges(const Path& path, EdgeList& out, std::vector<std::size_t>& steps) {
   steps.clear();
@@ -128,13 +129,13 @@ void build_edges(const Path& path, EdgeList& out, std::vector<std::size_t>& step
     std::size_t n = 0;
     if (s.op == PathOp::Quad) {
       const Fixed a = current, b = out.fixed(s.p[0]), c = out.fixed(s.p[1]);
-      n = curve_steps(2 * length(a.x - 2 * b.x + c.x, a.y - 2 * b.y + c.y), kFillTolerance);
+      n = std::bit_ceil(curve_steps(2 * length(a.x - 2 * b.x + c.x, a.y - 2 * b.y + c.y), kFillTolerance));
       current = c;
     } else if (s.op == PathOp::Cubic) {
       const Fixed a = current, b = out.fixed(s.p[0]), c = out.fixed(s.p[1]), d = out.fixed(s.p[2]);
       const double dd = std::max(length(a.x - 2 * b.x + c.x, a.y - 2 * b.y + c.y),
                                  length(b.x - 2 * c.x + d.x, b.y - 2 * c.y + d.y));
-      n = curve_steps(6 * dd, kFillTolerance);
+      n = std::bit_ceil(curve_steps(6 * dd, kFillTolerance));
       current = d;
     } else if (s.op != PathOp::Close) {
       current = out.fixed(s.p[0]);

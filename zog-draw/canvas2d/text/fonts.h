@@ -32,11 +32,13 @@ struct GlyphCoverage {
   std::vector<std::uint8_t> bytes;  // rows of `width` bytes
 };
 
-// A glyph at a size and a subpixel position (in quarters of a pixel across; down, glyphs sit on whole pixels).
+// A glyph at a size, narrowed across by `squeeze` (text fitted to a maximum width), and a subpixel position (in
+// quarters of a pixel across; down, glyphs sit on whole pixels).
 struct GlyphCoverageKey {
   std::uint32_t face = 0;
   std::uint32_t glyph = 0;
   double size = 0;
+  double squeeze = 1;
   std::uint8_t quarter_x = 0;
   std::uint8_t quarter_y = 0;
   friend bool operator==(const GlyphCoverageKey&, const GlyphCoverageKey&) = default;

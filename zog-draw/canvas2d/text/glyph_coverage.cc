@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <limits>
 
 #include "zog-draw/canvas2d/geometry.h"
@@ -27,11 +28,25 @@ Quantised quantise(double v, int steps) {
   return {static_cast<std::int64_t>(whole), static_cast<std::uint8_t>(rounded - whole * steps)};
 }
 
+// The hinted outline of a glyph narrowed across by `squeeze`, its origin at (x, y). The hinting fits rows only, so
+// narrowing the hinted outline is narrowing the glyph before its hinting.
+PathCommands squeezed_outline(CanvasFonts& fonts, const PlacedGlyph& glyph, double squeeze, double x, double y) {
+  PathCommands path = hinted_glyph_outline(fonts, {glyph.face, glyph.glyph, glyph.size, 0, 0});
+  for (PathCommand& command : path) {
+    for (std::size_t i = 1; i + 1 < command.size(); i += 2) {
+      command[i] = command[i] * squeeze + x;
+      command[i + 1] += y;
+    }
+  }
+  return path;
+}
+
 GlyphCoverage make_coverage(CanvasFonts& fonts, const GlyphCoverageKey& key) {
   GlyphCoverage out;
-  const PlacedGlyph at{key.face, key.glyph, key.size, static_cast<double>(key.quarter_x) / kGlyphSubpixels,
-                       static_cast<double>(key.quarter_y) / kGlyphSubpixels};
-  const std::optional<Path> path = build_canvas_path(hinted_glyph_outline(fonts, at));
+  const PlacedGlyph glyph{key.face, key.glyph, key.size, 0, 0};
+  const std::optional<Path> path =
+      build_canvas_path(squeezed_outline(fonts, glyph, key.squeeze, static_cast<double>(key.quarter_x) / kGlyphSubpixels,
+                                         static_cast<double>(key.quarter_y) / kGlyphSubpixels));
   if (!path) return out;
   const Bounds b = path->bounds();
   if (!(b.right > b.left) || !(b.bottom > b.top)) return out;
@@ -53,15 +68,16 @@ GlyphCoverage make_coverage(CanvasFonts& fonts, const GlyphCoverageKey& key) {
 std::size_t GlyphCoverageKeyHash::operator()(const GlyphCoverageKey& key) const {
   std::uint64_t h = std::bit_cast<std::uint64_t>(key.size);
   h ^= (std::uint64_t{key.face} << 32 | key.glyph) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  h ^= std::bit_cast<std::uint64_t>(key.squeeze) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
   h ^= (std::uint64_t{key.quarter_x} << 8 | key.quarter_y) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
   return std::hash<std::uint64_t>{}(h);
 }
 
-PlacedCoverage glyph_coverage_at(CanvasFonts& fonts, const PlacedGlyph& glyph, double x, double y) {
+PlacedCoverage glyph_coverage_at(CanvasFonts& fonts, const PlacedGlyph& glyph, double x, double y, double squeeze) {
   // Glyphs move in quarters of a pixel along the line of text, but sit on whole pixels across it: a baseline is
   // rounded to the pixel grid, so text keeps crisp horizontal edges wherever it is drawn.
   const Quantised qx = quantise(x, kGlyphSubpixels), qy = quantise(y, 1);
-  const GlyphCoverageKey key{glyph.face, glyph.glyph, glyph.size, qx.step, qy.step};
+  const GlyphCoverageKey key{glyph.face, glyph.glyph, glyph.size, squeeze, qx.step, qy.step};
   auto found = fonts.glyph_coverage.find(key);
   if (found == fonts.glyph_coverage.end()) {
     GlyphCoverage made = make_coverage(fonts, key);
@@ -75,6 +91,19 @@ PlacedCoverage glyph_coverage_at(CanvasFonts& fonts, const PlacedGlyph& glyph, d
   return {&found->second, qx.whole, qy.whole};
 }
 
+PathCommands placed_glyph_outlines(CanvasFonts& fonts, std::span<const PlacedGlyph> glyphs, double x, double y,
+                                   double squeeze) {
+  PathCommands path;
+  for (const PlacedGlyph& glyph : glyphs) {
+    const Quantised qx = quantise(x + glyph.x * squeeze, kGlyphSubpixels), qy = quantise(y + glyph.y, 1);
+    const double ox = static_cast<double>(qx.whole) + static_cast<double>(qx.step) / kGlyphSubpixels;
+    PathCommands outline = squeezed_outline(fonts, glyph, squeeze, ox, static_cast<double>(qy.whole));
+    if (path.size() + outline.size() > kMaxTextCommands) break;
+    std::ranges::move(outline, std::back_inserter(path));
+  }
+  return path;
+}
+
 bool draws_by_glyph_coverage(const Draw& draw) {
   const Matrix& t = draw.transform;
   return !draw.stroke && !draw.clear && draw.paint.kind == PaintKind::Solid && t[0] == 1 && t[1] == 0 &&
@@ -83,7 +112,7 @@ bool draws_by_glyph_coverage(const Draw& draw) {
 }
 
 bool draw_glyph_coverage(CanvasBitmap& bitmap, CanvasFonts& fonts, std::span<const PlacedGlyph> glyphs, double x,
-                         double y, const Draw& draw) {
+                         double y, const Draw& draw, double squeeze) {
   // Far-away text would not fit the pixel arithmetic; it draws nothing on the canvas anyway.
   constexpr double kReach = 1 << 24;
   if (!(std::abs(x) < kReach && std::abs(y) < kReach)) return true;
@@ -93,7 +122,7 @@ bool draw_glyph_coverage(CanvasBitmap& bitmap, CanvasFonts& fonts, std::span<con
   std::int64_t right = std::numeric_limits<std::int64_t>::min(), bottom = right;
   for (const PlacedGlyph& glyph : glyphs) {
     if (!(std::abs(glyph.x) < kReach && std::abs(glyph.y) < kReach)) continue;
-    const PlacedCoverage at = glyph_coverage_at(fonts, glyph, x + glyph.x, y + glyph.y);
+    const PlacedCoverage at = glyph_coverage_at(fonts, glyph, x + glyph.x * squeeze, y + glyph.y, squeeze);
     if (at.coverage->bytes.empty()) continue;
     placed.push_back(at);
     left = std::min(left, at.origin_x + at.coverage->left);

@@ -15,22 +15,31 @@ namespace zog::draw::canvas2d {
 
 inline constexpr int kGlyphSubpixels = 4;
 
-// The coverage of `glyph` with its origin at device point (x, y), made on first use; the whole pixel the quantised
-// origin falls in is `origin_x`, `origin_y`.
+// The coverage of `glyph`, narrowed across by `squeeze`, with its origin at device point (x, y), made on first use;
+// the whole pixel the quantised origin falls in is `origin_x`, `origin_y`.
 struct PlacedCoverage {
   const GlyphCoverage* coverage = nullptr;
   std::int64_t origin_x = 0;
   std::int64_t origin_y = 0;
 };
-[[nodiscard]] PlacedCoverage glyph_coverage_at(CanvasFonts& fonts, const PlacedGlyph& glyph, double x, double y);
+[[nodiscard]] PlacedCoverage glyph_coverage_at(CanvasFonts& fonts, const PlacedGlyph& glyph, double x, double y,
+                                              double squeeze = 1);
+
+// The glyphs' outlines as the glyph coverage draws them, as one path in device space: each glyph's outline fitted to
+// the pixel rows, narrowed across by `squeeze`, its origin (the anchor at device point (x, y) plus its own offset,
+// the offset narrowed too) on a whole pixel row and a quarter of a pixel across. For text drawn otherwise than by
+// the coverage (stroked) under a transform that only moves, so it sits on the grid as filled text does.
+[[nodiscard]] PathCommands placed_glyph_outlines(CanvasFonts& fonts, std::span<const PlacedGlyph> glyphs, double x,
+                                                 double y, double squeeze = 1);
 
 // Whether a text draw may go by glyph coverage: a fill in a solid colour, source-over without shadow or filters,
 // under a transform that only moves.
 [[nodiscard]] bool draws_by_glyph_coverage(const Draw& draw);
 
-// Draws the glyphs, their anchor at device point (x, y), as `draw` paints (solid colour, alpha, clips); the draw
-// must pass `draws_by_glyph_coverage`. False, with nothing drawn, when a clip path does not build.
+// Draws the glyphs, their anchor at device point (x, y), as `draw` paints (solid colour, alpha, clips), the text
+// narrowed across by `squeeze` about its anchor; the draw must pass `draws_by_glyph_coverage`. False, with nothing
+// drawn, when a clip path does not build.
 bool draw_glyph_coverage(CanvasBitmap& bitmap, CanvasFonts& fonts, std::span<const PlacedGlyph> glyphs, double x,
-                         double y, const Draw& draw);
+                         double y, const Draw& draw, double squeeze = 1);
 
 }  // namespace zog::draw::canvas2d
