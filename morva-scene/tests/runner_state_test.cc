@@ -220,7 +220,22 @@ TEST(RedrawHandlerTest, AFrameWaitsForTheGpu) {
   runner.state->handle_redraw();
   EXPECT_EQ(runner.renderer->frames, 0);
   EXPECT_TRUE(runner.state->frame_needed) << "the frame is still wanted once the GPU is up";
+  // No frame has been drawn, so the last frame lies far behind; the loop must still sleep between its looks:
+  // a pass asks for no redraw (which would make the loop poll again at once) and plans its look a frame later.
+  const Instant now = Clock::now();
+  runner.state->last_frame = now - 10s;
+  const SleepPlan waiting = runner.state->plan_sleep(now);
+  ASSERT_EQ(waiting.kind, DeadlineKind::Frame);
+  EXPECT_EQ(waiting.at, now + frame_interval_ns(runner.state->refresh.mhz)) << "the loop spins until the GPU is up";
+  const int redraws = runner.window->redraw_requests;
+  for (int pass = 0; pass < 3; ++pass) runner.state->handle_about_to_wait();
+  EXPECT_EQ(runner.window->redraw_requests, redraws) << "each pass asks for a frame the GPU cannot draw yet";
+  EXPECT_EQ(runner.renderer->frames, 0);
+  EXPECT_TRUE(runner.state->frame_needed);
   runner.renderer->ready = true;
+  const SleepPlan up = runner.state->plan_sleep(now);
+  EXPECT_EQ(up.kind, DeadlineKind::Frame);
+  EXPECT_EQ(up.at, now) << "once the GPU is up, a frame that is late is drawn at once";
   runner.state->handle_redraw();
   EXPECT_EQ(runner.renderer->frames, 1);
   EXPECT_FALSE(runner.state->frame_needed);
