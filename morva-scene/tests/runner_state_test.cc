@@ -282,6 +282,26 @@ TEST(DeferredRendererTest, DrawsNothingUntilMadeThenKeepsTheLastSurfaceSize) {
 
 // The warm-up runs on the worker before the renderer is handed over: a frame is never drawn while it runs, and
 // whether it succeeds, fails or takes its time, the first frame is drawn once it is over.
+TEST(DeferredRendererTest, TheWakeFindsTheRendererReady) {
+  // The wake is what brings the loop back for its first frame: a renderer that still read as not made when woken
+  // would leave that frame to a later look.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::promise<bool> ready_at_wake;
+  FrameRenderer* renderer_seen = nullptr;
+  auto renderer = make_deferred_frame_renderer(
+      [released]() -> base::Result<std::unique_ptr<FrameRenderer>> {
+        released.wait();
+        return std::make_unique<testing::FakeRenderer>(std::make_shared<testing::FakeRendererState>());
+      },
+      [&] { ready_at_wake.set_value(renderer_seen->ready()); });
+  renderer_seen = renderer.get();
+  release.set_value();
+  std::future<bool> woken = ready_at_wake.get_future();
+  ASSERT_EQ(woken.wait_for(60s), std::future_status::ready);
+  EXPECT_TRUE(woken.get());
+}
+
 TEST(DeferredRendererTest, TheFirstFrameFollowsTheWarmUpWhateverItsOutcome) {
   for (const bool fails : {false, true}) {
     SCOPED_TRACE(fails ? "a failed warm-up" : "a slow warm-up");
