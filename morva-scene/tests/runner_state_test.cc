@@ -220,7 +220,22 @@ TEST(RedrawHandlerTest, AFrameWaitsForTheGpu) {
   runner.state->handle_redraw();
   EXPECT_EQ(runner.renderer->frames, 0);
   EXPECT_TRUE(runner.state->frame_needed) << "the frame is still wanted once the GPU is up";
+  // No frame has been drawn, so the last frame lies far behind; the loop must still sleep between its looks:
+  // a pass asks for no redraw (which would make the loop poll again at once) and plans its look a frame later.
+  const Instant now = Clock::now();
+  runner.state->last_frame = now - 10s;
+  const SleepPlan waiting = runner.state->plan_sleep(now);
+  ASSERT_EQ(waiting.kind, DeadlineKind::Frame);
+  EXPECT_EQ(waiting.at, now + frame_interval_ns(runner.state->refresh.mhz)) << "the loop spins until the GPU is up";
+  const int redraws = runner.window->redraw_requests;
+  for (int pass = 0; pass < 3; ++pass) runner.state->handle_about_to_wait();
+  EXPECT_EQ(runner.window->redraw_requests, redraws) << "each pass asks for a frame the GPU cannot draw yet";
+  EXPECT_EQ(runner.renderer->frames, 0);
+  EXPECT_TRUE(runner.state->frame_needed);
   runner.renderer->ready = true;
+  const SleepPlan up = runner.state->plan_sleep(now);
+  EXPECT_EQ(up.kind, DeadlineKind::Frame);
+  EXPECT_EQ(up.at, now) << "once the GPU is up, a frame that is late is drawn at once";
   runner.state->handle_redraw();
   EXPECT_EQ(runner.renderer->frames, 1);
   EXPECT_FALSE(runner.state->frame_needed);
@@ -267,6 +282,26 @@ TEST(DeferredRendererTest, DrawsNothingUntilMadeThenKeepsTheLastSurfaceSize) {
 
 // The warm-up runs on the worker before the renderer is handed over: a frame is never drawn while it runs, and
 // whether it succeeds, fails or takes its time, the first frame is drawn once it is over.
+TEST(DeferredRendererTest, TheWakeFindsTheRendererReady) {
+  // The wake is what brings the loop back for its first frame: a renderer that still read as not made when woken
+  // would leave that frame to a later look.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::promise<bool> ready_at_wake;
+  FrameRenderer* renderer_seen = nullptr;
+  auto renderer = make_deferred_frame_renderer(
+      [released]() -> base::Result<std::unique_ptr<FrameRenderer>> {
+        released.wait();
+        return std::make_unique<testing::FakeRenderer>(std::make_shared<testing::FakeRendererState>());
+      },
+      [&] { ready_at_wake.set_value(renderer_seen->ready()); });
+  renderer_seen = renderer.get();
+  release.set_value();
+  std::future<bool> woken = ready_at_wake.get_future();
+  ASSERT_EQ(woken.wait_for(60s), std::future_status::ready);
+  EXPECT_TRUE(woken.get());
+}
+
 TEST(DeferredRendererTest, TheFirstFrameFollowsTheWarmUpWhateverItsOutcome) {
   for (const bool fails : {false, true}) {
     SCOPED_TRACE(fails ? "a failed warm-up" : "a slow warm-up");

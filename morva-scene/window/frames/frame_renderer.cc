@@ -332,18 +332,27 @@ namespace {
 
 class DeferredFrameRenderer final : public FrameRenderer {
  public:
-  DeferredFrameRenderer(FrameRendererMaker make, std::function<void()> on_made)
-      : making_(std::async(std::launch::async, [make = std::move(make), on_made = std::move(on_made)] {
-          auto made = make();
-          if (made) {
-            // The device is still this thread's alone: the frame path takes the renderer only once it is ready.
-            if (auto warmed = (*made)->warm_up(); !warmed) {
-              base::diag("gpu", "start-up warm-up failed: " + warmed.error().one_line());
-            }
-          }
-          if (on_made) on_made();
-          return made;
-        })) {}
+  DeferredFrameRenderer(FrameRendererMaker make, std::function<void()> on_made) {
+    std::packaged_task<base::Result<std::unique_ptr<FrameRenderer>>()> task([make = std::move(make)] {
+      auto made = make();
+      if (made) {
+        // The device is still this thread's alone: the frame path takes the renderer only once it is ready.
+        if (auto warmed = (*made)->warm_up(); !warmed) {
+          base::diag("gpu", "start-up warm-up failed: " + warmed.error().one_line());
+        }
+      }
+      return made;
+    });
+    making_ = task.get_future();
+    // The wake follows the result: a loop woken by it finds the renderer ready, and need not look again later.
+    worker_ = std::thread([task = std::move(task), on_made = std::move(on_made)]() mutable {
+      task();
+      if (on_made) on_made();
+    });
+  }
+  DeferredFrameRenderer(const DeferredFrameRenderer&) = delete;
+  DeferredFrameRenderer& operator=(const DeferredFrameRenderer&) = delete;
+  ~DeferredFrameRenderer() override { worker_.join(); }
 
   std::expected<FrameSummary, FrameError> render_frame(const FrameRequest& request) override {
     if (!ready()) return std::unexpected(FrameError{SurfaceError::Timeout, "the GPU is not ready yet"});
@@ -396,6 +405,7 @@ class DeferredFrameRenderer final : public FrameRenderer {
   mutable std::future<base::Result<std::unique_ptr<FrameRenderer>>> making_;
   mutable std::unique_ptr<FrameRenderer> made_;
   std::optional<std::pair<uint32_t, uint32_t>> surface_size_;
+  std::thread worker_;
 };
 
 }  // namespace

@@ -246,7 +246,9 @@ void RunnerState::shell_driver(const SceneOutput& output) {
                },
                command);
   }
-  if (frame_needed) window_->request_redraw();
+  // Until the GPU is up no frame can be drawn: the renderer's wake asks for one then, and asking on every pass
+  // meanwhile would keep the loop from ever sleeping.
+  if (frame_needed && renderer_->ready()) window_->request_redraw();
 }
 
 void RunnerState::menu_select(uint32_t id) {

@@ -56,7 +56,12 @@ SleepPlan RunnerState::plan_sleep(Instant now) {
   }
   candidates.set(DeadlineKind::Timer, timer);
   if (frame_needed || content_scroll().animating) {
-    candidates.set(DeadlineKind::Frame, next_frame_deadline(refresh.mhz, last_frame, now));
+    // Until the GPU is up no frame is drawn, so the last frame's time stays behind and its deadline would be "now"
+    // on every pass: the loop would spin a core through the device's start-up, beside the threads compiling its
+    // pipelines. It looks again a frame's time later: the renderer wakes the loop when it is made, but that wake
+    // can come a moment before the renderer reads as made, and then this look draws the first frame.
+    const Instant since = renderer_->ready() ? last_frame : now;
+    candidates.set(DeadlineKind::Frame, next_frame_deadline(refresh.mhz, since, now));
   }
   if (bench) {
     if (const std::optional<Instant> due = bench->next_due()) candidates.set(DeadlineKind::Bench, *due);
