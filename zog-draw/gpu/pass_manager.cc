@@ -1148,46 +1148,47 @@ PassManager::PreparedText PassManager::prepare_text(ResourcePool& pool, WGPUQueu
       }
     }
   }
-  const AtlasPacking packing = pack_glyph_atlas(sizes);
+  const AtlasPacking packing = pack_glyph_atlas_narrowest(sizes);
 
   // Fill and upload one page at a time; glyphs reach the pages in order.
-  constexpr std::size_t kRowBytes = std::size_t{kGlyphAtlasSize} * 4;
+  const std::uint32_t atlas_width = packing.width;
+  const std::size_t page_row_bytes = std::size_t{atlas_width} * 4;
   std::vector<std::uint8_t> staging;
   std::vector<std::uint32_t> page_heights;
   const auto upload_page = [&](std::uint32_t page) {
     const std::uint32_t height = glyph_page_height(packing.rows_used[page]);
-    PooledTarget atlas = pool.acquire_target({WGPUTextureFormat_RGBA8Unorm, kGlyphAtlasSize, height,
+    PooledTarget atlas = pool.acquire_target({WGPUTextureFormat_RGBA8Unorm, atlas_width, height,
                                               WGPUTextureUsage_CopyDst | WGPUTextureUsage_TextureBinding |
                                                   WGPUTextureUsage_RenderAttachment});
     // The whole page is written, its unused rows as zeros, so the device has no part of it left to clear.
-    staging.resize(std::size_t{height} * kRowBytes, 0);
-    write_texture_rgba(queue, staging, atlas.texture.get(), kRowBytes, kGlyphAtlasSize, height);
+    staging.resize(std::size_t{height} * page_row_bytes, 0);
+    write_texture_rgba(queue, staging, atlas.texture.get(), page_row_bytes, atlas_width, height);
     page_heights.push_back(height);
     const std::array entries{view_entry(0, atlas.view.get()), sampler_binding(1, family.sampler.get())};
     prepared.page_groups.push_back(texture_group(device_, "text-mask-bgl", family.texture_layout.get(), entries));
     prepared.pages.push_back(std::move(atlas));
   };
   std::uint32_t filling = 0;
-  staging.assign(packing.rows_used[0] * kRowBytes, 0);
+  staging.assign(packing.rows_used[0] * page_row_bytes, 0);
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     const AtlasSlot& slot = packing.slots[i];
     if (!slot.placed) continue;
     while (slot.page != filling) {
       upload_page(filling);
       ++filling;
-      staging.assign(packing.rows_used[filling] * kRowBytes, 0);
+      staging.assign(packing.rows_used[filling] * page_row_bytes, 0);
     }
     const GlyphMask& mask = *glyphs[i].mask;
     const std::size_t row_bytes = std::size_t{mask.width} * 4;
     for (std::uint32_t row = 0; row < mask.height && (row + 1) * row_bytes <= mask.rgba.size(); ++row) {
       std::copy_n(mask.rgba.data() + row * row_bytes, row_bytes,
-                  staging.data() + (slot.y + row) * kRowBytes + std::size_t{slot.x} * 4);
+                  staging.data() + (slot.y + row) * page_row_bytes + std::size_t{slot.x} * 4);
     }
   }
   upload_page(filling);
   while (prepared.pages.size() < packing.rows_used.size()) {
     ++filling;
-    staging.assign(packing.rows_used[filling] * kRowBytes, 0);
+    staging.assign(packing.rows_used[filling] * page_row_bytes, 0);
     upload_page(filling);
   }
 
@@ -1244,9 +1245,10 @@ PassManager::PreparedText PassManager::prepare_text(ResourcePool& pool, WGPUQueu
     const float w = static_cast<float>(mask.width);
     const float h = static_cast<float>(mask.height);
     const auto page_height = static_cast<float>(page_heights[slot.page]);
-    const float u0 = static_cast<float>(slot.x) / kGlyphAtlasSize;
+    const auto page_width = static_cast<float>(atlas_width);
+    const float u0 = static_cast<float>(slot.x) / page_width;
     const float v0 = static_cast<float>(slot.y) / page_height;
-    const float u1 = (static_cast<float>(slot.x) + w) / kGlyphAtlasSize;
+    const float u1 = (static_cast<float>(slot.x) + w) / page_width;
     const float v1 = (static_cast<float>(slot.y) + h) / page_height;
     const PaintColor& c = glyph.color;
     const auto q = static_cast<std::uint16_t>(vertices.size());
