@@ -1201,41 +1201,35 @@ PassManager::PreparedText PassManager::prepare_text(ResourcePool& pool, WGPUQueu
   static_assert(sizeof(TextVertex) == 32);
   constexpr std::size_t kMaxQuads = 65535 / 4;
   const float s = scale;
+  // Every draw's quads go into one vertex and one index buffer: a draw's indices count from its first vertex.
   std::vector<TextVertex> vertices;
   std::vector<std::uint16_t> indices;
+  std::size_t draw_first_vertex = 0;
+  std::size_t draw_first_index = 0;
   const auto flush = [&](std::size_t batch, std::uint32_t page) {
-    if (indices.empty()) return;
+    if (indices.size() == draw_first_index) return;
     TextDraw draw;
     draw.z = batches[batch].z;
     draw.clip = batches[batch].clip;
     draw.page = page;
-    const auto bytes = [](const auto& list) {
-      return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(list.data()),
-                                           list.size() * sizeof(list[0]));
-    };
-    const std::string_view suffix = offscreen ? "-off" : "";
-    draw.vertices = create_buffer(device_, std::string("text-vertex-buffer-group").append(suffix),
-                                  vertices.size() * sizeof(TextVertex),
-                                  WGPUBufferUsage_Vertex | WGPUBufferUsage_CopyDst);
-    wgpuQueueWriteBuffer(queue, draw.vertices.get(), 0, vertices.data(), bytes(vertices).size());
-    draw.indices = create_buffer(device_, std::string("text-index-buffer-group").append(suffix),
-                                 indices.size() * 2, WGPUBufferUsage_Index | WGPUBufferUsage_CopyDst);
-    wgpuQueueWriteBuffer(queue, draw.indices.get(), 0, indices.data(), bytes(indices).size());
-    draw.index_count = static_cast<std::uint32_t>(indices.size());
+    draw.first_index = static_cast<std::uint32_t>(draw_first_index);
+    draw.base_vertex = static_cast<std::int32_t>(draw_first_vertex);
+    draw.index_count = static_cast<std::uint32_t>(indices.size() - draw_first_index);
     draw.z_buffer = create_buffer(device_, "z-index-group-buffer", 4,
                                   WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst);
     wgpuQueueWriteBuffer(queue, draw.z_buffer.get(), 0, &draw.z, 4);
     draw.z_group = uniform_group(device_, "z-index-bg-group", family.z_layout.get(), draw.z_buffer.get());
     prepared.draws.push_back(std::move(draw));
-    vertices.clear();
-    indices.clear();
+    draw_first_vertex = vertices.size();
+    draw_first_index = indices.size();
   };
   std::size_t current_batch = 0;
   std::uint32_t current_page = 0;
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     const AtlasSlot& slot = packing.slots[i];
     if (!slot.placed) continue;
-    if (glyphs[i].batch != current_batch || slot.page != current_page || indices.size() / 6 >= kMaxQuads) {
+    if (glyphs[i].batch != current_batch || slot.page != current_page ||
+        (indices.size() - draw_first_index) / 6 >= kMaxQuads) {
       flush(current_batch, current_page);
       current_batch = glyphs[i].batch;
       current_page = slot.page;
@@ -1251,7 +1245,7 @@ PassManager::PreparedText PassManager::prepare_text(ResourcePool& pool, WGPUQueu
     const float u1 = (static_cast<float>(slot.x) + w) / page_width;
     const float v1 = (static_cast<float>(slot.y) + h) / page_height;
     const PaintColor& c = glyph.color;
-    const auto q = static_cast<std::uint16_t>(vertices.size());
+    const auto q = static_cast<std::uint16_t>(vertices.size() - draw_first_vertex);
     vertices.push_back({{glyph.x, glyph.y}, {u0, v0}, {c.r, c.g, c.b, c.a}});
     vertices.push_back({{glyph.x + w / s, glyph.y}, {u1, v0}, {c.r, c.g, c.b, c.a}});
     vertices.push_back({{glyph.x + w / s, glyph.y + h / s}, {u1, v1}, {c.r, c.g, c.b, c.a}});
@@ -1260,6 +1254,18 @@ PassManager::PreparedText PassManager::prepare_text(ResourcePool& pool, WGPUQueu
                                    static_cast<std::uint16_t>(q + 2), static_cast<std::uint16_t>(q + 3)});
   }
   flush(current_batch, current_page);
+  if (!indices.empty()) {
+    const std::string_view suffix = offscreen ? "-off" : "";
+    const std::size_t vertex_bytes = vertices.size() * sizeof(TextVertex);
+    prepared.vertices = create_buffer(device_, std::string("text-vertex-buffer").append(suffix), vertex_bytes,
+                                      WGPUBufferUsage_Vertex | WGPUBufferUsage_CopyDst);
+    wgpuQueueWriteBuffer(queue, prepared.vertices.get(), 0, vertices.data(), vertex_bytes);
+    // Six indices a quad keep the byte count a multiple of four, as buffer writes need.
+    const std::size_t index_bytes = indices.size() * sizeof(std::uint16_t);
+    prepared.indices = create_buffer(device_, std::string("text-index-buffer").append(suffix), index_bytes,
+                                     WGPUBufferUsage_Index | WGPUBufferUsage_CopyDst);
+    wgpuQueueWriteBuffer(queue, prepared.indices.get(), 0, indices.data(), index_bytes);
+  }
   return prepared;
 }
 
@@ -1365,9 +1371,9 @@ void PassManager::draw_entries(WGPURenderPassEncoder pass, std::span<const DrawE
       wgpuRenderPassEncoderSetBindGroup(pass, 0, text_vp.get(), 0, nullptr);
       wgpuRenderPassEncoderSetBindGroup(pass, 1, draw.z_group.get(), 0, nullptr);
       wgpuRenderPassEncoderSetBindGroup(pass, 2, text.page_groups[draw.page].get(), 0, nullptr);
-      wgpuRenderPassEncoderSetVertexBuffer(pass, 0, draw.vertices.get(), 0, WGPU_WHOLE_SIZE);
-      wgpuRenderPassEncoderSetIndexBuffer(pass, draw.indices.get(), WGPUIndexFormat_Uint16, 0, WGPU_WHOLE_SIZE);
-      wgpuRenderPassEncoderDrawIndexed(pass, draw.index_count, 1, 0, 0, 0);
+      wgpuRenderPassEncoderSetVertexBuffer(pass, 0, text.vertices.get(), 0, WGPU_WHOLE_SIZE);
+      wgpuRenderPassEncoderSetIndexBuffer(pass, text.indices.get(), WGPUIndexFormat_Uint16, 0, WGPU_WHOLE_SIZE);
+      wgpuRenderPassEncoderDrawIndexed(pass, draw.index_count, 1, draw.first_index, draw.base_vertex, 0);
       reset_scissor(pass, draw.clip, target);
     }
   }
