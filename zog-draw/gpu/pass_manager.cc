@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <span>
@@ -1215,10 +1216,6 @@ PassManager::PreparedText PassManager::prepare_text(ResourcePool& pool, WGPUQueu
     draw.first_index = static_cast<std::uint32_t>(draw_first_index);
     draw.base_vertex = static_cast<std::int32_t>(draw_first_vertex);
     draw.index_count = static_cast<std::uint32_t>(indices.size() - draw_first_index);
-    draw.z_buffer = create_buffer(device_, "z-index-group-buffer", 4,
-                                  WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst);
-    wgpuQueueWriteBuffer(queue, draw.z_buffer.get(), 0, &draw.z, 4);
-    draw.z_group = uniform_group(device_, "z-index-bg-group", family.z_layout.get(), draw.z_buffer.get());
     prepared.draws.push_back(std::move(draw));
     draw_first_vertex = vertices.size();
     draw_first_index = indices.size();
@@ -1254,6 +1251,30 @@ PassManager::PreparedText PassManager::prepare_text(ResourcePool& pool, WGPUQueu
                                    static_cast<std::uint16_t>(q + 2), static_cast<std::uint16_t>(q + 3)});
   }
   flush(current_batch, current_page);
+  if (!prepared.draws.empty()) {
+    // Each draw's z in one uniform buffer, at the offsets uniform bindings may start at.
+    constexpr std::size_t kZStride = 256;
+    std::vector<std::uint8_t> zs(prepared.draws.size() * kZStride, 0);
+    for (std::size_t i = 0; i < prepared.draws.size(); ++i) {
+      std::memcpy(zs.data() + i * kZStride, &prepared.draws[i].z, sizeof(float));
+    }
+    prepared.z_buffer = create_buffer(device_, "z-index-group-buffer", zs.size(),
+                                      WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst);
+    wgpuQueueWriteBuffer(queue, prepared.z_buffer.get(), 0, zs.data(), zs.size());
+    for (std::size_t i = 0; i < prepared.draws.size(); ++i) {
+      WGPUBindGroupEntry entry{};
+      entry.binding = 0;
+      entry.buffer = prepared.z_buffer.get();
+      entry.offset = i * kZStride;
+      entry.size = sizeof(float);
+      WGPUBindGroupDescriptor descriptor{};
+      descriptor.label = wgpu_string("z-index-bg-group");
+      descriptor.layout = family.z_layout.get();
+      descriptor.entryCount = 1;
+      descriptor.entries = &entry;
+      prepared.draws[i].z_group = GpuBindGroup(wgpuDeviceCreateBindGroup(device_, &descriptor));
+    }
+  }
   if (!indices.empty()) {
     const std::string_view suffix = offscreen ? "-off" : "";
     const std::size_t vertex_bytes = vertices.size() * sizeof(TextVertex);

@@ -369,8 +369,7 @@ class PassManager {
     std::uint32_t first_index = 0;
     std::int32_t base_vertex = 0;
     std::uint32_t index_count = 0;
-    GpuBuffer z_buffer;
-    GpuBindGroup z_group;
+    GpuBindGroup z_group;  // its z in the prepared text's z buffer
   };
   // The bindings of a textured draw. A composite's are kept from frame to frame by its position among the frame's
   // composites and rebuilt only where its inputs changed; an image's live for one call.
@@ -427,6 +426,7 @@ class PassManager {
     std::vector<TextDraw> draws;
     GpuBuffer vertices;  // every draw's
     GpuBuffer indices;
+    GpuBuffer z_buffer;
   };
   [[nodiscard]] PreparedText prepare_text(ResourcePool& pool, WGPUQueue queue, std::span<const GpuTextRun> runs,
                                           const UploadedGeometry& geometry, float scale, bool offscreen);
