@@ -89,10 +89,10 @@ void BM_FirstFrameOfAFreshRenderer(benchmark::State& state) {
     state.ResumeTiming();
   }
   std::vector<std::pair<std::uint32_t, std::uint32_t>> sizes(kGlyphs, {8, 12});
-  const AtlasPacking packing = pack_glyph_atlas(sizes);
+  const AtlasPacking packing = pack_glyph_atlas_narrowest(sizes);
   double atlas_bytes = 0;
   for (const std::uint32_t rows : packing.rows_used) {
-    atlas_bytes += static_cast<double>(glyph_page_height(rows)) * kGlyphAtlasSize * 4;
+    atlas_bytes += static_cast<double>(glyph_page_height(rows)) * packing.width * 4;
   }
   state.counters["atlas_bytes"] = atlas_bytes;
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <span>
@@ -1148,46 +1149,47 @@ PassManager::PreparedText PassManager::prepare_text(ResourcePool& pool, WGPUQueu
       }
     }
   }
-  const AtlasPacking packing = pack_glyph_atlas(sizes);
+  const AtlasPacking packing = pack_glyph_atlas_narrowest(sizes);
 
   // Fill and upload one page at a time; glyphs reach the pages in order.
-  constexpr std::size_t kRowBytes = std::size_t{kGlyphAtlasSize} * 4;
+  const std::uint32_t atlas_width = packing.width;
+  const std::size_t page_row_bytes = std::size_t{atlas_width} * 4;
   std::vector<std::uint8_t> staging;
   std::vector<std::uint32_t> page_heights;
   const auto upload_page = [&](std::uint32_t page) {
     const std::uint32_t height = glyph_page_height(packing.rows_used[page]);
-    PooledTarget atlas = pool.acquire_target({WGPUTextureFormat_RGBA8Unorm, kGlyphAtlasSize, height,
+    PooledTarget atlas = pool.acquire_target({WGPUTextureFormat_RGBA8Unorm, atlas_width, height,
                                               WGPUTextureUsage_CopyDst | WGPUTextureUsage_TextureBinding |
                                                   WGPUTextureUsage_RenderAttachment});
     // The whole page is written, its unused rows as zeros, so the device has no part of it left to clear.
-    staging.resize(std::size_t{height} * kRowBytes, 0);
-    write_texture_rgba(queue, staging, atlas.texture.get(), kRowBytes, kGlyphAtlasSize, height);
+    staging.resize(std::size_t{height} * page_row_bytes, 0);
+    write_texture_rgba(queue, staging, atlas.texture.get(), page_row_bytes, atlas_width, height);
     page_heights.push_back(height);
     const std::array entries{view_entry(0, atlas.view.get()), sampler_binding(1, family.sampler.get())};
     prepared.page_groups.push_back(texture_group(device_, "text-mask-bgl", family.texture_layout.get(), entries));
     prepared.pages.push_back(std::move(atlas));
   };
   std::uint32_t filling = 0;
-  staging.assign(packing.rows_used[0] * kRowBytes, 0);
+  staging.assign(packing.rows_used[0] * page_row_bytes, 0);
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     const AtlasSlot& slot = packing.slots[i];
     if (!slot.placed) continue;
     while (slot.page != filling) {
       upload_page(filling);
       ++filling;
-      staging.assign(packing.rows_used[filling] * kRowBytes, 0);
+      staging.assign(packing.rows_used[filling] * page_row_bytes, 0);
     }
     const GlyphMask& mask = *glyphs[i].mask;
     const std::size_t row_bytes = std::size_t{mask.width} * 4;
     for (std::uint32_t row = 0; row < mask.height && (row + 1) * row_bytes <= mask.rgba.size(); ++row) {
       std::copy_n(mask.rgba.data() + row * row_bytes, row_bytes,
-                  staging.data() + (slot.y + row) * kRowBytes + std::size_t{slot.x} * 4);
+                  staging.data() + (slot.y + row) * page_row_bytes + std::size_t{slot.x} * 4);
     }
   }
   upload_page(filling);
   while (prepared.pages.size() < packing.rows_used.size()) {
     ++filling;
-    staging.assign(packing.rows_used[filling] * kRowBytes, 0);
+    staging.assign(packing.rows_used[filling] * page_row_bytes, 0);
     upload_page(filling);
   }
 
@@ -1200,41 +1202,31 @@ PassManager::PreparedText PassManager::prepare_text(ResourcePool& pool, WGPUQueu
   static_assert(sizeof(TextVertex) == 32);
   constexpr std::size_t kMaxQuads = 65535 / 4;
   const float s = scale;
+  // Every draw's quads go into one vertex and one index buffer: a draw's indices count from its first vertex.
   std::vector<TextVertex> vertices;
   std::vector<std::uint16_t> indices;
+  std::size_t draw_first_vertex = 0;
+  std::size_t draw_first_index = 0;
   const auto flush = [&](std::size_t batch, std::uint32_t page) {
-    if (indices.empty()) return;
+    if (indices.size() == draw_first_index) return;
     TextDraw draw;
     draw.z = batches[batch].z;
     draw.clip = batches[batch].clip;
     draw.page = page;
-    const auto bytes = [](const auto& list) {
-      return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(list.data()),
-                                           list.size() * sizeof(list[0]));
-    };
-    const std::string_view suffix = offscreen ? "-off" : "";
-    draw.vertices = create_buffer(device_, std::string("text-vertex-buffer-group").append(suffix),
-                                  vertices.size() * sizeof(TextVertex),
-                                  WGPUBufferUsage_Vertex | WGPUBufferUsage_CopyDst);
-    wgpuQueueWriteBuffer(queue, draw.vertices.get(), 0, vertices.data(), bytes(vertices).size());
-    draw.indices = create_buffer(device_, std::string("text-index-buffer-group").append(suffix),
-                                 indices.size() * 2, WGPUBufferUsage_Index | WGPUBufferUsage_CopyDst);
-    wgpuQueueWriteBuffer(queue, draw.indices.get(), 0, indices.data(), bytes(indices).size());
-    draw.index_count = static_cast<std::uint32_t>(indices.size());
-    draw.z_buffer = create_buffer(device_, "z-index-group-buffer", 4,
-                                  WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst);
-    wgpuQueueWriteBuffer(queue, draw.z_buffer.get(), 0, &draw.z, 4);
-    draw.z_group = uniform_group(device_, "z-index-bg-group", family.z_layout.get(), draw.z_buffer.get());
+    draw.first_index = static_cast<std::uint32_t>(draw_first_index);
+    draw.base_vertex = static_cast<std::int32_t>(draw_first_vertex);
+    draw.index_count = static_cast<std::uint32_t>(indices.size() - draw_first_index);
     prepared.draws.push_back(std::move(draw));
-    vertices.clear();
-    indices.clear();
+    draw_first_vertex = vertices.size();
+    draw_first_index = indices.size();
   };
   std::size_t current_batch = 0;
   std::uint32_t current_page = 0;
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     const AtlasSlot& slot = packing.slots[i];
     if (!slot.placed) continue;
-    if (glyphs[i].batch != current_batch || slot.page != current_page || indices.size() / 6 >= kMaxQuads) {
+    if (glyphs[i].batch != current_batch || slot.page != current_page ||
+        (indices.size() - draw_first_index) / 6 >= kMaxQuads) {
       flush(current_batch, current_page);
       current_batch = glyphs[i].batch;
       current_page = slot.page;
@@ -1244,12 +1236,13 @@ PassManager::PreparedText PassManager::prepare_text(ResourcePool& pool, WGPUQueu
     const float w = static_cast<float>(mask.width);
     const float h = static_cast<float>(mask.height);
     const auto page_height = static_cast<float>(page_heights[slot.page]);
-    const float u0 = static_cast<float>(slot.x) / kGlyphAtlasSize;
+    const auto page_width = static_cast<float>(atlas_width);
+    const float u0 = static_cast<float>(slot.x) / page_width;
     const float v0 = static_cast<float>(slot.y) / page_height;
-    const float u1 = (static_cast<float>(slot.x) + w) / kGlyphAtlasSize;
+    const float u1 = (static_cast<float>(slot.x) + w) / page_width;
     const float v1 = (static_cast<float>(slot.y) + h) / page_height;
     const PaintColor& c = glyph.color;
-    const auto q = static_cast<std::uint16_t>(vertices.size());
+    const auto q = static_cast<std::uint16_t>(vertices.size() - draw_first_vertex);
     vertices.push_back({{glyph.x, glyph.y}, {u0, v0}, {c.r, c.g, c.b, c.a}});
     vertices.push_back({{glyph.x + w / s, glyph.y}, {u1, v0}, {c.r, c.g, c.b, c.a}});
     vertices.push_back({{glyph.x + w / s, glyph.y + h / s}, {u1, v1}, {c.r, c.g, c.b, c.a}});
@@ -1258,6 +1251,42 @@ PassManager::PreparedText PassManager::prepare_text(ResourcePool& pool, WGPUQueu
                                    static_cast<std::uint16_t>(q + 2), static_cast<std::uint16_t>(q + 3)});
   }
   flush(current_batch, current_page);
+  if (!prepared.draws.empty()) {
+    // Each draw's z in one uniform buffer, at the offsets uniform bindings may start at.
+    constexpr std::size_t kZStride = 256;
+    std::vector<std::uint8_t> zs(prepared.draws.size() * kZStride, 0);
+    for (std::size_t i = 0; i < prepared.draws.size(); ++i) {
+      std::memcpy(zs.data() + i * kZStride, &prepared.draws[i].z, sizeof(float));
+    }
+    prepared.z_buffer = create_buffer(device_, "z-index-group-buffer", zs.size(),
+                                      WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst);
+    wgpuQueueWriteBuffer(queue, prepared.z_buffer.get(), 0, zs.data(), zs.size());
+    for (std::size_t i = 0; i < prepared.draws.size(); ++i) {
+      WGPUBindGroupEntry entry{};
+      entry.binding = 0;
+      entry.buffer = prepared.z_buffer.get();
+      entry.offset = i * kZStride;
+      entry.size = sizeof(float);
+      WGPUBindGroupDescriptor descriptor{};
+      descriptor.label = wgpu_string("z-index-bg-group");
+      descriptor.layout = family.z_layout.get();
+      descriptor.entryCount = 1;
+      descriptor.entries = &entry;
+      prepared.draws[i].z_group = GpuBindGroup(wgpuDeviceCreateBindGroup(device_, &descriptor));
+    }
+  }
+  if (!indices.empty()) {
+    const std::string_view suffix = offscreen ? "-off" : "";
+    const std::size_t vertex_bytes = vertices.size() * sizeof(TextVertex);
+    prepared.vertices = create_buffer(device_, std::string("text-vertex-buffer").append(suffix), vertex_bytes,
+                                      WGPUBufferUsage_Vertex | WGPUBufferUsage_CopyDst);
+    wgpuQueueWriteBuffer(queue, prepared.vertices.get(), 0, vertices.data(), vertex_bytes);
+    // Six indices a quad keep the byte count a multiple of four, as buffer writes need.
+    const std::size_t index_bytes = indices.size() * sizeof(std::uint16_t);
+    prepared.indices = create_buffer(device_, std::string("text-index-buffer").append(suffix), index_bytes,
+                                     WGPUBufferUsage_Index | WGPUBufferUsage_CopyDst);
+    wgpuQueueWriteBuffer(queue, prepared.indices.get(), 0, indices.data(), index_bytes);
+  }
   return prepared;
 }
 
@@ -1363,9 +1392,9 @@ void PassManager::draw_entries(WGPURenderPassEncoder pass, std::span<const DrawE
       wgpuRenderPassEncoderSetBindGroup(pass, 0, text_vp.get(), 0, nullptr);
       wgpuRenderPassEncoderSetBindGroup(pass, 1, draw.z_group.get(), 0, nullptr);
       wgpuRenderPassEncoderSetBindGroup(pass, 2, text.page_groups[draw.page].get(), 0, nullptr);
-      wgpuRenderPassEncoderSetVertexBuffer(pass, 0, draw.vertices.get(), 0, WGPU_WHOLE_SIZE);
-      wgpuRenderPassEncoderSetIndexBuffer(pass, draw.indices.get(), WGPUIndexFormat_Uint16, 0, WGPU_WHOLE_SIZE);
-      wgpuRenderPassEncoderDrawIndexed(pass, draw.index_count, 1, 0, 0, 0);
+      wgpuRenderPassEncoderSetVertexBuffer(pass, 0, text.vertices.get(), 0, WGPU_WHOLE_SIZE);
+      wgpuRenderPassEncoderSetIndexBuffer(pass, text.indices.get(), WGPUIndexFormat_Uint16, 0, WGPU_WHOLE_SIZE);
+      wgpuRenderPassEncoderDrawIndexed(pass, draw.index_count, 1, draw.first_index, draw.base_vertex, 0);
       reset_scissor(pass, draw.clip, target);
     }
   }

@@ -365,11 +365,11 @@ class PassManager {
     float z = 0;
     ClipEntry clip;
     std::uint32_t page = 0;
-    GpuBuffer vertices;
-    GpuBuffer indices;
+    // In the prepared text's shared buffers.
+    std::uint32_t first_index = 0;
+    std::int32_t base_vertex = 0;
     std::uint32_t index_count = 0;
-    GpuBuffer z_buffer;
-    GpuBindGroup z_group;
+    GpuBindGroup z_group;  // its z in the prepared text's z buffer
   };
   // The bindings of a textured draw. A composite's are kept from frame to frame by its position among the frame's
   // composites and rebuilt only where its inputs changed; an image's live for one call.
@@ -424,6 +424,9 @@ class PassManager {
     std::vector<PooledTarget> pages;
     std::vector<GpuBindGroup> page_groups;
     std::vector<TextDraw> draws;
+    GpuBuffer vertices;  // every draw's
+    GpuBuffer indices;
+    GpuBuffer z_buffer;
   };
   [[nodiscard]] PreparedText prepare_text(ResourcePool& pool, WGPUQueue queue, std::span<const GpuTextRun> runs,
                                           const UploadedGeometry& geometry, float scale, bool offscreen);

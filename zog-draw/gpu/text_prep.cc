@@ -8,6 +8,7 @@ namespace zog::draw {
 AtlasPacking pack_glyph_atlas(std::span<const std::pair<std::uint32_t, std::uint32_t>> sizes,
                               std::uint32_t atlas_size) {
   AtlasPacking packing;
+  packing.width = atlas_size;
   std::uint32_t page = 0;
   std::uint32_t x = 0;
   std::uint32_t row_y = 0;
@@ -39,6 +40,27 @@ AtlasPacking pack_glyph_atlas(std::span<const std::pair<std::uint32_t, std::uint
     packing.rows_used[page] = std::max(packing.rows_used[page], row_y + height);
   }
   return packing;
+}
+
+AtlasPacking pack_glyph_atlas_narrowest(std::span<const std::pair<std::uint32_t, std::uint32_t>> sizes) {
+  const auto bytes = [](const AtlasPacking& packing) {
+    std::uint64_t total = 0;
+    for (const std::uint32_t rows : packing.rows_used) total += std::uint64_t{packing.width} * glyph_page_height(rows);
+    return total;
+  };
+  AtlasPacking best = pack_glyph_atlas(sizes, kGlyphAtlasSize);
+  std::uint64_t best_bytes = bytes(best);
+  for (std::uint32_t width = kGlyphAtlasSize / 2; width >= 256; width /= 2) {
+    AtlasPacking narrower = pack_glyph_atlas(sizes, width);
+    // A glyph wider than the page would be left out.
+    const bool all_placed = std::ranges::equal(narrower.slots, best.slots, {}, &AtlasSlot::placed, &AtlasSlot::placed);
+    if (!all_placed || narrower.rows_used.size() > best.rows_used.size()) break;
+    const std::uint64_t narrower_bytes = bytes(narrower);
+    if (narrower_bytes >= best_bytes) break;
+    best = std::move(narrower);
+    best_bytes = narrower_bytes;
+  }
+  return best;
 }
 
 std::uint32_t glyph_page_height(std::uint32_t rows_used) {

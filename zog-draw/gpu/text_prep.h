@@ -49,6 +49,7 @@ struct AtlasSlot {
 };
 
 struct AtlasPacking {
+  std::uint32_t width = kGlyphAtlasSize;   // of every page
   std::vector<AtlasSlot> slots;            // one per glyph, in order
   std::vector<std::uint32_t> rows_used;    // per page: the largest y reached
   std::vector<std::uint32_t> columns_used;  // per page: the largest x reached
@@ -59,6 +60,12 @@ struct AtlasPacking {
 // a new page.
 [[nodiscard]] AtlasPacking pack_glyph_atlas(std::span<const std::pair<std::uint32_t, std::uint32_t>> sizes,
                                             std::uint32_t atlas_size = kGlyphAtlasSize);
+
+// The glyphs packed as pack_glyph_atlas does into pages of the width, a power of two from 256 to the atlas size,
+// whose pages hold the fewest bytes (each page's width times its glyph_page_height; the wider on a tie) without
+// more pages than the full width needs. A pass fills and uploads its pages whole, so a few lines of text take a
+// 256 × 64 page instead of a 4096-wide one sixteen times its size.
+[[nodiscard]] AtlasPacking pack_glyph_atlas_narrowest(std::span<const std::pair<std::uint32_t, std::uint32_t>> sizes);
 
 // The height of the texture that holds an atlas page whose glyphs reach `rows_used`: that many rows rounded up to a
 // power of two, at least 64 and at most the atlas size. A full 4096 x 4096 page costs 64 MiB to allocate and clear

@@ -255,6 +255,40 @@ TEST(GlyphAtlasTest, RowsWrapStrictlyBeforeTheEdgeAndFullPagesStartNewOnes) {
   EXPECT_FALSE(pack_glyph_atlas(Sizes{{5000, 1}}).slots[0].placed);
 }
 
+TEST(GlyphAtlasTest, TheNarrowestPackingHoldsTheFewestBytesInNoMorePages) {
+  using Sizes = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+  struct Case {
+    const char* what;
+    Sizes sizes;
+    std::uint32_t width;
+    std::size_t pages;
+  };
+  const std::vector<Case> cases{
+      {"no glyphs", {}, 256, 1},
+      {"a line of text", Sizes(40, {8, 12}), 256, 1},
+      // 300 glyphs of 10 px: three rows of a 1024-wide page fit in 64 rows as one row of a 4096-wide page does;
+      // narrower pages need taller ones and save nothing.
+      {"a paragraph", Sizes(300, {10, 16}), 1024, 1},
+      {"a glyph wider than a narrow page", Sizes{{3000, 10}}, 4096, 1},
+      {"more than a page", Sizes(4096, {64, 64}), 4096, 2},
+  };
+  for (const Case& c : cases) {
+    const AtlasPacking packing = pack_glyph_atlas_narrowest(c.sizes);
+    EXPECT_EQ(packing.width, c.width) << c.what;
+    EXPECT_EQ(packing.rows_used.size(), c.pages) << c.what;
+    // Every glyph is placed, inside its page, and no two overlap.
+    for (std::size_t i = 0; i < c.sizes.size(); ++i) {
+      const AtlasSlot& a = packing.slots[i];
+      ASSERT_TRUE(a.placed) << c.what << " " << i;
+      EXPECT_LE(a.x + c.sizes[i].first, packing.width) << c.what << " " << i;
+      EXPECT_LE(a.y + c.sizes[i].second, glyph_page_height(packing.rows_used[a.page])) << c.what << " " << i;
+      if (i + 1 < c.sizes.size() && packing.slots[i + 1].page == a.page && packing.slots[i + 1].y == a.y) {
+        EXPECT_GE(packing.slots[i + 1].x, a.x + c.sizes[i].first) << c.what << " " << i;
+      }
+    }
+  }
+}
+
 TEST(GlyphAtlasTest, PagesAreAsTallAsTheirRowsRoundedUpToAPowerOfTwo) {
   const std::vector<std::pair<std::uint32_t, std::uint32_t>> cases{
       {0, 64}, {1, 64}, {64, 64}, {65, 128}, {904, 1024}, {2049, 4096}, {4096, 4096}};

@@ -91,11 +91,31 @@ struct Group {
 };
 using Item = std::variant<DrawCmd, Group>;
 
-// Splits every group against the z values of everything else until no group splits any more.
-template <typename Items, typename ZOf, typename GroupOf, typename Rebuild>
-void split_interleaved(Items& items, ZOf z_of, GroupOf group_of, Rebuild rebuild) {
-  for (bool split = true; split;) {
-    split = false;
+// Whether ScrollTiles::compile would give the commands back whole against `foreign`: they hold no transform scope
+// and all fall in one band (a command without z in the band of the one before it, the first in band 0).
+template <typename CommandAt>
+bool within_one_band(std::size_t count, CommandAt command_at, const std::set<std::int32_t>& foreign) {
+  if (foreign.empty()) return true;
+  std::size_t first = 0;
+  std::size_t band = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const DrawCmd& cmd = command_at(i);
+    if (is_transform_scope(cmd)) return false;
+    if (const auto z = z_key(cmd)) {
+      band = static_cast<std::size_t>(std::distance(foreign.begin(), foreign.upper_bound(*z)));
+    }
+    if (i == 0) first = band;
+    if (band != first) return false;
+  }
+  return true;
+}
+
+// Splits every group against the z values of everything else until no group splits any more. `split` answers the
+// parts of a group that falls in more than one band, and nothing for any other item, which is kept as it is.
+template <typename Items, typename ZOf, typename Split>
+void split_interleaved(Items& items, ZOf z_of, Split split) {
+  for (bool again = true; again;) {
+    again = false;
     std::set<std::int32_t> zs;
     for (const auto& item : items) {
       if (const auto z = z_of(item)) zs.insert(*z);
@@ -103,14 +123,13 @@ void split_interleaved(Items& items, ZOf z_of, GroupOf group_of, Rebuild rebuild
     Items next;
     next.reserve(items.size());
     for (auto& item : items) {
-      const DrawList* commands = group_of(item);
-      if (commands == nullptr) {
+      std::optional<Items> parts = split(item, zs);
+      if (!parts) {
         next.push_back(std::move(item));
         continue;
       }
-      std::vector<DrawList> parts = ScrollTiles::compile(*commands, &zs);
-      if (parts.size() > 1) split = true;
-      for (DrawList& part : parts) next.push_back(rebuild(item, std::move(part)));
+      if (parts->size() > 1) again = true;
+      for (auto& part : *parts) next.push_back(std::move(part));
     }
     items = std::move(next);
   }
@@ -215,14 +234,20 @@ class Committer {
           if (is_hit_region(cmd)) return std::nullopt;
           return z_key(cmd);
         },
-        [](Item& item) -> const DrawList* {
+        [](const Item& item, const std::set<std::int32_t>& zs) -> std::optional<std::vector<Item>> {
           const auto* group = std::get_if<Group>(&item);
-          return group != nullptr ? &group->commands : nullptr;
-        },
-        [](const Item& item, DrawList part) -> Item {
-          Group group = std::get<Group>(item);
-          group.commands = std::move(part);
-          return group;
+          if (group == nullptr ||
+              within_one_band(group->commands.size(), [&](std::size_t i) -> const DrawCmd& { return group->commands[i]; },
+                              zs)) {
+            return std::nullopt;
+          }
+          std::vector<Item> parts;
+          for (DrawList& part : ScrollTiles::compile(group->commands, &zs)) {
+            Group split = *group;
+            split.commands = std::move(part);
+            parts.emplace_back(std::move(split));
+          }
+          return parts;
         });
   }
 
@@ -270,21 +295,33 @@ class Committer {
     std::vector<std::size_t> clip_stack{0};
     std::vector<Transform2D> transforms{content.base_transform};
     std::vector<std::size_t> sequences{0};
-    DrawList pending;
+    // Positions in the scene's list of the commands waiting to be binned.
+    std::vector<std::size_t> pending;
     const auto flush = [&] {
       if (pending.empty()) return;
       const std::size_t owner = owner_stack.back();
       CompiledScene::Event event;
       event.kind = CompiledScene::EventKind::Tiles;
-      event.bins = std::make_shared<const TileBins>(bin_commands_into_tiles(
-          into_owner_space(std::move(pending), scene.owners[owner].origin), s_, renderer_.scale_factor(), text_));
+      const Vec2 origin = scene.owners[owner].origin;
+      if (origin.x == 0 && origin.y == 0) {
+        // Already in the owner's space: the bins share the scene's list.
+        event.bins = std::make_shared<const TileBins>(
+            bin_commands_into_tiles(content.commands, std::move(pending), s_, renderer_.scale_factor(), text_));
+      } else {
+        DrawList moved;
+        moved.reserve(pending.size());
+        for (const std::size_t at : pending) moved.push_back((*content.commands)[at]);
+        event.bins = std::make_shared<const TileBins>(bin_commands_into_tiles(
+            into_owner_space(std::move(moved), origin), s_, renderer_.scale_factor(), text_));
+      }
       event.owner = owner;
       event.sequence = sequences[owner]++;
       event.clip = clip_stack.back();
       scene.events.push_back(std::move(event));
       pending.clear();
     };
-    for (const DrawCmd& cmd : *content.commands) {
+    for (std::size_t at = 0; at < content.commands->size(); ++at) {
+      const DrawCmd& cmd = (*content.commands)[at];
       if (is_hit_region(cmd)) continue;
       if (ends_tile_run(cmd)) flush();
       if (std::holds_alternative<RetainedScene>(cmd)) {
@@ -323,7 +360,7 @@ class Committer {
       } else if (is_composited(cmd)) {
         scene.events.push_back({CompiledScene::EventKind::Command, nullptr, owner_stack.back(), 0, 0, cmd});
       } else {
-        pending.push_back(cmd);
+        pending.push_back(at);
       }
     }
     flush();
@@ -338,14 +375,23 @@ class Committer {
           if (e.kind == CompiledScene::EventKind::Command) return z_key(*e.command);
           return std::nullopt;
         },
-        [](CompiledScene::Event& e) -> const DrawList* {
-          return e.kind == CompiledScene::EventKind::Tiles ? &e.bins->commands : nullptr;
-        },
-        [&](const CompiledScene::Event& e, DrawList part) {
-          CompiledScene::Event split = e;
-          split.bins = std::make_shared<const TileBins>(
-              bin_commands_into_tiles(std::move(part), s_, renderer_.scale_factor(), text_));
-          return split;
+        [&](const CompiledScene::Event& e,
+            const std::set<std::int32_t>& zs) -> std::optional<std::vector<CompiledScene::Event>> {
+          if (e.kind != CompiledScene::EventKind::Tiles) return std::nullopt;
+          const TileBins& bins = *e.bins;
+          const auto command_at = [&](std::size_t i) -> const DrawCmd& { return bins.command(i); };
+          if (within_one_band(bins.size(), command_at, zs)) return std::nullopt;
+          DrawList commands;
+          commands.reserve(bins.size());
+          for (std::size_t i = 0; i < bins.size(); ++i) commands.push_back(command_at(i));
+          std::vector<CompiledScene::Event> parts;
+          for (DrawList& part : ScrollTiles::compile(commands, &zs)) {
+            CompiledScene::Event split = e;
+            split.bins = std::make_shared<const TileBins>(
+                bin_commands_into_tiles(std::move(part), s_, renderer_.scale_factor(), text_));
+            parts.push_back(std::move(split));
+          }
+          return parts;
         });
     std::vector<std::size_t> numbers(scene.owners.size(), 0);
     for (CompiledScene::Event& e : scene.events) {
@@ -535,7 +581,7 @@ morva::base::Result<void> ScrollTiles::raster_tile(Renderer& renderer, const Til
       request.width = pixel_size(std::round(scale * rect.width));
       request.height = pixel_size(std::round(scale * rect.height));
       request.commands.reserve(indices.size());
-      for (const std::size_t i : indices) request.commands.push_back(bins.commands[i]);
+      for (const std::size_t i : indices) request.commands.push_back(bins.command(i));
       request.effect = OpacityEffect{1.0f};
       request.text = text;
       request.scale = s;

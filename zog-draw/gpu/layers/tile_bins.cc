@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 #include "zog-draw/geometry/compositor_plan.h"
 #include "zog-draw/geometry/unified_geometry.h"
@@ -81,12 +82,22 @@ std::optional<PaintRect> device_reach(const DrawCmd& cmd, float scale, float tex
 }
 
 TileBins bin_commands_into_tiles(DrawList commands, float scale, float text_scale, LayerText text) {
+  std::vector<std::size_t> members(commands.size());
+  std::iota(members.begin(), members.end(), std::size_t{0});
+  return bin_commands_into_tiles(std::make_shared<const DrawList>(std::move(commands)), std::move(members), scale,
+                                 text_scale, text);
+}
+
+TileBins bin_commands_into_tiles(std::shared_ptr<const DrawList> list, std::vector<std::size_t> members, float scale,
+                                 float text_scale, LayerText text) {
   TileBins bins;
-  bins.commands = std::move(commands);
-  bins.bounds.reserve(bins.commands.size());
+  bins.list = std::move(list);
+  bins.members = std::move(members);
+  bins.bounds.reserve(bins.size());
   bool every_bounded = true;
   std::optional<PaintRect> drawn;
-  for (const DrawCmd& cmd : bins.commands) {
+  for (const std::size_t member : bins.members) {
+    const DrawCmd& cmd = (*bins.list)[member];
     if (const auto z = z_key(cmd)) bins.smallest_z = bins.smallest_z ? std::min(*bins.smallest_z, *z) : *z;
     bins.bounds.push_back(tile_bounds(cmd, text_scale, text));
     const auto& b = bins.bounds.back();
@@ -99,7 +110,7 @@ TileBins bin_commands_into_tiles(DrawList commands, float scale, float text_scal
   if (every_bounded) bins.union_bounds = drawn;
 
   const double s = scale;
-  for (std::size_t i = 0; i < bins.commands.size(); ++i) {
+  for (std::size_t i = 0; i < bins.size(); ++i) {
     const auto& b = bins.bounds[i];
     if (!b) {
       bins.untiled.push_back(i);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -36,13 +37,19 @@ struct LayerText {
   [[nodiscard]] bool usable() const { return shaper != nullptr && provider != nullptr; }
 };
 
+// Indices below are of the bins' own commands: command i is the list's command at members[i]. The list is shared
+// with whatever else holds it (a retained scene's recording), so binning a scene copies none of its commands.
 struct TileBins {
-  DrawList commands;
+  std::shared_ptr<const DrawList> list;
+  std::vector<std::size_t> members;
   std::vector<std::size_t> untiled;
   std::vector<std::optional<PaintRect>> bounds;  // logical
   std::optional<std::int32_t> smallest_z;
   std::map<std::pair<std::int32_t, std::int32_t>, std::vector<std::size_t>> tiles;  // (column, row)
   std::optional<PaintRect> union_bounds;
+
+  [[nodiscard]] std::size_t size() const { return members.size(); }
+  [[nodiscard]] const DrawCmd& command(std::size_t i) const { return (*list)[members[i]]; }
 };
 
 // A float as a tile index: NaN is 0, values past the 32-bit range saturate.
@@ -60,5 +67,8 @@ struct TileBins {
 // Bins the commands for tiles of 512 device pixels at `scale` device pixels per logical pixel; text is measured at
 // `text_scale`. A one-pixel margin puts a command ending on a tile edge into the neighbouring tile too.
 [[nodiscard]] TileBins bin_commands_into_tiles(DrawList commands, float scale, float text_scale, LayerText text = {});
+// The same for the commands of `list` at `members` (ascending positions), which the bins then share.
+[[nodiscard]] TileBins bin_commands_into_tiles(std::shared_ptr<const DrawList> list, std::vector<std::size_t> members,
+                                               float scale, float text_scale, LayerText text = {});
 
 }  // namespace zog::draw
