@@ -91,6 +91,23 @@ __attribute__((always_inline)) inline void blend_sum_pixel(std::uint8_t* p, std:
   p[3] = opaque ? 255 : mix(p[3], a);
 }
 
+// Whether two neighbouring pixels are fully covered by opaque samples: each is then its sample rounded.
+__attribute__((always_inline)) inline bool opaque_pair(const std::uint8_t* cov, const std::uint64_t* sums) {
+  constexpr std::uint64_t kOpaque = 65280ULL << 48;
+  return (cov[0] & cov[1]) == 255 && (sums[0] & 0xffff000000000000ULL) == kOpaque &&
+         (sums[1] & 0xffff000000000000ULL) == kOpaque;
+}
+
+// The two pixels of an opaque pair written at once, as `blend_sum_pixel` writes each.
+__attribute__((always_inline)) inline void write_opaque_pair(std::uint8_t* p, const std::uint64_t* sums) {
+  using Lanes8 = std::uint16_t __attribute__((vector_size(16)));
+  using Bytes8 = std::uint8_t __attribute__((vector_size(8)));
+  Lanes8 lanes;
+  std::memcpy(&lanes, sums, 16);
+  const Bytes8 bytes = __builtin_convertvector((lanes + 128) >> 8, Bytes8);
+  std::memcpy(p, &bytes, 8);
+}
+
 // Source-over of one solid colour through coverage bytes. A fully covered pixel takes the colour's own bytes
 // when the paint is opaque; otherwise its new bytes depend on its old bytes alone, one table per channel.
 class SolidOver {
@@ -365,9 +382,15 @@ void raster_canvas_draw_part(CanvasBitmap& bitmap, const Draw& draw, const Canva
       if (whole_numbers) {
         sampler.premultiplied_sums(sums.data());
         const std::uint64_t* row_sums = sums.data();
-        const std::uint32_t left = box.left;
-        for (std::uint32_t x = left; x < box.right; ++x) {
+        const std::uint32_t left = box.left, right = box.right;
+        for (std::uint32_t x = left; x < right;) {
+          if (x + 1 < right && opaque_pair(cov + x, row_sums + (x - left))) {
+            write_opaque_pair(px + std::size_t{x} * 4, row_sums + (x - left));
+            x += 2;
+            continue;
+          }
           if (cov[x] != 0) blend_sum_pixel(px + std::size_t{x} * 4, cov[x], row_sums[x - left], opaque);
+          ++x;
         }
         continue;
       }
