@@ -141,7 +141,47 @@ const std::array<std::array<std::uint8_t, 256>, 256>& premultiply_table() {
   return table;
 }
 
+// Whether the four pixels at `p` are all opaque.
+bool four_opaque(const std::uint8_t* p) {
+  std::uint64_t words[2];
+  std::memcpy(words, p, 16);
+  constexpr std::uint64_t kAlphas = 0xff000000ff000000ULL;
+  return (words[0] & words[1] & kAlphas) == kAlphas;
+}
+
 }  // namespace
+
+void premultiply_srgb_pixels(std::span<const std::uint8_t> from, std::uint8_t* to, bool apply_alpha) {
+  const std::size_t length = from.size() / 4 * 4;
+  const std::uint8_t* in = from.data();
+  if (!apply_alpha) {
+    // Opaque: the colour bytes as they are, every alpha 255.
+    if (length != 0) std::memcpy(to, in, length);
+    for (std::size_t p = 3; p < length; p += 4) to[p] = 255;
+    return;
+  }
+  const auto& table = premultiply_table();
+  std::size_t p = 0;
+  while (p < length) {
+    if (p + 16 <= length && four_opaque(in + p)) {
+      // A run of opaque pixels is its own premultiplied form.
+      std::size_t end = p + 16;
+      while (end + 16 <= length && four_opaque(in + end)) end += 16;
+      std::memcpy(to + p, in + p, end - p);
+      p = end;
+      continue;
+    }
+    const std::size_t stop = std::min(length, p + 16);
+    for (; p < stop; p += 4) {
+      const std::uint8_t a = in[p + 3];
+      const auto& row = table[a];
+      to[p] = row[in[p]];
+      to[p + 1] = row[in[p + 1]];
+      to[p + 2] = row[in[p + 2]];
+      to[p + 3] = a;
+    }
+  }
+}
 
 std::vector<std::uint8_t> convert_pixel_colors(std::span<const std::uint8_t> pixels, std::string_view color_space,
                                                bool half_float, bool apply_alpha) {
@@ -150,15 +190,7 @@ std::vector<std::uint8_t> convert_pixel_colors(std::span<const std::uint8_t> pix
   std::vector<std::uint8_t> out(count * 4);
   // 8-bit sRGB needs no conversion, only its alpha applied: a table of the products.
   if (!half_float && color_space == "srgb") {
-    const auto& table = premultiply_table();
-    for (std::size_t p = 0; p < count * 4; p += 4) {
-      const std::uint8_t a = apply_alpha ? pixels[p + 3] : 255;
-      const auto& row = table[a];
-      out[p] = row[pixels[p]];
-      out[p + 1] = row[pixels[p + 1]];
-      out[p + 2] = row[pixels[p + 2]];
-      out[p + 3] = a;
-    }
+    premultiply_srgb_pixels(pixels.first(count * 4), out.data(), apply_alpha);
     return out;
   }
   for (std::size_t p = 0; p < count; ++p) {

@@ -29,6 +29,10 @@ void set_premultiplied(std::span<std::uint8_t> rgba, bool premultiply);
                                                              std::string_view color_space, bool half_float,
                                                              bool apply_alpha);
 
+// Straight 8-bit sRGB pixels premultiplied into `to` (room for as many bytes as `from` has), as
+// `convert_pixel_colors` does for 8-bit sRGB; runs of opaque pixels are copied as they are.
+void premultiply_srgb_pixels(std::span<const std::uint8_t> from, std::uint8_t* to, bool apply_alpha);
+
 // A value as an IEEE 754 half-precision number, rounded to nearest with ties to even: past the half range an
 // infinity, NaN a NaN.
 [[nodiscard]] std::uint16_t float_to_half(double value);

@@ -214,6 +214,17 @@ TEST(CanvasContextScript, PixelsReadBackAsDrawn) {
        "Array.from(ctx.getImageData(5,5,1,1).data)", "[0,0,0,255]"},
       {"ctx.lineWidth = 2; ctx.strokeRect(5, 0, 0, 20); ctx.strokeRect(30, 0, 0, 0)",
        "[ctx.getImageData(5,10,1,1).data[3], ctx.getImageData(30,0,1,1).data[3]]", "[255,0]"},
+      // Opaque pixels cross as they are, in runs of any length and place; a translucent one among them is
+      // premultiplied on the way in and divided back on the way out.
+      {"var d = ctx.createImageData(11, 1); for (var i = 0; i < 11; ++i) d.data.set(i === 5 || i === 10"
+       " ? [200, 100, 50, 128] : [i * 20, 255 - i, i, 255], i * 4); ctx.putImageData(d, 1, 0)",
+       "Array.from(ctx.getImageData(0, 0, 12, 1).data).join()",
+       "\"0,0,0,0,0,255,0,255,20,254,1,255,40,253,2,255,60,252,3,255,80,251,4,255,199,100,50,128,"
+       "120,249,6,255,140,248,7,255,160,247,8,255,180,246,9,255,199,100,50,128\""},
+      {"var o = document.createElement('canvas').getContext('2d', {alpha: false});"
+       " var d = o.createImageData(5, 1); d.data.fill(128); o.putImageData(d, 0, 0)",
+       "Array.from(o.getImageData(0, 0, 5, 1).data).join()",
+       "\"128,128,128,255,128,128,128,255,128,128,128,255,128,128,128,255,128,128,128,255\""},
       {"", "ctx.getImageData(0, 0, 0, 10)", "\"threw IndexSizeError: Empty pixel rectangle\""},
       {"", "ctx.getImageData(0, 0, 8193, 1)", "\"threw QuotaExceededError: Canvas pixel operation failed\""},
       {"", "ctx.getImageData(0, 0, 1)", "\"threw TypeError: Not enough pixel arguments\""},

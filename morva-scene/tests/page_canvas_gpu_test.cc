@@ -424,6 +424,8 @@ TEST_F(CanvasFrameStep, ABitmapIsUploadedByItsChangedRowsAndMadeLinear) {
   EXPECT_EQ(after.srgb(3, 7), (Pixel{255, 255, 255, 255}));
   EXPECT_EQ(after.srgb(3, 16), (Pixel{255, 255, 255, 255}));
   EXPECT_NEAR(after.at(3, 17)[3], 0.502f, 0.001f);
+  EXPECT_NEAR(after.at(3, 6)[3], 0.502f, 0.001f);
+  EXPECT_NEAR(after.at(7, 39)[0], 0.1074f, 0.001f);
   // A rectangle on a bitmap-backed canvas changes the rows it reaches, with a pixel either side.
   ASSERT_EQ(page.js("x.fillRect(0, 30, 2, 3); 0"), "0");
   (void)frame(page, {c});

@@ -122,5 +122,40 @@ void BM_ThickRoundStrokes(benchmark::State& state) {
 }
 BENCHMARK(BM_ThickRoundStrokes)->Unit(benchmark::kMillisecond);
 
+// 200 draws of an opaque 256 × 256 image scaled to squares of 100 to 298 pixels, smoothed, as drawImage sends
+// them (the image page of the speed comparison), on a 500 × 500 canvas.
+void BM_ScaledImages(benchmark::State& state) {
+  constexpr std::uint32_t kSide = 256;
+  auto texels = std::make_shared<std::vector<std::uint8_t>>();
+  for (std::uint32_t i = 0; i < kSide * kSide; ++i) {
+    texels->insert(texels->end(), {static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(i / kSide),
+                                   static_cast<std::uint8_t>(i % kSide), 255});
+  }
+  const CanvasImages images{{0, CanvasImage{texels, kSide, kSide}}};
+  std::vector<Draw> draws;
+  std::uint64_t pixels = 0;
+  for (std::size_t i = 0; i < 200; ++i) {
+    const double side = static_cast<double>(100 + (i * 7) % 200);
+    const double x = static_cast<double>((i * 13) % 300), y = static_cast<double>((i * 29) % 300);
+    Draw d = solid_fill({{0, x, y}, {1, x + side, y}, {1, x + side, y + side}, {1, x, y + side}, {4}}, i);
+    d.paint.kind = PaintKind::Image;
+    d.paint.image = 0;
+    d.paint.source = {0, 0, kSide, kSide};
+    d.paint.dest = {x, y, side, side};
+    draws.push_back(std::move(d));
+    pixels += static_cast<std::uint64_t>(side * side);
+  }
+  CanvasBitmap bitmap = *CanvasBitmap::create(500, 500, true);
+  for (auto _ : state) {
+    for (const Draw& d : draws) raster_canvas_draw(bitmap, d, images);
+    benchmark::DoNotOptimize(bitmap.pixels.data());
+  }
+  per_draw(state, draws.size());
+  state.counters["per_pixel"] = benchmark::Counter(static_cast<double>(pixels),
+                                                   benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ScaledImages)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace zog::draw::canvas2d

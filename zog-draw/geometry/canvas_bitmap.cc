@@ -12,7 +12,6 @@ std::optional<CanvasBitmap> CanvasBitmap::create(std::uint32_t width, std::uint3
   CanvasBitmap bitmap;
   try {
     bitmap.pixels.assign(count * 4, 0);
-    bitmap.mask.assign(count, 0);
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }

@@ -1,4 +1,4 @@
-// A page canvas's pixels on the CPU: RGBA8 with a coverage mask of the same size for the canvas rasteriser.
+// A page canvas's pixels on the CPU: premultiplied RGBA8, rows packed.
 #pragma once
 
 #include <cstdint>
@@ -45,7 +45,6 @@ struct CanvasBitmap {
   static constexpr std::uint64_t kMaxBytes = 0x4000000;
 
   std::vector<std::uint8_t> pixels;  // width × height × 4, rows packed
-  std::vector<std::uint8_t> mask;    // width × height coverage bytes
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   bool alpha = true;  // false: an opaque canvas, starting opaque black

@@ -117,7 +117,6 @@ TEST(CanvasBitmap, SizeLimitAndInitialContents) {
   EXPECT_EQ(CanvasBitmap::create(2, 1, false)->pixels, (std::vector<std::uint8_t>{0, 0, 0, 255, 0, 0, 0, 255}));
   const auto clear = CanvasBitmap::create(2, 1, true);
   EXPECT_EQ(clear->pixels, std::vector<std::uint8_t>(8, 0));
-  EXPECT_EQ(clear->mask.size(), 2u);
 }
 
 }  // namespace

@@ -102,6 +102,14 @@ const std::array<std::array<std::uint8_t, 256>, 256>& unpremultiply_table() {
   return table;
 }
 
+// Whether the four pixels at `p` are all opaque.
+bool four_opaque(const std::uint8_t* p) {
+  std::uint64_t words[2];
+  std::memcpy(words, p, 16);
+  constexpr std::uint64_t kAlphas = 0xff000000ff000000ULL;
+  return (words[0] & words[1] & kAlphas) == kAlphas;
+}
+
 // The part of the rectangle (x, y, w, h) that lies on the canvas, read as straight 8-bit sRGB into `out` (already
 // zero where the rectangle is off the canvas).
 void read_plain_pixels(const std::vector<std::uint8_t>& pixels, std::int64_t width, std::int64_t height,
@@ -113,6 +121,14 @@ void read_plain_pixels(const std::vector<std::uint8_t>& pixels, std::int64_t wid
     const std::uint8_t* from = pixels.data() + (static_cast<std::size_t>(y + row) * width + (x + first_column)) * 4;
     std::uint8_t* to = out.data() + static_cast<std::size_t>(row * w + first_column) * 4;
     for (std::int64_t column = first_column; column < end_column; ++column, from += 4, to += 4) {
+      if (column + 4 <= end_column && four_opaque(from)) {
+        // Opaque pixels are their own straight form.
+        std::memcpy(to, from, 16);
+        from += 12;
+        to += 12;
+        column += 3;
+        continue;
+      }
       const std::uint8_t a = from[3];
       const auto& straight = table[a];
       to[0] = straight[from[0]];
@@ -189,7 +205,7 @@ CanvasPixelsResult read_pixels(const Target& target, const json& request, const 
 }
 
 CanvasPixelsResult write_pixels(const Target& target, const json& request, const PixelSettings& settings,
-                                const std::optional<std::vector<std::uint8_t>>& bytes) {
+                                const std::optional<std::span<const std::uint8_t>>& bytes) {
   const std::optional<std::array<std::int64_t, 2>> size = read_integers<2>(request, "size");
   if (!size) return std::string("TypeError");
   const std::int64_t image_width = (*size)[0];
@@ -204,10 +220,15 @@ CanvasPixelsResult write_pixels(const Target& target, const json& request, const
   if (!destination || !dirty) return std::string("TypeError");
 
   CanvasSurface& surface = *target.surface;
+  // 8-bit sRGB goes straight from the image data into the canvas, each row once; other formats are converted
+  // whole first.
+  const bool plain = settings.color_space == "srgb" && !settings.half_float;
   const std::vector<std::uint8_t> converted =
-      convert_pixel_colors(*bytes, settings.color_space, settings.half_float, surface.alpha);
+      plain ? std::vector<std::uint8_t>{}
+            : convert_pixel_colors(*bytes, settings.color_space, settings.half_float, surface.alpha);
   ensure_backing_pixels(surface);
-  if (!surface.bitmap || converted.size() != image_pixels * 4) return std::vector<std::uint8_t>{};
+  if (!surface.bitmap || (!plain && converted.size() != image_pixels * 4)) return std::vector<std::uint8_t>{};
+  const std::span<const std::uint8_t> source = plain ? *bytes : std::span<const std::uint8_t>(converted);
 
   const auto [dx, dy] = *destination;
   auto [dirty_x, dirty_y, dirty_w, dirty_h] = *dirty;
@@ -233,7 +254,11 @@ CanvasPixelsResult write_pixels(const Target& target, const json& request, const
     const std::size_t from = static_cast<std::size_t>(row * image_width + first_column) * 4;
     const std::size_t to =
         (static_cast<std::size_t>(dy + row) * surface.width + static_cast<std::size_t>(dx + first_column)) * 4;
-    std::memcpy(pixels.data() + to, converted.data() + from, run);
+    if (plain) {
+      premultiply_srgb_pixels(source.subspan(from, run), pixels.data() + to, surface.alpha);
+    } else {
+      std::memcpy(pixels.data() + to, source.data() + from, run);
+    }
   }
   make_bitmap_backed(*target.state, surface);
   mark_rows_changed(surface, static_cast<std::uint32_t>(dy + first_row), static_cast<std::uint32_t>(dy + end_row));
@@ -244,7 +269,7 @@ CanvasPixelsResult write_pixels(const Target& target, const json& request, const
 }  // namespace
 
 CanvasPixelsResult canvas_pixels_answer(CanvasRealm& realm, std::string_view action, std::string_view json_text,
-                                        const std::optional<std::vector<std::uint8_t>>& bytes) {
+                                        const std::optional<std::span<const std::uint8_t>>& bytes) {
   const json request = json::parse(json_text, nullptr, false);
   const json& args = request.is_discarded() ? json() : request;
   if (action == "write") {
@@ -300,8 +325,9 @@ base::Result<void> install_canvas_pixel_natives(EngineRealm& realm, const Canvas
       realm, "__morva_canvasPixels", [canvas](const NativeArgs& args) -> base::Result<ScriptValue> {
         const std::string action = native_arg_string(args, 0);
         const std::string json_text = native_arg_string(args, 1);
-        const std::optional<std::vector<std::uint8_t>> bytes =
-            action == "write" ? native_arg_bytes(args, 2) : std::nullopt;
+        // The image data's bytes are read where they lie: nothing below runs script.
+        const std::optional<std::span<const std::uint8_t>> bytes =
+            action == "write" ? native_arg_byte_view(args, 2) : std::nullopt;
         CanvasPixelsResult result = canvas_pixels_answer(*canvas.borrow_mut(), action, json_text, bytes);
         if (auto* refused = std::get_if<std::string>(&result)) return ScriptValue::string(std::move(*refused));
         return native_array_buffer(args, std::move(std::get<std::vector<std::uint8_t>>(result)));

@@ -24,7 +24,7 @@ using CanvasPixelsResult = std::variant<std::vector<std::uint8_t>, std::string>;
 // `bytes` is the image data's bytes of a write; none when the argument was not a buffer.
 [[nodiscard]] CanvasPixelsResult canvas_pixels_answer(CanvasRealm& realm, std::string_view action,
                                                       std::string_view json,
-                                                      const std::optional<std::vector<std::uint8_t>>& bytes);
+                                                      const std::optional<std::span<const std::uint8_t>>& bytes);
 
 // {"url": ...} (the encoder's answer) or {"error": name}.
 [[nodiscard]] std::string canvas_encode_answer(CanvasRealm& realm, std::string_view json);

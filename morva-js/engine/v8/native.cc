@@ -172,6 +172,26 @@ std::optional<std::vector<std::uint8_t>> native_arg_bytes(const NativeArgs& args
   return std::nullopt;
 }
 
+std::optional<std::span<const std::uint8_t>> native_arg_byte_view(const NativeArgs& args, std::size_t index) {
+  const v8::Local<v8::Value> value = arg_local(args, index);
+  if (value->IsArrayBufferView()) {
+    const auto view = value.As<v8::ArrayBufferView>();
+    const std::size_t length = view->ByteLength();
+    if (length == 0) return std::span<const std::uint8_t>{};
+    // A small typed array may keep its bytes inside its own object: asking for its buffer moves them out first.
+    const auto* data = static_cast<const std::uint8_t*>(view->Buffer()->Data());
+    if (data == nullptr) return std::span<const std::uint8_t>{};
+    return std::span<const std::uint8_t>(data + view->ByteOffset(), length);
+  }
+  if (value->IsArrayBuffer()) {
+    const auto buffer = value.As<v8::ArrayBuffer>();
+    const auto* data = static_cast<const std::uint8_t*>(buffer->Data());
+    if (data == nullptr || buffer->ByteLength() == 0) return std::span<const std::uint8_t>{};
+    return std::span<const std::uint8_t>(data, buffer->ByteLength());
+  }
+  return std::nullopt;
+}
+
 std::optional<std::vector<double>> native_arg_f64s(const NativeArgs& args, std::size_t index) {
   const v8::Local<v8::Value> value = arg_local(args, index);
   if (!value->IsFloat64Array()) return std::nullopt;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,12 @@ class NativeArgs {
 [[nodiscard]] bool native_arg_bool(const NativeArgs& args, std::size_t index);
 // The bytes of an ArrayBuffer or an ArrayBuffer view (copied); nothing for any other value.
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> native_arg_bytes(const NativeArgs& args, std::size_t index);
+
+// The bytes of an ArrayBuffer or an ArrayBuffer view where they lie, without a copy: valid until the native returns,
+// so long as it runs no script meanwhile (script could detach or resize the buffer). Nothing for any other value;
+// no bytes for a detached buffer.
+[[nodiscard]] std::optional<std::span<const std::uint8_t>> native_arg_byte_view(const NativeArgs& args,
+                                                                                std::size_t index);
 
 // The numbers of a Float64Array (copied); nothing for any other value. A native that takes many numbers at once
 // (a path's coordinates) reads them so, not as text.

@@ -153,33 +153,35 @@ CanvasGpuTarget* target_for(Canvas2dFrame& frame, std::uint64_t canvas_id, std::
 
 // A bitmap-backed surface's picture written into the target: only the changed rows once the texture holds the
 // bitmap, every row for a new target, a pending clear or a texture that held a replay. A surface without a
-// usable bitmap is its blank picture, cleared on the GPU. Whether anything was recorded.
-bool encode_bitmap_upload(Canvas2dFrame& frame, js::CanvasSurface& surface, CanvasGpuTarget& target, bool fresh,
-                          WGPUCommandEncoder encoder) {
-  if (!fresh && !surface.upload_pending && !surface.clear_pending && target.holds_bitmap) return false;
+// usable bitmap is its blank picture, cleared on the GPU. The rows that changed (none when nothing was recorded).
+zog::draw::CanvasRowBand encode_bitmap_upload(Canvas2dFrame& frame, js::CanvasSurface& surface,
+                                              CanvasGpuTarget& target, bool fresh, WGPUCommandEncoder encoder) {
+  const zog::draw::CanvasRowBand every_row{0, target.height};
+  if (!fresh && !surface.upload_pending && !surface.clear_pending && target.holds_bitmap) return {};
   const bool usable = surface.bitmap && surface.bitmap->width == target.width &&
                       surface.bitmap->height == target.height &&
                       surface.bitmap->pixels.size() == std::size_t{target.width} * target.height * 4;
   if (usable) {
     const bool whole = fresh || surface.clear_pending || !target.holds_bitmap;
-    const zog::draw::CanvasRowBand band = whole ? zog::draw::CanvasRowBand{0, target.height} : surface.changed_rows;
+    zog::draw::CanvasRowBand band = whole ? every_row : surface.changed_rows;
     const std::uint32_t rows = zog::draw::write_bitmap_rows(frame.renderer.queue(), *surface.bitmap,
                                                             target.bitmap.get(), band);
     surface.upload_pending = false;
     surface.changed_rows = {};
     // A draw that changed no row of the canvas (drawn wholly outside it) leaves the picture as it is.
-    if (rows == 0) return false;
+    if (rows == 0) return {};
     ++frame.gpu.uploads;
     frame.gpu.uploaded_rows += rows;
     target.holds_bitmap = true;
-  } else {
-    encode_rect_replay(frame.renderer.device(), frame.renderer.queue(), encoder, *frame.gpu.programs, target, {},
-                       true);
-    target.holds_bitmap = false;
+    band.bottom = band.top + rows;
+    return band;
   }
+  encode_rect_replay(frame.renderer.device(), frame.renderer.queue(), encoder, *frame.gpu.programs, target, {},
+                     true);
+  target.holds_bitmap = false;
   surface.upload_pending = false;
   surface.changed_rows = {};
-  return true;
+  return every_row;
 }
 
 // A surface's queued rectangles replayed into the target. Whether anything was recorded.
@@ -266,7 +268,11 @@ void encode_rect_replay(WGPUDevice device, WGPUQueue queue, WGPUCommandEncoder e
 }
 
 void encode_linear_composition(WGPUDevice device, WGPUCommandEncoder encoder, const Canvas2dPrograms& programs,
-                               const CanvasGpuTarget& target) {
+                               const CanvasGpuTarget& target, zog::draw::CanvasRowBand band) {
+  band.bottom = std::min(band.bottom, target.height);
+  if (band.empty()) return;
+  // A texture that never held its picture is written whole.
+  const bool whole = !target.initialised || (band.top == 0 && band.bottom == target.height);
   const zog::draw::GpuTextureView bitmap = zog::draw::default_view(target.bitmap.get());
   const zog::draw::GpuBindGroupLayout layout(wgpuRenderPipelineGetBindGroupLayout(programs.linear_output.get(), 0));
   WGPUBindGroupEntry entry{};
@@ -283,7 +289,8 @@ void encode_linear_composition(WGPUDevice device, WGPUCommandEncoder encoder, co
   WGPURenderPassColorAttachment color{};
   color.view = linear.get();
   color.depthSlice = WGPU_DEPTH_SLICE_UNDEFINED;
-  color.loadOp = WGPULoadOp_Clear;
+  // Each pixel is converted from its own texel alone, so the rows outside the band keep what they hold.
+  color.loadOp = whole ? WGPULoadOp_Clear : WGPULoadOp_Load;
   color.storeOp = WGPUStoreOp_Store;
   color.clearValue = {0, 0, 0, 0};
   WGPURenderPassDescriptor descriptor{};
@@ -291,6 +298,7 @@ void encode_linear_composition(WGPUDevice device, WGPUCommandEncoder encoder, co
   descriptor.colorAttachmentCount = 1;
   descriptor.colorAttachments = &color;
   const zog::draw::GpuRenderPass pass(wgpuCommandEncoderBeginRenderPass(encoder, &descriptor));
+  if (!whole) wgpuRenderPassEncoderSetScissorRect(pass.get(), 0, band.top, target.width, band.bottom - band.top);
   wgpuRenderPassEncoderSetPipeline(pass.get(), programs.linear_output.get());
   wgpuRenderPassEncoderSetBindGroup(pass.get(), 0, group.get(), 0, nullptr);
   wgpuRenderPassEncoderDraw(pass.get(), 3, 1, 0, 0);
@@ -334,10 +342,12 @@ bool run_canvas2d_step(Canvas2dFrame& frame, const js::CanvasEntry& entry) {
   WGPUCommandEncoderDescriptor encoder_descriptor{};
   encoder_descriptor.label = wgpu_string("canvas2d frame");
   const zog::draw::GpuCommandEncoder encoder(wgpuDeviceCreateCommandEncoder(device, &encoder_descriptor));
-  const bool recorded = surface.bitmap_backed ? encode_bitmap_upload(frame, surface, *target, fresh, encoder.get())
-                                              : encode_queued_rects(frame, surface, *target, encoder.get());
-  if (recorded) {
-    encode_linear_composition(device, encoder.get(), *frame.gpu.programs, *target);
+  const zog::draw::CanvasRowBand changed =
+      surface.bitmap_backed ? encode_bitmap_upload(frame, surface, *target, fresh, encoder.get())
+      : encode_queued_rects(frame, surface, *target, encoder.get()) ? zog::draw::CanvasRowBand{0, height}
+                                                                     : zog::draw::CanvasRowBand{};
+  if (!changed.empty()) {
+    encode_linear_composition(device, encoder.get(), *frame.gpu.programs, *target, changed);
     submit(frame.renderer.queue(), encoder.get());
     release_after_work(frame.renderer.queue(), *std::move(submission_lease));
     ++frame.gpu.submissions;

@@ -11,6 +11,7 @@
 #include <span>
 
 #include "morva-scene/page/runtime/canvas_gpu_state.h"
+#include "zog-draw/geometry/canvas_bitmap.h"
 #include "zog-draw/geometry/computations.h"
 
 namespace zog::draw {
@@ -40,9 +41,10 @@ void encode_rect_replay(WGPUDevice device, WGPUQueue queue, WGPUCommandEncoder e
                         const Canvas2dPrograms& programs, const CanvasGpuTarget& target,
                         std::span<const zog::draw::CanvasRectOp> ops, bool clear_first);
 
-// Records the pass "canvas2d linear composition": the target's bitmap as its linear texture.
+// Records the pass "canvas2d linear composition": the target's bitmap as its linear texture, in the rows of `band`
+// alone (the rest of the linear texture kept as it is) unless the band is every row.
 void encode_linear_composition(WGPUDevice device, WGPUCommandEncoder encoder, const Canvas2dPrograms& programs,
-                               const CanvasGpuTarget& target);
+                               const CanvasGpuTarget& target, zog::draw::CanvasRowBand band);
 
 // What the frame step hands the 2D step.
 struct Canvas2dFrame {

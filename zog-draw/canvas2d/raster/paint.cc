@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <optional>
 
@@ -181,17 +182,54 @@ Colour PaintSampler::at(double x, double y) const {
   return kTransparent;
 }
 
+namespace {
+
+using Bytes8 = std::uint8_t __attribute__((vector_size(8)));
+using Lanes8 = std::uint16_t __attribute__((vector_size(16)));
+
+// `count` bytes of `upper` times `keep` plus those of `lower` times `take`, as 16-bit values into `out`; eight at
+// a time.
+void blend_rows(const std::uint8_t* upper, const std::uint8_t* lower, std::uint16_t keep, std::uint16_t take,
+                std::uint16_t* out, std::size_t count) {
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    Bytes8 u, l;
+    std::memcpy(&u, upper + i, 8);
+    std::memcpy(&l, lower + i, 8);
+    const Lanes8 sum = __builtin_convertvector(u, Lanes8) * keep + __builtin_convertvector(l, Lanes8) * take;
+    std::memcpy(out + i, &sum, 16);
+  }
+  for (; i < count; ++i) out[i] = static_cast<std::uint16_t>(upper[i] * keep + lower[i] * take);
+}
+
+}  // namespace
+
 bool PaintSampler::start_columns(double first_x, std::uint32_t count) {
   if (paint_.kind != PaintKind::Image || image_ == nullptr) return false;
   const Matrix& m = paint_.matrix;
   const double det = m[0] * m[3] - m[1] * m[2];
   if (m[1] != 0 || m[2] != 0 || det == 0 || !std::isfinite(det)) return false;
   columns_.resize(count);
+  columns_valid_ = true;
+  blended_first_ = image_->width;
+  blended_last_ = 0;
   for (std::uint32_t i = 0; i < count; ++i) {
     // As `map_back` and `sample_image` work it out, with the skew terms that are zero left out.
     const double u = m[3] * (first_x + i - m[4]) / det;
-    columns_[i] = axis((u - paint_.dest[0]) * paint_.source[2] / paint_.dest[2] + paint_.source[0], image_->width);
+    const Axis a = axis((u - paint_.dest[0]) * paint_.source[2] / paint_.dest[2] + paint_.source[0], image_->width);
+    columns_[i] = a;
+    columns_valid_ = columns_valid_ && a.valid;
+    if (!a.valid) continue;
+    blended_first_ = std::min(blended_first_, a.near);
+    blended_last_ = std::max(blended_last_, a.far);
   }
+  if (blended_first_ > blended_last_) blended_first_ = blended_last_ = 0;
+  // A column on no texel reads one in range; its sample is transparent all the same.
+  for (Axis& a : columns_) {
+    if (!a.valid) a.near = a.far = blended_first_;
+  }
+  blended_row_.resize((std::size_t{blended_last_} - blended_first_ + 1) * 4);
+  blended_for_.reset();
   return true;
 }
 
@@ -199,6 +237,19 @@ void PaintSampler::start_row(double y) {
   const Matrix& m = paint_.matrix;
   const double v = m[0] * (y - m[5]) / (m[0] * m[3]);
   row_ = axis((v - paint_.dest[1]) * paint_.source[3] / paint_.dest[3] + paint_.source[1], image_->height);
+  if (!row_.valid) return;
+  if (blended_for_ && blended_for_->near == row_.near && blended_for_->far == row_.far &&
+      blended_for_->weight == row_.weight) {
+    return;
+  }
+  blended_for_ = row_;
+  const std::size_t stride = std::size_t{image_->width} * 4;
+  const std::uint8_t* upper = image_->pixels->data() + row_.near * stride + std::size_t{blended_first_} * 4;
+  const std::uint8_t* lower = image_->pixels->data() + row_.far * stride + std::size_t{blended_first_} * 4;
+  // At most 255 × 16 a channel: the columns' blend of two such in the 16-bit lanes of a word then stays below
+  // 2^16, so no lane carries into the next.
+  blend_rows(upper, lower, static_cast<std::uint16_t>(16 - row_.weight), static_cast<std::uint16_t>(row_.weight),
+             blended_row_.data(), blended_row_.size());
 }
 
 PaintSampler::Axis PaintSampler::axis(double s, std::uint32_t size) const {
@@ -206,7 +257,7 @@ PaintSampler::Axis PaintSampler::axis(double s, std::uint32_t size) const {
   if (paint_.smooth) {
     const double c = std::clamp(s - 0.5, -2.0, static_cast<double>(size) + 1);
     const double f = std::floor(c);
-    a.weight = filter_weight(c - f);
+    a.weight = static_cast<std::uint32_t>(filter_weight(c - f) * kFilterSteps);
     const auto whole = static_cast<std::int64_t>(f);
     a.near = static_cast<std::uint32_t>(clamp_coordinate(static_cast<double>(whole), size));
     a.far = static_cast<std::uint32_t>(clamp_coordinate(static_cast<double>(whole + 1), size));
@@ -218,21 +269,27 @@ PaintSampler::Axis PaintSampler::axis(double s, std::uint32_t size) const {
   return a;
 }
 
+void PaintSampler::premultiplied_sums(std::uint64_t* out) const {
+  // Read through locals: nothing written below can then be taken to change them.
+  const Axis* columns = columns_.data();
+  const std::uint16_t* blended = blended_row_.data() - std::size_t{blended_first_} * 4;
+  const std::size_t count = columns_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint64_t near = 0, far = 0;
+    std::memcpy(&near, blended + std::size_t{columns[i].near} * 4, 8);
+    std::memcpy(&far, blended + std::size_t{columns[i].far} * 4, 8);
+    out[i] = near * (16 - columns[i].weight) + far * columns[i].weight;
+  }
+}
+
 Colour PaintSampler::column(std::uint32_t index) const { return unpremultiply(premultiplied_column(index)); }
 
 Colour PaintSampler::premultiplied_column(std::uint32_t index) const {
-  const Axis& col = columns_[index];
-  if (!col.valid || !row_.valid) return kTransparent;
-  const CanvasImage& image = *image_;
-  if (!paint_.smooth) return texel(image, col.near, row_.near);
-  const double tx = col.weight, ty = row_.weight;
-  const Colour c00 = texel(image, col.near, row_.near), c10 = texel(image, col.far, row_.near);
-  const Colour c01 = texel(image, col.near, row_.far), c11 = texel(image, col.far, row_.far);
-  Colour out{};
-  for (std::size_t i = 0; i < 4; ++i) {
-    out[i] = (c00[i] * (1 - tx) + c10[i] * tx) * (1 - ty) + (c01[i] * (1 - tx) + c11[i] * tx) * ty;
-  }
-  return out;
+  if (!columns_[index].valid || !row_.valid) return kTransparent;
+  const std::uint64_t sum = premultiplied_sum(index);
+  constexpr double kScale = 255.0 * 256.0;
+  return {static_cast<double>(sum & 0xffff) / kScale, static_cast<double>((sum >> 16) & 0xffff) / kScale,
+          static_cast<double>((sum >> 32) & 0xffff) / kScale, static_cast<double>(sum >> 48) / kScale};
 }
 
 }  // namespace zog::draw::canvas2d

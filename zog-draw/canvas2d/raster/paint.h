@@ -3,7 +3,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -43,12 +46,29 @@ class PaintSampler {
   // The same sample premultiplied, as the image's texels are: what `column` gives before its division by alpha
   // (transparent where `column` is).
   [[nodiscard]] Colour premultiplied_column(std::uint32_t index) const;
+  // The same sample in whole numbers: each premultiplied channel times 65280 (255 × 256, the filter's weights
+  // being sixteenths across and down), R, G, B, A in the 16-bit lanes of the word from the lowest up. Exact: the
+  // filtered value is this over 65280 with no rounding.
+  static_assert(std::endian::native == std::endian::little, "the lanes are read as a little-endian word");
+  [[nodiscard]] std::uint64_t premultiplied_sum(std::uint32_t index) const {
+    const Axis& col = columns_[index];
+    std::uint64_t near = 0, far = 0;
+    std::memcpy(&near, blended_row_.data() + std::size_t{col.near - blended_first_} * 4, 8);
+    std::memcpy(&far, blended_row_.data() + std::size_t{col.far - blended_first_} * 4, 8);
+    return near * (16 - col.weight) + far * col.weight;
+  }
+  // `premultiplied_sum` of every started column into `out`, in order.
+  void premultiplied_sums(std::uint64_t* out) const;
+  // Whether the started row, and every started column, falls on texels (an unfiltered sample at a coordinate that
+  // is not finite falls on none). `premultiplied_sum` is only for a valid row and valid columns.
+  [[nodiscard]] bool row_valid() const { return row_.valid; }
+  [[nodiscard]] bool columns_valid() const { return columns_valid_; }
 
  private:
   struct Axis {
     std::uint32_t near = 0;  // the texel, or the lower of the two filtered
     std::uint32_t far = 0;   // the upper of the two filtered
-    double weight = 0;       // the upper texel's share
+    std::uint32_t weight = 0;  // the upper texel's share in sixteenths
     bool valid = true;       // false where an unfiltered sample falls on no texel
   };
   [[nodiscard]] Axis axis(double s, std::uint32_t size) const;
@@ -56,7 +76,14 @@ class PaintSampler {
   const Paint& paint_;
   const CanvasImage* image_ = nullptr;  // an image or pattern paint's usable image
   std::vector<Axis> columns_;
+  bool columns_valid_ = true;
   Axis row_;
+  // The started row's two texel rows blended down, for the columns the draw reads (from `blended_first_`): each
+  // texel's four channels times 16. Rows that read the same texel rows with the same weight share it.
+  std::vector<std::uint16_t> blended_row_;
+  std::uint32_t blended_first_ = 0;
+  std::uint32_t blended_last_ = 0;
+  std::optional<Axis> blended_for_;
   bool wrap_x_ = false;
   bool wrap_y_ = false;
 };

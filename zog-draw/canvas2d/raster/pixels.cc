@@ -63,6 +63,51 @@ void blend_premultiplied_pixel(std::uint8_t* p, std::uint8_t m, const Colour& c,
   p[3] = opaque ? 255 : to_byte(kByteUnit[p[3]] * (1 - s) + s);
 }
 
+// `blend_premultiplied_pixel` at global alpha 1 of a filtered sample in whole numbers (`premultiplied_sum`: each
+// channel times 65280 in a 16-bit lane), with the same bytes and no floating point: under coverage m, each
+// channel becomes round((old × (D − a × m) + c × m × 255) / D), D = 65280 × 255.
+__attribute__((always_inline)) inline void blend_sum_pixel(std::uint8_t* p, std::uint8_t m, std::uint64_t sum,
+                                                           bool opaque) {
+  const auto lane = [sum](int i) { return static_cast<std::uint32_t>((sum >> (16 * i)) & 0xffff); };
+  const std::uint32_t a = lane(3);
+  if (m == 255 && a == 65280) {
+    // Opaque and fully covered: each channel is its sample, rounded half up.
+    std::uint64_t bytes = ((sum + 0x0080008000800080ULL) >> 8) & 0x00ff00ff00ff00ffULL;
+    bytes = (bytes | (bytes >> 8)) & 0x0000ffff0000ffffULL;
+    const auto word = static_cast<std::uint32_t>(bytes | (bytes >> 16)) | 0xff000000u;
+    std::memcpy(p, &word, 4);
+    return;
+  }
+  const std::uint64_t share = std::uint64_t{a} * m;
+  if (share == 0) return;
+  constexpr std::uint64_t kWhole = 65280ULL * 255;
+  const std::uint64_t keep = kWhole - share;
+  const auto mix = [&](std::uint8_t old, std::uint64_t c) {
+    return static_cast<std::uint8_t>(std::min<std::uint64_t>(255, (old * keep + c * m * 255 + kWhole / 2) / kWhole));
+  };
+  p[0] = mix(p[0], lane(0));
+  p[1] = mix(p[1], lane(1));
+  p[2] = mix(p[2], lane(2));
+  p[3] = opaque ? 255 : mix(p[3], a);
+}
+
+// Whether two neighbouring pixels are fully covered by opaque samples: each is then its sample rounded.
+__attribute__((always_inline)) inline bool opaque_pair(const std::uint8_t* cov, const std::uint64_t* sums) {
+  constexpr std::uint64_t kOpaque = 65280ULL << 48;
+  return (cov[0] & cov[1]) == 255 && (sums[0] & 0xffff000000000000ULL) == kOpaque &&
+         (sums[1] & 0xffff000000000000ULL) == kOpaque;
+}
+
+// The two pixels of an opaque pair written at once, as `blend_sum_pixel` writes each.
+__attribute__((always_inline)) inline void write_opaque_pair(std::uint8_t* p, const std::uint64_t* sums) {
+  using Lanes8 = std::uint16_t __attribute__((vector_size(16)));
+  using Bytes8 = std::uint8_t __attribute__((vector_size(8)));
+  Lanes8 lanes;
+  std::memcpy(&lanes, sums, 16);
+  const Bytes8 bytes = __builtin_convertvector((lanes + 128) >> 8, Bytes8);
+  std::memcpy(p, &bytes, 8);
+}
+
 // Source-over of one solid colour through coverage bytes. A fully covered pixel takes the colour's own bytes
 // when the paint is opaque; otherwise its new bytes depend on its old bytes alone, one table per channel.
 class SolidOver {
@@ -325,11 +370,30 @@ void raster_canvas_draw_part(CanvasBitmap& bitmap, const Draw& draw, const Canva
 
   PaintSampler sampler(paint, images);
   const bool by_columns = !constant_rows && sampler.start_columns((box.left + ox) + 0.5, box.right - box.left);
+  // At full global alpha an image's filtered samples blend in whole numbers alone.
+  const bool whole_numbers = by_columns && sampler.columns_valid() && draw.alpha == 1;
+  std::vector<std::uint64_t> sums(whole_numbers ? box.right - box.left : 0);
   for (std::uint32_t y = box.top; y < box.bottom; ++y) {
     const std::uint8_t* cov = mask->row(y - my) - mx;
     std::uint8_t* px = bitmap.pixels.data() + y * stride;
     if (by_columns) {
       sampler.start_row((y + oy) + 0.5);
+      if (!sampler.row_valid()) continue;
+      if (whole_numbers) {
+        sampler.premultiplied_sums(sums.data());
+        const std::uint64_t* row_sums = sums.data();
+        const std::uint32_t left = box.left, right = box.right;
+        for (std::uint32_t x = left; x < right;) {
+          if (x + 1 < right && opaque_pair(cov + x, row_sums + (x - left))) {
+            write_opaque_pair(px + std::size_t{x} * 4, row_sums + (x - left));
+            x += 2;
+            continue;
+          }
+          if (cov[x] != 0) blend_sum_pixel(px + std::size_t{x} * 4, cov[x], row_sums[x - left], opaque);
+          ++x;
+        }
+        continue;
+      }
       for (std::uint32_t x = box.left; x < box.right; ++x) {
         if (cov[x] != 0) {
           blend_premultiplied_pixel(px + std::size_t{x} * 4, cov[x], sampler.premultiplied_column(x - box.left),
