@@ -36,6 +36,12 @@
   }
 
   function fire(el, type, message) {
+    // An HTML element's handler is one of its listeners: the dispatch runs it.
+    var listens = typeof D.handlerIsListener === 'function' && D.handlerIsListener(el, type);
+    if (listens) {
+      if (typeof el.dispatchEvent === 'function') el.dispatchEvent(new Event(type));
+      return;
+    }
     if (type === 'load') {
       if (typeof el.onload === 'function') {
         try { el.onload(new Event('load')); } catch (e) { report(e); }
