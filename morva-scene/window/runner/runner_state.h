@@ -346,6 +346,10 @@ class RunnerState final : public EventLoopHandler {
   void create_frame_runtimes();
   void tick_all_frame_runtimes();
   void tick_frame_runtime(FrameRuntime& frame);
+  // Whether a live frame has not had its load event yet (each holds the page's for kFrameLoadDelayCap at most,
+  // so that a frame whose scripts never settle cannot hold it for good).
+  [[nodiscard]] bool frames_delay_load() const;
+  static constexpr std::chrono::seconds kFrameLoadDelayCap{30};
   void retire_frame(FrameRuntime& frame, std::string_view reason);
   // The iframe paints its runtime's document from now on, no longer the one built from its fetched record.
   void serve_frame_live(std::uint32_t frame_id);
