@@ -352,6 +352,23 @@ TEST_F(RunPageToolTest, ImagesFireLoadAndErrorAtTheirHandlersHoweverTheyWereMade
       << result.err;
 }
 
+// The handler attributes of parsed elements, of markup a script sets and of a script's own setAttribute are the
+// elements' handlers, each run once by a dispatch and readable as the element's property.
+TEST_F(RunPageToolTest, HandlerAttributesAreTheElementsHandlersWhereverTheyCameFrom) {
+  const ChildResult result = run_page(
+      "<div id=host></div><button id=parsed onclick=\"seen.push('parsed ' + (this === parsed))\">p</button>"
+      "<input id=field oninput=\"seen.push('input ' + event.type)\"><script>var seen = [];"
+      "host.innerHTML = '<button id=markup onclick=\"seen.push(\\'markup\\')\">m</button>';"
+      "markup.click(); parsed.click(); field.dispatchEvent(new Event('input'));"
+      "var made = document.createElement('button'); made.setAttribute('onclick', \"seen.push('set')\"); made.click();"
+      "seen.push(typeof parsed.onclick);"
+      "parsed.removeAttribute('onclick'); parsed.click();"
+      "</script>",
+      {"--ticks", "2", "--eval", "seen"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out, "[\"markup\",\"parsed true\",\"input input\",\"set\",\"function\"]\n") << result.err;
+}
+
 // What any task's callback leaves uncaught reaches the window as an "error" event with the place it was thrown, as
 // a timer's does; a listener's preventDefault keeps the error line back for none of them.
 TEST_F(RunPageToolTest, EveryKindOfTaskReportsItsUncaughtErrorToTheWindow) {

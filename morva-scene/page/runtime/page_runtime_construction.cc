@@ -500,9 +500,8 @@ base::Result<void> document_images(ConstructionState& s) {
 }
 
 // The event handler content attributes the document was parsed with (`<img onload>`, `<body onload>`, `<input
-// oninput>`) become the elements' handlers before any of its scripts runs, as the parser would set them (after the
-// construction's own turns: an image's object starts its load when it is made). A click handler is compiled by
-// whoever boots the page over its input, and is left to it.
+// oninput>`, `<button onclick>`) become the elements' handlers before any of its scripts runs, as the parser would
+// set them (after the construction's own turns: an image's object starts its load when it is made).
 base::Result<void> document_handler_attributes(ConstructionState& s) {
   if (!s.inputs.shared_documents) return {};
   base::json::Json found = base::json::Json::array();
@@ -511,7 +510,7 @@ base::Result<void> document_handler_attributes(ConstructionState& s) {
     if (!document->contains(document->root)) return {};
     document->visit_live_subtree(document->root, true, [&](web::NodeId id, const web::ViewNode& node) {
       for (const auto& [name, value] : node.attributes) {
-        if (name.size() <= 2 || !name.starts_with("on") || name == "onclick") continue;
+        if (name.size() <= 2 || !name.starts_with("on")) continue;
         found.push_back(base::json::Json::array({std::to_string(id), name, value}));
       }
     });
