@@ -36,10 +36,12 @@
   }
 
   function fire(el, type, message) {
-    // An HTML element's handler is one of its listeners: the dispatch runs it.
+    // An HTML element's handler is one of its listeners: the dispatch runs it, with an error event that says why.
     var listens = typeof D.handlerIsListener === 'function' && D.handlerIsListener(el, type);
     if (listens) {
-      if (typeof el.dispatchEvent === 'function') el.dispatchEvent(new Event(type));
+      var event = new Event(type);
+      if (type === 'error' && message) event.message = message;
+      if (typeof el.dispatchEvent === 'function') el.dispatchEvent(event);
       return;
     }
     if (type === 'load') {

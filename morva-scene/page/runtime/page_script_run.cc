@@ -493,7 +493,9 @@ std::string script_lifecycle_snippet(std::uint32_t index, std::string_view type,
       "return true;}}"
       "var err=m!==''?new Error(m):new Event('error');"
       "if(own&&typeof el.onerror==='function'){{try{{el.onerror(err);}}catch(e){{}}}}"
-      "if(typeof el.dispatchEvent==='function'){{try{{el.dispatchEvent(new Event('error'));}}catch(e){{}}}}"
+      // The event says why, as the error given to a plain handler does.
+      "var ev=new Event('error');if(m!=='')ev.message=m;"
+      "if(typeof el.dispatchEvent==='function'){{try{{el.dispatchEvent(ev);}}catch(e){{}}}}"
       "return true;}})()",
       index, t, m);
 }
