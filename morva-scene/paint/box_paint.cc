@@ -371,9 +371,12 @@ void paint_outline_resolved(zog::draw::Painter& painter, float width, BorderStyl
                             float offset, const Radii& box_radii, const Radii& outline_radii, const PaintRect& rect,
                             std::int32_t z) {
   if (!(width > 0.0f) || style == BorderStyle::None) return;
+  // The outline lies outside the border box, `offset` away from it: `d` is its centre line, where a stroke goes;
+  // the strips and patterned sides are drawn inside its outer edge, `width` further out than its inner one.
   const float d = width / 2 + offset;
-  const PaintRect outline{rect.x - d, rect.y - d, std::max(rect.width + 2 * d, 0.0f),
-                          std::max(rect.height + 2 * d, 0.0f)};
+  const float outer = width + offset;
+  const PaintRect outline{rect.x - outer, rect.y - outer, std::max(rect.width + 2 * outer, 0.0f),
+                          std::max(rect.height + 2 * outer, 0.0f)};
   const std::int32_t z1 = saturating_z(z, 1);
   if (style == BorderStyle::Dashed || style == BorderStyle::Dotted || style == BorderStyle::Double) {
     const PaintedBorderSide side{width, style, color};
@@ -382,7 +385,9 @@ void paint_outline_resolved(zog::draw::Painter& painter, float width, BorderStyl
   if (any_positive(box_radii)) {
     Radii grown{};
     for (std::size_t i = 0; i < 4; ++i) grown[i] = std::max(box_radii[i] + d, 0.0f);
-    painter.stroke_rounded_rect_clipped(RoundedRect{outline, grown}, width, SolidBrush{color}, z1);
+    const PaintRect centre{rect.x - d, rect.y - d, std::max(rect.width + 2 * d, 0.0f),
+                           std::max(rect.height + 2 * d, 0.0f)};
+    painter.stroke_rounded_rect_clipped(RoundedRect{centre, grown}, width, SolidBrush{color}, z1);
     return;
   }
   const float side_height = std::max(outline.height - 2 * width, 0.0f);

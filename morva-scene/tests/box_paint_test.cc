@@ -281,9 +281,9 @@ TEST(Outline, SolidStripsAndPatternedThroughTheBorder) {
   paint_outline_resolved(solid, 2, BorderStyle::Solid, kRed, 1, all_radii(0), all_radii(0), {10, 10, 20, 20}, 5);
   const auto strips = commands_of<zog::draw::FillRect>(solid);
   ASSERT_EQ(strips.size(), 4u);
-  // d = 2 / 2 + 1: the outline box is (8, 8, 24, 24).
-  EXPECT_EQ(strips[0].rect, (PaintRect{8, 8, 24, 2}));
-  EXPECT_EQ(strips[3].rect, (PaintRect{30, 10, 2, 20}));
+  // 1 px away from the box and 2 px wide: its outer edge is (7, 7, 26, 26), its inner one (9, 9, 22, 22).
+  EXPECT_EQ(strips[0].rect, (PaintRect{7, 7, 26, 2}));
+  EXPECT_EQ(strips[3].rect, (PaintRect{31, 9, 2, 22}));
   EXPECT_EQ(strips[0].z, 6);
 
   Painter rounded(1, 200, 200);
@@ -291,13 +291,15 @@ TEST(Outline, SolidStripsAndPatternedThroughTheBorder) {
   const auto ring = commands_of<zog::draw::StrokeRoundedRect>(rounded);
   ASSERT_EQ(ring.size(), 1u);
   EXPECT_EQ(ring[0].rrect.radii, all_radii(6));
+  // The stroke runs along the outline's centre line, 2 px out.
+  EXPECT_EQ(ring[0].rrect.rect, (PaintRect{8, 8, 24, 24}));
 
   Painter dashed(1, 200, 200);
   paint_outline_resolved(dashed, 2, BorderStyle::Dashed, kRed, 0, all_radii(0), all_radii(0), {10, 10, 40, 40}, 5);
   const auto dashes = commands_of<zog::draw::FillRect>(dashed);
   ASSERT_FALSE(dashes.empty());
   EXPECT_EQ(dashes[0].z, 7);
-  EXPECT_EQ(dashes[0].rect.x, 9);
+  EXPECT_EQ(dashes[0].rect.x, 8);
 
   Painter none(1, 200, 200);
   paint_outline_resolved(none, 0, BorderStyle::Solid, kRed, 0, all_radii(0), all_radii(0), {0, 0, 10, 10}, 0);

@@ -587,6 +587,26 @@ TEST_F(RenderToolTest, AtSamplesThePagesAnimationsAtThatTime) {
   EXPECT_EQ(render(html, {"--at", "-1"}).exit_code, 2);
 }
 
+// With --at, a scripted page runs until that instant after its first frame: a class its timer adds transitions
+// (a 4 s linear blue to red stands about half way at 2 s, not at its end), and a timer due later has not fired.
+TEST_F(RenderToolTest, AtRunsTheScriptsTimersUntilThenAndTheirStyleChangesTransition) {
+  const std::string html =
+      "<!doctype html><style>body{margin:0} div{width:100px;height:100px}"
+      "#b{background:rgb(0,0,255);transition:background-color 4s linear} #b.on{background:rgb(255,0,0)}</style>"
+      "<div id=b></div><div id=c></div><script>"
+      "setTimeout(() => document.getElementById('b').classList.add('on'), 0);"
+      "setTimeout(() => { document.getElementById('c').style.background = '#00ff00'; }, 60000);</script>";
+  const ChildResult rendered = render(html, {"--at", "2000"});
+  ASSERT_EQ(rendered.exit_code, 0) << rendered.err;
+  const Png image = read_png(out());
+  const std::array<int, 4> mid = image.at(50, 50);
+  // Timers fire late on a loaded machine: the check leaves room for that, not for a jump to either end.
+  EXPECT_GT(mid[0], 40) << mid[0] << "," << mid[2];
+  EXPECT_LT(mid[0], 215) << mid[0] << "," << mid[2];
+  EXPECT_NEAR(mid[0] + mid[2], 255, 2);
+  EXPECT_EQ(image.at(50, 150), (std::array<int, 4>{255, 255, 255, 255}));
+}
+
 // A view whose node plays a registered animation starts it once, and says so with MORVA_ANIM_DEBUG on.
 TEST_F(RenderToolTest, AViewStartsItsAutoplayAnimationOnce) {
   const ChildResult rendered = run_child(

@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -182,7 +184,11 @@ TEST(RunnerFramesTest, PressGoesToTheTopmostFrameWhoseContentBoxHoldsIt) {
   EXPECT_FALSE(frames.state().route_pointer_down_to_frame(106.0f, 20.0f, 0, {}));
   EXPECT_TRUE(frames.journal->empty());
   ASSERT_TRUE(frames.state().route_pointer_down_to_frame(80.0f, 80.0f, 2, {}));
-  EXPECT_EQ(*frames.journal, std::vector<std::string>{"frame" + std::to_string(later) + ":tick"});
+  // (Its first tick also takes the first step of its document's load lifecycle.)
+  std::vector<std::string> ticks;
+  std::copy_if(frames.journal->begin(), frames.journal->end(), std::back_inserter(ticks),
+               [](const std::string& entry) { return entry.ends_with(":tick"); });
+  EXPECT_EQ(ticks, std::vector<std::string>{"frame" + std::to_string(later) + ":tick"});
   EXPECT_FALSE(frames.state().focused_frame.has_value()) << "a secondary press does not focus the frame";
   ASSERT_TRUE(frames.state().pointer_frame.has_value());
   EXPECT_EQ(frames.state().pointer_frame->frame_id, later);
@@ -352,6 +358,30 @@ TEST(RunnerFramesTest, PageScriptsReachTheRunnersFramesWhoseHitListsFollowTheirC
   state.tick_all_frame_runtimes();
   (void)::testing::internal::GetCapturedStderr();
   EXPECT_EQ(testing::eval(*runner, "String(f.contentWindow)"), "null") << "a retired frame is reached no more";
+}
+
+// A frame's document has its own DOMContentLoaded and load; then its iframe gets a load event, which does not
+// bubble; the page's load waits for both, as the browser orders them (its boxes.mjs on the same page).
+TEST(RunnerFramesTest, AFramesLoadEventsComeBeforeItsIframesAndThePagesLoad) {
+  auto runner = testing::runner_showing(
+      "<body style='margin:0' onload=\"seen.push('page load')\"><script>var seen = [];"
+      "document.addEventListener('DOMContentLoaded', () => seen.push('page DOMContentLoaded'));"
+      "document.body.addEventListener('load', () => seen.push('bubbled'));</script>"
+      "<iframe id=f onload=\"seen.push('iframe load after ' + this.contentWindow.seen.join(' then '))\" srcdoc=\""
+      "<script>var seen = []; document.addEventListener('DOMContentLoaded', () => seen.push('frame DOMContentLoaded "
+      "' + document.readyState)); addEventListener('load', () => seen.push('frame load ' + document.readyState));"
+      "</script>\" style='width:100px;height:50px;border:0'></iframe></body>");
+  RunnerState& state = *runner->state;
+  state.frame_needed = true;
+  state.handle_redraw();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (testing::eval(*runner, "seen.includes('page load')") != "true" &&
+         std::chrono::steady_clock::now() < deadline) {
+    state.about_to_wait_js_tick();
+  }
+  EXPECT_EQ(testing::eval(*runner, "seen.join()"),
+            "page DOMContentLoaded,iframe load after frame DOMContentLoaded interactive then frame load complete,"
+            "page load");
 }
 
 TEST(RunnerFramesTest, FrameScriptsReadTheirOwnLayoutAndScrollTheirWindow) {

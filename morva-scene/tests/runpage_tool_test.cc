@@ -323,6 +323,52 @@ TEST_F(RunPageToolTest, ErrorsOfLaterTurnsAreReported) {
   EXPECT_NE(later.err.find("Error: in a module"), std::string::npos) << later.err;
 }
 
+// Images fire load and error at their handlers however they were made, each handler once: a parsed `<img>`'s
+// content attributes, a body's onload (the window's), markup set by script, an element given a src, `new Image()`.
+TEST_F(RunPageToolTest, ImagesFireLoadAndErrorAtTheirHandlersHoweverTheyWereMade) {
+  // A 7 x 5 PNG.
+  dir_.write("pic.png", std::string("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x07"
+                                    "\x00\x00\x00\x05\x08\x02\x00\x00\x00\x06\xf8\x61\x8f\x00\x00\x00\x12\x49\x44\x41"
+                                    "\x54\x78\x9c\x63\xf8\xcf\xc0\x80\x89\xb0\x08\x51\x45\x14\x00\xa1\x2f\x22\xde\x7b"
+                                    "\x95\x7d\x9f\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+                                    75));
+  const ChildResult result = run_page(
+      "<body onload=\"seen.push('body onload')\"><script>var seen = [];</script>"
+      "<img id=a src=pic.png onload=\"seen.push('a load ' + this.naturalWidth)\" onerror=\"seen.push('a error')\">"
+      "<img id=b src=missing.png onerror=\"seen.push('b error ' + event.type)\">"
+      "<div id=host></div><script>"
+      "seen.push('a.onload ' + typeof a.onload + ' ' + typeof b.onload);"
+      "host.innerHTML = '<img src=pic.png onload=\"seen.push(\\'markup load \\' + this.complete)\">';"
+      "var made = document.createElement('img'); made.onload = () => seen.push('made load ' + made.naturalHeight);"
+      "made.src = 'pic.png';"
+      "var constructed = new Image(); constructed.src = 'missing.png';"
+      "constructed.addEventListener('error', () => seen.push('constructed error ' + constructed.complete));"
+      "</script></body>",
+      {"--ticks", "20", "--eval", "seen.sort()"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "[\"a load 7\",\"a.onload function object\",\"b error error\",\"body onload\","
+            "\"constructed error true\",\"made load 5\",\"markup load true\"]\n")
+      << result.err;
+}
+
+// The handler attributes of parsed elements, of markup a script sets and of a script's own setAttribute are the
+// elements' handlers, each run once by a dispatch and readable as the element's property.
+TEST_F(RunPageToolTest, HandlerAttributesAreTheElementsHandlersWhereverTheyCameFrom) {
+  const ChildResult result = run_page(
+      "<div id=host></div><button id=parsed onclick=\"seen.push('parsed ' + (this === parsed))\">p</button>"
+      "<input id=field oninput=\"seen.push('input ' + event.type)\"><script>var seen = [];"
+      "host.innerHTML = '<button id=markup onclick=\"seen.push(\\'markup\\')\">m</button>';"
+      "markup.click(); parsed.click(); field.dispatchEvent(new Event('input'));"
+      "var made = document.createElement('button'); made.setAttribute('onclick', \"seen.push('set')\"); made.click();"
+      "seen.push(typeof parsed.onclick);"
+      "parsed.removeAttribute('onclick'); parsed.click();"
+      "</script>",
+      {"--ticks", "2", "--eval", "seen"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out, "[\"markup\",\"parsed true\",\"input input\",\"set\",\"function\"]\n") << result.err;
+}
+
 // What any task's callback leaves uncaught reaches the window as an "error" event with the place it was thrown, as
 // a timer's does; a listener's preventDefault keeps the error line back for none of them.
 TEST_F(RunPageToolTest, EveryKindOfTaskReportsItsUncaughtErrorToTheWindow) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -123,12 +124,59 @@ int render_view(const std::string& folder, const std::string& name, float width,
 // scripts, posted messages, timers of no delay, fetches of the page's own files) has run by then.
 constexpr int kScriptTurns = 20;
 
+// How long a turn of the real-time loop waits when its tick found nothing to do.
+constexpr std::chrono::milliseconds kIdleTurn{2};
+
+// The scripted page's event loop turned in real time until `at_ms` after its first frame (see run_page_scripts).
+void run_page_until(morva::scene::HeadlessPage& page, morva::scene::DocumentReadiness& readiness, float at_ms,
+                    morva::web::ViewportSize viewport, const morva::web::TextMeasurer& measurer,
+                    morva::scene::PageAnimations& animations) {
+  morva::scene::WebPageRuntime& runtime = *page.runtime;
+  const morva::scene::SharedDocuments& documents = page.documents;
+  const auto commit = [&] {
+    const std::optional<morva::web::CommitOutcome> outcome =
+        morva::web::document_commit(documents.document, documents.paint, documents.dirty, viewport, measurer);
+    documents.dirty.borrow_mut()->clear();
+    if (outcome) animations.start_transitions(*documents.document.borrow(), *outcome);
+  };
+  // The animated values are laid over the document with a dirty set of their own: the page's holds its scripts'
+  // writes, which the turn's commit takes.
+  morva::base::SharedCell<morva::web::DirtySet> animated(morva::web::DirtySet(documents.document.borrow()->nodes.size()));
+  const auto show = [&](float dt_ms) {
+    animations.advance(dt_ms, *documents.document.borrow());
+    (void)animations.apply(documents.document, documents.paint, animated, viewport, measurer);
+  };
+  commit();
+  show(0.0f);
+  const auto first_frame = std::chrono::steady_clock::now();
+  const auto elapsed_ms = [&first_frame] {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - first_frame).count();
+  };
+  double shown_ms = 0.0;
+  while (elapsed_ms() < at_ms) {
+    runtime.promote_deferred_tasks();
+    morva::scene::advance_document_readiness(runtime, readiness);
+    (void)runtime.tick();
+    commit();
+    const double now_ms = std::min<double>(elapsed_ms(), at_ms);
+    show(static_cast<float>(now_ms - shown_ms));
+    shown_ms = now_ms;
+    if (!runtime.tick_has_work()) std::this_thread::sleep_for(kIdleTurn);
+  }
+  show(static_cast<float>(at_ms - shown_ms));
+}
+
 // The page as its scripts leave it: built as morva-runpage builds it, its scripts run and its event loop turned
 // while it has work, then what they wrote since their last layout read committed, as the window's next frame
 // commits it. The frame is drawn from this live document itself, so its canvases are the ones the scripts drew.
+//
+// With `at_ms` the event loop is turned in real time instead, from the first frame (the page as its blocking
+// scripts leave it) to that instant: timers fire when they are due, and what each turn's commit changes in style
+// starts transitions, as in a window; `animations` then holds the page's animated values at `at_ms`.
 morva::base::Result<morva::scene::HeadlessPage> run_page_scripts(
     const std::filesystem::path& page, float width, float height,
-    const std::shared_ptr<const morva::web::TextMeasurer>& measurer) {
+    const std::shared_ptr<const morva::web::TextMeasurer>& measurer, std::optional<float> at_ms,
+    morva::scene::PageAnimations& animations) {
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(page, error);
   if (error) return morva::base::fail(error.message());
@@ -139,6 +187,10 @@ morva::base::Result<morva::scene::HeadlessPage> run_page_scripts(
   morva::scene::WebPageRuntime& runtime = *built.runtime;
   runtime.script_report = morva::scene::stage_initial_scripts(runtime, built.scripts);
   morva::scene::DocumentReadiness readiness = morva::scene::DocumentReadiness::Loading;
+  if (at_ms) {
+    run_page_until(built, readiness, *at_ms, {width, height}, *measurer, animations);
+    return built;
+  }
   for (int turn = 0; turn < kScriptTurns; ++turn) {
     (void)runtime.wait_for_delayed_load(readiness, std::chrono::seconds(1));
     runtime.promote_deferred_tasks();
@@ -254,15 +306,17 @@ int run_render_tool(int argc, char** argv, const Canvas3dServiceFactory& make_ca
   if (!no_scripts && files->scripted) {
     // The page is loaded again through the page loader: the markup read to find its scripts is not kept beside it.
     std::string().swap(files->html);
-    auto ran = run_page_scripts(page, width, height, measurer);
+    auto ran = run_page_scripts(page, width, height, measurer, at_ms, animations);
     if (!ran) return failed("cannot run the scripts of " + page + ": " + ran.error().one_line());
     scripted = std::move(*ran);
     const morva::scene::SharedDocuments& documents = scripted->documents;
     (void)morva::scene::size_local_images(*documents.document.borrow_mut(), *documents.paint.borrow_mut(),
                                           files->page.parent_path(), viewport, *measurer);
     if (at_ms) {
-      paint = morva::scene::sample_page_animations(documents.document, documents.paint, animations, *at_ms, viewport,
-                                                   *measurer);
+      // The page's run left its animated values laid over it at that instant.
+      auto document = documents.document.borrow_mut();
+      const morva::scene::FrameOverlaysInPlace frames_in_place = animations.frame_overlays_in_place(*document);
+      paint = morva::web::build_paint_output(*document, *documents.paint.borrow(), animations.overlay(), {});
     } else {
       paint = morva::web::build_paint_output(*documents.document.borrow(), *documents.paint.borrow(), {});
     }

@@ -36,6 +36,14 @@
   }
 
   function fire(el, type, message) {
+    // An HTML element's handler is one of its listeners: the dispatch runs it, with an error event that says why.
+    var listens = typeof D.handlerIsListener === 'function' && D.handlerIsListener(el, type);
+    if (listens) {
+      var event = new Event(type);
+      if (type === 'error' && message) event.message = message;
+      if (typeof el.dispatchEvent === 'function') el.dispatchEvent(event);
+      return;
+    }
     if (type === 'load') {
       if (typeof el.onload === 'function') {
         try { el.onload(new Event('load')); } catch (e) { report(e); }

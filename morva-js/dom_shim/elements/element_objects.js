@@ -5,6 +5,9 @@
   'use strict';
   var g = globalThis;
   var D = g.__morva_dom;
+  // Markup that may hold an event handler attribute, or an img element.
+  var HANDLER_ATTRIBUTE = /[\s"'\/]on[a-z]/i;
+  var IMG_TAG = /<img[\s\/>]/i;
   var scope = g.__morva_element_objects_scope;
   delete g.__morva_element_objects_scope;
   var sDispatching = scope.sDispatching, sUninitialized = scope.sUninitialized, XHTML = scope.XHTML,
@@ -216,7 +219,15 @@
     __setInnerHTML: function (v) {
       var native = this.namespaceURI === XHTML && RAW_TEXT_CONTEXTS[this.localName] === true ?
         '__morva_el_setTextContent' : '__morva_el_setInnerHTML';
-      call(native, [this.__node_id, String(v)], undefined);
+      var markup = String(v);
+      call(native, [this.__node_id, markup], undefined);
+      if (native !== '__morva_el_setInnerHTML') return;
+      // What the parser gives the elements it made: the handlers of their `on...` attributes, and the images'
+      // loads, started at once as they are for the document's own markup.
+      if (typeof D.takeHandlerAttributes === 'function' && HANDLER_ATTRIBUTE.test(markup)) {
+        D.takeHandlerAttributes(this);
+      }
+      if (typeof D.startImagesIn === 'function' && IMG_TAG.test(markup)) D.startImagesIn(this);
     },
     __getOuterHTML: function () { return text(call('__morva_el_getOuterHTML', [this.__node_id], '')); },
     __getParentNode: function () {

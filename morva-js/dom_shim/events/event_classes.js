@@ -448,7 +448,7 @@
     'toggle', 'beforeinput', 'abort', 'cancel', 'close', 'copy', 'cut', 'paste', 'drag', 'dragend', 'dragenter',
     'dragleave', 'dragover', 'dragstart', 'drop', 'formdata', 'selectstart', 'selectionchange', 'slotchange',
     'animationstart', 'animationiteration', 'animationend', 'animationcancel', 'transitionrun', 'transitionstart',
-    'transitionend', 'transitioncancel', 'beforetoggle', 'scrollend'];
+    'transitionend', 'transitioncancel', 'beforetoggle', 'scrollend', 'load', 'error'];
   var EP = g.HTMLElement && g.HTMLElement.prototype;
   function handlersOf(el) {
     var handlers = el.__morva_idl_handlers;
@@ -538,6 +538,12 @@
     }
   }
 
+  // Whether `el`'s `on<type>` handler is one of its listeners (an HTML element's), so that whoever fires the event
+  // only dispatches it; another object's plain `on...` property is the firer's to call.
+  D.handlerIsListener = function (el, type) {
+    return !!EP && EP.isPrototypeOf(el) && handlerTypes['on' + type] === type;
+  };
+
   // A content attribute `on...` of an HTML element set (to `value`) or removed (null).
   D.handlerAttributeChanged = function (el, name, value) {
     var lowered = String(name).toLowerCase();
@@ -549,6 +555,22 @@
     if (!type || !EP || !EP.isPrototypeOf(el)) return;
     if (value === null) setHandler(el, type, null, null);
     else setHandler(el, type, null, String(value));
+  };
+
+  // The `on...` attributes of the elements under `root` (markup just parsed into it) become their handlers.
+  D.takeHandlerAttributes = function (root) {
+    if (!root || typeof root.querySelectorAll !== 'function') return;
+    var all = root.querySelectorAll('*');
+    for (var i = 0; i < all.length; i++) {
+      var el = all[i];
+      var names = typeof el.getAttributeNames === 'function' ? el.getAttributeNames() : [];
+      for (var k = 0; k < names.length; k++) {
+        var name = names[k];
+        if (name.length > 2 && name.charCodeAt(0) === 111 && name.charCodeAt(1) === 110) {
+          D.handlerAttributeChanged(el, name, el.getAttribute(name));
+        }
+      }
+    }
   };
 
   // ---- Activation behaviour ----

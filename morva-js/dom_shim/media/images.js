@@ -65,7 +65,7 @@
   }
 
   function fire(el, type) {
-    var handler = el['on' + type];
+    var handler = typeof D.handlerIsListener === 'function' && D.handlerIsListener(el, type) ? null : el['on' + type];
     if (typeof handler === 'function') {
       try {
         handler.call(el, new g.Event(type));
@@ -291,8 +291,12 @@
   // The img elements the parser made start loading when the page boots, as they would while it is parsed, rather
   // than when a script first reaches their objects.
   D.startDocumentImages = function () {
-    if (!g.document || typeof g.document.getElementsByTagName !== 'function') return;
-    var list = g.document.getElementsByTagName('img');
+    if (g.document) D.startImagesIn(g.document);
+  };
+  // Likewise the img elements markup just made under `root`.
+  D.startImagesIn = function (root) {
+    if (!root || typeof root.getElementsByTagName !== 'function') return;
+    var list = root.getElementsByTagName('img');
     for (var i = 0; i < list.length; i++) D.upgradeImageElement(list[i]);
   };
 

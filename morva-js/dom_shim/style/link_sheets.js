@@ -41,7 +41,8 @@
     if (g.__morva && typeof g.__morva.reportError === 'function') g.__morva.reportError(e);
   }
   function fire(el, type) {
-    var handler = type === 'load' ? el.onload : el.onerror;
+    var handler = typeof D.handlerIsListener === 'function' && D.handlerIsListener(el, type) ? null
+      : type === 'load' ? el.onload : el.onerror;
     if (typeof handler === 'function') {
       try { handler.call(el, new Event(type)); } catch (e) { report(e); }
     }

@@ -168,20 +168,24 @@ struct FrameRuntime {
   // The order in which frames were made: later ones lie above earlier ones. A new number for every runtime, so
   // that the page's scripts can tell a frame's new browsing context from the one it replaced.
   uint64_t registration = 0;
+  // How far the frame document's load lifecycle has come, and when the runtime was made: a frame delays its
+  // page's load event until its own has fired, for a bounded time.
+  DocumentReadiness readiness = DocumentReadiness::Loading;
+  std::chrono::steady_clock::time_point made_at{};
 };
 
 // The lifecycle's step of a turn before its tick, once no staged script waits (HTML, "the end"): a loading
 // document becomes "interactive" with readystatechange and DOMContentLoaded queued at the document, an interactive
 // one "complete" with readystatechange queued at the document and load at the window, one step a turn, once
-// nothing delays the load event.
-inline void advance_document_readiness(PageRuntimeDriver& runtime, DocumentReadiness& readiness) {
+// nothing delays the load event (`held`: something of the caller's does, such as the document's frames).
+inline void advance_document_readiness(PageRuntimeDriver& runtime, DocumentReadiness& readiness, bool held = false) {
   if (runtime.staged_script_count() > 0) return;
   if (readiness == DocumentReadiness::Loading) {
     runtime.set_document_ready_state("interactive");
     runtime.queue_event("readystatechange", "document");
     runtime.queue_event("DOMContentLoaded", "document");
     readiness = DocumentReadiness::Interactive;
-  } else if (readiness == DocumentReadiness::Interactive && !runtime.load_event_delayed()) {
+  } else if (readiness == DocumentReadiness::Interactive && !held && !runtime.load_event_delayed()) {
     runtime.set_document_ready_state("complete");
     runtime.queue_event("readystatechange", "document");
     runtime.queue_event("load", "window");

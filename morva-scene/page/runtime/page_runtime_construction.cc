@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "morva-base/env.h"
+#include "morva-base/json/codec.h"
 #include "morva-base/log.h"
 #include "morva-base/progress.h"
 #include "morva-base/text.h"
@@ -490,10 +491,38 @@ base::Result<void> media_host(ConstructionState& s) {
   return {};
 }
 
-// The images the document was parsed with start loading before any of its scripts runs.
+// The images the document was parsed with start loading before any of its scripts runs, after the construction's
+// own turns: an image's load event is a later task than the scripts that precede it in the markup, which the
+// parser has run by the time it meets the image.
 base::Result<void> document_images(ConstructionState& s) {
   return evaluate(s.page_engine(), "document images",
                   "if (globalThis.__morva_dom && __morva_dom.startDocumentImages) __morva_dom.startDocumentImages();");
+}
+
+// The event handler content attributes the document was parsed with (`<img onload>`, `<body onload>`, `<input
+// oninput>`, `<button onclick>`) become the elements' handlers before any of its scripts runs, as the parser would
+// set them (after the construction's own turns: an image's object starts its load when it is made).
+base::Result<void> document_handler_attributes(ConstructionState& s) {
+  if (!s.inputs.shared_documents) return {};
+  base::json::Json found = base::json::Json::array();
+  {
+    const auto document = s.inputs.shared_documents->document.borrow();
+    if (!document->contains(document->root)) return {};
+    document->visit_live_subtree(document->root, true, [&](web::NodeId id, const web::ViewNode& node) {
+      for (const auto& [name, value] : node.attributes) {
+        if (name.size() <= 2 || !name.starts_with("on")) continue;
+        found.push_back(base::json::Json::array({std::to_string(id), name, value}));
+      }
+    });
+  }
+  if (found.empty()) return {};
+  const std::string script =
+      "(function(list){var D=globalThis.__morva_dom;"
+      "if(!D||typeof D.handlerAttributeChanged!=='function'||typeof D.getOrCreateElement!=='function')return;"
+      "for(var i=0;i<list.length;i++){var el=D.getOrCreateElement(list[i][0]);"
+      "if(el)D.handlerAttributeChanged(el,list[i][1],list[i][2]);}})(" +
+      base::json::to_text(found) + ")";
+  return evaluate(s.page_engine(), "document handler attributes", script);
 }
 
 // Five pump turns, then what the page's scripts left for the first tick: the mutations queued for its commit and the
@@ -550,10 +579,11 @@ std::vector<ConstructionStep> construction_steps() {
       {25, "host results", host_results},
       {26, "agent host state script", agent_host_script},
       {27, "view package scripts", {}},
-      {28, "document images", document_images},
-      {29, "first turns", first_turns},
-      {30, "page host", {}},
-      {31, "return", {}},
+      {28, "first turns", first_turns},
+      {29, "document handler attributes", document_handler_attributes},
+      {30, "document images", document_images},
+      {31, "page host", {}},
+      {32, "return", {}},
   };
 }
 

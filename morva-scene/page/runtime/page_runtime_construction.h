@@ -95,7 +95,7 @@ struct ConstructionStep {
   std::function<base::Result<void>(ConstructionState&)> run;
 };
 
-// The 31 steps, in order. The runtime is assembled at `kAssemblyStep`; a step that fails after it shuts the assembled
+// The 32 steps, in order. The runtime is assembled at `kAssemblyStep`; a step that fails after it shuts the assembled
 // runtime down before construction gives up.
 [[nodiscard]] std::vector<ConstructionStep> construction_steps();
 inline constexpr int kAssemblyStep = 19;

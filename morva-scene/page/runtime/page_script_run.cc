@@ -485,13 +485,17 @@ std::string script_lifecycle_snippet(std::uint32_t index, std::string_view type,
       "if(!el&&typeof __morvaScriptNodeId==='string'&&globalThis.__morva_dom&&"
       "typeof __morva_dom.getOrCreateElement==='function')el=__morva_dom.getOrCreateElement(__morvaScriptNodeId);"
       "if(!el)return false;var t={1};var m={2};"
+      // An HTML element's handler is one of its listeners: only the dispatch runs it.
+      "var D=globalThis.__morva_dom;var own=!(D&&typeof D.handlerIsListener==='function'&&D.handlerIsListener(el,t));"
       "if(t==='load'){{"
-      "if(typeof el.onload==='function'){{try{{el.onload(new Event('load'));}}catch(e){{}}}}"
+      "if(own&&typeof el.onload==='function'){{try{{el.onload(new Event('load'));}}catch(e){{}}}}"
       "if(typeof el.dispatchEvent==='function'){{try{{el.dispatchEvent(new Event('load'));}}catch(e){{}}}}"
       "return true;}}"
       "var err=m!==''?new Error(m):new Event('error');"
-      "if(typeof el.onerror==='function'){{try{{el.onerror(err);}}catch(e){{}}}}"
-      "if(typeof el.dispatchEvent==='function'){{try{{el.dispatchEvent(new Event('error'));}}catch(e){{}}}}"
+      "if(own&&typeof el.onerror==='function'){{try{{el.onerror(err);}}catch(e){{}}}}"
+      // The event says why, as the error given to a plain handler does.
+      "var ev=new Event('error');if(m!=='')ev.message=m;"
+      "if(typeof el.dispatchEvent==='function'){{try{{el.dispatchEvent(ev);}}catch(e){{}}}}"
       "return true;}})()",
       index, t, m);
 }

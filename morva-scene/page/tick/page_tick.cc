@@ -321,8 +321,8 @@ std::uint64_t deliver_queued_events(WebPageRuntime& runtime) {
   const std::vector<QueuedPageEvent> events = std::exchange(runtime.queued_events, {});
   for (const QueuedPageEvent& event : events) {
     // A window event stays at the window; a document event goes on to the window as it bubbles, but for
-    // readystatechange, which does not bubble.
-    const bool bubbles = event.type != "readystatechange";
+    // readystatechange, which does not bubble; nor does an element's load (an iframe's).
+    const bool bubbles = event.type != "readystatechange" && event.type != "load";
     const base::Result<void> ran = event.name
                                        ? dispatch_animation_event(runtime, event.type, event.target, *event.name)
                                        : dispatch_page_event(runtime, event.type, event.target, bubbles);

@@ -324,8 +324,8 @@ class RunnerState final : public EventLoopHandler {
 
   // The script runtime of a page just installed from `result` (page_runtime_boot.cc): the previous page's retired,
   // the new one constructed over the page's documents and input when the page needs one, its blocking scripts run
-  // (the others staged for the first tick after the first frame), its onclick attributes compiled, and what its
-  // scripts wrote committed.
+  // (the others staged for the first tick after the first frame), and what its scripts wrote committed; the
+  // construction made its elements' handler attributes their handlers.
   void boot_page_runtime(const std::string& url, const PageLoadResult& result);
   // Called from inside a blocking script of a booting page that has run `ran`: once it has run long, the page's
   // first frame is drawn there (the parsed document with what its scripts wrote so far), so a script that runs
@@ -346,6 +346,10 @@ class RunnerState final : public EventLoopHandler {
   void create_frame_runtimes();
   void tick_all_frame_runtimes();
   void tick_frame_runtime(FrameRuntime& frame);
+  // Whether a live frame has not had its load event yet (each holds the page's for kFrameLoadDelayCap at most,
+  // so that a frame whose scripts never settle cannot hold it for good).
+  [[nodiscard]] bool frames_delay_load() const;
+  static constexpr std::chrono::seconds kFrameLoadDelayCap{30};
   void retire_frame(FrameRuntime& frame, std::string_view reason);
   // The iframe paints its runtime's document from now on, no longer the one built from its fetched record.
   void serve_frame_live(std::uint32_t frame_id);

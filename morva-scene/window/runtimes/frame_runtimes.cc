@@ -208,6 +208,7 @@ void RunnerState::create_frame_runtimes() {
     frame.animations = std::make_shared<PageAnimations>();
     frame.fonts = std::move(fonts);
     frame.registration = ++frame_registrations;
+    frame.made_at = Clock::now();
     install_frame_layout_reads(frame);
     frame_runtimes.push_back(std::move(frame));
     measure_frame_extent(frame_runtimes.back());
@@ -387,13 +388,30 @@ void RunnerState::tick_all_frame_runtimes() {
   frame_runtimes = std::move(frames);
 }
 
+bool RunnerState::frames_delay_load() const {
+  const Instant now = Clock::now();
+  return std::any_of(frame_runtimes.begin(), frame_runtimes.end(), [now](const FrameRuntime& frame) {
+    return !frame.gone && frame.runtime && frame.readiness != DocumentReadiness::Complete &&
+           now - frame.made_at < kFrameLoadDelayCap;
+  });
+}
+
 void RunnerState::tick_frame_runtime(FrameRuntime& frame) {
   frame.runtime->promote_deferred_tasks();
+  // The frame's document goes through its own load lifecycle, one step a tick as the page's does.
+  const bool loaded_before = frame.readiness == DocumentReadiness::Complete;
+  advance_document_readiness(*frame.runtime, frame.readiness);
   for (const ir::IrMutation& mutation : frame.runtime->tick()) {
     if (std::holds_alternative<ir::mutation::IrDiff>(mutation)) continue;
     base::logger("morva_scene::ir_renderer::runner::frame_handler")
         .warn("unexpected IrMutation variant in frame runtime tick: " + ir::describe_mutation(mutation).label);
   }
+  // Once the frame's window had its load event, the iframe element gets one in the page, on the page's next tick.
+  if (!loaded_before && frame.readiness == DocumentReadiness::Complete && page_runtime) {
+    page_runtime->queue_event("load", std::to_string(frame.frame_id));
+    tick_pending = true;
+  }
+  if (frame.readiness != DocumentReadiness::Complete) tick_pending = true;
   // Layout reads inside the tick committed the frame's writes: its document changed though its own commit below
   // may find nothing left to do, and the scrolls its scripts asked for reach as far as it now does.
   bool read_committed = false;

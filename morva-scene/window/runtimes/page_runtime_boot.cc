@@ -1,6 +1,7 @@
 // A newly installed web page's script runtime: whether it gets one at all (scripts, an onclick attribute or an
-// interactive element), its construction over the page's documents and input, its first scripts, its inline click
-// handlers, and a commit of what the parser-blocking scripts changed, so that the first frame shows it.
+// interactive element), its construction over the page's documents and input (which gives the elements their
+// handler attributes), its first scripts, and a commit of what the parser-blocking scripts changed, so that the
+// first frame shows it.
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -107,17 +108,6 @@ void RunnerState::boot_page_runtime(const std::string& url, const PageLoadResult
       base::write_stderr_line(failures);
     }
   }
-  // The onclick attributes of the document's elements, keyed by node id.
-  std::vector<std::pair<std::string, std::string>> handlers;
-  {
-    const auto document = page->document().borrow();
-    if (document->contains(document->root)) {
-      document->visit_live_subtree(document->root, true, [&](web::NodeId id, const web::ViewNode& node) {
-        if (const std::string* source = node.attributes.find("onclick")) handlers.emplace_back(std::to_string(id), *source);
-      });
-    }
-  }
-  for (const auto& [key, source] : handlers) runtime.compile_onclick_handler(key, source);
   // After the page's first scripts, its autofocus control takes the focus.
   if (runtime.input) (void)focus_autofocus_element(*runtime.input);
 

@@ -32,7 +32,8 @@ void RunnerState::about_to_wait_js_tick() {
   // Each tick's layout reads start from a hook of their own: the first read of the tick always lays out.
   install_layout_read_flush(*runtime);
   runtime->promote_deferred_tasks();
-  if (page) advance_document_readiness(*runtime, page->readiness);
+  // The page's load event waits for its frames' own.
+  if (page) advance_document_readiness(*runtime, page->readiness, frames_delay_load());
 
   // What the agents' tools let the page do comes first: it happened before this tick.
   std::vector<ir::IrMutation> mutations = runtime->take_pending_tick_outputs();
