@@ -122,6 +122,58 @@ TEST(CanvasContextScript, DrawingStateSettersAndTheStateStack) {
   }
 }
 
+// The context sees its canvas resized by every road that writes the size, though between writes it does not ask
+// the natives for the canvas's serial: the state and the picture go, and the new size holds. Writes that leave
+// the size alone keep both.
+TEST(CanvasContextScript, EveryRoadThatResizesTheCanvasResetsItsContext) {
+  struct Case {
+    std::string road, size;
+    bool resets;
+  };
+  const Case cases[] = {
+      {"canvas.setAttribute('width', '20')", "[20,50]", true},
+      {"canvas.setAttribute('HEIGHT', '9')", "[100,9]", true},
+      {"canvas.setAttributeNS(null, 'width', '20')", "[20,50]", true},
+      {"canvas.getAttributeNode('width').value = '20'", "[20,50]", true},
+      {"canvas.attributes.height.nodeValue = '9'", "[100,9]", true},
+      {"var a = document.createAttribute('width'); a.value = '20'; canvas.setAttributeNode(a)", "[20,50]", true},
+      {"canvas.toggleAttribute('width')", "[300,50]", true},
+      {"canvas.removeAttribute('height')", "[100,150]", true},
+      {"canvas.removeAttributeNode(canvas.getAttributeNode('height'))", "[100,150]", true},
+      {"Element.prototype.setAttribute.call(canvas, 'width', '20')", "[20,50]", true},
+      {"canvas.width = 20", "[20,50]", true},
+      {"canvas.height = canvas.height", "[100,50]", true},
+      {"canvas.outerHTML = '<canvas id=c width=7></canvas>'", "[100,50]", false},
+      {"document.body.innerHTML = '<canvas id=c width=7></canvas>'", "[100,50]", false},
+      {"canvas.setAttribute('title', 'x'); canvas.setAttribute('data-width', '3')", "[100,50]", false},
+  };
+  for (const Case& c : cases) {
+    ScriptPage page;
+    const std::string before = "ctx.fillStyle = '#ff0000'; ctx.fillRect(0, 0, 100, 50); ctx.fillRect(0, 0, 1, 1)";
+    const std::string answer =
+        c.resets ? "[\"#000000\"," + c.size + ",[0,0,0,0]]" : "[\"#ff0000\"," + c.size + ",[255,0,0,255]]";
+    EXPECT_EQ(page.js(before + "; " + c.road,
+                      "[ctx.fillStyle, [ctx.canvas.width, ctx.canvas.height], Array.from(ctx.getImageData(0, 0, 1, 1).data)]"),
+              answer)
+        << c.road;
+  }
+  // A canvas outside the document is watched as one in it is.
+  ScriptPage page;
+  EXPECT_EQ(page.js("var d = document.createElement('canvas').getContext('2d'); d.fillStyle = 'red';"
+                    " d.fillRect(0, 0, 1, 1); d.canvas.setAttributeNS(null, 'width', '5')",
+                    "[d.fillStyle, d.canvas.width, d.getImageData(0, 0, 1, 1).data[3]]"),
+            "[\"#000000\",5,0]");
+  // Between such writes, drawing asks the natives for no serial.
+  EXPECT_EQ(page.js("ctx.fillRect(0, 0, 1, 1); var asked = 0; var state = __morva_canvasState;"
+                    " __morva_canvasState = function (node, action) { if (action === 'serial') ++asked;"
+                    " return state.apply(this, arguments); };"
+                    " for (var i = 0; i < 50; ++i) { ctx.fillStyle = i % 2 ? 'red' : 'blue'; ctx.fillRect(i, 0, 1, 1); }"
+                    " var quiet = asked; canvas.setAttribute('width', '60'); ctx.fillRect(0, 0, 1, 1);"
+                    " __morva_canvasState = state",
+                    "[quiet, asked > quiet, canvas.width]"),
+            "[0,true,60]");
+}
+
 TEST(CanvasContextScript, PathsAreBuiltInDeviceSpace) {
   ScriptPage page;
   // A recorder in place of the path native: the draws the script sends, each path read back from its numbers

@@ -2,11 +2,14 @@
 // getElementsByTagName and the tree part of appendChild, insertBefore and removeChild.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "morva-web/dom/attribute_ingestion.h"
+#include "morva-web/dom/size_write_count.h"
 #include "morva-web/dom/view_document.h"
 #include "morva-web/util/text.h"
 
@@ -150,7 +153,19 @@ bool lowers_to(std::string_view name, std::string_view lower) {
   return true;
 }
 
+// Script reads it in place, as two 32-bit words.
+std::atomic<std::uint64_t> size_writes{0};
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free && sizeof(std::atomic<std::uint64_t>) == 8);
+
+void note_size_write(std::string_view name) {
+  if (lowers_to(name, "width") || lowers_to(name, "height")) advance_size_write_count();
+}
+
 }  // namespace
+
+void advance_size_write_count() { size_writes.fetch_add(1, std::memory_order_relaxed); }
+
+const std::atomic<std::uint64_t>& size_write_count() { return size_writes; }
 
 bool ViewDocument::set_attribute(NodeId id, std::string_view name, std::string_view value) {
   const std::optional<AttributeTarget> target = attribute_target(*this, id);
@@ -165,6 +180,7 @@ bool ViewDocument::set_attribute(NodeId id, std::string_view name, std::string_v
   }
   target->attributes->insert_or_assign(std::string(name), std::string(value));
   update_element_data(*target, name);
+  note_size_write(name);
   return true;
 }
 
@@ -176,6 +192,7 @@ bool ViewDocument::remove_attribute(NodeId id, std::string_view name) {
   if (target->live && target->kind->is_element() && name == "id") unindex_element_id(*old, id);
   target->attributes->erase(name);
   update_element_data(*target, name);
+  note_size_write(name);
   return true;
 }
 

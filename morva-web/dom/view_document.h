@@ -17,6 +17,7 @@
 #include "morva-base/url.h"
 #include "morva-ir/keyframes.h"
 #include "morva-web/dom/id_index_generation.h"
+#include "morva-web/dom/size_write_count.h"
 #include "morva-web/dom/mutation_record.h"
 #include "morva-web/dom/node_store.h"
 #include "morva-web/dom/paint_order_index.h"
@@ -468,6 +469,7 @@ class ViewDocument {
   // How many live elements carry each id value (duplicates included).
   std::unordered_map<std::string, std::uint32_t> id_holders_;
   IdIndexGeneration id_index_generation_;
+  SizeWriteWatch size_write_watch_;
   // Each node listed in a detached node's children, to that detached node. Kept by every operation that
   // changes a detached children list, so finding a detached parent never scans the arena.
   std::unordered_map<NodeId, NodeId> detached_parents_;

@@ -68,6 +68,11 @@
   }
 
   var records = new WeakMap();
+  // The process's size write count, read in place as two 32-bit words: every write of a width or height
+  // attribute, by whatever road, and every change of a canvas's revision or mode moves it. While it has not moved
+  // since a record's serial was asked for, the serial still holds and is not asked for again.
+  var sizeWatch = typeof g.__morva_canvasSizeWatch === 'function' ? g.__morva_canvasSizeWatch() : null;
+  var sizeWords = sizeWatch ? new Uint32Array(sizeWatch) : null;
   // The context's record, brought up to date with its canvas: a new revision (the canvas was resized or reset)
   // drops the drawing state, the saved states and the path. The natives answer first a number that changes with
   // the snapshot, and the snapshot is read and parsed again only when it changed, which on the drawing road it
@@ -75,7 +80,16 @@
   function rec(ctx) {
     var r = records.get(ctx);
     if (!r) throw new TypeError('Illegal CanvasRenderingContext2D receiver');
-    var serial = g.__morva_canvasState(r.node, 'serial');
+    if (sizeWords === null) return synced(r, g.__morva_canvasState(r.node, 'serial'));
+    var low = sizeWords[0];
+    var high = sizeWords[1];
+    if (low === r.seenLow && high === r.seenHigh && r.serial >= 0) return r;
+    // Read before the serial is asked for, so that a write made after it moves the count past what was seen.
+    r.seenLow = low;
+    r.seenHigh = high;
+    return synced(r, g.__morva_canvasState(r.node, 'serial'));
+  }
+  function synced(r, serial) {
     if (serial === r.serial && serial >= 0) return r;
     r.serial = serial;
     var text = g.__morva_canvasState(r.node, 'snapshot', '');
@@ -1103,6 +1117,7 @@
     var first = snapshot();
     records.set(ctx, {
       node: node, canvas: canvas, options: settings, revision: first.revision, snapshotText: null, snapshot: first,
+      serial: -1, seenLow: -1, seenHigh: -1,
       state: defaultState(), stack: [], path: newPath(),
     });
     return ctx;

@@ -18,6 +18,7 @@
 #include "morva-js/dom_shim/core/bridge_helpers.h"
 #include "morva-js/engine/v8/native.h"
 #include "morva-web/dom/form_controls/descriptors.h"
+#include "morva-web/dom/size_write_count.h"
 #include "morva-web/dom/view_document.h"
 #include "zog-draw/canvas2d/raster/pixels.h"
 
@@ -54,7 +55,8 @@ std::optional<CanvasSize> canvas_element_size(const CanvasRealmState& state, std
 // The entry of the node brought up to date with the element's size: a new one for a node seen the first time,
 // else the revision moved by the generation (when both syncs have one) or by a change of size, and a "resize"
 // without a generation always moving it, since the write it follows cleared the canvas. A surface of another
-// revision is cleared and takes the entry's size.
+// revision is cleared and takes the entry's size. A new entry or a moved revision moves the size write count, which
+// the context script watches in place of asking for the serial.
 CanvasEntry& sync_canvas_entry(CanvasRealmState& state, std::string_view node, CanvasSize size, bool resize,
                                std::optional<std::uint64_t> generation) {
   auto at = state.entries.find(node);
@@ -62,9 +64,11 @@ CanvasEntry& sync_canvas_entry(CanvasRealmState& state, std::string_view node, C
     CanvasEntry entry{.canvas_id = last_canvas_id.fetch_add(1) + 1, .width = size.width, .height = size.height};
     entry.generation_known = generation.has_value();
     entry.generation = generation.value_or(0);
+    web::advance_size_write_count();
     return state.entries.emplace(std::string(node), entry).first->second;
   }
   CanvasEntry& entry = at->second;
+  const std::uint64_t revision_before = entry.revision;
   const bool same_size = entry.width == size.width && entry.height == size.height;
   if (entry.generation_known && generation && *generation > entry.generation) {
     entry.revision += *generation - entry.generation;
@@ -76,6 +80,7 @@ CanvasEntry& sync_canvas_entry(CanvasRealmState& state, std::string_view node, C
     entry.width = size.width;
     entry.height = size.height;
   }
+  if (entry.revision != revision_before) web::advance_size_write_count();
   entry.generation_known = generation.has_value();
   entry.generation = generation.value_or(0);
   if (const auto surface_at = state.surfaces.find(entry.canvas_id); surface_at != state.surfaces.end()) {
@@ -303,6 +308,7 @@ std::string canvas_state_answer(CanvasRealm& realm, std::string_view node, std::
   }
   if (requested) {
     entry.mode = *requested;
+    web::advance_size_write_count();
     return state_json(entry, true, std::nullopt);
   }
   const std::string_view code = diagnostic_code(context_id);
@@ -338,7 +344,10 @@ std::string canvas_2d_answer(CanvasRealm& realm, std::string_view node, std::str
   if (action == "init") {
     std::string refused = init_2d(state, entry, node, json);
     // A failed init leaves no trace, so that a later getContext may select again.
-    if (!refused.empty() && !state.surfaces.contains(entry.canvas_id)) entry.mode = CanvasMode::None;
+    if (!refused.empty() && !state.surfaces.contains(entry.canvas_id)) {
+      entry.mode = CanvasMode::None;
+      web::advance_size_write_count();
+    }
     return refused;
   }
   if (action == "reset") {
@@ -363,6 +372,20 @@ base::Result<void> install_canvas_state_native(EngineRealm& realm, const CanvasR
                               const std::string context_id = native_arg_string(args, 2);
                               return ScriptValue::string(
                                   canvas_state_answer(*canvas.borrow_mut(), node, action, context_id));
+                            });
+}
+
+base::Result<void> install_canvas_size_watch_native(EngineRealm& realm, const CanvasRealmHandle& canvas) {
+  return register_global_fn(realm, "__morva_canvasSizeWatch",
+                            [canvas](const NativeArgs& args) -> base::Result<ScriptValue> {
+                              {
+                                auto held = canvas.borrow_mut();
+                                if (held->disposed || held->size_watch_handed) return ScriptValue::null();
+                                held->size_watch_handed = true;
+                              }
+                              // The script side only reads it; the count is written by native code alone.
+                              auto& count = const_cast<std::atomic<std::uint64_t>&>(web::size_write_count());
+                              return native_array_buffer_over(args, static_cast<void*>(&count), sizeof count);
                             });
 }
 

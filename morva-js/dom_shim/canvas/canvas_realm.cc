@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "morva-js/engine/v8/native.h"
+#include "morva-web/dom/size_write_count.h"
 
 namespace morva::js {
 
@@ -17,7 +18,10 @@ bool set_canvas_device_pixel_ratio(CanvasRealm &realm, double ratio) {
 
 void shut_down_canvas_realm(CanvasRealm &realm) {
   realm = CanvasRealm{.device_pixel_ratio = realm.device_pixel_ratio,
-                      .disposed = true};
+                      .disposed = true,
+                      .size_watch_handed = true};
+  // Contexts that watch the count ask again, and learn the realm is gone.
+  web::advance_size_write_count();
 }
 
 base::Result<void>

@@ -21,6 +21,8 @@ struct CanvasRealm {
   // Set by the shutdown native and never cleared: from then on the natives that
   // act on canvases refuse.
   bool disposed = false;
+  // Whether the size write count was handed to the context script; page script is never handed it.
+  bool size_watch_handed = false;
   // Made with the realm's first canvas work (`canvas_state`), dropped by the shutdown.
   std::shared_ptr<CanvasRealmState> state;
 };

@@ -1,6 +1,7 @@
 #include "morva-js/dom_shim/canvas/canvas_state.h"
 
 #include "morva-js/media/media_host.h"
+#include "morva-web/dom/size_write_count.h"
 
 #include <nlohmann/json.hpp>
 
@@ -81,6 +82,7 @@ const CanvasRealmState* canvas_state(const CanvasRealm& realm) {
 
 void attach_canvas_document(CanvasRealm& realm, base::SharedCell<web::ViewDocument> document) {
   if (CanvasRealmState* state = canvas_state(realm)) state->document = std::move(document);
+  web::advance_size_write_count();
 }
 
 void attach_canvas_change_hook(CanvasRealm& realm, std::function<void(std::string_view node)> hook) {

@@ -162,6 +162,7 @@ base::Result<void> install_geometry(DomShimContext& context) {
 base::Result<void> install_canvas_natives(DomShimContext& context) {
   const CanvasRealmHandle& canvas = context.handles.canvas_realm;
   MORVA_TRY(install_canvas_state_native(context.realm, canvas));
+  MORVA_TRY(install_canvas_size_watch_native(context.realm, canvas));
   MORVA_TRY(install_canvas_lifecycle_natives(context.realm, canvas));
   MORVA_TRY(install_canvas_font_natives(context.realm, canvas));
   MORVA_TRY(install_canvas_color_native(context.realm));
