@@ -193,6 +193,7 @@ class LineFlow {
     const float edges = builder_.gap_state == GapState::EdgePending ? builder_.pending_gap : 0.0f;
     builder_.pending_gap = edges + text.space_width;
     builder_.gap_state = GapState::SpacePending;
+    start_edges_after_space_ = 0.0f;
     pending_space_breaks_ = breaks;
     space_owner_ = {text.context_ids, edges, text.space_width};
   }
@@ -236,6 +237,9 @@ class LineFlow {
       builder_.pending_gap = edge.width;
       builder_.gap_state = GapState::EdgePending;
     } else {
+      // The start edges after a space open their elements' boxes: a line ending at that space leaves them to
+      // the next line.
+      if (edge.is_start && builder_.gap_state == GapState::SpacePending) start_edges_after_space_ += edge.width;
       builder_.pending_gap += edge.width;
     }
   }
@@ -255,11 +259,13 @@ class LineFlow {
     // A box stands in the text as an object replacement character: no line ends between it and a closing
     // punctuation mark after it, or an opening one before it.
     const bool joined = joins_last_run(kObjectReplacement);
+    const float carried = builder_.gap_state == GapState::SpacePending ? start_edges_after_space_ : 0.0f;
     builder_.gap_state = GapState::LineStart;
     const float piece = box.left_offset + box.width + box.right_offset;
     if (builder_.line_has_runs() && builder_.line_width() + gap + piece > line_room(box.height) + kFitTolerance &&
         break_before_piece(joined)) {
-      gap = 0.0f;
+      // Of the gap, the start edges after the space the line ended at stay before the box.
+      gap = carried;
     }
     LineRun run;
     run.inline_ids = std::move(box.inline_ids);
@@ -406,6 +412,7 @@ class LineFlow {
         builder_.pending_gap = text.space_width;
         builder_.gap_state = GapState::SpacePending;
         pending_space_breaks_ = true;
+        start_edges_after_space_ = 0.0f;
       } else {
         builder_.gap_state = GapState::LineStart;
       }
@@ -423,11 +430,17 @@ class LineFlow {
 
   // Ends the line before a piece that does not fit on it. A piece joined to the line's last runs takes them
   // along to the next line, unless they are the whole line (which then keeps them and the piece). True when the
-  // line ended right before the piece, which then opens the next line with no gap before it.
+  // line ended right before the piece, which then opens the next line with nothing before it but the start
+  // edges of the elements it opens after the space the line ended at.
   bool break_before_piece(bool joined) {
     if (!joined) {
+      const float carried = builder_.gap_state == GapState::SpacePending ? start_edges_after_space_ : 0.0f;
       finish_line();
       builder_.gap_state = GapState::LineStart;
+      if (carried > 0.0f) {
+        builder_.pending_gap = carried;
+        builder_.gap_state = GapState::EdgePending;
+      }
       return true;
     }
     const std::size_t tail = builder_.joined_tail();
@@ -465,6 +478,7 @@ class LineFlow {
   std::vector<PendingAnchor> pending_anchors_;
   std::size_t lines_placed_ = 0;
   bool pending_space_breaks_ = true;  // a line may end at the pending space
+  float start_edges_after_space_ = 0.0f;  // of the pending gap, the inline elements' start edges after its space
   CollapsedSpace space_owner_;         // whom the pending space belongs to
   float next_y_ = 0.0f;  // the top of the next line, from the top of the first
   // Floats met on a line that left them no room, placed below it once it ends.
