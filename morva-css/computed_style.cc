@@ -73,7 +73,7 @@ void ComputedStyle::inherit_from(const ComputedStyle& parent) {
 }
 
 bool ComputedStyle::is_default() const {
-  // Built once: the view-node writer asks this of every node, and building a record of 308 fields
+  // Built once: the view-node writer asks this of every node, and building a record of 309 fields
   // costs more than comparing with one.
   static const ComputedStyle kDefault = default_value();
   return *this == kDefault;

@@ -54,7 +54,7 @@ struct ComputedStyle {
   // Every field at its default. Every reader of a partial description starts from this record.
   [[nodiscard]] static ComputedStyle default_value() { return ComputedStyle{}; }
 
-  // The position (0 to 307) of the field whose JSON key equals `key` byte for byte, or kFieldCount
+  // The position (0 to 308) of the field whose JSON key equals `key` byte for byte, or kFieldCount
   // when no field has that key (other case, hyphens, padding and the empty key included).
   [[nodiscard]] static std::size_t field_from_name(std::string_view key);
 
@@ -76,7 +76,7 @@ struct ComputedStyle {
   friend bool operator==(const ComputedStyle& a, const ComputedStyle& b);
 };
 
-static_assert(ComputedStyle::kFieldCount == 308);
+static_assert(ComputedStyle::kFieldCount == 309);
 
 namespace detail {
 // The JSON key of a member name: the name itself, without the trailing underscore that keeps a

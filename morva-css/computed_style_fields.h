@@ -1,5 +1,5 @@
 // The fields of the computed style, described once. Each row is (member, Type, default, inheritance): the row's
-// position is the field's index (0 to 307), its declaration order, the order of the JSON array form
+// position is the field's index (0 to 308), its declaration order, the order of the JSON array form
 // and of the keys the writer emits; the JSON key is the member name (`float_` is the key "float",
 // the one name that is a C++ keyword). The record, its default, equality, the key lookup and the JSON
 // reader and writer are all generated from this table; so are the text forms other code builds.
@@ -328,7 +328,10 @@
   R(X, zoom,                          float,                                   1.0f, Reset) \
   /* A gap's share of the container's content box, in percent, added to row_gap or column_gap in px. */ \
   R(X, row_gap_percentage,            float,                                   0.0f, Reset) \
-  R(X, column_gap_percentage,         float,                                   0.0f, Reset)
+  R(X, column_gap_percentage,         float,                                   0.0f, Reset) \
+  /* Whether blockification (of a float, a positioned box or a flex or grid item) turned an inline-level */ \
+  /* display into a block-level one: an absolutely positioned box keeps its place on its line if so. */ \
+  R(X, blockified_from_inline,        bool,                                    false, Reset)
 // clang-format on
 
 // The table without its inheritance column: X(member, Type, default).

@@ -10,7 +10,7 @@ namespace {
 
 // The computed style as a record for the JSON codec, from the field table: every field may be left
 // out (it keeps its default), a key is found by binary search and a field by its position in one
-// switch, so reading all 308 fields stays linear.
+// switch, so reading all 309 fields stays linear.
 struct ComputedStyleRecord {
   using Type = ComputedStyle;
   static constexpr std::size_t size = ComputedStyle::kFieldCount;

@@ -14,7 +14,7 @@ namespace morva::css {
 // meaningful record.
 [[nodiscard]] base::Result<void> read_json(const Json& value, ComputedStyle& out);
 
-// Writes every one of the 308 fields, in declaration order, with its value (absent optionals as
+// Writes every one of the 309 fields, in declaration order, with its value (absent optionals as
 // null, empty lists as empty arrays, NaN and infinite floats as null). Never fails.
 [[nodiscard]] Json write_json(const ComputedStyle& value);
 

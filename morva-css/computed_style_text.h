@@ -8,7 +8,7 @@
 
 namespace morva::css {
 
-// Writes the style as one object value at the writer's position: all 308 members, also for a default style.
+// Writes the style as one object value at the writer's position: all 309 members, also for a default style.
 void write_json_text(base::json::PrettyJsonWriter& writer, const ComputedStyle& style);
 
 }  // namespace morva::css

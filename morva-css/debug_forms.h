@@ -51,7 +51,7 @@ void write_debug(base::DebugWriter& out, const CaretColor& value);
 void write_debug(base::DebugWriter& out, const ScrollbarColor& value);
 void write_debug(base::DebugWriter& out, const ContentItem& value);
 void write_debug(base::DebugWriter& out, const ContentValue& value);
-// `ComputedStyle { display: Inline, ..., zoom: 1.0 }`: all 308 fields in table order.
+// `ComputedStyle { display: Inline, ..., zoom: 1.0 }`: all 309 fields in table order.
 void write_debug(base::DebugWriter& out, const ComputedStyle& value);
 
 template <class T>

@@ -27,10 +27,10 @@ std::string read_error(const Json& value) {
   return style.error().message();
 }
 
-TEST(ComputedStyleWrite, DefaultGives308KeysInDeclarationOrder) {
+TEST(ComputedStyleWrite, DefaultGives309KeysInDeclarationOrder) {
   const Json json = serialize_computed_style(ComputedStyle::default_value());
   ASSERT_TRUE(json.is_object());
-  ASSERT_EQ(json.size(), 308u);
+  ASSERT_EQ(json.size(), 309u);
   std::size_t i = 0;
   for (auto it = json.begin(); it != json.end(); ++it, ++i) {
     EXPECT_EQ(it.key(), kComputedStyleFieldNames[i]);
@@ -166,14 +166,14 @@ TEST(ComputedStyleRead, ArrayFormReadsFieldsByPosition) {
   expected.line_clamp = 3;
   EXPECT_EQ(read_ok(parse(R"(["flex", "horizontal", 3])")), expected);
 
-  // All 308 positions, in the order the writer emits them.
+  // All 309 positions, in the order the writer emits them.
   ComputedStyle changed;
   changed.zoom = 2.0f;
   changed.font.size = 12.0f;
   const Json written = serialize_computed_style(changed);
   Json full = Json::array();
   for (const auto& [key, value] : written.items()) full.push_back(value);
-  ASSERT_EQ(full.size(), 308u);
+  ASSERT_EQ(full.size(), 309u);
   EXPECT_EQ(read_ok(full), changed);
 
   // Null at a position whose field is not optional is refused.
@@ -220,7 +220,7 @@ TEST(ComputedStyleRead, FailuresCarryTheReadersMessage) {
       {parse(R"({"outline_style_specified": 1})"), "invalid type: integer `1`, expected a boolean"},
       {parse(R"({"grid_area": 5})"), "invalid type: integer `5`, expected a string"},
       {parse(R"({"mask_image": "a.png"})"), "invalid type: string \"a.png\", expected a sequence"},
-      {too_long, "invalid length 309, expected fewer elements in array"},
+      {too_long, "invalid length 310, expected fewer elements in array"},
       {repeated, "duplicate field `opacity`"},
       {parse(R"({"align_items_specified": "normal"})"), "unknown variant `normal`, expected `Normal` or `Explicit`"},
       {parse(R"({"position_try_order": "auto"})"), "unknown variant `auto`, expected `normal`"},

@@ -18,8 +18,8 @@ namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-TEST(ComputedStyleFields, ListHas308NamesInDeclarationOrder) {
-  ASSERT_EQ(kComputedStyleFieldNames.size(), 308u);
+TEST(ComputedStyleFields, ListHas309NamesInDeclarationOrder) {
+  ASSERT_EQ(kComputedStyleFieldNames.size(), 309u);
   EXPECT_EQ(kComputedStyleFieldNames[0], "display");
   EXPECT_EQ(kComputedStyleFieldNames[1], "box_orient");
   EXPECT_EQ(kComputedStyleFieldNames[2], "line_clamp");
@@ -39,11 +39,11 @@ TEST(ComputedStyleFields, FieldFromNameMapsEveryKeyToItsIndex) {
   }
 }
 
-TEST(ComputedStyleFields, FieldFromNameGives308ForEveryOtherKey) {
+TEST(ComputedStyleFields, FieldFromNameGives309ForEveryOtherKey) {
   for (const std::string& key : std::initializer_list<std::string>{"z-index", "Opacity", "zoom ", "", " zoom", "ZOOM", "float_", "font-size", "font.size", "size",
                                                                     std::string("zoom\0", 5), "zoo", "zooms", "aaaa",
                                                                     "~"}) {
-    EXPECT_EQ(ComputedStyle::field_from_name(key), 308u) << '"' << key << '"';
+    EXPECT_EQ(ComputedStyle::field_from_name(key), 309u) << '"' << key << '"';
   }
 }
 
@@ -197,7 +197,7 @@ TEST(ComputedStyleVisit, VisitsEachFieldOnceInOrder) {
     EXPECT_EQ(key, kComputedStyleFieldNames[index]);
     ++expected;
   });
-  EXPECT_EQ(expected, 308u);
+  EXPECT_EQ(expected, 309u);
 
   // visit_field reaches the member named by the index.
   const bool is_zoom = visit_field(s, ComputedStyle::field_from_name("zoom"), [&](auto& field) {

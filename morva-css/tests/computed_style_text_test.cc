@@ -67,9 +67,9 @@ TEST(ComputedStyleText, GeneratedRecordsMatchTheirJsonValueAndReadBackEqual) {
 TEST(ComputedStyleText, DefaultStyleGivesEveryMemberWithItsOwnDigits) {
   ComputedStyle style;
   const Json parsed = Json::parse(style_text(style));
-  EXPECT_EQ(parsed.size(), 308u);
+  EXPECT_EQ(parsed.size(), 309u);
   EXPECT_EQ(parsed.begin().key(), "display");
-  EXPECT_EQ((--parsed.end()).key(), "column_gap_percentage");
+  EXPECT_EQ((--parsed.end()).key(), "blockified_from_inline");
 
   style.font.size = 16.0f;
   style.opacity = std::numeric_limits<float>::quiet_NaN();

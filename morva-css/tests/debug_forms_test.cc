@@ -13,7 +13,7 @@ using base::debug_form;
 TEST(DebugFormsTest, TheDefaultComputedStyleListsEveryFieldInTableOrder) {
   const std::string form = debug_form(ComputedStyle::default_value());
   ASSERT_TRUE(form.starts_with("ComputedStyle { display: Inline, box_orient: Vertical, line_clamp: None, ")) << form;
-  EXPECT_TRUE(form.ends_with(", zoom: 1.0, row_gap_percentage: 0.0, column_gap_percentage: 0.0 }")) << form;
+  EXPECT_TRUE(form.ends_with(", zoom: 1.0, row_gap_percentage: 0.0, column_gap_percentage: 0.0, blockified_from_inline: false }")) << form;
   // Each field name appears once, in table order, as a top-level "name: " after ", " (the first after "{ ").
   std::size_t at = 0;
   std::size_t found = 0;
@@ -24,7 +24,7 @@ TEST(DebugFormsTest, TheDefaultComputedStyleListsEveryFieldInTableOrder) {
     at = next + needle.size();
     ++found;
   }
-  EXPECT_EQ(found, 308u);
+  EXPECT_EQ(found, 309u);
   EXPECT_NE(form.find(", float: None, clear: None, "), std::string::npos);
   EXPECT_NE(form.find("font: FontProperties { family: Some(\"serif\"), size: 16.0, weight: FontWeight(400.0), "),
             std::string::npos);

@@ -48,7 +48,7 @@ TEST(CopiedNode, FixtureNodeMatchesItsGoldenText) {
   for (const auto& [key, value] : parsed.items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"id", "node_id", "type", "data_for", "data_bind", "attrs",
                                             "computed_style", "children"}));
-  EXPECT_EQ(parsed["computed_style"].size(), 308u);
+  EXPECT_EQ(parsed["computed_style"].size(), 309u);
 }
 
 TEST(CopiedNode, PlainNodeHasIdTypeAndItsDirectivesOnly) {

@@ -128,7 +128,7 @@ TEST(ViewNode, WritesAWholeStyleWhenOneFieldDiffers) {
   const Json written = n->serialize();
   ASSERT_TRUE(written.contains("computed_style"));
   EXPECT_EQ(written.at("computed_style").size(), css::ComputedStyle::kFieldCount);
-  EXPECT_EQ(written.at("computed_style").size(), 308u);
+  EXPECT_EQ(written.at("computed_style").size(), 309u);
   // And it reads back to the same node.
   auto back = IrViewNode::deserialize(written);
   ASSERT_TRUE(back) << back.error().message();

@@ -133,7 +133,8 @@ class IntrinsicWidths {
                             .value_or(min_contribution(entry.node_id, available));
                 break;
               case InlineKind::Float: width = max_contribution(entry.node_id, available); break;
-              case InlineKind::ForcedBreak: break;
+              case InlineKind::ForcedBreak:
+              case InlineKind::OutOfFlow: break;
             }
             widest = max_length(widest, width);
           }
@@ -275,6 +276,7 @@ class IntrinsicWidths {
         }
         return;
       case InlineKind::Text: break;
+      case InlineKind::OutOfFlow: return;  // takes no room, so the texts around it still join
       case InlineKind::Atomic:
       case InlineKind::ForcedBreak:
       case InlineKind::Float: pieces.open = false; return;
@@ -348,6 +350,7 @@ class IntrinsicWidths {
         }
         // A float met on a line stands beside it: the line is as wide as both.
         case InlineKind::Float: line += max_contribution(entry.node_id, available); break;
+        case InlineKind::OutOfFlow: break;
         case InlineKind::Text: {
           const std::optional<std::string_view> text = host_.node_text(entry.node_id);
           if (!text || text->empty()) break;

@@ -51,7 +51,7 @@ float inline_run_width(const LayoutHost& host, const FlowItem& run, float cb_wid
   // GCC's optional analysis quiet).
   float pending_space = -1.0f;
   for (const InlineEntry& entry : run.entries) {
-    if (entry.kind == InlineKind::ForcedBreak) continue;
+    if (entry.kind == InlineKind::ForcedBreak || entry.kind == InlineKind::OutOfFlow) continue;
     const css::ComputedStyle& style = host.computed_style(entry.node_id);
     float width = 0.0f;
     if (entry.kind == InlineKind::Text) {

@@ -293,7 +293,8 @@ struct LayoutMaps {
   NodeIdMap<std::vector<PositionedTextFragment>> text_fragments;
   LayoutBoxes boxes;
   NodeIdMap<RelativeOffsets> relative_offsets;
-  // The static positions block flow gives the positioned boxes it passes between its blocks.
+  // The static positions block flow gives the positioned boxes it passes between its blocks, and line flow
+  // those it meets on its lines.
   NodeIdMap<StaticPosition> static_positions;
   // Min- and max-content widths are pure within a pass: each is worked out once per node and available width.
   ChunkedMap<IntrinsicWidthKey, float, IntrinsicWidthKeyHash> intrinsic_widths;

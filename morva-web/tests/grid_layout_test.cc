@@ -104,11 +104,18 @@ TEST(GridPlacementOnGridTest, AutomaticItemsInRowAndColumnFlow) {
   for (int i = 0; i < 5; ++i) rows.add();
   EXPECT_EQ(cells(rows.place(3)), (std::vector<Cell>{{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}}));
 
+  // Column flow fills the grid's rows (one when none is given) of each column, then adds columns as needed.
   css::ComputedStyle column_flow = grid_style();
   column_flow.grid_auto_flow = css::GridAutoFlow::Column;
   GridFixture columns(column_flow);
   for (int i = 0; i < 5; ++i) columns.add();
-  EXPECT_EQ(cells(columns.place(3)), (std::vector<Cell>{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}));
+  EXPECT_EQ(cells(columns.place(3)), (std::vector<Cell>{{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}}));
+
+  css::ComputedStyle two_rows = grid_style("", "20px 20px");
+  two_rows.grid_auto_flow = css::GridAutoFlow::Column;
+  GridFixture down(two_rows);
+  for (int i = 0; i < 5; ++i) down.add();
+  EXPECT_EQ(cells(down.place(1)), (std::vector<Cell>{{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 2}}));
 }
 
 TEST(GridPlacementOnGridTest, OrderSortsStablyAndFixedCellsAreSkipped) {
@@ -240,6 +247,7 @@ TEST(GridPlacementOnGridTest, NamedAreasAreBoundingBoxes) {
 TEST(GridPlacementOnGridTest, OverWideAutomaticItemsAreClampedInBothFlows) {
   for (const css::GridAutoFlow flow :
        {css::GridAutoFlow::Row, css::GridAutoFlow::Column, css::GridAutoFlow::Dense, css::GridAutoFlow::ColumnDense}) {
+    SCOPED_TRACE(static_cast<int>(flow));
     css::ComputedStyle style = grid_style();
     style.grid_auto_flow = flow;
     GridFixture grid(style);
@@ -250,20 +258,26 @@ TEST(GridPlacementOnGridTest, OverWideAutomaticItemsAreClampedInBothFlows) {
     grid.add(wide);
     const std::vector<PlacedGridItem> placed = grid.place(3);
     ASSERT_EQ(placed.size(), 3u);
-    for (std::size_t i = 1; i < 3; ++i) {
-      EXPECT_EQ(placed[i].column, 0u);
-      EXPECT_EQ(placed[i].column_span, 3u);
+    for (std::size_t i = 1; i < 3; ++i) EXPECT_EQ(placed[i].column_span, 3u);
+    if (flow == css::GridAutoFlow::Column || flow == css::GridAutoFlow::ColumnDense) {
+      // The grid's one row: each item starts a column past the one before.
+      for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(placed[i].row, 0u);
+      EXPECT_GE(placed[1].column, 1u);
+      EXPECT_GE(placed[2].column, placed[1].column + placed[1].column_span);
+    } else {
+      for (std::size_t i = 1; i < 3; ++i) EXPECT_EQ(placed[i].column, 0u);
+      EXPECT_NE(placed[1].row, placed[2].row);
+      EXPECT_GT(placed[1].row, placed[0].row);
     }
-    EXPECT_NE(placed[1].row, placed[2].row);
-    EXPECT_GT(placed[1].row, placed[0].row);
   }
 }
 
-TEST(GridPlacementOnGridTest, ColumnFlowRunningOutOfRowsGoesBelowEverything) {
+TEST(GridPlacementOnGridTest, ColumnFlowRunningOutOfRowsStartsTheNextColumn) {
   css::ComputedStyle style = grid_style();
   style.grid_auto_flow = css::GridAutoFlow::Column;
   GridFixture grid(style);
-  // Rows 0 and 1 of the only column are taken, and the third item's search may look no further than row 2 + 1.
+  // Rows 0 to 2 of the first column are taken; the tall item makes the grid four rows tall and starts the next
+  // column.
   for (std::int16_t row : {1, 2, 3}) {
     css::ComputedStyle fixed = block_style();
     fixed.grid_row_start = row;
@@ -274,7 +288,7 @@ TEST(GridPlacementOnGridTest, ColumnFlowRunningOutOfRowsGoesBelowEverything) {
   tall.grid_row_span = 4;
   grid.add(tall);
   const std::vector<PlacedGridItem> placed = grid.place(1);
-  EXPECT_EQ(cells({placed[3]}), (std::vector<Cell>{{3, 0}}));
+  EXPECT_EQ(cells({placed[3]}), (std::vector<Cell>{{0, 1}}));
 }
 
 TEST(GridTracksTest, AutoRepetitionsAreCountedAndBounded) {

@@ -762,6 +762,27 @@ TEST(LineFlowPageTest, ACollapsedSpaceBelongsToTheElementsOfTheTextItCameFrom) {
   EXPECT_EQ(page.box("end"), (Rect{0, 16, 32, 16}));
 }
 
+TEST(LineFlowPageTest, AnElementOpenedAfterTheSpaceALineEndsAtStartsTheNextLineWithItsEdge) {
+  // Each character is 8 px wide. The line ends at the space before the padded element: its start edge (left
+  // margin, border and padding) goes with its content to the next line, before a text as before a box.
+  const struct {
+    const char* html;
+    Rect expected;
+  } cases[] = {
+      {R"(aaaa <span style="padding-left:7px"><i id=e>bbbb</i></span>)", {7, 16, 32, 16}},
+      {R"(aaaa <b><span style="border-left:3px solid;margin-left:2px"><i id=e>bbbb</i></span></b>)",
+       {5, 16, 32, 16}},
+      {R"(aaaa <span style="padding-left:7px"><span id=e style="display:inline-block;width:30px;height:8px">)"
+       R"(</span></span>)", {7, 20, 30, 8}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.html);
+    const LaidOutPage page(std::string(R"(<body style="margin:0"><p style="margin:0;width:48px">)") + c.html +
+                           "</p></body>");
+    EXPECT_EQ(page.box("e"), c.expected);
+  }
+}
+
 TEST(LineFlowPageTest, NowrapTextCollapsesSpacesAtInlineEdgesAndMayStartALine) {
   const LaidOutPage page(
       R"(<body style="margin:0"><div style="width:100px;white-space:nowrap">aa <b id=b>bb</b> cc  <i id=i> dd</i>)"

@@ -198,5 +198,33 @@ TEST(OutOfFlowPageTest, APositionedBoxInsideAnInlineElementTakesNoRoomOnItsLines
   }
 }
 
+TEST(OutOfFlowPageTest, APositionedBoxMetInRunningTextStartsWhereTheFlowMeetsIt) {
+  // Each character is 8 px wide and each line 16 px tall. A box that was inline-level before it was taken out of
+  // the flow stands on its line at the pen (past the space before it, unless that space hangs at the line's end),
+  // the line's top its top; a block-level one stands below the line it follows, at the line's start; either
+  // counts from its parent's content box.
+  const struct {
+    const char* html;
+    Rect expected;
+  } cases[] = {
+      {R"(<div>ab cd <span id=p style="position:absolute;width:5px;height:5px"></span>ef</div>)", {48, 0, 5, 5}},
+      {R"(<div>ab cd <div id=p style="position:absolute;width:5px;height:5px"></div>ef</div>)", {0, 16, 5, 5}},
+      {R"(<div>ab <img id=p style="position:absolute;width:5px;height:5px"> cd</div>)", {24, 0, 5, 5}},
+      {R"(<div><i>ab</i> <span style="padding-left:3px">cd <b id=p style="position:absolute">x</b></span></div>)",
+       {43, 0, 8, 16}},
+      {R"(<div style="text-align:center;width:100px">abc <span id=p style="position:absolute">x</span>de</div>)",
+       {58, 0, 8, 16}},
+      {R"(<div style="width:64px">abc def ghij <span id=p style="position:absolute">x</span>kl</div>)",
+       {40, 16, 8, 16}},
+      {R"(<div style="width:64px">abc def ghij <div id=p style="position:absolute">x</div>kl</div>)",
+       {0, 32, 8, 16}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.html);
+    const LaidOutPage page(std::string(R"(<body style="margin:0">)") + c.html + "</body>");
+    EXPECT_EQ(page.box("p"), c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace morva::web

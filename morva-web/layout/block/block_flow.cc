@@ -110,7 +110,6 @@ InlineKind inline_kind(const LayoutHost& host, NodeId id, const css::ComputedSty
 struct FlowCollector {
   const LayoutHost& host;
   std::vector<FlowItem>& items;
-  std::vector<FlowItem> out_of_flow;
   bool has_block = false;
 
   std::vector<InlineEntry>& run() {
@@ -136,9 +135,14 @@ struct FlowCollector {
       return;
     }
     if (is_out_of_flow(style) && !kind.is_text()) {
-      // Between blocks the box keeps its place in the flow, which gives its static position; met inside inline
-      // content, it waits until that content ends (the next block, or the end), so the lines are not split.
-      (inside_inline_content() ? out_of_flow : items).push_back({FlowItem::Kind::OutOfFlow, id, {}});
+      // Between blocks a block-level box keeps its place in the flow, which gives its static position. One met
+      // inside inline content, or one that was inline-level, stays in the run: the lines are not split, and line
+      // flow gives it its place on them (after a line's indent and within its alignment).
+      if (style.blockified_from_inline || inside_inline_content()) {
+        run().push_back({id, InlineKind::OutOfFlow});
+      } else {
+        items.push_back({FlowItem::Kind::OutOfFlow, id, {}});
+      }
       return;
     }
     if (style.float_ != css::Float::None && !kind.is_text()) {
@@ -151,7 +155,6 @@ struct FlowCollector {
                         holds_block_content(host, id) && (!span || !holds_visible_text(host, id)));
     if (block) {
       has_block = true;
-      flush_out_of_flow();
       items.push_back({FlowItem::Kind::Block, id, {}});
       return;
     }
@@ -162,17 +165,13 @@ struct FlowCollector {
     for (NodeId child : host.layout_children(id)) add(child);
   }
 
-  void flush_out_of_flow() {
-    items.insert(items.end(), out_of_flow.begin(), out_of_flow.end());
-    out_of_flow.clear();
-  }
-
   // Whether the items so far end in inline content that makes lines (floats aside).
   [[nodiscard]] bool inside_inline_content() const {
     for (auto item = items.rbegin(); item != items.rend(); ++item) {
       if (item->kind == FlowItem::Kind::Float) continue;
       return item->kind == FlowItem::Kind::InlineRun &&
              std::ranges::any_of(item->entries, [&](const InlineEntry& entry) {
+               if (entry.kind == InlineKind::OutOfFlow) return false;
                return entry.kind != InlineKind::Text || is_visible_text(host, entry.node_id);
              });
     }
@@ -274,7 +273,7 @@ void collect_flow_items(const LayoutHost& host, NodeId id, std::vector<FlowItem>
 
 void collect_flow_items(const LayoutHost& host, std::span<const NodeId> children, std::vector<FlowItem>& items) {
   items.clear();
-  FlowCollector collector{host, items, {}, false};
+  FlowCollector collector{host, items, false};
   for (NodeId child : children) collector.add(child);
   if (collector.has_block) {
     // Beside block children, a run of collapsible white space alone makes no anonymous block. A run with other
@@ -287,7 +286,6 @@ void collect_flow_items(const LayoutHost& host, std::span<const NodeId> children
              });
     });
   }
-  items.insert(items.end(), collector.out_of_flow.begin(), collector.out_of_flow.end());
 }
 
 void record_box(LayoutMaps& maps, NodeId id, float parent_origin_x, float parent_origin_y, const Rect& border_box,

@@ -16,8 +16,10 @@
 namespace morva::web {
 
 // How an entry of an inline run takes part in its lines. A float among a run's entries (block flow puts it there
-// when inline content surrounds it) is placed by the container at the line where line flow meets it.
-enum class InlineKind : std::uint8_t { Text, InlineBox, Atomic, ForcedBreak, Float };
+// when inline content surrounds it) is placed by the container at the line where line flow meets it. An
+// absolutely or fixed positioned box among them takes no room: line flow notes its static position on the line
+// where it meets it.
+enum class InlineKind : std::uint8_t { Text, InlineBox, Atomic, ForcedBreak, Float, OutOfFlow };
 
 struct InlineEntry {
   NodeId node_id = 0;
@@ -46,8 +48,9 @@ struct PlacedFloat {
   FloatSide side = FloatSide::Left;
 };
 
-// The container's layout children as flow items: blocks, runs and floats in document order, out-of-flow boxes
-// after them. Display contents children are replaced by their own children.
+// The container's layout children as flow items: blocks, runs and floats in document order; an out-of-flow box
+// is an item of its own between blocks and an entry of its run inside inline content. Display contents children
+// are replaced by their own children.
 [[nodiscard]] std::vector<FlowItem> collect_flow_items(const LayoutHost& host, NodeId id);
 // The same into `items`, emptied first, whose storage is reused.
 void collect_flow_items(const LayoutHost& host, NodeId id, std::vector<FlowItem>& items);

@@ -87,7 +87,10 @@ CollapsibleMargins margins_through(const LayoutHost& host, NodeId id, float avai
       if (is_ignorable_child(host, group.node_id)) continue;
       sequence.emplace_back(collapsible_margins(host, group.node_id, content_width, maps));
       children_collapse = children_collapse && sequence.back()->collapses_through;
-    } else if (group.kind == FlowItem::Kind::InlineRun && !group.entries.empty()) {
+    } else if (group.kind == FlowItem::Kind::InlineRun &&
+               std::ranges::any_of(group.entries, [](const InlineEntry& entry) {
+                 return entry.kind != InlineKind::OutOfFlow;  // positioned boxes alone make no line
+               })) {
       has_content = true;
       sequence.emplace_back(std::nullopt);
     }

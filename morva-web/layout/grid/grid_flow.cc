@@ -65,7 +65,11 @@ std::int64_t resolve_line(std::int16_t line, std::size_t columns) {
 
 class GridPlacer {
  public:
-  GridPlacer(const css::ComputedStyle& style, std::size_t columns) : style_(style), columns_(columns) {}
+  // `rows` bounds column flow, which fills the rows of each column before it starts the next one.
+  GridPlacer(const css::ComputedStyle& style, std::size_t columns, std::size_t rows)
+      : style_(style), columns_(columns), rows_(rows),
+        column_flow_(style.grid_auto_flow == css::GridAutoFlow::Column ||
+                     style.grid_auto_flow == css::GridAutoFlow::ColumnDense) {}
 
   void place(const css::ComputedStyle& item, NodeId id, const GridAreaMap& areas) {
     if (item.grid_area) {
@@ -101,6 +105,8 @@ class GridPlacer {
     // An automatic item never spans more columns than the grid has, so its search always ends.
     if (!column) column_span = std::min<std::uint64_t>(column_span, columns_);
 
+    // In column flow an automatic item never spans more rows than the grid has, so its search always ends.
+    if (!row && column_flow_) row_span = std::min<std::uint64_t>(row_span, rows_);
     PlacedGridItem p{0, 0, column_span, row_span, id};
     if (column && row) {
       p.column = *column;
@@ -150,18 +156,17 @@ class GridPlacer {
   }
 
   [[nodiscard]] std::uint64_t free_column_in_row(PlacedGridItem p) const {
+    if (column_flow_) {
+      // Columns are added as needed: past every placed item the row is free.
+      for (p.column = 0; collides(p); ++p.column) {
+      }
+      return p.column;
+    }
     const std::uint64_t last = p.column_span > columns_ ? 0 : columns_ - p.column_span;
     for (p.column = 0; p.column <= last; ++p.column) {
       if (!collides(p)) return p.column;
     }
     return 0;
-  }
-
-  // The first row below every placed item.
-  [[nodiscard]] std::uint64_t rows_used() const {
-    std::uint64_t end = 0;
-    for (const PlacedGridItem& p : placed_) end = std::max(end, p.row + p.row_span);
-    return end;
   }
 
   // An item with a definite column and an automatic row, in row flow, goes down its column from the
@@ -212,20 +217,18 @@ class GridPlacer {
     }
   }
 
+  // Down the rows of the cursor's column, then on to the next column: the rows are the grid's, the columns are
+  // added as needed (CSS Grid, "Grid Item Placement Algorithm", with the axes swapped). Past every placed item
+  // a column is free and the span fits the rows, so the search ends.
   void place_in_column_flow(PlacedGridItem& p) {
-    const std::uint64_t row_limit = placed_.size() + 1;
-    while (p.column + p.column_span <= columns_) {
-      if (!collides(p)) return;
-      if (p.row >= row_limit) {
+    while (p.row + p.row_span > rows_ || collides(p)) {
+      if (p.row + p.row_span >= rows_) {
         p.row = 0;
         ++p.column;
       } else {
         ++p.row;
       }
     }
-    // Every column that fits is taken: the item goes to the first column below everything placed.
-    p.column = 0;
-    p.row = rows_used();
   }
 
   // Items spanning more rows than this, or reaching past the indexed rows, are checked one by one.
@@ -234,6 +237,8 @@ class GridPlacer {
 
   const css::ComputedStyle& style_;
   std::size_t columns_;
+  std::size_t rows_;
+  bool column_flow_;
   std::vector<PlacedGridItem> placed_;
   std::vector<std::vector<std::size_t>> by_row_;
   std::vector<std::size_t> tall_;
@@ -525,7 +530,24 @@ std::vector<PlacedGridItem> place_items_on_grid(const LayoutHost& host, const cs
   order.reserve(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) order.emplace_back(host.computed_style(items[i]).order, i);
   std::ranges::sort(order);
-  GridPlacer placer(style, std::max<std::size_t>(column_count, 1));
+  // The rows column flow fills: the explicit ones, and as many as the items placed in definite rows or the
+  // tallest span need.
+  std::uint64_t rows = std::max<std::size_t>(style.grid_template_rows.size(),
+                                             style.grid_template_areas ? style.grid_template_areas->size() : 0);
+  for (NodeId item : items) {
+    const css::ComputedStyle& child = host.computed_style(item);
+    std::uint64_t span = std::max<std::uint64_t>(child.grid_row_span.value_or(1), 1);
+    std::uint64_t start = 0;
+    if (child.grid_row_start && *child.grid_row_start > 0) {
+      start = static_cast<std::uint64_t>(*child.grid_row_start - 1);
+      if (child.grid_row_end && *child.grid_row_end > *child.grid_row_start) {
+        span = static_cast<std::uint64_t>(*child.grid_row_end - *child.grid_row_start);
+      }
+    }
+    rows = std::max(rows, start + span);
+  }
+  rows = std::clamp<std::uint64_t>(rows, 1, kMaxGridTracks);
+  GridPlacer placer(style, std::max<std::size_t>(column_count, 1), static_cast<std::size_t>(rows));
   for (const auto& [key, index] : order) placer.place(host.computed_style(items[index]), items[index], areas);
   return placer.take();
 }

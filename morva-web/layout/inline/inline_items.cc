@@ -29,6 +29,7 @@ bool leaves_the_line(const LayoutHost& host, NodeId id, const css::ComputedStyle
 
 InlineKind child_kind(const LayoutHost& host, NodeId id, const css::ComputedStyle& style) {
   const ElementKind kind = host.element_kind(id);
+  if (leaves_the_line(host, id, style)) return InlineKind::OutOfFlow;
   if (kind.is(TagKind::Br)) return InlineKind::ForcedBreak;
   if (kind.is_element() && style.float_ != css::Float::None && style.position != css::PositionKind::Absolute &&
       style.position != css::PositionKind::Fixed) {
@@ -105,6 +106,9 @@ void collect_inline_items(const LayoutHost& host, InlineKind kind, NodeId id, co
     case InlineKind::Float:
       items.emplace_back(InlineFloat{id});
       return;
+    case InlineKind::OutOfFlow:
+      items.emplace_back(InlineOutOfFlow{id, !host.computed_style(id).blockified_from_inline});
+      return;
     case InlineKind::InlineBox:
       break;
   }
@@ -126,7 +130,6 @@ void collect_inline_items(const LayoutHost& host, InlineKind kind, NodeId id, co
     const css::ComputedStyle& child_style = host.computed_style(child);
     if (child_style.display == css::Display::None) continue;
     if (!host.element_kind(child).is_element() && !host.node_text(child)) continue;
-    if (leaves_the_line(host, child, child_style)) continue;
     collect_inline_items(host, child_kind(host, child, child_style), child, inner_ids, available_width, measurer,
                          items, memo, baseline_shift);
   }

@@ -33,18 +33,27 @@ struct InlineFloat {
   NodeId node_id = 0;
 };
 
-using InlineItem = std::variant<PreparedText, AtomicInlineItem, InlineLineBreak, InlineEdge, InlineFloat>;
+// An absolutely or fixed positioned box met among the items: it takes no room, and its static position is where
+// line flow meets it. One that was inline-level before it was blockified stands on its line at the pen; a
+// block-level one below the line when content comes before it there, else at the line's start.
+struct InlineOutOfFlow {
+  NodeId node_id = 0;
+  bool block_level = false;
+};
+
+using InlineItem =
+    std::variant<PreparedText, AtomicInlineItem, InlineLineBreak, InlineEdge, InlineFloat, InlineOutOfFlow>;
 
 // Whether a child of an inline element leaves its lines: an absolutely or fixed positioned element, sized and
 // placed by the out-of-flow walk alone, takes no room on them.
 [[nodiscard]] bool leaves_the_line(const LayoutHost& host, NodeId id, const css::ComputedStyle& style);
 
-// How a child of an inline element takes part in its line: a break, a float, an atomic box, a text or an inline
-// element to descend into.
+// How a child of an inline element takes part in its line: a positioned box out of the flow, a break, a float,
+// an atomic box, a text or an inline element to descend into.
 [[nodiscard]] InlineKind child_kind(const LayoutHost& host, NodeId id, const css::ComputedStyle& style);
 
-// Appends the items of one inline-run entry: a text node's text item, an atomic box, a line break, a float, or
-// an inline element's edges around the items of its children, collected recursively. `inline_ids` are the elements that
+// Appends the items of one inline-run entry: a text node's text item, an atomic box, a line break, a float, a
+// positioned box's place, or an inline element's edges around the items of its children, collected recursively. `inline_ids` are the elements that
 // enclose the entry; `baseline_shift` is how far their vertical-align raises the entry's baseline above the
 // paragraph's (negative: lowers it), carried into the items' ascents and descents.
 void collect_inline_items(const LayoutHost& host, InlineKind kind, NodeId id, const std::vector<NodeId>& inline_ids,

@@ -36,15 +36,26 @@ constexpr std::string_view kObjectReplacement = "\xEF\xBF\xBC";
 // What receives each line once it is placed: its runs have their x and their y within the line set.
 using PlacedLineSink = LineCallback<PositionedLine>;
 
+// Where a positioned box met among the items stands: x in the container's content box, y from the top of the
+// first line.
+struct LineAnchor {
+  NodeId node_id = 0;
+  float x = 0.0f;
+  float y = 0.0f;
+};
+
+float alignment_shift(css::TextAlign align, bool rtl, float slack);
+
 class LineFlow {
  public:
   LineFlow(float available_width, const TextMeasurer& measurer, float cursor, const std::vector<PlacedFloat>& floats,
-           const css::ComputedStyle& paragraph, bool rtl, const InlineRunFrame& frame, PlacedLineSink placed)
+           const css::ComputedStyle& paragraph, bool rtl, const InlineRunFrame& frame, PlacedLineSink placed,
+           std::vector<LineAnchor>& anchors)
       : available_(available_width), measurer_(measurer), cursor_(cursor), floats_(floats),
         strut_(used_line_metrics(paragraph, measurer)),
         strut_height_(strut_.ascent + strut_.descent + strut_.line_gap),
-        builder_(strut_, *this), rtl_(rtl), indent_(frame.first_line_indent), placer_(frame.floats),
-        placed_(placed) {
+        builder_(strut_, *this), rtl_(rtl), align_(paragraph.text.align), indent_(frame.first_line_indent),
+        placer_(frame.floats), placed_(placed), anchors_(anchors) {
     // The first line's indent takes room as its first piece would: it counts in the line's width, before the
     // line's content in left-to-right text and after it in right-to-left text.
     builder_.start_line_at(indent_);
@@ -63,6 +74,12 @@ class LineFlow {
       std::visit([&](auto& value) { place(value); }, item);
     }
     finish_line();
+    // Positioned boxes after the last line's content, or in a run that made no line, stand where the next line
+    // would start.
+    for (const PendingAnchor& pending : pending_anchors_) {
+      anchors_.push_back({pending.node_id, lines_placed_ == 0 && !rtl_ ? indent_ : 0.0f, next_y_});
+    }
+    pending_anchors_.clear();
   }
 
  private:
@@ -78,7 +95,24 @@ class LineFlow {
     out.width = line.width;
     out.baseline = baseline;
     float advance = lines_placed_ == 0 && !rtl_ ? indent_ : 0.0f;
-    for (LineRun& run : line.runs) {
+    // The positioned boxes met before each run, and those after the line's last one.
+    std::size_t anchor = 0;
+    const auto place_anchors = [&](std::size_t runs_before) {
+      for (; anchor < pending_anchors_.size() && pending_anchors_[anchor].runs_before <= runs_before; ++anchor) {
+        const PendingAnchor& pending = pending_anchors_[anchor];
+        if (pending.block_level) {
+          anchors_.push_back({pending.node_id, 0.0f, runs_before > 0 ? next_y_ + line.height : next_y_});
+        } else {
+          // At the line's end the space before the box hangs, and the box with it.
+          const float gap = runs_before < line.runs.size() ? pending.gap : 0.0f;
+          const float shift = alignment_shift(align_, rtl_, available_ - line.width);
+          anchors_.push_back({pending.node_id, x0 + advance + gap + shift, next_y_});
+        }
+      }
+    };
+    for (std::size_t index = 0; index < line.runs.size(); ++index) {
+      place_anchors(index);
+      LineRun& run = line.runs[index];
       if (!run.atomic) advance += run.gap;
       advance += run.left_offset;
       run.x = x0 + advance;
@@ -89,6 +123,10 @@ class LineFlow {
       }
       advance += run.width + run.right_offset;
     }
+    place_anchors(line.runs.size());
+    // Boxes met after runs that moved on to the next line count those runs no more.
+    pending_anchors_.erase(pending_anchors_.begin(), pending_anchors_.begin() + static_cast<std::ptrdiff_t>(anchor));
+    for (PendingAnchor& pending : pending_anchors_) pending.runs_before -= line.runs.size();
     out.runs = std::move(line.runs);
     ++lines_placed_;
     next_y_ += line.height;
@@ -155,6 +193,7 @@ class LineFlow {
     const float edges = builder_.gap_state == GapState::EdgePending ? builder_.pending_gap : 0.0f;
     builder_.pending_gap = edges + text.space_width;
     builder_.gap_state = GapState::SpacePending;
+    start_edges_after_space_ = 0.0f;
     pending_space_breaks_ = breaks;
     space_owner_ = {text.context_ids, edges, text.space_width};
   }
@@ -183,6 +222,12 @@ class LineFlow {
     }
   }
 
+  // A positioned box takes no room: it stands after the runs the line holds so far, past the space and edges
+  // waiting before the next one.
+  void place(InlineOutOfFlow& item) {
+    pending_anchors_.push_back({item.node_id, builder_.line_runs(), builder_.new_run_gap(), item.block_level});
+  }
+
   void place(InlineEdge& edge) {
     if (edge.is_start && builder_.line_has_runs() && !fits(edge.width, line_room(0.0f))) {
       finish_line();
@@ -192,6 +237,9 @@ class LineFlow {
       builder_.pending_gap = edge.width;
       builder_.gap_state = GapState::EdgePending;
     } else {
+      // The start edges after a space open their elements' boxes: a line ending at that space leaves them to
+      // the next line.
+      if (edge.is_start && builder_.gap_state == GapState::SpacePending) start_edges_after_space_ += edge.width;
       builder_.pending_gap += edge.width;
     }
   }
@@ -211,11 +259,13 @@ class LineFlow {
     // A box stands in the text as an object replacement character: no line ends between it and a closing
     // punctuation mark after it, or an opening one before it.
     const bool joined = joins_last_run(kObjectReplacement);
+    const float carried = builder_.gap_state == GapState::SpacePending ? start_edges_after_space_ : 0.0f;
     builder_.gap_state = GapState::LineStart;
     const float piece = box.left_offset + box.width + box.right_offset;
     if (builder_.line_has_runs() && builder_.line_width() + gap + piece > line_room(box.height) + kFitTolerance &&
         break_before_piece(joined)) {
-      gap = 0.0f;
+      // Of the gap, the start edges after the space the line ended at stay before the box.
+      gap = carried;
     }
     LineRun run;
     run.inline_ids = std::move(box.inline_ids);
@@ -362,6 +412,7 @@ class LineFlow {
         builder_.pending_gap = text.space_width;
         builder_.gap_state = GapState::SpacePending;
         pending_space_breaks_ = true;
+        start_edges_after_space_ = 0.0f;
       } else {
         builder_.gap_state = GapState::LineStart;
       }
@@ -379,11 +430,17 @@ class LineFlow {
 
   // Ends the line before a piece that does not fit on it. A piece joined to the line's last runs takes them
   // along to the next line, unless they are the whole line (which then keeps them and the piece). True when the
-  // line ended right before the piece, which then opens the next line with no gap before it.
+  // line ended right before the piece, which then opens the next line with nothing before it but the start
+  // edges of the elements it opens after the space the line ended at.
   bool break_before_piece(bool joined) {
     if (!joined) {
+      const float carried = builder_.gap_state == GapState::SpacePending ? start_edges_after_space_ : 0.0f;
       finish_line();
       builder_.gap_state = GapState::LineStart;
+      if (carried > 0.0f) {
+        builder_.pending_gap = carried;
+        builder_.gap_state = GapState::EdgePending;
+      }
       return true;
     }
     const std::size_t tail = builder_.joined_tail();
@@ -406,11 +463,22 @@ class LineFlow {
   float strut_height_;
   LineBuilder builder_;
   bool rtl_;
+  css::TextAlign align_;
   float indent_;
   InlineFloatPlacer* placer_;
   PlacedLineSink placed_;
+  std::vector<LineAnchor>& anchors_;
+  // Positioned boxes met on the line being built, in order: how many of its runs come before each.
+  struct PendingAnchor {
+    NodeId node_id = 0;
+    std::size_t runs_before = 0;
+    float gap = 0.0f;
+    bool block_level = false;
+  };
+  std::vector<PendingAnchor> pending_anchors_;
   std::size_t lines_placed_ = 0;
   bool pending_space_breaks_ = true;  // a line may end at the pending space
+  float start_edges_after_space_ = 0.0f;  // of the pending gap, the inline elements' start edges after its space
   CollapsedSpace space_owner_;         // whom the pending space belongs to
   float next_y_ = 0.0f;  // the top of the next line, from the top of the first
   // Floats met on a line that left them no room, placed below it once it ends.
@@ -525,7 +593,8 @@ bool flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entrie
       joiner->second.add(placed.x, top, placed.width, placed.gap, placed.text);
     }
   };
-  LineFlow flow(available_width, measurer, cursor, floats, paragraph, rtl, frame, keep_line);
+  std::vector<LineAnchor> anchors;
+  LineFlow flow(available_width, measurer, cursor, floats, paragraph, rtl, frame, keep_line, anchors);
   flow.build_lines(*items);
   items->clear();
   for (auto& [id, joiner] : text_runs) {
@@ -562,6 +631,21 @@ bool flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entrie
       }
     }
     record_box(maps, id, parent_x, parent_y, rect, resolve_box_metrics(style, available_width), style);
+  }
+
+  // A positioned box's static position is kept from its parent's content origin: an inline element's of this
+  // run, else the container's content box.
+  for (const LineAnchor& anchor : anchors) {
+    float x = anchor.x;
+    float y = cursor + anchor.y;
+    if (const std::optional<NodeId> parent = host.parent_of(anchor.node_id)) {
+      if (const auto found = boxes.boxes.find(*parent); found != boxes.boxes.end()) {
+        const BoxMetrics edges = resolve_box_metrics(host.computed_style(*parent), available_width);
+        x -= found->second.left + edges.border.left + edges.padding.left;
+        y -= found->second.top + edges.border.top + edges.padding.top;
+      }
+    }
+    maps.static_positions.insert_or_assign(anchor.node_id, StaticPosition{x, y});
   }
 
   if (kept_lines == 0) return false;

@@ -107,6 +107,9 @@ void blockify(css::ComputedStyle& style, const css::ComputedStyle* parent) {
                           style.float_ != css::Float::None || style.position == css::PositionKind::Absolute ||
                           style.position == css::PositionKind::Fixed;
   if (!blockified) return;
+  style.blockified_from_inline = style.display == Display::Inline || style.display == Display::InlineBlock ||
+                                 style.display == Display::InlineFlex || style.display == Display::InlineGrid ||
+                                 style.display == Display::InlineTable;
   switch (style.display) {
     case Display::Inline:
     case Display::InlineBlock:
