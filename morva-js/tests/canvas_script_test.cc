@@ -95,6 +95,9 @@ TEST(CanvasContextScript, DrawingStateSettersAndTheStateStack) {
       {"ctx.fillStyle = 'rgba(255,0,0,0.5)'", "ctx.fillStyle", "\"rgba(255, 0, 0, 0.5)\""},
       {"ctx.fillStyle = 'RED'", "ctx.fillStyle", "\"#ff0000\""},
       {"ctx.fillStyle = '#00000080'", "ctx.fillStyle", "\"rgba(0, 0, 0, 0.502)\""},
+      // Drawn with the alpha's byte, read back as written, also after a restore.
+      {"ctx.strokeStyle = 'rgba(255,0,0,0.9)'; ctx.save(); ctx.strokeStyle = 'red'; ctx.restore()", "ctx.strokeStyle",
+       "\"rgba(255, 0, 0, 0.9)\""},
       {"ctx.fillStyle = 'red'; ctx.fillStyle = 'no colour'", "ctx.fillStyle", "\"#ff0000\""},
       // A style saved before its text was ever read reads back after the restore, also after a gradient.
       {"ctx.fillStyle = '#123456'; ctx.save(); ctx.fillStyle = ctx.createLinearGradient(0, 0, 1, 1); ctx.restore()",
@@ -226,6 +229,13 @@ TEST(CanvasContextScript, PixelsReadBackAsDrawn) {
   const Case cases[] = {
       {"ctx.fillStyle = 'rgba(255,0,0,0.5)'; ctx.fillRect(0, 0, 10, 10)", "Array.from(ctx.getImageData(5,5,1,1).data)",
        "[255,0,0,128]"},
+      // A colour's alpha paints as its byte, halves up (0.9 of 255 is a hair under 229.5), on every path: the
+      // plain rectangle, a path under a clip, and another composite.
+      {"ctx.fillStyle = 'rgba(255,0,0,0.9)'; ctx.fillRect(0, 0, 10, 10); ctx.rect(20, 0, 10, 10); ctx.clip();"
+       " ctx.beginPath(); ctx.arc(25, 5, 5, 0, 7); ctx.fill()",
+       "[ctx.getImageData(5,5,1,1).data[3], ctx.getImageData(25,5,1,1).data[3]]", "[230,230]"},
+      {"ctx.globalCompositeOperation = 'copy'; ctx.fillStyle = 'rgba(0,0,255,0.7)'; ctx.fillRect(0, 0, 2, 2)",
+       "Array.from(ctx.getImageData(1,1,1,1).data)", "[0,0,255,179]"},
       {"var d = ctx.createImageData(1, 1); d.data.set([128, 0, 0, 128]); ctx.putImageData(d, 2, 2)",
        "Array.from(ctx.getImageData(2,2,1,1).data)", "[128,0,0,128]"},
       {"ctx.fillRect(0, 0, 100, 50)",

@@ -155,6 +155,13 @@
     return JSON.parse(g.__morva_canvasColor(text));
   }
   function clamp01(v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
+  // The colour a draw paints with: its alpha kept as a byte, as the browser keeps it, so every path that blends
+  // it sees the same alpha. The byte is the alpha times 255 in single precision, halves up: 0.9 paints at 230 and
+  // 0.7 at 179, where double precision lands a hair under the half. The written text keeps the alpha as stated.
+  function drawnColour(c) {
+    var byte = Math.round(Math.fround(Math.fround(clamp01(c[3])) * 255));
+    return [clamp01(c[0]), clamp01(c[1]), clamp01(c[2]), byte / 255];
+  }
   function hex2(n) { return (n < 16 ? '0' : '') + n.toString(16); }
   function serializeColor(c) {
     var r = Math.round(c[0] * 255), gr = Math.round(c[1] * 255), b = Math.round(c[2] * 255);
@@ -620,8 +627,9 @@
       if (typeof value === 'symbol') throw new TypeError('Cannot convert Symbol to string');
       var c = parseColor(value, r.canvas);
       if (!c) return;
-      r.state[key] = [clamp01(c[0]), clamp01(c[1]), clamp01(c[2]), clamp01(c[3])];
-      r.state[which] = undefined;
+      var drawn = drawnColour(c);
+      r.state[key] = drawn;
+      r.state[which] = drawn[3] === c[3] ? undefined : serializeColor([drawn[0], drawn[1], drawn[2], clamp01(c[3])]);
     });
   }
   style('fillStyle');
@@ -646,7 +654,7 @@
     var c = parseColor(value, r.canvas);
     if (!c) return;
     r.state.shadow = c;
-    r.state.shadowColor = serializeColor(c);
+    r.state.shadowColor = serializeColor([r.state.shadow[0], r.state.shadow[1], r.state.shadow[2], clamp01(c[3])]);
   });
   accessor('font', function (s) { return s.font; }, function (r, value) {
     var parsed = parseFont(String(value), r.canvas);
