@@ -182,6 +182,27 @@ TEST_F(RenderToolTest, ALocalImageIsDrawnAndOneOutsideThePageFolderIsNot) {
   EXPECT_EQ(png.at(20, 60), (std::array<int, 4>{255, 255, 255, 255}));
 }
 
+// A frame's src names one of the page's files: it is drawn, with or without scripts on the page; one outside the
+// page's folder stays blank and says why, as in the window.
+TEST_F(RenderToolTest, AFrameShowsALocalSrcAndOneOutsideThePageFolderStaysBlank) {
+  dir_.write("sub/inner.html", "<body style='margin:0;background:#0000ff'></body>");
+  const TempDir outside;
+  outside.write("evil.html", "<body style='margin:0;background:#00ff00'></body>");
+  const std::string frames = "<iframe src='sub/inner.html' style='display:block;border:0;width:60px;height:60px'>"
+                             "</iframe><iframe src='" + (outside.path() / "evil.html").string() +
+                             "' style='display:block;border:0;width:60px;height:60px'></iframe>";
+  for (const std::string script : {"", "<script>document.title = 'scripted';</script>"}) {
+    SCOPED_TRACE(script.empty() ? "markup only" : "scripted");
+    const ChildResult run = render("<!doctype html><body style='margin:0'>" + frames + script + "</body>");
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const Png png = read_png(out());
+    EXPECT_EQ(png.at(30, 30), (std::array<int, 4>{0, 0, 255, 255}));
+    EXPECT_EQ(png.at(30, 90), (std::array<int, 4>{255, 255, 255, 255}));
+    EXPECT_NE(run.err.find("not rendering"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("outside the app's folder"), std::string::npos) << run.err;
+  }
+}
+
 TEST(ImageNaturalSizeTest, HeadersAndSvgRootsGiveSizesAndTheDocumentIsUpdatedOnce) {
   namespace scene = morva::scene;
   TempDir dir;

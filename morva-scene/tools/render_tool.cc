@@ -20,12 +20,15 @@
 #include "morva-base/log.h"
 #include "morva-base/url.h"
 #include "morva-gpu-service/device_service.h"
+#include "morva-net/http_client.h"
 #include "morva-scene/accessibility/accessibility_nodes.h"
 #include "morva-scene/animation/page_sampling.h"
 #include "morva-scene/paint/canvas3d_pass.h"
 #include "morva-scene/paint/frame_encode.h"
 #include "morva-scene/paint/glyph_runs.h"
+#include "morva-scene/loader/iframe_loader.h"
 #include "morva-scene/page/agent/headless_page.h"
+#include "morva-scene/page/sources/iframe_sources.h"
 #include "morva-scene/page/runtime/initial_scripts.h"
 #include "morva-scene/paint/page_render.h"
 #include "morva-scene/text/text_metrics.h"
@@ -34,6 +37,7 @@
 #include "morva-scene/window/startup/app_loop_init.h"
 #include "morva-scene/window/snapshots/snapshot.h"
 #include "morva-web/runtime/commit/document_commit.h"
+#include "morva-web/runtime/commit/document_pipeline.h"
 #include "morva-webgpu/page_device.h"
 #include "zog-draw/gpu/renderer.h"
 #include "zog-draw/image/image_cache.h"
@@ -126,6 +130,55 @@ constexpr int kScriptTurns = 20;
 
 // How long a turn of the real-time loop waits when its tick found nothing to do.
 constexpr std::chrono::milliseconds kIdleTurn{2};
+
+// Each iframe of the page whose src names one of the page's own files shows that document, read as the window
+// reads it: from the page's folder and never outside it. A src that is refused or cannot be read leaves its frame
+// blank, with the window's line on standard error. True when a frame got a document (the page is then laid out
+// again by the caller).
+bool load_local_frames(morva::web::ViewDocument& document, const std::filesystem::path& page) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(page, error);
+  if (error) return false;
+  const auto page_url = morva::base::Url::from_file_path(absolute.lexically_normal().string());
+  if (!page_url) return false;
+  const std::string base = page_url->href();
+  const std::shared_ptr<const morva::net::HttpClient> client = morva::net::page_loader_client();
+  bool loaded_any = false;
+  const std::vector<morva::web::NodeId> iframes(document.live_elements(morva::web::TagKind::Iframe).begin(),
+                                                document.live_elements(morva::web::TagKind::Iframe).end());
+  for (const morva::web::NodeId id : iframes) {
+    const morva::web::ViewNode* node = document.node(id);
+    if (node == nullptr || node->attributes.find("srcdoc") != nullptr) continue;
+    const std::optional<std::string_view> src = morva::scene::nonblank_attribute(*node, "src");
+    if (!src) continue;
+    const morva::scene::IframeSrcResolution resolved = morva::scene::resolve_iframe_src(base, *src);
+    if (const auto* refused = std::get_if<morva::scene::IframeSrcError>(&resolved)) {
+      morva::base::write_stderr_line(morva::scene::iframe_refusal_line(*src, refused->reason));
+      continue;
+    }
+    const auto* target = std::get_if<morva::scene::IframeSrcUrl>(&resolved);
+    if (target == nullptr) continue;
+    // Only the page's own files: the picture does not wait on the network.
+    const auto url = morva::base::Url::parse(target->url);
+    if (!url || url->scheme() != "file") continue;
+    morva::scene::IframeLoadRequest request;
+    request.frame_url = target->url;
+    request.ancestor_urls = {base};
+    request.client = client;
+    const std::string written_src(*src);
+    const morva::scene::IframeResult result{target->url, std::nullopt, {},
+                                            morva::scene::fetch_iframe_document(*client, request)};
+    if (const auto* failure = std::get_if<std::string>(&result.outcome)) {
+      morva::base::write_stderr_line("[web-iframe] not rendering " + target->url + ": " + *failure);
+      continue;
+    }
+    if (!morva::scene::apply_iframe_result(document, id, result)) continue;
+    morva::web::ViewNode& frame = *document.node(id);
+    if (frame.fetched_frame) frame.fetched_frame->fetched_for = written_src;
+    loaded_any = true;
+  }
+  return loaded_any;
+}
 
 // The scripted page's event loop turned in real time until `at_ms` after its first frame (see run_page_scripts).
 void run_page_until(morva::scene::HeadlessPage& page, morva::scene::DocumentReadiness& readiness, float at_ms,
@@ -310,6 +363,10 @@ int run_render_tool(int argc, char** argv, const Canvas3dServiceFactory& make_ca
     if (!ran) return failed("cannot run the scripts of " + page + ": " + ran.error().one_line());
     scripted = std::move(*ran);
     const morva::scene::SharedDocuments& documents = scripted->documents;
+    if (load_local_frames(*documents.document.borrow_mut(), files->page)) {
+      (void)morva::web::relayout_document(*documents.document.borrow_mut(), *documents.paint.borrow_mut(), viewport,
+                                          *measurer);
+    }
     (void)morva::scene::size_local_images(*documents.document.borrow_mut(), *documents.paint.borrow_mut(),
                                           files->page.parent_path(), viewport, *measurer);
     if (at_ms) {
@@ -322,6 +379,10 @@ int run_render_tool(int argc, char** argv, const Canvas3dServiceFactory& make_ca
     }
   } else {
     built = morva::scene::build_page(*files, width, height, **provider, scale);
+    if (load_local_frames(built->pipeline.document, files->page)) {
+      (void)morva::web::relayout_document(built->pipeline.document, built->pipeline.paint, viewport, *measurer);
+      built->paint = morva::web::build_paint_output(built->pipeline.document, built->pipeline.paint, {});
+    }
     paint = at_ms ? morva::scene::sample_page_animations(built->pipeline, animations, *at_ms, viewport, *measurer)
                   : std::move(built->paint);
   }
