@@ -134,13 +134,28 @@ class CanvasFrameStep : public ::testing::Test {
     return shown;
   }
 
-  // The linear picture the renderer holds under the canvas's key; empty without one.
+  // The picture the renderer holds under the canvas's key, as premultiplied linear values; empty without one.
+  // The picture is either premultiplied sRGB-encoded bytes (a 2D canvas's bitmap as it stands) or linear.
   LinearImage image_of(std::uint64_t key) {
     WGPUTexture texture = renderer_->pass_manager().external_texture(key);
     if (texture == nullptr) return {};
+    LinearImage image{wgpuTextureGetWidth(texture), {}};
+    if (wgpuTextureGetFormat(texture) == WGPUTextureFormat_RGBA8Unorm) {
+      const std::vector<std::uint8_t> bytes = texture_bytes(context(), texture, 4);
+      for (std::size_t i = 0; i + 3 < bytes.size(); i += 4) {
+        const float alpha = bytes[i + 3] / 255.0f;
+        for (std::size_t c = 0; c < 3; ++c) {
+          const float straight = alpha > 0 ? std::min(1.0f, bytes[i + c] / 255.0f / alpha) : 0.0f;
+          const float linear = straight <= 0.04045f ? straight / 12.92f
+                                                    : std::pow((straight + 0.055f) / 1.055f, 2.4f);
+          image.values.push_back(linear * alpha);
+        }
+        image.values.push_back(alpha);
+      }
+      return image;
+    }
     EXPECT_EQ(wgpuTextureGetFormat(texture), WGPUTextureFormat_RGBA16Float);
     const std::vector<std::uint8_t> bytes = texture_bytes(context(), texture, 8);
-    LinearImage image{wgpuTextureGetWidth(texture), {}};
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
       image.values.push_back(half_to_float(static_cast<std::uint16_t>(bytes[i] | bytes[i + 1] << 8)));
     }
@@ -435,6 +450,28 @@ TEST_F(CanvasFrameStep, ABitmapIsUploadedByItsChangedRowsAndMadeLinear) {
   (void)frame(page, {c});
   EXPECT_EQ(gpu.uploaded_rows, 55u);
   EXPECT_EQ(gpu.submissions, submissions);
+  EXPECT_TRUE(renderer_->blends_encoded_values()) << "an 8-bit surface blends encoded values";
+  EXPECT_EQ(wgpuTextureGetFormat(renderer_->pass_manager().external_texture(shown.canvases.at(c))),
+            WGPUTextureFormat_RGBA8Unorm)
+      << "the bitmap is shown as it stands";
+
+  // A renderer of an sRGB surface blends linear values: the canvas is shown from its linear texture, which the
+  // frames above left behind the bitmap, so it is converted whole although no row changed since.
+  renderer_ = std::make_unique<zog::draw::Renderer>(device(), context().queue(), WGPUTextureFormat_RGBA8UnormSrgb);
+  (void)frame(page, {c});
+  ASSERT_FALSE(renderer_->blends_encoded_values());
+  EXPECT_EQ(wgpuTextureGetFormat(renderer_->pass_manager().external_texture(shown.canvases.at(c))),
+            WGPUTextureFormat_RGBA16Float);
+  EXPECT_EQ(gpu.uploaded_rows, 55u);
+  EXPECT_EQ(gpu.submissions, submissions + 1);
+  const LinearImage converted = image_of(shown.canvases.at(c));
+  ASSERT_EQ(converted.width, 8u);
+  EXPECT_EQ(converted.srgb(3, 7), (Pixel{255, 255, 255, 255}));
+  EXPECT_NEAR(converted.at(3, 20)[0], 0.1074f, 0.001f);
+  EXPECT_NEAR(converted.at(1, 31)[3], 1.0f, 0.001f);
+  // Up to date now: a further frame submits nothing.
+  (void)frame(page, {c});
+  EXPECT_EQ(gpu.submissions, submissions + 1);
 }
 
 TEST_F(CanvasFrameStep, TheFirstCanvasImageSwitchesTheOffscreenTargetsOnce) {

@@ -176,6 +176,13 @@ void Renderer::note_linear_images() {
   if (!offscreen_format_active_) require_hdr_offscreen();
 }
 
+bool Renderer::blends_encoded_values() const {
+  // The high-dynamic-range groups' pass manager blends encoded values whenever high-dynamic-range offscreen
+  // targets are asked for; without that it blends linear ones.
+  const GammaFlags& flags = pass_manager_->flags();
+  return flags.surface && flags.offscreen && hdr_offscreen_requested_;
+}
+
 void Renderer::remove_image(std::uint64_t key) {
   pass_manager_->remove_external_texture(key);
   if (hdr_group_pass_manager_) hdr_group_pass_manager_->remove_external_texture(key);

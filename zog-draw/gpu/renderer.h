@@ -167,6 +167,9 @@ class Renderer {
   // The frame holds linear external images (a canvas's premultiplied linear picture): offscreen targets that
   // are not 16-bit float are switched so, once.
   void note_linear_images();
+  // Whether every target the frame draws into blends sRGB-encoded values: a premultiplied sRGB-encoded picture
+  // is then already in their blend space and is drawn as it stands, with no conversion either way.
+  [[nodiscard]] bool blends_encoded_values() const;
 
   // Whether images or masks asked for by the frames so far are still being decoded: they show once decoded, so
   // the caller should draw another frame.

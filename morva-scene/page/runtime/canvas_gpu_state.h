@@ -25,7 +25,8 @@ using CanvasGpuLease = std::shared_ptr<const void>;
 struct CanvasGpuTarget {
   // The canvas's picture as the page drew it: premultiplied sRGB-encoded bytes, "rgba8unorm".
   zog::draw::GpuTexture bitmap;
-  // The same picture as premultiplied linear values, "rgba16float": what the renderer composites.
+  // The same picture as premultiplied linear values, "rgba16float": what the renderer composites when its
+  // targets blend linear values (on targets that blend encoded values it composites the bitmap texture itself).
   zog::draw::GpuTexture linear;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
@@ -36,6 +37,8 @@ struct CanvasGpuTarget {
   // The bitmap texture holds the surface's CPU bitmap (not a replay of its queued rectangles), so that a changed
   // row band is all a later upload writes.
   bool holds_bitmap = false;
+  // The bitmap texture changed while the renderer showed it as it stands: the linear texture is behind it.
+  bool linear_behind = false;
   // Keeps both textures alive for the renderer while it shows them (also after the target is dropped).
   std::shared_ptr<const void> holder;
   // The admission of both textures, given back with the target.

@@ -338,6 +338,14 @@ bool run_canvas2d_step(Canvas2dFrame& frame, const js::CanvasEntry& entry) {
       admitted(frame.gpu, submission, "Canvas 2D submission admission denied");
   if (!submission_lease) return false;
 
+  // The renderer composites canvases in 16-bit float offscreen targets: asked for once, by the first canvas image
+  // (a page without canvases keeps 8-bit targets).
+  frame.renderer.set_hdr_offscreen(true);
+  frame.renderer.note_linear_images();
+  // Targets that blend sRGB-encoded values take the bitmap's bytes as they are: making them linear only for the
+  // renderer to encode them again would be a round trip through two conversions per pixel per frame.
+  const bool shown_as_drawn = frame.renderer.blends_encoded_values();
+
   WGPUDevice device = frame.renderer.device();
   WGPUCommandEncoderDescriptor encoder_descriptor{};
   encoder_descriptor.label = wgpu_string("canvas2d frame");
@@ -346,8 +354,16 @@ bool run_canvas2d_step(Canvas2dFrame& frame, const js::CanvasEntry& entry) {
       surface.bitmap_backed ? encode_bitmap_upload(frame, surface, *target, fresh, encoder.get())
       : encode_queued_rects(frame, surface, *target, encoder.get()) ? zog::draw::CanvasRowBand{0, height}
                                                                      : zog::draw::CanvasRowBand{};
-  if (!changed.empty()) {
-    encode_linear_composition(device, encoder.get(), *frame.gpu.programs, *target, changed);
+  const bool linear_due = !shown_as_drawn && target->linear_behind;
+  if (!changed.empty() || linear_due) {
+    if (shown_as_drawn) {
+      target->linear_behind = true;
+    } else {
+      // A linear texture left behind while the bitmap was shown as drawn is brought up to date whole.
+      encode_linear_composition(device, encoder.get(), *frame.gpu.programs, *target,
+                                linear_due ? zog::draw::CanvasRowBand{0, height} : changed);
+      target->linear_behind = false;
+    }
     submit(frame.renderer.queue(), encoder.get());
     release_after_work(frame.renderer.queue(), *std::move(submission_lease));
     ++frame.gpu.submissions;
@@ -356,14 +372,10 @@ bool run_canvas2d_step(Canvas2dFrame& frame, const js::CanvasEntry& entry) {
   js::drain_queued_rects(frame.realm, surface);
   surface.clear_pending = false;
 
-  // The renderer composites linear pictures in 16-bit float offscreen targets: asked for once, by the first
-  // canvas image (a page without canvases keeps 8-bit targets).
   const std::uint64_t key = canvas_image_key(entry.canvas_id);
-  frame.renderer.set_hdr_offscreen(true);
-  frame.renderer.note_linear_images();
-  if (!frame.renderer.shows_canvas_texture(key, target->linear.get(), surface.identity)) {
-    frame.renderer.set_canvas_texture(key, zog::draw::share_texture(target->linear.get()), target->holder,
-                                      surface.identity);
+  WGPUTexture shown = shown_as_drawn ? target->bitmap.get() : target->linear.get();
+  if (!frame.renderer.shows_canvas_texture(key, shown, surface.identity)) {
+    frame.renderer.set_canvas_texture(key, zog::draw::share_texture(shown), target->holder, surface.identity);
   }
   return true;
 }

@@ -1,7 +1,8 @@
 // The GPU step of one 2D canvas in the frame: its target is brought up to date from its retained surface, by
 // replaying the rectangles the page queued (fills, strokes and clears under any affine transform, with exact
 // per-pixel coverage) or, once the surface is bitmap-backed, by writing the CPU bitmap's changed rows; the
-// bitmap is then made linear and registered with the renderer under the canvas's image key.
+// bitmap is then registered with the renderer under the canvas's image key: as it stands when the renderer's
+// targets blend sRGB-encoded values, else made linear first.
 //
 // A frame without changes submits nothing. All queued rectangles of a canvas go in one storage buffer and one
 // render pass, consecutive ones of one pipeline in one draw, in one submission with the linear pass.
