@@ -105,6 +105,29 @@ TEST(CanvasComposite, LayerOperationsOnTheCanvas) {
   EXPECT_EQ(pixel(multiply, 1, 1), (Rgba{51, 102, 153, 255}));
 }
 
+// Operations of two shares work in 8-bit levels: a blue at 0.8 over a red at 0.9 lands on the bytes the browser's
+// canvas holds for them (its getImageData gives 76, 72, 184, 230 and 166, 54, 97, 66), where exact arithmetic
+// rounded once is a level away (atop: 68, 65, 166; xor: 43, 13, 24, 66).
+TEST(CanvasComposite, TwoShareOperationsWorkInLevels) {
+  struct Case {
+    const char* op;
+    Rgba expected;
+  };
+  const Case cases[] = {
+      {"source-atop", {69, 65, 166, 230}},
+      {"xor", {43, 14, 25, 66}},
+  };
+  for (const Case& c : cases) {
+    CanvasBitmap b = bitmap(4, 4);
+    raster_canvas_draw(b, fill(rect_path(0, 0, 4, 4), {220 / 255.0, 40 / 255.0, 40 / 255.0, 0.9}), {});
+    ASSERT_EQ(pixel(b, 1, 1), (Rgba{198, 36, 36, 230})) << c.op;
+    Draw blue = fill(rect_path(0, 0, 4, 4), {40 / 255.0, 80 / 255.0, 220 / 255.0, 0.8});
+    blue.effects.composite = c.op;
+    ASSERT_FALSE(draw_fx(b, blue));
+    EXPECT_EQ(pixel(b, 1, 1), c.expected) << c.op;
+  }
+}
+
 TEST(CanvasEffects, BudgetsAndMargins) {
   CanvasBitmap b = bitmap(100, 100);
   Draw shadowed = fill(rect_path(10, 10, 10, 10));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "zog-draw/canvas2d/geometry.h"
 #include "zog-draw/canvas2d/raster/pixels.h"
@@ -103,6 +104,54 @@ Pixel porter_duff(const Pixel& src, const Pixel& dst, double fa, double fb) {
   return out;
 }
 
+// The factors of source and destination of a Porter–Duff operation, in levels of 255, from the two alphas in
+// levels; none for a blend mode.
+std::optional<std::array<int, 2>> porter_duff_factors(CompositeOp op, int as, int ad) {
+  switch (op) {
+    case CompositeOp::SourceOver:
+      return std::array{255, 255 - as};
+    case CompositeOp::SourceIn:
+      return std::array{ad, 0};
+    case CompositeOp::SourceOut:
+      return std::array{255 - ad, 0};
+    case CompositeOp::SourceAtop:
+      return std::array{ad, 255 - as};
+    case CompositeOp::DestinationOver:
+      return std::array{255 - ad, 255};
+    case CompositeOp::DestinationIn:
+      return std::array{0, as};
+    case CompositeOp::DestinationOut:
+      return std::array{0, 255 - as};
+    case CompositeOp::DestinationAtop:
+      return std::array{255 - ad, as};
+    case CompositeOp::Lighter:
+      return std::array{255, 255};
+    case CompositeOp::Copy:
+      return std::array{255, 0};
+    case CompositeOp::Xor:
+      return std::array{255 - ad, 255 - as};
+    default:
+      return std::nullopt;
+  }
+}
+
+// A Porter–Duff operation on 8-bit premultiplied pixels, as the browser's canvas makes it: the sum of the two
+// products of levels, divided by 255 as (sum + 255) >> 8. That lands an operation of two shares (atop, xor) where
+// its 8-bit arithmetic does, where the exact quotient would be up to two levels off; a whole share (255) keeps a
+// channel as it was.
+std::optional<std::array<std::uint8_t, 4>> porter_duff_levels(const Pixel& src, const std::uint8_t* dst,
+                                                              CompositeOp op) {
+  std::array<int, 4> s{};
+  for (std::size_t i = 0; i < 4; ++i) s[i] = to_byte(src[i]);
+  const std::optional<std::array<int, 2>> f = porter_duff_factors(op, s[3], dst[3]);
+  if (!f) return std::nullopt;
+  std::array<std::uint8_t, 4> out{};
+  for (std::size_t i = 0; i < 4; ++i) {
+    out[i] = static_cast<std::uint8_t>(std::min(255, (s[i] * (*f)[0] + dst[i] * (*f)[1] + 255) >> 8));
+  }
+  return out;
+}
+
 }  // namespace
 
 CompositeOp composite_op(std::string_view name) {
@@ -173,8 +222,16 @@ void composite_layer(CanvasBitmap& bitmap, const LayerView& layer, const Coverag
       const double k = kByteUnit[cov[x]];
       std::uint8_t* p = row + std::size_t{x} * 4;
       const Pixel dst{kByteUnit[p[0]], kByteUnit[p[1]], kByteUnit[p[2]], kByteUnit[p[3]]};
-      const Pixel r = composite_pixel(layer.at(x, y), dst, op);
-      for (std::size_t i = 0; i < 4; ++i) p[i] = to_byte(dst[i] * (1 - k) + r[i] * k);
+      const Pixel src = layer.at(x, y);
+      // A whole pixel of a Porter–Duff operation is worked in levels; a part of one is mixed in by its coverage.
+      const std::optional<std::array<std::uint8_t, 4>> levels =
+          cov[x] == 255 ? porter_duff_levels(src, p, op) : std::nullopt;
+      if (levels) {
+        std::copy(levels->begin(), levels->end(), p);
+      } else {
+        const Pixel r = composite_pixel(src, dst, op);
+        for (std::size_t i = 0; i < 4; ++i) p[i] = to_byte(dst[i] * (1 - k) + r[i] * k);
+      }
       if (!bitmap.alpha) p[3] = 255;
     }
   }
