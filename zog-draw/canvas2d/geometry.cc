@@ -420,58 +420,92 @@ std::optional<Bounds> rect_of_commands(const PathCommands& commands) {
 
 namespace {
 
-// An arc command cut into cubics, one for each sixteenth of a turn or less, each end's control point along its
-// tangent; a piece with a point that is not finite is left out. None when a point lies past the float range,
-// as for any other command.
+// A conic piece is cut into at most 2^this quadratics.
+constexpr int kMaxConicHalvings = 5;
+// The quadratics the arcs of one path may make in all, beyond one for each arc command: arcs of a radius past a
+// few hundred pixels take 32 to 128 each, so the bound lies well above the commands', keeping a path of arcs
+// within tens of megabytes.
+constexpr std::size_t kMaxArcPieces = std::size_t{1} << 20;
+
+// An arc command cut into conics, a quarter turn from the start at a time and the rest last, each then halved
+// into the fewest quadratics (a power of two) that each stray at most kArcTolerance from it; a quadratic with a
+// point that is not finite is left out. Through an affine transform a conic stays a conic of the same weight, so
+// the pieces are worked out in the ellipse's own frame and their points mapped. None when a point lies past the
+// float range, as for any other command.
 bool add_arc(PathBuilder& builder, const PathCommand& c, std::size_t& pieces) {
   constexpr double kFloatMax = 3.4028234663852886e38;
+  constexpr double kQuarter = std::numbers::pi / 2;
   const double x = c[1], y = c[2], rx = c[3], ry = c[4], start = c[6], sweep = c[7];
   const Matrix m{c[8], c[9], c[10], c[11], c[12], c[13]};
-  const double n = std::ceil(std::abs(sweep) / (std::numbers::pi / 8) - 1e-12);
-  if (!(n > 0) || n > 16) return n <= 0;
-  pieces += static_cast<std::size_t>(n) - 1;
+  if (!(std::abs(sweep) > 0)) return sweep == 0;
+  if (!(std::abs(sweep) <= 4 * kQuarter + 1e-9)) return false;
   const double cr = std::cos(c[5]), sr = std::sin(c[5]);
-  // The point and tangent at an angle of which the cosine and sine are known.
-  const auto point = [&](double cos_t, double sin_t) {
-    const double ex = rx * cos_t, ey = ry * sin_t;
-    return std::array<double, 2>{x + ex * cr - ey * sr, y + ex * sr + ey * cr};
-  };
-  const auto tangent = [&](double cos_t, double sin_t) {
-    const double dx = -rx * sin_t, dy = ry * cos_t;
-    return std::array<double, 2>{dx * cr - dy * sr, dx * sr + dy * cr};
-  };
-  const auto device = [&](double px, double py) {
+  // A point of the ellipse's unit frame (the unit circle stands for the ellipse) in device space.
+  const auto device = [&](double ux, double uy) {
+    const double ex = rx * ux, ey = ry * uy;
+    const double px = x + ex * cr - ey * sr, py = y + ex * sr + ey * cr;
     return std::array<double, 2>{m[0] * px + m[2] * py + m[4], m[1] * px + m[3] * py + m[5]};
   };
-  const double step = sweep / n;
-  const double k = 4.0 / 3.0 * std::tan(step / 4);
-  const int count = static_cast<int>(n);
-  // Each piece starts where the one before it ended, so each angle's cosine and sine are worked out once.
-  double cos0 = std::cos(start), sin0 = std::sin(start);
+  const double direction = sweep < 0 ? -1 : 1;
+  const int quarters = static_cast<int>(std::floor(std::abs(sweep) / kQuarter + 1e-12));
+  const double rest = std::abs(sweep) - quarters * kQuarter;
+  const int count = quarters + (rest > 1e-12 ? 1 : 0);
+  std::array<double, 2> from = device(std::cos(start), std::sin(start));
   for (int i = 0; i < count; ++i) {
-    const double a1 = start + step * (i + 1);
-    const double cos1 = std::cos(a1), sin1 = std::sin(a1);
-    const std::array<double, 2> p0 = point(cos0, sin0);
-    const std::array<double, 2> p1 =
-        i == count - 1 ? point(std::cos(start + sweep), std::sin(start + sweep)) : point(cos1, sin1);
-    const std::array<double, 2> d0 = tangent(cos0, sin0), d1 = tangent(cos1, sin1);
-    cos0 = cos1;
-    sin0 = sin1;
-    const std::array<std::array<double, 2>, 3> q{device(p0[0] + k * d0[0], p0[1] + k * d0[1]),
-                                                 device(p1[0] - k * d1[0], p1[1] - k * d1[1]), device(p1[0], p1[1])};
-    bool finite = true, in_range = true;
-    for (const auto& v : q) {
-      for (double d : v) {
-        finite = finite && std::isfinite(d);
-        in_range = in_range && std::abs(d) <= kFloatMax;
-      }
+    const double a0 = start + direction * kQuarter * i;
+    const double step = i < quarters ? kQuarter : rest;
+    const double a1 = i == count - 1 ? start + sweep : a0 + direction * step;
+    // The conic: its ends on the circle, its control point where their tangents meet, weight cos(step / 2).
+    const double w = std::cos(step / 2), mid = (a0 + a1) / 2;
+    std::array<double, 2> control = device(std::cos(mid) / w, std::sin(mid) / w);
+    const std::array<double, 2> to = device(std::cos(a1), std::sin(a1));
+    // A quadratic on the conic's points strays from it by |p0 − 2p1 + p2| · (1 − w) / (4 (1 + w)) at most; each
+    // halving quarters that.
+    const double spread = std::hypot(from[0] - 2 * control[0] + to[0], from[1] - 2 * control[1] + to[1]);
+    double error = spread * (1 - w) / (4 * (1 + w));
+    int halvings = 0;
+    while (halvings < kMaxConicHalvings && !(error <= kArcTolerance)) {
+      error /= 4;
+      ++halvings;
     }
-    if (!finite) continue;
-    if (!in_range) return false;
-    const auto f = [](const std::array<double, 2>& v) {
-      return Point{static_cast<float>(v[0]), static_cast<float>(v[1])};
+    pieces += (std::size_t{1} << halvings) - (i == 0 ? 1 : 0);
+    // The conic halved `halvings` times, its pieces in order: each halving of (p0, p1, p2; w) meets the conic at
+    // (p0 + 2w·p1 + p2) / (2 + 2w), with controls (p0 + w·p1) / (1 + w) and (w·p1 + p2) / (1 + w), weight
+    // sqrt((1 + w) / 2) each.
+    struct Conic {
+      std::array<double, 2> p0, p1, p2;
+      double w;
     };
-    builder.segment(PathOp::Cubic, {f(q[0]), f(q[1]), f(q[2])});
+    std::vector<Conic> level{{from, control, to, w}};
+    for (int h = 0; h < halvings; ++h) {
+      std::vector<Conic> next;
+      next.reserve(level.size() * 2);
+      for (const Conic& k : level) {
+        const double s = 1 + k.w, nw = std::sqrt(s / 2);
+        const std::array<double, 2> q0{(k.p0[0] + k.w * k.p1[0]) / s, (k.p0[1] + k.w * k.p1[1]) / s};
+        const std::array<double, 2> q2{(k.w * k.p1[0] + k.p2[0]) / s, (k.w * k.p1[1] + k.p2[1]) / s};
+        const std::array<double, 2> on{(q0[0] + q2[0]) / 2, (q0[1] + q2[1]) / 2};
+        next.push_back({k.p0, q0, on, nw});
+        next.push_back({on, q2, k.p2, nw});
+      }
+      level = std::move(next);
+    }
+    for (const Conic& k : level) {
+      bool finite = true, in_range = true;
+      for (const auto& v : {k.p1, k.p2}) {
+        for (double d : v) {
+          finite = finite && std::isfinite(d);
+          in_range = in_range && std::abs(d) <= kFloatMax;
+        }
+      }
+      if (!finite) continue;
+      if (!in_range) return false;
+      const auto f = [](const std::array<double, 2>& v) {
+        return Point{static_cast<float>(v[0]), static_cast<float>(v[1])};
+      };
+      builder.segment(PathOp::Quad, {f(k.p1), f(k.p2)});
+    }
+    from = to;
   }
   return true;
 }
@@ -480,8 +514,8 @@ bool add_arc(PathBuilder& builder, const PathCommand& c, std::size_t& pieces) {
 
 std::optional<Path> build_canvas_path(const PathCommands& commands) {
   PathBuilder builder(commands.size());
-  // The cubics that arcs stand for beyond their own commands, bounded as clips' commands are, so that a short
-  // list of arcs cannot make a huge path.
+  // The quadratics that arcs stand for beyond their own commands, bounded so that a short list of arcs cannot
+  // make a huge path.
   std::size_t pieces = 0;
   for (const PathCommand& command : commands) {
     const std::optional<int> opcode_or = command_opcode(command);
@@ -511,7 +545,7 @@ std::optional<Path> build_canvas_path(const PathCommands& commands) {
         break;
       case kArcOpcode:
         if (command.size() != kArcCommandSize || !add_arc(builder, command, pieces)) return std::nullopt;
-        if (pieces > kMaxClipCommands) return std::nullopt;
+        if (pieces > kMaxArcPieces) return std::nullopt;
         break;
       default:
         return std::nullopt;

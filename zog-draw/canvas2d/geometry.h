@@ -73,6 +73,12 @@ enum class LineJoin : std::uint8_t { Miter, Round, Bevel };
 
 [[nodiscard]] bool validate_canvas_draw(const Draw& draw);
 
+// How far, in device pixels, a quadratic may stray from the piece of an arc (a conic) it stands for: an arc is cut
+// into conics of a quarter turn from its start (the rest last), each halved into a power of two of quadratics
+// this close to it, whose flattening then follows the fill's rule. The browser's filled circles bulge out of the
+// true circle between the ends of such quadratics.
+inline constexpr double kArcTolerance = 0.25;
+
 // None when a command is refused or nothing drawable was added.
 [[nodiscard]] std::optional<Path> build_canvas_path(const PathCommands& commands);
 

@@ -27,7 +27,7 @@ using PathCommands = std::vector<PathCommand>;
 inline constexpr Matrix kIdentity{1, 0, 0, 1, 0, 0};
 
 enum class PathOp : std::uint8_t { Move = 0, Line = 1, Quad = 2, Cubic = 3, Close = 4 };
-// A command the script sends for an arc or ellipse, which the path builder cuts into cubics: the opcode, then
+// A command the script sends for an arc or ellipse, which the path builder cuts into quadratics: the opcode, then
 // the centre x, y, radii x, y, rotation, start angle and sweep (at most a turn either way) in user space, then
 // the transform's six numbers into device space.
 inline constexpr int kArcOpcode = 5;

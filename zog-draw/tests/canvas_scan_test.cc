@@ -295,37 +295,56 @@ TEST(CanvasScan, RectangleCommandsReadAsTheBuiltPathDoes) {
   }
 }
 
-// An arc command is cut into cubics a sixteenth of a turn or less each, through its transform: every piece's
-// ends lie on the ellipse, the last at the sweep's end. Commands that are not arcs the builder can make are no path.
-TEST(CanvasArcCommands, ArcsAreCutIntoCubicsOnTheEllipse) {
+// An arc command is cut into conics of a quarter turn from its start (the rest last), each halved into quadratics
+// until each strays at most kArcTolerance from it, through the arc's transform: every quadratic's ends lie on the
+// ellipse, the last at the sweep's end, and its middle just outside it, by no more than the tolerance. Commands
+// that are not arcs the builder can make are no path.
+TEST(CanvasArcCommands, ArcsAreCutIntoQuadraticsOnTheEllipse) {
   struct Case {
     double rotation, start, sweep;
     std::size_t pieces;
   };
+  // An ellipse of radii 10 and 5 about (20, 30), drawn under a scale by 2 across and a move of (1, 2): a quarter
+  // of it strays 0.88 px from its quadratic, a quarter of that once halved.
   const Case cases[] = {
-      {0, 0, 2 * std::numbers::pi, 16},
+      {0, 0, 2 * std::numbers::pi, 8},
       {0.3, 1, -std::numbers::pi / 2, 4},
+      {0, 0, 3 * std::numbers::pi / 4 + 0.2, 3},  // a quarter in two, the rest in one
       {0, 2, std::numbers::pi / 8, 1},
       {0, 2, 0.01, 1},
   };
   for (const Case& c : cases) {
-    // An ellipse of radii 10 and 5 about (20, 30), drawn under a scale by 2 across and a move of (1, 2).
     const std::optional<Path> path = build_canvas_path(
         {{0, 0, 0}, {kArcOpcode, 20, 30, 10, 5, c.rotation, c.start, c.sweep, 2, 0, 0, 1, 1, 2}});
     ASSERT_TRUE(path) << c.sweep;
     ASSERT_EQ(path->segments.size(), c.pieces + 1) << c.sweep;
-    for (std::size_t i = 1; i < path->segments.size(); ++i) {
-      ASSERT_EQ(path->segments[i].op, PathOp::Cubic);
-      // Back into the ellipse's own frame: unscaled, about its centre, unrotated, on the unit circle.
-      const Point end = path->segments[i].p[2];
-      const double ux = (end.x - 1) / 2 - 20, uy = end.y - 2 - 30;
+    // Back into the ellipse's own frame (unscaled, about its centre, unrotated): how far out of the unit ellipse.
+    const auto radius = [&](double x, double y) {
+      const double ux = (x - 1) / 2 - 20, uy = y - 2 - 30;
       const double ex = ux * std::cos(c.rotation) + uy * std::sin(c.rotation);
       const double ey = -ux * std::sin(c.rotation) + uy * std::cos(c.rotation);
-      EXPECT_NEAR(std::hypot(ex / 10, ey / 5), 1, 1e-5) << c.sweep << " piece " << i;
-      const double angle = c.start + c.sweep * static_cast<double>(i) / static_cast<double>(c.pieces);
-      EXPECT_NEAR(ex, 10 * std::cos(angle), 1e-4) << c.sweep << " piece " << i;
-      EXPECT_NEAR(ey, 5 * std::sin(angle), 1e-4) << c.sweep << " piece " << i;
+      return std::hypot(ex / 10, ey / 5);
+    };
+    // The builder adds no line to the arc's start: the script sends one before it.
+    const auto on_ellipse = [&](double angle) {
+      const double ex = 10 * std::cos(angle), ey = 5 * std::sin(angle);
+      return Point{static_cast<float>(2 * (20 + ex * std::cos(c.rotation) - ey * std::sin(c.rotation)) + 1),
+                   static_cast<float>(30 + ex * std::sin(c.rotation) + ey * std::cos(c.rotation) + 2)};
+    };
+    Point from = on_ellipse(c.start);
+    for (std::size_t i = 1; i < path->segments.size(); ++i) {
+      const Segment& s = path->segments[i];
+      ASSERT_EQ(s.op, PathOp::Quad);
+      EXPECT_NEAR(radius(s.p[1].x, s.p[1].y), 1, 1e-5) << c.sweep << " piece " << i;
+      const double mx = (from.x + 2.0 * s.p[0].x + s.p[1].x) / 4, my = (from.y + 2.0 * s.p[0].y + s.p[1].y) / 4;
+      // Out of the ellipse, and by at most the tolerance where it is widest on the device (20 px).
+      EXPECT_GE(radius(mx, my), 1 - 1e-6) << c.sweep << " piece " << i;
+      EXPECT_LE((radius(mx, my) - 1) * 20, kArcTolerance) << c.sweep << " piece " << i;
+      from = s.p[1];
     }
+    const Point end = on_ellipse(c.start + c.sweep);
+    EXPECT_NEAR(from.x, end.x, 1e-4) << c.sweep;
+    EXPECT_NEAR(from.y, end.y, 1e-4) << c.sweep;
   }
   const PathCommands refused[] = {
       {{kArcOpcode, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 0}},                 // a number short
