@@ -263,6 +263,14 @@ TEST(CanvasContextScript, PixelsReadBackAsDrawn) {
        "Array.from(ctx.getImageData(99,0,1,1).data)", "[0,0,255,255]"},
       {"ctx.fillRect(0, 0, 10, 10); ctx.clearRect(0, 0, 100, 50)", "Array.from(ctx.getImageData(1,1,1,1).data)",
        "[0,0,0,0]"},
+      // Start and end a whole turn apart against the drawing direction: the whole circle; the same angle twice
+      // and a hair short of a turn against it: nothing to see.
+      {"ctx.beginPath(); ctx.arc(20, 25, 10, 0, 2 * Math.PI, true); ctx.fill(); ctx.beginPath();"
+       " ctx.arc(50, 25, 10, 4 * Math.PI, 0); ctx.fill(); ctx.beginPath(); ctx.arc(80, 25, 10, 1, 1, true);"
+       " ctx.arc(80, 25, 10, 0, 2 * Math.PI - 1e-4, true); ctx.fill()",
+       "[ctx.getImageData(20,25,1,1).data[3], ctx.getImageData(50,25,1,1).data[3],"
+       " ctx.getImageData(80,25,1,1).data[3]]",
+       "[255,255,0]"},
       {"ctx.beginPath(); ctx.arc(50, 25, 10, 0, 2 * Math.PI); ctx.clip(); ctx.fillRect(0, 0, 100, 50)",
        "[ctx.getImageData(50,25,1,1).data[3], ctx.getImageData(50,37,1,1).data[3], ctx.getImageData(57,25,1,1).data[3]]",
        "[255,0,255]"},

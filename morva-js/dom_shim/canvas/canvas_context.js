@@ -361,17 +361,21 @@
     lineTo(p, m, x, y + h);
     push(p, [4]);
   }
-  // The sweep of an arc from `start` to `end`: at most a full turn in the drawing direction.
+  // The sweep of an arc from `start` to `end`: at most a full turn in the drawing direction. Angles a whole
+  // number of turns apart against that direction, as in arc(x, y, r, 0, 2 * Math.PI, true), go round once:
+  // the way back to the same point is the whole circle, not nothing.
   function sweepOf(start, end, ccw) {
-    var sweep = end - start;
+    var sweep = end - start, rest;
     if (!ccw) {
       if (sweep >= TAU) return TAU;
-      sweep %= TAU;
-      return sweep < 0 ? sweep + TAU : sweep;
+      rest = sweep % TAU;
+      if (rest === 0 && sweep < 0) return TAU;
+      return rest < 0 ? rest + TAU : rest;
     }
     if (sweep <= -TAU) return -TAU;
-    sweep %= TAU;
-    return sweep > 0 ? sweep - TAU : sweep;
+    rest = sweep % TAU;
+    if (rest === 0 && sweep > 0) return -TAU;
+    return rest > 0 ? rest - TAU : rest;
   }
   // The arc's start joined to the path by a line, then the arc as one command, which the natives cut into cubics:
   // a page may draw thousands of arcs before its script is compiled, and building them here was most of the cost.
