@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <span>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "morva-base/error.h"
@@ -17,37 +18,75 @@ namespace {
 // only for markup that is broken in ways this bound makes no difference to, and the bound keeps the scan linear.
 constexpr std::size_t kSearchWindow = 256;
 
-template <std::size_t N>
-bool one_of(std::string_view name, const std::array<std::string_view, N>& names) {
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
+// What the door needs to know of an element by its name, one bit a role.
+enum TagRole : std::uint32_t {
+  kVoid = 1u << 0,                 // never opened: takes no end tag
+  kRootElement = 1u << 1,          // kept by the tree builder at fixed places near the root, never nested
+  kRawText = 1u << 2,              // its content is text up to its own end tag
+  kClosesP = 1u << 3,              // its start tag closes an open p first
+  kScopeBoundary = 1u << 4,        // where the searches for an element to close stop
+  kListBoundary = 1u << 5,         // where the search for an li to close stops
+  kDefinitionBoundary = 1u << 6,   // where the search for a dd or dt to close stops
+  kRowBoundary = 1u << 7,          // where the search for a cell to close stops
+  kTableBoundary = 1u << 8,        // where the search for a row or a row group to close stops
+  kHeading = 1u << 9,
+  kForeign = 1u << 10,             // svg and math: self-closing tags inside them open nothing
+  kParagraph = 1u << 11,
+  kListItem = 1u << 12,
+  kDefinition = 1u << 13,          // dd, dt
+  kCell = 1u << 14,                // td, th
+  kRow = 1u << 15,
+  kRowGroup = 1u << 16,            // tbody, thead, tfoot
+  kClosesItsOwnKind = 1u << 17,    // a, nobr, button: close an open one of the same name first
+  kOption = 1u << 18,
+  kOptgroup = 1u << 19,
+};
 
-// Never opened: they take no end tag.
-constexpr std::array<std::string_view, 20> kVoid = {"area",  "base",   "basefont", "bgsound", "br",    "col",  "embed",
-                                                    "frame", "hr",     "image",    "img",     "input", "keygen", "link",
-                                                    "meta",  "param",  "source",   "track",   "wbr",   "menuitem"};
-// Kept by the tree builder at fixed places near the root, never nested.
-constexpr std::array<std::string_view, 4> kRootElements = {"html", "head", "body", "frameset"};
-// Their content is text up to their own end tag.
-constexpr std::array<std::string_view, 9> kRawText = {"script",  "style",    "xmp",   "iframe",  "noembed",
-                                                      "noframes", "noscript", "title", "textarea"};
-// Start tags that close an open p first.
-constexpr std::array<std::string_view, 38> kClosesP = {
-    "address", "article", "aside",  "blockquote", "center", "details", "dialog", "dir",     "div", "dl",
-    "fieldset", "figcaption", "figure", "footer", "header",  "hgroup",  "main",   "menu",    "nav", "ol",
-    "p",       "section", "summary", "ul",        "h1",      "h2",      "h3",     "h4",      "h5",  "h6",
-    "pre",     "listing", "form",   "table",      "xmp",     "li",      "dd",     "dt"};
-// Where the searches for an element to close stop.
-constexpr std::array<std::string_view, 12> kScopeBoundaries = {"applet",  "caption", "html",     "table",
-                                                               "td",      "th",      "marquee",  "object",
-                                                               "template", "button", "svg",      "math"};
-constexpr std::array<std::string_view, 6> kHeadings = {"h1", "h2", "h3", "h4", "h5", "h6"};
+// The roles of the element `name` (lower case): one lookup per tag, where the door's questions would each compare
+// the name with a list of names.
+std::uint32_t roles_of(std::string_view name) {
+  static const std::unordered_map<std::string_view, std::uint32_t> kRoles = [] {
+    std::unordered_map<std::string_view, std::uint32_t> roles;
+    const auto add = [&roles](std::uint32_t role, std::initializer_list<std::string_view> names) {
+      for (std::string_view name : names) roles[name] |= role;
+    };
+    add(kVoid, {"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr", "image", "img", "input",
+                "keygen", "link", "meta", "param", "source", "track", "wbr", "menuitem"});
+    add(kRootElement, {"html", "head", "body", "frameset"});
+    add(kRawText, {"script", "style", "xmp", "iframe", "noembed", "noframes", "noscript", "title", "textarea"});
+    add(kClosesP, {"address", "article", "aside", "blockquote", "center", "details", "dialog", "dir", "div",
+                   "dl", "fieldset", "figcaption", "figure", "footer", "header", "hgroup", "main", "menu", "nav",
+                   "ol", "p", "section", "summary", "ul", "h1", "h2", "h3", "h4", "h5", "h6", "pre", "listing",
+                   "form", "table", "xmp", "li", "dd", "dt"});
+    add(kScopeBoundary, {"applet", "caption", "html", "table", "td", "th", "marquee", "object", "template",
+                         "button", "svg", "math"});
+    add(kListBoundary, {"ul", "ol", "table", "td", "th", "button", "html", "template", "svg", "math"});
+    add(kDefinitionBoundary, {"dl", "table", "td", "th", "button", "html", "template", "svg", "math"});
+    add(kRowBoundary, {"tr", "table", "html", "template"});
+    add(kTableBoundary, {"table", "html", "template"});
+    add(kHeading, {"h1", "h2", "h3", "h4", "h5", "h6"});
+    add(kForeign, {"svg", "math"});
+    add(kParagraph, {"p"});
+    add(kListItem, {"li"});
+    add(kDefinition, {"dd", "dt"});
+    add(kCell, {"td", "th"});
+    add(kRow, {"tr"});
+    add(kRowGroup, {"tbody", "thead", "tfoot"});
+    add(kClosesItsOwnKind, {"a", "nobr", "button"});
+    add(kOption, {"option"});
+    add(kOptgroup, {"optgroup"});
+    return roles;
+  }();
+  const auto found = kRoles.find(name);
+  return found == kRoles.end() ? 0 : found->second;
+}
 
 bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_tag_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
 struct OpenElement {
   std::string name;
+  std::uint32_t roles = 0;
   bool closed_early = false;  // the tree builder was told to close it; its own end tag is dropped
 };
 
@@ -82,7 +121,7 @@ class NestingBound {
         const std::string name = read_name(name_end);
         const std::size_t tag_end = skip_attributes(name_end);
         if (tag_end == std::string_view::npos) break;  // a tag cut off by the end of the page is dropped
-        end_tag(name, lt, tag_end);
+        end_tag(name, roles_of(name), lt, tag_end);
         i = tag_end;
       } else if (is_ascii_alpha(next)) {
         std::size_t name_end = lt + 1;
@@ -90,10 +129,11 @@ class NestingBound {
         const std::size_t tag_end = skip_attributes(name_end);
         if (tag_end == std::string_view::npos) break;
         const bool self_closing = html_[tag_end - 2] == '/';
-        start_tag(name, self_closing, lt);
+        const std::uint32_t roles = roles_of(name);
+        start_tag(name, roles, self_closing, lt);
         i = tag_end;
         if (name == "plaintext") break;  // everything after it is text
-        if (one_of(name, kRawText) && !(self_closing && foreign_depth_ > 0)) {
+        if ((roles & kRawText) != 0 && !(self_closing && foreign_depth_ > 0)) {
           i = raw_text_end(name, tag_end);
           if (name == "noscript" && foreign_depth_ == 0) hand_over_raw_text(tag_end, i);
         }
@@ -159,25 +199,25 @@ class NestingBound {
     return html_.size();
   }
 
-  void start_tag(const std::string& name, bool self_closing, std::size_t at) {
-    if (one_of(name, kRootElements) || one_of(name, kVoid)) return;
+  void start_tag(const std::string& name, std::uint32_t roles, bool self_closing, std::size_t at) {
+    if ((roles & (kRootElement | kVoid)) != 0) return;
     if (self_closing && foreign_depth_ > 0) return;
-    close_implied_by(name);
+    close_implied_by(name, roles);
     if (open_.size() >= max_depth_) {
       // Too deep: close the innermost open element so the new one becomes its sibling.
       OpenElement& innermost = stack_[open_.back()];
       emit_before(at, "</" + innermost.name + ">");
       innermost.closed_early = true;
-      if (innermost.name == "svg" || innermost.name == "math") --foreign_depth_;
+      if ((innermost.roles & kForeign) != 0) --foreign_depth_;
       open_.pop_back();
     }
-    if (name == "svg" || name == "math") ++foreign_depth_;
+    if ((roles & kForeign) != 0) ++foreign_depth_;
     open_.push_back(stack_.size());
-    stack_.push_back({name, false});
+    stack_.push_back({name, roles, false});
   }
 
-  void end_tag(const std::string& name, std::size_t at, std::size_t tag_end) {
-    if (one_of(name, kRootElements)) return;
+  void end_tag(const std::string& name, std::uint32_t roles, std::size_t at, std::size_t tag_end) {
+    if ((roles & kRootElement) != 0) return;
     const std::size_t found = find_from_top(name);
     if (found == std::string_view::npos) return;  // the tree builder ignores it too
     const bool drop = stack_[found].closed_early;
@@ -186,53 +226,55 @@ class NestingBound {
   }
 
   // The start tags that close an open element of their own kind (or an open p) before they open.
-  void close_implied_by(const std::string& name) {
-    static constexpr std::array<std::string_view, 10> kListBoundaries = {
-        "ul", "ol", "table", "td", "th", "button", "html", "template", "svg", "math"};
-    static constexpr std::array<std::string_view, 9> kDefinitionBoundaries = {
-        "dl", "table", "td", "th", "button", "html", "template", "svg", "math"};
-    static constexpr std::array<std::string_view, 4> kRowBoundaries = {"tr", "table", "html", "template"};
-    static constexpr std::array<std::string_view, 3> kTableBoundaries = {"table", "html", "template"};
-    static constexpr std::array<std::string_view, 1> kP = {"p"};
-    static constexpr std::array<std::string_view, 1> kLi = {"li"};
-    static constexpr std::array<std::string_view, 2> kDefinitions = {"dd", "dt"};
-    static constexpr std::array<std::string_view, 2> kCells = {"td", "th"};
-    static constexpr std::array<std::string_view, 1> kRow = {"tr"};
-    static constexpr std::array<std::string_view, 3> kSections = {"tbody", "thead", "tfoot"};
-
-    if (one_of(name, kClosesP)) close_through(kP, kScopeBoundaries);
-    if (name == "li") {
-      close_through(kLi, kListBoundaries);
-    } else if (name == "dd" || name == "dt") {
-      close_through(kDefinitions, kDefinitionBoundaries);
-    } else if (name == "td" || name == "th") {
-      close_through(kCells, kRowBoundaries);
-    } else if (name == "tr") {
-      close_through(kRow, kTableBoundaries);
-    } else if (one_of(name, kSections)) {
-      close_through(kSections, kTableBoundaries);
-    } else if (name == "a" || name == "nobr" || name == "button") {
-      const std::array<std::string_view, 1> same = {name};
-      close_through(same, kScopeBoundaries);
-    } else if (name == "option" || name == "optgroup") {
-      if (!open_.empty() && stack_[open_.back()].name == "option") pop_to(open_.back());
-      if (name == "optgroup" && !open_.empty() && stack_[open_.back()].name == "optgroup") pop_to(open_.back());
-    } else if (one_of(name, kHeadings)) {
-      if (!open_.empty() && one_of(stack_[open_.back()].name, kHeadings)) pop_to(open_.back());
+  void close_implied_by(const std::string& name, std::uint32_t roles) {
+    if ((roles & kClosesP) != 0) close_through(kParagraph, kScopeBoundary);
+    if ((roles & kListItem) != 0) {
+      close_through(kListItem, kListBoundary);
+    } else if ((roles & kDefinition) != 0) {
+      close_through(kDefinition, kDefinitionBoundary);
+    } else if ((roles & kCell) != 0) {
+      close_through(kCell, kRowBoundary);
+    } else if ((roles & kRow) != 0) {
+      close_through(kRow, kTableBoundary);
+    } else if ((roles & kRowGroup) != 0) {
+      close_through(kRowGroup, kTableBoundary);
+    } else if ((roles & kClosesItsOwnKind) != 0) {
+      close_through_same(name, kScopeBoundary);
+    } else if ((roles & (kOption | kOptgroup)) != 0) {
+      if (!open_.empty() && (stack_[open_.back()].roles & kOption) != 0) pop_to(open_.back());
+      if ((roles & kOptgroup) != 0 && !open_.empty() && (stack_[open_.back()].roles & kOptgroup) != 0) {
+        pop_to(open_.back());
+      }
+    } else if ((roles & kHeading) != 0) {
+      if (!open_.empty() && (stack_[open_.back()].roles & kHeading) != 0) pop_to(open_.back());
     }
   }
 
-  // Closes the innermost open element named in `targets`, unless a boundary is open inside it.
-  void close_through(std::span<const std::string_view> targets, std::span<const std::string_view> boundaries) {
+  // Closes the innermost open element with a role of `targets`, unless one with a role of `boundaries` is open
+  // inside it.
+  void close_through(std::uint32_t targets, std::uint32_t boundaries) {
     const std::size_t limit = std::min(open_.size(), kSearchWindow);
     for (std::size_t k = 0; k < limit; ++k) {
       const std::size_t index = open_[open_.size() - 1 - k];
-      const std::string& name = stack_[index].name;
-      if (std::find(targets.begin(), targets.end(), name) != targets.end()) {
+      const std::uint32_t roles = stack_[index].roles;
+      if ((roles & targets) != 0) {
         pop_to(index);
         return;
       }
-      if (std::find(boundaries.begin(), boundaries.end(), name) != boundaries.end()) return;
+      if ((roles & boundaries) != 0) return;
+    }
+  }
+
+  // The same for the innermost open element named `name`.
+  void close_through_same(std::string_view name, std::uint32_t boundaries) {
+    const std::size_t limit = std::min(open_.size(), kSearchWindow);
+    for (std::size_t k = 0; k < limit; ++k) {
+      const std::size_t index = open_[open_.size() - 1 - k];
+      if (stack_[index].name == name) {
+        pop_to(index);
+        return;
+      }
+      if ((stack_[index].roles & boundaries) != 0) return;
     }
   }
 
@@ -252,7 +294,7 @@ class NestingBound {
       const OpenElement& top = stack_.back();
       if (!top.closed_early) {
         open_.pop_back();
-        if (top.name == "svg" || top.name == "math") --foreign_depth_;
+        if ((top.roles & kForeign) != 0) --foreign_depth_;
       }
       stack_.pop_back();
     }

@@ -218,13 +218,13 @@ class ElementStyler {
     if (root) viewport_.root_font_size = css::kRootFontSizePx;
     const std::vector<std::uint32_t> candidates = candidate_rule_indices(sheet_, element);
     ++stats_.elements;
-    const Clock::time_point base_start = Clock::now();
+    const std::optional<Clock::time_point> base_start = started();
     const std::optional<std::string_view> style_text = style_attribute(element);
     ResolveKey key{parent_style, parent_custom, tag, has_href(element), dir_attribute_of(element),
                    matching_rule_indices(sheet_, element, InteractionState{}, candidates, ancestors),
                    style_text ? std::optional<std::string>(*style_text) : std::nullopt, {}};
     const SharedResolved unhinted = memo_resolve(key, element, parent_custom_box);
-    stats_.base += Clock::now() - base_start;
+    if (base_start) stats_.base += Clock::now() - *base_start;
     SharedResolved shared = unhinted;
     if (root) viewport_.root_font_size = unhinted.style->font.size;
 
@@ -256,10 +256,10 @@ class ElementStyler {
         if (flags & kInteractionHover) ++stats_.hover_attempts;
         if (flags & kInteractionFocus) ++stats_.focus_attempts;
         if (flags & kInteractionActive) ++stats_.active_attempts;
-        const Clock::time_point start = Clock::now();
+        const std::optional<Clock::time_point> start = started();
         InteractionRules rules = interaction_rules(live, candidates, flags, shared.style, unhinted.style, key,
                                                    parent_custom_box, ancestors);
-        stats_.interaction += Clock::now() - start;
+        if (start) stats_.interaction += Clock::now() - *start;
         if (!(rules == InteractionRules{})) {
           ++stats_.interaction_nodes;
           style_table(document_).set_interaction_rules(id, std::move(rules));
@@ -269,10 +269,10 @@ class ElementStyler {
 
     const std::vector<MediaCondition> conditions = candidate_media_conditions(sheet_.rules, candidates);
     if (!conditions.empty()) {
-      const Clock::time_point start = Clock::now();
+      const std::optional<Clock::time_point> start = started();
       auto overrides = responsive_overrides(element, candidates, shared.style, key, parent_custom_box, conditions,
                                             ancestors);
-      stats_.responsive += Clock::now() - start;
+      if (start) stats_.responsive += Clock::now() - *start;
       if (!overrides.empty()) {
         ++stats_.responsive_nodes;
         style_table(document_).extras(id).responsive_overrides = std::move(overrides);
@@ -449,6 +449,11 @@ class ElementStyler {
       if (pseudo == "after") bits |= pseudo_element_bit(css::PseudoElement::After);
     }
     return bits;
+  }
+
+  // Now, when the run is timed.
+  std::optional<Clock::time_point> started() const {
+    return stats_.timed ? std::optional<Clock::time_point>(Clock::now()) : std::nullopt;
   }
 
   void generate(const ViewDocElement& element, NodeId, css::PseudoElement pseudo, const ResolvedView& resolved) {

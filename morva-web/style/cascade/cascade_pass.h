@@ -35,6 +35,9 @@ struct CascadeStats {
   std::uint64_t hover_attempts = 0;
   std::uint64_t focus_attempts = 0;
   std::uint64_t active_attempts = 0;
+  // The times below are taken only when `timed`: two clock readings for every element cost more than the
+  // cascade of many of them, and the times are read only for the detail line.
+  bool timed = false;
   std::chrono::nanoseconds base{0};
   std::chrono::nanoseconds interaction{0};
   std::chrono::nanoseconds responsive{0};

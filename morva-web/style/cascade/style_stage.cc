@@ -12,6 +12,7 @@ CascadeStats run_style_stage(ViewDocument& document, float viewport_width, float
   const StyleSheet sheet = StyleSheet::from_sources(sources, viewport_width, viewport_height);
   document.animations = export_ir_animations(sheet.keyframes);
   CascadeStats stats;
+  stats.timed = base::progress_shown("morva-web");
   cascade_live_document(document, sheet, Viewport{viewport_width, viewport_height}, stats);
   if (stats.elements > 999) base::progress_line("morva-web", cascade_detail_line(stats));
   return stats;
