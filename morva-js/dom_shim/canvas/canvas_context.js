@@ -796,12 +796,26 @@
   function plainDraw(s, stroking) {
     return s.clips.length === 0 && !hasEffects(s) && isColour(stroking ? s.strokeStyle : s.fillStyle);
   }
+  // The numbers go out in a view of one kept buffer, which the natives copy at once: a fresh buffer for every
+  // draw of a few dozen numbers cost more than the draw's own script. A draw larger than the kept size gets a
+  // buffer of its own, so a huge path is not held after its draw.
+  var KEPT_NUMBERS = 4096;
+  var keptNumbers = new Float64Array(256);
+  function numbersOf(size) {
+    if (size > KEPT_NUMBERS) return new Float64Array(size);
+    if (size > keptNumbers.length) {
+      var grown = keptNumbers.length;
+      while (grown < size) grown *= 2;
+      keptNumbers = new Float64Array(grown);
+    }
+    return keptNumbers.subarray(0, size);
+  }
   // The numbers of a plain draw: its head, the dashes, then room for `count` numbers of path.
   function drawNumbers(r, commands, rule, stroking, clear) {
     var s = r.state, count = 0, i, j;
     for (i = 0; i < commands.length; ++i) count += commands[i].length;
     var dash = stroking ? s.dash : NO_COMMANDS;
-    var out = new Float64Array(DRAW_HEAD + dash.length + count);
+    var out = numbersOf(DRAW_HEAD + dash.length + count);
     out[0] = rule === 'evenodd' ? 1 : 0;
     out[1] = clear ? 1 : 0;
     var t = s.transform;
@@ -817,6 +831,9 @@
       out[17] = s.miterLimit;
       out[18] = s.lineDashOffset;
       out[19] = dash.length;
+    } else {
+      // The kept buffer holds an earlier draw's numbers: a fill's pen numbers are all zero.
+      for (i = 13; i < DRAW_HEAD; ++i) out[i] = 0;
     }
     var at = DRAW_HEAD;
     for (i = 0; i < dash.length; ++i) out[at++] = dash[i];
