@@ -133,18 +133,60 @@
   }
   // The two forms pages write most, opaque hex and integer rgb(), read here as the colour native reads them
   // (every channel its byte / 255): a style set per fillRect would otherwise cost a native call and a parse.
-  var HEX_COLOUR = /^#([0-9a-f]{3}|[0-9a-f]{6})$/i;
-  var RGB_COLOUR = /^rgba?\((\d{1,3}), ?(\d{1,3}), ?(\d{1,3})\)$/i;
-  function quickColor(text) {
-    var m = HEX_COLOUR.exec(text);
-    if (m) {
-      var hex = m[1].length === 3 ? m[1][0] + m[1][0] + m[1][1] + m[1][1] + m[1][2] + m[1][2] : m[1];
-      var n = parseInt(hex, 16);
-      return [(n >> 16) / 255, ((n >> 8) & 255) / 255, (n & 255) / 255, 1];
+  // They are read a character at a time: a pattern's match went through the engine's slow road for the joined
+  // strings pages build, and cost more than the draw.
+  function hexDigit(code) {
+    if (code >= 48 && code <= 57) return code - 48;
+    code |= 32;
+    return code >= 97 && code <= 102 ? code - 87 : -1;
+  }
+  // The channel of one to three digits at `at` in `text`, which ends before `end`: [value, the index after it],
+  // or null.
+  var channelEnd = 0;
+  function channelAt(text, at) {
+    var value = 0, start = at;
+    while (at < text.length && at - start < 3) {
+      var code = text.charCodeAt(at);
+      if (code < 48 || code > 57) break;
+      value = value * 10 + (code - 48);
+      ++at;
     }
-    m = RGB_COLOUR.exec(text);
-    if (m && +m[1] <= 255 && +m[2] <= 255 && +m[3] <= 255) return [m[1] / 255, m[2] / 255, m[3] / 255, 1];
-    return null;
+    if (at === start || value > 255) return -1;
+    channelEnd = at;
+    return value;
+  }
+  // `#rgb`, `#rrggbb`, `rgb(r,g,b)` and `rgba(r,g,b)` (any case, one space at most after each comma), else null.
+  function quickColor(text) {
+    var n = text.length, i, d;
+    if (n === 0) return null;
+    if (text.charCodeAt(0) === 35) {
+      if (n !== 4 && n !== 7) return null;
+      var digits = [];
+      for (i = 1; i < n; ++i) {
+        d = hexDigit(text.charCodeAt(i));
+        if (d < 0) return null;
+        digits.push(d);
+      }
+      if (n === 4) return [digits[0] * 17 / 255, digits[1] * 17 / 255, digits[2] * 17 / 255, 1];
+      return [(digits[0] * 16 + digits[1]) / 255, (digits[2] * 16 + digits[3]) / 255,
+        (digits[4] * 16 + digits[5]) / 255, 1];
+    }
+    if (n < 10 || (text.charCodeAt(0) | 32) !== 114 || (text.charCodeAt(1) | 32) !== 103 ||
+        (text.charCodeAt(2) | 32) !== 98) return null;
+    var at = 3;
+    if ((text.charCodeAt(at) | 32) === 97) ++at;
+    if (text.charCodeAt(at) !== 40) return null;
+    var r = channelAt(text, at + 1);
+    if (r < 0 || text.charCodeAt(channelEnd) !== 44) return null;
+    at = channelEnd + 1;
+    if (text.charCodeAt(at) === 32) ++at;
+    var gr = channelAt(text, at);
+    if (gr < 0 || text.charCodeAt(channelEnd) !== 44) return null;
+    at = channelEnd + 1;
+    if (text.charCodeAt(at) === 32) ++at;
+    var b = channelAt(text, at);
+    if (b < 0 || channelEnd !== n - 1 || text.charCodeAt(channelEnd) !== 41) return null;
+    return [r / 255, gr / 255, b / 255, 1];
   }
   // [r, g, b, a] in 0..1, or null.
   function parseColor(value, canvas) {
