@@ -133,60 +133,52 @@
   }
   // The two forms pages write most, opaque hex and integer rgb(), read here as the colour native reads them
   // (every channel its byte / 255): a style set per fillRect would otherwise cost a native call and a parse.
-  // They are read a character at a time: a pattern's match went through the engine's slow road for the joined
-  // strings pages build, and cost more than the draw.
-  function hexDigit(code) {
-    if (code >= 48 && code <= 57) return code - 48;
-    code |= 32;
-    return code >= 97 && code <= 102 ? code - 87 : -1;
-  }
-  // The channel of one to three digits at `at` in `text`, which ends before `end`: [value, the index after it],
-  // or null.
-  var channelEnd = 0;
-  function channelAt(text, at) {
-    var value = 0, start = at;
-    while (at < text.length && at - start < 3) {
-      var code = text.charCodeAt(at);
-      if (code < 48 || code > 57) break;
-      value = value * 10 + (code - 48);
-      ++at;
-    }
-    if (at === start || value > 255) return -1;
-    channelEnd = at;
-    return value;
-  }
-  // `#rgb`, `#rrggbb`, `rgb(r,g,b)` and `rgba(r,g,b)` (any case, one space at most after each comma), else null.
+  // They are read a character at a time, each once: a pattern's match went through the engine's slow road for
+  // the joined strings pages build, and cost more than the draw.
+  // `#rgb`, `#rrggbb`, `rgb(r,g,b)` and `rgba(r,g,b)` (any case, one to three digits a channel, one space at most
+  // after each comma), else null.
   function quickColor(text) {
-    var n = text.length, i, d;
-    if (n === 0) return null;
-    if (text.charCodeAt(0) === 35) {
+    var n = text.length, i, c;
+    if (n < 4) return null;
+    c = text.charCodeAt(0);
+    if (c === 35) {
       if (n !== 4 && n !== 7) return null;
-      var digits = [];
+      var v = 0;
       for (i = 1; i < n; ++i) {
-        d = hexDigit(text.charCodeAt(i));
-        if (d < 0) return null;
-        digits.push(d);
+        c = text.charCodeAt(i);
+        if (c >= 48 && c <= 57) c -= 48;
+        else if ((c | 32) >= 97 && (c | 32) <= 102) c = (c | 32) - 87;
+        else return null;
+        // A short form's digit stands for two.
+        v = n === 4 ? v * 256 + c * 17 : v * 16 + c;
       }
-      if (n === 4) return [digits[0] * 17 / 255, digits[1] * 17 / 255, digits[2] * 17 / 255, 1];
-      return [(digits[0] * 16 + digits[1]) / 255, (digits[2] * 16 + digits[3]) / 255,
-        (digits[4] * 16 + digits[5]) / 255, 1];
+      return [(v >> 16) / 255, ((v >> 8) & 255) / 255, (v & 255) / 255, 1];
     }
-    if (n < 10 || (text.charCodeAt(0) | 32) !== 114 || (text.charCodeAt(1) | 32) !== 103 ||
-        (text.charCodeAt(2) | 32) !== 98) return null;
-    var at = 3;
-    if ((text.charCodeAt(at) | 32) === 97) ++at;
-    if (text.charCodeAt(at) !== 40) return null;
-    var r = channelAt(text, at + 1);
-    if (r < 0 || text.charCodeAt(channelEnd) !== 44) return null;
-    at = channelEnd + 1;
-    if (text.charCodeAt(at) === 32) ++at;
-    var gr = channelAt(text, at);
-    if (gr < 0 || text.charCodeAt(channelEnd) !== 44) return null;
-    at = channelEnd + 1;
-    if (text.charCodeAt(at) === 32) ++at;
-    var b = channelAt(text, at);
-    if (b < 0 || channelEnd !== n - 1 || text.charCodeAt(channelEnd) !== 41) return null;
-    return [r / 255, gr / 255, b / 255, 1];
+    if (n < 10 || (c | 32) !== 114 || (text.charCodeAt(1) | 32) !== 103 || (text.charCodeAt(2) | 32) !== 98) {
+      return null;
+    }
+    i = (text.charCodeAt(3) | 32) === 97 ? 4 : 3;
+    if (text.charCodeAt(i) !== 40) return null;
+    var red = 0, green = 0, k = 0, digits = 0, value = 0;
+    for (++i; i < n; ++i) {
+      c = text.charCodeAt(i);
+      if (c >= 48 && c <= 57) {
+        if (++digits > 3) return null;
+        value = value * 10 + (c - 48);
+        continue;
+      }
+      if (digits === 0 || value > 255) return null;
+      if (c === 44 && k < 2) {
+        if (k++ === 0) red = value;
+        else green = value;
+        value = 0;
+        digits = 0;
+        if (text.charCodeAt(i + 1) === 32) ++i;
+        continue;
+      }
+      return c === 41 && k === 2 && i === n - 1 ? [red / 255, green / 255, value / 255, 1] : null;
+    }
+    return null;
   }
   // [r, g, b, a] in 0..1, or null.
   function parseColor(value, canvas) {
@@ -657,6 +649,15 @@
       var v = s[which];
       return v === undefined ? (s[which] = serializeColor(s[key])) : v;
     }, function (r, value) {
+      // An opaque colour read here is already the colour a draw paints with, its alpha a whole byte.
+      if (typeof value === 'string') {
+        var quick = quickColor(value);
+        if (quick) {
+          r.state[key] = quick;
+          r.state[which] = undefined;
+          return;
+        }
+      }
       if (typeof value === 'object' && value !== null && gradients.has(value)) {
         r.state[which] = value;
         return;
