@@ -58,7 +58,9 @@ TEST(CanvasColorTest, TheScriptsOwnReadingAgreesWithTheNative) {
   ASSERT_TRUE(install_dom_shim(engine.realm(), DomShimInputs{}, {}));
   for (const char* text : {"#0f8", "#00FF80", "#123456", "rgb(1,2,3)", "RGB(255, 0, 128)", "rgba(10,20,30)",
                            "rgb(010,0,0)", "rgb(256,0,0)", "rgb(999,0,0)", "#1234", "#12345678", "rgb(1, 2, 3, 0.5)",
-                           "rgb( 1,2,3)", "rgb(1.5,2,3)", "rgb(-1,2,3)", "rgb(1,2,3) ", "red"}) {
+                           "rgb( 1,2,3)", "rgb(1.5,2,3)", "rgb(-1,2,3)", "rgb(1,2,3) ", "red", "#ABCDEF", "#abg",
+                           "#aBc", "#", "Rgba(0, 0,0)", "rgb(1,2,3", "rgb(1,,3)", "rgb(1,  2,3)", "rgb(1234,0,0)",
+                           "rgb(,2,3)", "rgb(255,255,255)", "rgb(0,0,0))", "rgbx(1,2,3)", "rgb (1,2,3)"}) {
     const std::string quoted = std::string("'") + text + "'";
     const std::string script = testing::run(engine, "JSON.stringify(__morva_canvas2dInternals.parseColor(" + quoted + "))");
     EXPECT_FALSE(script.starts_with("error")) << script;

@@ -321,6 +321,9 @@ TEST(CanvasContextScript, ADrawSentAsNumbersInksAsItsRecordDoes) {
       "ctx.font = '20px sans-serif'; ctx.lineWidth = 2; ctx.setLineDash([3, 2]); ctx.strokeStyle = '#048';"
       " ctx.strokeText('Ag', 10, 35)",
       "ctx.font = '20px sans-serif'; ctx.rotate(0.1); ctx.fillStyle = 'rgba(200,0,0,0.8)'; ctx.fillText('Ag', 10, 30)",
+      // A fill after a dashed stroke of more numbers: nothing of the stroke's pen carries over.
+      "ctx.lineWidth = 6; ctx.setLineDash([7, 3, 2, 3]); ctx.beginPath(); ctx.moveTo(5, 5); ctx.lineTo(90, 20);"
+      " ctx.lineTo(60, 45); ctx.stroke(); ctx.beginPath(); ctx.arc(40, 30, 12, 0, 6.3); ctx.fill()",
   };
   // The road each draw took: its draw as numbers, or as a record.
   const std::string watch =
@@ -328,7 +331,7 @@ TEST(CanvasContextScript, ADrawSentAsNumbersInksAsItsRecordDoes) {
       " if (a === 'drawNumbers' || (a === 'textDraw' && f)) routes.push('numbers');"
       " else if (a === 'draw' || a === 'textDraw') routes.push('record'); return real(a, j, f); };";
   const std::string clip = "ctx.beginPath(); ctx.rect(0, 0, 100, 50); ctx.clip();";
-  const std::string pixels = "[routes.join(), Array.from(ctx.getImageData(0, 0, 100, 50).data)]";
+  const std::string pixels = "[Array.from(new Set(routes)).join(), Array.from(ctx.getImageData(0, 0, 100, 50).data)]";
   for (const std::string& draw : draws) {
     ScriptPage plain, clipped;
     const nlohmann::json numbers = nlohmann::json::parse(plain.js(watch + draw, pixels));

@@ -61,6 +61,50 @@ TEST(CanvasRaster, SourceOverBytes) {
   EXPECT_EQ(pixel(b, 2, 3), (Rgba{112, 0, 32, 144}));
 }
 
+// Every old byte under every coverage: each channel is round(old · (1 − s) + colour · s) with s the coverage
+// times the colour's alpha and the global alpha, worked in double precision and rounded half up, whatever way
+// the blend is computed.
+TEST(CanvasRaster, PartlyCoveredPixelsBlendByTheFormula) {
+  struct Case {
+    Colour colour;
+    double alpha;
+    bool canvas_alpha;
+  };
+  const Case cases[] = {{{0.2, 0.5, 0.8, 1}, 1, true},
+                        {{0.3, 0.7, 1.0 / 3, 0.9}, 0.45, true},
+                        {{1, 0, 0.6, 0.5}, 1, false},
+                        {{0.999, 0.001, 0.5, 1}, 0.7, true}};
+  for (const Case& c : cases) {
+    CanvasBitmap b = bitmap(256, 256, c.canvas_alpha);
+    CoverageMask mask(256, 256);
+    for (std::uint32_t y = 0; y < 256; ++y) {
+      for (std::uint32_t x = 0; x < 256; ++x) {
+        std::uint8_t* p = b.pixels.data() + (std::size_t{y} * 256 + x) * 4;
+        p[0] = p[1] = p[2] = static_cast<std::uint8_t>(x);
+        p[3] = c.canvas_alpha ? static_cast<std::uint8_t>(255 - x) : 255;
+      }
+      std::fill_n(mask.row(y), 256, static_cast<std::uint8_t>(y));
+    }
+    const CanvasBitmap before = b;
+    blend_solid_coverage(b, mask, {0, 0, 256, 256}, c.colour, c.alpha);
+    for (std::uint32_t y = 0; y < 256; ++y) {
+      const double s = y / 255.0 * c.colour[3] * c.alpha;
+      for (std::uint32_t x = 0; x < 256; ++x) {
+        const Rgba old = pixel(before, x, y);
+        Rgba want = old;
+        if (y != 0) {
+          for (int i = 0; i < 4; ++i) {
+            const double colour = i == 3 ? 1.0 : c.colour[static_cast<std::size_t>(i)];
+            want[static_cast<std::size_t>(i)] = to_byte(old[static_cast<std::size_t>(i)] / 255.0 * (1 - s) + colour * s);
+          }
+          if (!c.canvas_alpha) want[3] = 255;
+        }
+        ASSERT_EQ(pixel(b, x, y), want) << "old " << x << " coverage " << y << " alpha " << c.alpha;
+      }
+    }
+  }
+}
+
 TEST(CanvasRaster, ClearScalesPartlyCoveredPixels) {
   CanvasBitmap b = bitmap(4, 1);
   raster_canvas_draw(b, fill(rect_path(0, 0, 4, 1), solid(1, 1, 1, 1)), {});

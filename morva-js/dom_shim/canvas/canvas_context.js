@@ -133,17 +133,51 @@
   }
   // The two forms pages write most, opaque hex and integer rgb(), read here as the colour native reads them
   // (every channel its byte / 255): a style set per fillRect would otherwise cost a native call and a parse.
-  var HEX_COLOUR = /^#([0-9a-f]{3}|[0-9a-f]{6})$/i;
-  var RGB_COLOUR = /^rgba?\((\d{1,3}), ?(\d{1,3}), ?(\d{1,3})\)$/i;
+  // They are read a character at a time, each once: a pattern's match went through the engine's slow road for
+  // the joined strings pages build, and cost more than the draw.
+  // `#rgb`, `#rrggbb`, `rgb(r,g,b)` and `rgba(r,g,b)` (any case, one to three digits a channel, one space at most
+  // after each comma), else null.
   function quickColor(text) {
-    var m = HEX_COLOUR.exec(text);
-    if (m) {
-      var hex = m[1].length === 3 ? m[1][0] + m[1][0] + m[1][1] + m[1][1] + m[1][2] + m[1][2] : m[1];
-      var n = parseInt(hex, 16);
-      return [(n >> 16) / 255, ((n >> 8) & 255) / 255, (n & 255) / 255, 1];
+    var n = text.length, i, c;
+    if (n < 4) return null;
+    c = text.charCodeAt(0);
+    if (c === 35) {
+      if (n !== 4 && n !== 7) return null;
+      var v = 0;
+      for (i = 1; i < n; ++i) {
+        c = text.charCodeAt(i);
+        if (c >= 48 && c <= 57) c -= 48;
+        else if ((c | 32) >= 97 && (c | 32) <= 102) c = (c | 32) - 87;
+        else return null;
+        // A short form's digit stands for two.
+        v = n === 4 ? v * 256 + c * 17 : v * 16 + c;
+      }
+      return [(v >> 16) / 255, ((v >> 8) & 255) / 255, (v & 255) / 255, 1];
     }
-    m = RGB_COLOUR.exec(text);
-    if (m && +m[1] <= 255 && +m[2] <= 255 && +m[3] <= 255) return [m[1] / 255, m[2] / 255, m[3] / 255, 1];
+    if (n < 10 || (c | 32) !== 114 || (text.charCodeAt(1) | 32) !== 103 || (text.charCodeAt(2) | 32) !== 98) {
+      return null;
+    }
+    i = (text.charCodeAt(3) | 32) === 97 ? 4 : 3;
+    if (text.charCodeAt(i) !== 40) return null;
+    var red = 0, green = 0, k = 0, digits = 0, value = 0;
+    for (++i; i < n; ++i) {
+      c = text.charCodeAt(i);
+      if (c >= 48 && c <= 57) {
+        if (++digits > 3) return null;
+        value = value * 10 + (c - 48);
+        continue;
+      }
+      if (digits === 0 || value > 255) return null;
+      if (c === 44 && k < 2) {
+        if (k++ === 0) red = value;
+        else green = value;
+        value = 0;
+        digits = 0;
+        if (text.charCodeAt(i + 1) === 32) ++i;
+        continue;
+      }
+      return c === 41 && k === 2 && i === n - 1 ? [red / 255, green / 255, value / 255, 1] : null;
+    }
     return null;
   }
   // [r, g, b, a] in 0..1, or null.
@@ -619,6 +653,15 @@
       var v = s[which];
       return v === undefined ? (s[which] = serializeColor(s[key])) : v;
     }, function (r, value) {
+      // An opaque colour read here is already the colour a draw paints with, its alpha a whole byte.
+      if (typeof value === 'string') {
+        var quick = quickColor(value);
+        if (quick) {
+          r.state[key] = quick;
+          r.state[which] = undefined;
+          return;
+        }
+      }
       if (typeof value === 'object' && value !== null && gradients.has(value)) {
         r.state[which] = value;
         return;
@@ -800,12 +843,26 @@
   function plainDraw(s, stroking) {
     return s.clips.length === 0 && !hasEffects(s) && isColour(stroking ? s.strokeStyle : s.fillStyle);
   }
+  // The numbers go out in a view of one kept buffer, which the natives copy at once: a fresh buffer for every
+  // draw of a few dozen numbers cost more than the draw's own script. A draw larger than the kept size gets a
+  // buffer of its own, so a huge path is not held after its draw.
+  var KEPT_NUMBERS = 4096;
+  var keptNumbers = new Float64Array(256);
+  function numbersOf(size) {
+    if (size > KEPT_NUMBERS) return new Float64Array(size);
+    if (size > keptNumbers.length) {
+      var grown = keptNumbers.length;
+      while (grown < size) grown *= 2;
+      keptNumbers = new Float64Array(grown);
+    }
+    return keptNumbers.subarray(0, size);
+  }
   // The numbers of a plain draw: its head, the dashes, then room for `count` numbers of path.
   function drawNumbers(r, commands, rule, stroking, clear) {
     var s = r.state, count = 0, i, j;
     for (i = 0; i < commands.length; ++i) count += commands[i].length;
     var dash = stroking ? s.dash : NO_COMMANDS;
-    var out = new Float64Array(DRAW_HEAD + dash.length + count);
+    var out = numbersOf(DRAW_HEAD + dash.length + count);
     out[0] = rule === 'evenodd' ? 1 : 0;
     out[1] = clear ? 1 : 0;
     var t = s.transform;
@@ -821,6 +878,9 @@
       out[17] = s.miterLimit;
       out[18] = s.lineDashOffset;
       out[19] = dash.length;
+    } else {
+      // The kept buffer holds an earlier draw's numbers: a fill's pen numbers are all zero.
+      for (i = 13; i < DRAW_HEAD; ++i) out[i] = 0;
     }
     var at = DRAW_HEAD;
     for (i = 0; i < dash.length; ++i) out[at++] = dash[i];

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 
+#include <emmintrin.h>
+
 namespace zog::draw::canvas2d {
 namespace {
 
@@ -40,14 +42,32 @@ void set_opaque(std::uint8_t* p, const Colour& c) {
   p[3] = 255;
 }
 
-// A partly covered pixel, or any pixel of a paint that changes along the row: the formula in full.
+// `to_byte` of two values at once, as 32-bit lanes in the low half: the same clamps, truncation and exact
+// remainder, so each lane is the byte `to_byte` gives.
+__attribute__((always_inline)) inline __m128i to_bytes2(__m128d v) {
+  const __m128d scaled = _mm_mul_pd(v, _mm_set1_pd(255.0));
+  // maxpd answers its second operand for a NaN, as `to_byte` answers 0; from 254.5 on every value becomes 255.
+  const __m128d x = _mm_min_pd(_mm_max_pd(scaled, _mm_setzero_pd()), _mm_set1_pd(255.0));
+  const __m128i whole = _mm_cvttpd_epi32(x);
+  const __m128d half_up = _mm_cmpge_pd(_mm_sub_pd(x, _mm_cvtepi32_pd(whole)), _mm_set1_pd(0.5));
+  return _mm_sub_epi32(whole, _mm_shuffle_epi32(_mm_castpd_si128(half_up), _MM_SHUFFLE(2, 0, 2, 0)));
+}
+
+// A partly covered pixel, or any pixel of a paint that changes along the row: `over` of each channel, two
+// channels a register.
 void blend_pixel(std::uint8_t* p, std::uint8_t m, const Colour& c, double alpha, bool opaque) {
   const double s = kByteUnit[m] * c[3] * alpha;
   if (s == 1) return set_opaque(p, c);
-  p[0] = over(p[0], c[0], s);
-  p[1] = over(p[1], c[1], s);
-  p[2] = over(p[2], c[2], s);
-  p[3] = opaque ? 255 : over(p[3], 1.0, s);
+  const __m128d keep = _mm_set1_pd(1 - s), share = _mm_set1_pd(s);
+  const __m128d low = _mm_add_pd(_mm_mul_pd(_mm_set_pd(kByteUnit[p[1]], kByteUnit[p[0]]), keep),
+                                 _mm_mul_pd(_mm_set_pd(c[1], c[0]), share));
+  const __m128d high = _mm_add_pd(_mm_mul_pd(_mm_set_pd(kByteUnit[p[3]], kByteUnit[p[2]]), keep),
+                                  _mm_mul_pd(_mm_set_pd(1.0, c[2]), share));
+  const __m128i lanes = _mm_unpacklo_epi64(to_bytes2(low), to_bytes2(high));
+  const __m128i words = _mm_packs_epi32(lanes, lanes);
+  std::uint32_t bytes = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+  if (opaque) bytes |= 0xff000000u;
+  std::memcpy(p, &bytes, 4);
 }
 
 // `blend_pixel` of a premultiplied colour: the image road samples its texels premultiplied, and their colour
@@ -160,6 +180,18 @@ class SolidOver {
   std::uint32_t word_ = 0;
   std::array<std::array<std::uint8_t, 256>, 4> table_;
 };
+
+// Asks for the cache lines of the box's pixels, to be written soon.
+void prefetch_box(const CanvasBitmap& bitmap, const PixelBox& box) {
+  constexpr std::size_t kLine = 64;
+  const std::size_t stride = std::size_t{bitmap.width} * 4;
+  const std::uint8_t* base = bitmap.pixels.data();
+  for (std::uint32_t y = box.top; y < box.bottom; ++y) {
+    const std::uint8_t* row = base + y * stride;
+    const std::size_t begin = std::size_t{box.left} * 4 / kLine * kLine, end = std::size_t{box.right} * 4;
+    for (std::size_t at = begin; at < end; at += kLine) __builtin_prefetch(row + at, 1, 3);
+  }
+}
 
 }  // namespace
 
@@ -304,6 +336,9 @@ void raster_canvas_draw_part(CanvasBitmap& bitmap, const Draw& draw, const Canva
   CoverageMask* mask = nullptr;
   const std::uint32_t mx = small ? box.left : 0, my = small ? box.top : 0;
   if (!rect) {
+    // A small shape's pixels are asked for while its coverage is worked out, so that its blend does not wait on
+    // memory row by row.
+    if (small) prefetch_box(bitmap, box);
     mask = small ? &box_mask(box_width, box_height) : &shared_mask(bitmap.width, bitmap.height);
     const PixelBox mask_box{box.left - mx, box.top - my, box.right - mx, box.bottom - my};
     if (!render_coverage(*mask, *shape, draw.clips, mask_box, frame, static_cast<double>(frame.origin_x) + mx,
