@@ -6,7 +6,9 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 namespace zog::draw::canvas2d {
 namespace {
@@ -42,6 +44,7 @@ void set_opaque(std::uint8_t* p, const Colour& c) {
   p[3] = 255;
 }
 
+#if defined(__SSE2__)
 // `to_byte` of two values at once, as 32-bit lanes in the low half: the same clamps, truncation and exact
 // remainder, so each lane is the byte `to_byte` gives.
 __attribute__((always_inline)) inline __m128i to_bytes2(__m128d v) {
@@ -69,6 +72,17 @@ void blend_pixel(std::uint8_t* p, std::uint8_t m, const Colour& c, double alpha,
   if (opaque) bytes |= 0xff000000u;
   std::memcpy(p, &bytes, 4);
 }
+#else
+// A partly covered pixel, or any pixel of a paint that changes along the row: `over` of each channel.
+void blend_pixel(std::uint8_t* p, std::uint8_t m, const Colour& c, double alpha, bool opaque) {
+  const double s = kByteUnit[m] * c[3] * alpha;
+  if (s == 1) return set_opaque(p, c);
+  p[0] = over(p[0], c[0], s);
+  p[1] = over(p[1], c[1], s);
+  p[2] = over(p[2], c[2], s);
+  p[3] = opaque ? 255 : over(p[3], 1.0, s);
+}
+#endif
 
 // `blend_pixel` of a premultiplied colour: the image road samples its texels premultiplied, and their colour
 // times the source alpha is the premultiplied colour itself, so nothing is divided by alpha to be multiplied back.
