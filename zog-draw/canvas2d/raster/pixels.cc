@@ -177,7 +177,8 @@ std::optional<Shape> build_shape(const Draw& draw, std::uint32_t width, std::uin
   if (!path) return std::nullopt;
   Shape shape;
   shape.rule = fill_rule(draw.rule);
-  // Stroked text keeps its coverage as it is: the browser strokes text as it strokes any path.
+  // Stroked text keeps its coverage as it is, as any stroked path does (measured: a curve on strokes of text puts
+  // them further from the browser's).
   if (draw.text && !draw.stroke) {
     shape.curve = &text_coverage_curve(draw.paint.kind == PaintKind::Solid ? draw.paint.color : Colour{0, 0, 0, 1});
   }
@@ -224,7 +225,8 @@ bool render_coverage(CoverageMask& mask, const Shape& shape, const std::vector<C
   if (shape.stroke) {
     mask.clear(box);
     mask.fill_stroke(*shape.stroke, box, origin_x, origin_y, RowGrid::Quarters);
-  } else if (const std::optional<Bounds> rect = shape.curve == nullptr ? axis_aligned_rect(*shape.fill) : std::nullopt) {
+  } else if (const std::optional<Bounds> rect =
+                 shape.curve == nullptr ? axis_aligned_rect(*shape.fill) : std::nullopt) {
     mask.clear(box);
     fill_rect_coverage(mask, *rect, box, origin_x, origin_y);
   } else {
