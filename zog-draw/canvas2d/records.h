@@ -101,6 +101,9 @@ struct Draw {
   Paint paint;
   double alpha = 1;
   bool clear = false;
+  // The path is text's outlines: its coverage goes through the text coverage curve of its colour (black's for
+  // a gradient or pattern), so text inks alike however it is painted.
+  bool text = false;
 
   friend bool operator==(const Draw&, const Draw&) = default;
 };

@@ -95,6 +95,7 @@ TEST_F(CanvasTextDejaVu, GlyphCoverageDrawsAsTheOutlinesFill) {
     CanvasBitmap on_quarters = *CanvasBitmap::create(200, 40, true);
     CanvasBitmap by_glyphs = *CanvasBitmap::create(200, 40, true);
     Draw fill = text_fill(c.x, c.y, c.alpha);
+    fill.text = true;
     fill.path = outlines.path;
     for (PathCommand& command : fill.path) {
       for (std::size_t i = 1; i + 1 < command.size(); i += 2) {
@@ -110,11 +111,12 @@ TEST_F(CanvasTextDejaVu, GlyphCoverageDrawsAsTheOutlinesFill) {
       fill.path.insert(fill.path.end(), one.begin(), one.end());
     }
     // Glyph coverage is the exact coverage of the hinted outlines (a path fill would put their lines' ends on
-    // quarter rows).
+    // quarter rows), through the text curve of the colour.
     const std::optional<Path> outlines_path = build_canvas_path(fill.path);
     ASSERT_TRUE(outlines_path);
     CoverageMask mask(200, 40);
     mask.fill_path(*outlines_path, FillRule::NonZero, {0, 0, 200, 40});
+    apply_coverage_curve(mask, {0, 0, 200, 40}, text_coverage_curve(fill.paint.color));
     blend_solid_coverage(on_quarters, mask, {0, 0, 200, 40}, fill.paint.color, fill.alpha);
     ASSERT_TRUE(draws_by_glyph_coverage(text_fill(c.x, c.y)));
     ASSERT_TRUE(draw_glyph_coverage(by_glyphs, *fonts_, glyphs->glyphs, c.x, c.y, text_fill(c.x, c.y, c.alpha)));
@@ -153,13 +155,17 @@ TEST_F(CanvasTextDejaVu, SqueezedTextIsTheHintedTextNarrowed) {
     EXPECT_NEAR(static_cast<double>(row_ink(narrow, y)), squeeze * static_cast<double>(full), 0.06 * full) << y;
   }
   EXPECT_NEAR(right_edge(narrow) - 10.0, squeeze * (right_edge(wide) - 10.0), 2);
-  // The outlines the coverage is made of, filled, draw the same text (strokes are drawn along them).
+  // The outlines the coverage is made of, filled and put through the text curve, draw the same text (strokes are
+  // drawn along them).
   const std::optional<Path> outlines = build_canvas_path(placed_glyph_outlines(*fonts_, glyphs->glyphs, 10, 30, squeeze));
   ASSERT_TRUE(outlines);
   CoverageMask mask(200, 40);
   mask.fill_path(*outlines, FillRule::NonZero, {0, 0, 200, 40});
+  CoverageMask curved(200, 40);
+  curved.fill_path(*outlines, FillRule::NonZero, {0, 0, 200, 40});
+  apply_coverage_curve(curved, {0, 0, 200, 40}, text_coverage_curve(text_fill(0, 0).paint.color));
   CanvasBitmap filled = *CanvasBitmap::create(200, 40, true);
-  blend_solid_coverage(filled, mask, {0, 0, 200, 40}, text_fill(0, 0).paint.color, 1);
+  blend_solid_coverage(filled, curved, {0, 0, 200, 40}, text_fill(0, 0).paint.color, 1);
   EXPECT_LE(largest_difference(filled, narrow), 1);
   // Their origins sit on whole rows wherever the anchor falls between them.
   for (const double y : {29.6, 30.4}) {
@@ -171,6 +177,65 @@ TEST_F(CanvasTextDejaVu, SqueezedTextIsTheHintedTextNarrowed) {
       ASSERT_TRUE(std::equal(mask.row(row), mask.row(row) + 200, moved_mask.row(row))) << y << " row " << row;
     }
   }
+}
+
+TEST(TextCoverageCurve, DarkTextIsLightenedAndLightTextDarkened) {
+  struct Case {
+    Colour colour;
+    int sign;  // of curve[i] - i over the upper half (faint dark edges gain a little)
+  };
+  for (const Case& c : {Case{{0, 0, 0, 1}, -1}, Case{{0.2, 0.4, 0.6, 1}, 1}, Case{{1, 1, 1, 1}, 1},
+                        Case{{0, 0.8, 0, 1}, 1}}) {
+    const CoverageCurve& curve = text_coverage_curve(c.colour);
+    EXPECT_EQ(curve[0], 0);
+    EXPECT_EQ(curve[255], 255);
+    int moved = 0;
+    for (int i = 1; i < 255; ++i) {
+      EXPECT_LE(curve[i - 1], curve[i]) << i;
+      const int d = curve[i] - i;
+      if (i >= 128) {
+        EXPECT_GE(d * c.sign, 0) << i;
+      }
+      moved = std::max(moved, std::abs(d));
+    }
+    EXPECT_GE(moved, 2);
+  }
+  // Light text's edges gain more than dark text's lose; colours of one luminance step share their curve.
+  EXPECT_GE(text_coverage_curve({1, 1, 1, 1})[128], 140);
+  EXPECT_EQ(&text_coverage_curve({0x11 / 255.0, 0x22 / 255.0, 0x33 / 255.0, 1}), &text_coverage_curve({0, 0, 0, 1}));
+  EXPECT_NE(&text_coverage_curve({0.5, 0.5, 0.5, 1}), &text_coverage_curve({0, 0, 0, 1}));
+}
+
+TEST_F(CanvasTextDejaVu, TextOutlinesFilledOtherwiseTakeTheCurve) {
+  // Text drawn as its outlines (a composite, shadow or paint the glyph coverage does not draw) inks as the glyph
+  // coverage does: the fill's coverage through the curve of its colour. A stroke of them keeps its coverage.
+  auto glyphs = rasterize_canvas_text(*fonts_, "Rag 8", style({"sans-serif"}, 24), TextOutput::Glyphs);
+  ASSERT_TRUE(glyphs);
+  Draw plain = text_fill(0, 0);
+  plain.path = placed_glyph_outlines(*fonts_, glyphs->glyphs, 10, 30);
+  Draw text = plain;
+  text.text = true;
+  Draw composited = text;
+  composited.effects.composite = "destination-over";
+  const auto drawn = [](const Draw& draw) {
+    CanvasBitmap b = *CanvasBitmap::create(120, 40, true);
+    raster_canvas_draw(b, draw, {});
+    return b;
+  };
+  const CanvasBitmap p = drawn(plain), t = drawn(text), c = drawn(composited);
+  const CoverageCurve& curve = text_coverage_curve(plain.paint.color);
+  int changed = 0;
+  for (std::size_t i = 3; i < p.pixels.size(); i += 4) {
+    EXPECT_NEAR(t.pixels[i], curve[p.pixels[i]], 1) << i / 4;
+    changed += t.pixels[i] != p.pixels[i];
+  }
+  EXPECT_GT(changed, 50);
+  EXPECT_LE(largest_difference(t, c), 1);
+  Draw stroke = plain;
+  stroke.stroke = StrokeStyle{1.5, "butt", "miter"};
+  Draw text_stroke = stroke;
+  text_stroke.text = true;
+  EXPECT_EQ(drawn(stroke).pixels, drawn(text_stroke).pixels);
 }
 
 TEST_F(CanvasTextDejaVu, GlyphCoverageIsMadeOncePerGlyphAndQuarter) {

@@ -223,6 +223,7 @@ PathsAnswer text_draw(CanvasRealmState& state, const Json& argument, const std::
     }
     read->path = c2d::placed_glyph_outlines(*state.fonts, glyphs->glyphs, ax, ay, squeeze);
     if (read->path.empty()) return value(nullptr);
+    read->text = true;
     if (stroking->get<bool>()) read->transform = placement_of(squeeze);
     return draw_read(state, read, node->get_ref<const std::string&>());
   }
@@ -243,6 +244,7 @@ PathsAnswer text_draw(CanvasRealmState& state, const Json& argument, const std::
   }
   if (mapped.empty()) return value(nullptr);
   read->path = std::move(mapped);
+  read->text = true;
   if (stroking->get<bool>()) read->transform = placement;
   return draw_read(state, read, node->get_ref<const std::string&>());
 }

@@ -127,4 +127,55 @@ std::uint8_t multiply_coverage(std::uint8_t a, std::uint8_t b) {
   return static_cast<std::uint8_t>((static_cast<unsigned>(a) * b + 127u) / 255u);
 }
 
+namespace {
+
+constexpr int kLuminanceSteps = 8;
+constexpr double kTextGamma = 1.24;
+constexpr double kTextContrast = 0.28;
+
+CoverageCurve make_text_curve(double luminance) {
+  CoverageCurve curve{};
+  const double opposite = 1 - luminance;
+  const double linear = std::pow(luminance, kTextGamma), linear_opposite = std::pow(opposite, kTextGamma);
+  const double contrast = kTextContrast * linear_opposite;
+  for (int i = 0; i < 256; ++i) {
+    const double raw = i / 255.0;
+    const double boosted = raw + (1 - raw) * contrast * raw;
+    double out = boosted;
+    if (std::abs(luminance - opposite) >= 1.0 / 256) {
+      // The colour coverage `boosted` gives over the opposite luminance in linear light, back as the coverage that
+      // blending in the encoded values needs for it.
+      const double seen = std::pow(linear * boosted + (1 - boosted) * linear_opposite, 1 / kTextGamma);
+      out = (seen - opposite) / (luminance - opposite);
+    }
+    curve[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(std::lround(std::clamp(out, 0.0, 1.0) * 255));
+  }
+  curve[0] = 0;
+  curve[255] = 255;
+  return curve;
+}
+
+}  // namespace
+
+const CoverageCurve& text_coverage_curve(const std::array<double, 4>& colour) {
+  static const std::array<CoverageCurve, kLuminanceSteps> curves = [] {
+    std::array<CoverageCurve, kLuminanceSteps> made{};
+    for (int step = 0; step < kLuminanceSteps; ++step) {
+      made[static_cast<std::size_t>(step)] = make_text_curve(static_cast<double>(step) / (kLuminanceSteps - 1));
+    }
+    return made;
+  }();
+  const auto byte = [](double v) { return std::clamp(v, 0.0, 1.0) * 255; };
+  const double luminance = 0.24 * byte(colour[0]) + 0.62 * byte(colour[1]) + 0.12 * byte(colour[2]);
+  const int step = std::clamp(static_cast<int>(luminance) >> 5, 0, kLuminanceSteps - 1);
+  return curves[static_cast<std::size_t>(step)];
+}
+
+void apply_coverage_curve(CoverageMask& mask, const PixelBox& box, const CoverageCurve& curve) {
+  for (std::uint32_t y = box.top; y < box.bottom; ++y) {
+    std::uint8_t* row = mask.row(y);
+    for (std::uint32_t x = box.left; x < box.right; ++x) row[x] = curve[row[x]];
+  }
+}
+
 }  // namespace zog::draw::canvas2d

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -45,6 +46,16 @@ class CoverageMask {
   std::uint32_t height_ = 0;
   std::uint32_t stride_ = 0;
 };
+
+// The curve text's coverage goes through before it is blended, by the luminance of the text's colour: dark text's
+// edges are lightened and light text's darkened, as coverage blended on the opposite luminance with a gamma of
+// 1.24 and a contrast of 0.28 (weighted by the opposite luminance) looks. The luminance is taken in eight steps
+// (0.24 R + 0.62 G + 0.12 B, its top three bits), so colours a little apart share a curve. Ends stay put: 0 is 0,
+// 255 is 255.
+using CoverageCurve = std::array<std::uint8_t, 256>;
+[[nodiscard]] const CoverageCurve& text_coverage_curve(const std::array<double, 4>& colour);
+// Puts the box of the mask through the curve.
+void apply_coverage_curve(CoverageMask& mask, const PixelBox& box, const CoverageCurve& curve);
 
 // Whether device point (x, y) lies in the stroke's ink, its outline included (the hit test of isPointInStroke).
 [[nodiscard]] bool stroke_contains(const PreparedStroke& stroke, double x, double y);

@@ -223,6 +223,11 @@ std::optional<Shape> build_shape(const Draw& draw, std::uint32_t width, std::uin
   if (!path) return std::nullopt;
   Shape shape;
   shape.rule = fill_rule(draw.rule);
+  // Stroked text keeps its coverage as it is, as any stroked path does (measured: a curve on strokes of text puts
+  // them further from the browser's).
+  if (draw.text && !draw.stroke) {
+    shape.curve = &text_coverage_curve(draw.paint.kind == PaintKind::Solid ? draw.paint.color : Colour{0, 0, 0, 1});
+  }
   if (draw.stroke) {
     std::optional<PreparedStroke> stroke = stroke_canvas_path(
         *path, *draw.stroke, draw.transform,
@@ -266,12 +271,14 @@ bool render_coverage(CoverageMask& mask, const Shape& shape, const std::vector<C
   if (shape.stroke) {
     mask.clear(box);
     mask.fill_stroke(*shape.stroke, box, origin_x, origin_y, RowGrid::Quarters);
-  } else if (const std::optional<Bounds> rect = axis_aligned_rect(*shape.fill)) {
+  } else if (const std::optional<Bounds> rect =
+                 shape.curve == nullptr ? axis_aligned_rect(*shape.fill) : std::nullopt) {
     mask.clear(box);
     fill_rect_coverage(mask, *rect, box, origin_x, origin_y);
   } else {
     mask.fill_path(*shape.fill, shape.rule, box, origin_x, origin_y, RowGrid::Quarters);
   }
+  if (shape.curve != nullptr) apply_coverage_curve(mask, box, *shape.curve);
   return intersect_clips(mask, clips, box, surface, origin_x, origin_y);
 }
 
@@ -327,7 +334,8 @@ void raster_canvas_draw_part(CanvasBitmap& bitmap, const Draw& draw, const Canva
   if (!validate_canvas_draw(draw)) return;
   // An unclipped solid rectangle is blended straight from its exact coverage; when the commands are plainly one
   // (the usual fillRect), its path is not even built.
-  const bool plain_solid = !draw.stroke && draw.clips.empty() && !draw.clear && draw.paint.kind == PaintKind::Solid;
+  const bool plain_solid =
+      !draw.stroke && !draw.text && draw.clips.empty() && !draw.clear && draw.paint.kind == PaintKind::Solid;
   std::optional<Bounds> rect = plain_solid ? rect_of_commands(draw.path) : std::nullopt;
   if (rect && needs_guard_band(*rect)) rect.reset();
   std::optional<Shape> shape;

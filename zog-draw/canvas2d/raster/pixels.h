@@ -20,6 +20,8 @@ struct Shape {
   std::optional<PreparedStroke> stroke;
   FillRule rule = FillRule::NonZero;
   Bounds bounds;  // device space
+  // Text's coverage curve, or none.
+  const CoverageCurve* curve = nullptr;
 };
 
 // Where a target bitmap sits: its pixel (0, 0) is pixel (origin_x, origin_y) of a surface of width × height (the

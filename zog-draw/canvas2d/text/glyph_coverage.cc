@@ -139,6 +139,9 @@ bool draw_glyph_coverage(CanvasBitmap& bitmap, CanvasFonts& fonts, std::span<con
 
   // The glyphs' coverage is summed into one mask, as the filling of their outlines as one path sums the area
   // of glyphs that share a pixel; the clips then cut it and it is blended once.
+  // Each glyph's coverage goes through the text curve of the colour before the sum, as the outlines' coverage does
+  // when text is drawn otherwise (the glyphs seldom share a pixel).
+  const CoverageCurve& curve = text_coverage_curve(draw.paint.color);
   CoverageMask& mask = shared_mask(bitmap.width, bitmap.height);
   mask.clear(box);
   for (const PlacedCoverage& at : placed) {
@@ -150,7 +153,7 @@ bool draw_glyph_coverage(CanvasBitmap& bitmap, CanvasFonts& fonts, std::span<con
       const std::uint8_t* from = c.bytes.data() + static_cast<std::size_t>(row - gy) * c.width - gx;
       std::uint8_t* to = mask.row(static_cast<std::uint32_t>(row));
       for (std::int64_t col = x0; col < x1; ++col) {
-        const unsigned sum = unsigned{to[col]} + from[col];
+        const unsigned sum = unsigned{to[col]} + curve[from[col]];
         to[col] = static_cast<std::uint8_t>(std::min(sum, 255u));
       }
     }
