@@ -464,6 +464,16 @@ TEST(DocumentCommitTest, WhatFollowsABlockThatChangedHeightMovesOnlyWhereNothing
        "x", true},
       {"a shorter text", R"(<p id="p">a much longer text that wraps onto several lines</p><p id="last">end</p>)",
        "x", true},
+      // The card's scroll extent comes from what moved, but for what boxes that clip hold.
+      {"content past the card's end, some of it clipped",
+       R"(<p id="p">x</p><div style="height:20px;overflow:hidden"><div style="height:900px"></div></div>)"
+       R"(<div><div style="height:30px;overflow:hidden"><p style="height:800px">c</p></div></div>)"
+       R"(<div style="height:500px"></div><p id="last">end</p>)",
+       kLonger, true},
+      {"a shorter text above content past the card's end",
+       R"(<p id="p">a much longer text that wraps onto several lines</p><div style="height:500px"></div>)"
+       R"(<p id="last">end</p>)",
+       "x", true},
       {"a container of auto height that grows",
        R"(<div><div style="overflow:hidden"><p id="p">x</p><p>y</p></div><p>z</p></div><p id="last">end</p>)",
        kLonger, true},
