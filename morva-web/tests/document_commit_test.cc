@@ -15,6 +15,7 @@
 #include "morva-web/layout/node_geometry.h"
 #include "morva-web/runtime/relayout/relayout_subtree.h"
 #include "morva-web/runtime/runtime_mutations.h"
+#include "morva-web/runtime/style_damage.h"
 #include "morva-web/testing/committed_page.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 
@@ -288,6 +289,35 @@ TEST(DocumentCommitTest, CardByCardCommitsLeaveWhatAWholeLayoutGives) {
     const std::optional<CommitOutcome> outcome = page.tick();
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(outcome->document_layout, std::nullopt) << "laid out card by card";
+    ViewDocument whole = *page.document.borrow();
+    PaintTable whole_paint = *page.paint.borrow();
+    (void)relayout_document(whole, whole_paint, kViewport, page.measurer);
+    EXPECT_EQ(layout_differences(*page.document.borrow(), *page.paint.borrow(), whole, whole_paint), "");
+  }
+}
+
+// A script that switches a box between states gets the same style records back each time, and each switch
+// still tells what it changed: a colour alone repaints, a padding lays out, whatever switch came before.
+TEST(DocumentCommitTest, SwitchingABoxBetweenStatesTellsEachSwitchItsOwnChange) {
+  Page page("<style>.paint{color:red}.wide{padding-left:9px}</style>"
+            "<div id=\"box\"><p>some text in <b>the</b> box</p></div><p>after</p>");
+  const NodeId box = page.by_id("box");
+  struct Step {
+    std::string_view to;
+    bool laid_out;
+  };
+  const std::vector<Step> steps{{"paint", false}, {"", false}, {"paint", false}, {"wide", true}, {"paint", true},
+                                {"wide", true},   {"", true},  {"wide", true},   {"", true},    {"paint", false}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.to));
+    ASSERT_TRUE(page.layer.set_attribute(box, "class", step.to));
+    const std::optional<CommitOutcome> outcome = page.tick();
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_FALSE(outcome->style_changes.empty());
+    for (const StyleChange& change : outcome->style_changes) {
+      EXPECT_EQ(change.bits, diff_styles(*change.old_style, *change.new_style)) << "NodeId(" << change.node << ")";
+    }
+    EXPECT_EQ(outcome->partial_roots != 0 || outcome->document_layout.has_value(), step.laid_out);
     ViewDocument whole = *page.document.borrow();
     PaintTable whole_paint = *page.paint.borrow();
     (void)relayout_document(whole, whole_paint, kViewport, page.measurer);
