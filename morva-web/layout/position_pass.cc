@@ -192,7 +192,9 @@ void set_text_fragments(ViewDocument& document, NodeId id, std::vector<Positione
   if (document.nodes.contains(id)) mutable_geometry(document, id).text_fragments = std::move(fragments);
 }
 
-Rect scroll_container_extent(const ViewDocument& document, NodeId id) {
+Rect scroll_container_extent(const ViewDocument& document, NodeId id) { return scroll_container_extent(document, id, {}); }
+
+Rect scroll_container_extent(const ViewDocument& document, NodeId id, std::span<const SubtreeReach> known) {
   const NodeMap& nodes = document.nodes;
   const GeometryTable& geometry = geometry_table(document);
   const ViewNode* container = live(nodes, id);
@@ -217,6 +219,14 @@ Rect scroll_container_extent(const ViewDocument& document, NodeId id) {
     const ViewNode* node = live(nodes, at);
     pending.pop_back();
     if (!node) continue;
+    if (!known.empty()) {
+      const auto reach = std::ranges::lower_bound(known, at, {}, &SubtreeReach::root);
+      if (reach != known.end() && reach->root == at) {
+        if (reach->right) ex = max_length(ex, *reach->right - p.x + pr);
+        if (reach->bottom) ey = max_length(ey, *reach->bottom - p.y + pb);
+        continue;
+      }
+    }
     const NodeGeometry& placed = geometry[at];
     if (placed.layout_fragment) {
       const Rect& m = placed.layout_fragment->margin_rect;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -41,6 +42,17 @@ void set_text_fragments(ViewDocument& document, NodeId id, std::vector<Positione
 // The scrollable overflow of a scroll container from its placed descendants: its padding box grown by every
 // descendant's margin box and the container's end paddings, not looking inside nested scroll containers.
 [[nodiscard]] Rect scroll_container_extent(const ViewDocument& document, NodeId id);
+
+// How far the margin boxes that the extent's walk meets in one subtree reach (the root's own included), for a
+// caller that has just been through the subtree: its furthest right and bottom edges; none when it met none.
+struct SubtreeReach {
+  NodeId root = 0;
+  std::optional<float> right;
+  std::optional<float> bottom;
+};
+// The same extent, each subtree of `known` (sorted by root) counted by its reach instead of walked.
+[[nodiscard]] Rect scroll_container_extent(const ViewDocument& document, NodeId id,
+                                           std::span<const SubtreeReach> known);
 
 // Records the offsets of every relatively positioned node against its nearest ancestor's content box (its own
 // when no ancestor has a fragment) into the document's resolved offsets.

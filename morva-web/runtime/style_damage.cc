@@ -126,10 +126,15 @@ bool contents_differ(const ComputedStyle& a, const ComputedStyle& b) {
          a.auto_fill_min_px != b.auto_fill_min_px || a.auto_fit_min_px != b.auto_fit_min_px;
 }
 
-bool own_box_differs(const ComputedStyle& a, const ComputedStyle& b) {
+// With `inline_sides` false, the left and right paddings and border widths are left out.
+bool own_box_differs(const ComputedStyle& a, const ComputedStyle& b, bool inline_sides = true) {
+  const bool edges_differ =
+      inline_sides ? a.padding != b.padding || border_widths_differ(a.border, b.border)
+                   : !(a.padding.top == b.padding.top) || !(a.padding.bottom == b.padding.bottom) ||
+                         a.border.top.width != b.border.top.width || a.border.bottom.width != b.border.bottom.width;
   return a.width != b.width || a.height != b.height || a.min_width != b.min_width || a.max_width != b.max_width ||
          a.min_height != b.min_height || a.max_height != b.max_height || a.aspect_ratio != b.aspect_ratio ||
-         !margins_equal(a.margin, b.margin) || a.padding != b.padding || border_widths_differ(a.border, b.border) ||
+         !margins_equal(a.margin, b.margin) || edges_differ ||
          a.flex_grow != b.flex_grow || a.flex_shrink != b.flex_shrink || a.flex_basis != b.flex_basis ||
          a.align_self != b.align_self || a.order != b.order || a.justify_self != b.justify_self ||
          a.grid_column_start != b.grid_column_start || a.grid_column_end != b.grid_column_end ||
@@ -157,12 +162,11 @@ bool paint_differs(const ComputedStyle& a, const ComputedStyle& b) {
 
 bool keeps_its_place(const css::ComputedStyle& old_style, const css::ComputedStyle& new_style, std::uint32_t bits) {
   if ((bits & damage::kOwnBox) == 0) return true;
-  css::ComputedStyle restored = new_style;
-  restored.padding.left = old_style.padding.left;
-  restored.padding.right = old_style.padding.right;
-  restored.border.left.width = old_style.border.left.width;
-  restored.border.right.width = old_style.border.right.width;
-  return (diff_styles(old_style, restored) & damage::kOwnBox) == 0;
+  // The own-box bit of `diff_styles` between the old record and the new one given back its old left and right
+  // paddings and border widths, without making that record: those fields count only in the own box's group.
+  if ((flow_damage(old_style, new_style) & damage::kOwnBox) != 0) return false;
+  if ((ungrouped_damage(old_style, new_style) & damage::kOwnBox) != 0) return false;
+  return !own_box_differs(old_style, new_style, false);
 }
 
 bool is_out_of_flow(const css::ComputedStyle& style) {

@@ -15,6 +15,7 @@
 #include "morva-web/layout/node_geometry.h"
 #include "morva-web/runtime/relayout/relayout_subtree.h"
 #include "morva-web/runtime/runtime_mutations.h"
+#include "morva-web/runtime/style_damage.h"
 #include "morva-web/testing/committed_page.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 
@@ -295,6 +296,35 @@ TEST(DocumentCommitTest, CardByCardCommitsLeaveWhatAWholeLayoutGives) {
   }
 }
 
+// A script that switches a box between states gets the same style records back each time, and each switch
+// still tells what it changed: a colour alone repaints, a padding lays out, whatever switch came before.
+TEST(DocumentCommitTest, SwitchingABoxBetweenStatesTellsEachSwitchItsOwnChange) {
+  Page page("<style>.paint{color:red}.wide{padding-left:9px}</style>"
+            "<div id=\"box\"><p>some text in <b>the</b> box</p></div><p>after</p>");
+  const NodeId box = page.by_id("box");
+  struct Step {
+    std::string_view to;
+    bool laid_out;
+  };
+  const std::vector<Step> steps{{"paint", false}, {"", false}, {"paint", false}, {"wide", true}, {"paint", true},
+                                {"wide", true},   {"", true},  {"wide", true},   {"", true},    {"paint", false}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.to));
+    ASSERT_TRUE(page.layer.set_attribute(box, "class", step.to));
+    const std::optional<CommitOutcome> outcome = page.tick();
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_FALSE(outcome->style_changes.empty());
+    for (const StyleChange& change : outcome->style_changes) {
+      EXPECT_EQ(change.bits, diff_styles(*change.old_style, *change.new_style)) << "NodeId(" << change.node << ")";
+    }
+    EXPECT_EQ(outcome->partial_roots != 0 || outcome->document_layout.has_value(), step.laid_out);
+    ViewDocument whole = *page.document.borrow();
+    PaintTable whole_paint = *page.paint.borrow();
+    (void)relayout_document(whole, whole_paint, kViewport, page.measurer);
+    EXPECT_EQ(layout_differences(*page.document.borrow(), *page.paint.borrow(), whole, whole_paint), "");
+  }
+}
+
 // The roots a commit's subtree layouts started from, in order, from their log lines.
 std::vector<NodeId> roots_entered(const std::string& log) {
   std::vector<NodeId> roots;
@@ -463,6 +493,16 @@ TEST(DocumentCommitTest, WhatFollowsABlockThatChangedHeightMovesOnlyWhereNothing
        R"(<meter value="0.4"></meter><select><option>o</option></select><p id="last">e</p>)",
        "x", true},
       {"a shorter text", R"(<p id="p">a much longer text that wraps onto several lines</p><p id="last">end</p>)",
+       "x", true},
+      // The card's scroll extent comes from what moved, but for what boxes that clip hold.
+      {"content past the card's end, some of it clipped",
+       R"(<p id="p">x</p><div style="height:20px;overflow:hidden"><div style="height:900px"></div></div>)"
+       R"(<div><div style="height:30px;overflow:hidden"><p style="height:800px">c</p></div></div>)"
+       R"(<div style="height:500px"></div><p id="last">end</p>)",
+       kLonger, true},
+      {"a shorter text above content past the card's end",
+       R"(<p id="p">a much longer text that wraps onto several lines</p><div style="height:500px"></div>)"
+       R"(<p id="last">end</p>)",
        "x", true},
       {"a container of auto height that grows",
        R"(<div><div style="overflow:hidden"><p id="p">x</p><p>y</p></div><p>z</p></div><p id="last">end</p>)",

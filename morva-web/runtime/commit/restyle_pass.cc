@@ -47,11 +47,11 @@ void record_generated_changes(ViewDocument& document, NodeId element, const std:
       refresh_text_gradient(document, context.paint, id);
       const auto old = std::ranges::find(before, id, &GeneratedChild::id);
       if (old == before.end()) {
-        record_style_change(document, id, css::SharedStyle(), context.changes);
+        record_style_change(document, id, css::SharedStyle(), context.changes, context.rules.differences.get());
         add_structural_change(context.generated, element, {.kind = child_list::kAdded, .a = id});
         continue;
       }
-      record_style_change(document, id, old->style, context.changes);
+      record_style_change(document, id, old->style, context.changes, context.rules.differences.get());
       if (document.node(id)->kind.text != old->text) {
         add_structural_change(context.generated, element, {.kind = child_list::kChildrenChanged, .a = id});
       }
@@ -89,11 +89,19 @@ DecorationCarry propagated_decoration(const ViewDocument& document, NodeId id) {
 }
 
 void record_style_change(const ViewDocument& document, NodeId id, const css::SharedStyle& old_style,
-                         std::vector<StyleChange>& changes) {
+                         std::vector<StyleChange>& changes, StylePairMemo* differences) {
   const ViewNode* node = document.node(id);
   if (node == nullptr) base::invariant_failed("node present after restyle");
+  if (old_style.shares_record_with(node->computed_style)) return;
   // The damage bits are 0 exactly when the records are equal, so one comparison both tells and keeps them.
-  const std::uint32_t bits = diff_styles(*old_style, *node->computed_style);
+  std::uint32_t bits = 0;
+  if (const std::optional<std::uint32_t> known =
+          differences != nullptr ? differences->find(old_style, node->computed_style) : std::nullopt) {
+    bits = *known;
+  } else {
+    bits = diff_styles(*old_style, *node->computed_style);
+    if (differences != nullptr) differences->add(old_style, node->computed_style, bits);
+  }
   if (bits == 0) return;
   changes.push_back(StyleChange{.old_style = old_style, .new_style = node->computed_style, .node = id, .bits = bits});
 }
@@ -118,7 +126,7 @@ void restyle_pass(NodeId id, RestyleContext& context, DecorationCarry decoration
       if (context.styler.style_text(visit.id, visit.carry)) {
         // The style is computed afresh: the gradient layout painted the text with comes back from its ancestor.
         refresh_text_gradient(document, context.paint, visit.id);
-        record_style_change(document, visit.id, old_style, context.changes);
+        record_style_change(document, visit.id, old_style, context.changes, context.rules.differences.get());
       }
       continue;
     }
@@ -126,7 +134,7 @@ void restyle_pass(NodeId id, RestyleContext& context, DecorationCarry decoration
       context.kept.push_back(old_style);
       const std::vector<GeneratedChild> generated = generated_before(document, visit.id);
       children_carry = context.styler.style_element(visit.id, visit.carry);
-      record_style_change(document, visit.id, old_style, context.changes);
+      record_style_change(document, visit.id, old_style, context.changes, context.rules.differences.get());
       record_generated_changes(document, visit.id, generated, context);
     }
     // Generated children come back here as text of the element: `style_text` leaves them to their element.

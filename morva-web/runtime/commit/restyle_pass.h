@@ -60,9 +60,10 @@ struct RestyleContext {
 void restyle_pass(NodeId id, RestyleContext& context, DecorationCarry decoration);
 
 // Appends (old, current, id, their `diff_styles`) when the node's current style differs from `old_style`. A
-// node missing from the document stops the program ("node present after restyle").
+// node missing from the document stops the program ("node present after restyle"). With `differences`, the
+// bits of a pair of records compared before are taken from it, and those worked out are kept there.
 void record_style_change(const ViewDocument& document, NodeId id, const css::SharedStyle& old_style,
-                         std::vector<StyleChange>& changes);
+                         std::vector<StyleChange>& changes, StylePairMemo* differences = nullptr);
 
 // The restyle roots a change set needs under `rules`: every style root, or its parent when some selector
 // depends on siblings, or the document root when some selector uses :has(); ordered by depth, then id, none

@@ -11,6 +11,7 @@
 
 #include "morva-base/log.h"
 #include "morva-web/dom/element_kind.h"
+#include "morva-web/layout/box_metrics.h"
 #include "morva-web/layout/node_geometry.h"
 #include "morva-web/layout/placement.h"
 #include "morva-web/layout/position_pass.h"
@@ -82,6 +83,8 @@ bool plain_block_container(const ViewNode& node) {
 struct Level {
   NodeId container = 0;
   std::vector<NodeId> moved_nodes;
+  std::vector<std::size_t> subtree_starts;  // where each moved sibling's subtree begins in `moved_nodes`
+  std::vector<std::size_t> clipped;         // the nodes of `moved_nodes` inside a box that clips, by position
   bool grows = false;
 };
 
@@ -133,6 +136,7 @@ class HeightCarry {
 
   bool check_children(const ViewNode& container, NodeId changed, Level& level) {
     bool after = false;
+    level.subtree_starts.reserve(container.children.size());
     for (const NodeId id : container.children) {
       const ViewNode* node = document_.node(id);
       if (id == changed) {
@@ -144,7 +148,10 @@ class HeightCarry {
       if (node == nullptr || node->kind.is_comment()) continue;
       if (node->kind.is_text()) {
         // Text beside blocks sits on the lines of an anonymous block, which moves whole.
-        if (after) level.moved_nodes.push_back(id);
+        if (after) {
+          level.subtree_starts.push_back(level.moved_nodes.size());
+          level.moved_nodes.push_back(id);
+        }
         continue;
       }
       if (!node->kind.is_element()) return false;
@@ -159,8 +166,12 @@ class HeightCarry {
       // A subtree that holds no float, no sticky or fixed box, and no absolutely positioned box whose containing
       // block lies outside it is the same wherever it stands, and one beside a moving box does not reach into it.
       // A later sibling's walk lists the nodes that move, so that the move need not walk the subtree again.
-      if (after) level.moved_nodes.push_back(id);
-      if (holds_box_placed_outside(document_, *node, true, pending_, after ? &level.moved_nodes : nullptr)) {
+      if (after) {
+        level.subtree_starts.push_back(level.moved_nodes.size());
+        level.moved_nodes.push_back(id);
+      }
+      if (holds_box_placed_outside(document_, *node, true, pending_, after ? &level.moved_nodes : nullptr,
+                                   after ? &level.clipped : nullptr)) {
         return false;
       }
     }
@@ -174,9 +185,15 @@ class HeightCarry {
     std::size_t moving = levels_.size();
     for (const Level& level : levels_) moving += level.moved_nodes.size();
     moved.reserve(moved.size() + moving);
+    // The reach of each moved subtree is taken on the way, so that a scroll extent need not walk it again.
+    std::vector<SubtreeReach> reaches;
+    std::size_t subtrees = 0;
+    for (const Level& level : levels_) subtrees += level.subtree_starts.size();
+    reaches.reserve(subtrees);
     for (const Level& level : levels_) {
-      move_nodes(level.moved_nodes, moved);
+      move_nodes(level, moved, reaches);
     }
+    std::ranges::sort(reaches, {}, &SubtreeReach::root);
     GeometryTable& rows = geometry_table(document_);
     std::vector<NodeId> extents;
     for (const Level& level : levels_) {
@@ -197,7 +214,7 @@ class HeightCarry {
     for (const NodeId id : extents) {
       NodeGeometry& placed = rows.at(id);
       if (!placed.layout_fragment) continue;
-      const Rect extent = scroll_container_extent(document_, id);
+      const Rect extent = scroll_container_extent(document_, id, reaches);
       if (placed.layout_fragment->scrollable_overflow == extent) continue;
       placed.layout_fragment->scrollable_overflow = extent;
       moved.insert(id);
@@ -218,16 +235,34 @@ class HeightCarry {
                changed_, delta_, moved_count_, levels_.back().container);
   }
 
-  // Moves the nodes listed (whole subtrees) down by the height change, with the paint records that hold
-  // positions; records that other boxes decide are rebuilt afterwards.
-  void move_nodes(std::span<const NodeId> ids, NodeIdSet& moved) {
+  // Moves the nodes of a level (whole subtrees) down by the height change, with the paint records that hold
+  // positions; records that other boxes decide are rebuilt afterwards. Appends the reach of each subtree moved
+  // as a scroll extent counts it, from the boxes where they now are.
+  void move_nodes(const Level& level, NodeIdSet& moved, std::vector<SubtreeReach>& reaches) {
     GeometryTable& rows = geometry_table(document_);
-    for (const NodeId id : ids) {
+    auto next_start = level.subtree_starts.begin();
+    auto next_clipped = level.clipped.begin();
+    for (std::size_t at = 0; at < level.moved_nodes.size(); ++at) {
+      const NodeId id = level.moved_nodes[at];
+      if (next_start != level.subtree_starts.end() && *next_start == at) {
+        reaches.push_back({.root = id, .right = std::nullopt, .bottom = std::nullopt});
+        ++next_start;
+      }
+      const bool counted = next_clipped == level.clipped.end() || *next_clipped != at;
+      if (!counted) ++next_clipped;
       NodeGeometry& placed = rows.at(id);
       const bool has_rect = placed.x != 0.0f || placed.y != 0.0f || placed.width != 0.0f || placed.height != 0.0f;
       if (!has_rect && !placed.layout_fragment) continue;
       if (has_rect) placed.y += delta_;
-      if (placed.layout_fragment) move_fragment(*placed.layout_fragment, 0.0f, delta_);
+      if (placed.layout_fragment) {
+        move_fragment(*placed.layout_fragment, 0.0f, delta_);
+        if (counted && !reaches.empty()) {
+          const Rect& m = placed.layout_fragment->margin_rect;
+          SubtreeReach& reach = reaches.back();
+          reach.right = reach.right ? max_length(*reach.right, m.x + m.width) : m.x + m.width;
+          reach.bottom = reach.bottom ? max_length(*reach.bottom, m.y + m.height) : m.y + m.height;
+        }
+      }
       moved.insert(id);
       ++moved_count_;
       move_paint_records(id);

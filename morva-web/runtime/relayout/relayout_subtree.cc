@@ -28,6 +28,11 @@ constexpr float kCloseEnough = 1e-4f;
 
 const css::ComputedStyle& style_of(const ViewNode& node) { return node.computed_style; }
 
+// Whether a placed box clips its overflow, as the scroll extent's walk asks.
+bool clips(const NodeGeometry& node) {
+  return node.overflow_x != css::OverflowKind::Visible || node.overflow_y != css::OverflowKind::Visible;
+}
+
 bool is_absolutely_positioned(const css::ComputedStyle& style) {
   return style.position == css::PositionKind::Absolute || style.position == css::PositionKind::Fixed;
 }
@@ -301,15 +306,25 @@ bool holds_box_placed_outside(const ViewDocument& document, const ViewNode& root
 }
 
 bool holds_box_placed_outside(const ViewDocument& document, const ViewNode& root, bool floats_and_sticky,
-                              std::vector<NodeId>& pending, std::vector<NodeId>* walked) {
+                              std::vector<NodeId>& pending, std::vector<NodeId>* walked,
+                              std::vector<std::size_t>* clipped) {
   pending.assign(root.children.begin(), root.children.end());
   std::size_t visited = 0;
+  // The walk goes depth first: the subtree below the outermost clipping box met is left once the list is back to
+  // the length it had before that box's children went on it.
+  constexpr std::size_t kOutside = std::numeric_limits<std::size_t>::max();
+  const bool track_clips = walked != nullptr && clipped != nullptr;
+  std::size_t clip_floor = track_clips && clips(geometry(document, root.node_id)) ? 0 : kOutside;
   while (!pending.empty()) {
+    if (clip_floor != kOutside && pending.size() <= clip_floor) clip_floor = kOutside;
     const NodeId id = pending.back();
     pending.pop_back();
     const ViewNode* node = document.node(id);
     if (node == nullptr) continue;
-    if (walked != nullptr) walked->push_back(id);
+    if (walked != nullptr) {
+      if (track_clips && clip_floor != kOutside) clipped->push_back(walked->size());
+      walked->push_back(id);
+    }
     const css::ComputedStyle& style = style_of(*node);
     if (style.position == css::PositionKind::Fixed) return true;
     const bool box = node->kind.is_element() && style.display != css::Display::None;
@@ -319,6 +334,9 @@ bool holds_box_placed_outside(const ViewDocument& document, const ViewNode& root
       return true;
     }
     if (++visited > document.nodes.size()) break;  // children lists in a cycle
+    if (track_clips && clip_floor == kOutside && !node->children.empty() && clips(geometry(document, id))) {
+      clip_floor = pending.size();
+    }
     pending.insert(pending.end(), node->children.begin(), node->children.end());
   }
   return false;

@@ -48,10 +48,12 @@ struct SubtreeRelayoutOutcome {
                                             bool floats_and_sticky);
 // The same, walking with `pending` as its working list, so that a caller asking of many subtrees allocates once.
 // With `walked`, the ids of the live nodes below `root` that the walk met are appended to it: every one of them
-// when the answer is false.
+// when the answer is false, each after its parent. With `clipped` too, the positions in `walked` of those that
+// lie inside a box that clips its overflow (`root` included) are appended to it, in order.
 [[nodiscard]] bool holds_box_placed_outside(const ViewDocument& document, const ViewNode& root, bool floats_and_sticky,
                                             std::vector<NodeId>& pending,
-                                            std::vector<NodeId>* walked = nullptr);
+                                            std::vector<NodeId>* walked = nullptr,
+                                            std::vector<std::size_t>* clipped = nullptr);
 
 // The border-box width an absolutely positioned root gets when its width must be derived from an available
 // width: its specified width (or its shrink-to-fit width) with the frame, clamped by min- and max-width, then

@@ -618,13 +618,20 @@ void AncestorPath::push(NodeId id, const ViewNode& node) {
 void AncestorPath::enter(const ViewDocument& document, std::optional<NodeId> parent) {
   unwind_to(parent);
   if (!parent || !path_.empty()) return;
-  // A walk that starts below the root: the ancestor elements go on the path top down.
+  // A walk that starts below the root: the ancestor elements go on the path top down. The path gets its room
+  // at once, for these and for as many levels again below them (a commit's restyle is such a walk, and
+  // usually a shallow one), each with a few keys.
+  constexpr std::size_t kLevels = 32;
+  constexpr std::size_t kKeysPerLevel = 4;
   std::vector<NodeId> chain;
+  chain.reserve(kLevels);
   for (std::optional<NodeId> up = parent; up; up = document.parent(*up)) {
     const ViewNode* node = document.node(*up);
     if (node == nullptr || !node->kind.is_element()) break;
     chain.push_back(*up);
   }
+  path_.reserve(2 * chain.size() + kLevels / 2);
+  keys_.reserve((2 * chain.size() + kLevels / 2) * kKeysPerLevel);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) push(*it, *document.node(*it));
 }
 

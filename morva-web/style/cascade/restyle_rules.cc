@@ -62,6 +62,18 @@ void scan(const css::SelectorList& list, SelectorReach& reach) {
 
 }  // namespace
 
+std::optional<std::uint32_t> StylePairMemo::find(const css::SharedStyle& first, const css::SharedStyle& second) const {
+  const auto found = entries_.find(Key{&*first, &*second});
+  if (found == entries_.end()) return std::nullopt;
+  return found->second.value;
+}
+
+void StylePairMemo::add(const css::SharedStyle& first, const css::SharedStyle& second, std::uint32_t value) {
+  constexpr std::size_t kKeptPairs = 512;
+  if (entries_.size() >= kKeptPairs) entries_.clear();
+  entries_.insert_or_assign(Key{&*first, &*second}, Entry{first, second, value});
+}
+
 std::shared_ptr<const RestyleRuleSet> collect_restyle_rules(const ViewDocument& document, Viewport viewport) {
   auto rules = std::make_shared<RestyleRuleSet>();
   const std::vector<SheetSource> sources = document_sheet_sources(document);

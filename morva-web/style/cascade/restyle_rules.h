@@ -8,7 +8,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+
+#include "morva-css/shared_style.h"
 
 #include "morva-web/style/sheet/style_sheet.h"
 #include "morva-web/style/values/lengths.h"
@@ -17,6 +23,31 @@ namespace morva::web {
 
 class ViewDocument;
 class StyleMemo;
+
+// A value worked out for a pair of style records (a restyle's difference bits), by the pair: a script that
+// switches an element between two states gets the same two records back from the memo each time, and working
+// the value out again reads several kilobytes of each. The pairs are held, so neither record can be written
+// (or freed and its address reused) while its entry lasts. Bounded: past a few hundred pairs it starts again.
+class StylePairMemo {
+ public:
+  [[nodiscard]] std::optional<std::uint32_t> find(const css::SharedStyle& first, const css::SharedStyle& second) const;
+  void add(const css::SharedStyle& first, const css::SharedStyle& second, std::uint32_t value);
+  [[nodiscard]] std::size_t size() const { return entries_.size(); }
+
+ private:
+  using Key = std::pair<const css::ComputedStyle*, const css::ComputedStyle*>;
+  struct KeyHash {
+    std::size_t operator()(const Key& key) const {
+      return std::hash<const void*>{}(key.first) * 31 + std::hash<const void*>{}(key.second);
+    }
+  };
+  struct Entry {
+    css::SharedStyle first;
+    css::SharedStyle second;
+    std::uint32_t value = 0;
+  };
+  std::unordered_map<Key, Entry, KeyHash> entries_;
+};
 
 // One compiled style rule per selector of a written rule, `::before` and `::after` rules among them, each
 // with its parsed selectors, longhand declarations, specificity, layer and interaction flags.
@@ -32,6 +63,8 @@ struct RestyleRuleSet {
   bool relational = false;
   // What the restyles over these rules resolved, for the next restyle to draw from.
   std::shared_ptr<StyleMemo> memo;
+  // The differences the commits over these rules found between the records they resolved.
+  std::shared_ptr<StylePairMemo> differences = std::make_shared<StylePairMemo>();
 };
 
 // Compiles the document's sheets for the viewport.
