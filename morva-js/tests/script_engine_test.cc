@@ -1,5 +1,15 @@
 // Engine creation: security origins, the installed globals, the budget setting and the `morva` namespace.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "morva-base/env.h"
@@ -81,6 +91,58 @@ TEST(ScriptEngineTest, LaterEnginesCompileTheBuiltInScriptsFromTheProcesssCodeCa
   ASSERT_EQ(eval_builtin_script(cached.realm(), "test:changing", "'one'")->string_value(), "one");
   EXPECT_EQ(eval_builtin_script(cached.realm(), "test:changing", "'two'")->string_value(), "two");
   EXPECT_EQ(builtin_compile_counts().cache_rejected, after.cache_rejected);
+}
+
+// The kept folder stands in for the process's cache at a launch: each launch below starts with the process's cache
+// emptied, as a new process does.
+TEST(ScriptEngineTest, ALaunchCompilesTheBuiltInScriptsFromTheCodeTheLaunchBeforeKept) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("morva-kept-code-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  ASSERT_TRUE(keep_builtin_code_in(folder / "code-cache"));
+  const auto launch = [] {
+    forget_process_code_cache();
+    const BuiltinCompileCounts before = builtin_compile_counts();
+    ScriptEngine engine = make_engine();
+    EXPECT_EQ(run(engine, "typeof __morva_asset_job"), "function");
+    const BuiltinCompileCounts after = builtin_compile_counts();
+    return std::pair(after.from_cache - before.from_cache, after.cache_rejected - before.cache_rejected);
+  };
+  const auto files = [&] {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "code-cache")) found.push_back(entry);
+    return found;
+  };
+  // The first launch compiles every script and keeps each one's code; the second compiles none.
+  EXPECT_EQ(launch(), std::pair(std::uint64_t{0}, std::uint64_t{0}));
+  const std::vector<std::filesystem::path> kept = files();
+  EXPECT_EQ(kept.size(), 6u);
+  EXPECT_EQ(std::filesystem::status(folder / "code-cache").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+  EXPECT_EQ(launch(), std::pair(std::uint64_t{6}, std::uint64_t{0}));
+
+  // A file whose code was damaged is refused by V8 and written again; one made from another text is not read.
+  const auto rewrite = [](const std::filesystem::path& path, const std::function<void(std::string&)>& change) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    in.close();
+    change(bytes);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  };
+  rewrite(kept[0], [](std::string& bytes) {
+    for (std::size_t i = bytes.find('\n') + 1; i < bytes.size(); i += 7) bytes[i] = static_cast<char>(~bytes[i]);
+  });
+  rewrite(kept[1], [](std::string& bytes) { bytes[bytes.find('\n') - 1] ^= 1; });
+  EXPECT_EQ(launch(), std::pair(std::uint64_t{4}, std::uint64_t{1}));
+  EXPECT_EQ(launch(), std::pair(std::uint64_t{6}, std::uint64_t{0}));
+  EXPECT_EQ(files().size(), 6u);
+
+  // A folder that cannot be made keeps nothing; an empty path stops the keeping.
+  std::ofstream(folder / "file") << "x";
+  EXPECT_FALSE(keep_builtin_code_in(folder / "file" / "code-cache"));
+  EXPECT_EQ(launch(), std::pair(std::uint64_t{0}, std::uint64_t{0}));
+  EXPECT_TRUE(keep_builtin_code_in({}));
+  std::filesystem::remove_all(folder);
 }
 
 TEST(ScriptEngineTest, EventsAndExceptionsOfTheScaffold) {

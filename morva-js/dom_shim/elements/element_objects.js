@@ -831,7 +831,7 @@
     if (typeof D.upgradeCanvasElement === 'function') D.upgradeCanvasElement(el);
     if (typeof D.upgradeImageElement === 'function') D.upgradeImageElement(el);
     D.elementCache[el.__node_id] = el;
-    if (++cachedCount >= sweepAt && !sweeping) letGoOfRemoved();
+    if (++cachedCount >= sweepAt) sweepSoon();
     return el;
   };
 
@@ -841,7 +841,9 @@
   // a tree built apart (or taken out) keeps its objects, their listeners and properties, while script holds its
   // root, and they are the document's again once the tree is back in it. Once collected, the node's removed tree
   // is freed unless script holds another node of it. The cache is swept whenever it has grown by half since the
-  // last sweep.
+  // last sweep, once the script that grew it has run (as a microtask): an object let go stays alive to the end of
+  // the script's job anyway (its weak reference keeps it so), and a tree a script builds apart and then puts in
+  // the document, swept halfway, had every object let go and taken back again.
   //
   // A let-go object is known by a record { id, ref } (its weak reference), which names the root of the removed
   // tree the object was let go under, if any (`root`, its id). Only the roots of removed trees are
@@ -942,6 +944,21 @@
     var id = nodeIdOf(idText);
     var held = D.elementCache[id] ? undefined : letGo.get(id);
     return (held && held.ref.deref()) || D.getOrCreateElement(id);
+  }
+  // Captured now: a page may replace queueMicrotask.
+  var queueSweep = typeof g.queueMicrotask === 'function' ? g.queueMicrotask.bind(g) : null;
+  var sweepQueued = false;
+  function sweepSoon() {
+    if (sweeping || sweepQueued) return;
+    if (!queueSweep) {
+      letGoOfRemoved();
+      return;
+    }
+    sweepQueued = true;
+    queueSweep(function () {
+      sweepQueued = false;
+      if (cachedCount >= sweepAt) letGoOfRemoved();
+    });
   }
   function letGoOfRemoved() {
     sweeping = true;

@@ -142,20 +142,32 @@
       throw typeof d.nativeError === 'function' ? d.nativeError(e) : e;
     }
   }
+  // The two queries below first look at the count in place: while it has not moved since the stamp was asked for,
+  // the kept answers stand, and a kept answer is given with no call (pages call these in their hottest loops).
   doc.querySelector = function (selector) {
-    var text = String(selector);
+    var text = typeof selector === 'string' ? selector : String(selector);
     if (text.charCodeAt(0) !== 35) return element(query(g.__morva_doc_querySelector, text));
+    var kept;
+    if (watched && countWords[0] === seenLow && countWords[1] === seenHigh && answersStamp >= 0) {
+      kept = selectorAnswers.get(text);
+      if (kept !== undefined) return kept;
+    }
     var stamp = currentStamp();
-    var kept = selectorAnswers.get(text);
+    kept = selectorAnswers.get(text);
     if (kept !== undefined) return kept;
     var found = query(g.__morva_doc_querySelector, text);
     // A null here may be the selector parser's answer, which the id index does not decide.
     return found === null ? null : answer(selectorAnswers, text, found, stamp);
   };
   doc.getElementById = function (id) {
-    var key = String(id);
+    var key = typeof id === 'string' ? id : String(id);
+    var kept;
+    if (watched && countWords[0] === seenLow && countWords[1] === seenHigh && answersStamp >= 0) {
+      kept = idAnswers.get(key);
+      if (kept !== undefined) return kept;
+    }
     var stamp = currentStamp();
-    var kept = idAnswers.get(key);
+    kept = idAnswers.get(key);
     if (kept !== undefined) return kept;
     return answer(idAnswers, key, g.__morva_doc_getElementById(key), stamp);
   };

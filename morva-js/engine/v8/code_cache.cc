@@ -2,7 +2,20 @@
 // stores the code V8 made; later realms skip parsing and compiling. V8 checks each cache against its version and
 // flags, and a rejected one is replaced; of the source it checks only the length, so an entry also keeps the text it
 // was made from and answers only for that text.
+//
+// A process may also keep the code in a folder, one file per script, so that its next launch skips the compile too
+// (the scripts are over a megabyte of text: parsing and compiling them was a third of a launch's time). A file
+// names the V8 version and the length and hash of the text it was made from, and answers only for that text; V8
+// checks the code itself as above, and a file it rejects is written again.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <unordered_map>
 
 #include "morva-base/locked.h"
@@ -27,7 +40,98 @@ base::Locked<BuiltinCompileCounts>& compile_counts() {
   return counts;
 }
 
+base::Locked<std::optional<std::filesystem::path>>& kept_code_folder() {
+  static base::Locked<std::optional<std::filesystem::path>> folder;
+  return folder;
+}
+
+std::uint64_t text_hash(std::string_view text) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
+  return hash;
+}
+
+// The first line of a kept file: what the code was made by and from.
+std::string kept_code_header(std::string_view source) {
+  char hash[17];
+  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(text_hash(source)));
+  return std::string("morva-code 1 ") + v8::V8::GetVersion() + " " + std::to_string(source.size()) + " " + hash +
+         "\n";
+}
+
+// A script's file: its name with every character but letters, digits, '-' and '_' as '_', and the hash of the
+// name, so that two names that read alike stay apart.
+std::optional<std::filesystem::path> kept_code_path(std::string_view name) {
+  const std::optional<std::filesystem::path> folder =
+      kept_code_folder().with([](const auto& kept) { return kept; });
+  if (!folder) return std::nullopt;
+  std::string file;
+  for (const char c : name.substr(0, 64)) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+    file += plain ? c : '_';
+  }
+  char hash[17];
+  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(text_hash(name)));
+  return *folder / (file + "." + hash + ".code");
+}
+
+CodeCacheBytes read_kept_code(std::string_view name, std::string_view source) {
+  const std::optional<std::filesystem::path> path = kept_code_path(name);
+  if (!path) return nullptr;
+  std::ifstream in(*path, std::ios::binary);
+  if (!in) return nullptr;
+  const std::string header = kept_code_header(source);
+  std::string line(header.size(), '\0');
+  if (!in.read(line.data(), static_cast<std::streamsize>(line.size())) || line != header) return nullptr;
+  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (bytes.empty()) return nullptr;
+  return std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+}
+
+// Written beside the file and renamed over it, so that another process never reads half a file.
+void write_kept_code(std::string_view name, std::string_view source, const std::vector<std::uint8_t>& bytes) {
+  const std::optional<std::filesystem::path> path = kept_code_path(name);
+  if (!path) return;
+  std::filesystem::path partial = *path;
+  partial += ".part-" + std::to_string(::getpid());
+  {
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    const std::string header = kept_code_header(source);
+    out.write(header.data(), static_cast<std::streamsize>(header.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) {
+      std::error_code ignored;
+      std::filesystem::remove(partial, ignored);
+      return;
+    }
+  }
+  std::error_code failed;
+  std::filesystem::rename(partial, *path, failed);
+  if (failed) std::filesystem::remove(partial, failed);
+}
+
 }  // namespace
+
+bool keep_builtin_code_in(const std::filesystem::path& folder) {
+  if (folder.empty()) {
+    kept_code_folder().with([](auto& kept) { kept.reset(); });
+    return true;
+  }
+  std::error_code failed;
+  std::filesystem::create_directories(folder, failed);
+  if (failed || !std::filesystem::is_directory(folder, failed)) {
+    kept_code_folder().with([](auto& kept) { kept.reset(); });
+    return false;
+  }
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace,
+                               failed);
+  kept_code_folder().with([&](auto& kept) { kept = folder; });
+  return true;
+}
+
+void forget_process_code_cache() {
+  process_code_cache().with([](auto& cache) { cache.clear(); });
+}
 
 void count_cached_compile(bool rejected) {
   compile_counts().with(
@@ -39,16 +143,24 @@ BuiltinCompileCounts builtin_compile_counts() {
 }
 
 CodeCacheBytes cached_code(std::string_view name, std::string_view source) {
-  return process_code_cache().with([&](const auto& cache) {
+  CodeCacheBytes bytes = process_code_cache().with([&](const auto& cache) {
     const auto found = cache.find(std::string(name));
     return found == cache.end() || found->second.source != source ? CodeCacheBytes() : found->second.bytes;
   });
+  if (bytes) return bytes;
+  bytes = read_kept_code(name, source);
+  if (bytes) {
+    process_code_cache().with(
+        [&](auto& cache) { cache[std::string(name)] = CachedCode{std::string(source), bytes}; });
+  }
+  return bytes;
 }
 
 void store_code(std::string_view name, std::string_view source, v8::Local<v8::UnboundScript> script) {
   const std::unique_ptr<v8::ScriptCompiler::CachedData> made(v8::ScriptCompiler::CreateCodeCache(script));
   if (!made || made->length <= 0) return;
   auto bytes = std::make_shared<const std::vector<std::uint8_t>>(made->data, made->data + made->length);
+  write_kept_code(name, source, *bytes);
   process_code_cache().with(
       [&](auto& cache) { cache[std::string(name)] = CachedCode{std::string(source), std::move(bytes)}; });
 }

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -133,6 +134,13 @@ struct BuiltinCompileCounts {
   std::uint64_t cache_rejected = 0;
 };
 [[nodiscard]] BuiltinCompileCounts builtin_compile_counts();
+
+// The code of the engine's own scripts is kept in `folder` too (made private, with its parents, as needed), read
+// by the process's later launches and written whenever a script had to be compiled; an empty path keeps it in no
+// folder. False, and nothing kept, when the folder cannot be made.
+bool keep_builtin_code_in(const std::filesystem::path& folder);
+// Empties the process's code cache (the kept folder stays), as a new process starts.
+void forget_process_code_cache();
 
 // The host's microtask checkpoint: runs the engine's promise jobs. Does nothing while a script of the realm runs.
 void perform_microtask_checkpoint(EngineRealm& realm);

@@ -32,6 +32,7 @@
 #include "morva-gpu-service/device_service.h"
 #include "morva-gpu-service/native.h"
 #include "morva-gpu-service/pipeline_cache.h"
+#include "morva-js/engine/v8/realm.h"
 #include "morva-net/wake.h"
 #include "morva-webgpu/page_device.h"
 #include "morva-scene/database/cookie_table.h"
@@ -439,6 +440,13 @@ Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& fa
   keep_cookies_in_page_database();
   // So does localStorage: an origin's first page finds its stored rows.
   keep_web_storage_in_page_database();
+  // The engine's own scripts compile from the code the launch before kept, in the user's profile folder.
+  if (const std::optional<std::filesystem::path> profile = config::user_profile_folder()) {
+    if (!js::keep_builtin_code_in(*profile / ".morva" / "code-cache")) {
+      base::diag("code-cache", "the engine's own scripts are compiled at every launch: cannot make " +
+                                   (*profile / ".morva" / "code-cache").string());
+    }
+  }
   morva::base::progress_line("startup", "IR rendering mode enabled (USE_IR=1)");
   // The environment is written first, before any worker starts: the workers below read it (the font configuration,
   // the theme query, the GPU library), and start-up writes it no more before its first frame.
