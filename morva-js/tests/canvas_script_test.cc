@@ -313,12 +313,14 @@ TEST(CanvasContextScript, ADrawSentAsNumbersInksAsItsRecordDoes) {
       "ctx.font = '20px sans-serif'; ctx.lineWidth = 2; ctx.setLineDash([3, 2]); ctx.strokeStyle = '#048';"
       " ctx.strokeText('Ag', 10, 35)",
       "ctx.font = '20px sans-serif'; ctx.rotate(0.1); ctx.fillStyle = 'rgba(200,0,0,0.8)'; ctx.fillText('Ag', 10, 30)",
+      // Filled from the glyphs' coverage either way, squeezed to a maximum width.
+      "ctx.font = '18px serif'; ctx.fillStyle = '#036'; ctx.fillText('Wide text', 5.3, 30, 40)",
   };
   // The road each draw took: its draw as numbers, or as a record.
   const std::string watch =
-      "var routes = []; var real = __morva_canvasPaths; __morva_canvasPaths = function (a, j, f) {"
-      " if (a === 'drawNumbers' || (a === 'textDraw' && f)) routes.push('numbers');"
-      " else if (a === 'draw' || a === 'textDraw') routes.push('record'); return real(a, j, f); };";
+      "var routes = []; var real = __morva_canvasPaths; __morva_canvasPaths = function (a, j, f, n) {"
+      " if (a === 'drawNumbers' || a === 'textNumbers' || (a === 'textDraw' && f)) routes.push('numbers');"
+      " else if (a === 'draw' || a === 'textDraw') routes.push('record'); return real(a, j, f, n); };";
   const std::string clip = "ctx.beginPath(); ctx.rect(0, 0, 100, 50); ctx.clip();";
   const std::string pixels = "[routes.join(), Array.from(ctx.getImageData(0, 0, 100, 50).data)]";
   for (const std::string& draw : draws) {
@@ -332,6 +334,30 @@ TEST(CanvasContextScript, ADrawSentAsNumbersInksAsItsRecordDoes) {
     for (std::size_t i = 3; i < numbers[1].size(); i += 4) inked += numbers[1][i].get<int>() > 0 ? 1 : 0;
     EXPECT_GT(inked, 50) << draw;
     EXPECT_EQ(numbers[1], record[1]) << draw;
+  }
+}
+
+// Text settings changed between two draws: the second draw inks as it does on a context that never had the
+// first settings (the context keeps the settings it last drew with, and must see each change).
+TEST(CanvasContextScript, TextDrawsWithTheSettingsOfEachCall) {
+  const std::string first = "ctx.font = '16px sans-serif'; ctx.fillText('Ag', 30, 30); ctx.clearRect(0, 0, 100, 50);";
+  const std::string changes[] = {
+      "ctx.textAlign = 'center'",
+      "ctx.textBaseline = 'top'",
+      "ctx.direction = 'rtl'",
+      "ctx.letterSpacing = '3px'",
+      "ctx.font = '22px sans-serif'",
+      "ctx.font = 'italic bold 16px sans-serif'",
+      "ctx.save(); ctx.textAlign = 'end'; ctx.fillText('x', 0, 0); ctx.restore(); ctx.textBaseline = 'middle'",
+  };
+  const std::string pixels = "Array.from(ctx.getImageData(0, 0, 100, 50).data)";
+  for (const std::string& change : changes) {
+    const std::string then = change + "; ctx.clearRect(0, 0, 100, 50); ctx.fillText('Ag', 30, 30)";
+    ScriptPage warm, fresh;
+    const std::string after = warm.js(first + then, pixels);
+    EXPECT_TRUE(after == fresh.js("ctx.font = '16px sans-serif'; " + then, pixels)) << change;
+    ScriptPage unchanged;
+    EXPECT_TRUE(after != unchanged.js(first + "ctx.fillText('Ag', 30, 30)", pixels)) << change << " changes nothing";
   }
 }
 
