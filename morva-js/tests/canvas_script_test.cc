@@ -359,6 +359,15 @@ TEST(CanvasContextScript, TextDrawsWithTheSettingsOfEachCall) {
     ScriptPage unchanged;
     EXPECT_TRUE(after != unchanged.js(first + "ctx.fillText('Ag', 30, 30)", pixels)) << change << " changes nothing";
   }
+  // Past the settings the natives keep, text still draws with its own settings (sent with the call).
+  ScriptPage many, one;
+  const std::string last = "ctx.clearRect(0, 0, 100, 50); ctx.font = '19.5px sans-serif'; ctx.fillText('Ag', 30, 30)";
+  const std::string past = many.js(
+      "for (var i = 0; i < 1100; ++i) { ctx.font = (8 + i / 100) + 'px sans-serif'; ctx.fillText('Ag', 30, 30); }" +
+          last,
+      pixels);
+  EXPECT_TRUE(past == one.js(last, pixels));
+  EXPECT_TRUE(past != one.js("ctx.clearRect(0, 0, 100, 50)", pixels));
 }
 
 TEST(CanvasContextScript, TextInksWhereItsOutlinesAre) {

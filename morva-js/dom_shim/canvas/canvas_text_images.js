@@ -65,7 +65,7 @@
       rendering: s.textRendering, letter: s.letter, word: s.word, lang: lang === undefined ? langOf(r) : lang };
   }
   // The text settings the natives have read, by their JSON: the index each is drawn by (-1 once the natives keep
-  // no more, and the settings go with each call). A state remembers the last settings it was drawn with.
+  // no more, and the settings then go with each call). A state remembers the last settings it was drawn with.
   var keptStyles = new Map();
   function keptStyle(r) {
     var s = r.state, f = s.fontData, direction = directionOf(r), lang = langOf(r);
@@ -82,7 +82,8 @@
     if (index === undefined) {
       var answer = JSON.parse(g.__morva_canvasPaths('textStyle', text));
       index = answer && typeof answer.value === 'number' ? answer.value : -1;
-      keptStyles.set(text, index);
+      // The map holds only what the natives keep, so it is bounded as they are.
+      if (index >= 0) keptStyles.set(text, index);
     }
     s.textKept = { font: s.font, size: f.size, weight: f.weight, italic: f.italic, align: s.textAlign,
       baseline: s.textBaseline, kerning: s.fontKerning, stretch: s.fontStretch, caps: s.fontVariantCaps,
