@@ -370,6 +370,66 @@ TEST(CanvasPathsNative, APathComesAsNumbersBesideItsDraw) {
       << "no draw";
 }
 
+// Text with kept settings: the settings read once for an index, then the text itself and numbers (index, x, y,
+// maximum width, stroking, then a draw's head). It inks as the same text sent as JSON does.
+TEST(CanvasPathsNative, TextDrawsByItsKeptSettings) {
+  CanvasPage page;
+  page.context("small");
+  page.context("plain");
+  const std::string small = std::to_string(page.id("small")), plain = std::to_string(page.id("plain"));
+  const std::string style = R"({"families":["sans-serif"],"size":20,"weight":400,"italic":false,"direction":"ltr",)"
+                            R"("align":"start","baseline":"alphabetic","kerning":"auto","stretch":"normal",)"
+                            R"("caps":"normal","rendering":"auto","letter":0,"word":0,"lang":"en"})";
+  EXPECT_EQ(page.paths("textStyle", style), R"({"value":0})");
+  EXPECT_EQ(page.paths("textStyle", style), R"({"value":1})") << "the script keeps the index, not the natives";
+  EXPECT_EQ(page.paths("textStyle", R"({"size":"big"})"), R"({"error":"TypeError"})");
+  const std::string head = "0, 0, 1, 0, 0, 1, 0, 0, 0.2, 0.4, 0.6, 1, 1, 0, 0, 0, 0, 0, 0, 0";
+  const auto numbers = [&](std::string_view node, std::string_view text, std::string_view front,
+                           std::string_view rest = "") {
+    return page.call("__morva_canvasPaths('textNumbers', '" + std::string(text) + "', new Float64Array([" +
+                     std::string(front) + ", " + head + std::string(rest) + "]), '" + std::string(node) + "')");
+  };
+  EXPECT_EQ(numbers(small, "Ag Wg", "1, 3.25, 35, 40, 0"), R"({"value":null})");
+  const std::string json = R"({"text":"Ag Wg","style":)" + style + R"(,"node":")" + plain +
+                           R"(","x":3.25,"y":35,"maxWidth":40,"stroking":false})";
+  EXPECT_EQ(page.call("__morva_canvasPaths('textDraw', '" + json + "', new Float64Array([" + head + "]))"),
+            R"({"value":null})");
+  int inked = 0;
+  for (std::uint32_t y = 0; y < 50; ++y) {
+    for (std::uint32_t x = 0; x < 100; ++x) {
+      ASSERT_EQ(page.pixel("small", x, y), page.pixel("plain", x, y)) << x << ", " << y;
+      inked += page.pixel("small", x, y)[3] > 0 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(inked, 40);
+  EXPECT_EQ(page.pixel("small", 60, 30), (std::vector<int>{0, 0, 0, 0})) << "squeezed into 40 pixels";
+
+  const struct {
+    std::string front, rest, node, answer, why;
+  } refusals[] = {
+      {"2, 0, 20, NaN, 0", "", small, R"({"error":"TypeError"})", "no settings 2"},
+      {"-1, 0, 20, NaN, 0", "", small, R"({"error":"TypeError"})", "a negative index"},
+      {"0.5, 0, 20, NaN, 0", "", small, R"({"error":"TypeError"})", "a fractional index"},
+      {"0, NaN, 20, NaN, 0", "", small, R"({"error":"TypeError"})", "x not finite"},
+      {"0, 0, Infinity, NaN, 0", "", small, R"({"error":"TypeError"})", "y not finite"},
+      {"0, 0, 20, NaN, 2", "", small, R"({"error":"TypeError"})", "stroking neither 0 nor 1"},
+      {"0, 0, 20, NaN, 0", ", 0, 1, 1", small, R"({"error":"TypeError"})", "a path beside text"},
+      {"0, 0, 20, NaN, 0", "", "nowhere", R"({"error":"InvalidStateError"})", "no such canvas"},
+      {"0, 0, 20, NaN, 0", "", small, R"({"value":null})", "no maximum width"},
+  };
+  for (const auto& r : refusals) EXPECT_EQ(numbers(r.node, "Ag", r.front, r.rest), r.answer) << r.why;
+  EXPECT_EQ(page.call("__morva_canvasPaths('textNumbers', 'Ag', new Float64Array([0, 0, 20]), '" + small + "')"),
+            R"({"error":"TypeError"})")
+      << "a short head";
+  EXPECT_EQ(page.call("__morva_canvasPaths('textNumbers', 'Ag', undefined, '" + small + "')"),
+            R"({"error":"TypeError"})")
+      << "no numbers";
+  // The kept settings are bounded; past the bound the script sends them with each call.
+  EXPECT_EQ(page.call("(function () { var last; for (var i = 2; i <= 1024; ++i) last = __morva_canvasPaths("
+                      "'textStyle', '" + style + "'); return last; })()"),
+            R"({"value":null})");
+}
+
 TEST(CanvasPathsNative, PathDrawsMakeTheSurfaceBitmapBacked) {
   CanvasPage page;
   page.context("small");

@@ -324,12 +324,14 @@ TEST(CanvasContextScript, ADrawSentAsNumbersInksAsItsRecordDoes) {
       // A fill after a dashed stroke of more numbers: nothing of the stroke's pen carries over.
       "ctx.lineWidth = 6; ctx.setLineDash([7, 3, 2, 3]); ctx.beginPath(); ctx.moveTo(5, 5); ctx.lineTo(90, 20);"
       " ctx.lineTo(60, 45); ctx.stroke(); ctx.beginPath(); ctx.arc(40, 30, 12, 0, 6.3); ctx.fill()",
+      // Filled from the glyphs' coverage either way, squeezed to a maximum width.
+      "ctx.font = '18px serif'; ctx.fillStyle = '#036'; ctx.fillText('Wide text', 5.3, 30, 40)",
   };
   // The road each draw took: its draw as numbers, or as a record.
   const std::string watch =
-      "var routes = []; var real = __morva_canvasPaths; __morva_canvasPaths = function (a, j, f) {"
-      " if (a === 'drawNumbers' || (a === 'textDraw' && f)) routes.push('numbers');"
-      " else if (a === 'draw' || a === 'textDraw') routes.push('record'); return real(a, j, f); };";
+      "var routes = []; var real = __morva_canvasPaths; __morva_canvasPaths = function (a, j, f, n) {"
+      " if (a === 'drawNumbers' || a === 'textNumbers' || (a === 'textDraw' && f)) routes.push('numbers');"
+      " else if (a === 'draw' || a === 'textDraw') routes.push('record'); return real(a, j, f, n); };";
   const std::string clip = "ctx.beginPath(); ctx.rect(0, 0, 100, 50); ctx.clip();";
   const std::string pixels = "[Array.from(new Set(routes)).join(), Array.from(ctx.getImageData(0, 0, 100, 50).data)]";
   for (const std::string& draw : draws) {
@@ -344,6 +346,39 @@ TEST(CanvasContextScript, ADrawSentAsNumbersInksAsItsRecordDoes) {
     EXPECT_GT(inked, 50) << draw;
     EXPECT_EQ(numbers[1], record[1]) << draw;
   }
+}
+
+// Text settings changed between two draws: the second draw inks as it does on a context that never had the
+// first settings (the context keeps the settings it last drew with, and must see each change).
+TEST(CanvasContextScript, TextDrawsWithTheSettingsOfEachCall) {
+  const std::string first = "ctx.font = '16px sans-serif'; ctx.fillText('Ag', 30, 30); ctx.clearRect(0, 0, 100, 50);";
+  const std::string changes[] = {
+      "ctx.textAlign = 'center'",
+      "ctx.textBaseline = 'top'",
+      "ctx.direction = 'rtl'",
+      "ctx.letterSpacing = '3px'",
+      "ctx.font = '22px sans-serif'",
+      "ctx.font = 'italic bold 16px sans-serif'",
+      "ctx.save(); ctx.textAlign = 'end'; ctx.fillText('x', 0, 0); ctx.restore(); ctx.textBaseline = 'middle'",
+  };
+  const std::string pixels = "Array.from(ctx.getImageData(0, 0, 100, 50).data)";
+  for (const std::string& change : changes) {
+    const std::string then = change + "; ctx.clearRect(0, 0, 100, 50); ctx.fillText('Ag', 30, 30)";
+    ScriptPage warm, fresh;
+    const std::string after = warm.js(first + then, pixels);
+    EXPECT_TRUE(after == fresh.js("ctx.font = '16px sans-serif'; " + then, pixels)) << change;
+    ScriptPage unchanged;
+    EXPECT_TRUE(after != unchanged.js(first + "ctx.fillText('Ag', 30, 30)", pixels)) << change << " changes nothing";
+  }
+  // Past the settings the natives keep, text still draws with its own settings (sent with the call).
+  ScriptPage many, one;
+  const std::string last = "ctx.clearRect(0, 0, 100, 50); ctx.font = '19.5px sans-serif'; ctx.fillText('Ag', 30, 30)";
+  const std::string past = many.js(
+      "for (var i = 0; i < 1100; ++i) { ctx.font = (8 + i / 100) + 'px sans-serif'; ctx.fillText('Ag', 30, 30); }" +
+          last,
+      pixels);
+  EXPECT_TRUE(past == one.js(last, pixels));
+  EXPECT_TRUE(past != one.js("ctx.clearRect(0, 0, 100, 50)", pixels));
 }
 
 TEST(CanvasContextScript, TextInksWhereItsOutlinesAre) {

@@ -105,6 +105,56 @@ TEST(CanvasRaster, PartlyCoveredPixelsBlendByTheFormula) {
   }
 }
 
+// Every coverage byte over every old byte of each channel, blended again and again in one colour (which makes
+// the blend look its rows up) and in colours met once: each time the bytes of source-over in full.
+TEST(CanvasRaster, PartlyCoveredPixelsBlendAsTheFormulaHoweverOftenAColourRepeats) {
+  CoverageMask mask(256, 256);
+  for (std::uint32_t y = 0; y < 256; ++y) std::fill_n(mask.row(y), 256, static_cast<std::uint8_t>(y));
+  const auto old_byte = [](std::uint32_t x, std::size_t ch) {
+    return static_cast<std::uint8_t>(ch == 0 ? x : ch == 1 ? 255 - x : ch == 2 ? (x * 7) & 255 : (x * 13 + 5) & 255);
+  };
+  struct Case {
+    Colour colour;
+    double alpha;
+    bool canvas_alpha;
+    int rounds;
+  };
+  const Case cases[] = {
+      {{0.1234, 0.5678, 0.9012, 1}, 1, true, 3},   {{0.3141, 0.2718, 0.1618, 0.75}, 1, true, 3},
+      {{0.7071, 0.0, 1.0, 1}, 0.4, false, 3},      {{0.0625, 0.875, 0.33, 0.2}, 0.6, true, 3},
+      {{0.3141, 0.2718, 0.1618, 0.75}, 0.5, false, 1}, {{0.99, 0.01, 0.5, 1}, 1, false, 1},
+  };
+  for (const Case& c : cases) {
+    for (int round = 0; round < c.rounds; ++round) {
+      CanvasBitmap b = bitmap(256, 256, c.canvas_alpha);
+      for (std::uint32_t y = 0; y < 256; ++y) {
+        for (std::uint32_t x = 0; x < 256; ++x) {
+          for (std::size_t ch = 0; ch < 4; ++ch) b.pixels[(std::size_t{y} * 256 + x) * 4 + ch] = old_byte(x, ch);
+        }
+      }
+      blend_solid_coverage(b, mask, {0, 0, 256, 256}, c.colour, c.alpha);
+      int wrong = 0;
+      for (std::uint32_t m = 1; m < 255; ++m) {
+        const double s = (m / 255.0) * c.colour[3] * c.alpha;
+        for (std::uint32_t x = 0; x < 256; ++x) {
+          for (std::size_t ch = 0; ch < 4; ++ch) {
+            const double source = ch == 3 ? 1.0 : c.colour[ch];
+            const double v = (old_byte(x, ch) / 255.0) * (1 - s) + source * s;
+            const int want = ch == 3 && !c.canvas_alpha ? 255 : static_cast<int>(std::clamp(std::round(v * 255.0), 0.0, 255.0));
+            if (b.pixels[(std::size_t{m} * 256 + x) * 4 + ch] != want && ++wrong <= 3) {
+              ADD_FAILURE() << "round " << round << " coverage " << m << " old " << int{old_byte(x, ch)} << " channel "
+                            << ch << ": " << int{b.pixels[(std::size_t{m} * 256 + x) * 4 + ch]} << ", not " << want;
+            }
+          }
+        }
+      }
+      EXPECT_EQ(wrong, 0);
+      EXPECT_EQ(pixel(b, 7, 0), (Rgba{old_byte(7, 0), old_byte(7, 1), old_byte(7, 2), old_byte(7, 3)}))
+          << "no coverage, no change";
+    }
+  }
+}
+
 TEST(CanvasRaster, ClearScalesPartlyCoveredPixels) {
   CanvasBitmap b = bitmap(4, 1);
   raster_canvas_draw(b, fill(rect_path(0, 0, 4, 1), solid(1, 1, 1, 1)), {});

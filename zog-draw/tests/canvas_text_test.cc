@@ -265,6 +265,23 @@ TEST_F(CanvasTextDejaVu, GlyphCoverageIsMadeOncePerGlyphAndQuarter) {
   for (const Draw& d : {shadowed, scaled, stroked, gradient}) EXPECT_FALSE(draws_by_glyph_coverage(d));
 }
 
+// Text of ASCII alone is split into clusters, runs and scripts without the general segmentation: it must place
+// the same glyphs as that segmentation does, which the same text followed by a letter outside ASCII takes.
+TEST_F(CanvasTextDejaVu, AsciiTextPlacesItsGlyphsAsTheGeneralRoadDoes) {
+  for (const std::string ascii : {"Canvas text 123", "Wave, AV 10: To!", " (x) ", "fi ffl Ta.", "a\tb\nc\r\nd"}) {
+    const TextStyle s = style({"sans-serif"}, 16);
+    const auto alone = rasterize_canvas_text(*fonts_, ascii, s, TextOutput::Glyphs);
+    const auto general = rasterize_canvas_text(*fonts_, ascii + "\u00e9", s, TextOutput::Glyphs);
+    ASSERT_TRUE(alone && general) << ascii;
+    ASSERT_EQ(alone->glyphs.size() + 1, general->glyphs.size()) << ascii;
+    for (std::size_t i = 0; i < alone->glyphs.size(); ++i) {
+      const PlacedGlyph &a = alone->glyphs[i], &b = general->glyphs[i];
+      EXPECT_TRUE(a.face == b.face && a.glyph == b.glyph && a.size == b.size && a.x == b.x && a.y == b.y)
+          << ascii << " glyph " << i;
+    }
+  }
+}
+
 TEST_F(CanvasTextDejaVu, MetricsOfH) {
   const Metrics m = text("H", style()).metrics;
   EXPECT_DOUBLE_EQ(m.width, 75.1953125);

@@ -858,31 +858,32 @@
     return keptNumbers.subarray(0, size);
   }
   // The numbers of a plain draw: its head, the dashes, then room for `count` numbers of path.
-  function drawNumbers(r, commands, rule, stroking, clear) {
-    var s = r.state, count = 0, i, j;
+  // `before` numbers are left first for the caller's own.
+  function drawNumbers(r, commands, rule, stroking, clear, before) {
+    var s = r.state, count = 0, i, j, o = before || 0;
     for (i = 0; i < commands.length; ++i) count += commands[i].length;
     var dash = stroking ? s.dash : NO_COMMANDS;
-    var out = numbersOf(DRAW_HEAD + dash.length + count);
-    out[0] = rule === 'evenodd' ? 1 : 0;
-    out[1] = clear ? 1 : 0;
+    var out = numbersOf(o + DRAW_HEAD + dash.length + count);
+    out[o] = rule === 'evenodd' ? 1 : 0;
+    out[o + 1] = clear ? 1 : 0;
     var t = s.transform;
-    out[2] = t[0]; out[3] = t[1]; out[4] = t[2]; out[5] = t[3]; out[6] = t[4]; out[7] = t[5];
+    out[o + 2] = t[0]; out[o + 3] = t[1]; out[o + 4] = t[2]; out[o + 5] = t[3]; out[o + 6] = t[4]; out[o + 7] = t[5];
     var c = stroking ? s.stroke : s.fill;
-    out[8] = c[0]; out[9] = c[1]; out[10] = c[2]; out[11] = c[3];
-    out[12] = s.globalAlpha;
+    out[o + 8] = c[0]; out[o + 9] = c[1]; out[o + 10] = c[2]; out[o + 11] = c[3];
+    out[o + 12] = s.globalAlpha;
     if (stroking) {
-      out[13] = 1;
-      out[14] = s.lineWidth;
-      out[15] = CAPS.indexOf(s.lineCap);
-      out[16] = JOINS.indexOf(s.lineJoin);
-      out[17] = s.miterLimit;
-      out[18] = s.lineDashOffset;
-      out[19] = dash.length;
+      out[o + 13] = 1;
+      out[o + 14] = s.lineWidth;
+      out[o + 15] = CAPS.indexOf(s.lineCap);
+      out[o + 16] = JOINS.indexOf(s.lineJoin);
+      out[o + 17] = s.miterLimit;
+      out[o + 18] = s.lineDashOffset;
+      out[o + 19] = dash.length;
     } else {
       // The kept buffer holds an earlier draw's numbers: a fill's pen numbers are all zero.
-      for (i = 13; i < DRAW_HEAD; ++i) out[i] = 0;
+      for (i = o + 13; i < o + DRAW_HEAD; ++i) out[i] = 0;
     }
-    var at = DRAW_HEAD;
+    var at = o + DRAW_HEAD;
     for (i = 0; i < dash.length; ++i) out[at++] = dash[i];
     for (i = 0; i < commands.length; ++i) {
       var command = commands[i];

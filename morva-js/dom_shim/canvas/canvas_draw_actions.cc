@@ -80,11 +80,15 @@ std::expected<c2d::CanvasText, std::string_view> shape_canvas_text(CanvasRealmSt
   if (style_json == nullptr) return std::unexpected("TypeError");
   const base::Result<c2d::TextStyle> style = c2d::read_text_style(*style_json);
   if (!style) return std::unexpected("TypeError");
-  if (!state.fonts) state.fonts = c2d::create_canvas_font_system();
   const Json* text = request_member(argument, "text");
   if (text == nullptr || !text->is_string()) return std::unexpected("TypeError");
-  std::expected<c2d::CanvasText, std::string_view> shaped =
-      c2d::rasterize_canvas_text(*state.fonts, text->get_ref<const std::string&>(), *style, output);
+  return shape_canvas_text(state, text->get_ref<const std::string&>(), *style, output);
+}
+
+std::expected<c2d::CanvasText, std::string_view> shape_canvas_text(CanvasRealmState& state, std::string_view text,
+                                                                  const c2d::TextStyle& style, c2d::TextOutput output) {
+  if (!state.fonts) state.fonts = c2d::create_canvas_font_system();
+  std::expected<c2d::CanvasText, std::string_view> shaped = c2d::rasterize_canvas_text(*state.fonts, text, style, output);
   if (!shaped) {
     return std::unexpected(shaped.error() == "QuotaExceededError" ? "QuotaExceededError" : "InvalidStateError");
   }

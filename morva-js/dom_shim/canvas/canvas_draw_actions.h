@@ -25,6 +25,10 @@ struct CanvasActionAnswer {
 [[nodiscard]] std::expected<zog::draw::canvas2d::CanvasText, std::string_view> shape_canvas_text(
     CanvasRealmState& state, const base::json::Json& argument,
     zog::draw::canvas2d::TextOutput output = zog::draw::canvas2d::TextOutput::Outlines);
+// The same of a text and its settings already read.
+[[nodiscard]] std::expected<zog::draw::canvas2d::CanvasText, std::string_view> shape_canvas_text(
+    CanvasRealmState& state, std::string_view text, const zog::draw::canvas2d::TextStyle& style,
+    zog::draw::canvas2d::TextOutput output = zog::draw::canvas2d::TextOutput::Outlines);
 
 // {"metrics": the twelve measureText numbers, "path": the outlines at the text's anchor} for {text, style}; with
 // `outlines` false the metrics alone, as measureText needs them (the outlines are many numbers, and as text each

@@ -2,7 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <limits>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "morva-base/svg_path.h"
@@ -20,6 +23,8 @@ namespace {
 
 namespace c2d = zog::draw::canvas2d;
 using base::json::Json;
+
+constexpr double kNoMaxWidth = std::numeric_limits<double>::quiet_NaN();
 
 using PathsAnswer = CanvasActionAnswer;
 
@@ -173,11 +178,65 @@ PathsAnswer draw(CanvasRealmState& state, const Json& argument, const std::vecto
   return draw_read(state, read, node_id, flat_path);
 }
 
-// fillText and strokeText in one call, {text, style, node, x, y, maxWidth, stroking, draw}: the outlines shaped,
-// squeezed to the maximum width, placed at the anchor through the draw's transform (which a stroke then draws
-// in) and drawn as the draw's path. Text that has no outlines draws nothing. Under a transform that only moves,
-// a fill that the glyph coverage can draw (a solid colour, no effects) is drawn from it, and any other text takes
-// the outlines the coverage is made of, so it sits on the pixel grid as such a fill does.
+// fillText and strokeText in one call: the outlines of `text` in `style` shaped, squeezed to the maximum width
+// (none when not finite), placed at the anchor through the draw's transform (which a stroke then draws in) and
+// drawn as the draw's path. Text that has no outlines draws nothing. Under a transform that only moves, a fill
+// that the glyph coverage can draw (a solid colour, no effects) is drawn from it, and any other text takes the
+// outlines the coverage is made of, so it sits on the pixel grid as such a fill does.
+PathsAnswer text_draw_read(CanvasRealmState& state, std::string_view text, const c2d::TextStyle& style, double px,
+                           double py, double max_width, bool stroking, c2d::Draw& read, std::string_view node) {
+  const auto squeeze_of = [&](double width) {
+    return std::isfinite(max_width) && width > max_width ? max_width / width : 1;
+  };
+  const c2d::Matrix& t = read.transform;
+  const auto placement_of = [&](double squeeze) {
+    return c2d::Matrix{t[0] * squeeze, t[1] * squeeze, t[2], t[3], t[0] * px + t[2] * py + t[4],
+                       t[1] * px + t[3] * py + t[5]};
+  };
+  base::Result<c2d::Draw> drawn = std::move(read);
+  if (t[0] == 1 && t[1] == 0 && t[2] == 0 && t[3] == 1) {
+    std::expected<c2d::CanvasText, std::string_view> glyphs =
+        shape_canvas_text(state, text, style, c2d::TextOutput::Glyphs);
+    if (!glyphs) return error(glyphs.error());
+    if (glyphs->glyphs.empty()) return value(nullptr);
+    const double squeeze = squeeze_of(glyphs->metrics.width);
+    const double ax = px + t[4], ay = py + t[5];
+    if (!stroking && c2d::draws_by_glyph_coverage(*drawn)) {
+      return draw_onto(state, *drawn, node, [&](zog::draw::CanvasBitmap& bitmap) {
+        c2d::draw_glyph_coverage(bitmap, *state.fonts, glyphs->glyphs, ax, ay, *drawn, squeeze);
+        return std::optional<std::string_view>();
+      });
+    }
+    drawn->path = c2d::placed_glyph_outlines(*state.fonts, glyphs->glyphs, ax, ay, squeeze);
+    if (drawn->path.empty()) return value(nullptr);
+    drawn->text = true;
+    if (stroking) drawn->transform = placement_of(squeeze);
+    return draw_read(state, drawn, node);
+  }
+  std::expected<c2d::CanvasText, std::string_view> shaped = shape_canvas_text(state, text, style);
+  if (!shaped) return error(shaped.error());
+  const c2d::Matrix placement = placement_of(squeeze_of(shaped->metrics.width));
+  c2d::PathCommands mapped;
+  mapped.reserve(shaped->path.size());
+  for (const c2d::PathCommand& command : shaped->path) {
+    c2d::PathCommand& out = mapped.emplace_back();
+    out.reserve(command.size());
+    if (command.empty()) continue;
+    out.push_back(command[0]);
+    for (std::size_t i = 1; i + 1 < command.size(); i += 2) {
+      out.push_back(placement[0] * command[i] + placement[2] * command[i + 1] + placement[4]);
+      out.push_back(placement[1] * command[i] + placement[3] * command[i + 1] + placement[5]);
+    }
+  }
+  if (mapped.empty()) return value(nullptr);
+  drawn->path = std::move(mapped);
+  drawn->text = true;
+  if (stroking) drawn->transform = placement;
+  return draw_read(state, drawn, node);
+}
+
+// fillText and strokeText by their request {text, style, node, x, y, maxWidth, stroking, draw}, the draw's
+// record or, for a plain colour, its numbers beside the request.
 PathsAnswer text_draw(CanvasRealmState& state, const Json& argument, const std::vector<double>* numbers) {
   if (retained_surface_bytes(state) > kRetainedSurfaceBudget) return error("QuotaExceededError");
   const Json* draw_json = request_member(argument, "draw");
@@ -198,55 +257,44 @@ PathsAnswer text_draw(CanvasRealmState& state, const Json& argument, const std::
     read = std::move(*plain);
   }
   if (!read) return error("TypeError");
-  const auto squeeze_of = [&](double width) {
-    return max_width != nullptr && max_width->is_number() && width > max_width->get<double>()
-               ? max_width->get<double>() / width
-               : 1;
-  };
-  const c2d::Matrix& t = read->transform;
-  const double px = x->get<double>(), py = y->get<double>();
-  const auto placement_of = [&](double squeeze) {
-    return c2d::Matrix{t[0] * squeeze, t[1] * squeeze, t[2], t[3], t[0] * px + t[2] * py + t[4],
-                       t[1] * px + t[3] * py + t[5]};
-  };
-  if (t[0] == 1 && t[1] == 0 && t[2] == 0 && t[3] == 1) {
-    std::expected<c2d::CanvasText, std::string_view> glyphs = shape_canvas_text(state, argument, c2d::TextOutput::Glyphs);
-    if (!glyphs) return error(glyphs.error());
-    if (glyphs->glyphs.empty()) return value(nullptr);
-    const double squeeze = squeeze_of(glyphs->metrics.width);
-    const double ax = px + t[4], ay = py + t[5];
-    if (!stroking->get<bool>() && c2d::draws_by_glyph_coverage(*read)) {
-      return draw_onto(state, *read, node->get_ref<const std::string&>(), [&](zog::draw::CanvasBitmap& bitmap) {
-        c2d::draw_glyph_coverage(bitmap, *state.fonts, glyphs->glyphs, ax, ay, *read, squeeze);
-        return std::optional<std::string_view>();
-      });
-    }
-    read->path = c2d::placed_glyph_outlines(*state.fonts, glyphs->glyphs, ax, ay, squeeze);
-    if (read->path.empty()) return value(nullptr);
-    read->text = true;
-    if (stroking->get<bool>()) read->transform = placement_of(squeeze);
-    return draw_read(state, read, node->get_ref<const std::string&>());
+  const Json* style_json = request_member(argument, "style");
+  if (style_json == nullptr) return error("TypeError");
+  const base::Result<c2d::TextStyle> style = c2d::read_text_style(*style_json);
+  const Json* text = request_member(argument, "text");
+  if (!style || text == nullptr || !text->is_string()) return error("TypeError");
+  const double limit = max_width != nullptr && max_width->is_number() ? max_width->get<double>() : kNoMaxWidth;
+  return text_draw_read(state, text->get_ref<const std::string&>(), *style, x->get<double>(), y->get<double>(), limit,
+                        stroking->get<bool>(), *read, node->get_ref<const std::string&>());
+}
+
+// Text settings read once: their index for `textNumbers`, or null once kMaxTextStyles are kept (the script then
+// sends them with each call).
+PathsAnswer text_style(CanvasRealmState& state, const Json& argument) {
+  base::Result<c2d::TextStyle> style = c2d::read_text_style(argument);
+  if (!style) return error("TypeError");
+  if (state.text_styles.size() >= kMaxTextStyles) return value(nullptr);
+  state.text_styles.push_back(std::move(*style));
+  return value(state.text_styles.size() - 1);
+}
+
+// fillText and strokeText in a plain colour with kept settings: the text as it stands, and the numbers [settings
+// index, x, y, maximum width (NaN for none), stroking (0 or 1)] before the draw's numbers without a path.
+PathsAnswer text_numbers(CanvasRealmState& state, std::string_view text, const std::vector<double>* numbers,
+                         std::string_view node) {
+  if (retained_surface_bytes(state) > kRetainedSurfaceBudget) return error("QuotaExceededError");
+  constexpr std::size_t kHead = 5;
+  if (numbers == nullptr || numbers->size() < kHead) return error("TypeError");
+  const std::vector<double>& n = *numbers;
+  const double index = n[0];
+  if (!(index >= 0 && index < static_cast<double>(state.text_styles.size())) || index != std::floor(index) ||
+      !std::isfinite(n[1]) || !std::isfinite(n[2]) || (n[4] != 0 && n[4] != 1)) {
+    return error("TypeError");
   }
-  std::expected<c2d::CanvasText, std::string_view> shaped = shape_canvas_text(state, argument);
-  if (!shaped) return error(shaped.error());
-  const c2d::Matrix placement = placement_of(squeeze_of(shaped->metrics.width));
-  c2d::PathCommands mapped;
-  mapped.reserve(shaped->path.size());
-  for (const c2d::PathCommand& command : shaped->path) {
-    c2d::PathCommand& out = mapped.emplace_back();
-    out.reserve(command.size());
-    if (command.empty()) continue;
-    out.push_back(command[0]);
-    for (std::size_t i = 1; i + 1 < command.size(); i += 2) {
-      out.push_back(placement[0] * command[i] + placement[2] * command[i + 1] + placement[4]);
-      out.push_back(placement[1] * command[i] + placement[3] * command[i + 1] + placement[5]);
-    }
-  }
-  if (mapped.empty()) return value(nullptr);
-  read->path = std::move(mapped);
-  read->text = true;
-  if (stroking->get<bool>()) read->transform = placement;
-  return draw_read(state, read, node->get_ref<const std::string&>());
+  std::optional<c2d::Draw> plain = c2d::read_draw_numbers(std::span<const double>(n).subspan(kHead));
+  if (!plain || !plain->path.empty()) return error("TypeError");
+  // The settings are copied: shaping may not keep a reference into a vector a later call could grow.
+  const c2d::TextStyle style = state.text_styles[static_cast<std::size_t>(index)];
+  return text_draw_read(state, text, style, n[1], n[2], n[3], n[4] == 1, *plain, node);
 }
 
 // The request as the script writes it, {"node":"ID","draw":{...}} without white space: the node id and the draw's
@@ -283,15 +331,22 @@ PathsAnswer dispatch(CanvasRealm& realm, std::string_view action, const Json& ar
   if (action == "hit") return hit(argument);
   if (action == "draw") return draw(*state, argument, flat_path);
   if (action == "textDraw") return text_draw(*state, argument, flat_path);
+  if (action == "textStyle") return text_style(*state, argument);
   return error("TypeError");
 }
 
 }  // namespace
 
 std::string canvas_paths_answer(CanvasRealm& realm, std::string_view action, std::string_view json,
-                                const std::optional<std::vector<double>>& flat_path) {
+                                const std::optional<std::vector<double>>& flat_path, std::string_view node) {
   if (json.size() > kMaxCanvasPathsJson) return "{\"error\":\"QuotaExceededError\"}";
   const std::vector<double>* flat = flat_path ? &*flat_path : nullptr;
+  // Text in a plain colour with kept settings: the text itself in place of the JSON, the node fourth.
+  if (action == "textNumbers") {
+    CanvasRealmState* state = canvas_state(realm);
+    if (state == nullptr) return answer_text(error("InvalidStateError"));
+    return answer_text(text_numbers(*state, json, flat, node));
+  }
   // A fill or stroke in a solid colour without clips or effects: the node id, then the draw as numbers.
   if (action == "drawNumbers") {
     CanvasRealmState* state = canvas_state(realm);
@@ -325,8 +380,9 @@ base::Result<void> install_canvas_paths_native(EngineRealm& realm, const CanvasR
                             [canvas](const NativeArgs& args) -> base::Result<ScriptValue> {
                               const std::string action = native_arg_string(args, 0);
                               const std::string json = native_arg_string(args, 1);
-                              return ScriptValue::string(
-                                  canvas_paths_answer(*canvas.borrow_mut(), action, json, native_arg_f64s(args, 2)));
+                              const std::string node = args.count() > 3 ? native_arg_string(args, 3) : std::string();
+                              return ScriptValue::string(canvas_paths_answer(*canvas.borrow_mut(), action, json,
+                                                                             native_arg_f64s(args, 2), node));
                             });
 }
 

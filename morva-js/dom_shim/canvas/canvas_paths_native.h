@@ -20,8 +20,10 @@ namespace morva::js {
 // Longer JSON arguments are refused before they are parsed.
 inline constexpr std::size_t kMaxCanvasPathsJson = 4194304;
 
+// A "textNumbers" call gives the text itself in place of the JSON and the canvas's node id as `node`.
 [[nodiscard]] std::string canvas_paths_answer(CanvasRealm& realm, std::string_view action, std::string_view json,
-                                              const std::optional<std::vector<double>>& flat_path = std::nullopt);
+                                              const std::optional<std::vector<double>>& flat_path = std::nullopt,
+                                              std::string_view node = {});
 
 // Registers `__morva_canvasPaths`.
 [[nodiscard]] base::Result<void> install_canvas_paths_native(EngineRealm& realm, const CanvasRealmHandle& canvas);

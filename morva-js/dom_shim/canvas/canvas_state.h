@@ -130,6 +130,9 @@ struct CanvasRealmState {
   std::function<std::optional<VideoFrame>(std::string_view media_id)> video_frames;
   // The fonts canvas text draws with, the page's registered faces among them; made on first use.
   std::unique_ptr<zog::draw::canvas2d::CanvasFonts> fonts;
+  // The text settings canvas text has drawn with, each read once and then named by its index; at most
+  // kMaxTextStyles.
+  std::vector<zog::draw::canvas2d::TextStyle> text_styles;
 
   // Kept as surfaces are made, resized and drained, so that no native walks every surface per call: width ×
   // height × 24 summed over the surfaces (saturating), and the rectangles queued on all of them.
@@ -143,6 +146,7 @@ struct CanvasRealmState {
 };
 
 inline constexpr std::size_t kMaxSurfaces = 128;
+inline constexpr std::size_t kMaxTextStyles = 1024;
 // Work that may make or grow canvas pixels is admitted while the gauge is at most this (256 MiB).
 inline constexpr std::uint64_t kRetainedSurfaceBudget = 268435456;
 // Bytes a surface counts for each of its pixels in the gauge.

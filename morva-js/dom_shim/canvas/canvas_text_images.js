@@ -52,13 +52,44 @@
     var root = g.document && g.document.documentElement;
     return (r.canvas && r.canvas.lang) || (root && root.lang) || 'en';
   }
-  function styleOf(r) {
-    var s = r.state, f = s.fontData;
-    var direction = s.direction;
+  function directionOf(r) {
+    var direction = r.state.direction;
     if (direction === 'inherit') direction = I.computedValue(r.canvas, 'direction') === 'rtl' ? 'rtl' : 'ltr';
-    return { families: f.families.slice(), size: f.size, weight: f.weight, italic: f.italic, direction: direction,
-      align: s.textAlign, baseline: s.textBaseline, kerning: s.fontKerning, stretch: s.fontStretch,
-      caps: s.fontVariantCaps, rendering: s.textRendering, letter: s.letter, word: s.word, lang: langOf(r) };
+    return direction;
+  }
+  function styleOf(r, direction, lang) {
+    var s = r.state, f = s.fontData;
+    return { families: f.families.slice(), size: f.size, weight: f.weight, italic: f.italic,
+      direction: direction === undefined ? directionOf(r) : direction, align: s.textAlign,
+      baseline: s.textBaseline, kerning: s.fontKerning, stretch: s.fontStretch, caps: s.fontVariantCaps,
+      rendering: s.textRendering, letter: s.letter, word: s.word, lang: lang === undefined ? langOf(r) : lang };
+  }
+  // The text settings the natives have read, by their JSON: the index each is drawn by (-1 once the natives keep
+  // no more, and the settings then go with each call). A state remembers the last settings it was drawn with.
+  var keptStyles = new Map();
+  function keptStyle(r) {
+    var s = r.state, f = s.fontData, direction = directionOf(r), lang = langOf(r);
+    var k = s.textKept;
+    if (k && k.font === s.font && k.size === f.size && k.weight === f.weight && k.italic === f.italic &&
+        k.align === s.textAlign && k.baseline === s.textBaseline && k.kerning === s.fontKerning &&
+        k.stretch === s.fontStretch && k.caps === s.fontVariantCaps && k.rendering === s.textRendering &&
+        k.letter === s.letter && k.word === s.word && k.direction === direction && k.lang === lang) {
+      return k;
+    }
+    var style = styleOf(r, direction, lang);
+    var text = JSON.stringify(style);
+    var index = keptStyles.get(text);
+    if (index === undefined) {
+      var answer = JSON.parse(g.__morva_canvasPaths('textStyle', text));
+      index = answer && typeof answer.value === 'number' ? answer.value : -1;
+      // The map holds only what the natives keep, so it is bounded as they are.
+      if (index >= 0) keptStyles.set(text, index);
+    }
+    s.textKept = { font: s.font, size: f.size, weight: f.weight, italic: f.italic, align: s.textAlign,
+      baseline: s.textBaseline, kerning: s.fontKerning, stretch: s.fontStretch, caps: s.fontVariantCaps,
+      rendering: s.textRendering, letter: s.letter, word: s.word, direction: direction, lang: lang, index: index,
+      style: style };
+    return s.textKept;
   }
   // The text with its white space made spaces, its font made ready.
   function prepare(r, text) {
@@ -95,6 +126,8 @@
     return metrics;
   };
   var NO_PATH = [];
+  // The numbers of a text draw before the draw's own: settings index, x, y, maximum width, stroking.
+  var TEXT_HEAD = 5;
   function drawText(ctx, args, stroking) {
     var r = I.record(ctx);
     I.needs(args, 3);
@@ -111,15 +144,30 @@
     // on a refusal the steps run one at a time, so that the failing one throws as it would alone.
     // A draw in a plain colour goes as numbers beside the text's request, the rest as a record inside it.
     var text = prepare(r, args[0]);
-    var request = { text: text, style: styleOf(r), node: r.node, x: x, y: y, maxWidth: maxWidth, stroking: stroking };
-    var numbers;
-    if (I.plainDraw(s, stroking)) numbers = I.drawNumbers(r, NO_PATH, 'nonzero', stroking, false);
-    else request.draw = I.drawRecord(r, NO_PATH, 'nonzero', stroking, false);
-    var reply = g.__morva_canvasPaths('textDraw', JSON.stringify(request), numbers);
+    var kept = keptStyle(r);
+    var plain = I.plainDraw(s, stroking);
+    var reply;
+    if (plain && kept.index >= 0) {
+      // Kept settings by their index, and the text as it stands: no JSON either way.
+      var numbers = I.drawNumbers(r, NO_PATH, 'nonzero', stroking, false, TEXT_HEAD);
+      numbers[0] = kept.index;
+      numbers[1] = x;
+      numbers[2] = y;
+      numbers[3] = maxWidth === null ? NaN : maxWidth;
+      numbers[4] = stroking ? 1 : 0;
+      reply = g.__morva_canvasPaths('textNumbers', text, numbers, r.node);
+    } else {
+      var request = { text: text, style: kept.style, node: r.node, x: x, y: y, maxWidth: maxWidth,
+        stroking: stroking };
+      var draw;
+      if (plain) draw = I.drawNumbers(r, NO_PATH, 'nonzero', stroking, false);
+      else request.draw = I.drawRecord(r, NO_PATH, 'nonzero', stroking, false);
+      reply = g.__morva_canvasPaths('textDraw', JSON.stringify(request), draw);
+    }
     if (reply === I.DONE) return;
     var drawn = JSON.parse(reply);
     if (drawn && !drawn.error) return;
-    var answer = I.paths('text', { text: text, style: styleOf(r) });
+    var answer = I.paths('text', { text: text, style: kept.style });
     var width = answer.metrics.width;
     var squeeze = maxWidth !== null && width > maxWidth ? maxWidth / width : 1;
     var placement = I.product(s.transform, [squeeze, 0, 0, 1, x, y]);

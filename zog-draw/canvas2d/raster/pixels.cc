@@ -142,6 +142,54 @@ __attribute__((always_inline)) inline void write_opaque_pair(std::uint8_t* p, co
   std::memcpy(p, &bytes, 8);
 }
 
+// A partly covered pixel's new bytes under one colour depend on its coverage and its old bytes alone, so a colour
+// that is blended often (text in one colour, call after call) gets them looked up: per coverage byte a row of
+// what `blend_pixel` gives for each old byte of each channel. A row is made only once its coverage has been
+// blended `kPartialRowAfter` times in that colour, so a colour met once costs at most twice the formula, and the
+// rows are the formula's own bytes.
+constexpr std::uint32_t kPartialRowAfter = 256;
+struct PartialBlendTables {
+  Colour colour{};
+  double alpha = -1;
+  bool opaque = false;
+  std::uint64_t used = 0;
+  std::array<std::uint16_t, 256> uses{};
+  std::array<std::unique_ptr<std::uint8_t[]>, 256> rows;
+
+  void build(std::uint8_t m) {
+    auto row = std::make_unique<std::uint8_t[]>(1024);
+    for (std::size_t b = 0; b < 256; ++b) {
+      std::uint8_t pixel[4] = {static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(b),
+                               static_cast<std::uint8_t>(b)};
+      blend_pixel(pixel, m, colour, alpha, opaque);
+      for (std::size_t ch = 0; ch < 4; ++ch) row[ch * 256 + b] = pixel[ch];
+    }
+    rows[m] = std::move(row);
+  }
+};
+
+// The tables of the colours blended most lately (of this thread: rasterising runs on several).
+PartialBlendTables& partial_blend_tables(const Colour& colour, double alpha, bool opaque) {
+  constexpr std::size_t kKept = 4;
+  thread_local std::array<PartialBlendTables, kKept> kept;
+  thread_local std::uint64_t clock = 0;
+  PartialBlendTables* oldest = &kept[0];
+  for (PartialBlendTables& tables : kept) {
+    if (tables.colour == colour && tables.alpha == alpha && tables.opaque == opaque) {
+      tables.used = ++clock;
+      return tables;
+    }
+    if (tables.used < oldest->used) oldest = &tables;
+  }
+  oldest->colour = colour;
+  oldest->alpha = alpha;
+  oldest->opaque = opaque;
+  oldest->used = ++clock;
+  oldest->uses.fill(0);
+  for (auto& row : oldest->rows) row.reset();
+  return *oldest;
+}
+
 // Source-over of one solid colour through coverage bytes. A fully covered pixel takes the colour's own bytes
 // when the paint is opaque; otherwise its new bytes depend on its old bytes alone, one table per channel.
 class SolidOver {
@@ -181,12 +229,29 @@ class SolidOver {
           for (std::size_t i = 0; i < 4; ++i) p[i] = table_[i][p[i]];
         }
       } else if (m != 0) {
-        blend_pixel(p, m, colour_, alpha_, opaque_);
+        partial(p, m);
       }
     }
   }
 
  private:
+  __attribute__((always_inline)) void partial(std::uint8_t* p, std::uint8_t m) const {
+    if (tables_ == nullptr) tables_ = &partial_blend_tables(colour_, alpha_, opaque_);
+    if (const std::uint8_t* row = tables_->rows[m].get()) {
+      // Read and written as words: bytes stored one by one and read back as a word would stall the read.
+      std::uint32_t before;
+      std::memcpy(&before, p, 4);
+      const std::uint32_t after = std::uint32_t{row[before & 0xff]} | std::uint32_t{row[256 + ((before >> 8) & 0xff)]} << 8 |
+                                  std::uint32_t{row[512 + ((before >> 16) & 0xff)]} << 16 |
+                                  std::uint32_t{row[768 + (before >> 24)]} << 24;
+      std::memcpy(p, &after, 4);
+      return;
+    }
+    blend_pixel(p, m, colour_, alpha_, opaque_);
+    if (++tables_->uses[m] == kPartialRowAfter) tables_->build(m);
+  }
+
+  mutable PartialBlendTables* tables_ = nullptr;
   const Colour& colour_;
   double alpha_;
   bool opaque_;

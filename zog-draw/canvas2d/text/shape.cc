@@ -7,6 +7,7 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -119,6 +120,22 @@ bool face_has_feature(const FontFace& face, hb_tag_t feature) {
 }
 
 hb_script_t guess_script(std::string_view text) {
+  // A one-byte cluster's script is asked for once: text runs meet the same letters over and over.
+  if (text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x80) {
+    thread_local const std::array<hb_script_t, 128> kAscii = [] {
+      std::array<hb_script_t, 128> scripts{};
+      for (std::size_t c = 0; c < scripts.size(); ++c) {
+        const char one = static_cast<char>(c);
+        hb_buffer_t* buffer = hb_buffer_create();
+        hb_buffer_add_utf8(buffer, &one, 1, 0, 1);
+        hb_buffer_guess_segment_properties(buffer);
+        scripts[c] = hb_buffer_get_script(buffer);
+        hb_buffer_destroy(buffer);
+      }
+      return scripts;
+    }();
+    return kAscii[static_cast<unsigned char>(text[0])];
+  }
   hb_buffer_t* buffer = hb_buffer_create();
   hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
   hb_buffer_guess_segment_properties(buffer);
@@ -134,7 +151,14 @@ struct LevelRun {
   bool rtl = false;
 };
 
+bool is_ascii(std::string_view text) {
+  return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 std::vector<LevelRun> visual_runs(std::string_view text, bool rtl) {
+  // Text of ASCII alone has no right-to-left letters and no embeddings: in a left-to-right paragraph every
+  // character resolves to level 0, one run.
+  if (!rtl && !text.empty() && is_ascii(text)) return {{0, text.size(), false}};
   // UTF-16 for the bidi algorithm, with each unit's byte offset.
   std::u16string units;
   std::vector<std::size_t> offsets;
@@ -310,14 +334,26 @@ class TextShaper {
   [[nodiscard]] std::optional<std::string_view> segment_run(std::string_view run, std::vector<TextSegment>& segments) {
     hb_script_t previous = HB_SCRIPT_LATIN;
     std::size_t start = 0;
-    for (std::size_t end : morva::base::grapheme_cluster_ends(run)) {
+    // Each ASCII character is a cluster of its own but for CR LF.
+    std::vector<std::size_t> ends;
+    if (is_ascii(run) && run.find('\r') == std::string_view::npos) {
+      ends.resize(run.size());
+      for (std::size_t i = 0; i < run.size(); ++i) ends[i] = i + 1;
+    } else {
+      ends = morva::base::grapheme_cluster_ends(run);
+    }
+    for (std::size_t end : ends) {
       const std::string cluster(run.substr(start, end - start));
       start = end;
       std::optional<std::uint32_t> face_id = choose_face(cluster);
       if (!face_id) return kInvalidState;
-      const std::optional<FontFace> face = load_canvas_face(fonts_, *face_id);
-      if (!face) return kInvalidState;
-      const bool synthetic = needs_synthetic_caps(*face, cluster);
+      std::optional<FontFace> other;
+      if (*face_id != primary_id_) {
+        other = load_canvas_face(fonts_, *face_id);
+        if (!other) return kInvalidState;
+      }
+      const FontFace& face = other ? *other : primary_;
+      const bool synthetic = needs_synthetic_caps(face, cluster);
       hb_script_t script = guess_script(cluster);
       if (script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED) script = previous;
       previous = script;
