@@ -423,7 +423,8 @@ struct Out {
 @vertex fn vs_main(@builtin(vertex_index) index: u32) -> Out {
   let corner = vec2f(f32((index << 1u) & 2u), f32(index & 2u));
   var out: Out;
-  out.position = vec4f(corner.x * 2.0 - 1.0, 1.0 - corner.y * 2.0, 0.0, 1.0);
+  // At the far plane: the depth it writes is the value a cleared depth target holds.
+  out.position = vec4f(corner.x * 2.0 - 1.0, 1.0 - corner.y * 2.0, 1.0, 1.0);
   out.colour = clear.colour;
   return out;
 }
@@ -583,7 +584,10 @@ std::unique_ptr<PassManager> PassManager::build(WGPUDevice device, WGPUTextureFo
     const GpuShaderModule module = create_shader(device, "damage-clear-shader", kDamageClearWgsl);
     const WGPUBindGroupLayout layouts[] = {manager->damage_clear_layout_.get()};
     const GpuPipelineLayout layout = create_pipeline_layout(device, "damage-clear-pipeline-layout", layouts);
-    const WGPUDepthStencilState depth = depth_state(false);
+    // The damage's depth is cleared with its colour, whatever the target held there: the rest of the depth
+    // target is never tested, every draw of a damaged frame being cut to the damage.
+    WGPUDepthStencilState depth = depth_state(true);
+    depth.depthCompare = WGPUCompareFunction_Always;
     manager->damage_clear_pipeline_ = create_pipeline(device, {"damage-clear-pipeline", module.get(), layout.get(),
                                                                nullptr, offscreen_format, &kReplace, &depth});
     manager->damage_clear_colour_ = create_buffer(device, "damage-clear-colour", 16,
@@ -1708,11 +1712,12 @@ void PassManager::render_unified(WGPUCommandEncoder encoder, ResourcePool& pool,
     for (PooledTarget& page : prepared.pages) pool.release_target(std::move(page));
   };
   if (options.direct) {
-    // A damaged target keeps its colour outside the damage and has the damage cleared; depth is cleared whole.
+    // A damaged target keeps its colour outside the damage and has the damage cleared, depth with it: a target's
+    // whole depth is not cleared for a small damage.
     const bool damaged = target.damage.has_value() && !options.load && direct_damage_clear_pipeline_;
     color.view = target.view;
     color.loadOp = options.load || damaged ? WGPULoadOp_Load : WGPULoadOp_Clear;
-    depth.depthLoadOp = options.load ? WGPULoadOp_Load : WGPULoadOp_Clear;
+    depth.depthLoadOp = options.load || damaged ? WGPULoadOp_Load : WGPULoadOp_Clear;
     pass_descriptor.label = wgpu_string("unified-render-pass");
     const GpuRenderPass pass(wgpuCommandEncoderBeginRenderPass(encoder, &pass_descriptor));
     scissor_to_damage(pass.get(), target);
@@ -1751,10 +1756,11 @@ void PassManager::render_unified(WGPUCommandEncoder encoder, ResourcePool& pool,
   PooledTarget& offscreen_target = own_target ? *own_target : *frame_offscreen_;
   const FrameTarget layer{offscreen_target.view.get(), target.width, target.height, drawn.damage};
   color.view = offscreen_target.view.get();
-  // A damaged frame keeps the colour outside its damage; depth lives within one frame and is cleared whole.
+  // A damaged frame keeps the colour outside its damage; depth lives within one frame, and a damaged frame's is
+  // cleared within the damage by the same draw as its colour.
   const auto begin = [&](const char* label, bool clear) {
     color.loadOp = clear && !drawn.damage ? WGPULoadOp_Clear : WGPULoadOp_Load;
-    depth.depthLoadOp = clear ? WGPULoadOp_Clear : WGPULoadOp_Load;
+    depth.depthLoadOp = clear && !drawn.damage ? WGPULoadOp_Clear : WGPULoadOp_Load;
     pass_descriptor.label = wgpu_string(label);
     GpuRenderPass pass(wgpuCommandEncoderBeginRenderPass(encoder, &pass_descriptor));
     scissor_to_damage(pass.get(), drawn);
