@@ -73,6 +73,23 @@ void BM_PaintOutput(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintOutput)->Unit(benchmark::kMillisecond);
 
+// The paint records of the page laid out once: render kinds, text runs, markers, paragraph flows, gradients.
+void BM_PaintRecords(benchmark::State& state) {
+  const std::string page = morva::base::read_file_bytes(MORVA_LARGE_PAGE).value_or(std::string());
+  morva::web::ViewDocument document = morva::web::build_view_document(page, morva::web::FetchedTexts{}).document;
+  run_style_stage(document, kWidth, kHeight);
+  const morva::web::testing::FixedAdvanceTextMeasurer measurer;
+  const morva::web::ViewDocumentLayoutHost host = morva::web::build_whole_document_host(document.nodes, document.root);
+  const morva::web::SizePassOutput sizes = morva::web::compute_sizes(host, kWidth, kHeight, measurer);
+  morva::web::compute_positions(document, sizes);
+  for (auto _ : state) {
+    morva::web::PaintTable paint;
+    morva::web::build_paint_records(document, paint, &sizes.boxes.boxes);
+    benchmark::DoNotOptimize(paint);
+  }
+}
+BENCHMARK(BM_PaintRecords)->Unit(benchmark::kMillisecond);
+
 // The command list alone, from a stream built once.
 void BM_WebPaintCommands(benchmark::State& state) {
   const morva::web::ViewDocument& document = laid_out_page().document;

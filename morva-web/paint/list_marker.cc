@@ -86,20 +86,19 @@ std::int32_t ordinal_of(const ViewDocument& document, const ViewNode& item, List
 }  // namespace
 
 ListOrdinals::Before ListOrdinals::before(const ViewDocument& document, const ViewNode& list, NodeId child) {
-  auto [entry, fresh] = lists_.try_emplace(list.node_id);
-  Counts& counts = entry->second;
+  auto [entry, fresh] = totals_.try_emplace(list.node_id);
+  Before& total = entry->second;
   if (fresh) {
-    counts.at.reserve(list.children.size());
     for (NodeId child_id : list.children) {
-      counts.at.emplace(child_id, counts.total);
+      at_.try_emplace(place(list.node_id, child_id), total);
       const ViewNode* node = document.node(child_id);
       if (node == nullptr || node->tag != TagKind::Li) continue;
-      ++counts.total.items;
-      if (counts_as_list_item(*node)) ++counts.total.list_items;
+      ++total.items;
+      if (counts_as_list_item(*node)) ++total.list_items;
     }
   }
-  const auto found = counts.at.find(child);
-  return found != counts.at.end() ? found->second : counts.total;
+  const auto found = at_.find(place(list.node_id, child));
+  return found != at_.end() ? found->second : total;
 }
 
 std::string roman_numeral(std::int32_t number) {

@@ -44,11 +44,15 @@ class ListOrdinals {
   [[nodiscard]] Before before(const ViewDocument& document, const ViewNode& list, NodeId child);
 
  private:
-  struct Counts {
-    std::unordered_map<NodeId, Before> at;  // by child, at its first place in the list
-    Before total;
+  // A child's place in one list: the list's id in the high half, the child's in the low.
+  struct PlaceHash {
+    [[nodiscard]] std::uint64_t operator()(std::uint64_t place) const { return place; }
   };
-  std::unordered_map<NodeId, Counts> lists_;
+  static std::uint64_t place(NodeId list, NodeId child) {
+    return (static_cast<std::uint64_t>(list) << 32) | static_cast<std::uint64_t>(child);
+  }
+  ChunkedMap<std::uint64_t, Before, PlaceHash> at_;  // by list and child, at the child's first place in it
+  NodeIdMap<Before> totals_;                         // by list: every child counted
 };
 
 // The marker of a live `li`: its text, the box it is painted in and its style; none when it has none.

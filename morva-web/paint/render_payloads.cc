@@ -30,6 +30,11 @@ bool is_table_part(TagKind tag) {
          tag == TagKind::Caption || tag == TagKind::Colgroup || tag == TagKind::Col;
 }
 
+bool clips_gradient_to_text(const ViewNode& node) {
+  const css::ComputedStyle& style = node.computed_style;
+  return style.background_clip == css::BackgroundClip::Text && !style.background_image.empty();
+}
+
 // The first ancestor that clips its background gradient to text, and the area the gradient is painted in.
 std::optional<std::pair<TextGradientArea, std::vector<css::BackgroundImage>>> text_gradient(
     const ViewDocument& document, const ViewNode& text) {
@@ -37,8 +42,8 @@ std::optional<std::pair<TextGradientArea, std::vector<css::BackgroundImage>>> te
   while (at) {
     const ViewNode* ancestor = document.node(*at);
     if (ancestor == nullptr) return std::nullopt;
-    const css::ComputedStyle& style = ancestor->computed_style;
-    if (style.background_clip == css::BackgroundClip::Text && !style.background_image.empty()) {
+    if (clips_gradient_to_text(*ancestor)) {
+      const css::ComputedStyle& style = ancestor->computed_style;
       const NodeGeometry& placed = geometry(document, *at);
       Rect rect{placed.x, placed.y, placed.width, placed.height};
       if (const Fragment* fragment = placed.layout_fragment ? &*placed.layout_fragment : nullptr) {
@@ -55,14 +60,24 @@ std::optional<std::pair<TextGradientArea, std::vector<css::BackgroundImage>>> te
   return std::nullopt;
 }
 
-// The payload of a node without its paragraph flow.
+// Whether any node a text could take its gradient from exists: most documents have none, and then no text
+// needs its ancestors searched.
+bool any_text_gradient_source(const ViewDocument& document) {
+  for (const auto& [id, node] : document.nodes) {
+    if (!node.kind.is_text() && clips_gradient_to_text(node)) return true;
+  }
+  return false;
+}
+
+// The payload of a node without its paragraph flow. `text_gradients` false says no ancestor of any text clips
+// a gradient to it.
 RenderPayload base_payload(const ViewDocument& document, const PaintTable& paint, const ViewNode& node,
-                           ListOrdinals& ordinals) {
+                           ListOrdinals& ordinals, bool text_gradients = true) {
   RenderPayload payload;
   payload.node_id = node.node_id;
   if (node.kind.is_text()) {
     payload.render_kind = RenderKind::TextRun;
-    payload.text_gradient = text_gradient(document, node);
+    if (text_gradients) payload.text_gradient = text_gradient(document, node);
     return payload;
   }
   if (node.kind.is_comment()) return payload;
@@ -387,7 +402,8 @@ namespace {
 // Builds, checks and writes the payloads of the nodes `walk` visits: it calls its argument with each live node
 // once, in the order the payloads are built.
 template <typename Walk>
-void refresh_payloads(ViewDocument& document, PaintTable& paint, const Walk& walk, ListOrdinals& ordinals) {
+void refresh_payloads(ViewDocument& document, PaintTable& paint, const Walk& walk, ListOrdinals& ordinals,
+                      bool text_gradients) {
   // Every render kind is decided before any paragraph flow is built, so that an image already counts as an
   // atomic item of its paragraph on the layout that first makes it an image. A payload reads its own node's
   // records and other nodes' styles, geometry and tree, none of which writing another payload changes, so
@@ -410,7 +426,7 @@ void refresh_payloads(ViewDocument& document, PaintTable& paint, const Walk& wal
     if (std::vector<PositionedTextFragment>* runs = paint.text_paint_runs_to_write(id, !fragments.empty())) {
       merge_text_runs(fragments, *runs);
     }
-    RenderPayload payload = base_payload(document, paint, *node, ordinals);
+    RenderPayload payload = base_payload(document, paint, *node, ordinals, text_gradients);
     if (node->kind.is_element() && node->tag == TagKind::P && payload.render_kind == RenderKind::Paragraph) {
       paint.set_render_kind(id, payload.render_kind);
       paragraph_positions.push_back(position++);
@@ -468,7 +484,7 @@ void check_render_payloads(ViewDocument& document, PaintTable& paint,
       stack.insert(stack.end(), node->children.rbegin(), node->children.rend());
     }
   };
-  refresh_payloads(document, paint, tree_order, ordinals);
+  refresh_payloads(document, paint, tree_order, ordinals, any_text_gradient_source(document));
   // Markers again, now with the widths the size pass measured.
   for (const auto& [id, node] : document.nodes) refresh_marker(document, paint, node, measured, ordinals);
 }
@@ -491,7 +507,8 @@ void check_render_payloads(ViewDocument& document, PaintTable& paint, std::span<
       if (node != nullptr && seen.try_emplace(id, true).second) visit(node);
     }
   };
-  refresh_payloads(document, paint, listed, ordinals);
+  // A few listed nodes search their own ancestors rather than the whole document being scanned.
+  refresh_payloads(document, paint, listed, ordinals, true);
   for (NodeId id : ids) {
     if (const ViewNode* node = document.node(id)) refresh_marker(document, paint, *node, nullptr, ordinals);
   }
