@@ -7,18 +7,16 @@
 // (the scripts are over a megabyte of text: parsing and compiling them was a third of a launch's time). A file
 // names the V8 version and the length and hash of the text it was made from, and answers only for that text; V8
 // checks the code itself as above, and a file it rejects is written again.
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <unordered_map>
 
 #include "morva-base/locked.h"
+#include "morva-base/private_files.h"
 #include "morva-js/engine/v8/realm_state.h"
 
 namespace morva::js {
@@ -88,45 +86,25 @@ CodeCacheBytes read_kept_code(std::string_view name, std::string_view source) {
   return std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
 }
 
-// Written beside the file and renamed over it, so that another process never reads half a file.
+// Written whole or not at all, so that another process never reads half a file.
 void write_kept_code(std::string_view name, std::string_view source, const std::vector<std::uint8_t>& bytes) {
   const std::optional<std::filesystem::path> path = kept_code_path(name);
   if (!path) return;
-  std::filesystem::path partial = *path;
-  partial += ".part-" + std::to_string(::getpid());
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    const std::string header = kept_code_header(source);
-    out.write(header.data(), static_cast<std::streamsize>(header.size()));
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) {
-      std::error_code ignored;
-      std::filesystem::remove(partial, ignored);
-      return;
-    }
-  }
-  std::error_code failed;
-  std::filesystem::rename(partial, *path, failed);
-  if (failed) std::filesystem::remove(partial, failed);
+  std::string file = kept_code_header(source);
+  file.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  // A file that could not be written only costs the next launch a compile.
+  (void)base::write_file_atomically(*path, file);
 }
 
 }  // namespace
 
 bool keep_builtin_code_in(const std::filesystem::path& folder) {
-  if (folder.empty()) {
-    kept_code_folder().with([](auto& kept) { kept.reset(); });
-    return true;
+  std::optional<std::filesystem::path> opened;
+  if (!folder.empty()) {
+    if (base::Result<std::filesystem::path> made = base::open_private_folder(folder)) opened = std::move(*made);
   }
-  std::error_code failed;
-  std::filesystem::create_directories(folder, failed);
-  if (failed || !std::filesystem::is_directory(folder, failed)) {
-    kept_code_folder().with([](auto& kept) { kept.reset(); });
-    return false;
-  }
-  std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace,
-                               failed);
-  kept_code_folder().with([&](auto& kept) { kept = folder; });
-  return true;
+  kept_code_folder().with([&](auto& kept) { kept = opened; });
+  return folder.empty() || opened.has_value();
 }
 
 void forget_process_code_cache() {
