@@ -476,21 +476,23 @@ bool add_arc(PathBuilder& builder, const PathCommand& c, std::size_t& pieces) {
       std::array<double, 2> p0, p1, p2;
       double w;
     };
-    std::vector<Conic> level{{from, control, to, w}};
-    for (int h = 0; h < halvings; ++h) {
-      std::vector<Conic> next;
-      next.reserve(level.size() * 2);
-      for (const Conic& k : level) {
+    // Halved from the back in place, so that each piece is read before its halves overwrite it.
+    std::array<Conic, std::size_t{1} << kMaxConicHalvings> level;
+    level[0] = {from, control, to, w};
+    std::size_t made = 1;
+    for (int h = 0; h < halvings; ++h, made *= 2) {
+      for (std::size_t j = made; j-- > 0;) {
+        const Conic k = level[j];
         const double s = 1 + k.w, nw = std::sqrt(s / 2);
         const std::array<double, 2> q0{(k.p0[0] + k.w * k.p1[0]) / s, (k.p0[1] + k.w * k.p1[1]) / s};
         const std::array<double, 2> q2{(k.w * k.p1[0] + k.p2[0]) / s, (k.w * k.p1[1] + k.p2[1]) / s};
         const std::array<double, 2> on{(q0[0] + q2[0]) / 2, (q0[1] + q2[1]) / 2};
-        next.push_back({k.p0, q0, on, nw});
-        next.push_back({on, q2, k.p2, nw});
+        level[2 * j] = {k.p0, q0, on, nw};
+        level[2 * j + 1] = {on, q2, k.p2, nw};
       }
-      level = std::move(next);
     }
-    for (const Conic& k : level) {
+    for (std::size_t j = 0; j < made; ++j) {
+      const Conic& k = level[j];
       bool finite = true, in_range = true;
       for (const auto& v : {k.p1, k.p2}) {
         for (double d : v) {

@@ -102,7 +102,8 @@ struct Draw {
   double alpha = 1;
   bool clear = false;
   // The path is text's outlines: its coverage goes through the text coverage curve of its colour (black's for
-  // a gradient or pattern), so text inks alike however it is painted.
+  // a gradient or pattern), so text inks alike however it is painted. Set by the natives on the outlines they
+  // make; a record read from script never carries it.
   bool text = false;
 
   friend bool operator==(const Draw&, const Draw&) = default;

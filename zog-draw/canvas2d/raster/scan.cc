@@ -119,8 +119,9 @@ double length(std::int64_t dx, std::int64_t dy) {
   return std::sqrt(x * x + y * y) / static_cast<double>(kOne);
 }
 
-// The path's lines, its curves flattened (each into a power of two of lines) and every subpath closed. Curve points are computed from differences of
-// the rounded control points, so the lines of a path moved by whole pixels move alike.
+// The path's lines, its curves flattened (each into a power of two of lines, fewer where the path's line budget
+// runs out) and every subpath closed. Curve points are computed from differences of the rounded control points, so
+// the lines of a path moved by whole pixels move alike.
 void build_edges(const Path& path, EdgeList& out, std::vector<std::size_t>& steps) {
   steps.clear();
   std::size_t total = 0;

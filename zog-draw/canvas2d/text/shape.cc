@@ -122,7 +122,7 @@ bool face_has_feature(const FontFace& face, hb_tag_t feature) {
 hb_script_t guess_script(std::string_view text) {
   // A one-byte cluster's script is asked for once: text runs meet the same letters over and over.
   if (text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x80) {
-    thread_local const std::array<hb_script_t, 128> kAscii = [] {
+    static const std::array<hb_script_t, 128> kAscii = [] {
       std::array<hb_script_t, 128> scripts{};
       for (std::size_t c = 0; c < scripts.size(); ++c) {
         const char one = static_cast<char>(c);
