@@ -332,8 +332,9 @@
     return [m[3] / det, -m[1] / det, -m[2] / det, m[0] / det, (m[2] * m[5] - m[3] * m[4]) / det,
       (m[1] * m[4] - m[0] * m[5]) / det];
   }
-  // An arc command: [5, x, y, rx, ry, rotation, start, sweep, then the transform's six]. The natives cut it into
-  // one cubic for each sixteenth of a turn or less, as `arcPieces` counts them.
+  // An arc command: [5, x, y, rx, ry, rotation, start, sweep, then the transform's six]. It weighs against the
+  // path's bound as a piece for each sixteenth of a turn or less (`arcPieces`); the natives bound the curves they
+  // cut it into on their own side.
   var ARC = 5;
   function arcPieces(sweep) {
     var n = Math.ceil(Math.abs(sweep) / (Math.PI / 8) - 1e-12);

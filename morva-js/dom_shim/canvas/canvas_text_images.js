@@ -66,7 +66,7 @@
   }
   // The text settings the natives have read, by their JSON: the index each is drawn by (-1 once the natives keep
   // no more, and the settings then go with each call). A state remembers the last settings it was drawn with.
-  var keptStyles = new Map();
+  var keptStyles = new Map(), stylesFull = false;
   function keptStyle(r) {
     var s = r.state, f = s.fontData, direction = directionOf(r), lang = langOf(r);
     var k = s.textKept;
@@ -79,11 +79,14 @@
     var style = styleOf(r, direction, lang);
     var text = JSON.stringify(style);
     var index = keptStyles.get(text);
+    if (index === undefined && stylesFull) index = -1;
     if (index === undefined) {
       var answer = JSON.parse(g.__morva_canvasPaths('textStyle', text));
       index = answer && typeof answer.value === 'number' ? answer.value : -1;
-      // The map holds only what the natives keep, so it is bounded as they are.
+      // The map holds only what the natives keep, so it is bounded as they are; once they keep no more, they are
+      // not asked again.
       if (index >= 0) keptStyles.set(text, index);
+      else if (answer && answer.value === null) stylesFull = true;
     }
     s.textKept = { font: s.font, size: f.size, weight: f.weight, italic: f.italic, align: s.textAlign,
       baseline: s.textBaseline, kerning: s.fontKerning, stretch: s.fontStretch, caps: s.fontVariantCaps,

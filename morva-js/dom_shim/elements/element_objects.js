@@ -6,7 +6,7 @@
   var g = globalThis;
   var D = g.__morva_dom;
   // Markup that may hold an event handler attribute, or an img element.
-  var HANDLER_ATTRIBUTE = /[\s"'\/]on[a-z]/i;
+  var HANDLER_ATTRIBUTE = /<[^>]*[\s"'\/]on[a-z]+\s*=/i;
   var IMG_TAG = /<img[\s\/>]/i;
   var scope = g.__morva_element_objects_scope;
   delete g.__morva_element_objects_scope;
