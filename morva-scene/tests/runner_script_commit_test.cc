@@ -300,6 +300,10 @@ TEST(RunnerScriptCommitTest, AnInteractivePageWithoutScriptsGetsARuntimeAndAStat
   EXPECT_NE(eval(*runner, "document.getElementById('p').setAttribute('onclick', 'void 0'); 'ok'"), "threw");
   runner->state->commit_page_writes();
   EXPECT_EQ(need(false), PageRuntimeNeed::RunScripts) << "an onclick attribute is a script";
+  EXPECT_NE(eval(*runner, "var p = document.getElementById('p'); p.removeAttribute('onclick');"
+                          " p.setAttribute('onload', 'void 0'); 'ok'"), "threw");
+  runner->state->commit_page_writes();
+  EXPECT_EQ(need(false), PageRuntimeNeed::RunScripts) << "so is any other event handler attribute";
 }
 
 TEST(AppLocationTest, TheLaunchLocationIsShownUnderTheAppsScheme) {

@@ -71,12 +71,14 @@ Page::Page(std::string url, web::ViewDocument document, web::PaintTable paint, w
 }
 
 PageRuntimeNeed page_runtime_need(const web::ViewDocument& document, bool has_scripts) {
-  bool onclick = false;
+  bool handlers = false;
   bool interactive = false;
   if (document.contains(document.root)) {
     document.visit_live_subtree(document.root, true, [&](web::NodeId, const web::ViewNode& node) {
       if (!node.kind.is_element()) return;
-      if (node.attributes.find("onclick") != nullptr) onclick = true;
+      for (const auto& attribute : node.attributes) {
+        if (names_event_handler(attribute.first)) handlers = true;
+      }
       using T = web::TagKind;
       const T tag = node.tag.kind();
       // Audio and video play through the page's runtime, which holds its media host.
@@ -86,7 +88,7 @@ PageRuntimeNeed page_runtime_need(const web::ViewDocument& document, bool has_sc
       }
     });
   }
-  if (onclick || has_scripts) return PageRuntimeNeed::RunScripts;
+  if (handlers || has_scripts) return PageRuntimeNeed::RunScripts;
   return interactive ? PageRuntimeNeed::WithoutScripts : PageRuntimeNeed::None;
 }
 

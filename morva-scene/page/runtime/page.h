@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -52,9 +53,14 @@ struct PaintedFocus {
   friend bool operator==(const PaintedFocus&, const PaintedFocus&) = default;
 };
 
+// Whether an attribute's name makes an event handler of its value (`onclick`, `onload`, `onerror`, ...).
+[[nodiscard]] inline bool names_event_handler(std::string_view name) {
+  return name.size() > 2 && name.starts_with("on");
+}
+
 // Whether a newly installed page gets a script runtime: with its scripts run (it has scripts or an element with an
-// onclick attribute), without them (an a, button, iframe, input, select or textarea element), or none (a static
-// page stays cheap).
+// event handler attribute), without them (an a, button, iframe, input, select or textarea element), or none (a
+// static page stays cheap).
 enum class PageRuntimeNeed : std::uint8_t { None, RunScripts, WithoutScripts };
 [[nodiscard]] PageRuntimeNeed page_runtime_need(const web::ViewDocument& document, bool has_scripts);
 

@@ -31,6 +31,7 @@
 #include "morva-scene/loader/asset_urls.h"
 #include "morva-scene/loader/subresources.h"
 #include "morva-scene/page/runtime/construction_scripts.h"
+#include "morva-scene/page/runtime/page.h"
 #include "morva-scene/page/runtime/frame_access.h"
 #include "morva-scene/page/runtime/host_install_hook.h"
 #include "morva-scene/page/runtime/pointer_capture.h"
@@ -510,7 +511,7 @@ base::Result<void> document_handler_attributes(ConstructionState& s) {
     if (!document->contains(document->root)) return {};
     document->visit_live_subtree(document->root, true, [&](web::NodeId id, const web::ViewNode& node) {
       for (const auto& [name, value] : node.attributes) {
-        if (name.size() <= 2 || !name.starts_with("on")) continue;
+        if (!names_event_handler(name)) continue;
         found.push_back(base::json::Json::array({std::to_string(id), name, value}));
       }
     });
