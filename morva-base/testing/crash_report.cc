@@ -25,9 +25,21 @@ void write_text(const char* text) {
   (void)ignored;
 }
 
+// The signal's name from a fixed table: strsignal may take locale locks or allocate.
+const char* signal_name(int signal_number) {
+  switch (signal_number) {
+    case SIGSEGV: return "SIGSEGV (segmentation fault)";
+    case SIGBUS: return "SIGBUS (bus error)";
+    case SIGFPE: return "SIGFPE (arithmetic exception)";
+    case SIGILL: return "SIGILL (illegal instruction)";
+    case SIGABRT: return "SIGABRT (aborted)";
+    default: return "(unknown)";
+  }
+}
+
 void report_and_die(int signal_number) {
   write_text("\n*** the test process got signal ");
-  write_text(strsignal(signal_number));
+  write_text(signal_name(signal_number));
   write_text("; its stack:\n");
   std::array<void*, 64> frames{};
   const int count = backtrace(frames.data(), static_cast<int>(frames.size()));
