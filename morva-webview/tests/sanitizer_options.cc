@@ -5,14 +5,9 @@
 // leak checker's tracer scans that range and dies of a segmentation fault, after every test has passed. Without
 // the record no leak is hidden: the blocks are still reachable from the thread's vector of blocks, which the checker
 // scans with the rest of the heap, and a block lost by anyone is still reported.
-#if defined(__SANITIZE_ADDRESS__)
-#define MORVA_WEBVIEW_TESTS_ADDRESS_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MORVA_WEBVIEW_TESTS_ADDRESS_SANITIZED 1
-#endif
-#endif
+#include "morva-base/testing/sanitizers.h"
 
-#ifdef MORVA_WEBVIEW_TESTS_ADDRESS_SANITIZED
-extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
-#endif
+// Only the sanitizer's runtime asks for these options; in a normal build nothing calls this.
+extern "C" const char* __asan_default_options() {
+  return morva::base::testing::kAddressSanitized ? "intercept_tls_get_addr=0" : "";
+}
