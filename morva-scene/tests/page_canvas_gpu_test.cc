@@ -445,10 +445,22 @@ TEST_F(CanvasFrameStep, ABitmapIsUploadedByItsChangedRowsAndMadeLinear) {
   ASSERT_EQ(page.js("x.fillRect(0, 30, 2, 3); 0"), "0");
   (void)frame(page, {c});
   EXPECT_EQ(gpu.uploaded_rows, 55u);
+  // So does an image drawn source-over (rows 9 to 14 for one drawn over rows 10 to 13); under another composite
+  // it may change every row.
+  ASSERT_EQ(page.js("var p = document.createElement('canvas'); p.width = p.height = 2; p.getContext('2d')"
+                    ".fillRect(0, 0, 2, 2); x.drawImage(p, 0, 10, 4, 4); 0"),
+            "0");
+  (void)frame(page, {c});
+  EXPECT_EQ(gpu.uploaded_rows, 61u);
+  ASSERT_EQ(page.js("x.globalCompositeOperation = 'destination-in'; x.drawImage(p, 0, 0, 8, 40);"
+                    " x.globalCompositeOperation = 'source-over'; 0"),
+            "0");
+  (void)frame(page, {c});
+  EXPECT_EQ(gpu.uploaded_rows, 101u);
   // No change, no upload and no submission.
   const std::uint64_t submissions = gpu.submissions;
   (void)frame(page, {c});
-  EXPECT_EQ(gpu.uploaded_rows, 55u);
+  EXPECT_EQ(gpu.uploaded_rows, 101u);
   EXPECT_EQ(gpu.submissions, submissions);
   EXPECT_TRUE(renderer_->blends_encoded_values()) << "an 8-bit surface blends encoded values";
   EXPECT_EQ(wgpuTextureGetFormat(renderer_->pass_manager().external_texture(shown.canvases.at(c))),
@@ -464,7 +476,7 @@ TEST_F(CanvasFrameStep, ABitmapIsUploadedByItsChangedRowsAndMadeLinear) {
   EXPECT_EQ(wgpuTextureGetFormat(renderer_->pass_manager().external_texture(shown.canvases.at(c))),
             WGPUTextureFormat_RGBA16Float);
   EXPECT_EQ(renderer_->pass_manager().external_texture(shown.canvases.at(c)), gpu.targets.at(canvas_id).linear.get());
-  EXPECT_EQ(gpu.uploaded_rows, 55u);
+  EXPECT_EQ(gpu.uploaded_rows, 101u);
   EXPECT_EQ(gpu.submissions, submissions + 1);
   const LinearImage converted = image_of(shown.canvases.at(c));
   ASSERT_EQ(converted.width, 8u);
