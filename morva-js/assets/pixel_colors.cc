@@ -141,15 +141,26 @@ const std::array<std::array<std::uint8_t, 256>, 256>& premultiply_table() {
   return table;
 }
 
-// Whether the four pixels at `p` are all opaque.
-bool four_opaque(const std::uint8_t* p) {
-  std::uint64_t words[2];
-  std::memcpy(words, p, 16);
-  constexpr std::uint64_t kAlphas = 0xff000000ff000000ULL;
-  return (words[0] & words[1] & kAlphas) == kAlphas;
-}
-
 }  // namespace
+
+std::size_t opaque_run_bytes(const std::uint8_t* pixels, std::size_t length) {
+  constexpr std::uint64_t kAlphas = 0xff000000ff000000ULL;
+  std::size_t at = 0;
+  // Sixteen pixels a step while they last: eight words and-ed together say whether every alpha is 255.
+  for (; at + 64 <= length; at += 64) {
+    std::uint64_t words[8];
+    std::memcpy(words, pixels + at, 64);
+    const std::uint64_t all =
+        words[0] & words[1] & words[2] & words[3] & words[4] & words[5] & words[6] & words[7];
+    if ((all & kAlphas) != kAlphas) break;
+  }
+  for (; at + 16 <= length; at += 16) {
+    std::uint64_t words[2];
+    std::memcpy(words, pixels + at, 16);
+    if ((words[0] & words[1] & kAlphas) != kAlphas) break;
+  }
+  return at;
+}
 
 void premultiply_srgb_pixels(std::span<const std::uint8_t> from, std::uint8_t* to, bool apply_alpha) {
   const std::size_t length = from.size() / 4 * 4;
@@ -163,12 +174,10 @@ void premultiply_srgb_pixels(std::span<const std::uint8_t> from, std::uint8_t* t
   const auto& table = premultiply_table();
   std::size_t p = 0;
   while (p < length) {
-    if (p + 16 <= length && four_opaque(in + p)) {
+    if (const std::size_t run = opaque_run_bytes(in + p, length - p); run != 0) {
       // A run of opaque pixels is its own premultiplied form.
-      std::size_t end = p + 16;
-      while (end + 16 <= length && four_opaque(in + end)) end += 16;
-      std::memcpy(to + p, in + p, end - p);
-      p = end;
+      std::memcpy(to + p, in + p, run);
+      p += run;
       continue;
     }
     const std::size_t stop = std::min(length, p + 16);

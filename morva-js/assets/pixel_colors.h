@@ -33,6 +33,10 @@ void set_premultiplied(std::span<std::uint8_t> rgba, bool premultiply);
 // `convert_pixel_colors` does for 8-bit sRGB; runs of opaque pixels are copied as they are.
 void premultiply_srgb_pixels(std::span<const std::uint8_t> from, std::uint8_t* to, bool apply_alpha);
 
+// How many bytes from `pixels` (RGBA8, `length` bytes) are opaque pixels, counted in whole groups of four pixels:
+// such a run reads the same premultiplied and straight.
+[[nodiscard]] std::size_t opaque_run_bytes(const std::uint8_t* pixels, std::size_t length);
+
 // A value as an IEEE 754 half-precision number, rounded to nearest with ties to even: past the half range an
 // infinity, NaN a NaN.
 [[nodiscard]] std::uint16_t float_to_half(double value);

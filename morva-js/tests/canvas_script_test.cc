@@ -291,6 +291,14 @@ TEST(CanvasContextScript, PixelsReadBackAsDrawn) {
        "Array.from(ctx.getImageData(0, 0, 12, 1).data).join()",
        "\"0,0,0,0,0,255,0,255,20,254,1,255,40,253,2,255,60,252,3,255,80,251,4,255,199,100,50,128,"
        "120,249,6,255,140,248,7,255,160,247,8,255,180,246,9,255,199,100,50,128\""},
+      // Past sixteen pixels opaque runs are found sixteen at a time: a translucent pixel in the first or the last
+      // word of such a step still takes the table both ways.
+      {"var d = ctx.createImageData(40, 1); for (var i = 0; i < 40; ++i) d.data.set(i === 17 || i === 34"
+       " ? [200, 100, 50, 128] : [i * 6, 255 - i, i, 255], i * 4); ctx.putImageData(d, 0, 0)",
+       "(function () { var got = ctx.getImageData(0, 0, 40, 1).data, bad = []; for (var i = 0; i < 40; ++i) {"
+       " var want = i === 17 || i === 34 ? [199, 100, 50, 128] : [i * 6, 255 - i, i, 255];"
+       " for (var c = 0; c < 4; ++c) if (got[i * 4 + c] !== want[c]) bad.push(i); } return bad.join(); })()",
+       "\"\""},
       {"var o = document.createElement('canvas').getContext('2d', {alpha: false});"
        " var d = o.createImageData(5, 1); d.data.fill(128); o.putImageData(d, 0, 0)",
        "Array.from(o.getImageData(0, 0, 5, 1).data).join()",

@@ -1,5 +1,6 @@
 // A page's 2D canvas in the frame step, on SwiftShader: a frame whose script queues 10,000 fillRects (replayed on
-// the GPU) and one whose script fills 1,000 arcs (the bitmap uploaded). The iteration time is the whole frame: the
+// the GPU), one whose script fills 1,000 arcs (the bitmap uploaded) and one that draws 20 small sprites in a band
+// of the canvas (the rows they reach uploaded). The iteration time is the whole frame: the
 // page's drawing, the canvas step and the GPU finishing its work; the counter "gpu_submit_us" is the step with its
 // submission until the queue is idle. Run with repetitions for the median and the 95th percentile.
 #include <benchmark/benchmark.h>
@@ -34,6 +35,13 @@ constexpr const char* kArcs =
     "  context.beginPath(); context.arc(10 + (i * 13) % 480, 10 + (i * 29) % 480, 10, 0, 2 * Math.PI);"
     "  context.fill();"
     "} 0";
+
+constexpr const char* kSprites =
+    "globalThis.sprite = globalThis.sprite || (() => { const c = document.createElement('canvas');"
+    "  c.width = c.height = 16; c.getContext('2d').fillRect(0, 0, 16, 16); return c; })();"
+    "globalThis.turn = (globalThis.turn || 0) + 1;"
+    "for (let i = 0; i < 20; i++) context.drawImage(sprite, (i * 24 + turn) % 480, 200 + (i * 7) % 40, 16, 16);"
+    "0";
 
 double p95(const std::vector<double>& values) {
   std::vector<double> sorted = values;
@@ -98,6 +106,7 @@ void canvas_frame(benchmark::State& state, const char* script) {
 
 void BM_CanvasFrame_10000FillRectsReplayed(benchmark::State& state) { canvas_frame(state, kRects); }
 void BM_CanvasFrame_1000ArcsUploaded(benchmark::State& state) { canvas_frame(state, kArcs); }
+void BM_CanvasFrame_20SpritesUploaded(benchmark::State& state) { canvas_frame(state, kSprites); }
 
 BENCHMARK(BM_CanvasFrame_10000FillRectsReplayed)
     ->UseManualTime()
@@ -106,6 +115,13 @@ BENCHMARK(BM_CanvasFrame_10000FillRectsReplayed)
     ->Repetitions(12)
     ->ComputeStatistics("p95", p95);
 BENCHMARK(BM_CanvasFrame_1000ArcsUploaded)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(12)
+    ->ComputeStatistics("p95", p95);
+
+BENCHMARK(BM_CanvasFrame_20SpritesUploaded)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)

@@ -355,10 +355,10 @@ TEST_F(WebGpuCanvasFrameStep, TwoDimensionalCanvasWorkIsChargedToThePagesAccount
   const gpu::GpuBudgetCounters before = in_use();
   ASSERT_TRUE(frame(page, {c}).canvases.contains(c));
   const gpu::GpuBudgetCounters after = in_use();
-  // The programs and the target stay charged.
+  // The programs and the target (its bitmap texture alone, on the 8-bit surface) stay charged.
   EXPECT_EQ(after[gpu::BudgetCounter::Pipelines] - before[gpu::BudgetCounter::Pipelines], 4u);
-  EXPECT_EQ(after[gpu::BudgetCounter::Textures] - before[gpu::BudgetCounter::Textures], 2u);
-  EXPECT_GE(after[gpu::BudgetCounter::GpuMemory] - before[gpu::BudgetCounter::GpuMemory], 4u * 4 * 12);
+  EXPECT_EQ(after[gpu::BudgetCounter::Textures] - before[gpu::BudgetCounter::Textures], 1u);
+  EXPECT_GE(after[gpu::BudgetCounter::GpuMemory] - before[gpu::BudgetCounter::GpuMemory], 4u * 4 * 4);
   // The submission's share goes once the GPU has done the frame's work, and with it the target's memory, which
   // that work may still read after the target is dropped.
   page.runtime->canvas_gpu.targets.clear();
@@ -395,7 +395,7 @@ TEST_F(CanvasFrameStep, ARefusedSubmissionKeepsTheQueueForTheNextFrame) {
   // The programs, the target and the submission were asked for, with the rectangle counted.
   ASSERT_EQ(asked.size(), 3u);
   EXPECT_EQ(asked[0].pipelines, 4u);
-  EXPECT_EQ(asked[1].gpu_memory, 4u * 4 * 12);
+  EXPECT_EQ(asked[1].gpu_memory, 4u * 4 * 4) << "the bitmap texture alone: an 8-bit surface needs no linear one";
   EXPECT_EQ(asked[2].commands, 1u);
   EXPECT_EQ(asked[2].shader_work, 4u * 4 * 2);
 
@@ -445,15 +445,28 @@ TEST_F(CanvasFrameStep, ABitmapIsUploadedByItsChangedRowsAndMadeLinear) {
   ASSERT_EQ(page.js("x.fillRect(0, 30, 2, 3); 0"), "0");
   (void)frame(page, {c});
   EXPECT_EQ(gpu.uploaded_rows, 55u);
+  // So does an image drawn source-over (rows 9 to 14 for one drawn over rows 10 to 13); under another composite
+  // it may change every row.
+  ASSERT_EQ(page.js("var p = document.createElement('canvas'); p.width = p.height = 2; p.getContext('2d')"
+                    ".fillRect(0, 0, 2, 2); x.drawImage(p, 0, 10, 4, 4); 0"),
+            "0");
+  (void)frame(page, {c});
+  EXPECT_EQ(gpu.uploaded_rows, 61u);
+  ASSERT_EQ(page.js("x.globalCompositeOperation = 'destination-in'; x.drawImage(p, 0, 0, 8, 40);"
+                    " x.globalCompositeOperation = 'source-over'; 0"),
+            "0");
+  (void)frame(page, {c});
+  EXPECT_EQ(gpu.uploaded_rows, 101u);
   // No change, no upload and no submission.
   const std::uint64_t submissions = gpu.submissions;
   (void)frame(page, {c});
-  EXPECT_EQ(gpu.uploaded_rows, 55u);
+  EXPECT_EQ(gpu.uploaded_rows, 101u);
   EXPECT_EQ(gpu.submissions, submissions);
   EXPECT_TRUE(renderer_->blends_encoded_values()) << "an 8-bit surface blends encoded values";
   EXPECT_EQ(wgpuTextureGetFormat(renderer_->pass_manager().external_texture(shown.canvases.at(c))),
             WGPUTextureFormat_RGBA8Unorm)
       << "the bitmap is shown as it stands";
+  EXPECT_EQ(gpu.targets.at(canvas_id).linear.get(), nullptr) << "no linear texture is made for a picture never shown so";
 
   // A renderer of an sRGB surface blends linear values: the canvas is shown from its linear texture, which the
   // frames above left behind the bitmap, so it is converted whole although no row changed since.
@@ -462,7 +475,8 @@ TEST_F(CanvasFrameStep, ABitmapIsUploadedByItsChangedRowsAndMadeLinear) {
   ASSERT_FALSE(renderer_->blends_encoded_values());
   EXPECT_EQ(wgpuTextureGetFormat(renderer_->pass_manager().external_texture(shown.canvases.at(c))),
             WGPUTextureFormat_RGBA16Float);
-  EXPECT_EQ(gpu.uploaded_rows, 55u);
+  EXPECT_EQ(renderer_->pass_manager().external_texture(shown.canvases.at(c)), gpu.targets.at(canvas_id).linear.get());
+  EXPECT_EQ(gpu.uploaded_rows, 101u);
   EXPECT_EQ(gpu.submissions, submissions + 1);
   const LinearImage converted = image_of(shown.canvases.at(c));
   ASSERT_EQ(converted.width, 8u);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <utility>
 
 #include "morva-js/assets/canvas_images.h"
@@ -158,6 +160,9 @@ CanvasActionAnswer canvas_image_action(CanvasRealmState& state, const Json& argu
   ensure_backing_pixels(surface);
   if (!resolved.origin_clean) surface.origin_clean = false;
 
+  // The rows the draw can change: those its corners reach, with a pixel either side for its smoothed edges,
+  // when it draws source-over with no shadow or filter; every row otherwise (or when they do not compute).
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> rows;
   if (surface.bitmap) {
     const Json* effects_json = request_member(argument, "effects");
     if (effects_json == nullptr) return error("TypeError");
@@ -193,11 +198,32 @@ CanvasActionAnswer canvas_image_action(CanvasRealmState& state, const Json& argu
       draw.alpha = alpha->get<double>();
       draw.effects = std::move(*effects);
       const c2d::CanvasImages images{{0, zog::draw::CanvasImage{resolved.pixels, resolved.width, resolved.height}}};
+      if (draw.effects == c2d::Effects{}) {
+        double top = std::numeric_limits<double>::infinity(), bottom = -top;
+        for (const c2d::PathCommand& corner : draw.path) {
+          if (corner.size() != 3) continue;
+          top = std::min(top, corner[2] - 1);
+          bottom = std::max(bottom, corner[2] + 1);
+        }
+        if (std::isfinite(top) && std::isfinite(bottom)) {
+          const auto row = [&surface](double v) {
+            return static_cast<std::uint32_t>(std::clamp(v, 0.0, static_cast<double>(surface.height)));
+          };
+          rows = std::pair{row(std::floor(top)), row(std::ceil(bottom))};
+        }
+      }
       if (c2d::raster_canvas_draw_with_effects(*surface.bitmap, draw, images)) return error("QuotaExceededError");
+    } else {
+      // The crop lies off the image: nothing is drawn.
+      rows = std::pair{0u, 0u};
     }
   }
   make_bitmap_backed(state, surface);
-  mark_bitmap_changed(surface);
+  if (rows) {
+    if (rows->first < rows->second) mark_rows_changed(surface, rows->first, rows->second);
+  } else {
+    mark_bitmap_changed(surface);
+  }
   if (state.change_hook) {
     const Json* node = request_member(argument, "node");
     if (node == nullptr || !node->is_string()) return error("TypeError");

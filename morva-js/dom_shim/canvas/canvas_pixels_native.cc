@@ -79,7 +79,7 @@ std::uint8_t unorm8(double v) {
   return static_cast<std::uint8_t>(std::lround(v * 255.0));
 }
 
-void put_channel(std::vector<std::uint8_t>& out, std::size_t at, double v, bool half_float) {
+void put_channel(std::uint8_t* out, std::size_t at, double v, bool half_float) {
   if (!half_float) {
     out[at] = unorm8(v);
     return;
@@ -102,39 +102,34 @@ const std::array<std::array<std::uint8_t, 256>, 256>& unpremultiply_table() {
   return table;
 }
 
-// Whether the four pixels at `p` are all opaque.
-bool four_opaque(const std::uint8_t* p) {
-  std::uint64_t words[2];
-  std::memcpy(words, p, 16);
-  constexpr std::uint64_t kAlphas = 0xff000000ff000000ULL;
-  return (words[0] & words[1] & kAlphas) == kAlphas;
-}
-
 // The part of the rectangle (x, y, w, h) that lies on the canvas, read as straight 8-bit sRGB into `out` (already
 // zero where the rectangle is off the canvas).
 void read_plain_pixels(const std::vector<std::uint8_t>& pixels, std::int64_t width, std::int64_t height,
-                       std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, std::vector<std::uint8_t>& out) {
+                       std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, std::uint8_t* out) {
   const auto& table = unpremultiply_table();
   const std::int64_t first_column = std::max<std::int64_t>(0, -x), end_column = std::min(w, width - x);
   const std::int64_t first_row = std::max<std::int64_t>(0, -y), end_row = std::min(h, height - y);
+  const auto length = static_cast<std::size_t>(end_column - first_column) * 4;
   for (std::int64_t row = first_row; row < end_row; ++row) {
     const std::uint8_t* from = pixels.data() + (static_cast<std::size_t>(y + row) * width + (x + first_column)) * 4;
-    std::uint8_t* to = out.data() + static_cast<std::size_t>(row * w + first_column) * 4;
-    for (std::int64_t column = first_column; column < end_column; ++column, from += 4, to += 4) {
-      if (column + 4 <= end_column && four_opaque(from)) {
+    std::uint8_t* to = out + static_cast<std::size_t>(row * w + first_column) * 4;
+    std::size_t p = 0;
+    while (p < length) {
+      if (const std::size_t run = opaque_run_bytes(from + p, length - p); run != 0) {
         // Opaque pixels are their own straight form.
-        std::memcpy(to, from, 16);
-        from += 12;
-        to += 12;
-        column += 3;
+        std::memcpy(to + p, from + p, run);
+        p += run;
         continue;
       }
-      const std::uint8_t a = from[3];
-      const auto& straight = table[a];
-      to[0] = straight[from[0]];
-      to[1] = straight[from[1]];
-      to[2] = straight[from[2]];
-      to[3] = a;
+      const std::size_t stop = std::min(length, p + 16);
+      for (; p < stop; p += 4) {
+        const std::uint8_t a = from[p + 3];
+        const auto& straight = table[a];
+        to[p] = straight[from[p]];
+        to[p + 1] = straight[from[p + 1]];
+        to[p + 2] = straight[from[p + 2]];
+        to[p + 3] = a;
+      }
     }
   }
 }
@@ -174,13 +169,17 @@ CanvasPixelsResult read_pixels(const Target& target, const json& request, const 
   if (overlaps && !surface.bitmap) return std::string("QuotaExceededError");
 
   const auto count = static_cast<std::size_t>(w * h);
-  std::vector<std::uint8_t> out(count * settings.bytes_per_pixel(), 0);
+  const std::size_t size = count * settings.bytes_per_pixel();
+  // A rectangle wholly on the canvas has every byte written below; only one reaching off it starts as
+  // transparent black (zero bytes in both formats).
+  const bool inside = x >= 0 && y >= 0 && x + w <= surface.width && y + h <= surface.height;
+  PixelBytes out{.data = std::unique_ptr<std::uint8_t[]>(new std::uint8_t[size]), .size = size};
+  if (!inside) std::fill_n(out.data.get(), size, std::uint8_t{0});
   const bool plain = settings.color_space == "srgb" && !settings.half_float;
-  // Transparent black is zero bytes in both formats.
   if (!overlaps) return out;
   const std::vector<std::uint8_t>& pixels = surface.bitmap->pixels;
-  if (plain && !settings.half_float) {
-    read_plain_pixels(pixels, surface.width, surface.height, x, y, w, h, out);
+  if (plain) {
+    read_plain_pixels(pixels, surface.width, surface.height, x, y, w, h, out.data.get());
     return out;
   }
   for (std::int64_t row = 0; row < h; ++row) {
@@ -197,8 +196,8 @@ CanvasPixelsResult read_pixels(const Target& target, const json& request, const 
         for (int c = 0; c < 3; ++c) colour[c] = (pixels[from + c] / 255.0) / alpha;
       }
       if (!plain) colour = convert_color_space(colour, "srgb", settings.color_space);
-      for (int c = 0; c < 3; ++c) put_channel(out, to + c, colour[c], settings.half_float);
-      put_channel(out, to + 3, alpha, settings.half_float);
+      for (int c = 0; c < 3; ++c) put_channel(out.data.get(), to + c, colour[c], settings.half_float);
+      put_channel(out.data.get(), to + 3, alpha, settings.half_float);
     }
   }
   return out;
@@ -227,7 +226,7 @@ CanvasPixelsResult write_pixels(const Target& target, const json& request, const
       plain ? std::vector<std::uint8_t>{}
             : convert_pixel_colors(*bytes, settings.color_space, settings.half_float, surface.alpha);
   ensure_backing_pixels(surface);
-  if (!surface.bitmap || (!plain && converted.size() != image_pixels * 4)) return std::vector<std::uint8_t>{};
+  if (!surface.bitmap || (!plain && converted.size() != image_pixels * 4)) return PixelBytes{};
   const std::span<const std::uint8_t> source = plain ? *bytes : std::span<const std::uint8_t>(converted);
 
   const auto [dx, dy] = *destination;
@@ -246,7 +245,7 @@ CanvasPixelsResult write_pixels(const Target& target, const json& request, const
   const std::int64_t first_row = std::max({std::int64_t{0}, -dy, dirty_y});
   const std::int64_t end_row = std::min({static_cast<std::int64_t>(surface.height) - dy,
                                          saturating_add(dirty_y, dirty_h), image_height});
-  if (first_column >= end_column || first_row >= end_row) return std::vector<std::uint8_t>{};
+  if (first_column >= end_column || first_row >= end_row) return PixelBytes{};
 
   std::vector<std::uint8_t>& pixels = surface.bitmap->pixels;
   const auto run = static_cast<std::size_t>(end_column - first_column) * 4;
@@ -263,7 +262,7 @@ CanvasPixelsResult write_pixels(const Target& target, const json& request, const
   make_bitmap_backed(*target.state, surface);
   mark_rows_changed(surface, static_cast<std::uint32_t>(dy + first_row), static_cast<std::uint32_t>(dy + end_row));
   target.state->changed(target.node);
-  return std::vector<std::uint8_t>{};
+  return PixelBytes{};
 }
 
 }  // namespace
@@ -330,7 +329,8 @@ base::Result<void> install_canvas_pixel_natives(EngineRealm& realm, const Canvas
             action == "write" ? native_arg_byte_view(args, 2) : std::nullopt;
         CanvasPixelsResult result = canvas_pixels_answer(*canvas.borrow_mut(), action, json_text, bytes);
         if (auto* refused = std::get_if<std::string>(&result)) return ScriptValue::string(std::move(*refused));
-        return native_array_buffer(args, std::move(std::get<std::vector<std::uint8_t>>(result)));
+        PixelBytes& read = std::get<PixelBytes>(result);
+        return native_array_buffer(args, std::move(read.data), read.size);
       }));
   MORVA_TRY(register_global_fn(realm, "__morva_canvasEncode",
                                [canvas](const NativeArgs& args) -> base::Result<ScriptValue> {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,8 +19,14 @@
 
 namespace morva::js {
 
-// The pixel bytes of a read (empty for a write), or a DOM exception name.
-using CanvasPixelsResult = std::variant<std::vector<std::uint8_t>, std::string>;
+// The pixel bytes of a read (none for a write). A large read's bytes are written once, so they are not zeroed first.
+struct PixelBytes {
+  std::unique_ptr<std::uint8_t[]> data;
+  std::size_t size = 0;
+};
+
+// The pixel bytes, or a DOM exception name.
+using CanvasPixelsResult = std::variant<PixelBytes, std::string>;
 
 // `bytes` is the image data's bytes of a write; none when the argument was not a buffer.
 [[nodiscard]] CanvasPixelsResult canvas_pixels_answer(CanvasRealm& realm, std::string_view action,

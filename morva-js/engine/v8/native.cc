@@ -85,6 +85,21 @@ base::Result<ScriptValue> native_array_buffer(const NativeArgs& args, std::vecto
   return value_from_v8(isolate, isolate->GetCurrentContext(), buffer);
 }
 
+base::Result<ScriptValue> native_array_buffer(const NativeArgs& args, std::unique_ptr<std::uint8_t[]> bytes,
+                                              std::size_t length) {
+  v8::Isolate* isolate = args.info().GetIsolate();
+  if (length == 0 || !bytes) {
+    return value_from_v8(isolate, isolate->GetCurrentContext(), v8::ArrayBuffer::New(isolate, 0));
+  }
+  std::unique_ptr<v8::BackingStore> store = v8::ArrayBuffer::NewBackingStore(
+      bytes.get(), length, [](void* data, std::size_t, void*) { delete[] static_cast<std::uint8_t*>(data); },
+      nullptr);
+  if (!store) return base::fail("RangeError: Array buffer allocation failed");
+  (void)bytes.release();
+  v8::Local<v8::ArrayBuffer> buffer = v8::ArrayBuffer::New(isolate, std::move(store));
+  return value_from_v8(isolate, isolate->GetCurrentContext(), buffer);
+}
+
 base::Result<ScriptValue> native_array_buffer_over(const NativeArgs& args, void* data, std::size_t length) {
   v8::Isolate* isolate = args.info().GetIsolate();
   std::unique_ptr<v8::BackingStore> store =

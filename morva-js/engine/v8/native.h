@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -86,6 +87,9 @@ bool native_detach_array_buffer(const NativeArgs& args, std::size_t index);
 // A new ArrayBuffer that takes over `bytes` without copying them ("RangeError: Array buffer allocation failed" when
 // the engine refuses).
 [[nodiscard]] base::Result<ScriptValue> native_array_buffer(const NativeArgs& args, std::vector<std::uint8_t> bytes);
+// The same for `length` bytes at `bytes` (null when `length` is 0).
+[[nodiscard]] base::Result<ScriptValue> native_array_buffer(const NativeArgs& args, std::unique_ptr<std::uint8_t[]> bytes,
+                                                            std::size_t length);
 // A new ArrayBuffer over `length` bytes at `data`, in place: script reads what native code writes there, with no
 // call. The memory must last as long as the process; the engine never frees it.
 [[nodiscard]] base::Result<ScriptValue> native_array_buffer_over(const NativeArgs& args, void* data,

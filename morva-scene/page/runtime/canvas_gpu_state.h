@@ -1,5 +1,5 @@
 // What a page keeps on the GPU for its 2D canvases between frames: the programs that replay queued rectangles and
-// make a bitmap linear, one pair of textures per canvas (remade only when the canvas changes size), the PNG files
+// make a bitmap linear, one or two textures per canvas (remade only when the canvas changes size), the PNG files
 // of the blob images its image elements show, and the counts the frame step keeps of its GPU work.
 #pragma once
 
@@ -27,6 +27,7 @@ struct CanvasGpuTarget {
   zog::draw::GpuTexture bitmap;
   // The same picture as premultiplied linear values, "rgba16float": what the renderer composites when its
   // targets blend linear values (on targets that blend encoded values it composites the bitmap texture itself).
+  // Made the first time such a renderer shows the canvas; null until then.
   zog::draw::GpuTexture linear;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
@@ -39,10 +40,11 @@ struct CanvasGpuTarget {
   bool holds_bitmap = false;
   // The bitmap texture changed while the renderer showed it as it stands: the linear texture is behind it.
   bool linear_behind = false;
-  // Keeps both textures alive for the renderer while it shows them (also after the target is dropped).
+  // Keeps the textures alive for the renderer while it shows them (also after the target is dropped).
   std::shared_ptr<const void> holder;
-  // The admission of both textures, given back with the target.
+  // The admissions of the bitmap texture and of the linear one, given back with the target.
   CanvasGpuLease lease;
+  CanvasGpuLease linear_lease;
 };
 
 // The counters of one admission of GPU work against the page's budget.

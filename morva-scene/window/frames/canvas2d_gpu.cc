@@ -86,19 +86,26 @@ void submit(WGPUQueue queue, WGPUCommandEncoder encoder) {
   wgpuQueueSubmit(queue, 1, &buffer);
 }
 
-CanvasGpuTarget make_target(WGPUDevice device, std::uint32_t width, std::uint32_t height, bool alpha) {
-  CanvasGpuTarget target;
-  target.bitmap = zog::draw::create_persistent_bitmap_texture(device, WGPUTextureFormat_RGBA8Unorm, width, height);
-  target.linear = zog::draw::create_persistent_bitmap_texture(device, WGPUTextureFormat_RGBA16Float, width, height);
-  target.width = width;
-  target.height = height;
-  target.alpha = alpha;
+// Keeps a target's textures alive for the renderer while it shows them (also after the target is dropped).
+std::shared_ptr<const void> texture_holder(const CanvasGpuTarget& target) {
   struct Textures {
     zog::draw::GpuTexture bitmap;
     zog::draw::GpuTexture linear;
   };
-  target.holder = std::make_shared<const Textures>(
-      Textures{zog::draw::share_texture(target.bitmap.get()), zog::draw::share_texture(target.linear.get())});
+  return std::make_shared<const Textures>(
+      Textures{zog::draw::share_texture(target.bitmap.get()),
+               target.linear ? zog::draw::share_texture(target.linear.get()) : zog::draw::GpuTexture()});
+}
+
+// The bitmap texture alone: the linear one is made the first time a renderer that blends linear values shows the
+// canvas, which one of an 8-bit surface never does.
+CanvasGpuTarget make_target(WGPUDevice device, std::uint32_t width, std::uint32_t height, bool alpha) {
+  CanvasGpuTarget target;
+  target.bitmap = zog::draw::create_persistent_bitmap_texture(device, WGPUTextureFormat_RGBA8Unorm, width, height);
+  target.width = width;
+  target.height = height;
+  target.alpha = alpha;
+  target.holder = texture_holder(target);
   return target;
 }
 
@@ -136,7 +143,7 @@ CanvasGpuTarget* target_for(Canvas2dFrame& frame, std::uint64_t canvas_id, std::
     return &at->second;
   }
   const std::uint64_t pixels = std::uint64_t{width} * height;
-  std::optional<CanvasGpuLease> lease = admitted(frame.gpu, {.objects = 2, .textures = 2, .gpu_memory = pixels * 12},
+  std::optional<CanvasGpuLease> lease = admitted(frame.gpu, {.objects = 1, .textures = 1, .gpu_memory = pixels * 4},
                                                  "Canvas 2D target admission denied");
   if (!lease) return nullptr;
   if (width > frame.max_texture_side || height > frame.max_texture_side) {
@@ -145,10 +152,27 @@ CanvasGpuTarget* target_for(Canvas2dFrame& frame, std::uint64_t canvas_id, std::
     return nullptr;
   }
   CanvasGpuTarget made = make_target(frame.renderer.device(), width, height, alpha);
-  if (!made.bitmap || !made.linear) return nullptr;
+  if (!made.bitmap) return nullptr;
   made.lease = *std::move(lease);
   fresh = true;
   return &(frame.gpu.targets[canvas_id] = std::move(made));
+}
+
+// The target's linear texture, made (and admitted) when it has none: false when refused.
+bool ensure_linear(Canvas2dFrame& frame, CanvasGpuTarget& target) {
+  if (target.linear) return true;
+  const std::uint64_t pixels = std::uint64_t{target.width} * target.height;
+  std::optional<CanvasGpuLease> lease = admitted(frame.gpu, {.objects = 1, .textures = 1, .gpu_memory = pixels * 8},
+                                                 "Canvas 2D target admission denied");
+  if (!lease) return false;
+  target.linear = zog::draw::create_persistent_bitmap_texture(frame.renderer.device(), WGPUTextureFormat_RGBA16Float,
+                                                              target.width, target.height);
+  if (!target.linear) return false;
+  target.linear_lease = *std::move(lease);
+  target.holder = texture_holder(target);
+  // A new texture holds nothing yet: it is converted whole.
+  target.linear_behind = true;
+  return true;
 }
 
 // A bitmap-backed surface's picture written into the target: only the changed rows once the texture holds the
@@ -345,6 +369,7 @@ bool run_canvas2d_step(Canvas2dFrame& frame, const js::CanvasEntry& entry) {
   // Targets that blend sRGB-encoded values take the bitmap's bytes as they are: making them linear only for the
   // renderer to encode them again would be a round trip through two conversions per pixel per frame.
   const bool shown_as_drawn = frame.renderer.blends_encoded_values();
+  if (!shown_as_drawn && !ensure_linear(frame, *target)) return false;
 
   WGPUDevice device = frame.renderer.device();
   WGPUCommandEncoderDescriptor encoder_descriptor{};
