@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "zog-draw/canvas2d/geometry.h"
+#include "zog-draw/canvas2d/raster/byte_blend.h"
 #include "zog-draw/canvas2d/raster/coverage.h"
 #include "zog-draw/canvas2d/raster/effects.h"
 #include "zog-draw/canvas2d/raster/pixels.h"
@@ -159,7 +160,11 @@ bool draw_glyph_coverage(CanvasBitmap& bitmap, CanvasFonts& fonts, std::span<con
     }
   }
   if (!intersect_clips(mask, draw.clips, box, RasterFrame{0, 0, bitmap.width, bitmap.height})) return false;
-  blend_solid_coverage(bitmap, mask, box, draw.paint.color, draw.alpha);
+  if (const std::optional<std::array<std::uint8_t, 4>> bytes = byte_colour(draw.paint.color, draw.alpha)) {
+    blend_byte_coverage(bitmap, mask, box, *bytes);
+  } else {
+    blend_solid_coverage(bitmap, mask, box, draw.paint.color, draw.alpha);
+  }
   return true;
 }
 
