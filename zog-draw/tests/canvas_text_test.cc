@@ -265,6 +265,25 @@ TEST_F(CanvasTextDejaVu, GlyphCoverageIsMadeOncePerGlyphAndQuarter) {
   for (const Draw& d : {shadowed, scaled, stroked, gradient}) EXPECT_FALSE(draws_by_glyph_coverage(d));
 }
 
+// Glyphs so large that the kept coverage passes its budget within one line: the coverage dropped then must not be
+// that of the glyphs already placed, which still draw as a line of the first glyph alone does.
+TEST_F(CanvasTextDejaVu, GlyphsPlacedBeforeTheKeptCoverageIsDroppedStillDraw) {
+  const TextStyle s = style({"sans-serif"}, 3000);
+  auto line = rasterize_canvas_text(*fonts_, "ABCD", s, TextOutput::Glyphs);
+  ASSERT_TRUE(line);
+  ASSERT_EQ(line->glyphs.size(), 4u);
+  CanvasBitmap drawn = *CanvasBitmap::create(120, 120, true);
+  ASSERT_TRUE(draw_glyph_coverage(drawn, *fonts_, line->glyphs, 0, 100, text_fill(0, 100)));
+  EXPECT_LT(fonts_->glyph_coverage_bytes, kGlyphCoverageBytes);
+  // The other glyphs start more than the bitmap's width along.
+  ASSERT_GT(line->glyphs[1].x, 1000);
+  const std::unique_ptr<CanvasFonts> fresh = create_canvas_font_system(set_.database());
+  CanvasBitmap first = *CanvasBitmap::create(120, 120, true);
+  ASSERT_TRUE(draw_glyph_coverage(first, *fresh, std::span(line->glyphs).first(1), 0, 100, text_fill(0, 100)));
+  EXPECT_GT(ink(first), 100 * 255);
+  EXPECT_TRUE(drawn.pixels == first.pixels);
+}
+
 // Text of ASCII alone is split into clusters, runs and scripts without the general segmentation: it must place
 // the same glyphs as that segmentation does, which the same text followed by a letter outside ASCII takes.
 TEST_F(CanvasTextDejaVu, AsciiTextPlacesItsGlyphsAsTheGeneralRoadDoes) {

@@ -83,8 +83,9 @@ struct CanvasFonts {
   // data, so a face's change needs no clearing.
   std::unordered_map<std::string, std::vector<ShapedGlyph>> shaped_segments;
   std::uint32_t next_id = 0;
-  // The coverage of the glyphs drawn so far, and its size in bytes.
-  std::unordered_map<GlyphCoverageKey, GlyphCoverage, GlyphCoverageKeyHash> glyph_coverage;
+  // The coverage of the glyphs drawn so far, and its size in bytes. Shared: a line being drawn holds its glyphs'
+  // coverage while later glyphs of the line may drop the rest.
+  std::unordered_map<GlyphCoverageKey, std::shared_ptr<const GlyphCoverage>, GlyphCoverageKeyHash> glyph_coverage;
   std::uint64_t glyph_coverage_bytes = 0;
 
   [[nodiscard]] const SvgFontFace* face(std::uint32_t id) const;
