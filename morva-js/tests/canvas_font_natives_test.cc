@@ -103,5 +103,29 @@ TEST(CanvasFontNative, StyleSheetsOfTheDocumentListTheirFaces) {
             "Missing FontFace arguments");
 }
 
+// Canvas text in generic kinds alone reads no sheet (no rule can name them), so its cost does not grow with the
+// document; any font with a name, a quoted generic word among them, still finds the page's faces.
+TEST(CanvasFontNative, OnlyFontsWithANamedFamilyLookForThePagesFaces) {
+  testing::LiveDomPage page("<head><style>@font-face { font-family: Inline; src: url(i.woff2) }</style></head><body>"
+                            "</body>",
+                            testing::WithShim::Yes);
+  attach_canvas_document(*page.shim_handles.canvas_realm.borrow_mut(), page.document);
+  for (const char* font : {"16px sans-serif", "bold 12px SERIF, monospace", "10px system-ui, cursive, fantasy"}) {
+    page.call(std::string("__morva_canvasUseFont('") + font + "', 'x')");
+    EXPECT_EQ(page.call("String(document.fonts.size)"), "0") << font;
+  }
+  page.call("__morva_canvasUseFont('16px \"serif\"', 'x')");
+  EXPECT_EQ(page.call("String(document.fonts.size)"), "1") << "a quoted generic word is a name";
+
+  testing::LiveDomPage named("<head><style>@font-face { font-family: Inline; src: url(i.woff2) }</style></head>"
+                             "<body></body>",
+                             testing::WithShim::Yes);
+  attach_canvas_document(*named.shim_handles.canvas_realm.borrow_mut(), named.document);
+  named.call("__morva_canvasUseFont('16px sans-serif', 'x')");
+  named.call("__morva_canvasUseFont('16px Inline, sans-serif', 'x')");
+  EXPECT_EQ(named.call("String(document.fonts.size)"), "1");
+  EXPECT_NE(named.call("Array.from(document.fonts)[0].status"), "unloaded") << "the named face starts loading";
+}
+
 }  // namespace
 }  // namespace morva::js

@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "zog-draw/canvas2d/geometry.h"
+#include "zog-draw/canvas2d/raster/byte_blend.h"
 #include "zog-draw/canvas2d/raster/coverage.h"
 #include "zog-draw/canvas2d/raster/pixels.h"
 
@@ -153,6 +154,71 @@ TEST(CanvasRaster, PartlyCoveredPixelsBlendAsTheFormulaHoweverOftenAColourRepeat
           << "no coverage, no change";
     }
   }
+}
+
+// Every old byte under every coverage, for every byte of each channel, on both kinds of canvas: the whole-number
+// blend must give the floating-point formula's bytes. Coverage runs along the rows and down the columns, so groups of
+// four pixels mix coverages; two rows end the box in a full and an empty run, and its width leaves a tail.
+TEST(CanvasRaster, ByteColoursBlendAsTheFormulaInWholeNumbers) {
+  constexpr std::uint32_t kSide = 258;
+  CoverageMask mask(kSide, kSide);
+  for (std::uint32_t y = 0; y < kSide; ++y) {
+    for (std::uint32_t x = 0; x < kSide; ++x) {
+      mask.row(y)[x] = y == 256 ? 255 : y == 257 ? (x % 8 == 5 ? 9 : 0) : static_cast<std::uint8_t>(x + y);
+    }
+  }
+  const auto old_byte = [](std::uint32_t x, std::uint32_t y, std::size_t ch) {
+    return static_cast<std::uint8_t>(x + ch * 71 + (y >= 256 ? y : 0));
+  };
+  for (const bool canvas_alpha : {true, false}) {
+    CanvasBitmap b = bitmap(kSide, kSide, canvas_alpha);
+    int wrong = 0;
+    for (std::uint32_t level = 0; level < 256; ++level) {
+      const std::array<std::uint32_t, 3> channels = {level, 255 - level, (level * 7) & 255};
+      const Colour colour = {channels[0] / 255.0, channels[1] / 255.0, channels[2] / 255.0, 1};
+      const std::optional<std::array<std::uint8_t, 4>> bytes = byte_colour(colour, 1);
+      ASSERT_TRUE(bytes) << level;
+      for (std::uint32_t y = 0; y < kSide; ++y) {
+        for (std::uint32_t x = 0; x < kSide; ++x) {
+          for (std::size_t ch = 0; ch < 4; ++ch) b.pixels[(std::size_t{y} * kSide + x) * 4 + ch] = old_byte(x, y, ch);
+        }
+      }
+      blend_byte_coverage(b, mask, {0, 0, kSide, kSide}, *bytes);
+      for (std::uint32_t y = 0; y < kSide; ++y) {
+        for (std::uint32_t x = 0; x < kSide; ++x) {
+          const std::uint8_t m = mask.row(y)[x];
+          const double s = m / 255.0;
+          for (std::size_t ch = 0; ch < 4; ++ch) {
+            const double source = ch == 3 ? 1.0 : colour[ch];
+            const double v = (old_byte(x, y, ch) / 255.0) * (1 - s) + source * s;
+            int want = static_cast<int>(std::clamp(std::round(v * 255.0), 0.0, 255.0));
+            if (ch == 3 && !canvas_alpha && m != 0) want = 255;
+            const int got = b.pixels[(std::size_t{y} * kSide + x) * 4 + ch];
+            if (got != want && ++wrong <= 3) {
+              ADD_FAILURE() << "alpha canvas " << canvas_alpha << " level " << level << " coverage " << int{m}
+                            << " old " << int{old_byte(x, y, ch)} << " channel " << ch << ": " << got << ", not "
+                            << want;
+            }
+          }
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+// Only an opaque paint whose channels are exact byte shares goes by whole numbers.
+TEST(CanvasRaster, ByteColoursAreOpaqueSharesOfWholeBytes) {
+  EXPECT_EQ(byte_colour({0, 0x33 / 255.0, 0x66 / 255.0, 1}, 1), (std::array<std::uint8_t, 4>{0, 0x33, 0x66, 255}));
+  EXPECT_EQ(byte_colour({1, 1, 1, 1}, 1), (std::array<std::uint8_t, 4>{255, 255, 255, 255}));
+  const struct {
+    Colour colour;
+    double alpha;
+  } refused[] = {
+      {{0.2, 0.4, 0.6, 0.5}, 1},        {{0.2, 0.4, 0.6, 1}, 0.999},   {{0.5, 0, 0, 1}, 1},
+      {{0, 0x33 / 255.0 + 1e-12, 0, 1}, 1}, {{std::nan(""), 0, 0, 1}, 1}, {{1.5, 0, 0, 1}, 1},
+  };
+  for (const auto& r : refused) EXPECT_FALSE(byte_colour(r.colour, r.alpha)) << r.colour[0] << " " << r.alpha;
 }
 
 TEST(CanvasRaster, ClearScalesPartlyCoveredPixels) {

@@ -265,6 +265,25 @@ TEST_F(CanvasTextDejaVu, GlyphCoverageIsMadeOncePerGlyphAndQuarter) {
   for (const Draw& d : {shadowed, scaled, stroked, gradient}) EXPECT_FALSE(draws_by_glyph_coverage(d));
 }
 
+// Glyphs so large that the kept coverage passes its budget within one line: the coverage dropped then must not be
+// that of the glyphs already placed, which still draw as a line of the first glyph alone does.
+TEST_F(CanvasTextDejaVu, GlyphsPlacedBeforeTheKeptCoverageIsDroppedStillDraw) {
+  const TextStyle s = style({"sans-serif"}, 3000);
+  auto line = rasterize_canvas_text(*fonts_, "ABCD", s, TextOutput::Glyphs);
+  ASSERT_TRUE(line);
+  ASSERT_EQ(line->glyphs.size(), 4u);
+  CanvasBitmap drawn = *CanvasBitmap::create(120, 120, true);
+  ASSERT_TRUE(draw_glyph_coverage(drawn, *fonts_, line->glyphs, 0, 100, text_fill(0, 100)));
+  EXPECT_LT(fonts_->glyph_coverage_bytes, kGlyphCoverageBytes);
+  // The other glyphs start more than the bitmap's width along.
+  ASSERT_GT(line->glyphs[1].x, 1000);
+  const std::unique_ptr<CanvasFonts> fresh = create_canvas_font_system(set_.database());
+  CanvasBitmap first = *CanvasBitmap::create(120, 120, true);
+  ASSERT_TRUE(draw_glyph_coverage(first, *fresh, std::span(line->glyphs).first(1), 0, 100, text_fill(0, 100)));
+  EXPECT_GT(ink(first), 100 * 255);
+  EXPECT_TRUE(drawn.pixels == first.pixels);
+}
+
 // Text of ASCII alone is split into clusters, runs and scripts without the general segmentation: it must place
 // the same glyphs as that segmentation does, which the same text followed by a letter outside ASCII takes.
 TEST_F(CanvasTextDejaVu, AsciiTextPlacesItsGlyphsAsTheGeneralRoadDoes) {
@@ -279,6 +298,53 @@ TEST_F(CanvasTextDejaVu, AsciiTextPlacesItsGlyphsAsTheGeneralRoadDoes) {
       EXPECT_TRUE(a.face == b.face && a.glyph == b.glyph && a.size == b.size && a.x == b.x && a.y == b.y)
           << ascii << " glyph " << i;
     }
+  }
+}
+
+// Shaped words are kept and met again call after call: each setting that changes the shaping must still change it.
+// Every text (the last a right-to-left one, whose brackets mirror) is shaped first in the plain style, then in each
+// other style, and must come out as a font system that never saw it shapes it; the plain style's glyphs again after
+// all of them.
+TEST_F(CanvasTextDejaVu, KeptShapesAnswerOnlyForTheSettingsTheyWereShapedIn) {
+  const TextStyle plain = style({"sans-serif"}, 16);
+  std::vector<std::pair<std::string, TextStyle>> styles;
+  const auto with = [&](std::string name, auto change) {
+    TextStyle s = plain;
+    change(s);
+    styles.emplace_back(std::move(name), s);
+  };
+  with("no kerning", [](TextStyle& s) { s.kerning = "none"; });
+  with("letter spacing", [](TextStyle& s) { s.letter = 2; });
+  with("right to left", [](TextStyle& s) { s.direction = "rtl"; });
+  with("small caps", [](TextStyle& s) { s.caps = "small-caps"; });
+  with("speed", [](TextStyle& s) { s.rendering = "optimizeSpeed"; });
+  with("another size", [](TextStyle& s) { s.size = 23; });
+  with("no language", [](TextStyle& s) { s.lang = "x"; });
+  with("language", [](TextStyle& s) { s.lang = "tr"; });
+  const auto same = [](const CanvasText& a, const CanvasText& b) {
+    if (a.glyphs.size() != b.glyphs.size() || a.metrics.width != b.metrics.width) return false;
+    for (std::size_t i = 0; i < a.glyphs.size(); ++i) {
+      const PlacedGlyph &x = a.glyphs[i], &y = b.glyphs[i];
+      if (x.glyph != y.glyph || x.size != y.size || x.x != y.x || x.y != y.y) return false;
+    }
+    return true;
+  };
+  for (const std::string text : {"AVATAR fi Wa", "office ffl Ti", "Canvas text 12", "(\u05e9\u05dc)"}) {
+    const auto first = rasterize_canvas_text(*fonts_, text, plain, TextOutput::Glyphs);
+    ASSERT_TRUE(first) << text;
+    bool any_differs = false;
+    for (const auto& [name, s] : styles) {
+      const std::unique_ptr<CanvasFonts> fresh = create_canvas_font_system(set_.database());
+      const auto kept = rasterize_canvas_text(*fonts_, text, s, TextOutput::Glyphs);
+      const auto made = rasterize_canvas_text(*fresh, text, s, TextOutput::Glyphs);
+      ASSERT_TRUE(kept && made) << text << ", " << name;
+      EXPECT_TRUE(same(*kept, *made)) << text << ", " << name;
+      any_differs = any_differs || !same(*kept, *first);
+    }
+    EXPECT_TRUE(any_differs) << text << ": no setting changed the shaping";
+    const auto again = rasterize_canvas_text(*fonts_, text, plain, TextOutput::Glyphs);
+    ASSERT_TRUE(again) << text;
+    EXPECT_TRUE(same(*again, *first)) << text;
   }
 }
 

@@ -146,17 +146,28 @@
       members.push(made);
     });
   }
+  // The families canvas text takes as generic kinds rather than names (any case, never quoted).
+  var GENERIC_KINDS = ['serif', 'sans-serif', 'system-ui', 'monospace', 'cursive', 'fantasy'];
   // The families of a font text, lower case: the last text's are kept, since canvas text asks on every call with
-  // the same font.
-  var lastFont = null, lastFamilies = null;
+  // the same font; and whether they are all generic kinds written as keywords.
+  var lastFont = null, lastFamilies = null, lastGeneric = false;
   function familiesOf(font) {
     var text = String(font);
     if (text === lastFont) return lastFamilies;
     var parsed = typeof D.parseCanvasFont === 'function' ? D.parseCanvasFont(text, null) : null;
     if (!parsed) throw domError('Invalid font', 'SyntaxError');
     lastFamilies = parsed.data.families.map(function (f) { return f.toLowerCase(); });
+    lastGeneric = !/["'\\]/.test(text) && lastFamilies.every(function (f) { return GENERIC_KINDS.indexOf(f) >= 0; });
     lastFont = text;
     return lastFamilies;
+  }
+  function genericOnly(font) {
+    try {
+      familiesOf(font);
+      return lastGeneric;
+    } catch (e) {
+      return false;
+    }
   }
   function named(font) {
     var families = familiesOf(font);
@@ -217,8 +228,11 @@
     Object.defineProperty(g.document, 'fonts', { value: set, configurable: true, enumerable: true, writable: true });
   }
 
-  // Before canvas text: the page's @font-face faces are known, and those of the font's families start loading.
+  // Before canvas text: the page's @font-face faces are known, and those of the font's families start loading. A
+  // font of generic kinds alone names no face a rule can give (a rule's family is a name, never a generic
+  // keyword), so the page's sheets are not read for it: text in such a font costs the same whatever the document.
   g.__morva_canvasUseFont = function (font, text) {
+    if (genericOnly(font)) return;
     discover();
     try {
       var list = named(font);

@@ -3,6 +3,8 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <string>
 #include <variant>
 
@@ -65,8 +67,13 @@ const SvgFontFace* CanvasFonts::face(std::uint32_t id) const {
 }
 
 std::optional<std::uint32_t> CanvasFonts::query(const zog::text::FontQuery& q) const {
-  std::string key = std::to_string(q.weight) + ' ' + std::to_string(q.stretch) + ' ' +
-                    std::to_string(static_cast<int>(q.style));
+  // The weight, stretch and style as their bytes (a fixed length), then each family: every text draw asks, and
+  // writing the numbers out as text cost more than the lookup.
+  std::string key;
+  const auto put = [&key](const auto& v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
+  put(q.weight);
+  put(std::bit_cast<std::uint32_t>(q.stretch));
+  put(static_cast<std::uint8_t>(q.style));
   for (const zog::text::QueryFamily& family : q.families) {
     key += '\0';
     if (const auto* name = std::get_if<std::string>(&family)) {
@@ -74,7 +81,7 @@ std::optional<std::uint32_t> CanvasFonts::query(const zog::text::FontQuery& q) c
       key += *name;
     } else {
       key += 'g';
-      key += std::to_string(static_cast<int>(std::get<zog::text::GenericFontFamily>(family)));
+      key += static_cast<char>(std::get<zog::text::GenericFontFamily>(family));
     }
   }
   if (const auto memo = query_memo.find(key); memo != query_memo.end()) return memo->second;
@@ -158,7 +165,7 @@ void unregister_canvas_font(CanvasFonts& fonts, const std::string& family, std::
     fonts.failed.erase(id);
     std::erase_if(fonts.glyph_coverage, [&](const auto& entry) {
       if (entry.first.face != id) return false;
-      subtract(fonts.glyph_coverage_bytes, entry.second.bytes.size());
+      subtract(fonts.glyph_coverage_bytes, entry.second->bytes.size());
       return true;
     });
   }

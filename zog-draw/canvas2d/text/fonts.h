@@ -47,6 +47,18 @@ struct GlyphCoverageKeyHash {
   [[nodiscard]] std::size_t operator()(const GlyphCoverageKey& key) const;
 };
 
+// One glyph of a shaped segment as the shaper gave it, in the face's units: its id, the cluster (byte offset in the
+// segment's text) it came from, its offset and its advance.
+struct ShapedGlyph {
+  std::uint32_t glyph = 0;
+  std::uint32_t cluster = 0;
+  std::int32_t x_offset = 0;
+  std::int32_t y_offset = 0;
+  std::int32_t x_advance = 0;
+};
+inline constexpr std::size_t kShapedSegmentMemo = 4096;
+inline constexpr std::size_t kShapedSegmentMemoBytes = 64;
+
 // The glyph coverage kept: past this many bytes it is dropped and made again as drawn.
 inline constexpr std::uint64_t kGlyphCoverageBytes = 8ull * 1024 * 1024;
 
@@ -66,9 +78,14 @@ struct CanvasFonts {
   // The answers of `query` by the query's text: every text draw asks for its primary face, and the match walks
   // every face. Cleared with the fallback memo when the faces change.
   mutable std::unordered_map<std::string, std::optional<std::uint32_t>> query_memo;
+  // The shaper's glyphs of short segments by everything that goes into the shaping (face, direction, script,
+  // language, features, text): text drawn call after call repeats its words. A face id is never given to other
+  // data, so a face's change needs no clearing.
+  std::unordered_map<std::string, std::vector<ShapedGlyph>> shaped_segments;
   std::uint32_t next_id = 0;
-  // The coverage of the glyphs drawn so far, and its size in bytes.
-  std::unordered_map<GlyphCoverageKey, GlyphCoverage, GlyphCoverageKeyHash> glyph_coverage;
+  // The coverage of the glyphs drawn so far, and its size in bytes. Shared: a line being drawn holds its glyphs'
+  // coverage while later glyphs of the line may drop the rest.
+  std::unordered_map<GlyphCoverageKey, std::shared_ptr<const GlyphCoverage>, GlyphCoverageKeyHash> glyph_coverage;
   std::uint64_t glyph_coverage_bytes = 0;
 
   [[nodiscard]] const SvgFontFace* face(std::uint32_t id) const;

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "zog-draw/canvas2d/geometry.h"
+#include "zog-draw/canvas2d/raster/byte_blend.h"
 #include "zog-draw/canvas2d/raster/coverage.h"
 #include "zog-draw/canvas2d/raster/effects.h"
 #include "zog-draw/canvas2d/raster/pixels.h"
@@ -80,15 +81,15 @@ PlacedCoverage glyph_coverage_at(CanvasFonts& fonts, const PlacedGlyph& glyph, d
   const GlyphCoverageKey key{glyph.face, glyph.glyph, glyph.size, squeeze, qx.step, qy.step};
   auto found = fonts.glyph_coverage.find(key);
   if (found == fonts.glyph_coverage.end()) {
-    GlyphCoverage made = make_coverage(fonts, key);
-    if (fonts.glyph_coverage_bytes + made.bytes.size() > kGlyphCoverageBytes) {
+    auto made = std::make_shared<const GlyphCoverage>(make_coverage(fonts, key));
+    if (fonts.glyph_coverage_bytes + made->bytes.size() > kGlyphCoverageBytes) {
       fonts.glyph_coverage.clear();
       fonts.glyph_coverage_bytes = 0;
     }
-    fonts.glyph_coverage_bytes += made.bytes.size();
+    fonts.glyph_coverage_bytes += made->bytes.size();
     found = fonts.glyph_coverage.emplace(key, std::move(made)).first;
   }
-  return {&found->second, qx.whole, qy.whole};
+  return {found->second, qx.whole, qy.whole};
 }
 
 PathCommands placed_glyph_outlines(CanvasFonts& fonts, std::span<const PlacedGlyph> glyphs, double x, double y,
@@ -122,13 +123,13 @@ bool draw_glyph_coverage(CanvasBitmap& bitmap, CanvasFonts& fonts, std::span<con
   std::int64_t right = std::numeric_limits<std::int64_t>::min(), bottom = right;
   for (const PlacedGlyph& glyph : glyphs) {
     if (!(std::abs(glyph.x) < kReach && std::abs(glyph.y) < kReach)) continue;
-    const PlacedCoverage at = glyph_coverage_at(fonts, glyph, x + glyph.x * squeeze, y + glyph.y, squeeze);
+    PlacedCoverage at = glyph_coverage_at(fonts, glyph, x + glyph.x * squeeze, y + glyph.y, squeeze);
     if (at.coverage->bytes.empty()) continue;
-    placed.push_back(at);
     left = std::min(left, at.origin_x + at.coverage->left);
     top = std::min(top, at.origin_y + at.coverage->top);
     right = std::max(right, at.origin_x + at.coverage->left + at.coverage->width);
     bottom = std::max(bottom, at.origin_y + at.coverage->top + at.coverage->height);
+    placed.push_back(std::move(at));
   }
   const auto clamp_to = [](std::int64_t v, std::uint32_t size) {
     return static_cast<std::uint32_t>(std::clamp<std::int64_t>(v, 0, size));
@@ -159,7 +160,11 @@ bool draw_glyph_coverage(CanvasBitmap& bitmap, CanvasFonts& fonts, std::span<con
     }
   }
   if (!intersect_clips(mask, draw.clips, box, RasterFrame{0, 0, bitmap.width, bitmap.height})) return false;
-  blend_solid_coverage(bitmap, mask, box, draw.paint.color, draw.alpha);
+  if (const std::optional<std::array<std::uint8_t, 4>> bytes = byte_colour(draw.paint.color, draw.alpha)) {
+    blend_byte_coverage(bitmap, mask, box, *bytes);
+  } else {
+    blend_solid_coverage(bitmap, mask, box, draw.paint.color, draw.alpha);
+  }
   return true;
 }
 

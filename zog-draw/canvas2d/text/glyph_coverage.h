@@ -3,6 +3,7 @@
 // of glyphs drawn before, costs the blending of bytes alone, not the filling of outlines.
 #pragma once
 
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -18,7 +19,7 @@ inline constexpr int kGlyphSubpixels = 4;
 // The coverage of `glyph`, narrowed across by `squeeze`, with its origin at device point (x, y), made on first use;
 // the whole pixel the quantised origin falls in is `origin_x`, `origin_y`.
 struct PlacedCoverage {
-  const GlyphCoverage* coverage = nullptr;
+  std::shared_ptr<const GlyphCoverage> coverage;
   std::int64_t origin_x = 0;
   std::int64_t origin_y = 0;
 };

@@ -400,44 +400,85 @@ class TextShaper {
     if (!face) return kInvalidState;
     hb_font_t* font = face->hb_font();
     if (hb_face_get_glyph_count(hb_font_get_face(font)) == 0) return kSyntax;
-    hb_buffer_t* buffer = hb_buffer_create();
     const std::string& text = segment.text;
-    hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
-    hb_buffer_set_direction(buffer, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-    hb_buffer_set_script(buffer, segment.script);
-    if (valid_language_tag(style_.lang)) {
-      hb_buffer_set_language(buffer, hb_language_from_string(style_.lang.data(), static_cast<int>(style_.lang.size())));
-    }
-    const std::vector<hb_feature_t> features = shaping_features(style_, segment.synthetic);
-    hb_shape(font, buffer, features.data(), static_cast<unsigned>(features.size()));
-
-    unsigned count = 0;
-    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
-    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+    const std::vector<ShapedGlyph>& shaped = shaped_glyphs(font, segment, rtl);
     int x_scale = 0, y_scale = 0;
     hb_font_get_scale(font, &x_scale, &y_scale);
     const double size = segment.synthetic ? 0.8 * style_.size : style_.size;
     const double s = x_scale == 0 ? 0 : size / x_scale;
-    for (unsigned i = 0; i < count; ++i) {
-      const double gx = pen_ + positions[i].x_offset * s, gy = -(positions[i].y_offset * s);
+    const std::size_t count = shaped.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      const ShapedGlyph& g = shaped[i];
+      const double gx = pen_ + g.x_offset * s, gy = -(g.y_offset * s);
       if (glyphs_ != nullptr) {
-        glyphs_->push_back({segment.face_id, infos[i].codepoint, size, gx, gy});
+        glyphs_->push_back({segment.face_id, g.glyph, size, gx, gy});
       } else {
         OutlineSink sink{&path, s, gx, gy};
-        hb_font_get_glyph_shape(font, infos[i].codepoint, outline_funcs(), &sink);
+        hb_font_get_glyph_shape(font, g.glyph, outline_funcs(), &sink);
       }
-      pen_ += positions[i].x_advance * s;
-      if (i + 1 == count || infos[i + 1].cluster != infos[i].cluster) {
+      pen_ += g.x_advance * s;
+      if (i + 1 == count || shaped[i + 1].cluster != g.cluster) {
         pen_ += style_.letter;
-        if (infos[i].cluster < text.size() && text[infos[i].cluster] == ' ') pen_ += style_.word;
+        if (g.cluster < text.size() && text[g.cluster] == ' ') pen_ += style_.word;
       }
       if (path.size() > kMaxTextCommands || (glyphs_ != nullptr && glyphs_->size() > kMaxTextCommands)) {
-        hb_buffer_destroy(buffer);
         return kQuota;
       }
     }
-    hb_buffer_destroy(buffer);
     return std::nullopt;
+  }
+
+  // The shaper's glyphs of the segment: a short segment's from the memo once shaped, the rest shaped each time.
+  const std::vector<ShapedGlyph>& shaped_glyphs(hb_font_t* font, const TextSegment& segment, bool rtl) {
+    const std::string& text = segment.text;
+    const bool language = valid_language_tag(style_.lang);
+    const std::vector<hb_feature_t> features = shaping_features(style_, segment.synthetic);
+    std::string key;
+    const bool kept = text.size() <= kShapedSegmentMemoBytes && style_.lang.size() <= kShapedSegmentMemoBytes;
+    if (kept) {
+      // Fixed-width fields first, the language and its length, then the text: no two inputs share a key.
+      const auto put = [&key](std::uint32_t v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
+      key.reserve(32 + features.size() * 16 + style_.lang.size() + text.size());
+      put(segment.face_id);
+      put(rtl ? 1 : 0);
+      put(static_cast<std::uint32_t>(segment.script));
+      put(static_cast<std::uint32_t>(features.size()));
+      for (const hb_feature_t& f : features) {
+        put(f.tag);
+        put(f.value);
+        put(f.start);
+        put(f.end);
+      }
+      put(language ? static_cast<std::uint32_t>(style_.lang.size()) : 0xffffffffu);
+      if (language) key += style_.lang;
+      key += text;
+      if (const auto found = fonts_.shaped_segments.find(key); found != fonts_.shaped_segments.end()) {
+        return found->second;
+      }
+    }
+    hb_buffer_t* buffer = hb_buffer_create();
+    hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+    hb_buffer_set_direction(buffer, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    hb_buffer_set_script(buffer, segment.script);
+    if (language) {
+      hb_buffer_set_language(buffer, hb_language_from_string(style_.lang.data(), static_cast<int>(style_.lang.size())));
+    }
+    hb_shape(font, buffer, features.data(), static_cast<unsigned>(features.size()));
+    unsigned count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+    std::vector<ShapedGlyph> glyphs(count);
+    for (unsigned i = 0; i < count; ++i) {
+      glyphs[i] = {infos[i].codepoint, infos[i].cluster, positions[i].x_offset, positions[i].y_offset,
+                   positions[i].x_advance};
+    }
+    hb_buffer_destroy(buffer);
+    if (!kept) {
+      unkept_ = std::move(glyphs);
+      return unkept_;
+    }
+    if (fonts_.shaped_segments.size() >= kShapedSegmentMemo) fonts_.shaped_segments.clear();
+    return fonts_.shaped_segments.emplace(std::move(key), std::move(glyphs)).first->second;
   }
 
   CanvasFonts& fonts_;
@@ -446,6 +487,8 @@ class TextShaper {
   FontFace primary_;
   std::vector<PlacedGlyph>* glyphs_;
   double pen_ = 0;
+  // The glyphs of the last segment too long for the memo.
+  std::vector<ShapedGlyph> unkept_;
 };
 
 }  // namespace

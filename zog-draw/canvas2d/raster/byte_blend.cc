@@ -1,0 +1,92 @@
+#include "zog-draw/canvas2d/raster/byte_blend.h"
+
+#include <cstring>
+
+#include "zog-draw/canvas2d/raster/paint.h"
+#include "zog-draw/canvas2d/raster/pixels.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace zog::draw::canvas2d {
+namespace {
+
+// (old × (255 − m) + c × m) / 255 rounded: the sum is at most 65025, and with 127 added the quotient is its floor.
+inline std::uint8_t mix(std::uint32_t old, std::uint32_t c, std::uint32_t m) {
+  return static_cast<std::uint8_t>((old * (255 - m) + c * m + 127) / 255);
+}
+
+inline void blend_one(std::uint8_t* p, std::uint8_t m, const std::array<std::uint8_t, 4>& c, bool opaque) {
+  if (m == 0) return;
+  p[0] = mix(p[0], c[0], m);
+  p[1] = mix(p[1], c[1], m);
+  p[2] = mix(p[2], c[2], m);
+  p[3] = opaque ? 255 : mix(p[3], c[3], m);
+}
+
+}  // namespace
+
+std::optional<std::array<std::uint8_t, 4>> byte_colour(const Colour& colour, double alpha) {
+  if (!(colour[3] == 1 && alpha == 1)) return std::nullopt;
+  std::array<std::uint8_t, 4> out{0, 0, 0, 255};
+  for (std::size_t ch = 0; ch < 3; ++ch) {
+    const std::uint8_t b = to_byte(colour[ch]);
+    if (kByteUnit[b] != colour[ch]) return std::nullopt;
+    out[ch] = b;
+  }
+  return out;
+}
+
+void blend_byte_coverage(CanvasBitmap& bitmap, const CoverageMask& mask, const PixelBox& box,
+                         const std::array<std::uint8_t, 4>& colour) {
+  const bool opaque = !bitmap.alpha;
+  const std::size_t stride = std::size_t{bitmap.width} * 4;
+  std::uint32_t word = 0;
+  std::memcpy(&word, colour.data(), 4);
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i bytes = _mm_set_epi16(colour[3], colour[2], colour[1], colour[0], colour[3], colour[2], colour[1],
+                                      colour[0]);
+  const __m128i all = _mm_set1_epi16(255), half = _mm_set1_epi16(127), one = _mm_set1_epi16(1);
+  const __m128i alpha = _mm_set1_epi32(opaque ? static_cast<int>(0xff000000u) : 0);
+  // Four pixels' coverage bytes to eight 16-bit lanes each of two registers, one coverage per pixel's four.
+  const auto mixed = [&](__m128i old, __m128i m) {
+    const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(old, _mm_sub_epi16(all, m)),
+                                                    _mm_mullo_epi16(bytes, m)),
+                                      half);
+    // sum / 255 as (sum + 1 + (sum >> 8)) >> 8, exact for every sum below 65535.
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(sum, one), _mm_srli_epi16(sum, 8)), 8);
+  };
+#endif
+  for (std::uint32_t y = box.top; y < box.bottom; ++y) {
+    std::uint8_t* row = bitmap.pixels.data() + y * stride;
+    const std::uint8_t* cov = mask.row(y);
+    std::uint32_t x = box.left;
+#if defined(__SSE2__)
+    for (; x + 4 <= box.right; x += 4) {
+      std::uint32_t four = 0;
+      std::memcpy(&four, cov + x, 4);
+      if (four == 0) continue;
+      std::uint8_t* p = row + std::size_t{x} * 4;
+      if (four == 0xffffffffu) {
+        const std::uint32_t quad[4] = {word, word, word, word};
+        std::memcpy(p, quad, 16);
+        continue;
+      }
+      __m128i m = _mm_cvtsi32_si128(static_cast<int>(four));
+      m = _mm_unpacklo_epi8(m, m);
+      m = _mm_unpacklo_epi16(m, m);
+      const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i low = mixed(_mm_unpacklo_epi8(pixels, zero), _mm_unpacklo_epi8(m, zero));
+      const __m128i high = mixed(_mm_unpackhi_epi8(pixels, zero), _mm_unpackhi_epi8(m, zero));
+      // On an opaque canvas a covered pixel's alpha is 255 whatever it held; an uncovered pixel keeps its bytes.
+      const __m128i covered_alpha = _mm_andnot_si128(_mm_cmpeq_epi32(m, zero), alpha);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(_mm_packus_epi16(low, high), covered_alpha));
+    }
+#endif
+    for (; x < box.right; ++x) blend_one(row + std::size_t{x} * 4, cov[x], colour, opaque);
+  }
+}
+
+}  // namespace zog::draw::canvas2d
