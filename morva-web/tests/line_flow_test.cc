@@ -600,7 +600,9 @@ TEST(LineFlowTest, AHundredThousandNestedSpansLayOutWithoutACrash) {
   const SizePassOutput out = compute_sizes(host, 800.0f, 600.0f, measurer);
   EXPECT_TRUE(out.box_rects.contains(document.root));
   EXPECT_EQ(max_content_width(host, document.root, 800.0f, measurer), 0.0f);  // the text lies below the cap
-  EXPECT_EQ(collapsible_margins(host, document.root, 800.0f).collapses_through, false);
+  // Below the cap no text makes a line: the box is empty to the flow, and its margins collapse through it.
+  EXPECT_EQ(out.box_rects.at(document.root).height, 0.0f);
+  EXPECT_EQ(collapsible_margins(host, document.root, 800.0f).collapses_through, true);
 }
 
 // ---- Whole pages (every character 8 px wide, every line 16 px tall) ----
