@@ -126,6 +126,32 @@ TEST(RunnerIframeFetchTest, SrcChangeRefetchesAndRetiresTheOldRuntimeAndRefusalI
   EXPECT_EQ(live, 1u) << "the refused ftp frame gets no runtime";
 }
 
+// The page's load event waits for an iframe whose src document is still on its way, as it waits for a frame
+// already running: the frame's load comes first, then its iframe's, then the page's (the browser's order).
+TEST(RunnerIframeFetchTest, ThePagesLoadWaitsForAnIframeStillBeingFetched) {
+  LoopbackServer server(net::testing::route_table(
+      {{"/slow.html", Reply{200, {{"Content-Type", "text/html"}},
+                            "<script>var seen = []; addEventListener('load', () => seen.push('frame load'));</script>",
+                            std::chrono::milliseconds(400)}}}));
+  auto runner = testing::runner_showing_at(
+      server.url("/page.html"),
+      "<body onload=\"seen.push('page load')\"><script>var seen = [];</script>"
+      "<iframe src=slow.html onload=\"seen.push('iframe load after ' + this.contentWindow.seen)\" "
+      "style='width:100px;height:50px'></iframe></body>",
+      true, [](FakeRunner&) {});
+  RunnerState& state = *runner->state;
+  state.frame_needed = true;
+  state.handle_redraw();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (testing::eval(*runner, "seen.length") != "2" && std::chrono::steady_clock::now() < until) {
+    (void)state.apply_iframe_results();
+    state.request_iframe_documents();
+    state.about_to_wait_js_tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(testing::eval(*runner, "seen.join()"), "iframe load after frame load,page load");
+}
+
 // The words the page's paint output shows inside its iframes.
 std::string iframe_texts(RunnerState& state) {
   std::string text;

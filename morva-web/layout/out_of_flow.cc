@@ -167,24 +167,36 @@ class OutOfFlowWalk {
     // The static position: where block flow left the box, else the parent's content origin.
     float origin_x = x;
     float origin_y = y;
+    bool right_to_left = false;
     if (const auto found = maps_.static_positions.find(id); found != maps_.static_positions.end()) {
       origin_x += found->second.x;
       origin_y += found->second.y;
+      right_to_left = found->second.right_to_left;
     }
     const float static_x = origin_x - cb.x;
     const float static_y = origin_y - cb.y;
+    // A box with neither inset across that stands in right-to-left text ends at its static position.
+    const bool ends_at_static = right_to_left && !definite_size(style.left, cb.width, style.font.size) &&
+                                !definite_size(style.right, cb.width, style.font.size);
+    const ResolvedSides margin = resolved_margin(style);
+    const float h_margins = margin[3].resolve(cb.width) + margin[1].resolve(cb.width);
+    const auto place = [&](float sx, float sy, float height) {
+      Rect placed = resolve_absolute_box(style, sx, sy, w0, height, cb, intrinsic);
+      if (ends_at_static) placed.x -= placed.width + h_margins;
+      return placed;
+    };
     if (!svg && is_auto_size(style.width)) {
       // Shrink to fit: within the room the insets and margins leave in the containing block (a box with neither
-      // inset starts at its static position), but never below the widest piece that cannot be cut.
-      const float room = shrink_to_fit_room(style, cb.width, static_x) - h_frame;
+      // inset starts at its static position, or ends there), but never below the widest piece that cannot be cut.
+      const float room = shrink_to_fit_room(style, cb.width, ends_at_static ? cb.width - static_x : static_x) - h_frame;
       w0 = preferred_content(id, cb.width);
       if (w0 > room) w0 = max_length(room, min_content_width(host_, id, cb.width, measurer_, &maps_));
       w0 = max0(w0 + h_frame);
     }
-    Rect box = resolve_absolute_box(style, static_x, static_y, w0, h0, cb, intrinsic);
+    Rect box = place(static_x, static_y, h0);
     auto [sx, sy] = static_position_in_flex(host_, parent, id, origin_x, origin_y, cb, box.width, box.height, maps_);
     if (std::fabs(sx - static_x) > kLayoutEpsilon || std::fabs(sy - static_y) > kLayoutEpsilon) {
-      box = resolve_absolute_box(style, sx, sy, w0, h0, cb, intrinsic);
+      box = place(sx, sy, h0);
     }
 
     const BoxMetrics m = resolve_box_metrics(style, max_length(box.width, cb.width));
@@ -202,7 +214,7 @@ class OutOfFlowWalk {
                                                 ChildMargins::Contained);
       const float h1 = content + m.vertical_frame();
       std::tie(sx, sy) = static_position_in_flex(host_, parent, id, origin_x, origin_y, cb, box.width, h1, maps_);
-      box = resolve_absolute_box(style, sx, sy, w0, h1, cb, intrinsic);
+      box = place(sx, sy, h1);
     } else {
       (void)lay_out_box_content(host_, id, content_x, content_y, content_width, viewport_width_, viewport_height_,
                                 measurer_, maps_, max0(box.height - m.vertical_frame()), ChildMargins::Contained);

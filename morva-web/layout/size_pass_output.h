@@ -281,6 +281,8 @@ struct CollapsibleMargins {
 struct StaticPosition {
   float x = 0.0f;
   float y = 0.0f;
+  // It stands in right-to-left text: the box's margin box ends at x, unless an inset places it.
+  bool right_to_left = false;
 
   friend bool operator==(const StaticPosition&, const StaticPosition&) = default;
 };

@@ -493,6 +493,33 @@ TEST(BlockFlowPageTest, MarginsAdjoinThroughEmptyBoxes) {
   EXPECT_EQ(page.box("e").y, page.box("p3").y + 4.0f);
 }
 
+// A positioned box that was inline-level stays in its run of white space, which makes no line: margins pass it
+// as the flow does, between blocks, into an empty container and out of a container at either edge (the
+// browser's boxes on the same page).
+TEST(BlockFlowPageTest, MarginsPassARunOfWhiteSpaceAndPositionedBoxes) {
+  const LaidOutPage page(
+      R"(<body style="margin:0"><div id=a><p id=a1 style="margin:20px">a</p> <span style="position:absolute">x</span>)"
+      R"( <p id=a2 style="margin:30px">b</p></div>)"
+      // Empty containers: the margins inside collapse through them.
+      R"(<div id=b style="margin:10px 0"> <span style="position:absolute">x</span> <div style="margin:40px 0"></div>)"
+      R"( <span style="position:absolute">y</span> </div>)"
+      R"(<div id=c><div style="margin:25px 0"> <span style="position:absolute">x</span> </div></div>)"
+      // The run first, then last, in a container the child's margins pass.
+      R"(<section id=first style="margin:5px 0"><span style="position:absolute">z</span>)"
+      R"( <p style="margin:15px 0">c</p></section>)"
+      R"(<section id=last><p style="margin:15px 0">d</p> <span style="position:absolute">z</span></section>)"
+      R"(<p id=end style="margin:0">end</p></body>)");
+  EXPECT_EQ(page.box("a1").y, 20.0f);
+  EXPECT_EQ(page.box("a2").y, 20.0f + 16.0f + 30.0f);
+  const float a_bottom = page.box("a").y + page.box("a").height;
+  EXPECT_EQ(a_bottom, page.box("a2").y + 16.0f);
+  // Every margin from a2's bottom to the first section's paragraph meets in one: the largest, 40.
+  for (const char* id : {"b", "c", "first"}) EXPECT_EQ(page.box(id).y, a_bottom + 40.0f) << id;
+  EXPECT_EQ(page.box("b").height, 0.0f);
+  EXPECT_EQ(page.box("last").y, page.box("first").y + 16.0f + 15.0f);
+  EXPECT_EQ(page.box("end").y, page.box("last").y + 16.0f + 15.0f) << "the last paragraph's margin passes out";
+}
+
 TEST(BlockFlowPageTest, AnAbsoluteBoxAfterLinesStandsBelowThemNotBelowTheBlocksAfter) {
   const LaidOutPage page(
       R"(<body style="margin:0"><div style="position:relative">aa)"

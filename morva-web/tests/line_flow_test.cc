@@ -600,7 +600,9 @@ TEST(LineFlowTest, AHundredThousandNestedSpansLayOutWithoutACrash) {
   const SizePassOutput out = compute_sizes(host, 800.0f, 600.0f, measurer);
   EXPECT_TRUE(out.box_rects.contains(document.root));
   EXPECT_EQ(max_content_width(host, document.root, 800.0f, measurer), 0.0f);  // the text lies below the cap
-  EXPECT_EQ(collapsible_margins(host, document.root, 800.0f).collapses_through, false);
+  // Below the cap no text makes a line: the box is empty to the flow, and its margins collapse through it.
+  EXPECT_EQ(out.box_rects.at(document.root).height, 0.0f);
+  EXPECT_EQ(collapsible_margins(host, document.root, 800.0f).collapses_through, true);
 }
 
 // ---- Whole pages (every character 8 px wide, every line 16 px tall) ----
@@ -683,6 +685,40 @@ TEST(LineFlowPageTest, TextIndentMovesTheFirstLineOfItsBlockOnly) {
   // paragraph is not its first.
   EXPECT_EQ(page.box("inner").x, 30.0f);
   EXPECT_EQ(page.box("after").x, 0.0f);
+}
+
+// A positioned box on a line stands where the line's visual order puts it: in right-to-left text it ends at its
+// place, in left-to-right text it starts there, and the space before it stays on the side it came from (the
+// browser's boxes on the same lines). Each line is 400 px wide; "אבג דהו" takes 56 px at its right end.
+TEST(LineFlowPageTest, APositionedBoxStandsAmongTheLinesRunsInVisualOrder) {
+  struct Case {
+    const char* dir;
+    const char* style;  // beside the width
+    const char* before;
+    const char* after;
+    float x;
+  };
+  const Case cases[] = {
+      {"rtl", "", "אבג ", "דהו", 360.0f},                   // at the right end of the word after it
+      {"rtl", "", "", "אבג דהו", 392.0f},                   // at the line's start: its right end
+      {"rtl", "", "אבג דהו", "", 336.0f},                   // after the last word: at the text's left end
+      {"rtl", "", "abc ", "def", 376.0f},                   // among left-to-right words it starts at the next one
+      {"ltr", "", "abc אבג ", "דהו def", 48.0f},            // among Hebrew words of a left-to-right line
+      {"rtl", "", "", "", 392.0f},                          // a line with nothing else on it
+      {"rtl", "text-indent:20px", "אבג ", "דהו", 340.0f},  // the indent stays at the right
+      {"rtl", "text-align:left", "אבג ", "דהו", 16.0f},
+  };
+  for (const Case& c : cases) {
+    const LaidOutPage page(std::string("<body style='margin:0'><div dir=") + c.dir + " style='width:400px;" +
+                           c.style + "'>" + c.before + "<span id=box style='position:absolute'>x</span>" + c.after +
+                           "</div></body>");
+    EXPECT_EQ(page.box("box").x, c.x) << c.dir << " " << c.style << " [" << c.before << "|" << c.after << "]";
+  }
+  // An inset places the box whatever the text around it.
+  const LaidOutPage inset(
+      "<body style='margin:0'><div dir=rtl style='width:400px'>אבג <span id=box style='position:absolute;left:10px'>"
+      "x</span>דהו</div></body>");
+  EXPECT_EQ(inset.box("box").x, 10.0f);
 }
 
 TEST(LineFlowPageTest, PreLineKeepsLineFeedsAsBreaksAndCollapsesSpaces) {

@@ -346,8 +346,9 @@ class RunnerState final : public EventLoopHandler {
   void create_frame_runtimes();
   void tick_all_frame_runtimes();
   void tick_frame_runtime(FrameRuntime& frame);
-  // Whether a live frame has not had its load event yet (each holds the page's for kFrameLoadDelayCap at most,
-  // so that a frame whose scripts never settle cannot hold it for good).
+  // Whether a frame has not had its load event yet: a live one, one whose src document is still being fetched or
+  // one fetched whose runtime is not made yet (each holds the page's for kFrameLoadDelayCap at most, so that a
+  // frame whose fetch or scripts never settle cannot hold it for good).
   [[nodiscard]] bool frames_delay_load() const;
   static constexpr std::chrono::seconds kFrameLoadDelayCap{30};
   void retire_frame(FrameRuntime& frame, std::string_view reason);
@@ -576,12 +577,15 @@ class RunnerState final : public EventLoopHandler {
   // A drag from outside the window while it is over the window.
   NativeDragState native_drag;
   std::optional<std::string> pending_web_url;
-  // The iframe document fetches: their results' channel, the request keys in flight, and the keys that need no
-  // fetch (skipped, refused or failed) for the src they name.
+  // The iframe document fetches: their results' channel, the request keys in flight (each with when it was asked
+  // for), and the keys that need no fetch (skipped, refused or failed) for the src they name.
   struct IframeFetches {
     std::pair<base::Sender<IframeResult>, base::Receiver<IframeResult>> results = base::channel<IframeResult>();
-    std::set<std::string> in_flight;
+    std::map<std::string, Instant> in_flight;
     std::set<std::string> handled;
+    // A fetched document was stored on an iframe and the frames have not been made since: its runtime is yet to
+    // come, and with it the frame's load event.
+    bool awaiting_runtimes = false;
     // The src each iframe node had when last seen.
     std::map<uint32_t, std::string> sources;
   };

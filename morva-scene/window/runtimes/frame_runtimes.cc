@@ -114,6 +114,8 @@ void RunnerState::retire_navigated_frames() {
 
 void RunnerState::create_frame_runtimes() {
   if (!page || !page_runtime) return;
+  // The frames fetched so far get their runtimes now, or none (an iframe not shown).
+  iframe_fetches.awaiting_runtimes = false;
   lend_frame_list();
   retire_navigated_frames();
   // The frames take their context from the page's own; a stand-in runtime has none, so it is read off the URL.
@@ -390,6 +392,11 @@ void RunnerState::tick_all_frame_runtimes() {
 
 bool RunnerState::frames_delay_load() const {
   const Instant now = Clock::now();
+  if (iframe_fetches.awaiting_runtimes) return true;
+  if (std::ranges::any_of(iframe_fetches.in_flight,
+                          [now](const auto& fetch) { return now - fetch.second < kFrameLoadDelayCap; })) {
+    return true;
+  }
   return std::any_of(frame_runtimes.begin(), frame_runtimes.end(), [now](const FrameRuntime& frame) {
     return !frame.gone && frame.runtime && frame.readiness != DocumentReadiness::Complete &&
            now - frame.made_at < kFrameLoadDelayCap;

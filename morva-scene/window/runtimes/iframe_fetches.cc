@@ -90,7 +90,7 @@ void RunnerState::request_iframe_documents() {
     load.frame_record = std::move(request);
     load.client = net::page_loader_client();
     load.load_scripts = true;
-    iframe_fetches.in_flight.insert(std::move(key));
+    iframe_fetches.in_flight.insert_or_assign(std::move(key), Clock::now());
     std::thread([load = std::move(load), sender = iframe_fetches.results.first]() mutable {
       load_iframe_document(std::move(load), sender);
     }).detach();
@@ -136,6 +136,7 @@ bool RunnerState::apply_iframe_results() {
       applied = true;
     }
   }
+  if (applied) iframe_fetches.awaiting_runtimes = true;
   serve_retired_frames_from_page();
   if (applied && page && text_provider_) {
     relayout_page();

@@ -288,6 +288,20 @@ void collect_flow_items(const LayoutHost& host, std::span<const NodeId> children
   }
 }
 
+bool run_makes_lines(const LayoutHost& host, std::span<const InlineEntry> entries) {
+  return std::ranges::any_of(entries, [&](const InlineEntry& entry) {
+    switch (entry.kind) {
+      case InlineKind::Text: return is_visible_text(host, entry.node_id);
+      case InlineKind::Atomic:
+      case InlineKind::ForcedBreak: return true;
+      case InlineKind::InlineBox:
+      case InlineKind::Float:
+      case InlineKind::OutOfFlow: return false;
+    }
+    return false;
+  });
+}
+
 void record_box(LayoutMaps& maps, NodeId id, float parent_origin_x, float parent_origin_y, const Rect& border_box,
                 const BoxMetrics& metrics, const css::ComputedStyle& style) {
   maps.box_rects.insert_or_assign(id, border_box);

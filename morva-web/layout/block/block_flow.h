@@ -52,6 +52,10 @@ struct PlacedFloat {
 // is an item of its own between blocks and an entry of its run inside inline content. Display contents children
 // are replaced by their own children.
 [[nodiscard]] std::vector<FlowItem> collect_flow_items(const LayoutHost& host, NodeId id);
+// Whether an inline run makes any line: it holds visible text, a forced break or an atomic box. White space that
+// collapses away, inline boxes with nothing of that in them, and positioned boxes make none, and such a run
+// leaves the flow as it was.
+[[nodiscard]] bool run_makes_lines(const LayoutHost& host, std::span<const InlineEntry> entries);
 // The same into `items`, emptied first, whose storage is reused.
 void collect_flow_items(const LayoutHost& host, NodeId id, std::vector<FlowItem>& items);
 // The flow items of some of a container's children, as an anonymous block box holding just them has them.

@@ -76,8 +76,8 @@ CollapsibleMargins margins_through(const LayoutHost& host, NodeId id, float avai
   if (const std::optional<ContentSize> size = intrinsic_box_size(host, id, available_width, style, metrics, nullptr)) {
     has_content = size->height > kLayoutEpsilon;
   }
-  // The block children in order; an inline run between them is kept as an empty entry, as margins do not
-  // pass it.
+  // The block children in order; an inline run between them that makes a line is kept as an empty entry, as
+  // margins do not pass it. One that makes none is nothing to the flow, and nothing here.
   std::vector<std::optional<CollapsibleMargins>> sequence;
   bool children_collapse = true;
   LayoutScratch<std::vector<FlowItem>> groups;
@@ -87,10 +87,7 @@ CollapsibleMargins margins_through(const LayoutHost& host, NodeId id, float avai
       if (is_ignorable_child(host, group.node_id)) continue;
       sequence.emplace_back(collapsible_margins(host, group.node_id, content_width, maps));
       children_collapse = children_collapse && sequence.back()->collapses_through;
-    } else if (group.kind == FlowItem::Kind::InlineRun &&
-               std::ranges::any_of(group.entries, [](const InlineEntry& entry) {
-                 return entry.kind != InlineKind::OutOfFlow;  // positioned boxes alone make no line
-               })) {
+    } else if (group.kind == FlowItem::Kind::InlineRun && run_makes_lines(host, group.entries)) {
       has_content = true;
       sequence.emplace_back(std::nullopt);
     }

@@ -42,6 +42,7 @@ struct LineAnchor {
   NodeId node_id = 0;
   float x = 0.0f;
   float y = 0.0f;
+  bool right_to_left = false;  // it stands in right-to-left text: the box ends at x
 };
 
 float alignment_shift(css::TextAlign align, bool rtl, float slack);
@@ -75,9 +76,12 @@ class LineFlow {
     }
     finish_line();
     // Positioned boxes after the last line's content, or in a run that made no line, stand where the next line
-    // would start.
+    // would start: at its right end in right-to-left text, where those met inline end.
+    const float indent = lines_placed_ == 0 ? indent_ : 0.0f;
     for (const PendingAnchor& pending : pending_anchors_) {
-      anchors_.push_back({pending.node_id, lines_placed_ == 0 && !rtl_ ? indent_ : 0.0f, next_y_});
+      const bool from_right = rtl_ && !pending.block_level;
+      anchors_.push_back({pending.node_id, from_right ? available_ - indent : (rtl_ ? 0.0f : indent), next_y_,
+                          from_right});
     }
     pending_anchors_.clear();
   }
@@ -95,8 +99,10 @@ class LineFlow {
     out.width = line.width;
     out.baseline = baseline;
     float advance = lines_placed_ == 0 && !rtl_ ? indent_ : 0.0f;
-    // The positioned boxes met before each run, and those after the line's last one.
+    // The positioned boxes met before each run, and those after the line's last one. Those on the line stand
+    // among its runs, which the line's sink puts into visual order: they are marks on the line until then.
     std::size_t anchor = 0;
+    marked_.clear();
     const auto place_anchors = [&](std::size_t runs_before) {
       for (; anchor < pending_anchors_.size() && pending_anchors_[anchor].runs_before <= runs_before; ++anchor) {
         const PendingAnchor& pending = pending_anchors_[anchor];
@@ -105,8 +111,8 @@ class LineFlow {
         } else {
           // At the line's end the space before the box hangs, and the box with it.
           const float gap = runs_before < line.runs.size() ? pending.gap : 0.0f;
-          const float shift = alignment_shift(align_, rtl_, available_ - line.width);
-          anchors_.push_back({pending.node_id, x0 + advance + gap + shift, next_y_});
+          out.marks.push_back({runs_before, x0 + advance + gap});
+          marked_.push_back(pending.node_id);
         }
       }
     };
@@ -131,6 +137,9 @@ class LineFlow {
     ++lines_placed_;
     next_y_ += line.height;
     placed_(out);
+    for (std::size_t i = 0; i < marked_.size(); ++i) {
+      anchors_.push_back({marked_[i], out.marks[i].x, out.y, out.marks[i].right_to_left});
+    }
     // The placed line's runs are read, not kept: their buffer goes back for the next line.
     line.runs = std::move(out.runs);
   }
@@ -476,6 +485,7 @@ class LineFlow {
     bool block_level = false;
   };
   std::vector<PendingAnchor> pending_anchors_;
+  std::vector<NodeId> marked_;  // the boxes of the line being placed's marks
   std::size_t lines_placed_ = 0;
   bool pending_space_breaks_ = true;  // a line may end at the pending space
   float start_edges_after_space_ = 0.0f;  // of the pending gap, the inline elements' start edges after its space
@@ -528,15 +538,19 @@ bool flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entrie
   std::uint32_t kept_lines = 0;
   float lines_bottom = 0.0f;
   const auto keep_line = [&](PositionedLine& line) {
-    // Lines past the clamp are still laid out, so the floats among them are placed, but not kept.
-    if (paragraph.line_clamp && kept_lines >= *paragraph.line_clamp) return;
-    ++kept_lines;
-    lines_bottom = line.y + line.height;
+    // Lines past the clamp are still laid out, so the floats among them are placed, but not kept; the positioned
+    // boxes on them still stand where the line would.
+    const bool kept = !paragraph.line_clamp || kept_lines < *paragraph.line_clamp;
+    if (!kept && line.marks.empty()) return;
     if (horizontal) resolve_bidi_runs(line, rtl ? 1 : 0);
     const float shift = alignment_shift(paragraph.text.align, rtl, available_width - line.width);
     if (shift != 0.0f) {
       for (PositionedRun& run : line.runs) run.x += shift;
+      for (LineMark& mark : line.marks) mark.x += shift;
     }
+    if (!kept) return;
+    ++kept_lines;
+    lines_bottom = line.y + line.height;
     for (PositionedRun& placed : line.runs) {
       const float top = cursor + line.y + placed.y_offset;
       NodeBoxes::Box box{placed.x, top, placed.x + placed.width, top + placed.height};
@@ -645,7 +659,7 @@ bool flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entrie
         y -= found->second.top + edges.border.top + edges.padding.top;
       }
     }
-    maps.static_positions.insert_or_assign(anchor.node_id, StaticPosition{x, y});
+    maps.static_positions.insert_or_assign(anchor.node_id, StaticPosition{x, y, anchor.right_to_left});
   }
 
   if (kept_lines == 0) return false;
