@@ -239,6 +239,30 @@ TEST_F(TextMetricsTest, NormalAndSetLineHeightsOfOneFontShareItsMetrics) {
             std::round(font.ascent) + std::round(font.descent) + std::round(font.line_gap));
 }
 
+// Line metrics asked for styles in turn, forwards and then backwards: each answer is its own style's, whether the
+// style differs in family (spaces around a family name change nothing), in font size, or only in the kind of
+// its line height (a number 2 against a length of 2 px).
+TEST_F(TextMetricsTest, LineMetricsFollowEachStyleAskedInTurn) {
+  const ProviderTextMeasurer measurer(*provider_, 1.0f);
+  css::ComputedStyle numbered = text_style();
+  numbered.line_height = css::LineHeight::number(2.0f);
+  css::ComputedStyle lengthed = text_style();
+  lengthed.line_height = css::LineHeight::length(2.0f);
+  const std::vector<css::ComputedStyle> styles = {
+      text_style(), text_style("DejaVu Sans"), text_style("  DejaVu Sans "), text_style("DejaVu Sans", 32.0f),
+      numbered,     lengthed};
+  std::vector<web::LineMetrics> forwards;
+  for (const css::ComputedStyle& style : styles) forwards.push_back(measurer.line_metrics(style));
+  for (std::size_t i = styles.size(); i-- > 0;) EXPECT_EQ(measurer.line_metrics(styles[i]), forwards[i]) << i;
+  EXPECT_NE(forwards[0], forwards[1]);
+  EXPECT_EQ(forwards[1], forwards[2]);
+  EXPECT_GT(forwards[3].ascent, forwards[1].ascent);
+  EXPECT_EQ(forwards[4].ascent + forwards[4].descent + forwards[4].line_gap, 32.0f);
+  // A 2 px line height is raised to the font's own height, leaving no more than its line gap.
+  EXPECT_LT(forwards[5].line_gap, forwards[4].line_gap);
+  EXPECT_EQ(forwards[5].ascent, forwards[4].ascent);
+}
+
 TEST(MeasureTextTest, SpacingAndRounding) {
   FakeProvider provider(10.003f / 3.0f);
   TextRunStyle style;

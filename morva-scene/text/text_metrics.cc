@@ -70,9 +70,18 @@ FontMetricsKey font_metrics_key(const zog::draw::TextProvider& provider, const T
           style.style};
 }
 
-// The computed family text, trimmed; empty when the style names none.
-std::string_view style_family(const css::ComputedStyle& style) {
-  return style.font.family ? base::trim_white_space(*style.font.family) : std::string_view();
+// The hash of the computed family text, trimmed (of an empty text when the style names none). Layout asks with
+// one computed family many times in a row: the last untrimmed text and its hash are kept per thread, so that a
+// repeat costs one comparison and neither a trimming nor a hashing.
+std::uint64_t style_family_hash(const css::ComputedStyle& style) {
+  const std::string_view family = style.font.family ? std::string_view(*style.font.family) : std::string_view();
+  thread_local std::string last_family;
+  thread_local std::uint64_t last_hash = std::hash<std::string_view>{}("");
+  if (family != last_family) {
+    last_family.assign(family);
+    last_hash = std::hash<std::string_view>{}(base::trim_white_space(family));
+  }
+  return last_hash;
 }
 
 // The key of `text_style_from_computed(style)` at `scale`, read without copying the family.
@@ -80,7 +89,7 @@ FontMetricsKey style_font_key(const zog::draw::TextProvider& provider, const css
                               float scale) {
   return {provider.serial(),
           provider.font_generation(),
-          family_hash(style_family(style)),
+          style_family_hash(style),
           std::bit_cast<std::uint32_t>(std::max(style.font.size, 1.0f)),
           std::bit_cast<std::uint32_t>(style.font.weight.value),
           std::bit_cast<std::uint32_t>(valid_scale(scale)),
@@ -501,10 +510,10 @@ float line_height_px(const css::ComputedStyle& style) {
   return 1.2f * style.font.size;
 }
 
-FontLineMetrics measure_styled_text(const zog::draw::TextProvider& provider, const css::ComputedStyle& style,
-                                    float scale) {
-  const float run_scale = valid_scale(scale);
-  const FontMetricsKey key = style_font_key(provider, style, run_scale);
+namespace {
+
+FontLineMetrics styled_metrics(const zog::draw::TextProvider& provider, const css::ComputedStyle& style,
+                               float run_scale, const FontMetricsKey& key) {
   // The lock is never held while the provider works: two threads missing on one key both compute it and
   // store equal values.
   std::optional<RawFontMetrics> raw = font_metrics_cache().find(key);
@@ -543,6 +552,36 @@ FontLineMetrics measure_styled_text(const zog::draw::TextProvider& provider, con
   }
   metrics.leading = c64(std::max(line_height - metrics.ascent - metrics.descent, 0.0f));
   metrics.x_height = c64(raw->x_height);
+  return metrics;
+}
+
+}  // namespace
+
+FontLineMetrics measure_styled_text(const zog::draw::TextProvider& provider, const css::ComputedStyle& style,
+                                    float scale) {
+  const float run_scale = valid_scale(scale);
+  const FontMetricsKey key = style_font_key(provider, style, run_scale);
+  // Layout asks for the line metrics of one style many times in a row (each text and each line box): the last
+  // answer is kept per thread, under the font's key and the line height and font size the answer reads. A key
+  // names its font for good (a provider's serial is never reused, and its fonts changing changes the
+  // generation), so the answer never goes stale.
+  struct LastMetrics {
+    FontMetricsKey key;
+    css::LineHeight::Kind line_height_kind = css::LineHeight::Kind::Normal;
+    std::uint32_t line_height_bits = 0;
+    std::uint32_t font_size_bits = 0;
+    bool filled = false;
+    FontLineMetrics metrics;
+  };
+  thread_local LastMetrics last;
+  const std::uint32_t line_height_bits = std::bit_cast<std::uint32_t>(style.line_height.value);
+  const std::uint32_t font_size_bits = std::bit_cast<std::uint32_t>(style.font.size);
+  if (last.filled && last.key == key && last.line_height_kind == style.line_height.kind &&
+      last.line_height_bits == line_height_bits && last.font_size_bits == font_size_bits) {
+    return last.metrics;
+  }
+  const FontLineMetrics metrics = styled_metrics(provider, style, run_scale, key);
+  last = {key, style.line_height.kind, line_height_bits, font_size_bits, true, metrics};
   return metrics;
 }
 
