@@ -616,22 +616,28 @@ float ProviderTextMeasurer::space_width(const css::ComputedStyle& style) const {
   const FontMetricsKey font = style_font_key(provider_, style, scale_);
   const std::uint32_t letter_spacing = std::bit_cast<std::uint32_t>(style.text.letter_spacing);
   const std::uint32_t word_spacing = std::bit_cast<std::uint32_t>(style.text.word_spacing);
-  // Layout asks for the space of one font many times in a row (once for each text of several words): the
-  // last answer is kept per thread, under everything the widths depend on.
-  struct LastSpace {
+  // Layout asks for the space of a few fonts many times over (once for each text of several words, a page's
+  // texts taking turns between their regular, bold and italic faces): the last few answers are kept per
+  // thread, under everything the widths depend on, the oldest giving way to a new one.
+  struct KnownSpace {
     FontMetricsKey font;
     std::uint32_t letter_spacing = 0;
     std::uint32_t word_spacing = 0;
     float width = -1.0f;
   };
-  thread_local LastSpace last;
-  if (last.width >= 0.0f && last.font == font && last.letter_spacing == letter_spacing &&
-      last.word_spacing == word_spacing) {
-    return last.width;
+  constexpr std::size_t kKnownSpaces = 8;
+  thread_local std::array<KnownSpace, kKnownSpaces> known;
+  thread_local std::size_t next = 0;
+  for (const KnownSpace& space : known) {
+    if (space.width >= 0.0f && space.font == font && space.letter_spacing == letter_spacing &&
+        space.word_spacing == word_spacing) {
+      return space.width;
+    }
   }
   const auto width_of = [&](std::string_view piece) { return style_width(provider_, piece, style, font); };
   const float width = c64(std::max(width_of("x x") - 2.0f * width_of("x"), 0.0f));
-  last = {font, letter_spacing, word_spacing, width};
+  known[next] = {font, letter_spacing, word_spacing, width};
+  next = (next + 1) % kKnownSpaces;
   return width;
 }
 
