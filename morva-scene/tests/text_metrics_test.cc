@@ -132,6 +132,10 @@ TEST_F(TextMetricsTest, LayoutWidthFollowsWhiteSpace) {
   EXPECT_EQ(measurer.measure_text_for_layout("  hello  ", style), c64(liberation_px(U"  hello  ")));
   // Collapsing modes: the words plus one space width each gap, however wide the gap.
   EXPECT_EQ(measurer.measure_text_for_layout("hello   \thello", style), 2 * hello + space);
+  // Words and gaps of characters beyond ASCII (an em space is white space) split as ASCII ones do.
+  const float accented = measurer.measure_text_for_layout("h\u00e9llo", style);
+  EXPECT_EQ(measurer.measure_text_for_layout("h\u00e9llo\u2003\nhello h\u00e9llo", style),
+            2 * accented + hello + 2 * space);
   style.text.white_space = css::WhiteSpace::Pre;
   EXPECT_EQ(measurer.measure_text_for_layout("hello   hello", style), c64(liberation_px(U"hello   hello")));
 }

@@ -261,17 +261,27 @@ RawFontMetrics compute_raw_metrics(const zog::draw::TextProvider& provider, cons
 
 // Calls `visit(word)` for the pieces of `text` between runs of Unicode white space, in order, until it returns
 // false.
+// An ASCII byte is its own character, and white space only as a space or a tab to carriage return: layout
+// measures mostly ASCII texts, so those bytes skip the decoder and the property lookup.
 template <typename Visit>
 void for_each_word(std::string_view text, Visit&& visit) {
   std::size_t start = 0;
   bool in_word = false;
   for (std::size_t i = 0; i < text.size();) {
-    const base::Utf8Char c = base::decode_utf8_at(text, i);
-    const bool space = base::is_unicode_white_space(c.code_point);
+    const auto byte = static_cast<unsigned char>(text[i]);
+    bool space = false;
+    std::size_t length = 1;
+    if (byte < 0x80) {
+      space = byte == 0x20 || (byte >= 0x09 && byte <= 0x0D);
+    } else {
+      const base::Utf8Char c = base::decode_utf8_at(text, i);
+      space = base::is_unicode_white_space(c.code_point);
+      length = c.length;
+    }
     if (space && in_word && !visit(text.substr(start, i - start))) return;
     if (!space && !in_word) start = i;
     in_word = !space;
-    i += c.length;
+    i += length;
   }
   if (in_word) visit(text.substr(start));
 }
