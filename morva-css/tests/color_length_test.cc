@@ -1,4 +1,7 @@
 // Colours, lengths, percentages and calc values.
+#include <cmath>
+#include <limits>
+
 #include "json_test_support.h"
 #include "morva-css/values/color.h"
 #include "morva-css/values/length.h"
@@ -45,6 +48,25 @@ TEST(ColorJson, WritesLowerCaseWithAlphaOnlyWhenNotOpaque) {
   EXPECT_EQ(written(Color::rgba(10, 0, 1, 0)), R"("#0a000100")");
   EXPECT_EQ(written(read_ok<Color>(R"("#FFAA00")")), R"("#ffaa00")");
   EXPECT_EQ(written(read_ok<Color>(R"("#ffaa00ff")")), R"("#ffaa00")");
+}
+
+// Within the limit a length is kept as it is, the sign of a zero included; beyond it on either side it takes
+// the limit with its sign, infinities too; NaN is 0.
+TEST(SaturateLength, HoldsEachSideAtTheLimit) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float value;
+    float limit;
+    float expected;
+  } cases[] = {
+      {5.5f, kMaxLength, 5.5f},          {-5.5f, kMaxLength, -5.5f},       {kMaxLength, kMaxLength, kMaxLength},
+      {4e7f, kMaxLength, kMaxLength},    {-4e7f, kMaxLength, -kMaxLength}, {inf, kMaxLength, kMaxLength},
+      {-inf, kMaxLength, -kMaxLength},   {12.0f, 10.0f, 10.0f},            {-12.0f, 10.0f, -10.0f},
+      {std::nanf(""), kMaxLength, 0.0f},
+  };
+  for (const auto& c : cases) EXPECT_EQ(saturate_length(c.value, c.limit), c.expected) << c.value;
+  EXPECT_TRUE(std::signbit(saturate_length(-0.0f)));
+  EXPECT_FALSE(std::signbit(saturate_length(std::nanf(""))));
 }
 
 TEST(LengthJson, UnitsCarryTheirNumberAndZeroCarriesNone) {

@@ -20,7 +20,11 @@ inline constexpr float kMaxLayoutLength = 33554432.0f;
 // `value` held within +-`limit`; NaN, which no length can mean, is 0 (as a calc() that gives NaN).
 [[nodiscard]] inline float saturate_length(float value, float limit = kMaxLength) {
   if (std::isnan(value)) return 0.0f;
-  return std::fmax(-limit, std::fmin(value, limit));
+  // Comparisons, not fmin and fmax: with NaN ruled out they give the same, and they compile to two
+  // instructions where fmin and fmax are calls into the maths library (layout resolves lengths by the million).
+  if (value > limit) return limit;
+  if (value < -limit) return -limit;
+  return value;
 }
 
 // A tagged length: `value` is the amount in the CSS unit named by `unit`; `Zero` ignores it.

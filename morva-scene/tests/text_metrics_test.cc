@@ -132,6 +132,10 @@ TEST_F(TextMetricsTest, LayoutWidthFollowsWhiteSpace) {
   EXPECT_EQ(measurer.measure_text_for_layout("  hello  ", style), c64(liberation_px(U"  hello  ")));
   // Collapsing modes: the words plus one space width each gap, however wide the gap.
   EXPECT_EQ(measurer.measure_text_for_layout("hello   \thello", style), 2 * hello + space);
+  // Words and gaps of characters beyond ASCII (an em space is white space) split as ASCII ones do.
+  const float accented = measurer.measure_text_for_layout("h\u00e9llo", style);
+  EXPECT_EQ(measurer.measure_text_for_layout("h\u00e9llo\u2003\nhello h\u00e9llo", style),
+            2 * accented + hello + 2 * space);
   style.text.white_space = css::WhiteSpace::Pre;
   EXPECT_EQ(measurer.measure_text_for_layout("hello   hello", style), c64(liberation_px(U"hello   hello")));
 }
@@ -237,6 +241,30 @@ TEST_F(TextMetricsTest, NormalAndSetLineHeightsOfOneFontShareItsMetrics) {
   EXPECT_EQ(metrics.ascent, std::round(font.ascent));
   EXPECT_EQ(metrics.ascent + metrics.descent + metrics.leading,
             std::round(font.ascent) + std::round(font.descent) + std::round(font.line_gap));
+}
+
+// Line metrics asked for styles in turn, forwards and then backwards: each answer is its own style's, whether the
+// style differs in family (spaces around a family name change nothing), in font size, or only in the kind of
+// its line height (a number 2 against a length of 2 px).
+TEST_F(TextMetricsTest, LineMetricsFollowEachStyleAskedInTurn) {
+  const ProviderTextMeasurer measurer(*provider_, 1.0f);
+  css::ComputedStyle numbered = text_style();
+  numbered.line_height = css::LineHeight::number(2.0f);
+  css::ComputedStyle lengthed = text_style();
+  lengthed.line_height = css::LineHeight::length(2.0f);
+  const std::vector<css::ComputedStyle> styles = {
+      text_style(), text_style("DejaVu Sans"), text_style("  DejaVu Sans "), text_style("DejaVu Sans", 32.0f),
+      numbered,     lengthed};
+  std::vector<web::LineMetrics> forwards;
+  for (const css::ComputedStyle& style : styles) forwards.push_back(measurer.line_metrics(style));
+  for (std::size_t i = styles.size(); i-- > 0;) EXPECT_EQ(measurer.line_metrics(styles[i]), forwards[i]) << i;
+  EXPECT_NE(forwards[0], forwards[1]);
+  EXPECT_EQ(forwards[1], forwards[2]);
+  EXPECT_GT(forwards[3].ascent, forwards[1].ascent);
+  EXPECT_EQ(forwards[4].ascent + forwards[4].descent + forwards[4].line_gap, 32.0f);
+  // A 2 px line height is raised to the font's own height, leaving no more than its line gap.
+  EXPECT_LT(forwards[5].line_gap, forwards[4].line_gap);
+  EXPECT_EQ(forwards[5].ascent, forwards[4].ascent);
 }
 
 TEST(MeasureTextTest, SpacingAndRounding) {

@@ -70,9 +70,18 @@ FontMetricsKey font_metrics_key(const zog::draw::TextProvider& provider, const T
           style.style};
 }
 
-// The computed family text, trimmed; empty when the style names none.
-std::string_view style_family(const css::ComputedStyle& style) {
-  return style.font.family ? base::trim_white_space(*style.font.family) : std::string_view();
+// The hash of the computed family text, trimmed (of an empty text when the style names none). Layout asks with
+// one computed family many times in a row: the last untrimmed text and its hash are kept per thread, so that a
+// repeat costs one comparison and neither a trimming nor a hashing.
+std::uint64_t style_family_hash(const css::ComputedStyle& style) {
+  const std::string_view family = style.font.family ? std::string_view(*style.font.family) : std::string_view();
+  thread_local std::string last_family;
+  thread_local std::uint64_t last_hash = std::hash<std::string_view>{}("");
+  if (family != last_family) {
+    last_family.assign(family);
+    last_hash = std::hash<std::string_view>{}(base::trim_white_space(family));
+  }
+  return last_hash;
 }
 
 // The key of `text_style_from_computed(style)` at `scale`, read without copying the family.
@@ -80,7 +89,7 @@ FontMetricsKey style_font_key(const zog::draw::TextProvider& provider, const css
                               float scale) {
   return {provider.serial(),
           provider.font_generation(),
-          family_hash(style_family(style)),
+          style_family_hash(style),
           std::bit_cast<std::uint32_t>(std::max(style.font.size, 1.0f)),
           std::bit_cast<std::uint32_t>(style.font.weight.value),
           std::bit_cast<std::uint32_t>(valid_scale(scale)),
@@ -252,17 +261,27 @@ RawFontMetrics compute_raw_metrics(const zog::draw::TextProvider& provider, cons
 
 // Calls `visit(word)` for the pieces of `text` between runs of Unicode white space, in order, until it returns
 // false.
+// An ASCII byte is its own character, and white space only as a space or a tab to carriage return: layout
+// measures mostly ASCII texts, so those bytes skip the decoder and the property lookup.
 template <typename Visit>
 void for_each_word(std::string_view text, Visit&& visit) {
   std::size_t start = 0;
   bool in_word = false;
   for (std::size_t i = 0; i < text.size();) {
-    const base::Utf8Char c = base::decode_utf8_at(text, i);
-    const bool space = base::is_unicode_white_space(c.code_point);
+    const auto byte = static_cast<unsigned char>(text[i]);
+    bool space = false;
+    std::size_t length = 1;
+    if (byte < 0x80) {
+      space = byte == 0x20 || (byte >= 0x09 && byte <= 0x0D);
+    } else {
+      const base::Utf8Char c = base::decode_utf8_at(text, i);
+      space = base::is_unicode_white_space(c.code_point);
+      length = c.length;
+    }
     if (space && in_word && !visit(text.substr(start, i - start))) return;
     if (!space && !in_word) start = i;
     in_word = !space;
-    i += c.length;
+    i += length;
   }
   if (in_word) visit(text.substr(start));
 }
@@ -501,10 +520,10 @@ float line_height_px(const css::ComputedStyle& style) {
   return 1.2f * style.font.size;
 }
 
-FontLineMetrics measure_styled_text(const zog::draw::TextProvider& provider, const css::ComputedStyle& style,
-                                    float scale) {
-  const float run_scale = valid_scale(scale);
-  const FontMetricsKey key = style_font_key(provider, style, run_scale);
+namespace {
+
+FontLineMetrics styled_metrics(const zog::draw::TextProvider& provider, const css::ComputedStyle& style,
+                               float run_scale, const FontMetricsKey& key) {
   // The lock is never held while the provider works: two threads missing on one key both compute it and
   // store equal values.
   std::optional<RawFontMetrics> raw = font_metrics_cache().find(key);
@@ -546,6 +565,36 @@ FontLineMetrics measure_styled_text(const zog::draw::TextProvider& provider, con
   return metrics;
 }
 
+}  // namespace
+
+FontLineMetrics measure_styled_text(const zog::draw::TextProvider& provider, const css::ComputedStyle& style,
+                                    float scale) {
+  const float run_scale = valid_scale(scale);
+  const FontMetricsKey key = style_font_key(provider, style, run_scale);
+  // Layout asks for the line metrics of one style many times in a row (each text and each line box): the last
+  // answer is kept per thread, under the font's key and the line height and font size the answer reads. A key
+  // names its font for good (a provider's serial is never reused, and its fonts changing changes the
+  // generation), so the answer never goes stale.
+  struct LastMetrics {
+    FontMetricsKey key;
+    css::LineHeight::Kind line_height_kind = css::LineHeight::Kind::Normal;
+    std::uint32_t line_height_bits = 0;
+    std::uint32_t font_size_bits = 0;
+    bool filled = false;
+    FontLineMetrics metrics;
+  };
+  thread_local LastMetrics last;
+  const std::uint32_t line_height_bits = std::bit_cast<std::uint32_t>(style.line_height.value);
+  const std::uint32_t font_size_bits = std::bit_cast<std::uint32_t>(style.font.size);
+  if (last.filled && last.key == key && last.line_height_kind == style.line_height.kind &&
+      last.line_height_bits == line_height_bits && last.font_size_bits == font_size_bits) {
+    return last.metrics;
+  }
+  const FontLineMetrics metrics = styled_metrics(provider, style, run_scale, key);
+  last = {key, style.line_height.kind, line_height_bits, font_size_bits, true, metrics};
+  return metrics;
+}
+
 float measure_text(const zog::draw::TextProvider& provider, std::string_view text, const TextRunStyle& style) {
   TextRunStyle run = style;
   run.scale = valid_scale(style.scale);
@@ -577,22 +626,28 @@ float ProviderTextMeasurer::space_width(const css::ComputedStyle& style) const {
   const FontMetricsKey font = style_font_key(provider_, style, scale_);
   const std::uint32_t letter_spacing = std::bit_cast<std::uint32_t>(style.text.letter_spacing);
   const std::uint32_t word_spacing = std::bit_cast<std::uint32_t>(style.text.word_spacing);
-  // Layout asks for the space of one font many times in a row (once for each text of several words): the
-  // last answer is kept per thread, under everything the widths depend on.
-  struct LastSpace {
+  // Layout asks for the space of a few fonts many times over (once for each text of several words, a page's
+  // texts taking turns between their regular, bold and italic faces): the last few answers are kept per
+  // thread, under everything the widths depend on, the oldest giving way to a new one.
+  struct KnownSpace {
     FontMetricsKey font;
     std::uint32_t letter_spacing = 0;
     std::uint32_t word_spacing = 0;
     float width = -1.0f;
   };
-  thread_local LastSpace last;
-  if (last.width >= 0.0f && last.font == font && last.letter_spacing == letter_spacing &&
-      last.word_spacing == word_spacing) {
-    return last.width;
+  constexpr std::size_t kKnownSpaces = 8;
+  thread_local std::array<KnownSpace, kKnownSpaces> known;
+  thread_local std::size_t next = 0;
+  for (const KnownSpace& space : known) {
+    if (space.width >= 0.0f && space.font == font && space.letter_spacing == letter_spacing &&
+        space.word_spacing == word_spacing) {
+      return space.width;
+    }
   }
   const auto width_of = [&](std::string_view piece) { return style_width(provider_, piece, style, font); };
   const float width = c64(std::max(width_of("x x") - 2.0f * width_of("x"), 0.0f));
-  last = {font, letter_spacing, word_spacing, width};
+  known[next] = {font, letter_spacing, word_spacing, width};
+  next = (next + 1) % kKnownSpaces;
   return width;
 }
 
