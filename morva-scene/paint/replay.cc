@@ -180,6 +180,9 @@ class Replay {
   }
 
   void execute(const web::WebPaintCommand& command) {
+    if (in_.met_backdrop_filter != nullptr && command.type() == web::WebPaintCommandType::BackdropFilter) {
+      *in_.met_backdrop_filter = true;
+    }
     if (hidden_clips_ > 0 && hidden_by_clip(command)) return;
     if (in_.band) {
       if (const std::optional<web::Rect> ink = decoration_ink_bounds(command);

@@ -104,6 +104,8 @@ struct ReplayInputs {
   // straight into it, under the same exceptions); those that left something out are appended here. Without this
   // list a container's content is recorded whole.
   std::vector<ContainerBand>* container_bands = nullptr;
+  // Set to true when a backdrop filter of the document or of a nested one it draws is met.
+  bool* met_backdrop_filter = nullptr;
 };
 
 // The rectangle a command paints into, for the extent; none for scopes and for kinds without one.

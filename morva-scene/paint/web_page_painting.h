@@ -60,6 +60,8 @@ struct WebFrameCache {
   bool reuse_allowed = false;
   bool hit_index_rebuilt = false;
   bool paint_replay_reused = false;
+  // The last replay met a backdrop filter and drew the page straight into the frame: the next one does so first.
+  bool drew_direct = false;
 };
 
 // The runner's scroll state of the page's scroll containers, kept across frames: containers of the page itself

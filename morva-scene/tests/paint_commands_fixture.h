@@ -20,7 +20,7 @@ namespace pc = web::paint_command;
 // A command of kind C carrying `payload`, shared when the kind shares its payloads.
 template <class C, class T>
 web::WebPaintCommand cmd(T payload, web::NodeId node = 1) {
-  if constexpr (std::is_trivially_copyable_v<T>) {
+  if constexpr (web::kPayloadByValue<T>) {
     return {C{payload}, node, 0};
   } else {
     return {C{std::make_shared<const T>(std::move(payload))}, node, 0};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <set>
@@ -194,7 +195,18 @@ TEST(WebFrameTest, APageWithABackdropBlurIsReplayedOnEveryFrame) {
   ASSERT_TRUE(has_backdrop_filter(*page.paint.stream.commands));
   WebFrameState state;
   ScrollPosition scroll;
-  (void)record_web_frame(state, scroll, inputs_for(&page));
+  // The first frame finds the filter while recording into the page's layer and draws again straight; the next
+  // draws straight from the start: both leave the same painter.
+  const RecordedWebFrame first = record_web_frame(state, scroll, inputs_for(&page));
+  const RecordedWebFrame again = record_web_frame(state, scroll, inputs_for(&page));
+  EXPECT_EQ(count_retained(first.painter), 0u);
+  EXPECT_TRUE(zog::draw::draw_lists_equal(first.painter.commands, again.painter.commands));
+  const auto side_lists = [](const zog::draw::Painter& p) {
+    return std::array{p.transforms.size(), p.clip_rects.size(), p.glyphs.size(), p.backdrop_blurs.size(),
+                      p.scroll_depth,      p.clip_depth,        p.opacity_depth};
+  };
+  EXPECT_EQ(side_lists(first.painter), side_lists(again.painter));
+  EXPECT_EQ(first.painter.backdrop_blurs.size(), 1u);
   WebFrameInputs scrolled = inputs_for(&page);
   scrolled.scroll_only = true;
   scrolled.package_reused = true;
@@ -204,7 +216,12 @@ TEST(WebFrameTest, APageWithABackdropBlurIsReplayedOnEveryFrame) {
   EXPECT_EQ(count_retained(second.painter), 0u);
   // Without a recording the hit index is built every frame.
   EXPECT_TRUE(state.cache.hit_index_rebuilt);
-  EXPECT_FALSE(has_backdrop_filter(*build("<body>plain</body>").paint.stream.commands));
+
+  // The page without its filter is retained again from the frame after the first that meets none.
+  const Page plain = build("<body style='margin:0'><div style='height:3000px'><div>plain</div></div></body>");
+  EXPECT_FALSE(has_backdrop_filter(*plain.paint.stream.commands));
+  EXPECT_EQ(count_retained(record_web_frame(state, scroll, inputs_for(&plain)).painter), 0u);
+  EXPECT_EQ(count_retained(record_web_frame(state, scroll, inputs_for(&plain)).painter), 1u);
 }
 
 TEST(WebFrameTest, TheScrollRegistryFollowsTheFramesContainersAndAppliesPendingScrollsOnce) {

@@ -129,7 +129,7 @@ class PaintItemIndex {
 
 template <class C, class T>
 C carry(const T& payload) {
-  if constexpr (std::is_trivially_copyable_v<T>) {
+  if constexpr (kPayloadByValue<T>) {
     return C{payload};
   } else {
     return C{std::make_shared<const T>(payload)};

@@ -36,9 +36,15 @@ MORVA_WEB_NAMED_ENUM(WebPaintCommandType, MORVA_WEB_PAINT_COMMAND_TYPE)
   X(BackgroundImage) X(Border) X(BoxShadow) X(ClipPath) X(ControlText) X(FormControl) X(ListMarker) X(Outline) X(TableBorder)
 MORVA_WEB_NAMED_ENUM(UnsupportedPaintFamily, MORVA_WEB_UNSUPPORTED_PAINT_FAMILY)
 
-// How a command holds an item's payload: a plain record by value, anything owning further data shared.
+// Whether a command holds an item's payload by value: a small plain record. A large one (a border's four sides, an
+// outline) is shared like a record owning further data, which keeps the list dense: every frame that records a
+// long page walks all its commands, most of them only to find them outside the view.
 template <class T>
-using CommandPayload = std::conditional_t<std::is_trivially_copyable_v<T>, T, std::shared_ptr<const T>>;
+inline constexpr bool kPayloadByValue = std::is_trivially_copyable_v<T> && sizeof(T) <= 56;
+
+// How a command holds an item's payload: a small plain record by value, anything else shared.
+template <class T>
+using CommandPayload = std::conditional_t<kPayloadByValue<T>, T, std::shared_ptr<const T>>;
 
 // A command that carries the payload of one paint-stream item.
 template <WebPaintCommandType K, class T>
@@ -47,7 +53,7 @@ struct Carrying {
   CommandPayload<T> payload;
 
   [[nodiscard]] const T& get() const {
-    if constexpr (std::is_trivially_copyable_v<T>) {
+    if constexpr (kPayloadByValue<T>) {
       return payload;
     } else {
       return *payload;
@@ -138,6 +144,7 @@ struct WebPaintCommand {
 
   [[nodiscard]] WebPaintCommandType type() const { return static_cast<WebPaintCommandType>(kind.index()); }
 };
+static_assert(sizeof(WebPaintCommand) <= 72, "a command holds no large payload by value");
 
 // Whether the kind only closes what an earlier command of its node opened (EndNode, the pops, the end of a scroll
 // container).
