@@ -183,9 +183,10 @@ TEST(CanvasContextScript, PathsAreBuiltInDeviceSpace) {
   // (an opcode, then its coordinates), and a draw sent all as numbers read back to its transform and pen width.
   const std::string record =
       "var sent = []; var paths = __morva_canvasPaths; var sizes = [2, 2, 4, 6, 0, 13];"
-      " __morva_canvasPaths = function (action, json, flat) { var d, at = 0;"
+      " __morva_canvasPaths = function (action, json, flat, count) { var d, at = 0;"
       " if (action === 'drawNumbers') { d = {draw: {transform: Array.from(flat.subarray(2, 8)),"
-      " stroke: flat[13] ? {width: flat[14]} : null}}; at = 20 + flat[19]; } else d = JSON.parse(json);"
+      " stroke: flat[13] ? {width: flat[14]} : null}}; at = 20 + flat[19];"
+      " if (count !== undefined) flat = flat.subarray(0, count); } else d = JSON.parse(json);"
       " if (flat) { d.draw.path = []; for (var i = at; i < flat.length; i += 1 + sizes[flat[i]])"
       " d.draw.path.push(Array.from(flat.subarray(i, i + 1 + sizes[flat[i]]))); }"
       " sent.push(d); return '{\"value\":null}'; }";

@@ -365,13 +365,22 @@
       if (op === 0) p.start = [command[n - 2], command[n - 1]];
     }
   }
-  function moveTo(p, m, x, y) { var q = apply(m, x, y); push(p, [0, q[0], q[1]]); }
+  // A move (op 0) or line (op 1) to the device point (x, y), as `push` adds it; the current point and a move's
+  // start share one array, which nothing changes in place.
+  function pushPoint(p, op, x, y) {
+    if (!(isFinite(x) && isFinite(y))) return;
+    if (p.size + 1 > MAX_PATH) throw domError('Canvas path exhausted', 'QuotaExceededError');
+    p.commands.push([op, x, y]);
+    p.size += 1;
+    var point = [x, y];
+    p.current = point;
+    if (op === 0) p.start = point;
+  }
+  function moveTo(p, m, x, y) { pushPoint(p, 0, m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]); }
   // A command that needs a current point starts the subpath at its first point when there is none.
   function ensureStart(p, m, x, y) { if (!p.current) moveTo(p, m, x, y); }
   function lineTo(p, m, x, y) {
-    if (!p.current) return moveTo(p, m, x, y);
-    var q = apply(m, x, y);
-    push(p, [1, q[0], q[1]]);
+    pushPoint(p, p.current ? 1 : 0, m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]);
   }
   function closePath(p) {
     var last = p.commands[p.commands.length - 1];
@@ -414,13 +423,32 @@
   }
   // The arc's start joined to the path by a line, then the arc as one command, which the natives cut into cubics:
   // a page may draw thousands of arcs before its script is compiled, and building them here was most of the cost.
+  // The commands are added here as `push` would add them, without its general work: in a fresh page this runs
+  // uncompiled for every arc, and every call and array it saves shows. An unturned ellipse (rotation ±0) takes the
+  // cosine 1 and the sine ±0 the functions would give.
   function ellipseTo(p, m, x, y, rx, ry, rotation, start, end, ccw) {
     var sweep = sweepOf(start, end, ccw);
-    var cr = Math.cos(rotation), sr = Math.sin(rotation);
+    var turned = rotation !== 0;
+    var cr = turned ? Math.cos(rotation) : 1, sr = turned ? Math.sin(rotation) : rotation;
     var ex = rx * Math.cos(start), ey = ry * Math.sin(start);
     lineTo(p, m, x + ex * cr - ey * sr, y + ex * sr + ey * cr);
-    if (!(arcPieces(sweep) > 0)) return;
-    push(p, [ARC, x, y, rx, ry, rotation, start, sweep, m[0], m[1], m[2], m[3], m[4], m[5]]);
+    var pieces = arcPieces(sweep);
+    if (!(pieces > 0)) return;
+    // Each difference is 0 for a finite number and NaN for any other, so the sum is 0 only when all are finite.
+    if (x - x + (y - y) + (rx - rx) + (ry - ry) + (rotation - rotation) + (start - start) + (sweep - sweep) +
+        (m[0] - m[0]) + (m[1] - m[1]) + (m[2] - m[2]) + (m[3] - m[3]) + (m[4] - m[4]) + (m[5] - m[5]) !== 0) {
+      return;
+    }
+    if (p.size + pieces > MAX_PATH) throw domError('Canvas path exhausted', 'QuotaExceededError');
+    p.commands.push([ARC, x, y, rx, ry, rotation, start, sweep, m[0], m[1], m[2], m[3], m[4], m[5]]);
+    p.size += pieces;
+    // The end point, as `arcPoint` finds it.
+    var angle = start + sweep;
+    ex = rx * Math.cos(angle);
+    ey = ry * Math.sin(angle);
+    var px = x + ex * cr - ey * sr, py = y + ex * sr + ey * cr;
+    var endX = m[0] * px + m[2] * py + m[4], endY = m[1] * px + m[3] * py + m[5];
+    if (isFinite(endX) && isFinite(endY)) p.current = [endX, endY];
   }
   function arcTo(p, m, x1, y1, x2, y2, radius) {
     if (radius < 0) throw domError('Negative arc radius', 'IndexSizeError');
@@ -849,22 +877,31 @@
   // buffer of its own, so a huge path is not held after its draw.
   var KEPT_NUMBERS = 4096;
   var keptNumbers = new Float64Array(256);
-  function numbersOf(size) {
+  // A buffer of at least `size` numbers: the kept one, or for a draw larger than the kept size one of its own.
+  function bufferOf(size) {
     if (size > KEPT_NUMBERS) return new Float64Array(size);
     if (size > keptNumbers.length) {
       var grown = keptNumbers.length;
       while (grown < size) grown *= 2;
       keptNumbers = new Float64Array(grown);
     }
-    return keptNumbers.subarray(0, size);
+    return keptNumbers;
   }
   // The numbers of a plain draw: its head, the dashes, then room for `count` numbers of path.
   // `before` numbers are left first for the caller's own.
   function drawNumbers(r, commands, rule, stroking, clear, before) {
-    var s = r.state, count = 0, i, j, o = before || 0;
+    var out = writeDrawNumbers(r, commands, rule, stroking, clear, before || 0);
+    return out.length === numbersWritten ? out : out.subarray(0, numbersWritten);
+  }
+  // How many numbers the last `writeDrawNumbers` wrote.
+  var numbersWritten = 0;
+  // A plain draw's numbers written into `bufferOf` their size, which it answers; `numbersWritten` says how many.
+  function writeDrawNumbers(r, commands, rule, stroking, clear, o) {
+    var s = r.state, count = 0, i, j;
     for (i = 0; i < commands.length; ++i) count += commands[i].length;
     var dash = stroking ? s.dash : NO_COMMANDS;
-    var out = numbersOf(o + DRAW_HEAD + dash.length + count);
+    numbersWritten = o + DRAW_HEAD + dash.length + count;
+    var out = bufferOf(numbersWritten);
     out[o] = rule === 'evenodd' ? 1 : 0;
     out[o + 1] = clear ? 1 : 0;
     var t = s.transform;
@@ -892,9 +929,12 @@
     }
     return out;
   }
+  // The buffer goes whole with the count of numbers that are the draw's: a view of its start for every fill cost
+  // a typed array each, which a fresh page's uncompiled script makes slowly.
   function numbersDraw(r, commands, rule, stroking, clear) {
-    var text = g.__morva_canvasPaths('drawNumbers', r.node, drawNumbers(r, commands, rule, stroking, clear));
-    if (text === DONE) return;
+    var out = writeDrawNumbers(r, commands, rule, stroking, clear, 0);
+    var text = g.__morva_canvasPaths('drawNumbers', r.node, out, numbersWritten);
+    if (text === undefined || text === DONE) return;
     var answer = JSON.parse(text);
     throw domError('Canvas path draw failed', String(answer && answer.error));
   }
