@@ -431,8 +431,19 @@
     var turned = rotation !== 0;
     var cr = turned ? Math.cos(rotation) : 1, sr = turned ? Math.sin(rotation) : rotation;
     var ex = rx * Math.cos(start), ey = ry * Math.sin(start);
-    lineTo(p, m, x + ex * cr - ey * sr, y + ex * sr + ey * cr);
-    var pieces = arcPieces(sweep);
+    // The line to the arc's start, as `lineTo` adds it.
+    var sx = x + ex * cr - ey * sr, sy = y + ex * sr + ey * cr;
+    var qx = m[0] * sx + m[2] * sy + m[4], qy = m[1] * sx + m[3] * sy + m[5];
+    if (qx - qx + (qy - qy) === 0) {
+      if (p.size + 1 > MAX_PATH) throw domError('Canvas path exhausted', 'QuotaExceededError');
+      var op = p.current ? 1 : 0, point = [qx, qy];
+      p.commands.push([op, qx, qy]);
+      p.size += 1;
+      p.current = point;
+      if (op === 0) p.start = point;
+    }
+    // `arcPieces` of the sweep.
+    var pieces = Math.ceil(Math.abs(sweep) / (Math.PI / 8) - 1e-12);
     if (!(pieces > 0)) return;
     // Each difference is 0 for a finite number and NaN for any other, so the sum is 0 only when all are finite.
     if (x - x + (y - y) + (rx - rx) + (ry - ry) + (rotation - rotation) + (start - start) + (sweep - sweep) +
@@ -448,7 +459,7 @@
     ey = ry * Math.sin(angle);
     var px = x + ex * cr - ey * sr, py = y + ex * sr + ey * cr;
     var endX = m[0] * px + m[2] * py + m[4], endY = m[1] * px + m[3] * py + m[5];
-    if (isFinite(endX) && isFinite(endY)) p.current = [endX, endY];
+    if (endX - endX + (endY - endY) === 0) p.current = [endX, endY];
   }
   function arcTo(p, m, x1, y1, x2, y2, radius) {
     if (radius < 0) throw domError('Negative arc radius', 'IndexSizeError');
@@ -563,9 +574,10 @@
     };
     target.arc = function arc(x, y, radius, startAngle, endAngle, counterclockwise) {
       var a = access(this), path = a.path, m = a.matrix;
-      needs(arguments, 5);
+      if (arguments.length < 5) throw new TypeError('Not enough arguments');
       var v0 = Number(x), v1 = Number(y), v2 = Number(radius), v3 = Number(startAngle), v4 = Number(endAngle);
-      if (!(isFinite(v0) && isFinite(v1) && isFinite(v2) && isFinite(v3) && isFinite(v4))) return;
+      // All finite (see `ellipseTo`).
+      if (v0 - v0 + (v1 - v1) + (v2 - v2) + (v3 - v3) + (v4 - v4) !== 0) return;
       if (v2 < 0) throw domError('Negative arc radius', 'IndexSizeError');
       ellipseTo(path, m, v0, v1, v2, v2, 0, v3, v4, !!counterclockwise);
     };
@@ -1011,6 +1023,15 @@
   }
   proto.fill = function fill(pathOrRule, rule) {
     var r = rec(this);
+    // The current path by the non-zero rule, the usual fill, takes the plain road without the general steps.
+    if (pathOrRule === undefined) {
+      var s = r.state, t = s.transform;
+      if (t[0] * t[3] - t[1] * t[2] === 0) return;
+      if (s.clips.length === 0 && isColour(s.fillStyle) && !hasEffects(s)) {
+        return numbersDraw(r, r.path.commands, 'nonzero', false, false);
+      }
+      return pathDraw(r, r.path.commands, 'nonzero', false, false);
+    }
     var explicit = pathOrRule !== undefined && path2ds.has(pathOrRule);
     var commands = commandsOf(r, explicit ? pathOrRule : undefined);
     var chosen = ruleOf(explicit ? rule : pathOrRule);
