@@ -382,15 +382,15 @@ base::Result<void> install_canvas_paths_native(EngineRealm& realm, const CanvasR
                             [canvas](const NativeArgs& args) -> base::Result<ScriptValue> {
                               const std::string action = native_arg_string(args, 0);
                               const std::string json = native_arg_string(args, 1);
-                              // A draw as numbers may come as the start of a larger buffer, its count fourth;
-                              // it answers undefined when drawn.
+                              // A draw as numbers may come as the start of a larger buffer, its count fourth,
+                              // and only those numbers are copied; it answers undefined when drawn.
                               if (action == "drawNumbers" && args.count() > 3) {
-                                std::optional<std::vector<double>> numbers = native_arg_f64s(args, 2);
                                 const std::optional<std::uint32_t> count = native_arg_u32_exact(args, 3);
-                                if (!numbers || !count || *count > numbers->size()) {
+                                std::optional<std::vector<double>> numbers =
+                                    count ? native_arg_f64s(args, 2, *count) : std::nullopt;
+                                if (!numbers || numbers->size() != *count) {
                                   return ScriptValue::string(R"({"error":"TypeError"})");
                                 }
-                                numbers->resize(*count);
                                 std::string answer = canvas_paths_answer(*canvas.borrow_mut(), action, json, numbers, {});
                                 if (answer == kDrawnAnswer) return ScriptValue::undefined();
                                 return ScriptValue::string(std::move(answer));
