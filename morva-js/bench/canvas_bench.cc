@@ -1,7 +1,7 @@
 // The page's 2D canvas from script, as a page draws: 10,000 fillRect of 10 x 10 each in a colour of its own,
 // 1,000 filled arcs of radius 10, 1,000 fillText of 16px text, 200 drawImage of a 256 x 256 canvas scaled, and
 // get/putImageData of a whole 1,000 x 1,000 canvas ten times, each run ending in getImageData(0, 0, 1, 1) so that
-// every draw is finished. The canvas is 300 x 150 on a live page with the whole DOM shim; the time is the script
+// every draw is finished; and the 1,000 arcs once on a fresh page. The canvas is 300 x 150 on a live page with the whole DOM shim; the time is the script
 // turn's.
 #include <benchmark/benchmark.h>
 
@@ -20,7 +20,10 @@ namespace {
 
 struct CanvasPage {
   CanvasPage() {
-    web::BuiltDocument built = web::build_view_document("<body><canvas id=c></canvas><canvas id=big width=1000 height=1000></canvas></body>", web::FetchedTexts{});
+    web::BuiltDocument built = web::build_view_document(
+        "<body><canvas id=c></canvas><canvas id=big width=1000 height=1000></canvas>"
+        "<canvas id=arcs width=500 height=500></canvas></body>",
+        web::FetchedTexts{});
     document = base::SharedCell<web::ViewDocument>::make(std::move(built.document));
     auto forms = base::SharedCell<web::FormControlStates>::make(std::move(built.form_controls));
     auto layer = base::SharedCell<web::RuntimeMutationLayer>::make(
@@ -86,6 +89,27 @@ void BM_ArcFills(benchmark::State& state) {
              1'000);
 }
 BENCHMARK(BM_ArcFills)->Unit(benchmark::kMillisecond);
+
+// The speed comparison's arcs page as a fresh page runs it: each run on a page made for it (not timed), so that the
+// script is as cold as a page's first turn finds it, on a 500 x 500 canvas.
+void BM_FreshPageArcFills(benchmark::State& state) {
+  const std::string source =
+      "(() => { const c = document.getElementById('arcs').getContext('2d'); for (let i = 0; i < 1000; i++) {"
+      " c.beginPath(); c.arc(10 + (i * 13) % 480, 10 + (i * 29) % 480, 10, 0, 2 * Math.PI); c.fill(); }"
+      " return c.getImageData(0, 0, 1, 1).data[3]; })()";
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto fresh = std::make_unique<CanvasPage>();
+    state.ResumeTiming();
+    base::Result<ScriptValue> result = eval_script(fresh->engine->realm(), source);
+    if (!result) state.SkipWithError(result.error().one_line().c_str());
+    state.PauseTiming();
+    fresh.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 1000);
+}
+BENCHMARK(BM_FreshPageArcFills)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_FillTexts(benchmark::State& state) {
   page().run(state,

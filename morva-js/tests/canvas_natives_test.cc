@@ -358,6 +358,17 @@ TEST(CanvasPathsNative, APathComesAsNumbersBesideItsDraw) {
   EXPECT_EQ(page.pixel("small", 28, 22), (std::vector<int>{0, 0, 255, 255})) << "inside the triangle";
   EXPECT_EQ(numbers("drawNumbers", node, ", 7"), R"({"error":"TypeError"})") << "no opcode 7";
   EXPECT_EQ(numbers("drawNumbers", "nowhere", ""), R"({"error":"InvalidStateError"})");
+  // The numbers may be the start of a longer buffer, their count fourth: what lies past the count (here opcode 7)
+  // is not read, and a drawn fill answers undefined.
+  const auto counted = [&](std::string_view count) {
+    return page.call("__morva_canvasPaths('drawNumbers', '" + node + "', new Float64Array([" + head +
+                     ", 0, 40, 20, 1, 50, 20, 1, 50, 30, 4, 7, 7]), " + std::string(count) + ")");
+  };
+  EXPECT_EQ(counted("30"), "undefined");
+  EXPECT_EQ(page.pixel("small", 48, 22), (std::vector<int>{0, 0, 255, 255})) << "inside the counted triangle";
+  EXPECT_EQ(counted("31"), R"({"error":"TypeError"})") << "the count takes in opcode 7";
+  EXPECT_EQ(counted("33"), R"({"error":"TypeError"})") << "more than the buffer holds";
+  EXPECT_EQ(counted("'30'"), R"({"error":"TypeError"})") << "a count that is not a number";
   const std::string text = R"({"text":"Ag","style":{"families":["sans-serif"],"size":20,"weight":400,)"
                            R"("italic":false,"direction":"ltr","align":"start","baseline":"alphabetic",)"
                            R"("kerning":"auto","stretch":"normal","caps":"normal","rendering":"auto","letter":0,)"

@@ -183,9 +183,10 @@ TEST(CanvasContextScript, PathsAreBuiltInDeviceSpace) {
   // (an opcode, then its coordinates), and a draw sent all as numbers read back to its transform and pen width.
   const std::string record =
       "var sent = []; var paths = __morva_canvasPaths; var sizes = [2, 2, 4, 6, 0, 13];"
-      " __morva_canvasPaths = function (action, json, flat) { var d, at = 0;"
+      " __morva_canvasPaths = function (action, json, flat, count) { var d, at = 0;"
       " if (action === 'drawNumbers') { d = {draw: {transform: Array.from(flat.subarray(2, 8)),"
-      " stroke: flat[13] ? {width: flat[14]} : null}}; at = 20 + flat[19]; } else d = JSON.parse(json);"
+      " stroke: flat[13] ? {width: flat[14]} : null}}; at = 20 + flat[19];"
+      " if (count !== undefined) flat = flat.subarray(0, count); } else d = JSON.parse(json);"
       " if (flat) { d.draw.path = []; for (var i = at; i < flat.length; i += 1 + sizes[flat[i]])"
       " d.draw.path.push(Array.from(flat.subarray(i, i + 1 + sizes[flat[i]]))); }"
       " sent.push(d); return '{\"value\":null}'; }";
@@ -201,6 +202,14 @@ TEST(CanvasContextScript, PathsAreBuiltInDeviceSpace) {
                              " ctx.lineWidth = 3; ctx.stroke(); __morva_canvasPaths = paths",
                     "[sent[0].draw.path, sent[0].draw.stroke.width, sent[0].draw.transform]"),
             "[[[0,11,22],[1,13,24]],3,[1,0,0,1,10,20]]");
+  // A path that outgrows its first numbers keeps them all; the next path starts empty; a second close is
+  // nothing, and a line after a close goes on from the subpath's start.
+  EXPECT_EQ(page.js(record + "; ctx.resetTransform(); ctx.beginPath(); for (var i = 0; i < 10; ++i)"
+                             " ctx.arc(10 + i, 0, 1, 0, 1); ctx.fill(); ctx.beginPath(); ctx.moveTo(1, 2);"
+                             " ctx.lineTo(3, 4); ctx.closePath(); ctx.closePath(); ctx.lineTo(5, 6); ctx.fill();"
+                             " __morva_canvasPaths = paths",
+                    "[sent[0].draw.path.length, sent[0].draw.path[1][1], sent[0].draw.path[19][1], sent[1].draw.path]"),
+            "[20,10,19,[[0,1,2],[1,3,4],[4],[1,5,6]]]");
   EXPECT_EQ(page.js("ctx.resetTransform(); ctx.beginPath(); ctx.rect(10, 10, 10, 10)",
                     "[ctx.isPointInPath(20, 15), ctx.isPointInPath(21, 15), ctx.isPointInStroke(20.4, 15)]"),
             "[true,false,true]");
@@ -332,6 +341,13 @@ TEST(CanvasContextScript, ADrawSentAsNumbersInksAsItsRecordDoes) {
       // A fill after a dashed stroke of more numbers: nothing of the stroke's pen carries over.
       "ctx.lineWidth = 6; ctx.setLineDash([7, 3, 2, 3]); ctx.beginPath(); ctx.moveTo(5, 5); ctx.lineTo(90, 20);"
       " ctx.lineTo(60, 45); ctx.stroke(); ctx.beginPath(); ctx.arc(40, 30, 12, 0, 6.3); ctx.fill()",
+      // A path that outgrows its first run of numbers several times over.
+      "ctx.beginPath(); for (var i = 0; i < 40; ++i) ctx.arc(5 + i * 2.3, 25, 4 + i % 5, 0, 6); ctx.fill()",
+      // A new path after one too large to keep, closed back to its start and drawn on from there, then stroked
+      // undashed.
+      "ctx.beginPath(); for (var i = 0; i < 1500; ++i) ctx.lineTo(i % 97, (i * 7) % 50); ctx.beginPath();"
+      " ctx.moveTo(10, 10); ctx.lineTo(80, 20); ctx.lineTo(30, 45); ctx.closePath(); ctx.lineTo(90, 45);"
+      " ctx.fill('evenodd'); ctx.lineWidth = 3; ctx.stroke()",
       // Filled from the glyphs' coverage either way, squeezed to a maximum width.
       "ctx.font = '18px serif'; ctx.fillStyle = '#036'; ctx.fillText('Wide text', 5.3, 30, 40)",
   };

@@ -318,12 +318,55 @@
 
   // ---- Paths ----
 
-  // A path's commands in device coordinates, and its size: the pieces the natives will draw, each command one but
-  // an arc, which counts the cubics it stands for.
-  function newPath() { return { commands: [], size: 0, current: null, start: null }; }
+  // A path's commands in device coordinates, one after another in a kept run of numbers (each its code, then its
+  // numbers: `COMMAND_LENGTH` in all) after `PATH_AT` numbers left free, where a plain draw writes its head so the
+  // run goes to the natives as it stands. The run grows by doubling and a new path reuses it: a page that draws
+  // thousands of arcs makes no array for any of them. `size` counts the pieces the natives will draw, each command
+  // one but an arc, which counts the cubics it stands for; `last` is where the last command starts (-1 for none),
+  // `drawn` whether any command is not a move; the current point and the subpath's start are kept as numbers.
+  var PATH_AT = 20;
+  var COMMAND_LENGTH = [3, 3, 5, 7, 1, 14];
+  // A path run larger than this is not kept for the next path.
+  var KEPT_PATH = 4096;
+  function newPath() {
+    return { numbers: new Float64Array(64), end: PATH_AT, last: -1, size: 0, drawn: false,
+      hasCurrent: false, cx: NaN, cy: NaN, hasStart: false, sx: NaN, sy: NaN };
+  }
+  // The path emptied in place, its run kept unless it grew large.
+  function clearPath(p) {
+    if (p.numbers.length > KEPT_PATH) p.numbers = new Float64Array(64);
+    p.end = PATH_AT;
+    p.last = -1;
+    p.size = 0;
+    p.drawn = false;
+    p.hasCurrent = false;
+    p.hasStart = false;
+  }
   function copyPath(p) {
-    return { commands: p.commands.map(function (c) { return c.slice(); }), size: p.size,
-      current: p.current && p.current.slice(), start: p.start && p.start.slice() };
+    return { numbers: new Float64Array(p.numbers), end: p.end, last: p.last, size: p.size, drawn: p.drawn,
+      hasCurrent: p.hasCurrent, cx: p.cx, cy: p.cy, hasStart: p.hasStart, sx: p.sx, sy: p.sy };
+  }
+  // The run with room for `count` more numbers.
+  function room(p, count) {
+    var b = p.numbers, need = p.end + count;
+    if (need <= b.length) return b;
+    var grown = b.length * 2;
+    while (grown < need) grown *= 2;
+    var larger = new Float64Array(grown);
+    larger.set(b);
+    p.numbers = larger;
+    return larger;
+  }
+  // The commands as arrays, for the draws and tests that take them so.
+  function commandList(p) {
+    var b = p.numbers, out = [], at = PATH_AT;
+    while (at < p.end) {
+      var n = COMMAND_LENGTH[b[at]], c = [];
+      for (var j = 0; j < n; ++j) c.push(b[at + j]);
+      out.push(c);
+      at += n;
+    }
+    return out;
   }
   function apply(m, x, y) { return [m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]]; }
   function invert(m) {
@@ -348,37 +391,72 @@
     return [c[8] * x + c[10] * y + c[12], c[9] * x + c[11] * y + c[13]];
   }
   function push(p, command) {
-    for (var i = 1; i < command.length; ++i) if (!isFinite(command[i])) return;
+    var n = command.length, i;
+    for (i = 1; i < n; ++i) if (!isFinite(command[i])) return;
     var op = command[0];
     var weight = op === ARC ? arcPieces(command[7]) : 1;
     if (p.size + weight > MAX_PATH) throw domError('Canvas path exhausted', 'QuotaExceededError');
-    p.commands.push(command);
+    var b = room(p, n), at = p.end;
+    for (i = 0; i < n; ++i) b[at + i] = command[i];
+    p.last = at;
+    p.end = at + n;
     p.size += weight;
+    if (op !== 0) p.drawn = true;
     if (op === 4) {
-      p.current = p.start && p.start.slice();
+      p.hasCurrent = p.hasStart;
+      p.cx = p.sx;
+      p.cy = p.sy;
     } else if (op === ARC) {
       var end = arcPoint(command, command[6] + command[7]);
-      if (isFinite(end[0]) && isFinite(end[1])) p.current = end;
+      if (isFinite(end[0]) && isFinite(end[1])) {
+        p.hasCurrent = true;
+        p.cx = end[0];
+        p.cy = end[1];
+      }
     } else {
-      var n = command.length;
-      p.current = [command[n - 2], command[n - 1]];
-      if (op === 0) p.start = [command[n - 2], command[n - 1]];
+      p.hasCurrent = true;
+      p.cx = command[n - 2];
+      p.cy = command[n - 1];
+      if (op === 0) {
+        p.hasStart = true;
+        p.sx = p.cx;
+        p.sy = p.cy;
+      }
     }
   }
-  function moveTo(p, m, x, y) { var q = apply(m, x, y); push(p, [0, q[0], q[1]]); }
+  // A move (op 0) or line (op 1) to the device point (x, y), as `push` adds it.
+  function pushPoint(p, op, x, y) {
+    if (!(isFinite(x) && isFinite(y))) return;
+    if (p.size + 1 > MAX_PATH) throw domError('Canvas path exhausted', 'QuotaExceededError');
+    var b = room(p, 3), at = p.end;
+    b[at] = op;
+    b[at + 1] = x;
+    b[at + 2] = y;
+    p.last = at;
+    p.end = at + 3;
+    p.size += 1;
+    p.hasCurrent = true;
+    p.cx = x;
+    p.cy = y;
+    if (op === 0) {
+      p.hasStart = true;
+      p.sx = x;
+      p.sy = y;
+    } else {
+      p.drawn = true;
+    }
+  }
+  function moveTo(p, m, x, y) { pushPoint(p, 0, m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]); }
   // A command that needs a current point starts the subpath at its first point when there is none.
-  function ensureStart(p, m, x, y) { if (!p.current) moveTo(p, m, x, y); }
+  function ensureStart(p, m, x, y) { if (!p.hasCurrent) moveTo(p, m, x, y); }
   function lineTo(p, m, x, y) {
-    if (!p.current) return moveTo(p, m, x, y);
-    var q = apply(m, x, y);
-    push(p, [1, q[0], q[1]]);
+    pushPoint(p, p.hasCurrent ? 1 : 0, m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]);
   }
   function closePath(p) {
-    var last = p.commands[p.commands.length - 1];
-    if (!p.current || !last || last[0] === 4) return;
-    var drawn = p.commands.some(function (c) { return c[0] !== 0; });
-    if (drawn) push(p, [4]);
+    if (!p.hasCurrent || p.last < 0 || p.numbers[p.last] === 4) return;
+    if (p.drawn) push(p, CLOSE);
   }
+  var CLOSE = [4];
   function quadTo(p, m, cx, cy, x, y) {
     ensureStart(p, m, cx, cy);
     var c = apply(m, cx, cy), q = apply(m, x, y);
@@ -394,7 +472,7 @@
     lineTo(p, m, x + w, y);
     lineTo(p, m, x + w, y + h);
     lineTo(p, m, x, y + h);
-    push(p, [4]);
+    push(p, CLOSE);
   }
   // The sweep of an arc from `start` to `end`: at most a full turn in the drawing direction. Angles a whole
   // number of turns apart against that direction, as in arc(x, y, r, 0, 2 * Math.PI, true), go round once:
@@ -414,20 +492,76 @@
   }
   // The arc's start joined to the path by a line, then the arc as one command, which the natives cut into cubics:
   // a page may draw thousands of arcs before its script is compiled, and building them here was most of the cost.
+  // The commands are added here as `push` would add them, without its general work: in a fresh page this runs
+  // uncompiled for every arc, and every call and array it saves shows. An unturned ellipse (rotation ±0) takes the
+  // cosine 1 and the sine ±0 the functions would give.
   function ellipseTo(p, m, x, y, rx, ry, rotation, start, end, ccw) {
     var sweep = sweepOf(start, end, ccw);
-    var cr = Math.cos(rotation), sr = Math.sin(rotation);
+    var turned = rotation !== 0;
+    var cr = turned ? Math.cos(rotation) : 1, sr = turned ? Math.sin(rotation) : rotation;
     var ex = rx * Math.cos(start), ey = ry * Math.sin(start);
-    lineTo(p, m, x + ex * cr - ey * sr, y + ex * sr + ey * cr);
-    if (!(arcPieces(sweep) > 0)) return;
-    push(p, [ARC, x, y, rx, ry, rotation, start, sweep, m[0], m[1], m[2], m[3], m[4], m[5]]);
+    // The line to the arc's start, as `lineTo` adds it.
+    var sx = x + ex * cr - ey * sr, sy = y + ex * sr + ey * cr;
+    var qx = m[0] * sx + m[2] * sy + m[4], qy = m[1] * sx + m[3] * sy + m[5];
+    var b, at;
+    if (qx - qx + (qy - qy) === 0) {
+      if (p.size + 1 > MAX_PATH) throw domError('Canvas path exhausted', 'QuotaExceededError');
+      b = room(p, 3);
+      at = p.end;
+      if (p.hasCurrent) {
+        b[at] = 1;
+        p.drawn = true;
+      } else {
+        b[at] = 0;
+        p.hasStart = true;
+        p.sx = qx;
+        p.sy = qy;
+      }
+      b[at + 1] = qx;
+      b[at + 2] = qy;
+      p.last = at;
+      p.end = at + 3;
+      p.size += 1;
+      p.hasCurrent = true;
+      p.cx = qx;
+      p.cy = qy;
+    }
+    // `arcPieces` of the sweep.
+    var pieces = Math.ceil(Math.abs(sweep) / (Math.PI / 8) - 1e-12);
+    if (!(pieces > 0)) return;
+    // Each difference is 0 for a finite number and NaN for any other, so the sum is 0 only when all are finite.
+    if (x - x + (y - y) + (rx - rx) + (ry - ry) + (rotation - rotation) + (start - start) + (sweep - sweep) +
+        (m[0] - m[0]) + (m[1] - m[1]) + (m[2] - m[2]) + (m[3] - m[3]) + (m[4] - m[4]) + (m[5] - m[5]) !== 0) {
+      return;
+    }
+    if (p.size + pieces > MAX_PATH) throw domError('Canvas path exhausted', 'QuotaExceededError');
+    b = room(p, 14);
+    at = p.end;
+    b[at] = ARC; b[at + 1] = x; b[at + 2] = y; b[at + 3] = rx; b[at + 4] = ry; b[at + 5] = rotation;
+    b[at + 6] = start; b[at + 7] = sweep; b[at + 8] = m[0]; b[at + 9] = m[1]; b[at + 10] = m[2];
+    b[at + 11] = m[3]; b[at + 12] = m[4]; b[at + 13] = m[5];
+    p.last = at;
+    p.end = at + 14;
+    p.size += pieces;
+    p.drawn = true;
+    // The end point, as `arcPoint` finds it.
+    var angle = start + sweep;
+    ex = rx * Math.cos(angle);
+    ey = ry * Math.sin(angle);
+    var px = x + ex * cr - ey * sr, py = y + ex * sr + ey * cr;
+    var endX = m[0] * px + m[2] * py + m[4], endY = m[1] * px + m[3] * py + m[5];
+    if (endX - endX + (endY - endY) === 0) {
+      p.hasCurrent = true;
+      p.cx = endX;
+      p.cy = endY;
+    }
   }
   function arcTo(p, m, x1, y1, x2, y2, radius) {
     if (radius < 0) throw domError('Negative arc radius', 'IndexSizeError');
-    if (!p.current) return moveTo(p, m, x1, y1);
+    if (!p.hasCurrent) return moveTo(p, m, x1, y1);
     var inverse = invert(m);
     if (!inverse) return;
-    var x0y0 = apply(inverse, p.current[0], p.current[1]);
+    var x0y0 = apply(inverse, p.cx, p.cy);
     var x0 = x0y0[0], y0 = x0y0[1];
     var ax = x0 - x1, ay = y0 - y1, bx = x2 - x1, by = y2 - y1;
     var la = Math.hypot(ax, ay), lb = Math.hypot(bx, by);
@@ -535,9 +669,10 @@
     };
     target.arc = function arc(x, y, radius, startAngle, endAngle, counterclockwise) {
       var a = access(this), path = a.path, m = a.matrix;
-      needs(arguments, 5);
+      if (arguments.length < 5) throw new TypeError('Not enough arguments');
       var v0 = Number(x), v1 = Number(y), v2 = Number(radius), v3 = Number(startAngle), v4 = Number(endAngle);
-      if (!(isFinite(v0) && isFinite(v1) && isFinite(v2) && isFinite(v3) && isFinite(v4))) return;
+      // All finite (see `ellipseTo`).
+      if (v0 - v0 + (v1 - v1) + (v2 - v2) + (v3 - v3) + (v4 - v4) !== 0) return;
       if (v2 < 0) throw domError('Negative arc radius', 'IndexSizeError');
       ellipseTo(path, m, v0, v1, v2, v2, 0, v3, v4, !!counterclockwise);
     };
@@ -597,7 +732,7 @@
       m = [t.a, t.b, t.c, t.d, t.e, t.f].map(Number);
       if (!finite.apply(null, m)) return;
     }
-    other.commands.forEach(function (c) { push(p, mapCommand(c, m)); });
+    commandList(other).forEach(function (c) { push(p, mapCommand(c, m)); });
   };
   Object.defineProperty(Path2D.prototype, Symbol.toStringTag, { value: 'Path2D', configurable: true });
   function mapCommand(c, m) {
@@ -626,7 +761,7 @@
     CONTEXT_PATH.matrix = r.state.transform;
     return CONTEXT_PATH;
   });
-  proto.beginPath = function beginPath() { rec(this).path = newPath(); };
+  proto.beginPath = function beginPath() { clearPath(rec(this).path); };
 
   function accessor(name, get, set) {
     Object.defineProperty(proto, name, {
@@ -837,7 +972,7 @@
     return out;
   }
   var NO_COMMANDS = [];
-  var DRAW_HEAD = 20;
+  var DRAW_HEAD = PATH_AT;
   // A draw in a solid colour without clips or effects, as one run of numbers (the natives' `drawNumbers`): the
   // rule, clear, transform, colour, alpha and pen, the dashes, then the path. The rest goes as a record.
   // Whether a draw in the current state can go as numbers.
@@ -849,25 +984,45 @@
   // buffer of its own, so a huge path is not held after its draw.
   var KEPT_NUMBERS = 4096;
   var keptNumbers = new Float64Array(256);
-  function numbersOf(size) {
+  // A buffer of at least `size` numbers: the kept one, or for a draw larger than the kept size one of its own.
+  function bufferOf(size) {
     if (size > KEPT_NUMBERS) return new Float64Array(size);
     if (size > keptNumbers.length) {
       var grown = keptNumbers.length;
       while (grown < size) grown *= 2;
       keptNumbers = new Float64Array(grown);
     }
-    return keptNumbers.subarray(0, size);
+    return keptNumbers;
   }
   // The numbers of a plain draw: its head, the dashes, then room for `count` numbers of path.
   // `before` numbers are left first for the caller's own.
   function drawNumbers(r, commands, rule, stroking, clear, before) {
-    var s = r.state, count = 0, i, j, o = before || 0;
+    var out = writeDrawNumbers(r, commands, rule, stroking, clear, before || 0);
+    return out.length === numbersWritten ? out : out.subarray(0, numbersWritten);
+  }
+  // How many numbers the last `writeDrawNumbers` wrote.
+  var numbersWritten = 0;
+  // A plain draw's numbers written into `bufferOf` their size, which it answers; `numbersWritten` says how many.
+  function writeDrawNumbers(r, commands, rule, stroking, clear, o) {
+    var s = r.state, count = 0, i, j;
     for (i = 0; i < commands.length; ++i) count += commands[i].length;
     var dash = stroking ? s.dash : NO_COMMANDS;
-    var out = numbersOf(o + DRAW_HEAD + dash.length + count);
-    out[o] = rule === 'evenodd' ? 1 : 0;
+    numbersWritten = o + DRAW_HEAD + dash.length + count;
+    var out = bufferOf(numbersWritten);
+    writeDrawHead(out, o, s, rule === 'evenodd' ? 1 : 0, stroking, clear, dash.length);
+    var at = o + DRAW_HEAD;
+    for (i = 0; i < dash.length; ++i) out[at++] = dash[i];
+    for (i = 0; i < commands.length; ++i) {
+      var command = commands[i];
+      for (j = 0; j < command.length; ++j) out[at++] = command[j];
+    }
+    return out;
+  }
+  // A plain draw's head at `o`: rule, clear, transform, colour, alpha and pen.
+  function writeDrawHead(out, o, s, evenodd, stroking, clear, dashes) {
+    out[o] = evenodd;
     out[o + 1] = clear ? 1 : 0;
-    var t = s.transform;
+    var t = s.transform, i;
     out[o + 2] = t[0]; out[o + 3] = t[1]; out[o + 4] = t[2]; out[o + 5] = t[3]; out[o + 6] = t[4]; out[o + 7] = t[5];
     var c = stroking ? s.stroke : s.fill;
     out[o + 8] = c[0]; out[o + 9] = c[1]; out[o + 10] = c[2]; out[o + 11] = c[3];
@@ -879,22 +1034,28 @@
       out[o + 16] = JOINS.indexOf(s.lineJoin);
       out[o + 17] = s.miterLimit;
       out[o + 18] = s.lineDashOffset;
-      out[o + 19] = dash.length;
+      out[o + 19] = dashes;
     } else {
       // The kept buffer holds an earlier draw's numbers: a fill's pen numbers are all zero.
       for (i = o + 13; i < o + DRAW_HEAD; ++i) out[i] = 0;
     }
-    var at = o + DRAW_HEAD;
-    for (i = 0; i < dash.length; ++i) out[at++] = dash[i];
-    for (i = 0; i < commands.length; ++i) {
-      var command = commands[i];
-      for (j = 0; j < command.length; ++j) out[at++] = command[j];
-    }
-    return out;
   }
+  // The buffer goes whole with the count of numbers that are the draw's: a view of its start for every fill cost
+  // a typed array each, which a fresh page's uncompiled script makes slowly.
   function numbersDraw(r, commands, rule, stroking, clear) {
-    var text = g.__morva_canvasPaths('drawNumbers', r.node, drawNumbers(r, commands, rule, stroking, clear));
-    if (text === DONE) return;
+    var out = writeDrawNumbers(r, commands, rule, stroking, clear, 0);
+    var text = g.__morva_canvasPaths('drawNumbers', r.node, out, numbersWritten);
+    if (text === undefined || text === DONE) return;
+    var answer = JSON.parse(text);
+    throw domError('Canvas path draw failed', String(answer && answer.error));
+  }
+  // A plain draw of the current path without dashes: the head goes into the room the path keeps before its
+  // commands and the path's own run goes to the natives with its count, nothing copied in script.
+  function pathNumbersDraw(r, evenodd, stroking) {
+    var p = r.path, out = p.numbers;
+    writeDrawHead(out, 0, r.state, evenodd, stroking, false, 0);
+    var text = g.__morva_canvasPaths('drawNumbers', r.node, out, p.end);
+    if (text === undefined || text === DONE) return;
     var answer = JSON.parse(text);
     throw domError('Canvas path draw failed', String(answer && answer.error));
   }
@@ -906,7 +1067,7 @@
   function rectCommands(m, x, y, w, h) {
     var p = newPath();
     rect(p, m, x, y, w, h);
-    return p.commands;
+    return commandList(p);
   }
   // The fast path's request, sixteen numbers (rectangle, transform, colour, stroke width, clear), filled afresh
   // for every rectangle.
@@ -966,23 +1127,32 @@
   }
   // The commands of an explicit Path2D under the current transform, or of the current path.
   function commandsOf(r, path) {
-    if (path === undefined) return r.path.commands;
-    return path2dRecord(path).commands.map(function (c) { return mapCommand(c, r.state.transform); });
+    if (path === undefined) return commandList(r.path);
+    return commandList(path2dRecord(path)).map(function (c) { return mapCommand(c, r.state.transform); });
   }
   proto.fill = function fill(pathOrRule, rule) {
     var r = rec(this);
-    var explicit = pathOrRule !== undefined && path2ds.has(pathOrRule);
-    var commands = commandsOf(r, explicit ? pathOrRule : undefined);
+    // The current path by the non-zero rule, the usual fill, takes the plain road without the general steps.
+    if (pathOrRule === undefined) {
+      var s = r.state, t = s.transform;
+      if (t[0] * t[3] - t[1] * t[2] === 0) return;
+      if (s.clips.length === 0 && isColour(s.fillStyle) && !hasEffects(s)) return pathNumbersDraw(r, 0, false);
+      return pathDraw(r, commandList(r.path), 'nonzero', false, false);
+    }
+    var explicit = path2ds.has(pathOrRule);
+    var commands = explicit ? commandsOf(r, pathOrRule) : null;
     var chosen = ruleOf(explicit ? rule : pathOrRule);
     if (singular(r.state.transform)) return;
-    pathDraw(r, commands, chosen, false, false);
+    if (!explicit && plainDraw(r.state, false)) return pathNumbersDraw(r, chosen === 'evenodd' ? 1 : 0, false);
+    pathDraw(r, commands || commandList(r.path), chosen, false, false);
   };
   proto.stroke = function stroke(path) {
     var r = rec(this);
     if (path !== undefined && !path2ds.has(path)) throw new TypeError('Expected Path2D');
-    var commands = commandsOf(r, path);
+    var commands = path === undefined ? null : commandsOf(r, path);
     if (singular(r.state.transform)) return;
-    pathDraw(r, commands, 'nonzero', true, false);
+    if (!commands && r.state.dash.length === 0 && plainDraw(r.state, true)) return pathNumbersDraw(r, 0, true);
+    pathDraw(r, commands || commandList(r.path), 'nonzero', true, false);
   };
   proto.clip = function clip(pathOrRule, rule) {
     var r = rec(this);

@@ -31,6 +31,8 @@ using PathsAnswer = CanvasActionAnswer;
 PathsAnswer value(Json v) { return {std::move(v), {}}; }
 PathsAnswer error(std::string_view name) { return {std::nullopt, name}; }
 
+constexpr std::string_view kDrawnAnswer = R"({"value":null})";
+
 std::string answer_text(const PathsAnswer& answer) {
   if (answer.value) return "{\"value\":" + base::json::to_text(*answer.value) + "}";
   return "{\"error\":\"" + std::string(answer.error) + "\"}";
@@ -380,6 +382,19 @@ base::Result<void> install_canvas_paths_native(EngineRealm& realm, const CanvasR
                             [canvas](const NativeArgs& args) -> base::Result<ScriptValue> {
                               const std::string action = native_arg_string(args, 0);
                               const std::string json = native_arg_string(args, 1);
+                              // A draw as numbers may come as the start of a larger buffer, its count fourth,
+                              // and only those numbers are copied; it answers undefined when drawn.
+                              if (action == "drawNumbers" && args.count() > 3) {
+                                const std::optional<std::uint32_t> count = native_arg_u32_exact(args, 3);
+                                std::optional<std::vector<double>> numbers =
+                                    count ? native_arg_f64s(args, 2, *count) : std::nullopt;
+                                if (!numbers || numbers->size() != *count) {
+                                  return ScriptValue::string(R"({"error":"TypeError"})");
+                                }
+                                std::string answer = canvas_paths_answer(*canvas.borrow_mut(), action, json, numbers, {});
+                                if (answer == kDrawnAnswer) return ScriptValue::undefined();
+                                return ScriptValue::string(std::move(answer));
+                              }
                               const std::string node = args.count() > 3 ? native_arg_string(args, 3) : std::string();
                               return ScriptValue::string(canvas_paths_answer(*canvas.borrow_mut(), action, json,
                                                                              native_arg_f64s(args, 2), node));

@@ -1,6 +1,7 @@
 // The one callback every native runs through, the argument readers and the registration of natives.
 #include "morva-js/engine/v8/native.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <tuple>
@@ -207,11 +208,11 @@ std::optional<std::span<const std::uint8_t>> native_arg_byte_view(const NativeAr
   return std::nullopt;
 }
 
-std::optional<std::vector<double>> native_arg_f64s(const NativeArgs& args, std::size_t index) {
+std::optional<std::vector<double>> native_arg_f64s(const NativeArgs& args, std::size_t index, std::size_t limit) {
   const v8::Local<v8::Value> value = arg_local(args, index);
   if (!value->IsFloat64Array()) return std::nullopt;
   const auto view = value.As<v8::Float64Array>();
-  std::vector<double> numbers(view->Length());
+  std::vector<double> numbers(std::min(view->Length(), limit));
   if (!numbers.empty()) view->CopyContents(numbers.data(), numbers.size() * sizeof(double));
   return numbers;
 }

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -76,9 +77,10 @@ class NativeArgs {
 [[nodiscard]] std::optional<std::span<const std::uint8_t>> native_arg_byte_view(const NativeArgs& args,
                                                                                 std::size_t index);
 
-// The numbers of a Float64Array (copied); nothing for any other value. A native that takes many numbers at once
-// (a path's coordinates) reads them so, not as text.
-[[nodiscard]] std::optional<std::vector<double>> native_arg_f64s(const NativeArgs& args, std::size_t index);
+// The numbers of a Float64Array (copied), at most its first `limit`; nothing for any other value. A native that
+// takes many numbers at once (a path's coordinates) reads them so, not as text.
+[[nodiscard]] std::optional<std::vector<double>> native_arg_f64s(
+    const NativeArgs& args, std::size_t index, std::size_t limit = std::numeric_limits<std::size_t>::max());
 
 // Detaches argument `index` when it is a detachable ArrayBuffer, so script sees byteLength 0 from then on (a range
 // handed out for a mapping that has ended); false for any other value.

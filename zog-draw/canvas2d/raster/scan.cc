@@ -47,6 +47,7 @@ struct Scratch {
   std::vector<std::uint32_t> starts;  // per row of the box, where its edges begin in `order`
   std::vector<std::uint32_t> order;   // edges by their first row
   std::vector<std::uint32_t> active;
+  std::vector<std::int64_t> active_x;  // where each active edge crosses the top of the row
   std::vector<Cell> cells;
 };
 
@@ -310,20 +311,31 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
     for (std::uint32_t i = 0; i < s.edges.size(); ++i) s.order[next[s.edges[i].row]++] = i;
   }
   s.active.clear();
+  s.active_x.clear();
 
   Row row(s.cells, box);
   const std::uint32_t width = box.right - box.left;
   for (std::uint32_t r = 0; r < height; ++r) {
     const std::int64_t y = box.top + r, top = y << kShift, bottom = top + kOne;
-    for (std::uint32_t k = s.starts[r]; k < s.starts[r + 1]; ++k) s.active.push_back(s.order[k]);
+    for (std::uint32_t k = s.starts[r]; k < s.starts[r + 1]; ++k) {
+      const Edge& e = s.edges[s.order[k]];
+      s.active.push_back(s.order[k]);
+      s.active_x.push_back(x_at(e, std::max<std::int64_t>(e.y0, top)));
+    }
+    // An edge that goes on below the row crosses the next row's top where it left this one: that crossing is kept
+    // for the next row rather than worked out again.
     for (std::size_t k = 0; k < s.active.size();) {
       const Edge& e = s.edges[s.active[k]];
       const std::int64_t ya = std::max<std::int64_t>(e.y0, top), yb = std::min<std::int64_t>(e.y1, bottom);
-      row.piece(x_at(e, ya), ya, x_at(e, yb), yb, e.dir);
+      const std::int64_t xb = x_at(e, yb);
+      row.piece(s.active_x[k], ya, xb, yb, e.dir);
       if (e.y1 <= bottom) {
         s.active[k] = s.active.back();
         s.active.pop_back();
+        s.active_x[k] = s.active_x.back();
+        s.active_x.pop_back();
       } else {
+        s.active_x[k] = xb;
         ++k;
       }
     }
