@@ -554,7 +554,8 @@ TEST(BlockFlowPageTest, AnEmptyInlineBoxMakesALineWhenItsSideEdgesTakeRoom) {
     }
   }
   // Among text the element takes the room of its edges.
-  const LaidOutPage page(R"(<body style="margin:0"><div>a<span style="padding:0 5px"></span><span id=t>b</span></div>)");
+  const LaidOutPage page(
+      R"(<body style="margin:0"><div>a<span style="padding:0 5px"></span><span id=t>b</span></div>)");
   EXPECT_EQ(page.box("t").x, 8.0f + 10.0f);
 }
 
