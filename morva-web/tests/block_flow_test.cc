@@ -520,6 +520,45 @@ TEST(BlockFlowPageTest, MarginsPassARunOfWhiteSpaceAndPositionedBoxes) {
   EXPECT_EQ(page.box("end").y, page.box("last").y + 16.0f + 15.0f) << "the last paragraph's margin passes out";
 }
 
+// An empty inline element between blocks makes a line of its own when its margin, border or padding at its
+// start or end takes room, and its border box stands on that line between its margins. Without such edges, with
+// top and bottom ones only, or holding only a positioned box, its run makes no line and the margins around it
+// meet (the browser's boxes on the same pages).
+TEST(BlockFlowPageTest, AnEmptyInlineBoxMakesALineWhenItsSideEdgesTakeRoom) {
+  struct Case {
+    const char* span;  // the span's attributes and content
+    bool line;
+    float x;
+    float width;
+  };
+  const Case cases[] = {
+      {R"(style="padding:0 5px">)", true, 0, 10},
+      {R"(style="border-left:2px solid">)", true, 0, 2},
+      {R"(style="margin-left:4px">)", true, 4, 0},
+      {R"(style="padding-right:3px"> )", true, 0, 3},
+      {R"(style="padding-left:5%">)", true, 0, 10},  // of the container's 200px
+      {R"(style="margin-left:4px"><span style="position:absolute">q</span>)", true, 4, 0},
+      {R"(style="padding:0 2px"><span style="padding:0 3px"></span>)", true, 2, 6},
+      {R"(>)", false, 0, 0},
+      {R"(style="padding:5px 0;border-top:3px solid">)", false, 0, 0},
+      {R"(style="border-left:4px none;padding:0 0px">)", false, 0, 0},
+      {R"(><span style="position:absolute">q</span>)", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const LaidOutPage page(std::string(R"(<body style="margin:0"><div style="width:200px">)") +
+                           R"(<p style="margin:20px 0">a</p> <span id=s )" + c.span +
+                           R"(</span> <p id=b style="margin:30px 0">b</p></div></body>)");
+    EXPECT_EQ(page.box("b").y, c.line ? 36.0f + 20.0f + 16.0f + 30.0f : 36.0f + 30.0f) << c.span;
+    if (c.line) {
+      EXPECT_EQ(page.box("s"), (Rect{c.x, 56, c.width, 16})) << c.span;
+    }
+  }
+  // Among text the element takes the room of its edges.
+  const LaidOutPage page(
+      R"(<body style="margin:0"><div>a<span style="padding:0 5px"></span><span id=t>b</span></div>)");
+  EXPECT_EQ(page.box("t").x, 8.0f + 10.0f);
+}
+
 TEST(BlockFlowPageTest, AnAbsoluteBoxAfterLinesStandsBelowThemNotBelowTheBlocksAfter) {
   const LaidOutPage page(
       R"(<body style="margin:0"><div style="position:relative">aa)"

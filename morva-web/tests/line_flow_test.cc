@@ -474,10 +474,11 @@ TEST(InlineItemsTest, EdgesCountMarginsVisibleBordersAndPaddings) {
   EXPECT_EQ(std::get<InlineEdge>(items[0]), (InlineEdge{10.0f, true}));
   EXPECT_EQ(std::get<PreparedText>(items[1]).context_ids, std::vector<NodeId>{padded});
 
+  // Empty, the element is one piece as wide as its padding and visible border.
   items.clear();
   collect_inline_items(host, InlineKind::InlineBox, bordered, {}, 400.0f, measurer, items);
-  ASSERT_EQ(items.size(), 2u);
-  EXPECT_EQ(std::get<InlineEdge>(items[1]), (InlineEdge{3.0f, false}));
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(std::get<InlineEmptyBox>(items[0]).width, 13.0f);
 }
 
 TEST(InlineItemsTest, ChildKinds) {

@@ -9,6 +9,7 @@
 #include "morva-web/layout/block/collapsible_margins.h"
 #include "morva-web/layout/box_metrics.h"
 #include "morva-web/layout/display_layout.h"
+#include "morva-web/layout/inline/inline_items.h"
 #include "morva-web/layout/inline/line_flow.h"
 #include "morva-web/layout/intrinsic_widths.h"
 #include "morva-web/layout/layout_scratch.h"
@@ -294,7 +295,9 @@ bool run_makes_lines(const LayoutHost& host, std::span<const InlineEntry> entrie
       case InlineKind::Text: return is_visible_text(host, entry.node_id);
       case InlineKind::Atomic:
       case InlineKind::ForcedBreak: return true;
-      case InlineKind::InlineBox:
+      // An inline element's margin, border or padding at its start or end puts it on a line of its own even
+      // when it holds nothing (CSS 2, "Inline formatting contexts").
+      case InlineKind::InlineBox: return has_inline_edges(host.computed_style(entry.node_id));
       case InlineKind::Float:
       case InlineKind::OutOfFlow: return false;
     }

@@ -1,6 +1,7 @@
 #include "morva-web/layout/inline/inline_items.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "morva-base/utf8.h"
 #include "morva-web/layout/box_metrics.h"
@@ -20,7 +21,42 @@ bool holds_unicode_white_space(std::string_view text) {
   return false;
 }
 
+// The room an inline element's margins and its borders and padding take at its left and right.
+struct EdgeWidths {
+  float start_margin = 0.0f;
+  float start_frame = 0.0f;
+  float end_margin = 0.0f;
+  float end_frame = 0.0f;
+
+  [[nodiscard]] float start() const { return start_margin + start_frame; }
+  [[nodiscard]] float end() const { return end_margin + end_frame; }
+};
+
+EdgeWidths inline_edge_widths(const css::ComputedStyle& style, float available_width) {
+  // The sides are left and right whatever the direction.
+  const ResolvedSides margin = resolved_margin(style);
+  const ResolvedSides padding = resolved_padding(style);
+  return {margin[3].resolve(available_width),
+          visible_border_width(style.border.left) + padding[3].resolve(available_width),
+          margin[1].resolve(available_width),
+          visible_border_width(style.border.right) + padding[1].resolve(available_width)};
+}
+
+// Whether an item puts something on its line that makes the line: text other than collapsible white space, a
+// box or a break.
+bool holds_line_content(const InlineItem& item) {
+  if (const auto* text = std::get_if<PreparedText>(&item)) return !text->collapsed_text().empty();
+  return !std::holds_alternative<InlineEdge>(item) && !std::holds_alternative<InlineFloat>(item) &&
+         !std::holds_alternative<InlineOutOfFlow>(item);
+}
+
 }  // namespace
+
+bool has_inline_edges(const css::ComputedStyle& style) {
+  // Any positive basis tells whether a percentage takes room.
+  const EdgeWidths edges = inline_edge_widths(style, 100.0f);
+  return edges.start() > 0.0f || edges.end() > 0.0f;
+}
 
 bool leaves_the_line(const LayoutHost& host, NodeId id, const css::ComputedStyle& style) {
   return host.element_kind(id).is_element() &&
@@ -118,13 +154,10 @@ void collect_inline_items(const LayoutHost& host, InlineKind kind, NodeId id, co
   }
   std::vector<NodeId> inner_ids = inline_ids;
   inner_ids.push_back(id);
-  // The sides are left and right whatever the direction.
-  const ResolvedSides margin = resolved_margin(style);
-  const ResolvedSides padding = resolved_padding(style);
-  const float start = margin[3].resolve(available_width) + visible_border_width(style.border.left) +
-                      padding[3].resolve(available_width);
-  const float end = margin[1].resolve(available_width) + visible_border_width(style.border.right) +
-                    padding[1].resolve(available_width);
+  const EdgeWidths edges = inline_edge_widths(style, available_width);
+  const float start = edges.start();
+  const float end = edges.end();
+  const std::size_t begin = items.size();
   if (start > 0.0f) items.emplace_back(InlineEdge{start, true});
   for (NodeId child : host.layout_children(id)) {
     const css::ComputedStyle& child_style = host.computed_style(child);
@@ -133,7 +166,22 @@ void collect_inline_items(const LayoutHost& host, InlineKind kind, NodeId id, co
     collect_inline_items(host, child_kind(host, child, child_style), child, inner_ids, available_width, measurer,
                          items, memo, baseline_shift);
   }
-  if (end > 0.0f) items.emplace_back(InlineEdge{end, false});
+  if (start <= 0.0f && end <= 0.0f) return;
+  if (std::any_of(items.begin() + static_cast<std::ptrdiff_t>(begin), items.end(), holds_line_content)) {
+    if (end > 0.0f) items.emplace_back(InlineEdge{end, false});
+    return;
+  }
+  // Nothing inside makes a line, but the edges do: in place of its start edge the element's border box stands
+  // as one piece, between its margins, and what is inside (white space, positioned boxes, floats) follows it.
+  if (start > 0.0f) items.erase(items.begin() + static_cast<std::ptrdiff_t>(begin));
+  LineMetrics metrics = used_line_metrics(style, measurer);
+  raise(metrics, baseline_shift);
+  std::vector<InlineItem> piece;
+  if (edges.start_margin > 0.0f) piece.emplace_back(InlineEdge{edges.start_margin, true});
+  piece.emplace_back(InlineEmptyBox{id, inline_ids, edges.start_frame + edges.end_frame, metrics});
+  if (edges.end_margin > 0.0f) piece.emplace_back(InlineEdge{edges.end_margin, false});
+  items.insert(items.begin() + static_cast<std::ptrdiff_t>(begin), std::make_move_iterator(piece.begin()),
+               std::make_move_iterator(piece.end()));
 }
 
 std::vector<InlineEntry> outermost_entries(const LayoutHost& host, std::span<const InlineEntry> entries) {

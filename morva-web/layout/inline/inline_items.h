@@ -41,8 +41,21 @@ struct InlineOutOfFlow {
   bool block_level = false;
 };
 
-using InlineItem =
-    std::variant<PreparedText, AtomicInlineItem, InlineLineBreak, InlineEdge, InlineFloat, InlineOutOfFlow>;
+// An inline element with nothing on its lines but the margin, border or padding at its start or end: it stands
+// on its line as an empty piece as wide as those edges, with its own line metrics, so the line it is on is kept
+// (a line holding such an element is not empty).
+struct InlineEmptyBox {
+  NodeId node_id = 0;
+  std::vector<NodeId> inline_ids;
+  float width = 0.0f;
+  LineMetrics metrics;
+};
+
+using InlineItem = std::variant<PreparedText, AtomicInlineItem, InlineLineBreak, InlineEdge, InlineEmptyBox,
+                                InlineFloat, InlineOutOfFlow>;
+
+// Whether an inline element's margin, border or padding at its start or end takes room on its line.
+[[nodiscard]] bool has_inline_edges(const css::ComputedStyle& style);
 
 // Whether a child of an inline element leaves its lines: an absolutely or fixed positioned element, sized and
 // placed by the out-of-flow walk alone, takes no room on them.
@@ -53,7 +66,8 @@ using InlineItem =
 [[nodiscard]] InlineKind child_kind(const LayoutHost& host, NodeId id, const css::ComputedStyle& style);
 
 // Appends the items of one inline-run entry: a text node's text item, an atomic box, a line break, a float, a
-// positioned box's place, or an inline element's edges around the items of its children, collected recursively. `inline_ids` are the elements that
+// positioned box's place, or an inline element's edges around the items of its children, collected recursively
+// (one that has edges but nothing on its lines stands as an empty piece). `inline_ids` are the elements that
 // enclose the entry; `baseline_shift` is how far their vertical-align raises the entry's baseline above the
 // paragraph's (negative: lowers it), carried into the items' ascents and descents.
 void collect_inline_items(const LayoutHost& host, InlineKind kind, NodeId id, const std::vector<NodeId>& inline_ids,

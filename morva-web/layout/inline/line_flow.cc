@@ -253,6 +253,19 @@ class LineFlow {
     }
   }
 
+  // An inline element with edges and nothing else is a piece as wide as its edges, with the line metrics of its
+  // font: it moves to the next line when it does not fit, as a word would.
+  void place(InlineEmptyBox& box) {
+    const float height = box.metrics.ascent + box.metrics.descent + box.metrics.line_gap;
+    if (builder_.line_has_runs() && !fits(box.width, line_room(height))) (void)break_before_piece(false);
+    LineRun run = blank_run(box.node_id, box.inline_ids, box.metrics);
+    run.gap = builder_.new_run_gap();
+    run.width = box.width;
+    carry_space(run);
+    builder_.append_run(std::move(run));
+    builder_.gap_state = GapState::LineStart;
+  }
+
   // The break stands at the end of its line, after the content but not after a space it follows, and ends the
   // line; on an empty line it makes a line of its own.
   void place(InlineLineBreak& line_break) {
