@@ -27,7 +27,9 @@ struct TreePlace {
   std::vector<std::size_t> path;
 };
 
-TreePlace tree_place(const ViewDocument& document, NodeId id) {
+// `budget` counts the children looked at, across calls: once spent, the place is unknown and the caller walks
+// the tree instead, so that many sheets among many siblings cost no more than one walk.
+TreePlace tree_place(const ViewDocument& document, NodeId id, std::size_t& budget) {
   TreePlace place;
   NodeId current = id;
   while (current != document.root) {
@@ -40,7 +42,9 @@ TreePlace tree_place(const ViewDocument& document, NodeId id) {
     const ViewNode* parent = document.node(*node->parent);
     if (parent == nullptr) return place;
     const auto at = std::ranges::find(parent->children, current);
-    if (at == parent->children.end() || place.path.size() > document.nodes.size()) return place;
+    const auto looked = static_cast<std::size_t>(at - parent->children.begin()) + 1;
+    if (at == parent->children.end() || looked > budget) return place;
+    budget -= looked;
     place.path.push_back(static_cast<std::size_t>(at - parent->children.begin()));
     current = *node->parent;
   }
@@ -56,12 +60,13 @@ std::vector<NodeId> ViewDocument::enabled_style_sheet_nodes() const {
   // so that a large document is not walked whole to find them.
   std::vector<std::pair<std::vector<std::size_t>, NodeId>> placed;
   bool unknown = !contains(root);
+  std::size_t budget = nodes.size();
   for (const TagKind kind : {TagKind::Style, TagKind::Link}) {
     for (const NodeId id : live_elements(kind)) {
       if (unknown) break;
       const ViewNode* live = node(id);
       if (live == nullptr || !is_enabled_style_sheet_node(*live)) continue;
-      TreePlace place = tree_place(*this, id);
+      TreePlace place = tree_place(*this, id, budget);
       if (place.kind == TreePlace::Kind::Unknown) unknown = true;
       if (place.kind == TreePlace::Kind::Placed) placed.emplace_back(std::move(place.path), id);
     }

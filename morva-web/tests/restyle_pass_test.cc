@@ -170,6 +170,16 @@ TEST(RestyleRules, SheetNodesAnywhereInTheTreeComeInTreeOrderAndOnlyFromTheTree)
   std::erase(head.children, loose);
   ASSERT_TRUE(document.erase_live_node(loose));
   EXPECT_EQ(document.enabled_style_sheet_nodes(), moved);
+
+  // Many sheets among many siblings: finding each one's place would cost more than a walk, which is taken.
+  std::string many = "<body>";
+  for (int i = 0; i < 80; ++i) many += "<div></div><style>p{}</style>";
+  ViewDocument crowded = build_view_document(many, FetchedTexts{}).document;
+  ViewNode& crowded_body = *crowded.node(*crowded.parent(crowded.live_elements(TagKind::Style).front()));
+  std::ranges::reverse(crowded_body.children);
+  const std::vector<NodeId> walked = sheet_nodes_by_walk(crowded);
+  EXPECT_EQ(walked.size(), 80u);
+  EXPECT_EQ(crowded.enabled_style_sheet_nodes(), walked);
 }
 
 TEST(RestyleRules, NestedMediaSeesTheRealViewportHeightAndStyleAttributesBeatRules) {
