@@ -1,6 +1,9 @@
 // The sheets of style elements: queries, the re-read after their text changes, and the records that tell the
 // next commit to run the cascade over the whole document again.
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "morva-web/dom/view_document.h"
@@ -13,11 +16,72 @@ bool is_enabled_style_sheet_node(const ViewNode& node) {
   return !node.attributes.contains("disabled");
 }
 
+namespace {
+
+// Where a live node stands in the tree: the position of each node on its way down from the root among its
+// parent's children, or outside the tree (its topmost ancestor is not the root), or unknown when the links
+// disagree (a parent that is not live or does not list the child).
+struct TreePlace {
+  enum class Kind : std::uint8_t { Placed, Outside, Unknown };
+  Kind kind = Kind::Unknown;
+  std::vector<std::size_t> path;
+};
+
+// `budget` counts the children looked at, across calls: once spent, the place is unknown and the caller walks
+// the tree instead, so that many sheets among many siblings cost no more than one walk.
+TreePlace tree_place(const ViewDocument& document, NodeId id, std::size_t& budget) {
+  TreePlace place;
+  NodeId current = id;
+  while (current != document.root) {
+    const ViewNode* node = document.node(current);
+    if (node == nullptr) return place;
+    if (!node->parent) {
+      place.kind = TreePlace::Kind::Outside;
+      return place;
+    }
+    const ViewNode* parent = document.node(*node->parent);
+    if (parent == nullptr) return place;
+    const auto at = std::ranges::find(parent->children, current);
+    const auto looked = static_cast<std::size_t>(at - parent->children.begin()) + 1;
+    if (at == parent->children.end() || looked > budget) return place;
+    budget -= looked;
+    place.path.push_back(static_cast<std::size_t>(at - parent->children.begin()));
+    current = *node->parent;
+  }
+  std::ranges::reverse(place.path);
+  place.kind = TreePlace::Kind::Placed;
+  return place;
+}
+
+}  // namespace
+
 std::vector<NodeId> ViewDocument::enabled_style_sheet_nodes() const {
+  // The sheets' elements are few and kept by kind: each is placed in tree order by its way down from the root,
+  // so that a large document is not walked whole to find them.
+  std::vector<std::pair<std::vector<std::size_t>, NodeId>> placed;
+  bool unknown = !contains(root);
+  std::size_t budget = nodes.size();
+  for (const TagKind kind : {TagKind::Style, TagKind::Link}) {
+    for (const NodeId id : live_elements(kind)) {
+      if (unknown) break;
+      const ViewNode* live = node(id);
+      if (live == nullptr || !is_enabled_style_sheet_node(*live)) continue;
+      TreePlace place = tree_place(*this, id, budget);
+      if (place.kind == TreePlace::Kind::Unknown) unknown = true;
+      if (place.kind == TreePlace::Kind::Placed) placed.emplace_back(std::move(place.path), id);
+    }
+  }
   std::vector<NodeId> out;
-  visit_live_subtree(root, true, [&](NodeId id, const ViewNode& live) {
-    if (is_enabled_style_sheet_node(live)) out.push_back(id);
-  });
+  if (unknown) {
+    visit_live_subtree(root, true, [&](NodeId id, const ViewNode& live) {
+      if (is_enabled_style_sheet_node(live)) out.push_back(id);
+    });
+    return out;
+  }
+  // An ancestor's path is a prefix of its descendants' and sorts before them, as tree order has it.
+  std::ranges::sort(placed);
+  out.reserve(placed.size());
+  for (const auto& [path, id] : placed) out.push_back(id);
   return out;
 }
 

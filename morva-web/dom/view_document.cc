@@ -108,6 +108,10 @@ std::optional<std::size_t> tracked_slot(TagKind kind) {
       return 3;
     case TagKind::Video:
       return 4;
+    case TagKind::Style:
+      return 5;
+    case TagKind::Link:
+      return 6;
     default:
       return std::nullopt;
   }

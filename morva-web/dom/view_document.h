@@ -210,8 +210,8 @@ class ViewDocument {
 
   // The live `picture`, `select`, `iframe`, `audio` and `video` elements, in ascending id order: the elements
   // that the layout sequence visits after the passes and that each frame asks about, found without walking the
-  // node map. Kept by every operation above that
-  // adds a node to the node map or takes one out of it. Empty for any other kind.
+  // node map; and the live `style` and `link` elements, which hold the document's sheets. Kept by every
+  // operation above that adds a node to the node map or takes one out of it. Empty for any other kind.
   [[nodiscard]] std::span<const NodeId> live_elements(TagKind kind) const;
 
   // Records that element `node` now carries the id `value`: lookups of the value find it.
@@ -463,8 +463,8 @@ class ViewDocument {
   // A node entered or left the live node map.
   void note_live(NodeId id, const NodeKind& kind, const ElementTag& tag);
   void note_not_live(NodeId id, const NodeKind& kind, const ElementTag& tag);
-  // The lists behind `live_elements`: pictures, selects, iframes, audio and video elements.
-  std::array<std::vector<NodeId>, 5> tracked_elements_;
+  // The lists behind `live_elements`: pictures, selects, iframes, audio, video, style and link elements.
+  std::array<std::vector<NodeId>, 7> tracked_elements_;
 
   // How many live elements carry each id value (duplicates included).
   std::unordered_map<std::string, std::uint32_t> id_holders_;

@@ -119,6 +119,69 @@ TEST(RestyleRules, TakeEnabledSheetsInTreeOrderThenAdoptedWithTheirMedia) {
   EXPECT_EQ(style(document, "p").color, kRed);
 }
 
+// The sheets' elements in tree order as the whole tree's walk finds them.
+std::vector<NodeId> sheet_nodes_by_walk(const ViewDocument& document) {
+  std::vector<NodeId> out;
+  document.visit_live_subtree(document.root, true, [&](NodeId id, const ViewNode& node) {
+    if (is_enabled_style_sheet_node(node)) out.push_back(id);
+  });
+  return out;
+}
+
+TEST(RestyleRules, SheetNodesAnywhereInTheTreeComeInTreeOrderAndOnlyFromTheTree) {
+  FetchedTexts texts;
+  texts.sheets.emplace("a.css", "p{color:red}");
+  ViewDocument document = build_view_document(
+      "<head><style id=h>p{color:red}</style><link id=l rel=stylesheet href=a.css>"
+      "<link id=unfetched rel=stylesheet href=none.css></head>"
+      "<body><div id=outer><p>x</p><div><style id=deep>p{color:blue}</style></div></div>"
+      "<style id=late>p{color:green}</style><style id=off disabled>p{}</style></body>",
+      texts).document;
+  const auto id = [&](const std::string& name) { return by_id(document, name); };
+  const std::vector<NodeId> expected{id("h"), id("l"), id("unfetched"), id("deep"), id("late")};
+  EXPECT_EQ(document.enabled_style_sheet_nodes(), expected);
+  // The latest sheet moved in front of the whole body (largest id, first in tree order after the head's), and a
+  // nested one moved up beside the head's: positions, not ids, decide.
+  ViewNode& body = *document.node(*document.parent(id("outer")));
+  std::erase(body.children, id("late"));
+  body.children.insert(body.children.begin(), id("late"));
+  const NodeId deep_parent = *document.parent(id("deep"));
+  std::erase(document.node(deep_parent)->children, id("deep"));
+  ViewNode& head = *document.node(*document.parent(id("h")));
+  head.children.insert(head.children.begin(), id("deep"));
+  document.node(id("deep"))->parent = head.node_id;
+  const std::vector<NodeId> moved{id("deep"), id("h"), id("l"), id("unfetched"), id("late")};
+  EXPECT_EQ(document.enabled_style_sheet_nodes(), moved);
+  EXPECT_EQ(sheet_nodes_by_walk(document), moved);
+  // A live sheet element that hangs from no node of the tree takes no part; one whose parent does not list it
+  // is left to the walk, which does not reach it either.
+  const NodeId loose = document.allocate_node_id();
+  ViewNode& made = document.emplace_node(loose, document.node(id("h"))->kind, document.node(id("h"))->tag);
+  made.style = document.node(id("h"))->style;
+  EXPECT_EQ(document.enabled_style_sheet_nodes(), moved);
+  made.parent = head.node_id;
+  EXPECT_EQ(document.enabled_style_sheet_nodes(), moved);
+  EXPECT_EQ(sheet_nodes_by_walk(document), moved);
+  // Once listed it counts where it stands; taken out of the node map it no longer does.
+  head.children.push_back(loose);
+  const std::vector<NodeId> with_loose{id("deep"), id("h"), id("l"), id("unfetched"), loose, id("late")};
+  EXPECT_EQ(document.enabled_style_sheet_nodes(), with_loose);
+  EXPECT_EQ(sheet_nodes_by_walk(document), with_loose);
+  std::erase(head.children, loose);
+  ASSERT_TRUE(document.erase_live_node(loose));
+  EXPECT_EQ(document.enabled_style_sheet_nodes(), moved);
+
+  // Many sheets among many siblings: finding each one's place would cost more than a walk, which is taken.
+  std::string many = "<body>";
+  for (int i = 0; i < 80; ++i) many += "<div></div><style>p{}</style>";
+  ViewDocument crowded = build_view_document(many, FetchedTexts{}).document;
+  ViewNode& crowded_body = *crowded.node(*crowded.parent(crowded.live_elements(TagKind::Style).front()));
+  std::ranges::reverse(crowded_body.children);
+  const std::vector<NodeId> walked = sheet_nodes_by_walk(crowded);
+  EXPECT_EQ(walked.size(), 80u);
+  EXPECT_EQ(crowded.enabled_style_sheet_nodes(), walked);
+}
+
 TEST(RestyleRules, NestedMediaSeesTheRealViewportHeightAndStyleAttributesBeatRules) {
   ViewDocument document = styled(
       "<style>#a.b{color:red} p{background-color:red; @media (min-height: 300px){background-color:blue}}</style>"
