@@ -152,6 +152,18 @@ TEST(RunnerIframeFetchTest, ThePagesLoadWaitsForAnIframeStillBeingFetched) {
   EXPECT_EQ(testing::eval(*runner, "seen.join()"), "iframe load after frame load,page load");
 }
 
+TEST(RunnerIframeFetchTest, FetchesOfThePageBeforeHoldNoLaterPagesLoad) {
+  auto runner = testing::runner_showing_at("http://127.0.0.1:9/page.html", "<p>first</p><script>var shown = 1;</script>", true, [](FakeRunner&) {});
+  RunnerState& state = *runner->state;
+  state.iframe_fetches.in_flight.insert_or_assign("http://127.0.0.1:9/slow.html", std::chrono::steady_clock::now());
+  state.iframe_fetches.handled.insert("http://127.0.0.1:9/failed.html");
+  ASSERT_TRUE(state.frames_delay_load()) << "a fetch in flight holds the page's load";
+  state.retire_page_runtime();
+  EXPECT_FALSE(state.frames_delay_load());
+  EXPECT_TRUE(state.iframe_fetches.in_flight.empty());
+  EXPECT_TRUE(state.iframe_fetches.handled.empty()) << "a src that failed on the page before is fetched again";
+}
+
 // The words the page's paint output shows inside its iframes.
 std::string iframe_texts(RunnerState& state) {
   std::string text;

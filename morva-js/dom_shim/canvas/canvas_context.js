@@ -490,7 +490,7 @@
     if (rest === 0 && sweep > 0) return -TAU;
     return rest > 0 ? rest - TAU : rest;
   }
-  // The arc's start joined to the path by a line, then the arc as one command, which the natives cut into cubics:
+  // The arc's start joined to the path by a line, then the arc as one command, which the natives cut into curves:
   // a page may draw thousands of arcs before its script is compiled, and building them here was most of the cost.
   // The commands are added here as `push` would add them, without its general work: in a fresh page this runs
   // uncompiled for every arc, and every call and array it saves shows. An unturned ellipse (rotation ±0) takes the

@@ -40,6 +40,9 @@ void RunnerState::retire_page_runtime() {
   // Page hide for the page, then for its frames, which are dropped; without a runtime only the frames go, so
   // nothing is retired twice.
   close_pages();
+  // The iframe fetches asked for by the page before: none of them may hold the next page's load event, and a src
+  // that failed there is fetched again when a later page names it. Their answers go with their channel.
+  iframe_fetches = IframeFetches();
   if (!page_runtime) return;
   page_runtime->retire();
   page_runtime.reset();
