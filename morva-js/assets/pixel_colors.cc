@@ -171,22 +171,26 @@ void premultiply_srgb_pixels(std::span<const std::uint8_t> from, std::uint8_t* t
     for (std::size_t p = 3; p < length; p += 4) to[p] = 255;
     return;
   }
-  const auto& table = premultiply_table();
+  map_pixels_by_alpha(in, to, length, premultiply_table());
+}
+
+void map_pixels_by_alpha(const std::uint8_t* from, std::uint8_t* to, std::size_t length,
+                         const std::array<std::array<std::uint8_t, 256>, 256>& table) {
   std::size_t p = 0;
   while (p < length) {
-    if (const std::size_t run = opaque_run_bytes(in + p, length - p); run != 0) {
-      // A run of opaque pixels is its own premultiplied form.
-      std::memcpy(to + p, in + p, run);
+    if (const std::size_t run = opaque_run_bytes(from + p, length - p); run != 0) {
+      // A run of opaque pixels reads the same premultiplied and straight.
+      std::memcpy(to + p, from + p, run);
       p += run;
       continue;
     }
     const std::size_t stop = std::min(length, p + 16);
     for (; p < stop; p += 4) {
-      const std::uint8_t a = in[p + 3];
+      const std::uint8_t a = from[p + 3];
       const auto& row = table[a];
-      to[p] = row[in[p]];
-      to[p + 1] = row[in[p + 1]];
-      to[p + 2] = row[in[p + 2]];
+      to[p] = row[from[p]];
+      to[p + 1] = row[from[p + 1]];
+      to[p + 2] = row[from[p + 2]];
       to[p + 3] = a;
     }
   }

@@ -33,6 +33,11 @@ void set_premultiplied(std::span<std::uint8_t> rgba, bool premultiply);
 // `convert_pixel_colors` does for 8-bit sRGB; runs of opaque pixels are copied as they are.
 void premultiply_srgb_pixels(std::span<const std::uint8_t> from, std::uint8_t* to, bool apply_alpha);
 
+// RGBA8 pixels (`length` bytes, whole pixels) written into `to` with each colour byte looked up in its alpha's row of
+// `table`, alpha kept; runs of opaque pixels are copied as they are, so the table's opaque row must be the identity.
+void map_pixels_by_alpha(const std::uint8_t* from, std::uint8_t* to, std::size_t length,
+                         const std::array<std::array<std::uint8_t, 256>, 256>& table);
+
 // How many bytes from `pixels` (RGBA8, `length` bytes) are opaque pixels, counted in whole groups of four pixels:
 // such a run reads the same premultiplied and straight.
 [[nodiscard]] std::size_t opaque_run_bytes(const std::uint8_t* pixels, std::size_t length);

@@ -113,24 +113,7 @@ void read_plain_pixels(const std::vector<std::uint8_t>& pixels, std::int64_t wid
   for (std::int64_t row = first_row; row < end_row; ++row) {
     const std::uint8_t* from = pixels.data() + (static_cast<std::size_t>(y + row) * width + (x + first_column)) * 4;
     std::uint8_t* to = out + static_cast<std::size_t>(row * w + first_column) * 4;
-    std::size_t p = 0;
-    while (p < length) {
-      if (const std::size_t run = opaque_run_bytes(from + p, length - p); run != 0) {
-        // Opaque pixels are their own straight form.
-        std::memcpy(to + p, from + p, run);
-        p += run;
-        continue;
-      }
-      const std::size_t stop = std::min(length, p + 16);
-      for (; p < stop; p += 4) {
-        const std::uint8_t a = from[p + 3];
-        const auto& straight = table[a];
-        to[p] = straight[from[p]];
-        to[p + 1] = straight[from[p + 1]];
-        to[p + 2] = straight[from[p + 2]];
-        to[p + 3] = a;
-      }
-    }
+    map_pixels_by_alpha(from, to, length, table);
   }
 }
 
