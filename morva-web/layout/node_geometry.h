@@ -51,6 +51,11 @@ struct NodeGeometry {
   friend bool operator==(const NodeGeometry&, const NodeGeometry&) = default;
 };
 
+// Whether a placed box clips its overflow on either axis: its content's reach stops at it.
+[[nodiscard]] inline bool clips_overflow(const NodeGeometry& node) {
+  return node.overflow_x != css::OverflowKind::Visible || node.overflow_y != css::OverflowKind::Visible;
+}
+
 class GeometryTable {
  public:
   // The geometry of `id`; the unplaced record for an id never written.

@@ -24,10 +24,6 @@ bool border_box_is_zero(const NodeGeometry& node) {
 
 Rect moved(const Rect& r, float dx, float dy) { return {r.x + dx, r.y + dy, r.width, r.height}; }
 
-bool clips(const NodeGeometry& node) {
-  return node.overflow_x != css::OverflowKind::Visible || node.overflow_y != css::OverflowKind::Visible;
-}
-
 const ViewNode* live(const NodeMap& nodes, NodeId id) {
   const auto it = nodes.find(id);
   return it == nodes.end() ? nullptr : &it->second;
@@ -233,7 +229,7 @@ Rect scroll_container_extent(const ViewDocument& document, NodeId id, std::span<
       ex = max_length(ex, m.x + m.width - p.x + pr);
       ey = max_length(ey, m.y + m.height - p.y + pb);
     }
-    if (!clips(placed)) pending.insert(pending.end(), node->children.rbegin(), node->children.rend());
+    if (!clips_overflow(placed)) pending.insert(pending.end(), node->children.rbegin(), node->children.rend());
   }
   return {p.x, p.y, ex, ey};
 }
@@ -326,7 +322,7 @@ void position_nodes(ViewDocument& document, const SizePassOutput& sizes, SizePas
 
   for (const auto& [id, node] : nodes) {
     NodeGeometry& placed = geometry.at(id);
-    if (clips(placed) && placed.layout_fragment) {
+    if (clips_overflow(placed) && placed.layout_fragment) {
       placed.layout_fragment->scrollable_overflow = scroll_container_extent(document, id);
     }
   }

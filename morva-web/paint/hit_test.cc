@@ -28,10 +28,6 @@ constexpr NodeId kNoParent = std::numeric_limits<NodeId>::max();
   return {left, top, std::max(right - left, 0.0f), std::max(bottom - top, 0.0f)};
 }
 
-[[nodiscard]] bool clips_overflow(const NodeGeometry& node) {
-  return node.overflow_x != css::OverflowKind::Visible || node.overflow_y != css::OverflowKind::Visible;
-}
-
 [[nodiscard]] Transform2D translation(float x, float y) { return {1.0f, 0.0f, 0.0f, 1.0f, x, y}; }
 
 // The node's own transform about its origin, or identity.

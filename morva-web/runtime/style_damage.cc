@@ -175,7 +175,8 @@ bool is_out_of_flow(const css::ComputedStyle& style) {
 
 std::uint32_t diff_styles(const css::ComputedStyle& old_style, const css::ComputedStyle& new_style) {
   // The groups and the ungrouped fields together compare every field once: equal records give 0 without a
-  // whole-record comparison first, which every changed record would pay on top.
+  // whole-record comparison first, which every changed record would pay on top. The own-box bit comes from the
+  // flow, own-box and ungrouped parts alone: `keeps_its_place` asks those three, and must be told of any other.
   std::uint32_t bits = flow_damage(old_style, new_style);
   if (contents_differ(old_style, new_style)) bits |= damage::kContents;
   if (own_box_differs(old_style, new_style)) bits |= damage::kOwnBox;

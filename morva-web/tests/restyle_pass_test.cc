@@ -171,7 +171,7 @@ TEST(RestyleRules, SheetNodesAnywhereInTheTreeComeInTreeOrderAndOnlyFromTheTree)
   ASSERT_TRUE(document.erase_live_node(loose));
   EXPECT_EQ(document.enabled_style_sheet_nodes(), moved);
 
-  // Many sheets among many siblings: finding each one's place would cost more than a walk, which is taken.
+  // Many sheets among many siblings (where finding each one's place costs more than a walk): still in tree order.
   std::string many = "<body>";
   for (int i = 0; i < 80; ++i) many += "<div></div><style>p{}</style>";
   ViewDocument crowded = build_view_document(many, FetchedTexts{}).document;

@@ -289,7 +289,7 @@ void collect_flow_items(const LayoutHost& host, std::span<const NodeId> children
   }
 }
 
-bool run_makes_lines(const LayoutHost& host, std::span<const InlineEntry> entries) {
+bool run_makes_lines(const LayoutHost& host, std::span<const InlineEntry> entries, float available_width) {
   return std::ranges::any_of(entries, [&](const InlineEntry& entry) {
     switch (entry.kind) {
       case InlineKind::Text: return is_visible_text(host, entry.node_id);
@@ -297,7 +297,7 @@ bool run_makes_lines(const LayoutHost& host, std::span<const InlineEntry> entrie
       case InlineKind::ForcedBreak: return true;
       // An inline element's margin, border or padding at its start or end puts it on a line of its own even
       // when it holds nothing (CSS 2, "Inline formatting contexts").
-      case InlineKind::InlineBox: return has_inline_edges(host.computed_style(entry.node_id));
+      case InlineKind::InlineBox: return has_inline_edges(host.computed_style(entry.node_id), available_width);
       case InlineKind::Float:
       case InlineKind::OutOfFlow: return false;
     }

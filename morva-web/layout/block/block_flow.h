@@ -54,8 +54,9 @@ struct PlacedFloat {
 [[nodiscard]] std::vector<FlowItem> collect_flow_items(const LayoutHost& host, NodeId id);
 // Whether an inline run makes any line: it holds visible text, a forced break or an atomic box. White space that
 // collapses away, inline boxes with nothing of that in them, and positioned boxes make none, and such a run
-// leaves the flow as it was.
-[[nodiscard]] bool run_makes_lines(const LayoutHost& host, std::span<const InlineEntry> entries);
+// leaves the flow as it was. `available_width` is the width the run's lines would have.
+[[nodiscard]] bool run_makes_lines(const LayoutHost& host, std::span<const InlineEntry> entries,
+                                   float available_width);
 // The same into `items`, emptied first, whose storage is reused.
 void collect_flow_items(const LayoutHost& host, NodeId id, std::vector<FlowItem>& items);
 // The flow items of some of a container's children, as an anonymous block box holding just them has them.

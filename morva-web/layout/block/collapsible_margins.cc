@@ -87,7 +87,7 @@ CollapsibleMargins margins_through(const LayoutHost& host, NodeId id, float avai
       if (is_ignorable_child(host, group.node_id)) continue;
       sequence.emplace_back(collapsible_margins(host, group.node_id, content_width, maps));
       children_collapse = children_collapse && sequence.back()->collapses_through;
-    } else if (group.kind == FlowItem::Kind::InlineRun && run_makes_lines(host, group.entries)) {
+    } else if (group.kind == FlowItem::Kind::InlineRun && run_makes_lines(host, group.entries, content_width)) {
       has_content = true;
       sequence.emplace_back(std::nullopt);
     }

@@ -52,9 +52,8 @@ bool holds_line_content(const InlineItem& item) {
 
 }  // namespace
 
-bool has_inline_edges(const css::ComputedStyle& style) {
-  // Any positive basis tells whether a percentage takes room.
-  const EdgeWidths edges = inline_edge_widths(style, 100.0f);
+bool has_inline_edges(const css::ComputedStyle& style, float available_width) {
+  const EdgeWidths edges = inline_edge_widths(style, available_width);
   return edges.start() > 0.0f || edges.end() > 0.0f;
 }
 

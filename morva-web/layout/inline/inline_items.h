@@ -54,8 +54,9 @@ struct InlineEmptyBox {
 using InlineItem = std::variant<PreparedText, AtomicInlineItem, InlineLineBreak, InlineEdge, InlineEmptyBox,
                                 InlineFloat, InlineOutOfFlow>;
 
-// Whether an inline element's margin, border or padding at its start or end takes room on its line.
-[[nodiscard]] bool has_inline_edges(const css::ComputedStyle& style);
+// Whether an inline element's margin, border or padding at its start or end takes room on its line, percentages
+// resolved against `available_width` as the line's items resolve them.
+[[nodiscard]] bool has_inline_edges(const css::ComputedStyle& style, float available_width);
 
 // Whether a child of an inline element leaves its lines: an absolutely or fixed positioned element, sized and
 // placed by the out-of-flow walk alone, takes no room on them.

@@ -102,7 +102,6 @@ class LineFlow {
     // The positioned boxes met before each run, and those after the line's last one. Those on the line stand
     // among its runs, which the line's sink puts into visual order: they are marks on the line until then.
     std::size_t anchor = 0;
-    marked_.clear();
     const auto place_anchors = [&](std::size_t runs_before) {
       for (; anchor < pending_anchors_.size() && pending_anchors_[anchor].runs_before <= runs_before; ++anchor) {
         const PendingAnchor& pending = pending_anchors_[anchor];
@@ -111,8 +110,7 @@ class LineFlow {
         } else {
           // At the line's end the space before the box hangs, and the box with it.
           const float gap = runs_before < line.runs.size() ? pending.gap : 0.0f;
-          out.marks.push_back({runs_before, x0 + advance + gap});
-          marked_.push_back(pending.node_id);
+          out.marks.push_back({runs_before, x0 + advance + gap, false, pending.node_id});
         }
       }
     };
@@ -137,9 +135,7 @@ class LineFlow {
     ++lines_placed_;
     next_y_ += line.height;
     placed_(out);
-    for (std::size_t i = 0; i < marked_.size(); ++i) {
-      anchors_.push_back({marked_[i], out.marks[i].x, out.y, out.marks[i].right_to_left});
-    }
+    for (const LineMark& mark : out.marks) anchors_.push_back({mark.node_id, mark.x, out.y, mark.right_to_left});
     // The placed line's runs are read, not kept: their buffer goes back for the next line.
     line.runs = std::move(out.runs);
   }
@@ -498,7 +494,6 @@ class LineFlow {
     bool block_level = false;
   };
   std::vector<PendingAnchor> pending_anchors_;
-  std::vector<NodeId> marked_;  // the boxes of the line being placed's marks
   std::size_t lines_placed_ = 0;
   bool pending_space_breaks_ = true;  // a line may end at the pending space
   float start_edges_after_space_ = 0.0f;  // of the pending gap, the inline elements' start edges after its space

@@ -16,13 +16,14 @@ namespace morva::web {
 // place when they are positioned, so no run is moved or copied for it.
 using PositionedRun = LineRun;
 
-// A positioned box met on a line, before the line's run `before` (after the last one when it is the count of
-// runs), at `x`. Once the runs are in visual order, `x` is where it stands among them, and `right_to_left` says
+// A positioned box (`node_id`) met on a line, before the line's run `before` (after the last one when it is the
+// count of runs), at `x`. Once the runs are in visual order, `x` is where it stands among them, and `right_to_left` says
 // whether it stands in right-to-left text, where the box ends at `x` rather than starts there.
 struct LineMark {
   std::size_t before = 0;
   float x = 0.0f;
   bool right_to_left = false;
+  NodeId node_id = 0;
 };
 
 struct PositionedLine {

@@ -60,10 +60,6 @@ Fragment moved(const Fragment& f, float dx, float dy) {
 
 bool is_zero(const Rect& r) { return r.x == 0.0f && r.y == 0.0f && r.width == 0.0f && r.height == 0.0f; }
 
-bool clips(const NodeGeometry& node) {
-  return node.overflow_x != css::OverflowKind::Visible || node.overflow_y != css::OverflowKind::Visible;
-}
-
 // A size value resolved against `basis` when it is a length, a percentage or a calc sum.
 std::optional<float> definite(const std::optional<css::LengthPercentageAuto>& value, float basis, float font_size) {
   using Kind = css::LengthPercentageAuto::Kind;
@@ -375,7 +371,7 @@ class SubtreePass {
     for (NodeId id : members_) {
       if (!document_.contains(id)) continue;
       NodeGeometry& node = placed(id);
-      if (clips(node) && node.layout_fragment) {
+      if (clips_overflow(node) && node.layout_fragment) {
         node.layout_fragment->scrollable_overflow = scroll_container_extent(document_, id);
       }
     }

@@ -28,11 +28,6 @@ constexpr float kCloseEnough = 1e-4f;
 
 const css::ComputedStyle& style_of(const ViewNode& node) { return node.computed_style; }
 
-// Whether a placed box clips its overflow, as the scroll extent's walk asks.
-bool clips(const NodeGeometry& node) {
-  return node.overflow_x != css::OverflowKind::Visible || node.overflow_y != css::OverflowKind::Visible;
-}
-
 bool is_absolutely_positioned(const css::ComputedStyle& style) {
   return style.position == css::PositionKind::Absolute || style.position == css::PositionKind::Fixed;
 }
@@ -314,7 +309,7 @@ bool holds_box_placed_outside(const ViewDocument& document, const ViewNode& root
   // the length it had before that box's children went on it.
   constexpr std::size_t kOutside = std::numeric_limits<std::size_t>::max();
   const bool track_clips = walked != nullptr && clipped != nullptr;
-  std::size_t clip_floor = track_clips && clips(geometry(document, root.node_id)) ? 0 : kOutside;
+  std::size_t clip_floor = track_clips && clips_overflow(geometry(document, root.node_id)) ? 0 : kOutside;
   while (!pending.empty()) {
     if (clip_floor != kOutside && pending.size() <= clip_floor) clip_floor = kOutside;
     const NodeId id = pending.back();
@@ -334,7 +329,7 @@ bool holds_box_placed_outside(const ViewDocument& document, const ViewNode& root
       return true;
     }
     if (++visited > document.nodes.size()) break;  // children lists in a cycle
-    if (track_clips && clip_floor == kOutside && !node->children.empty() && clips(geometry(document, id))) {
+    if (track_clips && clip_floor == kOutside && !node->children.empty() && clips_overflow(geometry(document, id))) {
       clip_floor = pending.size();
     }
     pending.insert(pending.end(), node->children.begin(), node->children.end());

@@ -14,7 +14,7 @@ CascadeStats run_style_stage(ViewDocument& document, float viewport_width, float
   CascadeStats stats;
   stats.timed = base::progress_shown("morva-web");
   cascade_live_document(document, sheet, Viewport{viewport_width, viewport_height}, stats);
-  if (stats.elements > 999) base::progress_line("morva-web", cascade_detail_line(stats));
+  if (stats.timed && stats.elements > 999) base::progress_line("morva-web", cascade_detail_line(stats));
   return stats;
 }
 
