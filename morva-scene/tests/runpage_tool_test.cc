@@ -359,14 +359,17 @@ TEST_F(RunPageToolTest, HandlerAttributesAreTheElementsHandlersWhereverTheyCameF
       "<div id=host></div><button id=parsed onclick=\"seen.push('parsed ' + (this === parsed))\">p</button>"
       "<input id=field oninput=\"seen.push('input ' + event.type)\"><script>var seen = [];"
       "host.innerHTML = '<button id=markup onclick=\"seen.push(\\'markup\\')\">m</button>';"
-      "markup.click(); parsed.click(); field.dispatchEvent(new Event('input'));"
+      "markup.click();"
+      "host.innerHTML = '<button id=quoted title=\"a>b\" onclick=\"seen.push(\\'quoted\\')\">q</button>';"
+      "quoted.click(); parsed.click(); field.dispatchEvent(new Event('input'));"
       "var made = document.createElement('button'); made.setAttribute('onclick', \"seen.push('set')\"); made.click();"
       "seen.push(typeof parsed.onclick);"
       "parsed.removeAttribute('onclick'); parsed.click();"
       "</script>",
       {"--ticks", "2", "--eval", "seen"});
   EXPECT_EQ(result.exit_code, 0) << result.err;
-  EXPECT_EQ(result.out, "[\"markup\",\"parsed true\",\"input input\",\"set\",\"function\"]\n") << result.err;
+  EXPECT_EQ(result.out, "[\"markup\",\"quoted\",\"parsed true\",\"input input\",\"set\",\"function\"]\n")
+      << result.err;
 }
 
 // What any task's callback leaves uncaught reaches the window as an "error" event with the place it was thrown, as

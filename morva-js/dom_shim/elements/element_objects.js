@@ -5,8 +5,9 @@
   'use strict';
   var g = globalThis;
   var D = g.__morva_dom;
-  // Markup that may hold an event handler attribute, or an img element.
-  var HANDLER_ATTRIBUTE = /<[^>]*[\s"'\/]on[a-z]+\s*=/i;
+  // Markup that may hold an event handler attribute (a quoted value before it may hold '>', so the test does not
+  // look for the tag's start; text that merely reads like one costs a needless scan), or an img element.
+  var HANDLER_ATTRIBUTE = /[\s"'\/]on[a-z]+\s*=/i;
   var IMG_TAG = /<img[\s\/>]/i;
   var scope = g.__morva_element_objects_scope;
   delete g.__morva_element_objects_scope;
