@@ -160,7 +160,7 @@ std::size_t byte_offset_of_utf16(std::string_view text, std::size_t units) {
 bool is_unicode_white_space(char32_t c) {
   // ASCII answered here: trimming and splitting ask for nearly every character of CSS values, and ICU's
   // property lookup is many times slower than this test.
-  if (c < 0x80) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+  if (c < 0x80) return is_ascii_white_space(c);
   return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0;
 }
 

@@ -59,6 +59,9 @@ void append_utf8(std::string& out, char32_t code_point);
 // pair moves back to the start of its character.
 [[nodiscard]] std::size_t byte_offset_of_utf16(std::string_view text, std::size_t units);
 
+// White space among the ASCII characters: space, tab, line feed, line tabulation, form feed, carriage return.
+[[nodiscard]] inline bool is_ascii_white_space(char32_t c) { return c == 0x20 || (c >= 0x09 && c <= 0x0D); }
+
 // The Unicode White_Space property: U+0009 to U+000D, U+0020, U+0085, U+00A0, U+1680, U+2000 to U+200A,
 // U+2028, U+2029, U+202F, U+205F, U+3000.
 [[nodiscard]] bool is_unicode_white_space(char32_t c);

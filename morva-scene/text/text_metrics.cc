@@ -49,16 +49,20 @@ struct FontMetricsKey {
   }
 };
 
-// Layout asks for one family many times in a row: the last family's hash is kept per thread.
-std::uint64_t family_hash(std::string_view family) {
+// Layout asks with one family text many times in a row: the last text and its hash (of the text trimmed, when
+// `Trimmed`) are kept per thread, so that a repeat costs one comparison and neither a trimming nor a hashing.
+template <bool Trimmed>
+std::uint64_t kept_family_hash(std::string_view family) {
   thread_local std::string last_family;
   thread_local std::uint64_t last_hash = std::hash<std::string_view>{}("");
   if (family != last_family) {
     last_family.assign(family);
-    last_hash = std::hash<std::string_view>{}(family);
+    last_hash = std::hash<std::string_view>{}(Trimmed ? base::trim_white_space(family) : family);
   }
   return last_hash;
 }
+
+std::uint64_t family_hash(std::string_view family) { return kept_family_hash<false>(family); }
 
 FontMetricsKey font_metrics_key(const zog::draw::TextProvider& provider, const TextRunStyle& style) {
   return {provider.serial(),
@@ -70,18 +74,9 @@ FontMetricsKey font_metrics_key(const zog::draw::TextProvider& provider, const T
           style.style};
 }
 
-// The hash of the computed family text, trimmed (of an empty text when the style names none). Layout asks with
-// one computed family many times in a row: the last untrimmed text and its hash are kept per thread, so that a
-// repeat costs one comparison and neither a trimming nor a hashing.
+// The hash of the computed family text, trimmed (of an empty text when the style names none).
 std::uint64_t style_family_hash(const css::ComputedStyle& style) {
-  const std::string_view family = style.font.family ? std::string_view(*style.font.family) : std::string_view();
-  thread_local std::string last_family;
-  thread_local std::uint64_t last_hash = std::hash<std::string_view>{}("");
-  if (family != last_family) {
-    last_family.assign(family);
-    last_hash = std::hash<std::string_view>{}(base::trim_white_space(family));
-  }
-  return last_hash;
+  return kept_family_hash<true>(style.font.family ? std::string_view(*style.font.family) : std::string_view());
 }
 
 // The key of `text_style_from_computed(style)` at `scale`, read without copying the family.
@@ -272,7 +267,7 @@ void for_each_word(std::string_view text, Visit&& visit) {
     bool space = false;
     std::size_t length = 1;
     if (byte < 0x80) {
-      space = byte == 0x20 || (byte >= 0x09 && byte <= 0x0D);
+      space = base::is_ascii_white_space(byte);
     } else {
       const base::Utf8Char c = base::decode_utf8_at(text, i);
       space = base::is_unicode_white_space(c.code_point);

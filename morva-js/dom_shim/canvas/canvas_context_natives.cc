@@ -222,11 +222,7 @@ std::pair<std::uint32_t, std::uint32_t> rect_rows(const CanvasRectRequest& reque
     top = std::min(top, device_y - grow);
     bottom = std::max(bottom, device_y + grow);
   }
-  if (!std::isfinite(top) || !std::isfinite(bottom)) return {0, height};
-  const auto row = [height](double v) {
-    return static_cast<std::uint32_t>(std::clamp(v, 0.0, static_cast<double>(height)));
-  };
-  return {row(std::floor(top)), row(std::ceil(bottom))};
+  return rows_reaching(top, bottom, height);
 }
 
 std::string draw_2d(CanvasRealmState& state, CanvasEntry& entry, std::string_view node,

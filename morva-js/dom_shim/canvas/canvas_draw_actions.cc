@@ -205,12 +205,7 @@ CanvasActionAnswer canvas_image_action(CanvasRealmState& state, const Json& argu
           top = std::min(top, corner[2] - 1);
           bottom = std::max(bottom, corner[2] + 1);
         }
-        if (std::isfinite(top) && std::isfinite(bottom)) {
-          const auto row = [&surface](double v) {
-            return static_cast<std::uint32_t>(std::clamp(v, 0.0, static_cast<double>(surface.height)));
-          };
-          rows = std::pair{row(std::floor(top)), row(std::ceil(bottom))};
-        }
+        rows = rows_reaching(top, bottom, surface.height);
       }
       if (c2d::raster_canvas_draw_with_effects(*surface.bitmap, draw, images)) return error("QuotaExceededError");
     } else {

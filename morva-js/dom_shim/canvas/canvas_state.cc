@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace morva::js {
@@ -56,6 +57,14 @@ void mark_rows_changed(CanvasSurface& surface, std::uint32_t first, std::uint32_
 }
 
 void mark_bitmap_changed(CanvasSurface& surface) { mark_rows_changed(surface, 0, surface.height); }
+
+std::pair<std::uint32_t, std::uint32_t> rows_reaching(double top, double bottom, std::uint32_t height) {
+  if (!std::isfinite(top) || !std::isfinite(bottom)) return {0, height};
+  const auto row = [height](double v) {
+    return static_cast<std::uint32_t>(std::clamp(v, 0.0, static_cast<double>(height)));
+  };
+  return {row(std::floor(top)), row(std::ceil(bottom))};
+}
 
 void clear_surface(CanvasRealmState& state, CanvasSurface& surface) {
   drain_queued_rects(state, surface);

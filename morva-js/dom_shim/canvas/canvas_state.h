@@ -101,6 +101,9 @@ void drain_queued_rects(CanvasRealmState& state, CanvasSurface& surface);
 // The bitmap changed in rows [first, end) (clamped to the surface), or in every row: the GPU executor uploads
 // them with its next frame.
 void mark_rows_changed(CanvasSurface& surface, std::uint32_t first, std::uint32_t end);
+// The rows [first, end) a draw reaching from device y `top` to `bottom` can change on a surface `height` rows
+// tall; every row when either does not compute.
+[[nodiscard]] std::pair<std::uint32_t, std::uint32_t> rows_reaching(double top, double bottom, std::uint32_t height);
 void mark_bitmap_changed(CanvasSurface& surface);
 
 // The bitmap becomes the whole picture: the queued rectangles are dropped (it already holds them).

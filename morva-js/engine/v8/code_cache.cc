@@ -17,6 +17,7 @@
 
 #include "morva-base/locked.h"
 #include "morva-base/private_files.h"
+#include "morva-base/siphash.h"
 #include "morva-js/engine/v8/realm_state.h"
 
 namespace morva::js {
@@ -43,17 +44,11 @@ base::Locked<std::optional<std::filesystem::path>>& kept_code_folder() {
   return folder;
 }
 
-std::uint64_t text_hash(std::string_view text) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (const unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
-  return hash;
-}
-
 // The first line of a kept file: what the code was made by and from.
 std::string kept_code_header(std::string_view source) {
   char hash[17];
-  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(text_hash(source)));
-  return std::string("morva-code 1 ") + v8::V8::GetVersion() + " " + std::to_string(source.size()) + " " + hash +
+  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(base::siphash13(source)));
+  return std::string("morva-code 2 ") + v8::V8::GetVersion() + " " + std::to_string(source.size()) + " " + hash +
          "\n";
 }
 
@@ -69,7 +64,7 @@ std::optional<std::filesystem::path> kept_code_path(std::string_view name) {
     file += plain ? c : '_';
   }
   char hash[17];
-  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(text_hash(name)));
+  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(base::siphash13(name)));
   return *folder / (file + "." + hash + ".code");
 }
 

@@ -76,9 +76,9 @@ PageRuntimeNeed page_runtime_need(const web::ViewDocument& document, bool has_sc
   if (document.contains(document.root)) {
     document.visit_live_subtree(document.root, true, [&](web::NodeId, const web::ViewNode& node) {
       if (!node.kind.is_element()) return;
-      for (const auto& attribute : node.attributes) {
-        if (names_event_handler(attribute.first)) handlers = true;
-      }
+      handlers = handlers || std::ranges::any_of(node.attributes, [](const auto& attribute) {
+                   return names_event_handler(attribute.first);
+                 });
       using T = web::TagKind;
       const T tag = node.tag.kind();
       // Audio and video play through the page's runtime, which holds its media host.

@@ -442,9 +442,10 @@ Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& fa
   keep_web_storage_in_page_database();
   // The engine's own scripts compile from the code the launch before kept, in the user's profile folder.
   if (const std::optional<std::filesystem::path> profile = config::user_profile_folder()) {
-    if (!js::keep_builtin_code_in(*profile / ".morva" / "code-cache")) {
+    const std::filesystem::path code_cache = *profile / ".morva" / "code-cache";
+    if (!js::keep_builtin_code_in(code_cache)) {
       base::diag("code-cache", "the engine's own scripts are compiled at every launch: cannot make " +
-                                   (*profile / ".morva" / "code-cache").string());
+                                   code_cache.string());
     }
   }
   morva::base::progress_line("startup", "IR rendering mode enabled (USE_IR=1)");
