@@ -96,7 +96,7 @@ std::string brotli_compress_stream(const std::function<std::string_view()>& next
   BrotliEncoderSetParameter(encoder, BROTLI_PARAM_QUALITY, 1);
   std::string out;
   std::string buffer(1 << 16, '\0');
-  auto pump = [&](BrotliEncoderOperation op, std::string_view input) {
+  auto encode_piece = [&](BrotliEncoderOperation op, std::string_view input) {
     const auto* next_in = reinterpret_cast<const std::uint8_t*>(input.data());
     std::size_t available_in = input.size();
     do {
@@ -109,8 +109,8 @@ std::string brotli_compress_stream(const std::function<std::string_view()>& next
     } while (available_in > 0 || BrotliEncoderHasMoreOutput(encoder) ||
              (op == BROTLI_OPERATION_FINISH && !BrotliEncoderIsFinished(encoder)));
   };
-  for (std::string_view piece = next(); !piece.empty(); piece = next()) pump(BROTLI_OPERATION_PROCESS, piece);
-  pump(BROTLI_OPERATION_FINISH, {});
+  for (std::string_view piece = next(); !piece.empty(); piece = next()) encode_piece(BROTLI_OPERATION_PROCESS, piece);
+  encode_piece(BROTLI_OPERATION_FINISH, {});
   BrotliEncoderDestroyInstance(encoder);
   return out;
 }

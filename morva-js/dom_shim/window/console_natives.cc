@@ -22,7 +22,7 @@ std::string_view level_text(ConsoleLevel level) {
   return "info";
 }
 
-bool is_object(const ScriptValue& value) {
+bool is_object_value(const ScriptValue& value) {
   return value.kind() == ScriptValueKind::Object || value.kind() == ScriptValueKind::Function ||
          value.kind() == ScriptValueKind::Array;
 }
@@ -30,7 +30,7 @@ bool is_object(const ScriptValue& value) {
 // An Error's stack names where it was thrown; any other value reads as its own text.
 std::string argument_text(const NativeArgs& args, std::size_t index) {
   const ScriptValue value = native_arg(args, index);
-  if (is_object(value)) {
+  if (is_object_value(value)) {
     if (base::Result<ScriptValue> stack = get_property_in_scope(args, value, "stack");
         stack && !stack->is_undefined() && !stack->is_null()) {
       if (base::Result<std::string> text = value_to_string_in_scope(args, *stack); text && !text->empty()) {
