@@ -230,6 +230,117 @@ TEST(CanvasContextScript, PathsAreBuiltInDeviceSpace) {
             "\"QuotaExceededError\"");
 }
 
+// The context's path methods are natives writing its path in place; a Path2D's are script. Each sequence of
+// calls, made on the context under a transform and on a Path2D then filled under the same transform, must send
+// the same commands, whatever road set the transform.
+TEST(CanvasContextScript, TheContextsPathMethodsBuildAsAPath2DDoes) {
+  ScriptPage page;
+  EXPECT_EQ(page.js("", "['beginPath', 'moveTo', 'lineTo', 'closePath', 'arc', 'ellipse', 'rect'].map(function (n)"
+                        " { return /native code/.test(Function.prototype.toString.call(ctx[n])) &&"
+                        " ctx[n].name === n; }).join()"),
+            "\"true,true,true,true,true,true,true\"");
+  const std::string sequences[] = {
+      "moveTo(1, 2); lineTo(3, 4); closePath(); closePath(); lineTo(5, 6)",
+      "closePath(); moveTo(3, 3); closePath(); lineTo(5, 5); lineTo(6, 7); closePath(); moveTo(1, 1); closePath()",
+      "arc(10, 10, 5, 0, Math.PI); arc(30, 10, 5, 0, 2 * Math.PI, true); closePath(); lineTo(0, 0)",
+      "arc(10, 10, 5, 1, -1, undefined); arc(10, 10, 5, 1, -1, 0); arc(10, 10, 5, 1, -1); arc(10, 10, 0, 1, 2)",
+      "ellipse(20, 20, 10, 5, 0.5, 0, 3, true); ellipse(20, 20, 10, 5, -0, 3, 0); rect(1, 2, 3, -4); lineTo(9, 9)",
+      "moveTo(NaN, 1); lineTo(1, Infinity); arc(1, 1, Infinity, 0, 1); rect(0, 0, NaN, 1); ellipse(1, 1, 1, 1, 0,"
+      " 0, -Infinity); lineTo('7', {valueOf: function () { return 8; }})",
+      "rect(0, 0, 10, 10); arc(5, 5, 3, 7, 1, true); closePath(); lineTo(2, 3)",
+  };
+  const std::string transforms[] = {
+      "ctx.setTransform(2, 0.5, -0.25, 1.5, 10, 20)",
+      "ctx.save(); ctx.scale(3, 3); ctx.restore(); ctx.translate(4, 5); ctx.rotate(0.3)",
+      "ctx.setTransform({a: 1.5, d: 0.5, f: 3}); ctx.transform(1, 0.1, 0.2, 1, 0, 0)",
+      "ctx.scale(7, 7); ctx.resetTransform(); ctx.translate(-3, 2)",
+      "ctx.scale(7, 7); ctx.reset(); ctx.scale(1e300, 1)",
+  };
+  const std::string record =
+      "globalThis.sent = []; var paths = __morva_canvasPaths; var sizes = [2, 2, 4, 6, 0, 13];"
+      " __morva_canvasPaths = function (action, json, flat, count) { var out = [];"
+      " for (var i = 20; i < count; i += 1 + sizes[flat[i]]) out.push(Array.from(flat.subarray(i, i + 1 +"
+      " sizes[flat[i]]))); sent.push(out); return '{\"value\":null}'; };";
+  for (const std::string& transform : transforms) {
+    for (const std::string& calls : sequences) {
+      std::string on_context = "ctx.beginPath(); ";
+      std::string on_path = "var p = new Path2D(); ";
+      std::string rest = calls;
+      // Each call, "name(args)", made once on the context and once on the Path2D.
+      for (std::size_t at = 0; at < rest.size();) {
+        const std::size_t end = rest.find("); ", at);
+        const std::string call = rest.substr(at, end == std::string::npos ? std::string::npos : end + 2 - at);
+        on_context += "ctx." + call + "; ";
+        on_path += "p." + call + "; ";
+        at = end == std::string::npos ? rest.size() : end + 3;
+      }
+      const std::string statements = transform + "; " + record + on_context + "ctx.fill(); " + on_path +
+                                     "ctx.fill(p); __morva_canvasPaths = paths";
+      ScriptPage fresh;
+      const std::string sent = fresh.js(statements, "[sent.length, sent[0]]");
+      EXPECT_EQ(sent, fresh.js("", "[2, sent[1]]")) << transform << "; " << calls;
+      EXPECT_NE(fresh.js("", "sent[0].length"), "0") << transform << "; " << calls;
+    }
+  }
+  // The point an arc ends at, which arcTo starts from (under a scale, whose inverse is exact).
+  ScriptPage page2;
+  std::string on_context = "ctx.beginPath(); ";
+  std::string on_path = "var p = new Path2D(); ";
+  for (const char* call : {"ellipse(50, 25, 20, 10, 0.5, 0, 2)", "arcTo(10, 10, 10, 40, 5)",
+                           "arc(30, 30, 5, 1, 2, true)", "arcTo(60, 20, 70, 40, 3)"}) {
+    on_context += std::string("ctx.") + call + "; ";
+    on_path += std::string("p.") + call + "; ";
+  }
+  const std::string from_context = page2.js("ctx.scale(2, 2); " + record + on_context + "ctx.fill(); " + on_path +
+                                                "ctx.fill(p); __morva_canvasPaths = paths",
+                                            "sent[0]");
+  EXPECT_EQ(from_context, page2.js("", "sent[1]"));
+}
+
+// What a path method does before it adds anything, natively as in script: each argument converted once, in
+// order, before any error; too few arguments, another receiver, and a radius below zero refused; the
+// transform as the call starts; a context whose canvas was resized meanwhile starts its path afresh.
+TEST(CanvasContextScript, PathMethodsConvertTheirArgumentsFirst) {
+  struct Case {
+    std::string statements, expression, answer;
+  };
+  const std::string logged =
+      "var log = []; function n(v) { return {valueOf: function () { log.push(v); return v; }}; }";
+  const Case cases[] = {
+      {logged + " ctx.arc(n(1), n(2), n(-3), n(4), n(5), n(6))", "log.join()", "\"threw IndexSizeError: Negative arc radius\""},
+      {logged + " try { ctx.arc(n(1), n(2), n(-3), n(4), n(5)); } catch (e) { log.push(e.name); }", "log.join()",
+       "\"1,2,-3,4,5,IndexSizeError\""},
+      {logged + " try { ctx.ellipse(n(1), n(2), n(3), n(-4), n(5), n(6), n(7)); } catch (e) { log.push(e.name); }",
+       "log.join()", "\"1,2,3,-4,5,6,7,IndexSizeError\""},
+      {logged + " ctx.rect(n(1), n(2), n(3), n(4)); ctx.moveTo(n(5), n(6)); ctx.lineTo(n(7), n(8))", "log.join()",
+       "\"1,2,3,4,5,6,7,8\""},
+      {logged + " try { ctx.arc(n(1), n(2), n(3), n(4)); } catch (e) { log.push(e.name); }", "log.join()",
+       "\"TypeError\""},
+      {"", "ctx.lineTo(1)", "\"threw TypeError: Not enough arguments\""},
+      {"", "ctx.ellipse(1, 1, -1, 1, 0, 0, 1)", "\"threw IndexSizeError: Negative ellipse radius\""},
+      {"", "CanvasRenderingContext2D.prototype.moveTo.call({}, 1, 2)",
+       "\"threw TypeError: Illegal CanvasRenderingContext2D receiver\""},
+      {"", "CanvasRenderingContext2D.prototype.beginPath.call(new Path2D())",
+       "\"threw TypeError: Illegal CanvasRenderingContext2D receiver\""},
+      // A BigInt converts as Number() converts it.
+      {"ctx.rect(0n, 0n, 10n, 10n)", "ctx.isPointInPath(5, 5)", "true"},
+      // The transform a conversion sets is the next call's.
+      {"ctx.beginPath(); ctx.moveTo(0, 0); ctx.lineTo({valueOf: function () { ctx.translate(50, 0); return 10; }},"
+       " 10); ctx.lineTo(20, 0); ctx.closePath()",
+       "[ctx.isPointInPath(9, 6), ctx.isPointInPath(60, 5), ctx.isPointInPath(60, 1)]", "[true,false,true]"},
+      {"ctx.rect(0, 0, 10, 10); canvas.width = 100", "ctx.isPointInPath(5, 5)", "false"},
+      {"ctx.rect(0, 0, 10, 10); ctx.arc({valueOf: function () { canvas.width = 100; return 30; }}, 5, 2, 0, 7)",
+       "[ctx.isPointInPath(5, 5), ctx.isPointInPath(30, 5)]", "[false,false]"},
+      {"ctx.rect(0, 0, 10, 10); ctx.save(); ctx.beginPath(); ctx.restore()", "ctx.isPointInPath(5, 5)", "false"},
+      {"ctx.rect(0, 0, 10, 10); ctx.save(); ctx.translate(20, 0); ctx.restore(); ctx.rect(30, 0, 10, 10)",
+       "[ctx.isPointInPath(5, 5), ctx.isPointInPath(35, 5), ctx.isPointInPath(55, 5)]", "[true,true,false]"},
+  };
+  for (const Case& c : cases) {
+    ScriptPage fresh;
+    EXPECT_EQ(fresh.js(c.statements, c.expression), c.answer) << c.statements;
+  }
+}
+
 TEST(CanvasContextScript, PixelsReadBackAsDrawn) {
   ScriptPage page;
   struct Case {

@@ -87,7 +87,13 @@
     // Read before the serial is asked for, so that a write made after it moves the count past what was seen.
     r.seenLow = low;
     r.seenHigh = high;
-    return synced(r, g.__morva_canvasState(r.node, 'serial'));
+    synced(r, g.__morva_canvasState(r.node, 'serial'));
+    // What the path natives check before they take the call without this: the same test as above.
+    var f = r.path.fields;
+    f[SEEN_LOW] = low;
+    f[SEEN_HIGH] = high;
+    f[SEEN] = r.serial >= 0 ? 1 : 0;
+    return r;
   }
   function synced(r, serial) {
     if (serial === r.serial && serial >= 0) return r;
@@ -102,7 +108,8 @@
         r.revision = snap.revision;
         r.state = defaultState();
         r.stack = [];
-        r.path = newPath();
+        clearPath(r.path);
+        transformed(r);
       }
     }
     return r;
@@ -321,46 +328,70 @@
   // A path's commands in device coordinates, one after another in a kept run of numbers (each its code, then its
   // numbers: `COMMAND_LENGTH` in all) after `PATH_AT` numbers left free, where a plain draw writes its head so the
   // run goes to the natives as it stands. The run grows by doubling and a new path reuses it: a page that draws
-  // thousands of arcs makes no array for any of them. `size` counts the pieces the natives will draw, each command
-  // one but an arc, which counts the cubics it stands for; `last` is where the last command starts (-1 for none),
-  // `drawn` whether any command is not a move; the current point and the subpath's start are kept as numbers.
+  // thousands of arcs makes no array for any of them. The path's own numbers sit beside the run in `fields`:
+  // `END` where the run ends, `LAST` where the last command starts (-1 for none), `SIZE` the pieces the natives
+  // will draw (each command one but an arc, which counts the cubics it stands for), `DRAWN` whether any command
+  // is not a move (1 or 0), then the current point and the subpath's start, each a flag and two coordinates.
+  // A context's path has one path for its life, emptied in place, and its fields also hold the current transform
+  // and the size writes its record has seen: the context's path methods are natives that read and write these
+  // numbers in place (`__morva_canvasPathNatives`), and fall back on the script below for anything else.
   var PATH_AT = 20;
   var COMMAND_LENGTH = [3, 3, 5, 7, 1, 14];
   // A path run larger than this is not kept for the next path.
   var KEPT_PATH = 4096;
-  function newPath() {
-    return { numbers: new Float64Array(64), end: PATH_AT, last: -1, size: 0, drawn: false,
-      hasCurrent: false, cx: NaN, cy: NaN, hasStart: false, sx: NaN, sy: NaN };
+  var END = 0, LAST = 1, SIZE = 2, DRAWN = 3, CURRENT = 4, CX = 5, CY = 6, START = 7, SX = 8, SY = 9;
+  // A context's: its transform's six numbers, then the size write count its record last saw (two 32-bit words)
+  // and 1 when the record was then up to date; the last is the run's length, which only the natives write.
+  var MATRIX = 10, SEEN_LOW = 16, SEEN_HIGH = 17, SEEN = 18, FIELDS = 20;
+  var bindPath = null, newContextObject = null;
+  // A path; `owner` is the context whose current path it is (null for a Path2D's).
+  function newPath(owner) {
+    var f = new Float64Array(FIELDS);
+    f[END] = PATH_AT;
+    f[LAST] = -1;
+    f[CX] = f[CY] = f[SX] = f[SY] = NaN;
+    f[MATRIX] = 1;
+    f[MATRIX + 3] = 1;
+    var p = { numbers: new Float64Array(64), fields: f, owner: owner || null };
+    if (p.owner && bindPath) bindPath(p.owner, p.numbers, f);
+    return p;
   }
+  // The run a context's natives write into, after it was replaced.
+  function rebind(p) { if (p.owner && bindPath) bindPath(p.owner, p.numbers, p.fields); }
   // The path emptied in place, its run kept unless it grew large.
   function clearPath(p) {
-    if (p.numbers.length > KEPT_PATH) p.numbers = new Float64Array(64);
-    p.end = PATH_AT;
-    p.last = -1;
-    p.size = 0;
-    p.drawn = false;
-    p.hasCurrent = false;
-    p.hasStart = false;
+    if (p.numbers.length > KEPT_PATH) {
+      p.numbers = new Float64Array(64);
+      rebind(p);
+    }
+    var f = p.fields;
+    f[END] = PATH_AT;
+    f[LAST] = -1;
+    f[SIZE] = 0;
+    f[DRAWN] = 0;
+    f[CURRENT] = 0;
+    f[START] = 0;
   }
+  // A Path2D's copy of a path.
   function copyPath(p) {
-    return { numbers: new Float64Array(p.numbers), end: p.end, last: p.last, size: p.size, drawn: p.drawn,
-      hasCurrent: p.hasCurrent, cx: p.cx, cy: p.cy, hasStart: p.hasStart, sx: p.sx, sy: p.sy };
+    return { numbers: new Float64Array(p.numbers), fields: new Float64Array(p.fields), owner: null };
   }
   // The run with room for `count` more numbers.
   function room(p, count) {
-    var b = p.numbers, need = p.end + count;
+    var b = p.numbers, need = p.fields[END] + count;
     if (need <= b.length) return b;
     var grown = b.length * 2;
     while (grown < need) grown *= 2;
     var larger = new Float64Array(grown);
     larger.set(b);
     p.numbers = larger;
+    rebind(p);
     return larger;
   }
   // The commands as arrays, for the draws and tests that take them so.
   function commandList(p) {
-    var b = p.numbers, out = [], at = PATH_AT;
-    while (at < p.end) {
+    var b = p.numbers, out = [], at = PATH_AT, end = p.fields[END];
+    while (at < end) {
       var n = COMMAND_LENGTH[b[at]], c = [];
       for (var j = 0; j < n; ++j) c.push(b[at + j]);
       out.push(c);
@@ -390,71 +421,74 @@
     var x = c[1] + ex * cr - ey * sr, y = c[2] + ex * sr + ey * cr;
     return [c[8] * x + c[10] * y + c[12], c[9] * x + c[11] * y + c[13]];
   }
+  function exhausted() { return domError('Canvas path exhausted', 'QuotaExceededError'); }
   function push(p, command) {
-    var n = command.length, i;
+    var n = command.length, i, f = p.fields;
     for (i = 1; i < n; ++i) if (!isFinite(command[i])) return;
     var op = command[0];
     var weight = op === ARC ? arcPieces(command[7]) : 1;
-    if (p.size + weight > MAX_PATH) throw domError('Canvas path exhausted', 'QuotaExceededError');
-    var b = room(p, n), at = p.end;
+    if (f[SIZE] + weight > MAX_PATH) throw exhausted();
+    var b = room(p, n), at = f[END];
     for (i = 0; i < n; ++i) b[at + i] = command[i];
-    p.last = at;
-    p.end = at + n;
-    p.size += weight;
-    if (op !== 0) p.drawn = true;
+    f[LAST] = at;
+    f[END] = at + n;
+    f[SIZE] += weight;
+    if (op !== 0) f[DRAWN] = 1;
     if (op === 4) {
-      p.hasCurrent = p.hasStart;
-      p.cx = p.sx;
-      p.cy = p.sy;
+      f[CURRENT] = f[START];
+      f[CX] = f[SX];
+      f[CY] = f[SY];
     } else if (op === ARC) {
       var end = arcPoint(command, command[6] + command[7]);
       if (isFinite(end[0]) && isFinite(end[1])) {
-        p.hasCurrent = true;
-        p.cx = end[0];
-        p.cy = end[1];
+        f[CURRENT] = 1;
+        f[CX] = end[0];
+        f[CY] = end[1];
       }
     } else {
-      p.hasCurrent = true;
-      p.cx = command[n - 2];
-      p.cy = command[n - 1];
+      f[CURRENT] = 1;
+      f[CX] = command[n - 2];
+      f[CY] = command[n - 1];
       if (op === 0) {
-        p.hasStart = true;
-        p.sx = p.cx;
-        p.sy = p.cy;
+        f[START] = 1;
+        f[SX] = f[CX];
+        f[SY] = f[CY];
       }
     }
   }
   // A move (op 0) or line (op 1) to the device point (x, y), as `push` adds it.
   function pushPoint(p, op, x, y) {
     if (!(isFinite(x) && isFinite(y))) return;
-    if (p.size + 1 > MAX_PATH) throw domError('Canvas path exhausted', 'QuotaExceededError');
-    var b = room(p, 3), at = p.end;
+    var f = p.fields;
+    if (f[SIZE] + 1 > MAX_PATH) throw exhausted();
+    var b = room(p, 3), at = f[END];
     b[at] = op;
     b[at + 1] = x;
     b[at + 2] = y;
-    p.last = at;
-    p.end = at + 3;
-    p.size += 1;
-    p.hasCurrent = true;
-    p.cx = x;
-    p.cy = y;
+    f[LAST] = at;
+    f[END] = at + 3;
+    f[SIZE] += 1;
+    f[CURRENT] = 1;
+    f[CX] = x;
+    f[CY] = y;
     if (op === 0) {
-      p.hasStart = true;
-      p.sx = x;
-      p.sy = y;
+      f[START] = 1;
+      f[SX] = x;
+      f[SY] = y;
     } else {
-      p.drawn = true;
+      f[DRAWN] = 1;
     }
   }
   function moveTo(p, m, x, y) { pushPoint(p, 0, m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]); }
   // A command that needs a current point starts the subpath at its first point when there is none.
-  function ensureStart(p, m, x, y) { if (!p.hasCurrent) moveTo(p, m, x, y); }
+  function ensureStart(p, m, x, y) { if (!p.fields[CURRENT]) moveTo(p, m, x, y); }
   function lineTo(p, m, x, y) {
-    pushPoint(p, p.hasCurrent ? 1 : 0, m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]);
+    pushPoint(p, p.fields[CURRENT] ? 1 : 0, m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]);
   }
   function closePath(p) {
-    if (!p.hasCurrent || p.last < 0 || p.numbers[p.last] === 4) return;
-    if (p.drawn) push(p, CLOSE);
+    var f = p.fields;
+    if (!f[CURRENT] || f[LAST] < 0 || p.numbers[f[LAST]] === 4) return;
+    if (f[DRAWN]) push(p, CLOSE);
   }
   var CLOSE = [4];
   function quadTo(p, m, cx, cy, x, y) {
@@ -490,12 +524,12 @@
     if (rest === 0 && sweep > 0) return -TAU;
     return rest > 0 ? rest - TAU : rest;
   }
-  // The arc's start joined to the path by a line, then the arc as one command, which the natives cut into curves:
-  // a page may draw thousands of arcs before its script is compiled, and building them here was most of the cost.
-  // The commands are added here as `push` would add them, without its general work: in a fresh page this runs
-  // uncompiled for every arc, and every call and array it saves shows. An unturned ellipse (rotation ±0) takes the
-  // cosine 1 and the sine ±0 the functions would give.
+  // The arc's start joined to the path by a line, then the arc as one command, which the natives cut into curves.
+  // The commands are added here as `push` would add them, without its general work. An unturned ellipse
+  // (rotation ±0) takes the cosine 1 and the sine ±0 the functions would give. The context's natives add an arc
+  // by the same steps in the same order.
   function ellipseTo(p, m, x, y, rx, ry, rotation, start, end, ccw) {
+    var f = p.fields;
     var sweep = sweepOf(start, end, ccw);
     var turned = rotation !== 0;
     var cr = turned ? Math.cos(rotation) : 1, sr = turned ? Math.sin(rotation) : rotation;
@@ -505,26 +539,26 @@
     var qx = m[0] * sx + m[2] * sy + m[4], qy = m[1] * sx + m[3] * sy + m[5];
     var b, at;
     if (qx - qx + (qy - qy) === 0) {
-      if (p.size + 1 > MAX_PATH) throw domError('Canvas path exhausted', 'QuotaExceededError');
+      if (f[SIZE] + 1 > MAX_PATH) throw exhausted();
       b = room(p, 3);
-      at = p.end;
-      if (p.hasCurrent) {
+      at = f[END];
+      if (f[CURRENT]) {
         b[at] = 1;
-        p.drawn = true;
+        f[DRAWN] = 1;
       } else {
         b[at] = 0;
-        p.hasStart = true;
-        p.sx = qx;
-        p.sy = qy;
+        f[START] = 1;
+        f[SX] = qx;
+        f[SY] = qy;
       }
       b[at + 1] = qx;
       b[at + 2] = qy;
-      p.last = at;
-      p.end = at + 3;
-      p.size += 1;
-      p.hasCurrent = true;
-      p.cx = qx;
-      p.cy = qy;
+      f[LAST] = at;
+      f[END] = at + 3;
+      f[SIZE] += 1;
+      f[CURRENT] = 1;
+      f[CX] = qx;
+      f[CY] = qy;
     }
     // `arcPieces` of the sweep.
     var pieces = Math.ceil(Math.abs(sweep) / (Math.PI / 8) - 1e-12);
@@ -534,16 +568,16 @@
         (m[0] - m[0]) + (m[1] - m[1]) + (m[2] - m[2]) + (m[3] - m[3]) + (m[4] - m[4]) + (m[5] - m[5]) !== 0) {
       return;
     }
-    if (p.size + pieces > MAX_PATH) throw domError('Canvas path exhausted', 'QuotaExceededError');
+    if (f[SIZE] + pieces > MAX_PATH) throw exhausted();
     b = room(p, 14);
-    at = p.end;
+    at = f[END];
     b[at] = ARC; b[at + 1] = x; b[at + 2] = y; b[at + 3] = rx; b[at + 4] = ry; b[at + 5] = rotation;
     b[at + 6] = start; b[at + 7] = sweep; b[at + 8] = m[0]; b[at + 9] = m[1]; b[at + 10] = m[2];
     b[at + 11] = m[3]; b[at + 12] = m[4]; b[at + 13] = m[5];
-    p.last = at;
-    p.end = at + 14;
-    p.size += pieces;
-    p.drawn = true;
+    f[LAST] = at;
+    f[END] = at + 14;
+    f[SIZE] += pieces;
+    f[DRAWN] = 1;
     // The end point, as `arcPoint` finds it.
     var angle = start + sweep;
     ex = rx * Math.cos(angle);
@@ -551,17 +585,17 @@
     var px = x + ex * cr - ey * sr, py = y + ex * sr + ey * cr;
     var endX = m[0] * px + m[2] * py + m[4], endY = m[1] * px + m[3] * py + m[5];
     if (endX - endX + (endY - endY) === 0) {
-      p.hasCurrent = true;
-      p.cx = endX;
-      p.cy = endY;
+      f[CURRENT] = 1;
+      f[CX] = endX;
+      f[CY] = endY;
     }
   }
   function arcTo(p, m, x1, y1, x2, y2, radius) {
     if (radius < 0) throw domError('Negative arc radius', 'IndexSizeError');
-    if (!p.hasCurrent) return moveTo(p, m, x1, y1);
+    if (!p.fields[CURRENT]) return moveTo(p, m, x1, y1);
     var inverse = invert(m);
     if (!inverse) return;
-    var x0y0 = apply(inverse, p.cx, p.cy);
+    var x0y0 = apply(inverse, p.fields[CX], p.fields[CY]);
     var x0 = x0y0[0], y0 = x0y0[1];
     var ax = x0 - x1, ay = y0 - y1, bx = x2 - x1, by = y2 - y1;
     var la = Math.hypot(ax, ay), lb = Math.hypot(bx, by);
@@ -762,6 +796,27 @@
     return CONTEXT_PATH;
   });
   proto.beginPath = function beginPath() { clearPath(rec(this).path); };
+  // The context's path methods as natives, when the engine has them (see `newPath`). Each hands what it does not
+  // take to the script method it replaces, and calls `trouble` for room in the run or for the error to throw.
+  var NATIVE_PATH_METHODS = ['beginPath', 'moveTo', 'lineTo', 'closePath', 'arc', 'ellipse', 'rect'];
+  var pathNatives = typeof g.__morva_canvasPathNatives === 'function' ?
+    g.__morva_canvasPathNatives(NATIVE_PATH_METHODS.map(function (name) { return proto[name]; }),
+      function trouble(ctx, code, count) {
+        if (code === 0) return void room(records.get(ctx).path, count);
+        if (code === 1) throw domError('Negative arc radius', 'IndexSizeError');
+        if (code === 2) throw domError('Negative ellipse radius', 'IndexSizeError');
+        throw exhausted();
+      }) : null;
+  if (pathNatives) {
+    bindPath = pathNatives[NATIVE_PATH_METHODS.length];
+    newContextObject = pathNatives[NATIVE_PATH_METHODS.length + 1];
+    NATIVE_PATH_METHODS.forEach(function (name, i) {
+      var method = pathNatives[i];
+      Object.defineProperty(method, 'name', { value: name, configurable: true });
+      Object.defineProperty(method, 'length', { value: proto[name].length, configurable: true });
+      proto[name] = method;
+    });
+  }
 
   function accessor(name, get, set) {
     Object.defineProperty(proto, name, {
@@ -867,14 +922,18 @@
   };
   proto.restore = function restore() {
     var r = rec(this);
-    if (r.stack.length) r.state = r.stack.pop();
+    if (r.stack.length) {
+      r.state = r.stack.pop();
+      transformed(r);
+    }
   };
   proto.reset = function reset() {
     var r = rec(this);
     native2d(r, 'reset', '{}');
     r.state = defaultState();
     r.stack = [];
-    r.path = newPath();
+    clearPath(r.path);
+    transformed(r);
   };
   proto.isContextLost = function isContextLost() {
     var r = records.get(this);
@@ -889,27 +948,35 @@
 
   // ---- Transforms ----
 
-  function multiply(s, m) {
-    var t = s.transform;
+  // The current transform copied beside the context's path, where its path natives read it: after every change.
+  function transformed(r) {
+    var t = r.state.transform, f = r.path.fields;
+    for (var i = 0; i < 6; ++i) f[MATRIX + i] = t[i];
+  }
+  function multiply(r, m) {
+    var t = r.state.transform;
     var out = [t[0] * m[0] + t[2] * m[1], t[1] * m[0] + t[3] * m[1], t[0] * m[2] + t[2] * m[3],
       t[1] * m[2] + t[3] * m[3], t[0] * m[4] + t[2] * m[5] + t[4], t[1] * m[4] + t[3] * m[5] + t[5]];
-    if (finite.apply(null, out)) s.transform = out;
+    if (finite.apply(null, out)) {
+      r.state.transform = out;
+      transformed(r);
+    }
   }
   proto.translate = function translate(x, y) {
     var r = rec(this), v = numbers(arguments, 2);
-    if (finite(v[0], v[1])) multiply(r.state, [1, 0, 0, 1, v[0], v[1]]);
+    if (finite(v[0], v[1])) multiply(r, [1, 0, 0, 1, v[0], v[1]]);
   };
   proto.scale = function scale(x, y) {
     var r = rec(this), v = numbers(arguments, 2);
-    if (finite(v[0], v[1])) multiply(r.state, [v[0], 0, 0, v[1], 0, 0]);
+    if (finite(v[0], v[1])) multiply(r, [v[0], 0, 0, v[1], 0, 0]);
   };
   proto.rotate = function rotate(angle) {
     var r = rec(this), v = numbers(arguments, 1);
-    if (finite(v[0])) multiply(r.state, [Math.cos(v[0]), Math.sin(v[0]), -Math.sin(v[0]), Math.cos(v[0]), 0, 0]);
+    if (finite(v[0])) multiply(r, [Math.cos(v[0]), Math.sin(v[0]), -Math.sin(v[0]), Math.cos(v[0]), 0, 0]);
   };
   proto.transform = function transform(a, b, c, d, e, f) {
     var r = rec(this), v = numbers(arguments, 6);
-    if (finite.apply(null, v)) multiply(r.state, v);
+    if (finite.apply(null, v)) multiply(r, v);
   };
   function matrixInit(value) {
     if (value === null || (typeof value !== 'object' && typeof value !== 'function')) {
@@ -930,9 +997,16 @@
     var r = rec(this);
     var m = arguments.length === 0 ? [1, 0, 0, 1, 0, 0]
       : arguments.length === 1 ? matrixInit(a) : numbers(arguments, 6);
-    if (finite.apply(null, m)) r.state.transform = m;
+    if (finite.apply(null, m)) {
+      r.state.transform = m;
+      transformed(r);
+    }
   };
-  proto.resetTransform = function resetTransform() { rec(this).state.transform = [1, 0, 0, 1, 0, 0]; };
+  proto.resetTransform = function resetTransform() {
+    var r = rec(this);
+    r.state.transform = [1, 0, 0, 1, 0, 0];
+    transformed(r);
+  };
   proto.getTransform = function getTransform() {
     var t = rec(this).state.transform;
     return typeof g.DOMMatrix === 'function' ? new g.DOMMatrix(t.slice()) :
@@ -1054,7 +1128,7 @@
   function pathNumbersDraw(r, evenodd, stroking) {
     var p = r.path, out = p.numbers;
     writeDrawHead(out, 0, r.state, evenodd, stroking, false, 0);
-    var text = g.__morva_canvasPaths('drawNumbers', r.node, out, p.end);
+    var text = g.__morva_canvasPaths('drawNumbers', r.node, out, p.fields[END]);
     if (text === undefined || text === DONE) return;
     var answer = JSON.parse(text);
     throw domError('Canvas path draw failed', String(answer && answer.error));
@@ -1357,12 +1431,12 @@
     var settings = options || g.__morva_canvas2dOptions(undefined);
     var refused = g.__morva_canvas2d(node, 'init', JSON.stringify({ alpha: settings.alpha }));
     if (refused) throw domError('Canvas 2D init failed', String(refused));
-    var ctx = Object.create(proto);
+    var ctx = newContextObject ? newContextObject(proto) : Object.create(proto);
     var first = snapshot();
     records.set(ctx, {
       node: node, canvas: canvas, options: settings, revision: first.revision, snapshotText: null, snapshot: first,
       serial: -1, seenLow: -1, seenHigh: -1,
-      state: defaultState(), stack: [], path: newPath(),
+      state: defaultState(), stack: [], path: newPath(ctx),
     });
     return ctx;
   };

@@ -1,0 +1,465 @@
+#include "morva-js/dom_shim/canvas/canvas_path_natives.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <numbers>
+#include <span>
+#include <vector>
+
+#include "morva-js/dom_shim/web_data/native_buffers.h"
+#include "morva-web/dom/size_write_count.h"
+
+namespace morva::js {
+
+namespace {
+
+// A path's fields as the context script lays them out (canvas_context.js, `newPath`).
+enum Field : std::size_t {
+  kEnd = 0,
+  kLast = 1,
+  kSize = 2,
+  kDrawn = 3,
+  kCurrent = 4,
+  kCx = 5,
+  kCy = 6,
+  kStart = 7,
+  kSx = 8,
+  kSy = 9,
+  kMatrix = 10,
+  kSeenLow = 16,
+  kSeenHigh = 17,
+  kSeen = 18,
+  // The run's length, written by `bind` alone.
+  kRunLength = 19,
+  kFields = 20,
+};
+// A context object's internal fields: where its path's fields and run lie, the two arrays (held so they live),
+// and the natives' own mark, which tells their objects from any other with as many fields.
+enum Slot : int { kFieldsAt = 0, kRunAt = 1, kFieldsArray = 2, kRunArray = 3, kMark = 4, kSlots = 5 };
+// Where the commands start in the run, the most pieces a path holds, and the largest run beginPath keeps.
+constexpr std::size_t kPathAt = 20;
+constexpr double kMaxPath = 65536;
+constexpr std::size_t kKeptPath = 4096;
+constexpr double kTau = 2 * std::numbers::pi;
+constexpr double kMove = 0;
+constexpr double kLine = 1;
+constexpr double kClose = 4;
+constexpr double kArc = 5;
+constexpr std::size_t kArcLength = 14;
+
+enum Method : std::size_t { kBeginPath, kMoveTo, kLineTo, kClosePath, kArcMethod, kEllipse, kRect, kMethods };
+enum Trouble : std::int32_t { kRoom = 0, kNegativeArc = 1, kNegativeEllipse = 2, kExhausted = 3 };
+
+struct PathNatives;
+struct PathMethod {
+  PathNatives* natives = nullptr;
+  Method method = kBeginPath;
+};
+struct PathNatives {
+  v8::Global<v8::ObjectTemplate> context_template;
+  std::array<v8::Global<v8::Function>, kMethods> fallbacks;
+  v8::Global<v8::Function> trouble;
+  std::array<PathMethod, kMethods> methods;
+  bool made = false;
+};
+
+// The numbers of a Float64Array where they lie, moved off the engine's heap if they were on it so they stay put.
+std::span<double> doubles_of(v8::Local<v8::Float64Array> array) {
+  void* data = array->Buffer()->Data();
+  if (data == nullptr) return {};
+  return {reinterpret_cast<double*>(static_cast<char*>(data) + array->ByteOffset()), array->Length()};
+}
+
+// Whether `value` is one of the natives' context objects.
+bool is_context_object(v8::Local<v8::Value> value, const PathNatives& natives) {
+  if (!value->IsObject()) return false;
+  const auto object = value.As<v8::Object>();
+  return object->InternalFieldCount() == kSlots && object->GetAlignedPointerFromInternalField(kMark) == &natives;
+}
+
+// One call of a path method on a context.
+class PathCall {
+ public:
+  PathCall(const v8::FunctionCallbackInfo<v8::Value>& info, PathNatives& natives)
+      : info_(info), natives_(natives), isolate_(info.GetIsolate()), context_(isolate_->GetCurrentContext()) {}
+
+  // Whether the receiver is a context whose record is up to date, its path read: the script's method would then
+  // do no more than the native does.
+  bool take() {
+    if (!is_context_object(info_.This(), natives_)) return false;
+    receiver_ = info_.This().As<v8::Object>();
+    if (!read()) return false;
+    const std::uint64_t count = web::size_write_count().load();
+    return fields_[kSeen] == 1 && fields_[kSeenLow] == static_cast<double>(count & 0xffffffffU) &&
+           fields_[kSeenHigh] == static_cast<double>(count >> 32);
+  }
+  // The path read again, after the arguments' conversion ran script, which may have replaced its run.
+  bool read() {
+    auto* fields = static_cast<double*>(receiver_->GetAlignedPointerFromInternalField(kFieldsAt));
+    auto* run = static_cast<double*>(receiver_->GetAlignedPointerFromInternalField(kRunAt));
+    if (fields == nullptr || run == nullptr) return false;
+    fields_ = std::span<double>(fields, kFields);
+    run_ = std::span<double>(run, static_cast<std::size_t>(fields_[kRunLength]));
+    const double end = fields_[kEnd];
+    const double last = fields_[kLast];
+    return end >= kPathAt && end <= static_cast<double>(run_.size()) && end == std::floor(end) && last < end &&
+           last == std::floor(last);
+  }
+  // The call handed whole to the script method.
+  void fall_back() {
+    std::vector<v8::Local<v8::Value>> argv(static_cast<std::size_t>(info_.Length()));
+    for (int i = 0; i < info_.Length(); ++i) argv[static_cast<std::size_t>(i)] = info_[i];
+    const v8::Local<v8::Function> fallback = natives_.fallbacks[method()].Get(isolate_);
+    v8::Local<v8::Value> result;
+    if (fallback->Call(context_, info_.This(), info_.Length(), argv.data()).ToLocal(&result)) {
+      info_.GetReturnValue().Set(result);
+    }
+  }
+  [[nodiscard]] Method method() const {
+    return static_cast<const PathMethod*>(info_.Data().As<v8::External>()->Value())->method;
+  }
+  [[nodiscard]] int count() const { return info_.Length(); }
+  // Whether any of the first `n` arguments is a BigInt, which the script converts by Number() and the engine's
+  // ToNumber refuses: such calls go to the script.
+  [[nodiscard]] bool any_bigint(int n) const {
+    for (int i = 0; i < n && i < info_.Length(); ++i) {
+      if (info_[i]->IsBigInt()) return true;
+    }
+    return false;
+  }
+  // ToNumber of argument `i`; false with the exception pending when it threw.
+  bool number(int i, double& out) {
+    const v8::Local<v8::Value> value = info_[i];
+    if (value->IsNumber()) {
+      out = value.As<v8::Number>()->Value();
+      return true;
+    }
+    return value->NumberValue(context_).To(&out);
+  }
+  [[nodiscard]] bool truthy(int i) const { return i < info_.Length() && info_[i]->BooleanValue(isolate_); }
+  // The transform as the call starts, before any conversion can run a page's script.
+  [[nodiscard]] std::array<double, 6> matrix() const {
+    return {fields_[kMatrix], fields_[kMatrix + 1], fields_[kMatrix + 2],
+            fields_[kMatrix + 3], fields_[kMatrix + 4], fields_[kMatrix + 5]};
+  }
+
+  // The script's `trouble`: false with its exception pending when it threw.
+  bool trouble(Trouble code, double count = 0) {
+    v8::Local<v8::Value> argv[] = {receiver_, v8::Integer::New(isolate_, code), v8::Number::New(isolate_, count)};
+    return !natives_.trouble.Get(isolate_)->Call(context_, v8::Undefined(isolate_), 3, argv).IsEmpty();
+  }
+  // Room for `count` more numbers in the run, grown by the script when there is none.
+  bool room(std::size_t count) {
+    if (static_cast<std::size_t>(fields_[kEnd]) + count <= run_.size()) return true;
+    if (!trouble(kRoom, static_cast<double>(count))) return false;
+    if (read() && static_cast<std::size_t>(fields_[kEnd]) + count <= run_.size()) return true;
+    isolate_->ThrowException(v8::Exception::Error(v8::String::NewFromUtf8Literal(isolate_, "Canvas path run lost")));
+    return false;
+  }
+
+  // The path's edits, each as the script's function of the same name makes it (canvas_context.js); each is
+  // false with an exception pending when it threw.
+  bool push_point(double op, double x, double y) {
+    if (!(std::isfinite(x) && std::isfinite(y))) return true;
+    if (fields_[kSize] + 1 > kMaxPath) return trouble(kExhausted);
+    if (!room(3)) return false;
+    const auto at = static_cast<std::size_t>(fields_[kEnd]);
+    run_[at] = op;
+    run_[at + 1] = x;
+    run_[at + 2] = y;
+    fields_[kLast] = static_cast<double>(at);
+    fields_[kEnd] = static_cast<double>(at + 3);
+    fields_[kSize] += 1;
+    fields_[kCurrent] = 1;
+    fields_[kCx] = x;
+    fields_[kCy] = y;
+    if (op == kMove) {
+      fields_[kStart] = 1;
+      fields_[kSx] = x;
+      fields_[kSy] = y;
+    } else {
+      fields_[kDrawn] = 1;
+    }
+    return true;
+  }
+  bool move_to(const std::array<double, 6>& m, double x, double y) {
+    return push_point(kMove, m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]);
+  }
+  bool line_to(const std::array<double, 6>& m, double x, double y) {
+    return push_point(fields_[kCurrent] != 0 ? kLine : kMove, m[0] * x + m[2] * y + m[4],
+                      m[1] * x + m[3] * y + m[5]);
+  }
+  // `push` of a close.
+  bool push_close() {
+    if (fields_[kSize] + 1 > kMaxPath) return trouble(kExhausted);
+    if (!room(1)) return false;
+    const auto at = static_cast<std::size_t>(fields_[kEnd]);
+    run_[at] = kClose;
+    fields_[kLast] = static_cast<double>(at);
+    fields_[kEnd] = static_cast<double>(at + 1);
+    fields_[kSize] += 1;
+    fields_[kDrawn] = 1;
+    fields_[kCurrent] = fields_[kStart];
+    fields_[kCx] = fields_[kSx];
+    fields_[kCy] = fields_[kSy];
+    return true;
+  }
+  bool close_path() {
+    if (fields_[kCurrent] == 0 || fields_[kLast] < 0 || run_[static_cast<std::size_t>(fields_[kLast])] == kClose) {
+      return true;
+    }
+    return fields_[kDrawn] == 0 || push_close();
+  }
+  bool rect(const std::array<double, 6>& m, double x, double y, double w, double h) {
+    return move_to(m, x, y) && line_to(m, x + w, y) && line_to(m, x + w, y + h) && line_to(m, x, y + h) &&
+           push_close();
+  }
+  static double sweep_of(double start, double end, bool ccw) {
+    const double sweep = end - start;
+    if (!ccw) {
+      if (sweep >= kTau) return kTau;
+      const double rest = std::fmod(sweep, kTau);
+      if (rest == 0 && sweep < 0) return kTau;
+      return rest < 0 ? rest + kTau : rest;
+    }
+    if (sweep <= -kTau) return -kTau;
+    const double rest = std::fmod(sweep, kTau);
+    if (rest == 0 && sweep > 0) return -kTau;
+    return rest > 0 ? rest - kTau : rest;
+  }
+  bool ellipse_to(const std::array<double, 6>& m, double x, double y, double rx, double ry, double rotation,
+                  double start, double end, bool ccw) {
+    const double sweep = sweep_of(start, end, ccw);
+    const bool turned = rotation != 0;
+    const double cr = turned ? std::cos(rotation) : 1;
+    const double sr = turned ? std::sin(rotation) : rotation;
+    double ex = rx * std::cos(start);
+    double ey = ry * std::sin(start);
+    const double sx = x + ex * cr - ey * sr;
+    const double sy = y + ex * sr + ey * cr;
+    const double qx = m[0] * sx + m[2] * sy + m[4];
+    const double qy = m[1] * sx + m[3] * sy + m[5];
+    if (std::isfinite(qx) && std::isfinite(qy) && !push_point(fields_[kCurrent] != 0 ? kLine : kMove, qx, qy)) {
+      return false;
+    }
+    const double pieces = std::ceil(std::abs(sweep) / (std::numbers::pi / 8) - 1e-12);
+    if (!(pieces > 0)) return true;
+    for (const double v : {x, y, rx, ry, rotation, start, sweep, m[0], m[1], m[2], m[3], m[4], m[5]}) {
+      if (!std::isfinite(v)) return true;
+    }
+    if (fields_[kSize] + pieces > kMaxPath) return trouble(kExhausted);
+    if (!room(kArcLength)) return false;
+    const auto at = static_cast<std::size_t>(fields_[kEnd]);
+    const std::array<double, kArcLength> command = {kArc,  x,    y,    rx,   ry,   rotation, start,
+                                                    sweep, m[0], m[1], m[2], m[3], m[4],     m[5]};
+    for (std::size_t i = 0; i < kArcLength; ++i) run_[at + i] = command[i];
+    fields_[kLast] = static_cast<double>(at);
+    fields_[kEnd] = static_cast<double>(at + kArcLength);
+    fields_[kSize] += pieces;
+    fields_[kDrawn] = 1;
+    const double angle = start + sweep;
+    ex = rx * std::cos(angle);
+    ey = ry * std::sin(angle);
+    const double px = x + ex * cr - ey * sr;
+    const double py = y + ex * sr + ey * cr;
+    const double end_x = m[0] * px + m[2] * py + m[4];
+    const double end_y = m[1] * px + m[3] * py + m[5];
+    if (std::isfinite(end_x) && std::isfinite(end_y)) {
+      fields_[kCurrent] = 1;
+      fields_[kCx] = end_x;
+      fields_[kCy] = end_y;
+    }
+    return true;
+  }
+  void begin_path() {
+    fields_[kEnd] = kPathAt;
+    fields_[kLast] = -1;
+    fields_[kSize] = 0;
+    fields_[kDrawn] = 0;
+    fields_[kCurrent] = 0;
+    fields_[kStart] = 0;
+  }
+  [[nodiscard]] std::size_t run_size() const { return run_.size(); }
+
+ private:
+  const v8::FunctionCallbackInfo<v8::Value>& info_;
+  PathNatives& natives_;
+  v8::Isolate* isolate_;
+  v8::Local<v8::Context> context_;
+  v8::Local<v8::Object> receiver_;
+  std::span<double> fields_;
+  std::span<double> run_;
+};
+
+// How many numbers each method needs before it is called, and converts.
+constexpr std::array<int, kMethods> kArgumentCounts = {0, 2, 2, 0, 5, 7, 4};
+
+// Converts the call's first `n` arguments in order into `out`; false with the exception pending when one threw.
+template <std::size_t N>
+bool convert(PathCall& call, std::array<double, N>& out, int n) {
+  for (int i = 0; i < n; ++i) {
+    if (!call.number(i, out[static_cast<std::size_t>(i)])) return false;
+  }
+  return true;
+}
+
+bool all_finite(std::span<const double> values) {
+  for (const double v : values) {
+    if (!std::isfinite(v)) return false;
+  }
+  return true;
+}
+
+void path_method(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  const auto* entry = static_cast<const PathMethod*>(info.Data().As<v8::External>()->Value());
+  PathCall call(info, *entry->natives);
+  const Method method = entry->method;
+  const int needs = kArgumentCounts[method];
+  if (!call.take() || call.count() < needs || call.any_bigint(needs) ||
+      (method == kBeginPath && call.run_size() > kKeptPath)) {
+    call.fall_back();
+    return;
+  }
+  if (method == kBeginPath) {
+    call.begin_path();
+    return;
+  }
+  if (method == kClosePath) {
+    call.close_path();
+    return;
+  }
+  const std::array<double, 6> m = call.matrix();
+  std::array<double, 7> v{};
+  if (!convert(call, v, needs) || !call.read()) return;
+  const auto given = std::span<const double>(v).first(static_cast<std::size_t>(needs));
+  if (!all_finite(given)) return;
+  switch (method) {
+    case kMoveTo:
+      call.move_to(m, v[0], v[1]);
+      return;
+    case kLineTo:
+      call.line_to(m, v[0], v[1]);
+      return;
+    case kRect:
+      call.rect(m, v[0], v[1], v[2], v[3]);
+      return;
+    case kArcMethod:
+      if (v[2] < 0) {
+        call.trouble(kNegativeArc);
+        return;
+      }
+      call.ellipse_to(m, v[0], v[1], v[2], v[2], 0, v[3], v[4], call.truthy(5));
+      return;
+    case kEllipse:
+      if (v[2] < 0 || v[3] < 0) {
+        call.trouble(kNegativeEllipse);
+        return;
+      }
+      call.ellipse_to(m, v[0], v[1], v[2], v[3], v[4], v[5], v[6], call.truthy(7));
+      return;
+    default:
+      return;
+  }
+}
+
+// bind(context, run, fields): where the context's path lies. The arrays are the script's own, which no page
+// reaches; they are held in the context object, so what the pointers name lives as long as it does.
+void bind_path(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  const auto* natives = static_cast<const PathNatives*>(info.Data().As<v8::External>()->Value());
+  v8::Isolate* isolate = info.GetIsolate();
+  if (info.Length() < 3 || !is_context_object(info[0], *natives) || !info[1]->IsFloat64Array() ||
+      !info[2]->IsFloat64Array() || info[2].As<v8::Float64Array>()->Length() != kFields) {
+    isolate->ThrowException(v8::Exception::TypeError(v8::String::NewFromUtf8Literal(isolate, "Expected a path")));
+    return;
+  }
+  const auto target = info[0].As<v8::Object>();
+  const auto run = info[1].As<v8::Float64Array>();
+  const auto fields = info[2].As<v8::Float64Array>();
+  const std::span<double> run_numbers = doubles_of(run);
+  const std::span<double> field_numbers = doubles_of(fields);
+  if (run_numbers.size() < kPathAt || field_numbers.size() != kFields) {
+    isolate->ThrowException(v8::Exception::TypeError(v8::String::NewFromUtf8Literal(isolate, "Expected a path")));
+    return;
+  }
+  field_numbers[kRunLength] = static_cast<double>(run_numbers.size());
+  target->SetInternalField(kFieldsArray, fields);
+  target->SetInternalField(kRunArray, run);
+  target->SetAlignedPointerInInternalField(kFieldsAt, field_numbers.data());
+  target->SetAlignedPointerInInternalField(kRunAt, run_numbers.data());
+}
+
+// make(prototype): a new context object, its path not yet bound.
+void make_context(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  auto* natives = static_cast<PathNatives*>(info.Data().As<v8::External>()->Value());
+  v8::Isolate* isolate = info.GetIsolate();
+  const v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  v8::Local<v8::Object> object;
+  if (info.Length() < 1 || !info[0]->IsObject() ||
+      !natives->context_template.Get(isolate)->NewInstance(context).ToLocal(&object)) {
+    if (!isolate->IsExecutionTerminating()) {
+      isolate->ThrowException(v8::Exception::TypeError(v8::String::NewFromUtf8Literal(isolate, "Expected a prototype")));
+    }
+    return;
+  }
+  object->SetAlignedPointerInInternalField(kFieldsAt, nullptr);
+  object->SetAlignedPointerInInternalField(kRunAt, nullptr);
+  object->SetAlignedPointerInInternalField(kMark, natives);
+  if (object->SetPrototype(context, info[0]).IsNothing()) return;
+  info.GetReturnValue().Set(object);
+}
+
+base::Result<ScriptValue> make_path_natives(const NativeArgs& args, PathNatives& natives) {
+  if (natives.made) return ScriptValue::null();
+  const v8::FunctionCallbackInfo<v8::Value>& info = args.info();
+  v8::Isolate* isolate = info.GetIsolate();
+  const v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  if (info.Length() < 2 || !info[0]->IsArray() || !info[1]->IsFunction()) {
+    return base::fail("TypeError: Expected the path methods and their trouble");
+  }
+  const auto fallbacks = info[0].As<v8::Array>();
+  if (fallbacks->Length() != kMethods) return base::fail("TypeError: Expected the path methods");
+  for (std::size_t i = 0; i < kMethods; ++i) {
+    v8::Local<v8::Value> fallback;
+    if (!fallbacks->Get(context, static_cast<std::uint32_t>(i)).ToLocal(&fallback) || !fallback->IsFunction()) {
+      return base::fail("TypeError: Expected the path methods");
+    }
+    natives.fallbacks[i].Reset(isolate, fallback.As<v8::Function>());
+  }
+  natives.trouble.Reset(isolate, info[1].As<v8::Function>());
+  const v8::Local<v8::ObjectTemplate> context_template = v8::ObjectTemplate::New(isolate);
+  context_template->SetInternalFieldCount(kSlots);
+  natives.context_template.Reset(isolate, context_template);
+  const v8::Local<v8::Array> out = v8::Array::New(isolate, static_cast<int>(kMethods) + 2);
+  for (std::size_t i = 0; i < kMethods + 2; ++i) {
+    v8::Local<v8::Function> function;
+    bool made = false;
+    if (i < kMethods) {
+      natives.methods[i] = PathMethod{&natives, static_cast<Method>(i)};
+      made = v8::Function::New(context, path_method, v8::External::New(isolate, &natives.methods[i]),
+                               kArgumentCounts[i], v8::ConstructorBehavior::kThrow)
+                 .ToLocal(&function);
+    } else {
+      made = v8::Function::New(context, i == kMethods ? bind_path : make_context, v8::External::New(isolate, &natives),
+                               i == kMethods ? 3 : 1, v8::ConstructorBehavior::kThrow)
+                 .ToLocal(&function);
+    }
+    if (!made || out->Set(context, static_cast<std::uint32_t>(i), function).IsNothing()) {
+      return base::fail("failed to create V8 function");
+    }
+  }
+  natives.made = true;
+  return native_local_result(args, out, "failed to create V8 array");
+}
+
+}  // namespace
+
+base::Result<void> install_canvas_path_natives(EngineRealm& realm) {
+  // The realm keeps the closure, and so the natives' record, until it is torn down.
+  auto natives = std::make_shared<PathNatives>();
+  return register_global_fn(realm, "__morva_canvasPathNatives",
+                            [natives](const NativeArgs& args) { return make_path_natives(args, *natives); });
+}
+
+}  // namespace morva::js

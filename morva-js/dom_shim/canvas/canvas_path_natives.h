@@ -1,0 +1,22 @@
+// The 2D context's path methods as natives: `__morva_canvasPathNatives(fallbacks, trouble)`, called once by the
+// context script, answers [beginPath, moveTo, lineTo, closePath, arc, ellipse, rect, bind, make] (null on a
+// second call). Each method writes its commands straight into the context's path run, in device coordinates
+// under the transform kept beside it, as the script's own methods would: a page may add thousands of arcs before
+// its script is compiled, and in the interpreter each arc's arithmetic and argument object cost more than its
+// drawing. A call the natives do not take as it stands (another receiver, a record that may be stale, too few
+// arguments, a BigInt, a run to be replaced) goes to the script method it stands for, its arguments untouched.
+// `trouble` (context, code, count) is called back for room in the run (code 0, `count` more numbers) and for the
+// errors the script throws (1 a negative arc radius, 2 a negative ellipse radius, 3 a full path). `make`
+// (prototype) makes a context object, which holds where its path lies in internal fields, so a call finds it
+// without a property lookup; `bind` (context, run, fields) is how the script tells it.
+#pragma once
+
+#include "morva-base/error.h"
+#include "morva-js/engine/v8/realm.h"
+
+namespace morva::js {
+
+// Registers `__morva_canvasPathNatives`.
+[[nodiscard]] base::Result<void> install_canvas_path_natives(EngineRealm& realm);
+
+}  // namespace morva::js
