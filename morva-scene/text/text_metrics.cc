@@ -183,6 +183,33 @@ LockedCache<TextWidthKey, FallbackReach, TextWidthKeyHash, TextWidthKeyEqual>& f
   return *cache;
 }
 
+// The last few answers this thread took, by key, the oldest giving way to a new one: layout asks about the
+// same few fonts over and over (a page's texts taking turns between their regular, bold and italic faces), and
+// these answer without a shared cache's lock. Every key used here names its answer for good.
+template <typename Key, typename Value, std::size_t Count>
+class RecentAnswers {
+ public:
+  [[nodiscard]] const Value* find(const Key& key) const {
+    for (const Entry& entry : entries_) {
+      if (entry.filled && entry.key == key) return &entry.value;
+    }
+    return nullptr;
+  }
+  void store(const Key& key, const Value& value) {
+    entries_[next_] = {key, value, true};
+    next_ = (next_ + 1) % Count;
+  }
+
+ private:
+  struct Entry {
+    Key key{};
+    Value value{};
+    bool filled = false;
+  };
+  std::array<Entry, Count> entries_{};
+  std::size_t next_ = 0;
+};
+
 // Whether a font has every printable ASCII character, so that ASCII text takes no fallback font.
 LockedCache<FontMetricsKey, bool, FontMetricsKeyHash>& ascii_coverage_cache() {
   static auto* cache = new LockedCache<FontMetricsKey, bool, FontMetricsKeyHash>();
@@ -570,23 +597,20 @@ FontLineMetrics measure_styled_text(const zog::draw::TextProvider& provider, con
   // answer is kept per thread, under the font's key and the line height and font size the answer reads. A key
   // names its font for good (a provider's serial is never reused, and its fonts changing changes the
   // generation), so the answer never goes stale.
-  struct LastMetrics {
-    FontMetricsKey key;
+  struct MetricsKey {
+    FontMetricsKey font;
     css::LineHeight::Kind line_height_kind = css::LineHeight::Kind::Normal;
     std::uint32_t line_height_bits = 0;
     std::uint32_t font_size_bits = 0;
-    bool filled = false;
-    FontLineMetrics metrics;
+
+    bool operator==(const MetricsKey&) const = default;
   };
-  thread_local LastMetrics last;
-  const std::uint32_t line_height_bits = std::bit_cast<std::uint32_t>(style.line_height.value);
-  const std::uint32_t font_size_bits = std::bit_cast<std::uint32_t>(style.font.size);
-  if (last.filled && last.key == key && last.line_height_kind == style.line_height.kind &&
-      last.line_height_bits == line_height_bits && last.font_size_bits == font_size_bits) {
-    return last.metrics;
-  }
+  thread_local RecentAnswers<MetricsKey, FontLineMetrics, 8> recent;
+  const MetricsKey asked{key, style.line_height.kind, std::bit_cast<std::uint32_t>(style.line_height.value),
+                         std::bit_cast<std::uint32_t>(style.font.size)};
+  if (const FontLineMetrics* known = recent.find(asked)) return *known;
   const FontLineMetrics metrics = styled_metrics(provider, style, run_scale, key);
-  last = {key, style.line_height.kind, line_height_bits, font_size_bits, true, metrics};
+  recent.store(asked, metrics);
   return metrics;
 }
 
@@ -673,13 +697,16 @@ web::LineMetrics ProviderTextMeasurer::text_line_metrics(std::string_view text, 
   };
   const bool ascii = std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   if (ascii) {
-    std::optional<bool> covered = ascii_coverage_cache().find(font);
+    thread_local RecentAnswers<FontMetricsKey, bool, 8> recent_coverage;
+    const bool* known = recent_coverage.find(font);
+    std::optional<bool> covered = known != nullptr ? std::optional<bool>(*known) : ascii_coverage_cache().find(font);
     if (!covered) {
       std::string printable;
       for (char c = 0x20; c < 0x7F; ++c) printable.push_back(c);
       covered = !reach_of(printable).any;
       ascii_coverage_cache().insert(font, *covered, kFontMetricsCacheLimit);
     }
+    if (known == nullptr) recent_coverage.store(font, *covered);
     if (*covered) return own;
   }
   const TextWidthView key{font, text, 0, 0};
