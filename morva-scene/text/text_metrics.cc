@@ -624,25 +624,11 @@ float measure_text(const zog::draw::TextProvider& provider, std::string_view tex
 std::size_t font_metrics_cache_size() { return font_metrics_cache().size(); }
 std::size_t measure_text_cache_size() { return measure_text_cache().size(); }
 
-float ProviderTextMeasurer::measure_text_for_layout(std::string_view text, const css::ComputedStyle& style) const {
-  const FontMetricsKey font = style_font_key(provider_, style, scale_);
-  const auto width_of = [&](std::string_view piece) { return style_width(provider_, piece, style, font); };
-  const css::WhiteSpace mode = style.text.white_space;
-  const bool collapsing =
-      mode == css::WhiteSpace::Normal || mode == css::WhiteSpace::Nowrap || mode == css::WhiteSpace::PreLine;
-  if (!collapsing || !has_two_words(text)) return width_of(text);
-  float width = 0.0f;
-  std::size_t words = 0;
-  for_each_word(text, [&](std::string_view word) {
-    width += width_of(word);
-    ++words;
-    return true;
-  });
-  return width + static_cast<float>(words - 1) * space_width(style);
-}
+namespace {
 
-float ProviderTextMeasurer::space_width(const css::ComputedStyle& style) const {
-  const FontMetricsKey font = style_font_key(provider_, style, scale_);
+// The width of one space in `style`, whose font key is `font`.
+float space_width_in(const zog::draw::TextProvider& provider, const css::ComputedStyle& style,
+                     const FontMetricsKey& font) {
   const std::uint32_t letter_spacing = std::bit_cast<std::uint32_t>(style.text.letter_spacing);
   const std::uint32_t word_spacing = std::bit_cast<std::uint32_t>(style.text.word_spacing);
   // Layout asks for the space of a few fonts many times over (once for each text of several words, a page's
@@ -663,11 +649,34 @@ float ProviderTextMeasurer::space_width(const css::ComputedStyle& style) const {
       return space.width;
     }
   }
-  const auto width_of = [&](std::string_view piece) { return style_width(provider_, piece, style, font); };
+  const auto width_of = [&](std::string_view piece) { return style_width(provider, piece, style, font); };
   const float width = c64(std::max(width_of("x x") - 2.0f * width_of("x"), 0.0f));
   known[next] = {font, letter_spacing, word_spacing, width};
   next = (next + 1) % kKnownSpaces;
   return width;
+}
+
+}  // namespace
+
+float ProviderTextMeasurer::measure_text_for_layout(std::string_view text, const css::ComputedStyle& style) const {
+  const FontMetricsKey font = style_font_key(provider_, style, scale_);
+  const auto width_of = [&](std::string_view piece) { return style_width(provider_, piece, style, font); };
+  const css::WhiteSpace mode = style.text.white_space;
+  const bool collapsing =
+      mode == css::WhiteSpace::Normal || mode == css::WhiteSpace::Nowrap || mode == css::WhiteSpace::PreLine;
+  if (!collapsing || !has_two_words(text)) return width_of(text);
+  float width = 0.0f;
+  std::size_t words = 0;
+  for_each_word(text, [&](std::string_view word) {
+    width += width_of(word);
+    ++words;
+    return true;
+  });
+  return width + static_cast<float>(words - 1) * space_width_in(provider_, style, font);
+}
+
+float ProviderTextMeasurer::space_width(const css::ComputedStyle& style) const {
+  return space_width_in(provider_, style, style_font_key(provider_, style, scale_));
 }
 
 web::LineMetrics ProviderTextMeasurer::line_metrics(const css::ComputedStyle& style) const {
