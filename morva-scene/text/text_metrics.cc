@@ -589,10 +589,11 @@ FontLineMetrics styled_metrics(const zog::draw::TextProvider& provider, const cs
 
 }  // namespace
 
-FontLineMetrics measure_styled_text(const zog::draw::TextProvider& provider, const css::ComputedStyle& style,
-                                    float scale) {
-  const float run_scale = valid_scale(scale);
-  const FontMetricsKey key = style_font_key(provider, style, run_scale);
+namespace {
+
+// The line metrics of `style` at `run_scale` (a valid scale), whose font key is `key`.
+FontLineMetrics styled_text_metrics(const zog::draw::TextProvider& provider, const css::ComputedStyle& style,
+                                    float run_scale, const FontMetricsKey& key) {
   // Layout asks for the line metrics of one style many times in a row (each text and each line box): the last
   // answer is kept per thread, under the font's key and the line height and font size the answer reads. A key
   // names its font for good (a provider's serial is never reused, and its fonts changing changes the
@@ -612,6 +613,14 @@ FontLineMetrics measure_styled_text(const zog::draw::TextProvider& provider, con
   const FontLineMetrics metrics = styled_metrics(provider, style, run_scale, key);
   recent.store(asked, metrics);
   return metrics;
+}
+
+}  // namespace
+
+FontLineMetrics measure_styled_text(const zog::draw::TextProvider& provider, const css::ComputedStyle& style,
+                                    float scale) {
+  const float run_scale = valid_scale(scale);
+  return styled_text_metrics(provider, style, run_scale, style_font_key(provider, style, run_scale));
 }
 
 float measure_text(const zog::draw::TextProvider& provider, std::string_view text, const TextRunStyle& style) {
@@ -685,9 +694,11 @@ web::LineMetrics ProviderTextMeasurer::line_metrics(const css::ComputedStyle& st
 }
 
 web::LineMetrics ProviderTextMeasurer::text_line_metrics(std::string_view text, const css::ComputedStyle& style) const {
-  const web::LineMetrics own = line_metrics(style);
-  if (text.empty()) return own;
+  // The style's own metrics under the key the fallback questions below take too.
   const FontMetricsKey font = style_font_key(provider_, style, scale_);
+  const FontLineMetrics metrics = styled_text_metrics(provider_, style, valid_scale(scale_), font);
+  const web::LineMetrics own{metrics.ascent, metrics.descent, metrics.leading};
+  if (text.empty()) return own;
   const auto reach_of = [&](std::string_view piece) {
     TextRunStyle run = text_style_from_computed(style);
     run.scale = valid_scale(scale_);

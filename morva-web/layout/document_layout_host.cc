@@ -143,9 +143,10 @@ const css::ComputedStyle& ViewDocumentLayoutHost::computed_style(NodeId id) cons
 }
 
 std::span<const NodeId> ViewDocumentLayoutHost::layout_children(NodeId id) const {
-  const ViewNode* node = find(id);
+  const NodeLink* own = link(id);
+  const ViewNode* node = own != nullptr && own->node != nullptr ? own->node : find_in_map(id);
   if (node == nullptr) return {};
-  if (const NodeLink* own = link(id); own != nullptr && own->depth >= kMaxLayoutDepth) return {};
+  if (own != nullptr && own->depth >= kMaxLayoutDepth) return {};
   const TagKind tag = node->tag.kind();
   if (node->svg.has_value() && svg_record_replaces_children(tag)) return {};
   const std::span<const NodeId> children(node->children);
