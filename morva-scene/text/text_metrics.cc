@@ -183,6 +183,33 @@ LockedCache<TextWidthKey, FallbackReach, TextWidthKeyHash, TextWidthKeyEqual>& f
   return *cache;
 }
 
+// The last few answers this thread took, by key, the oldest giving way to a new one: layout asks about the
+// same few fonts over and over (a page's texts taking turns between their regular, bold and italic faces), and
+// these answer without a shared cache's lock. Every key used here names its answer for good.
+template <typename Key, typename Value, std::size_t Count>
+class RecentAnswers {
+ public:
+  [[nodiscard]] const Value* find(const Key& key) const {
+    for (const Entry& entry : entries_) {
+      if (entry.filled && entry.key == key) return &entry.value;
+    }
+    return nullptr;
+  }
+  void store(const Key& key, const Value& value) {
+    entries_[next_] = {key, value, true};
+    next_ = (next_ + 1) % Count;
+  }
+
+ private:
+  struct Entry {
+    Key key{};
+    Value value{};
+    bool filled = false;
+  };
+  std::array<Entry, Count> entries_{};
+  std::size_t next_ = 0;
+};
+
 // Whether a font has every printable ASCII character, so that ASCII text takes no fallback font.
 LockedCache<FontMetricsKey, bool, FontMetricsKeyHash>& ascii_coverage_cache() {
   static auto* cache = new LockedCache<FontMetricsKey, bool, FontMetricsKeyHash>();
@@ -562,32 +589,38 @@ FontLineMetrics styled_metrics(const zog::draw::TextProvider& provider, const cs
 
 }  // namespace
 
-FontLineMetrics measure_styled_text(const zog::draw::TextProvider& provider, const css::ComputedStyle& style,
-                                    float scale) {
-  const float run_scale = valid_scale(scale);
-  const FontMetricsKey key = style_font_key(provider, style, run_scale);
+namespace {
+
+// The line metrics of `style` at `run_scale` (a valid scale), whose font key is `key`.
+FontLineMetrics styled_text_metrics(const zog::draw::TextProvider& provider, const css::ComputedStyle& style,
+                                    float run_scale, const FontMetricsKey& key) {
   // Layout asks for the line metrics of one style many times in a row (each text and each line box): the last
   // answer is kept per thread, under the font's key and the line height and font size the answer reads. A key
   // names its font for good (a provider's serial is never reused, and its fonts changing changes the
   // generation), so the answer never goes stale.
-  struct LastMetrics {
-    FontMetricsKey key;
+  struct MetricsKey {
+    FontMetricsKey font;
     css::LineHeight::Kind line_height_kind = css::LineHeight::Kind::Normal;
     std::uint32_t line_height_bits = 0;
     std::uint32_t font_size_bits = 0;
-    bool filled = false;
-    FontLineMetrics metrics;
+
+    bool operator==(const MetricsKey&) const = default;
   };
-  thread_local LastMetrics last;
-  const std::uint32_t line_height_bits = std::bit_cast<std::uint32_t>(style.line_height.value);
-  const std::uint32_t font_size_bits = std::bit_cast<std::uint32_t>(style.font.size);
-  if (last.filled && last.key == key && last.line_height_kind == style.line_height.kind &&
-      last.line_height_bits == line_height_bits && last.font_size_bits == font_size_bits) {
-    return last.metrics;
-  }
+  thread_local RecentAnswers<MetricsKey, FontLineMetrics, 8> recent;
+  const MetricsKey asked{key, style.line_height.kind, std::bit_cast<std::uint32_t>(style.line_height.value),
+                         std::bit_cast<std::uint32_t>(style.font.size)};
+  if (const FontLineMetrics* known = recent.find(asked)) return *known;
   const FontLineMetrics metrics = styled_metrics(provider, style, run_scale, key);
-  last = {key, style.line_height.kind, line_height_bits, font_size_bits, true, metrics};
+  recent.store(asked, metrics);
   return metrics;
+}
+
+}  // namespace
+
+FontLineMetrics measure_styled_text(const zog::draw::TextProvider& provider, const css::ComputedStyle& style,
+                                    float scale) {
+  const float run_scale = valid_scale(scale);
+  return styled_text_metrics(provider, style, run_scale, style_font_key(provider, style, run_scale));
 }
 
 float measure_text(const zog::draw::TextProvider& provider, std::string_view text, const TextRunStyle& style) {
@@ -600,25 +633,11 @@ float measure_text(const zog::draw::TextProvider& provider, std::string_view tex
 std::size_t font_metrics_cache_size() { return font_metrics_cache().size(); }
 std::size_t measure_text_cache_size() { return measure_text_cache().size(); }
 
-float ProviderTextMeasurer::measure_text_for_layout(std::string_view text, const css::ComputedStyle& style) const {
-  const FontMetricsKey font = style_font_key(provider_, style, scale_);
-  const auto width_of = [&](std::string_view piece) { return style_width(provider_, piece, style, font); };
-  const css::WhiteSpace mode = style.text.white_space;
-  const bool collapsing =
-      mode == css::WhiteSpace::Normal || mode == css::WhiteSpace::Nowrap || mode == css::WhiteSpace::PreLine;
-  if (!collapsing || !has_two_words(text)) return width_of(text);
-  float width = 0.0f;
-  std::size_t words = 0;
-  for_each_word(text, [&](std::string_view word) {
-    width += width_of(word);
-    ++words;
-    return true;
-  });
-  return width + static_cast<float>(words - 1) * space_width(style);
-}
+namespace {
 
-float ProviderTextMeasurer::space_width(const css::ComputedStyle& style) const {
-  const FontMetricsKey font = style_font_key(provider_, style, scale_);
+// The width of one space in `style`, whose font key is `font`.
+float space_width_in(const zog::draw::TextProvider& provider, const css::ComputedStyle& style,
+                     const FontMetricsKey& font) {
   const std::uint32_t letter_spacing = std::bit_cast<std::uint32_t>(style.text.letter_spacing);
   const std::uint32_t word_spacing = std::bit_cast<std::uint32_t>(style.text.word_spacing);
   // Layout asks for the space of a few fonts many times over (once for each text of several words, a page's
@@ -639,11 +658,34 @@ float ProviderTextMeasurer::space_width(const css::ComputedStyle& style) const {
       return space.width;
     }
   }
-  const auto width_of = [&](std::string_view piece) { return style_width(provider_, piece, style, font); };
+  const auto width_of = [&](std::string_view piece) { return style_width(provider, piece, style, font); };
   const float width = c64(std::max(width_of("x x") - 2.0f * width_of("x"), 0.0f));
   known[next] = {font, letter_spacing, word_spacing, width};
   next = (next + 1) % kKnownSpaces;
   return width;
+}
+
+}  // namespace
+
+float ProviderTextMeasurer::measure_text_for_layout(std::string_view text, const css::ComputedStyle& style) const {
+  const FontMetricsKey font = style_font_key(provider_, style, scale_);
+  const auto width_of = [&](std::string_view piece) { return style_width(provider_, piece, style, font); };
+  const css::WhiteSpace mode = style.text.white_space;
+  const bool collapsing =
+      mode == css::WhiteSpace::Normal || mode == css::WhiteSpace::Nowrap || mode == css::WhiteSpace::PreLine;
+  if (!collapsing || !has_two_words(text)) return width_of(text);
+  float width = 0.0f;
+  std::size_t words = 0;
+  for_each_word(text, [&](std::string_view word) {
+    width += width_of(word);
+    ++words;
+    return true;
+  });
+  return width + static_cast<float>(words - 1) * space_width_in(provider_, style, font);
+}
+
+float ProviderTextMeasurer::space_width(const css::ComputedStyle& style) const {
+  return space_width_in(provider_, style, style_font_key(provider_, style, scale_));
 }
 
 web::LineMetrics ProviderTextMeasurer::line_metrics(const css::ComputedStyle& style) const {
@@ -652,9 +694,11 @@ web::LineMetrics ProviderTextMeasurer::line_metrics(const css::ComputedStyle& st
 }
 
 web::LineMetrics ProviderTextMeasurer::text_line_metrics(std::string_view text, const css::ComputedStyle& style) const {
-  const web::LineMetrics own = line_metrics(style);
-  if (text.empty()) return own;
+  // The style's own metrics under the key the fallback questions below take too.
   const FontMetricsKey font = style_font_key(provider_, style, scale_);
+  const FontLineMetrics metrics = styled_text_metrics(provider_, style, valid_scale(scale_), font);
+  const web::LineMetrics own{metrics.ascent, metrics.descent, metrics.leading};
+  if (text.empty()) return own;
   const auto reach_of = [&](std::string_view piece) {
     TextRunStyle run = text_style_from_computed(style);
     run.scale = valid_scale(scale_);
@@ -673,13 +717,16 @@ web::LineMetrics ProviderTextMeasurer::text_line_metrics(std::string_view text, 
   };
   const bool ascii = std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   if (ascii) {
-    std::optional<bool> covered = ascii_coverage_cache().find(font);
+    thread_local RecentAnswers<FontMetricsKey, bool, 8> recent_coverage;
+    const bool* known = recent_coverage.find(font);
+    std::optional<bool> covered = known != nullptr ? std::optional<bool>(*known) : ascii_coverage_cache().find(font);
     if (!covered) {
       std::string printable;
       for (char c = 0x20; c < 0x7F; ++c) printable.push_back(c);
       covered = !reach_of(printable).any;
       ascii_coverage_cache().insert(font, *covered, kFontMetricsCacheLimit);
     }
+    if (known == nullptr) recent_coverage.store(font, *covered);
     if (*covered) return own;
   }
   const TextWidthView key{font, text, 0, 0};

@@ -57,9 +57,8 @@ BoxMetrics resolve_box_metrics(const css::ComputedStyle& style, float cb_width) 
   const float font_size = style.font.size;
   m.border = {visible_border_width(style.border.top), visible_border_width(style.border.right),
               visible_border_width(style.border.bottom), visible_border_width(style.border.left)};
-  const ResolvedSides padding = resolved_padding(style);
-  m.padding = {padding[0].resolve(cb_width), padding[1].resolve(cb_width), padding[2].resolve(cb_width),
-               padding[3].resolve(cb_width)};
+  m.padding = {side_px(style.padding.top, font_size, cb_width), side_px(style.padding.right, font_size, cb_width),
+               side_px(style.padding.bottom, font_size, cb_width), side_px(style.padding.left, font_size, cb_width)};
   const Gutters gutter = scrollbar_gutters(style);
   const float gutters = gutter.left + gutter.right;
   const float edges = m.padding.horizontal() + gutters + m.border.horizontal();
@@ -91,11 +90,10 @@ BoxMetrics resolve_box_metrics(const css::ComputedStyle& style, float cb_width) 
     if (std::fabs(used - fill) > kLayoutEpsilon) m.width = used;
   }
 
-  const ResolvedSides margin = resolved_margin(style);
-  m.margin.top = margin[0].resolve(cb_width);
-  m.margin.bottom = margin[2].resolve(cb_width);
-  m.margin.left = margin[3].resolve(cb_width);
-  m.margin.right = margin[1].resolve(cb_width);
+  m.margin.top = side_px(style.margin.top, font_size, cb_width);
+  m.margin.bottom = side_px(style.margin.bottom, font_size, cb_width);
+  m.margin.left = side_px(style.margin.left, font_size, cb_width);
+  m.margin.right = side_px(style.margin.right, font_size, cb_width);
   spread_auto_margins(style, cb_width, used, m);
 
   if (is_auto_size(style.height) && style.aspect_ratio && *style.aspect_ratio > 0.0f && m.width) {

@@ -126,15 +126,9 @@ void ViewDocumentLayoutHost::assign_depths(NodeId start, std::uint32_t start_dep
   }
 }
 
-const ViewNode* ViewDocumentLayoutHost::find(NodeId id) const {
-  if (const NodeLink* own = link(id); own != nullptr && own->node != nullptr) return own->node;
+const ViewNode* ViewDocumentLayoutHost::find_in_map(NodeId id) const {
   const auto it = nodes_->find(id);
   return it != nodes_->end() ? &it->second : nullptr;
-}
-
-const ViewDocumentLayoutHost::NodeLink* ViewDocumentLayoutHost::link(NodeId id) const {
-  const std::optional<std::size_t> slot = slots_.slot(id);
-  return slot ? &links_[*slot] : nullptr;
 }
 
 ViewDocumentLayoutHost::NodeLink* ViewDocumentLayoutHost::mutable_link(NodeId id) {
@@ -149,9 +143,10 @@ const css::ComputedStyle& ViewDocumentLayoutHost::computed_style(NodeId id) cons
 }
 
 std::span<const NodeId> ViewDocumentLayoutHost::layout_children(NodeId id) const {
-  const ViewNode* node = find(id);
+  const NodeLink* own = link(id);
+  const ViewNode* node = own != nullptr && own->node != nullptr ? own->node : find_in_map(id);
   if (node == nullptr) return {};
-  if (const NodeLink* own = link(id); own != nullptr && own->depth >= kMaxLayoutDepth) return {};
+  if (own != nullptr && own->depth >= kMaxLayoutDepth) return {};
   const TagKind tag = node->tag.kind();
   if (node->svg.has_value() && svg_record_replaces_children(tag)) return {};
   const std::span<const NodeId> children(node->children);

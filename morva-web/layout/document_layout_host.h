@@ -66,8 +66,16 @@ class ViewDocumentLayoutHost final : public LayoutHost {
   static constexpr NodeId kNoNode = 0xFFFF'FFFFu;  // never handed out as a node id
 
   ViewDocumentLayoutHost(const NodeMap& nodes, NodeId root, std::optional<NodeId> subtree_root);
-  [[nodiscard]] const ViewNode* find(NodeId id) const;
-  [[nodiscard]] const NodeLink* link(NodeId id) const;
+  // Layout asks for nodes, styles and parents more than anything else: the slot lookups are inline.
+  [[nodiscard]] const ViewNode* find(NodeId id) const {
+    if (const NodeLink* own = link(id); own != nullptr && own->node != nullptr) return own->node;
+    return find_in_map(id);
+  }
+  [[nodiscard]] const ViewNode* find_in_map(NodeId id) const;
+  [[nodiscard]] const NodeLink* link(NodeId id) const {
+    const std::optional<std::size_t> slot = slots_.slot(id);
+    return slot ? &links_[*slot] : nullptr;
+  }
   [[nodiscard]] NodeLink* mutable_link(NodeId id);
   // Gives every node below `start` its depth, `start` being at `start_depth`.
   void assign_depths(NodeId start, std::uint32_t start_depth);

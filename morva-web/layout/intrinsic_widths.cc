@@ -460,6 +460,7 @@ float widest_word_segment(std::string_view shown, const css::ComputedStyle& styl
 
 std::optional<float> control_max_content_width(const LayoutHost& host, NodeId id, float available_width,
                                                const TextMeasurer& measurer) {
+  if (!may_have_intrinsic_box(host, id)) return std::nullopt;
   const css::ComputedStyle& style = host.computed_style(id);
   Frame f = frame_of(style, available_width);
   if (!apply_intrinsic_box(host, id, available_width, style, f.metrics, &measurer)) return std::nullopt;

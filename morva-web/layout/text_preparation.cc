@@ -4,6 +4,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <utility>
@@ -148,8 +149,7 @@ PreparedText prepare_text_widths(NodeId node_id, std::string_view text, const cs
   if (collapses(prepared.transformed_text())) prepared.collapsed = collapse_whitespace(prepared.transformed_text());
   prepared.style = &style;
   prepared.space_width = measurer.space_width(style);
-  prepared.all_whitespace = !text.empty();
-  for (char c : text) prepared.all_whitespace = prepared.all_whitespace && is_layout_white_space(c);
+  prepared.all_whitespace = !text.empty() && std::ranges::all_of(text, is_layout_white_space);
   prepared.starts_with_whitespace = !text.empty() && is_layout_white_space(text.front());
   prepared.ends_with_whitespace = !text.empty() && is_layout_white_space(text.back());
   prepared.preserve_spaces = preserves_spaces(style.text.white_space);

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 
+#include "first_element.h"
 #include "morva-web/dom/build.h"
 #include "morva-web/layout/box_metrics.h"
 #include "morva-web/layout/document_layout_host.h"
+#include "morva-web/layout/intrinsic_widths.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 
 namespace morva::web {
@@ -120,6 +122,47 @@ TEST(IntrinsicSizeTest, ReplacedElementsFallBackAndFollowTheirRatio) {
   // An element with children has no size of its own; a plain element without host data neither.
   EXPECT_EQ(size_of("<video><source></video>", TagKind::Video), std::nullopt);
   EXPECT_EQ(size_of("<div></div>", TagKind::Div), std::nullopt);
+}
+
+// Whether a node may have a size of its own is decided before its box is resolved: it must answer yes for
+// every node that has one (a select and a textarea with children among them) and no for the rest, and the
+// intrinsic widths then read the same size.
+TEST(IntrinsicSizeTest, OnlyNodesWithoutASizeOfTheirOwnAreSkipped) {
+  struct Case {
+    const char* html;
+    TagKind tag;
+    bool sized;
+  };
+  const Case cases[] = {
+      {"<select><option>a</option><option>abcdefghijklm</option></select>", TagKind::Select, true},
+      {"<textarea cols=12>some text inside</textarea>", TagKind::Textarea, true},
+      {"<input size=10>", TagKind::Input, true},
+      {"<img width=20 height=10>", TagKind::Img, true},
+      {"<video><source></video>", TagKind::Video, false},
+      {"<p>text</p>", TagKind::P, false},
+      {"<div></div>", TagKind::Div, false},
+  };
+  const testing::FixedAdvanceTextMeasurer measurer;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.html);
+    const BuiltDocument built = build_view_document(c.html, FetchedTexts{});
+    const ViewDocumentLayoutHost host = build_whole_document_host(built.document.nodes, built.document.root);
+    const NodeId id = testing::first(built.document, c.tag);
+    EXPECT_EQ(may_have_intrinsic_box(host, id), c.sized);
+    const std::optional<ContentSize> own = size_of(c.html, c.tag);
+    EXPECT_EQ(own.has_value(), c.sized);
+    const std::optional<float> width = control_max_content_width(host, id, 800.0f, measurer);
+    ASSERT_EQ(width.has_value(), c.sized);
+    if (own && width) {
+      EXPECT_EQ(*width, own->width);
+    }
+    // A text node never has one.
+    for (NodeId child : host.layout_children(id)) {
+      if (host.element_kind(child).is_text()) {
+        EXPECT_FALSE(control_max_content_width(host, child, 800.0f, measurer));
+      }
+    }
+  }
 }
 
 TEST(IntrinsicSizeTest, ApplyingCentresBetweenAutoMargins) {

@@ -141,6 +141,12 @@ float intrinsic_control_height(ElementKind kind, const css::ComputedStyle& style
 
 }  // namespace
 
+bool may_have_intrinsic_box(const LayoutHost& host, NodeId id) {
+  const ElementKind kind = host.element_kind(id);
+  if (!kind.is(TagKind::Textarea) && !kind.is(TagKind::Select) && !host.layout_children(id).empty()) return false;
+  return kind.replaced().has_value() || is_form_control(kind) || host.intrinsic_size(id).has_value();
+}
+
 std::optional<ContentSize> intrinsic_box_size(const LayoutHost& host, NodeId id, float cb_width,
                                               const css::ComputedStyle& style, const BoxMetrics& metrics,
                                               const TextMeasurer* measurer) {

@@ -44,6 +44,11 @@ struct ContentSize {
   friend bool operator==(const ContentSize&, const ContentSize&) = default;
 };
 
+// Whether `id` can have a content-box size of its own: false where `intrinsic_box_size` gives none whatever the
+// box's metrics (an element with children other than a select or textarea; a node neither replaced nor a
+// control without an intrinsic size). Lets a caller skip resolving the metrics.
+[[nodiscard]] bool may_have_intrinsic_box(const LayoutHost& host, NodeId id);
+
 // The content-box size of an element that has one of its own; `measurer` may be null.
 [[nodiscard]] std::optional<ContentSize> intrinsic_box_size(const LayoutHost& host, NodeId id, float cb_width,
                                                             const css::ComputedStyle& style,
