@@ -300,5 +300,36 @@ TEST(ScriptDispatch, EventsAreUntrustedAndADetachedNodeHasNoDocumentOnItsPath) {
   EXPECT_EQ(page.call("seen.join()"), "doc:false");
 }
 
+// Dispatches at one node follow every move of it or its ancestors: the path of each is the tree's when it starts.
+TEST(ScriptDispatch, RepeatedDispatchesAtANodeTakeThePathOfTheTreeAsItIsThen) {
+  LiveDomPage page(kPage, WithShim::Yes);
+  page.call("(function () { globalThis.seen = []; globalThis.target = document.querySelector('#box i');"
+            " globalThis.other = document.body.appendChild(document.createElement('section'));"
+            " const note = function (e) { const t = e.currentTarget;"
+            " seen.push(t === window ? 'win' : t === document ? 'doc' : t.localName); };"
+            " [window, document, document.body, other, document.getElementById('box'), target].forEach("
+            " function (n) { n.addEventListener('ping', note); });"
+            " globalThis.ping = function () { seen = []; target.dispatchEvent(new Event('ping', {bubbles: true}));"
+            " return seen.join(); }; })()");
+  const auto path_after = [&page](const char* change) {
+    page.call(change);
+    return page.call("ping()");
+  };
+  const std::pair<const char*, const char*> cases[] = {
+      {"0", "i,div,body,doc,win"},
+      {"0", "i,div,body,doc,win"},
+      {"other.appendChild(document.getElementById('box'))", "i,div,section,body,doc,win"},
+      {"other.remove()", "i,div,section"},
+      {"document.body.appendChild(other)", "i,div,section,body,doc,win"},
+      {"document.body.appendChild(target)", "i,body,doc,win"},
+  };
+  for (const auto& [change, path] : cases) EXPECT_EQ(path_after(change), path) << change;
+  // A listener that moves the target keeps this dispatch on the path it started with; the next takes the new one.
+  page.call("other.addEventListener('ping', function () { other.appendChild(target); }, {once: true})");
+  page.call("other.appendChild(document.getElementById('box')); document.getElementById('box').appendChild(target)");
+  EXPECT_EQ(page.call("ping()"), "i,div,section,body,doc,win");
+  EXPECT_EQ(page.call("ping()"), "i,section,body,doc,win");
+}
+
 }  // namespace
 }  // namespace morva::js

@@ -1,7 +1,9 @@
 // Engine creation: security origins, the installed globals, the budget setting and the `morva` namespace.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -141,6 +143,78 @@ TEST(ScriptEngineTest, ALaunchCompilesTheBuiltInScriptsFromTheCodeTheLaunchBefor
   std::ofstream(folder / "file") << "x";
   EXPECT_FALSE(keep_builtin_code_in(folder / "file" / "code-cache"));
   EXPECT_EQ(launch(), std::pair(std::uint64_t{0}, std::uint64_t{0}));
+  EXPECT_TRUE(keep_builtin_code_in({}));
+  std::filesystem::remove_all(folder);
+}
+
+// A page's large script (an app's own) keeps its code in the kept folder by its text, and the next launch runs it
+// from there: V8 takes the file, so it is left as it is (a file written again is a new one, renamed into place).
+TEST(ScriptEngineTest, ALaunchRunsAPagesLargeScriptFromTheCodeTheLaunchBeforeKept) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("morva-kept-page-code-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  ASSERT_TRUE(keep_builtin_code_in(folder / "code-cache"));
+  const auto script = [](int salt) {
+    std::string text = "var total = " + std::to_string(salt) + ";\n";
+    for (int i = 0; text.size() < 40'000; ++i) {
+      text += "function add" + std::to_string(i) + "(x) { return x + " + std::to_string(i % 7) + "; }\n"
+              "total = add" + std::to_string(i) + "(total);\n";
+    }
+    return text + "total";
+  };
+  const auto launch = [](const std::string& source) {
+    forget_process_code_cache();
+    ScriptEngine engine = make_engine();
+    return run(engine, source);
+  };
+  // Each kept page file with its inode: a file left alone keeps it.
+  const auto page_files = [&] {
+    std::vector<std::pair<std::string, ino_t>> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "code-cache")) {
+      const std::string name = entry.path().filename().string();
+      struct stat status {};
+      if (name.rfind("page-", 0) == 0 && ::stat(entry.path().c_str(), &status) == 0) {
+        found.emplace_back(name, status.st_ino);
+      }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  const std::string one = script(0);
+  const std::string answer = launch(one);
+  ASSERT_EQ(answer.find("error"), std::string::npos) << answer;
+  const auto kept = page_files();
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(launch(one), answer);
+  EXPECT_EQ(page_files(), kept);
+
+  // A damaged file is refused and written again, and the launch after takes the new one.
+  const std::filesystem::path path = folder / "code-cache" / kept[0].first;
+  std::string bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  for (std::size_t i = bytes.find('\n') + 1; i < bytes.size(); i += 5) bytes[i] = static_cast<char>(~bytes[i]);
+  std::filesystem::remove(path);
+  std::ofstream(path, std::ios::binary) << bytes;
+  const auto damaged = page_files();
+  EXPECT_EQ(launch(one), answer);
+  const auto rewritten = page_files();
+  ASSERT_EQ(rewritten.size(), 1u);
+  EXPECT_NE(rewritten, damaged);
+  EXPECT_EQ(launch(one), answer);
+  EXPECT_EQ(page_files(), rewritten);
+
+  // Another text has a file of its own; a small script and a launch keeping no folder keep nothing.
+  EXPECT_NE(launch(script(1)), answer);
+  EXPECT_EQ(page_files().size(), 2u);
+  EXPECT_EQ(launch("var small = 2; small * 21"), "42");
+  EXPECT_EQ(page_files().size(), 2u);
+  EXPECT_TRUE(keep_builtin_code_in({}));
+  EXPECT_NE(launch(script(2)), answer);
+  ASSERT_TRUE(keep_builtin_code_in(folder / "code-cache"));
+  EXPECT_EQ(page_files().size(), 2u);
   EXPECT_TRUE(keep_builtin_code_in({}));
   std::filesystem::remove_all(folder);
 }

@@ -394,6 +394,8 @@
     }
     var live = store && store[event.type];
     if (!Array.isArray(live) || live.length === 0) return;
+    // A phase passes a node whose entries it takes none of (the capture phase, mostly) without more ado.
+    if (live.length === 1 && (!live[0] || !live[0].fn || !accepts(live[0]))) return;
     D.currentEvent = event;
     try {
       invokeEntries(node, live, event, accepts);
@@ -463,11 +465,15 @@
     lastChainNodes = nodes;
     return nodes;
   }
-  function ancestorPath(target) {
+  function chainOf(target) {
+    return nativeParentRead(target) ? call('__morva_el_ancestorsOf', [target.__node_id], null) : null;
+  }
+  // `chain` is the engine's ancestor chain of the target (chainOf's answer).
+  function pathFrom(target, chain) {
     var path = [target];
     var node = target;
-    if (nativeParentRead(node)) {
-      var ups = chainNodes(call('__morva_el_ancestorsOf', [node.__node_id], null));
+    if (chain !== null) {
+      var ups = chainNodes(chain);
       for (var i = 0; i < ups.length; i++) {
         node = ups[i];
         path.push(node);
@@ -480,20 +486,43 @@
     }
     return path;
   }
+  function ancestorPath(target) { return pathFrom(target, chainOf(target)); }
   D.ancestorPath = ancestorPath;
+  // The path of the last tree dispatch, with the window and the document on it, kept with its target and the
+  // engine's chain it came from. While the engine gives the same chain for the same target and that chain ends at
+  // the document (above which nothing hangs), the path is the same: repeated dispatches at one node build it once.
+  // The dispatch only reads the path.
+  var keptPathTarget = null;
+  var keptPathChain = '';
+  var keptPath = null;
+  function dispatchPath(target) {
+    var chain = chainOf(target);
+    var reusable = typeof chain === 'string' && chain !== '';
+    if (reusable && keptPath !== null && target === keptPathTarget && chain === keptPathChain) return keptPath;
+    var path = pathFrom(target, chain);
+    // The document and the window are on the path of a node in the document only.
+    var top = path[path.length - 1];
+    var inDocument = top === g.document || top === g.window ||
+      (top && top.nodeType !== 9 && top.isConnected === true && top.getRootNode() === g.document);
+    if (inDocument && g.document && path.indexOf(g.document) < 0) path.push(g.document);
+    if (inDocument && g.window && path.indexOf(g.window) < 0) path.push(g.window);
+    if (reusable && top === g.document && g.document) {
+      keptPathTarget = target;
+      keptPathChain = chain;
+      keptPath = path;
+    } else {
+      keptPath = null;
+      keptPathTarget = null;
+    }
+    return path;
+  }
   // Dispatch along the tree: capture from the window down to the target's parent, the target (capture entries,
   // then the others), then, for a bubbling event, back up. Stopping propagation ends the dispatch after the node
   // whose listener stopped it; stopping it immediately ends it at once.
   if (typeof D.dispatchTreeEvent !== 'function') {
     D.dispatchTreeEvent = function (target, event) {
       if (!event || typeof event.type !== 'string') return true;
-      var path = ancestorPath(target);
-      // The document and the window are on the path of a node in the document only.
-      var top = path[path.length - 1];
-      var inDocument = top === g.document || top === g.window ||
-        (top && top.nodeType !== 9 && top.isConnected === true && top.getRootNode() === g.document);
-      if (inDocument && g.document && path.indexOf(g.document) < 0) path.push(g.document);
-      if (inDocument && g.window && path.indexOf(g.window) < 0) path.push(g.window);
+      var path = dispatchPath(target);
       setMember(event, 'target', target);
       setFlag(event, sDispatching, true);
       var stopped = function () { return !!(event[sStopped] || event[sImmediateStopped]); };

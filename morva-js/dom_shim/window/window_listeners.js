@@ -36,7 +36,10 @@
       var type = String(event.type);
       var rows;
       try {
-        rows = JSON.parse(String(rowsOf(type)));
+        var text = rowsOf(type);
+        // Most events pass a window with none of their type: its answer is read without the parser.
+        if (text === '[]') return;
+        rows = JSON.parse(String(text));
       } catch (e) {
         rows = [];
       }

@@ -6,7 +6,8 @@
 // A process may also keep the code in a folder, one file per script, so that its next launch skips the compile too
 // (the scripts are over a megabyte of text: parsing and compiling them was a third of a launch's time). A file
 // names the V8 version and the length and hash of the text it was made from, and answers only for that text; V8
-// checks the code itself as above, and a file it rejects is written again.
+// checks the code itself as above, and a file it rejects is written again. A page's large scripts are kept there
+// the same way, by their text's hash (an app's scripts are the same at every launch), and in the folder alone.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -91,6 +92,13 @@ void write_kept_code(std::string_view name, std::string_view source, const std::
   (void)base::write_file_atomically(*path, file);
 }
 
+// A page script's name in the folder: its text's hash (the file's header checks the text itself).
+std::string page_code_name(std::string_view source) {
+  char hash[17];
+  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(base::siphash13(source)));
+  return std::string("page-") + hash;
+}
+
 }  // namespace
 
 bool keep_builtin_code_in(const std::filesystem::path& folder) {
@@ -136,6 +144,15 @@ void store_code(std::string_view name, std::string_view source, v8::Local<v8::Un
   write_kept_code(name, source, *bytes);
   process_code_cache().with(
       [&](auto& cache) { cache[std::string(name)] = CachedCode{std::string(source), std::move(bytes)}; });
+}
+
+CodeCacheBytes kept_page_code(std::string_view source) { return read_kept_code(page_code_name(source), source); }
+
+void keep_page_code(std::string_view source, v8::Local<v8::UnboundScript> script) {
+  if (!kept_code_path(page_code_name(source))) return;
+  const std::unique_ptr<v8::ScriptCompiler::CachedData> made(v8::ScriptCompiler::CreateCodeCache(script));
+  if (!made || made->length <= 0) return;
+  write_kept_code(page_code_name(source), source, std::vector<std::uint8_t>(made->data, made->data + made->length));
 }
 
 }  // namespace morva::js

@@ -32,6 +32,9 @@ constexpr std::size_t kHeapUnwindHeadroom = std::size_t{64} << 20;
 // allocation bursts (building its document, a large innerHTML), and the pages it touches stay resident. At 3 MiB
 // a script-built document costs about 5 MB less at its peak, and the scavenges it adds cost no measurable time.
 constexpr std::size_t kYoungGenerationBytes = std::size_t{3} << 20;
+// A page script's code is kept from one launch to the next from this size on: below it the compile costs less than
+// reading and checking the file.
+constexpr std::size_t kKeptPageScriptBytes = std::size_t{32} << 10;
 
 std::unique_ptr<EnginePlatform>& v8_platform() {
   static std::unique_ptr<EnginePlatform> platform;
@@ -326,7 +329,9 @@ base::Result<ScriptValue> compile_and_run(EngineRealm::State& s, std::string_vie
   }
   v8::ScriptOrigin origin(isolate, resource, start.line, start.column);
   const bool cached = builtin && s.options.use_code_cache;
-  const CodeCacheBytes bytes = cached ? cached_code(name, source) : CodeCacheBytes();
+  const bool page_kept = !builtin && s.options.use_code_cache && source.size() >= kKeptPageScriptBytes;
+  const CodeCacheBytes bytes =
+      cached ? cached_code(name, source) : page_kept ? kept_page_code(source) : CodeCacheBytes();
   // `Source` owns the CachedData record, which only borrows the bytes; `bytes` keeps them alive.
   v8::ScriptCompiler::Source compiler_source(
       code, origin,
@@ -344,9 +349,10 @@ base::Result<ScriptValue> compile_and_run(EngineRealm::State& s, std::string_vie
     return base::fail(entry.failure_text(try_catch));
   }
   const bool rejected = bytes && compiler_source.GetCachedData()->rejected;
-  if (bytes) count_cached_compile(rejected);
+  if (bytes && cached) count_cached_compile(rejected);
   // After the run, so that the functions it compiled are in the cache too; a rejected cache is replaced.
   if (cached && (!bytes || rejected)) store_code(name, source, script->GetUnboundScript());
+  if (page_kept && (!bytes || rejected)) keep_page_code(source, script->GetUnboundScript());
   return light_value_from_v8(isolate, entry.context(), result);
 }
 

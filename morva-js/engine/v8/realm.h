@@ -38,7 +38,8 @@ struct RealmOptions {
   std::chrono::milliseconds script_budget{10'000};
   // The isolate's old-generation heap limit.
   std::size_t heap_limit_bytes = std::size_t{1} << 30;
-  // Built-in scripts compile from the process's code cache, and feed it.
+  // Built-in scripts compile from the process's code cache, and feed it; a page's large scripts compile from the
+  // kept folder's code when one is kept (keep_builtin_code_in), and feed it.
   bool use_code_cache = true;
   // What classic scripts' dynamic imports resolve against (the page URL).
   std::string base_url = "about:blank";

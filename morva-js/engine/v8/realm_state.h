@@ -172,6 +172,10 @@ class ScriptEntry {
 using CodeCacheBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
 [[nodiscard]] CodeCacheBytes cached_code(std::string_view name, std::string_view source);
 void store_code(std::string_view name, std::string_view source, v8::Local<v8::UnboundScript> script);
+// A page's large scripts (an app's own code, the same at every launch) keep their code in the kept folder alone,
+// by their text's hash, checked as the engine's own scripts' are; none while no folder is kept.
+[[nodiscard]] CodeCacheBytes kept_page_code(std::string_view source);
+void keep_page_code(std::string_view source, v8::Local<v8::UnboundScript> script);
 // Counts the outcome of compiling one of the engine's own scripts with cached code.
 void count_cached_compile(bool rejected);
 
