@@ -208,13 +208,27 @@ TEST(ScriptEngineTest, ALaunchRunsAPagesLargeScriptFromTheCodeTheLaunchBeforeKep
 
   // Another text has a file of its own; a small script and a launch keeping no folder keep nothing.
   EXPECT_NE(launch(script(1)), answer);
-  EXPECT_EQ(page_files().size(), 2u);
+  ASSERT_EQ(page_files().size(), 2u);
+  const auto one_file = page_files()[page_files()[0] == rewritten[0] ? 0 : 1];
+  const auto other_file = page_files()[page_files()[0] == rewritten[0] ? 1 : 0];
   EXPECT_EQ(launch("var small = 2; small * 21"), "42");
   EXPECT_EQ(page_files().size(), 2u);
   EXPECT_TRUE(keep_builtin_code_in({}));
   EXPECT_NE(launch(script(2)), answer);
   ASSERT_TRUE(keep_builtin_code_in(folder / "code-cache"));
   EXPECT_EQ(page_files().size(), 2u);
+
+  // Each edit of an app's script is a new text: the folder keeps the 32 most recently used and lets the rest go.
+  EXPECT_EQ(launch(one), answer);
+  {
+    forget_process_code_cache();
+    ScriptEngine engine = make_engine();
+    for (int salt = 10; salt < 41; ++salt) EXPECT_EQ(run(engine, script(salt)).find("error"), std::string::npos);
+  }
+  const auto trimmed = page_files();
+  EXPECT_EQ(trimmed.size(), 32u);
+  EXPECT_NE(std::find(trimmed.begin(), trimmed.end(), one_file), trimmed.end());
+  EXPECT_EQ(std::find(trimmed.begin(), trimmed.end(), other_file), trimmed.end());
   EXPECT_TRUE(keep_builtin_code_in({}));
   std::filesystem::remove_all(folder);
 }

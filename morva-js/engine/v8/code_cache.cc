@@ -8,6 +8,7 @@
 // names the V8 version and the length and hash of the text it was made from, and answers only for that text; V8
 // checks the code itself as above, and a file it rejects is written again. A page's large scripts are kept there
 // the same way, by their text's hash (an app's scripts are the same at every launch), and in the folder alone.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,8 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "morva-base/locked.h"
 #include "morva-base/private_files.h"
@@ -92,6 +95,9 @@ void write_kept_code(std::string_view name, std::string_view source, const std::
   (void)base::write_file_atomically(*path, file);
 }
 
+// How many page scripts' files the folder keeps.
+constexpr std::size_t kKeptPageFiles = 32;
+
 // A page script's name in the folder: its text's hash (the file's header checks the text itself).
 std::string page_code_name(std::string_view source) {
   char hash[17];
@@ -146,13 +152,40 @@ void store_code(std::string_view name, std::string_view source, v8::Local<v8::Un
       [&](auto& cache) { cache[std::string(name)] = CachedCode{std::string(source), std::move(bytes)}; });
 }
 
-CodeCacheBytes kept_page_code(std::string_view source) { return read_kept_code(page_code_name(source), source); }
+CodeCacheBytes kept_page_code(std::string_view source) {
+  CodeCacheBytes bytes = read_kept_code(page_code_name(source), source);
+  // A file that answers is marked as used, so that the trim below lets go of the texts no launch runs any more.
+  if (bytes) {
+    std::error_code ignored;
+    std::filesystem::last_write_time(*kept_code_path(page_code_name(source)),
+                                     std::filesystem::file_time_type::clock::now(), ignored);
+  }
+  return bytes;
+}
 
 void keep_page_code(std::string_view source, v8::Local<v8::UnboundScript> script) {
-  if (!kept_code_path(page_code_name(source))) return;
+  const std::optional<std::filesystem::path> path = kept_code_path(page_code_name(source));
+  if (!path) return;
   const std::unique_ptr<v8::ScriptCompiler::CachedData> made(v8::ScriptCompiler::CreateCodeCache(script));
   if (!made || made->length <= 0) return;
   write_kept_code(page_code_name(source), source, std::vector<std::uint8_t>(made->data, made->data + made->length));
+  // Every new text of an app's script (each edit while it is made) is a new file: only the most recently used are
+  // kept, so that the folder does not grow with every version a developer ran.
+  std::vector<std::pair<std::filesystem::file_time_type, std::filesystem::path>> pages;
+  std::error_code failed;
+  for (const auto& entry : std::filesystem::directory_iterator(path->parent_path(), failed)) {
+    if (entry.path().filename().string().rfind("page-", 0) != 0) continue;
+    std::error_code unread;
+    const auto written = entry.last_write_time(unread);
+    if (!unread) pages.emplace_back(written, entry.path());
+  }
+  if (failed || pages.size() <= kKeptPageFiles) return;
+  std::sort(pages.begin(), pages.end());
+  for (std::size_t i = 0; i + kKeptPageFiles < pages.size(); ++i) {
+    if (pages[i].second == *path) continue;
+    std::error_code ignored;
+    std::filesystem::remove(pages[i].second, ignored);
+  }
 }
 
 }  // namespace morva::js
