@@ -104,14 +104,22 @@ TEST_F(CanvasTextDejaVu, GlyphCoverageDrawsAsTheOutlinesFill) {
       }
     }
     raster_canvas_draw(exact, fill, {});
+    // The placed outlines are the hinted ones at the quantised origins (their curves cut in two: the same curves).
+    const PathCommands placed = placed_glyph_outlines(*fonts_, glyphs->glyphs, c.x, c.y);
     fill.path.clear();
     for (const PlacedGlyph& g : glyphs->glyphs) {
       const PathCommands one =
           hinted_glyph_outline(*fonts_, {g.face, g.glyph, g.size, quarter(c.x + g.x), whole(c.y + g.y)});
       fill.path.insert(fill.path.end(), one.begin(), one.end());
     }
-    // Glyph coverage is the coverage of the hinted outlines with their lines' ends on quarter rows, ties falling
-    // down the page (a path fill's fall up it), through the text curve of the colour.
+    ASSERT_EQ(placed.size(), fill.path.size() + std::ranges::count_if(fill.path, [](const PathCommand& k) {
+                               return k[0] == 2;
+                             }));
+    ASSERT_EQ(placed.front(), fill.path.front());
+    ASSERT_EQ(placed.back().size(), fill.path.back().size());
+    fill.path = placed;
+    // Glyph coverage is the coverage of those outlines with their lines' ends on quarter rows, ties falling down
+    // the page (a path fill's fall up it), through the text curve of the colour.
     const std::optional<Path> outlines_path = build_canvas_path(fill.path);
     ASSERT_TRUE(outlines_path);
     CoverageMask mask(200, 40);
