@@ -199,9 +199,9 @@ TEST(CanvasScan, CirclesTakeTheBrowsersChords) {
   }
 }
 
-// On quarter rows a line's ends move to the nearest quarter of a pixel down the page (halves up the page), so a
-// bottom edge at 0.3 covers a quarter of the row; exact rows keep 0.3. Canvas fills take quarter rows, except a
-// rectangle, which covers its exact area.
+// On quarter rows a line's ends move to the nearest quarter of a pixel down the page (halves up the page for paths,
+// down it for glyphs), so a bottom edge at 0.3 covers a quarter of the row; exact rows keep 0.3. Canvas fills take
+// quarter rows, except a rectangle, which covers its exact area.
 TEST(CanvasScan, QuarterRowsMoveLineEnds) {
   struct Case {
     float bottom;
@@ -211,13 +211,15 @@ TEST(CanvasScan, QuarterRowsMoveLineEnds) {
   const Case cases[] = {
       {0.3f, RowGrid::Exact, 77},      {0.3f, RowGrid::Quarters, 64},  {0.375f, RowGrid::Quarters, 64},
       {0.4f, RowGrid::Quarters, 128},  {0.9f, RowGrid::Quarters, 255}, {0.1f, RowGrid::Quarters, 0},
+      {0.3f, RowGrid::GlyphQuarters, 64}, {0.375f, RowGrid::GlyphQuarters, 128}, {0.125f, RowGrid::GlyphQuarters, 64},
+      {0.1f, RowGrid::GlyphQuarters, 0},
   };
   for (const Case& c : cases) {
     // A slanted top (from y -1 to -2) keeps it from being a rectangle; only row 0 is looked at.
     const Polygon quad = {{0, -1}, {16, -2}, {16, c.bottom}, {0, c.bottom}};
     CoverageMask mask(16, 1);
     mask.fill_path(polygon_path({quad}), FillRule::NonZero, {0, 0, 16, 1}, 0, 0, c.grid);
-    EXPECT_EQ(mask.at(8, 0), c.coverage) << c.bottom << (c.grid == RowGrid::Exact ? " exact" : " quarters");
+    EXPECT_EQ(mask.at(8, 0), c.coverage) << c.bottom << " grid " << static_cast<int>(c.grid);
   }
 
   const auto draw_alpha = [](PathCommands path) {

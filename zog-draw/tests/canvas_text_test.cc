@@ -104,18 +104,26 @@ TEST_F(CanvasTextDejaVu, GlyphCoverageDrawsAsTheOutlinesFill) {
       }
     }
     raster_canvas_draw(exact, fill, {});
+    // The placed outlines are the hinted ones at the quantised origins (their curves cut in two: the same curves).
+    const PathCommands placed = placed_glyph_outlines(*fonts_, glyphs->glyphs, c.x, c.y);
     fill.path.clear();
     for (const PlacedGlyph& g : glyphs->glyphs) {
       const PathCommands one =
           hinted_glyph_outline(*fonts_, {g.face, g.glyph, g.size, quarter(c.x + g.x), whole(c.y + g.y)});
       fill.path.insert(fill.path.end(), one.begin(), one.end());
     }
-    // Glyph coverage is the exact coverage of the hinted outlines (a path fill would put their lines' ends on
-    // quarter rows), through the text curve of the colour.
+    ASSERT_EQ(placed.size(), fill.path.size() + std::ranges::count_if(fill.path, [](const PathCommand& k) {
+                               return k[0] == 2;
+                             }));
+    ASSERT_EQ(placed.front(), fill.path.front());
+    ASSERT_EQ(placed.back().size(), fill.path.back().size());
+    fill.path = placed;
+    // Glyph coverage is the coverage of those outlines with their lines' ends on quarter rows, ties falling down
+    // the page (a path fill's fall up it), through the text curve of the colour.
     const std::optional<Path> outlines_path = build_canvas_path(fill.path);
     ASSERT_TRUE(outlines_path);
     CoverageMask mask(200, 40);
-    mask.fill_path(*outlines_path, FillRule::NonZero, {0, 0, 200, 40});
+    mask.fill_path(*outlines_path, FillRule::NonZero, {0, 0, 200, 40}, 0, 0, RowGrid::GlyphQuarters);
     apply_coverage_curve(mask, {0, 0, 200, 40}, text_coverage_curve(fill.paint.color));
     blend_solid_coverage(on_quarters, mask, {0, 0, 200, 40}, fill.paint.color, fill.alpha);
     ASSERT_TRUE(draws_by_glyph_coverage(text_fill(c.x, c.y)));
@@ -162,7 +170,7 @@ TEST_F(CanvasTextDejaVu, SqueezedTextIsTheHintedTextNarrowed) {
   CoverageMask mask(200, 40);
   mask.fill_path(*outlines, FillRule::NonZero, {0, 0, 200, 40});
   CoverageMask curved(200, 40);
-  curved.fill_path(*outlines, FillRule::NonZero, {0, 0, 200, 40});
+  curved.fill_path(*outlines, FillRule::NonZero, {0, 0, 200, 40}, 0, 0, RowGrid::GlyphQuarters);
   apply_coverage_curve(curved, {0, 0, 200, 40}, text_coverage_curve(text_fill(0, 0).paint.color));
   CanvasBitmap filled = *CanvasBitmap::create(200, 40, true);
   blend_solid_coverage(filled, curved, {0, 0, 200, 40}, text_fill(0, 0).paint.color, 1);
@@ -208,7 +216,8 @@ TEST(TextCoverageCurve, DarkTextIsLightenedAndLightTextDarkened) {
 
 TEST_F(CanvasTextDejaVu, TextOutlinesFilledOtherwiseTakeTheCurve) {
   // Text drawn as its outlines (a composite, shadow or paint the glyph coverage does not draw) inks as the glyph
-  // coverage does: the fill's coverage through the curve of its colour. A stroke of them keeps its coverage.
+  // coverage does: the outlines' coverage on the glyphs' quarter rows, through the curve of its colour. A stroke of
+  // them keeps its coverage, on the glyphs' quarter rows too.
   auto glyphs = rasterize_canvas_text(*fonts_, "Rag 8", style({"sans-serif"}, 24), TextOutput::Glyphs);
   ASSERT_TRUE(glyphs);
   Draw plain = text_fill(0, 0);
@@ -222,12 +231,19 @@ TEST_F(CanvasTextDejaVu, TextOutlinesFilledOtherwiseTakeTheCurve) {
     raster_canvas_draw(b, draw, {});
     return b;
   };
-  const CanvasBitmap p = drawn(plain), t = drawn(text), c = drawn(composited);
+  const CanvasBitmap t = drawn(text), c = drawn(composited);
+  const std::optional<Path> outlines = build_canvas_path(plain.path);
+  ASSERT_TRUE(outlines);
+  CoverageMask fill(120, 40);
+  fill.fill_path(*outlines, FillRule::NonZero, {0, 0, 120, 40}, 0, 0, RowGrid::GlyphQuarters);
   const CoverageCurve& curve = text_coverage_curve(plain.paint.color);
   int changed = 0;
-  for (std::size_t i = 3; i < p.pixels.size(); i += 4) {
-    EXPECT_NEAR(t.pixels[i], curve[p.pixels[i]], 1) << i / 4;
-    changed += t.pixels[i] != p.pixels[i];
+  for (std::uint32_t y = 0; y < 40; ++y) {
+    for (std::uint32_t x = 0; x < 120; ++x) {
+      const std::uint8_t alpha = t.pixels[(std::size_t{y} * 120 + x) * 4 + 3];
+      EXPECT_NEAR(alpha, curve[fill.at(x, y)], 1) << x << ", " << y;
+      changed += alpha != fill.at(x, y);
+    }
   }
   EXPECT_GT(changed, 50);
   EXPECT_LE(largest_difference(t, c), 1);
@@ -235,7 +251,17 @@ TEST_F(CanvasTextDejaVu, TextOutlinesFilledOtherwiseTakeTheCurve) {
   stroke.stroke = StrokeStyle{1.5, "butt", "miter"};
   Draw text_stroke = stroke;
   text_stroke.text = true;
-  EXPECT_EQ(drawn(stroke).pixels, drawn(text_stroke).pixels);
+  const std::optional<PreparedStroke> pen =
+      stroke_canvas_path(*outlines, *stroke.stroke, stroke.transform, Bounds{0, 0, 120, 40});
+  ASSERT_TRUE(pen);
+  CoverageMask stroked(120, 40);
+  stroked.fill_stroke(*pen, {0, 0, 120, 40}, 0, 0, RowGrid::GlyphQuarters);
+  const CanvasBitmap s = drawn(text_stroke);
+  for (std::uint32_t y = 0; y < 40; ++y) {
+    for (std::uint32_t x = 0; x < 120; ++x) {
+      EXPECT_NEAR(s.pixels[(std::size_t{y} * 120 + x) * 4 + 3], stroked.at(x, y), 1) << x << ", " << y;
+    }
+  }
 }
 
 TEST_F(CanvasTextDejaVu, GlyphCoverageIsMadeOncePerGlyphAndQuarter) {

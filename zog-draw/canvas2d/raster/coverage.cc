@@ -130,8 +130,8 @@ std::uint8_t multiply_coverage(std::uint8_t a, std::uint8_t b) {
 namespace {
 
 constexpr int kLuminanceSteps = 8;
-constexpr double kTextGamma = 1.24;
-constexpr double kTextContrast = 0.28;
+constexpr double kTextGamma = 1.2;
+constexpr double kTextContrast = 0.23;
 
 CoverageCurve make_text_curve(double luminance) {
   CoverageCurve curve{};

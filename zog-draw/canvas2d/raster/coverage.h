@@ -49,7 +49,7 @@ class CoverageMask {
 
 // The curve text's coverage goes through before it is blended, by the luminance of the text's colour: dark text's
 // edges are lightened and light text's darkened, as coverage blended on the opposite luminance with a gamma of
-// 1.24 and a contrast of 0.28 (weighted by the opposite luminance) looks. The luminance is taken in eight steps
+// 1.2 and a contrast of 0.23 (weighted by the opposite luminance) looks. The luminance is taken in eight steps
 // (0.24 R + 0.62 G + 0.12 B, its top three bits), so colours a little apart share a curve. Ends stay put: 0 is 0,
 // 255 is 255.
 using CoverageCurve = std::array<std::uint8_t, 256>;

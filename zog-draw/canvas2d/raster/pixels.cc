@@ -293,6 +293,9 @@ std::optional<Shape> build_shape(const Draw& draw, std::uint32_t width, std::uin
   if (draw.text && !draw.stroke) {
     shape.curve = &text_coverage_curve(draw.paint.kind == PaintKind::Solid ? draw.paint.color : Colour{0, 0, 0, 1});
   }
+  // Text's outlines, filled or stroked, sit on the quarter rows as its glyphs do (measured: strokes of text too come
+  // closer to the browser's).
+  if (draw.text) shape.grid = RowGrid::GlyphQuarters;
   if (draw.stroke) {
     std::optional<PreparedStroke> stroke = stroke_canvas_path(
         *path, *draw.stroke, draw.transform,
@@ -335,13 +338,13 @@ bool render_coverage(CoverageMask& mask, const Shape& shape, const std::vector<C
                      const RasterFrame& surface, double origin_x, double origin_y) {
   if (shape.stroke) {
     mask.clear(box);
-    mask.fill_stroke(*shape.stroke, box, origin_x, origin_y, RowGrid::Quarters);
+    mask.fill_stroke(*shape.stroke, box, origin_x, origin_y, shape.grid);
   } else if (const std::optional<Bounds> rect =
                  shape.curve == nullptr ? axis_aligned_rect(*shape.fill) : std::nullopt) {
     mask.clear(box);
     fill_rect_coverage(mask, *rect, box, origin_x, origin_y);
   } else {
-    mask.fill_path(*shape.fill, shape.rule, box, origin_x, origin_y, RowGrid::Quarters);
+    mask.fill_path(*shape.fill, shape.rule, box, origin_x, origin_y, shape.grid);
   }
   if (shape.curve != nullptr) apply_coverage_curve(mask, box, *shape.curve);
   return intersect_clips(mask, clips, box, surface, origin_x, origin_y);

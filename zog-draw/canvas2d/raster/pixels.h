@@ -22,6 +22,8 @@ struct Shape {
   Bounds bounds;  // device space
   // Text's coverage curve, or none.
   const CoverageCurve* curve = nullptr;
+  // Where the lines' ends sit down the page: text's outlines, filled or stroked, break ties as glyphs do.
+  RowGrid grid = RowGrid::Quarters;
 };
 
 // Where a target bitmap sits: its pixel (0, 0) is pixel (origin_x, origin_y) of a surface of width × height (the

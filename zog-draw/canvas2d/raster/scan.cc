@@ -68,7 +68,7 @@ std::int64_t round_to_int(double v) {
 class EdgeList {
  public:
   EdgeList(std::vector<Edge>& edges, const PixelBox& box, double origin_x, double origin_y, RowGrid grid)
-      : edges_(edges), quarters_(grid == RowGrid::Quarters), ox_(round_to_int(origin_x * kOne)),
+      : edges_(edges), quarters_(grid != RowGrid::Exact), halves_down_(grid == RowGrid::Quarters ? 1 : 0), ox_(round_to_int(origin_x * kOne)),
         oy_(round_to_int(origin_y * kOne)),
         top_(std::int64_t{box.top} << kShift), bottom_(std::int64_t{box.bottom} << kShift),
         right_(std::int64_t{box.right} << kShift) {
@@ -86,8 +86,8 @@ class EdgeList {
   // Keeps a line only where it can change the box: lines wholly above, below or right of it do not.
   void line(Fixed a, Fixed b) {
     if (quarters_) {
-      a.y = snap(a.y);
-      b.y = snap(b.y);
+      a.y = snap(a.y, halves_down_);
+      b.y = snap(b.y, halves_down_);
     }
     if (a.y == b.y) return;
     std::int32_t dir = 1;
@@ -102,15 +102,16 @@ class EdgeList {
   }
 
  private:
-  // The nearest quarter of a pixel (halves down), on the mask's grid: origins are whole pixels, so it is the
-  // canvas's grid too.
-  static std::int64_t snap(std::int64_t y) {
+  // The nearest quarter of a pixel (halves to the smaller y when `halves_down` is 1, else to the larger), on the
+  // mask's grid: origins are whole pixels, so it is the canvas's grid too.
+  static std::int64_t snap(std::int64_t y, std::int64_t halves_down) {
     constexpr std::int64_t kQuarter = kOne / 4;
-    return (y + kQuarter / 2 - 1) >> (kShift - 2) << (kShift - 2);
+    return (y + kQuarter / 2 - halves_down) >> (kShift - 2) << (kShift - 2);
   }
 
   std::vector<Edge>& edges_;
   bool quarters_;
+  std::int64_t halves_down_;
   std::int64_t ox_, oy_, top_, bottom_, right_;
 };
 

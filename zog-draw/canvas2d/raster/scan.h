@@ -15,10 +15,12 @@ namespace zog::draw::canvas2d {
 // circle); cut within 0.02, a fifth more of their edge pixels differ from the browser's by more than a level.
 inline constexpr double kFillTolerance = 0.2;
 
-// Where the ends of a path's lines sit down the page: as given (to the 256th of a pixel), or on quarters of a pixel,
-// as the browser puts the lines of a path it fills, so that a shallow edge at 0.3 of a pixel lies where the
-// browser's does, at 0.25 (axis-aligned rectangles and glyphs are covered exactly there too, and stay exact here).
-enum class RowGrid : std::uint8_t { Exact, Quarters };
+// Where the ends of a path's lines sit down the page: as given (to the 256th of a pixel), or on the nearest quarter
+// of a pixel, as the browser puts the lines of a path it fills, so that a shallow edge at 0.3 of a pixel lies where
+// the browser's does, at 0.25 (axis-aligned rectangles are covered exactly there, and stay exact here). A point
+// halfway between two quarters goes up the page for a path (`Quarters`) and down it for a glyph's outline
+// (`GlyphQuarters`): glyphs are made in the font's own space, whose y runs upwards, so their ties fall the other way.
+enum class RowGrid : std::uint8_t { Exact, Quarters, GlyphQuarters };
 
 // Writes the coverage of `path` under `rule` into every byte of `box`. `rows` is pixel (0, 0) of a mask whose rows
 // are `stride` bytes apart; a path point less (origin_x, origin_y) is a mask position. Whole-pixel origins and

@@ -18,6 +18,9 @@
 namespace zog::draw::canvas2d {
 namespace {
 
+// The outline commands' kinds, as the glyph outlines hold them.
+constexpr double kOutlineMove = 0, kOutlineQuad = 2, kOutlineClose = 4;
+
 // A whole pixel and a step within it, of a coordinate rounded to the nearest step (halves up), `steps` a pixel.
 struct Quantised {
   std::int64_t whole = 0;
@@ -30,16 +33,41 @@ Quantised quantise(double v, int steps) {
 }
 
 // The hinted outline of a glyph narrowed across by `squeeze`, its origin at (x, y). The hinting fits rows only, so
-// narrowing the hinted outline is narrowing the glyph before its hinting.
+// narrowing the hinted outline is narrowing the glyph before its hinting. Each curve is cut in two at its middle,
+// so that even the flattest of a glyph's curves is drawn as two lines at least, as the browser draws them.
 PathCommands squeezed_outline(CanvasFonts& fonts, const PlacedGlyph& glyph, double squeeze, double x, double y) {
   PathCommands path = hinted_glyph_outline(fonts, {glyph.face, glyph.glyph, glyph.size, 0, 0});
+  PathCommands out;
+  out.reserve(path.size() * 2);
+  double start_x = 0, start_y = 0, at_x = 0, at_y = 0;
   for (PathCommand& command : path) {
     for (std::size_t i = 1; i + 1 < command.size(); i += 2) {
       command[i] = command[i] * squeeze + x;
       command[i + 1] += y;
     }
+    if (command[0] == kOutlineQuad && command.size() == 5) {
+      // de Casteljau at t = 1/2.
+      const double ax = (at_x + command[1]) / 2, ay = (at_y + command[2]) / 2;
+      const double bx = (command[1] + command[3]) / 2, by = (command[2] + command[4]) / 2;
+      const double mx = (ax + bx) / 2, my = (ay + by) / 2;
+      out.push_back({kOutlineQuad, ax, ay, mx, my});
+      out.push_back({kOutlineQuad, bx, by, command[3], command[4]});
+    } else {
+      out.push_back(command);
+    }
+    if (command[0] == kOutlineMove && command.size() >= 3) {
+      start_x = command[1];
+      start_y = command[2];
+    }
+    if (command[0] == kOutlineClose) {
+      at_x = start_x;
+      at_y = start_y;
+    } else if (command.size() >= 3) {
+      at_x = command[command.size() - 2];
+      at_y = command[command.size() - 1];
+    }
   }
-  return path;
+  return out;
 }
 
 GlyphCoverage make_coverage(CanvasFonts& fonts, const GlyphCoverageKey& key) {
@@ -56,7 +84,8 @@ GlyphCoverage make_coverage(CanvasFonts& fonts, const GlyphCoverageKey& key) {
   out.width = static_cast<std::uint32_t>(std::ceil(b.right) - out.left);
   out.height = static_cast<std::uint32_t>(std::ceil(b.bottom) - out.top);
   CoverageMask mask(out.width, out.height);
-  mask.fill_path(*path, FillRule::NonZero, PixelBox{0, 0, out.width, out.height}, out.left, out.top);
+  mask.fill_path(*path, FillRule::NonZero, PixelBox{0, 0, out.width, out.height}, out.left, out.top,
+                 RowGrid::GlyphQuarters);
   out.bytes.resize(std::size_t{out.width} * out.height);
   for (std::uint32_t y = 0; y < out.height; ++y) {
     std::memcpy(out.bytes.data() + std::size_t{y} * out.width, mask.row(y), out.width);
