@@ -1,8 +1,8 @@
 // The page's 2D canvas from script, as a page draws: 10,000 fillRect of 10 x 10 each in a colour of its own,
 // 1,000 filled arcs of radius 10, 1,000 fillText of 16px text, 200 drawImage of a 256 x 256 canvas scaled, and
 // get/putImageData of a whole 1,000 x 1,000 canvas ten times, each run ending in getImageData(0, 0, 1, 1) so that
-// every draw is finished; and the 1,000 arcs once on a fresh page. The canvas is 300 x 150 on a live page with the whole DOM shim; the time is the script
-// turn's.
+// every draw is finished; and the 1,000 arcs and the pixels once on a fresh page. The canvas is 300 x 150 on a live
+// page with the whole DOM shim; the time is the script turn's.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -90,13 +90,9 @@ void BM_ArcFills(benchmark::State& state) {
 }
 BENCHMARK(BM_ArcFills)->Unit(benchmark::kMillisecond);
 
-// The speed comparison's arcs page as a fresh page runs it: each run on a page made for it (not timed), so that the
-// script is as cold as a page's first turn finds it, on a 500 x 500 canvas.
-void BM_FreshPageArcFills(benchmark::State& state) {
-  const std::string source =
-      "(() => { const c = document.getElementById('arcs').getContext('2d'); for (let i = 0; i < 1000; i++) {"
-      " c.beginPath(); c.arc(10 + (i * 13) % 480, 10 + (i * 29) % 480, 10, 0, 2 * Math.PI); c.fill(); }"
-      " return c.getImageData(0, 0, 1, 1).data[3]; })()";
+// A script run on a page made for each run (not timed), so that the script is as cold, and the process's memory
+// as fresh, as a page's first turn finds them.
+void run_on_fresh_pages(benchmark::State& state, const std::string& source, int count) {
   for (auto _ : state) {
     state.PauseTiming();
     auto fresh = std::make_unique<CanvasPage>();
@@ -107,9 +103,28 @@ void BM_FreshPageArcFills(benchmark::State& state) {
     fresh.reset();
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 1000);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * count);
+}
+
+// The speed comparison's arcs page as a fresh page runs it, on a 500 x 500 canvas.
+void BM_FreshPageArcFills(benchmark::State& state) {
+  const std::string source =
+      "(() => { const c = document.getElementById('arcs').getContext('2d'); for (let i = 0; i < 1000; i++) {"
+      " c.beginPath(); c.arc(10 + (i * 13) % 480, 10 + (i * 29) % 480, 10, 0, 2 * Math.PI); c.fill(); }"
+      " return c.getImageData(0, 0, 1, 1).data[3]; })()";
+  run_on_fresh_pages(state, source, 1000);
 }
 BENCHMARK(BM_FreshPageArcFills)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The speed comparison's pixels page as a fresh page runs it, on the 1,000 x 1,000 canvas (in a fresh process most
+// of its reads' bytes are memory never touched before; here only the script is as cold).
+void BM_FreshPagePixelRoundTrips(benchmark::State& state) {
+  const std::string source =
+      "(() => { for (let i = 0; i < 10; i++) { const pixels = big.getImageData(0, 0, 1000, 1000);"
+      " pixels.data[i * 4] = 255; big.putImageData(pixels, 0, 0); } return big.getImageData(0, 0, 1, 1).data[3]; })()";
+  run_on_fresh_pages(state, source, 10);
+}
+BENCHMARK(BM_FreshPagePixelRoundTrips)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_FillTexts(benchmark::State& state) {
   page().run(state,

@@ -214,6 +214,16 @@ TEST(Canvas2dNative, RectanglesAreDrawnAndQueued) {
   };
   for (const char* json : refused) EXPECT_EQ(page.two_d("small", "draw", json), "TypeError") << json;
   EXPECT_EQ(page.two_d("plain", "draw", kRedHalf), "InvalidStateError") << "no 2D context";
+
+  // The rectangle as sixteen numbers: drawn; one number fewer or more is refused.
+  const auto numbers = [&page](const std::string& list) {
+    return page.call("__morva_canvas2d(" + page.arg("small") + ", 'draw', '', new Float64Array([" + list + "]))");
+  };
+  const std::string green = "1, 20, 2, 2, 1, 0, 0, 1, 0, 0, 0, 1, 0, 1, 0";
+  EXPECT_EQ(numbers(green + ", 0"), "");
+  EXPECT_EQ(page.pixel("small", 2, 21), (std::vector<int>{0, 255, 0, 255}));
+  EXPECT_EQ(numbers(green), "TypeError");
+  EXPECT_EQ(numbers(green + ", 0, 0"), "TypeError");
 }
 
 TEST(Canvas2dNative, PastTheQueueCapTheBitmapTakesOver) {

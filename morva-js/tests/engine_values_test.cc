@@ -82,6 +82,30 @@ TEST(NativeCallTest, NumbersAndNullMadeNativelyReachScriptExactly) {
             "true,true,true,true,true,true,true,true,true,true,true true");
 }
 
+TEST(NativeCallTest, BytesFilledNativelyReachScriptWholeAtEverySize) {
+  // Small blocks come from the heap and large ones are mapped, some with a part-used last large page: each must
+  // hold all its bytes, reach script at its length and be given back when the engine ends.
+  ScriptEngine engine = make_engine();
+  ASSERT_TRUE(register_global_fn(engine.realm(), "bytes", [](const NativeArgs& args) -> base::Result<ScriptValue> {
+    const auto length = static_cast<std::size_t>(native_arg_f64(args, 0, 0));
+    ScriptBytes bytes = make_script_bytes(length);
+    for (std::size_t at = 0; at < length; at += 4096) bytes[at] = static_cast<std::uint8_t>(at / 4096 % 251);
+    if (length != 0) bytes[length - 1] = 7;
+    return native_array_buffer(args, std::move(bytes), length);
+  }));
+  for (const std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{4000}, std::size_t{2097151},
+                                   std::size_t{2097152}, std::size_t{2097153}, std::size_t{3145728},
+                                   std::size_t{4000000}}) {
+    const std::string n = std::to_string(length);
+    EXPECT_EQ(run(engine, "(() => { const b = new Uint8Array(bytes(" + n + ")); let ok = b.length === " + n +
+                              "; for (let at = 0; at + 1 < b.length; at += 4096) {"
+                              " ok = ok && b[at] === at / 4096 % 251; }"
+                              " return ok && (b.length === 0 || b[b.length - 1] === 7); })()"),
+              "true")
+        << length;
+  }
+}
+
 TEST(ScriptValueTest, KindsFollowTheValueAndStrictEqualityIsJavaScripts) {
   ScriptEngine engine = make_engine();
   EngineRealm& realm = engine.realm();

@@ -492,36 +492,39 @@ TEST(CanvasRaster, ScaledImagesMatchTheGeneralSampler) {
   // An image only scaled and moved is sampled along rows (in whole numbers at full global alpha); a skew far below
   // any pixel's reach sends the same draw through the sampler that maps every pixel back on its own. Their bytes
   // must agree, under partial coverage, global alpha, translucent and opaque texels, far edges and a moved matrix,
-  // with and without smoothing, on a canvas with alpha and an opaque one.
-  auto bytes = std::make_shared<std::vector<std::uint8_t>>();
-  for (int i = 0; i < 16; ++i) {
-    const std::uint8_t a = i % 4 == 0 ? 255 : static_cast<std::uint8_t>(60 + i * 12);
-    bytes->insert(bytes->end(), {static_cast<std::uint8_t>(a * (i % 3) / 2), static_cast<std::uint8_t>(a / (1 + i % 2)),
-                                 static_cast<std::uint8_t>(i * 7 % a), a});
-  }
-  const CanvasImages images{{5, CanvasImage{bytes, 4, 4}}};
-  for (const bool smooth : {true, false}) {
-    for (const double scale : {2.7, 0.45}) {
-      for (const double alpha : {0.8, 1.0}) {
-        for (const bool canvas_alpha : {true, false}) {
-          Paint image;
-          image.kind = PaintKind::Image;
-          image.image = 5;
-          image.source = {0.5, 0, 3.5, 4};
-          image.dest = {1.3, 0.6, 11.2 * scale, 9.7 * scale};
-          image.smooth = smooth;
-          image.matrix = {scale, 0, 0, 1.5, 0.25, -0.75};
-          Draw draw = fill(rect_path(1.3, 0.6, 11.2, 9.7), image);
-          draw.alpha = alpha;
-          CanvasBitmap rows = bitmap(24, 20, canvas_alpha);
-          raster_canvas_draw(rows, fill(rect_path(0, 0, 24, 20), solid(0.2, 0.4, 0.9, 0.6)), {});
-          CanvasBitmap each = rows;
-          raster_canvas_draw(rows, draw, images);
-          draw.paint.matrix[2] = 1e-300;
-          raster_canvas_draw(each, draw, images);
-          EXPECT_EQ(rows.pixels, each.pixels)
-              << "smooth " << smooth << " scale " << scale << " alpha " << alpha << " canvas alpha " << canvas_alpha;
-          EXPECT_NE(pixel(rows, 5, 5), pixel(rows, 23, 19));  // the image did land
+  // with and without smoothing, on a canvas with alpha and an opaque one; and an image wide enough that its rows
+  // are blended many texels at a time, with some left over.
+  for (const std::uint32_t width : {4u, 37u}) {
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>();
+    for (std::uint32_t i = 0; i < width * 4; ++i) {
+      const std::uint8_t a = i % 4 == 0 ? 255 : static_cast<std::uint8_t>(60 + i * 12 % 190);
+      bytes->insert(bytes->end(), {static_cast<std::uint8_t>(a * (i % 3) / 2),
+                                   static_cast<std::uint8_t>(a / (1 + i % 2)), static_cast<std::uint8_t>(i * 7 % a), a});
+    }
+    const CanvasImages images{{5, CanvasImage{bytes, width, 4}}};
+    for (const bool smooth : {true, false}) {
+      for (const double scale : {2.7, 0.45}) {
+        for (const double alpha : {0.8, 1.0}) {
+          for (const bool canvas_alpha : {true, false}) {
+            Paint image;
+            image.kind = PaintKind::Image;
+            image.image = 5;
+            image.source = {0.5, 0, width - 0.5, 4};
+            image.dest = {1.3, 0.6, 11.2 * scale, 9.7 * scale};
+            image.smooth = smooth;
+            image.matrix = {scale, 0, 0, 1.5, 0.25, -0.75};
+            Draw draw = fill(rect_path(1.3, 0.6, 11.2, 9.7), image);
+            draw.alpha = alpha;
+            CanvasBitmap rows = bitmap(24, 20, canvas_alpha);
+            raster_canvas_draw(rows, fill(rect_path(0, 0, 24, 20), solid(0.2, 0.4, 0.9, 0.6)), {});
+            CanvasBitmap each = rows;
+            raster_canvas_draw(rows, draw, images);
+            draw.paint.matrix[2] = 1e-300;
+            raster_canvas_draw(each, draw, images);
+            EXPECT_EQ(rows.pixels, each.pixels) << "width " << width << " smooth " << smooth << " scale " << scale
+                                                << " alpha " << alpha << " canvas alpha " << canvas_alpha;
+            EXPECT_NE(pixel(rows, 5, 5), pixel(rows, 23, 19));  // the image did land
+          }
         }
       }
     }

@@ -156,7 +156,7 @@ CanvasPixelsResult read_pixels(const Target& target, const json& request, const 
   // A rectangle wholly on the canvas has every byte written below; only one reaching off it starts as
   // transparent black (zero bytes in both formats).
   const bool inside = x >= 0 && y >= 0 && x + w <= surface.width && y + h <= surface.height;
-  PixelBytes out{.data = std::unique_ptr<std::uint8_t[]>(new std::uint8_t[size]), .size = size};
+  PixelBytes out{.data = make_script_bytes(size), .size = size};
   if (!inside) std::fill_n(out.data.get(), size, std::uint8_t{0});
   const bool plain = settings.color_space == "srgb" && !settings.half_float;
   if (!overlaps) return out;

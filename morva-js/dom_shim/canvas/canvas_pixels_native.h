@@ -15,13 +15,14 @@
 
 #include "morva-base/error.h"
 #include "morva-js/dom_shim/canvas/canvas_state.h"
+#include "morva-js/engine/v8/native.h"
 #include "morva-js/engine/v8/realm.h"
 
 namespace morva::js {
 
 // The pixel bytes of a read (none for a write). A large read's bytes are written once, so they are not zeroed first.
 struct PixelBytes {
-  std::unique_ptr<std::uint8_t[]> data;
+  ScriptBytes data;
   std::size_t size = 0;
 };
 

@@ -1,6 +1,8 @@
 // The one callback every native runs through, the argument readers and the registration of natives.
 #include "morva-js/engine/v8/native.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -86,15 +88,54 @@ base::Result<ScriptValue> native_array_buffer(const NativeArgs& args, std::vecto
   return value_from_v8(isolate, isolate->GetCurrentContext(), buffer);
 }
 
-base::Result<ScriptValue> native_array_buffer(const NativeArgs& args, std::unique_ptr<std::uint8_t[]> bytes,
-                                              std::size_t length) {
+namespace {
+
+constexpr std::size_t kLargePage = std::size_t{2} << 20;
+constexpr std::size_t kSmallPage = 4096;
+
+}  // namespace
+
+void ScriptBytesRelease::operator()(std::uint8_t* bytes) const {
+  if (mapped != 0) {
+    munmap(bytes, mapped);
+  } else {
+    delete[] bytes;
+  }
+}
+
+ScriptBytes make_script_bytes(std::size_t length) {
+  if (length >= kLargePage) {
+    // The last part-filled large page is asked for only when at least half of it is used; the rest of the block
+    // then takes small pages.
+    const std::size_t whole = length / kLargePage * kLargePage;
+    const std::size_t large = length - whole >= kLargePage / 2 ? whole + kLargePage : whole;
+    const std::size_t mapped = std::max(large, (length + kSmallPage - 1) / kSmallPage * kSmallPage);
+    void* raw = mmap(nullptr, mapped + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw != MAP_FAILED) {
+      const auto start = reinterpret_cast<std::uintptr_t>(raw);
+      const std::uintptr_t aligned = (start + kLargePage - 1) & ~(kLargePage - 1);
+      const std::uintptr_t end = start + mapped + kLargePage;
+      if (aligned > start) munmap(raw, aligned - start);
+      if (end > aligned + mapped) munmap(reinterpret_cast<void*>(aligned + mapped), end - (aligned + mapped));
+      madvise(reinterpret_cast<void*>(aligned), large, MADV_HUGEPAGE);
+      return ScriptBytes(reinterpret_cast<std::uint8_t*>(aligned), ScriptBytesRelease{mapped});
+    }
+  }
+  return ScriptBytes(new std::uint8_t[length], ScriptBytesRelease{});
+}
+
+base::Result<ScriptValue> native_array_buffer(const NativeArgs& args, ScriptBytes bytes, std::size_t length) {
   v8::Isolate* isolate = args.info().GetIsolate();
   if (length == 0 || !bytes) {
     return value_from_v8(isolate, isolate->GetCurrentContext(), v8::ArrayBuffer::New(isolate, 0));
   }
+  // The mapping's length rides in the deleter's data.
   std::unique_ptr<v8::BackingStore> store = v8::ArrayBuffer::NewBackingStore(
-      bytes.get(), length, [](void* data, std::size_t, void*) { delete[] static_cast<std::uint8_t*>(data); },
-      nullptr);
+      bytes.get(), length,
+      [](void* data, std::size_t, void* mapped) {
+        ScriptBytesRelease{reinterpret_cast<std::uintptr_t>(mapped)}(static_cast<std::uint8_t*>(data));
+      },
+      reinterpret_cast<void*>(static_cast<std::uintptr_t>(bytes.get_deleter().mapped)));
   if (!store) return base::fail("RangeError: Array buffer allocation failed");
   (void)bytes.release();
   v8::Local<v8::ArrayBuffer> buffer = v8::ArrayBuffer::New(isolate, std::move(store));

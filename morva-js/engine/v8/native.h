@@ -89,8 +89,18 @@ bool native_detach_array_buffer(const NativeArgs& args, std::size_t index);
 // A new ArrayBuffer that takes over `bytes` without copying them ("RangeError: Array buffer allocation failed" when
 // the engine refuses).
 [[nodiscard]] base::Result<ScriptValue> native_array_buffer(const NativeArgs& args, std::vector<std::uint8_t> bytes);
+// Uninitialised bytes that a native fills and then hands to script. A block of 2 MB or more is mapped afresh at a
+// 2 MB boundary and asked for in 2 MB pages (where the system has them), so that filling a canvas's 4 MB of pixels
+// faults two pages in rather than a thousand; a smaller one comes from the heap.
+struct ScriptBytesRelease {
+  std::size_t mapped = 0;  // the mapping's length, or 0 for bytes from the heap
+  void operator()(std::uint8_t* bytes) const;
+};
+using ScriptBytes = std::unique_ptr<std::uint8_t[], ScriptBytesRelease>;
+[[nodiscard]] ScriptBytes make_script_bytes(std::size_t length);
+
 // The same for `length` bytes at `bytes` (null when `length` is 0).
-[[nodiscard]] base::Result<ScriptValue> native_array_buffer(const NativeArgs& args, std::unique_ptr<std::uint8_t[]> bytes,
+[[nodiscard]] base::Result<ScriptValue> native_array_buffer(const NativeArgs& args, ScriptBytes bytes,
                                                             std::size_t length);
 // A new ArrayBuffer over `length` bytes at `data`, in place: script reads what native code writes there, with no
 // call. The memory must last as long as the process; the engine never frees it.

@@ -8,6 +8,10 @@
 
 #include "zog-draw/geometry/computations.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zog::draw::canvas2d {
 namespace {
 
@@ -192,6 +196,22 @@ using Lanes8 = std::uint16_t __attribute__((vector_size(16)));
 void blend_rows(const std::uint8_t* upper, const std::uint8_t* lower, std::uint16_t keep, std::uint16_t take,
                 std::uint16_t* out, std::size_t count) {
   std::size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen at a time where the compiler has SSE2 (it makes slow code of the eight-byte vectors below).
+  const __m128i keep_lanes = _mm_set1_epi16(static_cast<short>(keep));
+  const __m128i take_lanes = _mm_set1_epi16(static_cast<short>(take));
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= count; i += 16) {
+    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + i));
+    const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + i));
+    const __m128i low = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(u, zero), keep_lanes),
+                                      _mm_mullo_epi16(_mm_unpacklo_epi8(l, zero), take_lanes));
+    const __m128i high = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(u, zero), keep_lanes),
+                                       _mm_mullo_epi16(_mm_unpackhi_epi8(l, zero), take_lanes));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), high);
+  }
+#endif
   for (; i + 8 <= count; i += 8) {
     Bytes8 u, l;
     std::memcpy(&u, upper + i, 8);
@@ -210,6 +230,7 @@ bool PaintSampler::start_columns(double first_x, std::uint32_t count) {
   const double det = m[0] * m[3] - m[1] * m[2];
   if (m[1] != 0 || m[2] != 0 || det == 0 || !std::isfinite(det)) return false;
   columns_.resize(count);
+  column_weights_.resize(std::size_t{count} * 4);
   columns_valid_ = true;
   blended_first_ = image_->width;
   blended_last_ = 0;
@@ -218,6 +239,7 @@ bool PaintSampler::start_columns(double first_x, std::uint32_t count) {
     const double u = m[3] * (first_x + i - m[4]) / det;
     const Axis a = axis((u - paint_.dest[0]) * paint_.source[2] / paint_.dest[2] + paint_.source[0], image_->width);
     columns_[i] = a;
+    std::fill_n(column_weights_.begin() + std::size_t{i} * 4, 4, static_cast<std::uint16_t>(a.weight));
     columns_valid_ = columns_valid_ && a.valid;
     if (!a.valid) continue;
     blended_first_ = std::min(blended_first_, a.near);

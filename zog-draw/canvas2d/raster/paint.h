@@ -64,18 +64,28 @@ class PaintSampler {
   [[nodiscard]] bool row_valid() const { return row_.valid; }
   [[nodiscard]] bool columns_valid() const { return columns_valid_; }
 
- private:
+  // What `premultiplied_sum` reads, for a loop that works out several columns' sums at once: the started row's
+  // blended texels (indexed by texel, four lanes each), each started column's two texels, and its upper texel's
+  // share repeated in four 16-bit lanes.
   struct Axis {
     std::uint32_t near = 0;  // the texel, or the lower of the two filtered
     std::uint32_t far = 0;   // the upper of the two filtered
     std::uint32_t weight = 0;  // the upper texel's share in sixteenths
     bool valid = true;       // false where an unfiltered sample falls on no texel
   };
+  [[nodiscard]] const std::uint16_t* blended_texels() const {
+    return blended_row_.data() - std::size_t{blended_first_} * 4;
+  }
+  [[nodiscard]] const Axis* column_axes() const { return columns_.data(); }
+  [[nodiscard]] const std::uint16_t* column_weight_lanes() const { return column_weights_.data(); }
+
+ private:
   [[nodiscard]] Axis axis(double s, std::uint32_t size) const;
 
   const Paint& paint_;
   const CanvasImage* image_ = nullptr;  // an image or pattern paint's usable image
   std::vector<Axis> columns_;
+  std::vector<std::uint16_t> column_weights_;
   bool columns_valid_ = true;
   Axis row_;
   // The started row's two texel rows blended down, for the columns the draw reads (from `blended_first_`): each

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -125,6 +126,76 @@ __attribute__((always_inline)) inline void blend_sum_pixel(std::uint8_t* p, std:
   p[3] = opaque ? 255 : mix(p[3], a);
 }
 
+// Pixels [left, right) of a row of the started sampler's whole-number samples (its columns from `left`), through
+// coverage `cov` (indexed by column), each as `blend_sum_pixel` writes it.
+#if defined(__SSE2__)
+// Two pixels' sums worked out in one register, four pixels a step where they are fully covered (two otherwise), and
+// written at once when all are fully covered and opaque (each channel then its sample rounded half up).
+void blend_sum_row(std::uint8_t* px, const std::uint8_t* cov, std::uint32_t left, std::uint32_t right,
+                   const PaintSampler& sampler, bool opaque) {
+  const std::uint16_t* texels = sampler.blended_texels();
+  const PaintSampler::Axis* columns = sampler.column_axes() - left;
+  const std::uint16_t* weights = sampler.column_weight_lanes();
+  const __m128i sixteen = _mm_set1_epi16(16);
+  const __m128i alpha_lanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+  const __m128i opaque_alpha = _mm_set_epi16(static_cast<short>(65280), 0, 0, 0, static_cast<short>(65280), 0, 0, 0);
+  const __m128i half = _mm_set1_epi16(128);
+  const auto lanes_of = [texels](std::uint32_t texel) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + std::size_t{texel} * 4));
+  };
+  // The sums of columns at and at + 1.
+  const auto pair_sum = [&](std::uint32_t at) {
+    const PaintSampler::Axis& a = columns[at];
+    const PaintSampler::Axis& b = columns[at + 1];
+    const __m128i near = _mm_unpacklo_epi64(lanes_of(a.near), lanes_of(b.near));
+    const __m128i far = _mm_unpacklo_epi64(lanes_of(a.far), lanes_of(b.far));
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + std::size_t{at - left} * 4));
+    // At most 4080 × 16 a lane: the low 16 bits of each product are the product.
+    return _mm_add_epi16(_mm_mullo_epi16(near, _mm_sub_epi16(sixteen, w)), _mm_mullo_epi16(far, w));
+  };
+  // Pixels at and at + 1 from their sums.
+  const auto blend_pair = [&](std::uint32_t at, __m128i sum) {
+    std::uint16_t pair_cov;
+    std::memcpy(&pair_cov, cov + at, 2);
+    if (pair_cov == 0xffff &&
+        _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(sum, alpha_lanes), opaque_alpha)) == 0xffff) {
+      const __m128i bytes = _mm_srli_epi16(_mm_add_epi16(sum, half), 8);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(px + std::size_t{at} * 4), _mm_packus_epi16(bytes, bytes));
+      return;
+    }
+    alignas(16) std::uint64_t sums[2];
+    _mm_store_si128(reinterpret_cast<__m128i*>(sums), sum);
+    if (cov[at] != 0) blend_sum_pixel(px + std::size_t{at} * 4, cov[at], sums[0], opaque);
+    if (cov[at + 1] != 0) blend_sum_pixel(px + std::size_t{at + 1} * 4, cov[at + 1], sums[1], opaque);
+  };
+  std::uint32_t x = left;
+  while (x + 1 < right) {
+    std::uint32_t quad_cov = 0;
+    if (x + 3 < right) std::memcpy(&quad_cov, cov + x, 4);
+    if (quad_cov != 0xffffffffu) {
+      blend_pair(x, pair_sum(x));
+      x += 2;
+      continue;
+    }
+    // Four fully covered pixels: written in one step when all four are opaque (two alphas of 65280 have 65280 as
+    // their common bits, and no alpha is above it).
+    const __m128i first = pair_sum(x), second = pair_sum(x + 2);
+    const __m128i alphas = _mm_and_si128(_mm_and_si128(first, second), alpha_lanes);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(alphas, opaque_alpha)) == 0xffff) {
+      const __m128i bytes = _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(first, half), 8),
+                                             _mm_srli_epi16(_mm_add_epi16(second, half), 8));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(px + std::size_t{x} * 4), bytes);
+    } else {
+      blend_pair(x, first);
+      blend_pair(x + 2, second);
+    }
+    x += 4;
+  }
+  if (x < right && cov[x] != 0) {
+    blend_sum_pixel(px + std::size_t{x} * 4, cov[x], sampler.premultiplied_sum(x - left), opaque);
+  }
+}
+#else
 // Whether two neighbouring pixels are fully covered by opaque samples: each is then its sample rounded.
 __attribute__((always_inline)) inline bool opaque_pair(const std::uint8_t* cov, const std::uint64_t* sums) {
   constexpr std::uint64_t kOpaque = 65280ULL << 48;
@@ -141,6 +212,24 @@ __attribute__((always_inline)) inline void write_opaque_pair(std::uint8_t* p, co
   const Bytes8 bytes = __builtin_convertvector((lanes + 128) >> 8, Bytes8);
   std::memcpy(p, &bytes, 8);
 }
+
+void blend_sum_row(std::uint8_t* px, const std::uint8_t* cov, std::uint32_t left, std::uint32_t right,
+                   const PaintSampler& sampler, bool opaque) {
+  thread_local std::vector<std::uint64_t> sums;
+  sums.resize(right - left);
+  sampler.premultiplied_sums(sums.data());
+  const std::uint64_t* row_sums = sums.data();
+  for (std::uint32_t x = left; x < right;) {
+    if (x + 1 < right && opaque_pair(cov + x, row_sums + (x - left))) {
+      write_opaque_pair(px + std::size_t{x} * 4, row_sums + (x - left));
+      x += 2;
+      continue;
+    }
+    if (cov[x] != 0) blend_sum_pixel(px + std::size_t{x} * 4, cov[x], row_sums[x - left], opaque);
+    ++x;
+  }
+}
+#endif
 
 // A partly covered pixel's new bytes under one colour depend on its coverage and its old bytes alone, so a colour
 // that is blended often (text in one colour, call after call) gets them looked up: per coverage byte a row of
@@ -497,7 +586,6 @@ void raster_canvas_draw_part(CanvasBitmap& bitmap, const Draw& draw, const Canva
   const bool by_columns = !constant_rows && sampler.start_columns((box.left + ox) + 0.5, box.right - box.left);
   // At full global alpha an image's filtered samples blend in whole numbers alone.
   const bool whole_numbers = by_columns && sampler.columns_valid() && draw.alpha == 1;
-  std::vector<std::uint64_t> sums(whole_numbers ? box.right - box.left : 0);
   for (std::uint32_t y = box.top; y < box.bottom; ++y) {
     const std::uint8_t* cov = mask->row(y - my) - mx;
     std::uint8_t* px = bitmap.pixels.data() + y * stride;
@@ -505,18 +593,7 @@ void raster_canvas_draw_part(CanvasBitmap& bitmap, const Draw& draw, const Canva
       sampler.start_row((y + oy) + 0.5);
       if (!sampler.row_valid()) continue;
       if (whole_numbers) {
-        sampler.premultiplied_sums(sums.data());
-        const std::uint64_t* row_sums = sums.data();
-        const std::uint32_t left = box.left, right = box.right;
-        for (std::uint32_t x = left; x < right;) {
-          if (x + 1 < right && opaque_pair(cov + x, row_sums + (x - left))) {
-            write_opaque_pair(px + std::size_t{x} * 4, row_sums + (x - left));
-            x += 2;
-            continue;
-          }
-          if (cov[x] != 0) blend_sum_pixel(px + std::size_t{x} * 4, cov[x], row_sums[x - left], opaque);
-          ++x;
-        }
+        blend_sum_row(px, cov, box.left, box.right, sampler, opaque);
         continue;
       }
       for (std::uint32_t x = box.left; x < box.right; ++x) {
