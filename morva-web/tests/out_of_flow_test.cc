@@ -226,5 +226,35 @@ TEST(OutOfFlowPageTest, APositionedBoxMetInRunningTextStartsWhereTheFlowMeetsIt)
   }
 }
 
+TEST(OutOfFlowPageTest, APositionedBoxInsideAnInlineElementWithNoBoxOfItsOwnIsStillLaidOut) {
+  // Each character is 8 px wide and each line 16 px tall. An inline element holding nothing but positioned boxes
+  // makes no box; the boxes inside still resolve against their containing block, from where the flow met them.
+  const struct {
+    const char* html;
+    Rect expected;
+  } cases[] = {
+      {R"(<div style="position:relative;padding:4px">ab <span><div id=p style="position:absolute;top:0;left:0;)"
+       R"(width:5px;height:5px"></div></span>cd</div>)",
+       {0, 0, 5, 5}},
+      {R"(<div>ab <a><span id=p style="position:absolute;width:5px;height:5px"></span></a>cd</div>)", {24, 0, 5, 5}},
+      {R"(<div>ab <span>cd <em><i><b id=p style="position:absolute;width:5px;height:5px"></b></i></em>ef</span></div>)",
+       {48, 0, 5, 5}},
+      {R"(<div>ab <span style="display:contents"><b><i id=p style="position:absolute;width:5px;height:5px"></i></b>)"
+       R"(</span>cd</div>)",
+       {24, 0, 5, 5}},
+      {R"(<div>ab <span><span id=p style="position:fixed;right:0;bottom:0;width:5px;height:5px"></span></span></div>)",
+       {795, 595, 5, 5}},
+      // An empty relatively positioned inline element contains them where it stands.
+      {R"(<div style="padding:4px">ab <span style="position:relative"><i><span id=p style="position:absolute;)"
+       R"(top:1px;left:2px;width:5px;height:5px"></span></i></span>cd</div>)",
+       {30, 5, 5, 5}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.html);
+    const LaidOutPage page(std::string(R"(<body style="margin:0">)") + c.html + "</body>");
+    EXPECT_EQ(page.box("p"), c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace morva::web

@@ -1,8 +1,10 @@
 #include "morva-web/layout/inline/line_flow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "morva-base/error.h"
 #include "morva-web/layout/box_metrics.h"
@@ -655,12 +657,23 @@ bool flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entrie
     record_box(maps, id, parent_x, parent_y, rect, resolve_box_metrics(style, available_width), style);
   }
 
-  // A positioned box's static position is kept from its parent's content origin: an inline element's of this
-  // run, else the container's content box.
+  // A positioned box's static position is kept from the content origin of its nearest enclosing inline element
+  // that has a box in this run, else of the container's content box. The enclosing inline elements without a
+  // box (nothing in them but positioned boxes) are passed through, and each keeps where the first positioned
+  // box met in it stands, from the same origin: where it would be, were it a containing block.
+  std::vector<NodeId> placed_boxless;
   for (const LineAnchor& anchor : anchors) {
     float x = anchor.x;
     float y = cursor + anchor.y;
-    if (const std::optional<NodeId> parent = host.parent_of(anchor.node_id)) {
+    std::optional<NodeId> parent = host.parent_of(anchor.node_id);
+    std::vector<NodeId> boxless;
+    while (parent && !boxes.boxes.contains(*parent)) {
+      const css::Display display = host.computed_style(*parent).display;
+      if (display != css::Display::Inline && display != css::Display::Contents) break;
+      boxless.push_back(*parent);
+      parent = host.parent_of(*parent);
+    }
+    if (parent) {
       if (const auto found = boxes.boxes.find(*parent); found != boxes.boxes.end()) {
         const BoxMetrics edges = resolve_box_metrics(host.computed_style(*parent), available_width);
         x -= found->second.left + edges.border.left + edges.padding.left;
@@ -668,6 +681,11 @@ bool flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entrie
       }
     }
     maps.static_positions.insert_or_assign(anchor.node_id, StaticPosition{x, y, anchor.right_to_left});
+    for (NodeId id : boxless) {
+      if (std::find(placed_boxless.begin(), placed_boxless.end(), id) != placed_boxless.end()) continue;
+      placed_boxless.push_back(id);
+      maps.static_positions.insert_or_assign(id, StaticPosition{x, y, anchor.right_to_left});
+    }
   }
 
   if (kept_lines == 0) return false;
