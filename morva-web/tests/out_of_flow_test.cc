@@ -248,6 +248,9 @@ TEST(OutOfFlowPageTest, APositionedBoxInsideAnInlineElementWithNoBoxOfItsOwnIsSt
       {R"(<div style="padding:4px">ab <span style="position:relative"><i><span id=p style="position:absolute;)"
        R"(top:1px;left:2px;width:5px;height:5px"></span></i></span>cd</div>)",
        {30, 5, 5, 5}},
+      {R"(<div style="padding:4px">ab <a style="position:relative"><div id=p style="position:absolute;left:2px;)"
+       R"(width:5px;height:5px"></div></a>cd</div>)",
+       {30, 20, 5, 5}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.html);
