@@ -42,6 +42,11 @@ class OutOfFlowWalk {
         maps_(maps) {}
 
   void walk(NodeId id, float x, float y, const Rect& cb) {
+    // What an image, a canvas, a media element, a frame or an embed holds is not shown: nothing in it is laid out.
+    if (const std::optional<ReplacedKind> replaced = host_.element_kind(id).replaced();
+        replaced && *replaced != ReplacedKind::Object && *replaced != ReplacedKind::Svg) {
+      return;
+    }
     // The positions the size pass gave flex and grid items, by node id.
     std::unordered_map<NodeId, ItemPlacement> reference;
     if (const auto grid = maps_.boxes.grid.find(id); grid != maps_.boxes.grid.end()) {

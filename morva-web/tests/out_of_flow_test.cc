@@ -259,5 +259,22 @@ TEST(OutOfFlowPageTest, APositionedBoxInsideAnInlineElementWithNoBoxOfItsOwnIsSt
   }
 }
 
+TEST(OutOfFlowPageTest, PositionedBoxesInsideTheContentOfAnImageLikeElementAreNotLaidOut) {
+  // A canvas's or a video's children are fallback content, never shown; an object's are shown when it has nothing
+  // to show itself.
+  const LaidOutPage page(
+      R"(<body style="margin:0"><div style="position:relative">ab)"
+      R"(<canvas width=50 height=50><div id=a style="position:absolute;inset:0"></div>)"
+      R"(<span><i id=b style="position:absolute;inset:0"></i></span></canvas>)"
+      R"(<video><span><i id=c style="position:absolute;inset:0"></i></span></video>)"
+      R"(<object><span><i id=d style="position:absolute;left:0;top:0;width:5px;height:5px"></i></span></object></div>)"
+      R"(</body>)");
+  for (const char* id : {"a", "b", "c"}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(page.box(id), (Rect{0, 0, 0, 0}));
+  }
+  EXPECT_EQ(page.box("d").width, 5);
+}
+
 }  // namespace
 }  // namespace morva::web
