@@ -259,6 +259,24 @@ TEST(OutOfFlowPageTest, APositionedBoxInsideAnInlineElementWithNoBoxOfItsOwnIsSt
   }
 }
 
+TEST(OutOfFlowPageTest, AnEmptyPositionedInlineElementStandsWhereThePenWasInVisualOrder) {
+  // A block-level positioned box stands below its line, an inline-level one on it; the empty element holding
+  // either stands at the pen among the line's reordered and aligned runs, the same for both.
+  for (const char* paragraph : {"direction:rtl", "text-align:center"}) {
+    SCOPED_TRACE(paragraph);
+    const auto held = [&](const char* tag) {
+      const LaidOutPage page(std::string(R"(<body style="margin:0"><div style="width:200px;)") + paragraph +
+                             R"(">ab <span style="position:relative"><)" + tag +
+                             R"( id=p style="position:absolute;left:0;top:0;width:5px;height:5px"></)" + tag +
+                             "></span>cd ef</div></body>");
+      return page.box("p");
+    };
+    const Rect block = held("div");
+    EXPECT_EQ(block, held("i"));
+    EXPECT_GT(block.x, 0.0f);
+  }
+}
+
 TEST(OutOfFlowPageTest, PositionedBoxesInsideTheContentOfAnImageLikeElementAreNotLaidOut) {
   // A canvas's or a video's children are fallback content, never shown; an object's are shown when it has nothing
   // to show itself.

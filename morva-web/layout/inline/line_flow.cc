@@ -116,9 +116,8 @@ class LineFlow {
         if (pending.block_level) {
           anchors_.push_back({pending.node_id, 0.0f, runs_before > 0 ? next_y_ + line.height : next_y_, false,
                               x0 + advance + gap, next_y_});
-        } else {
-          out.marks.push_back({runs_before, x0 + advance + gap, false, pending.node_id});
         }
+        out.marks.push_back({runs_before, x0 + advance + gap, false, pending.node_id, pending.block_level});
       }
     };
     for (std::size_t index = 0; index < line.runs.size(); ++index) {
@@ -143,7 +142,14 @@ class LineFlow {
     next_y_ += line.height;
     placed_(out);
     for (const LineMark& mark : out.marks) {
-      anchors_.push_back({mark.node_id, mark.x, out.y, mark.right_to_left, mark.x, out.y});
+      if (!mark.pen_only) {
+        anchors_.push_back({mark.node_id, mark.x, out.y, mark.right_to_left, mark.x, out.y});
+        continue;
+      }
+      // The pen in visual order, once the line is reordered and aligned.
+      const auto anchor = std::find_if(anchors_.rbegin(), anchors_.rend(),
+                                       [&](const LineAnchor& a) { return a.node_id == mark.node_id; });
+      if (anchor != anchors_.rend()) anchor->pen_x = mark.x;
     }
     // The placed line's runs are read, not kept: their buffer goes back for the next line.
     line.runs = std::move(out.runs);
