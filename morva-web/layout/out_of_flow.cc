@@ -42,6 +42,11 @@ class OutOfFlowWalk {
         maps_(maps) {}
 
   void walk(NodeId id, float x, float y, const Rect& cb) {
+    // What an image, a canvas, a media element, a frame or an embed holds is not shown: nothing in it is laid out.
+    if (const std::optional<ReplacedKind> replaced = host_.element_kind(id).replaced();
+        replaced && *replaced != ReplacedKind::Object && *replaced != ReplacedKind::Svg) {
+      return;
+    }
     // The positions the size pass gave flex and grid items, by node id.
     std::unordered_map<NodeId, ItemPlacement> reference;
     if (const auto grid = maps_.boxes.grid.find(id); grid != maps_.boxes.grid.end()) {
@@ -68,7 +73,19 @@ class OutOfFlowWalk {
         continue;
       }
       const auto box = maps_.boxes.boxes.find(child);
-      if (box == maps_.boxes.boxes.end()) continue;
+      if (box == maps_.boxes.boxes.end()) {
+        // An inline element holding nothing but positioned boxes has no box of its own; line flow kept their
+        // static positions from the same origin as its own, so they resolve here. As a containing block it stands
+        // where the first of them was met, empty.
+        Rect child_cb = cb;
+        if (establishes_containing_block(style)) {
+          const auto found = maps_.static_positions.find(child);
+          if (found == maps_.static_positions.end()) continue;
+          child_cb = {x + found->second.x, y + found->second.y, 0.0f, 0.0f};
+        }
+        walk_children(child, child, x, y, child_cb, {});
+        continue;
+      }
       const LayoutBox& b = box->second;
       Rect placed{b.x, b.y, b.width, b.height};
       if (const auto p = reference.find(child); p != reference.end()) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <tuple>
 
 #include "morva-base/utf8.h"
@@ -75,9 +76,11 @@ class Depths {
   std::unordered_map<NodeId, std::uint64_t> depth_;
 };
 
-// The containing block of an absolutely or fixed positioned node, from the geometry already final above it.
-Rect containing_block(const NodeMap& nodes, const GeometryTable& geometry, const ViewNode& node,
-                      const SizePassOutput& sizes) {
+// The containing block of an absolutely or fixed positioned node, from the geometry already final above it;
+// none when the element that gives it has no box (an inline element holding nothing but positioned boxes), whose
+// positioned boxes the size pass placed where it would stand.
+std::optional<Rect> containing_block(const NodeMap& nodes, const GeometryTable& geometry, const ViewNode& node,
+                                     const SizePassOutput& sizes) {
   const Rect viewport{0.0f, 0.0f, sizes.viewport_width, sizes.viewport_height};
   if (node.computed_style->position == css::PositionKind::Fixed) return viewport;
   for (std::optional<NodeId> up = node.parent; up;) {
@@ -86,7 +89,8 @@ Rect containing_block(const NodeMap& nodes, const GeometryTable& geometry, const
     if (establishes_containing_block(ancestor->computed_style)) {
       const NodeGeometry& placed = geometry[*up];
       if (placed.layout_fragment) return placed.layout_fragment->padding_rect;
-      return {placed.x, placed.y, placed.width, placed.height};
+      if (border_box_is_zero(placed)) return std::nullopt;
+      return Rect{placed.x, placed.y, placed.width, placed.height};
     }
     up = ancestor->parent;
   }
@@ -133,10 +137,12 @@ void place_unreached(ViewDocument& document, const SizePassOutput& sizes) {
     const Fragment& f = *fragment;
     Rect border;
     const css::ComputedStyle& style = node.computed_style;
-    if (style.position == css::PositionKind::Absolute || style.position == css::PositionKind::Fixed) {
-      const Rect cb = containing_block(document.nodes, geometry, node, sizes);
-      border = resolve_absolute_box(style, f.border_rect.x - cb.x, f.border_rect.y - cb.y, f.border_rect.width,
-                                    f.border_rect.height, cb, std::nullopt);
+    const bool positioned = style.position == css::PositionKind::Absolute ||
+                            style.position == css::PositionKind::Fixed;
+    if (const std::optional<Rect> cb = positioned ? containing_block(document.nodes, geometry, node, sizes)
+                                                  : std::nullopt) {
+      border = resolve_absolute_box(style, f.border_rect.x - cb->x, f.border_rect.y - cb->y, f.border_rect.width,
+                                    f.border_rect.height, *cb, std::nullopt);
     } else {
       const auto [dx, dy] = ancestor_displacement(document.nodes, geometry, node, sizes);
       border = moved(f.border_rect, dx, dy);

@@ -226,5 +226,73 @@ TEST(OutOfFlowPageTest, APositionedBoxMetInRunningTextStartsWhereTheFlowMeetsIt)
   }
 }
 
+TEST(OutOfFlowPageTest, APositionedBoxInsideAnInlineElementWithNoBoxOfItsOwnIsStillLaidOut) {
+  // Each character is 8 px wide and each line 16 px tall. An inline element holding nothing but positioned boxes
+  // makes no box; the boxes inside still resolve against their containing block, from where the flow met them.
+  const struct {
+    const char* html;
+    Rect expected;
+  } cases[] = {
+      {R"(<div style="position:relative;padding:4px">ab <span><div id=p style="position:absolute;top:0;left:0;)"
+       R"(width:5px;height:5px"></div></span>cd</div>)",
+       {0, 0, 5, 5}},
+      {R"(<div>ab <a><span id=p style="position:absolute;width:5px;height:5px"></span></a>cd</div>)", {24, 0, 5, 5}},
+      {R"(<div>ab <span>cd <em><i><b id=p style="position:absolute;width:5px;height:5px"></b></i></em>ef</span></div>)",
+       {48, 0, 5, 5}},
+      {R"(<div>ab <span style="display:contents"><b><i id=p style="position:absolute;width:5px;height:5px"></i></b>)"
+       R"(</span>cd</div>)",
+       {24, 0, 5, 5}},
+      {R"(<div>ab <span><span id=p style="position:fixed;right:0;bottom:0;width:5px;height:5px"></span></span></div>)",
+       {795, 595, 5, 5}},
+      // An empty relatively positioned inline element contains them where it stands.
+      {R"(<div style="padding:4px">ab <span style="position:relative"><i><span id=p style="position:absolute;)"
+       R"(top:1px;left:2px;width:5px;height:5px"></span></i></span>cd</div>)",
+       {30, 5, 5, 5}},
+      {R"(<div style="padding:4px">ab <a style="position:relative"><div id=p style="position:absolute;left:2px;)"
+       R"(width:5px;height:5px"></div></a>cd</div>)",
+       {30, 20, 5, 5}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.html);
+    const LaidOutPage page(std::string(R"(<body style="margin:0">)") + c.html + "</body>");
+    EXPECT_EQ(page.box("p"), c.expected);
+  }
+}
+
+TEST(OutOfFlowPageTest, AnEmptyPositionedInlineElementStandsWhereThePenWasInVisualOrder) {
+  // A block-level positioned box stands below its line, an inline-level one on it; the empty element holding
+  // either stands at the pen among the line's reordered and aligned runs, the same for both.
+  for (const char* paragraph : {"direction:rtl", "text-align:center"}) {
+    SCOPED_TRACE(paragraph);
+    const auto held = [&](const char* tag) {
+      const LaidOutPage page(std::string(R"(<body style="margin:0"><div style="width:200px;)") + paragraph +
+                             R"(">ab <span style="position:relative"><)" + tag +
+                             R"( id=p style="position:absolute;left:0;top:0;width:5px;height:5px"></)" + tag +
+                             "></span>cd ef</div></body>");
+      return page.box("p");
+    };
+    const Rect block = held("div");
+    EXPECT_EQ(block, held("i"));
+    EXPECT_GT(block.x, 0.0f);
+  }
+}
+
+TEST(OutOfFlowPageTest, PositionedBoxesInsideTheContentOfAnImageLikeElementAreNotLaidOut) {
+  // A canvas's or a video's children are fallback content, never shown; an object's are shown when it has nothing
+  // to show itself.
+  const LaidOutPage page(
+      R"(<body style="margin:0"><div style="position:relative">ab)"
+      R"(<canvas width=50 height=50><div id=a style="position:absolute;inset:0"></div>)"
+      R"(<span><i id=b style="position:absolute;inset:0"></i></span></canvas>)"
+      R"(<video><span><i id=c style="position:absolute;inset:0"></i></span></video>)"
+      R"(<object><span><i id=d style="position:absolute;left:0;top:0;width:5px;height:5px"></i></span></object></div>)"
+      R"(</body>)");
+  for (const char* id : {"a", "b", "c"}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(page.box(id), (Rect{0, 0, 0, 0}));
+  }
+  EXPECT_EQ(page.box("d").width, 5);
+}
+
 }  // namespace
 }  // namespace morva::web

@@ -1,8 +1,10 @@
 #include "morva-web/layout/inline/line_flow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "morva-base/error.h"
 #include "morva-web/layout/box_metrics.h"
@@ -43,6 +45,10 @@ struct LineAnchor {
   float x = 0.0f;
   float y = 0.0f;
   bool right_to_left = false;  // it stands in right-to-left text: the box ends at x
+  // Where the pen stood when the box was met: x and y for one that was inline-level, but for a block-level one
+  // the place on its line, not below it.
+  float pen_x = 0.0f;
+  float pen_y = 0.0f;
 };
 
 float alignment_shift(css::TextAlign align, bool rtl, float slack);
@@ -80,8 +86,8 @@ class LineFlow {
     const float indent = lines_placed_ == 0 ? indent_ : 0.0f;
     for (const PendingAnchor& pending : pending_anchors_) {
       const bool from_right = rtl_ && !pending.block_level;
-      anchors_.push_back({pending.node_id, from_right ? available_ - indent : (rtl_ ? 0.0f : indent), next_y_,
-                          from_right});
+      const float x = from_right ? available_ - indent : (rtl_ ? 0.0f : indent);
+      anchors_.push_back({pending.node_id, x, next_y_, from_right, x, next_y_});
     }
     pending_anchors_.clear();
   }
@@ -105,13 +111,13 @@ class LineFlow {
     const auto place_anchors = [&](std::size_t runs_before) {
       for (; anchor < pending_anchors_.size() && pending_anchors_[anchor].runs_before <= runs_before; ++anchor) {
         const PendingAnchor& pending = pending_anchors_[anchor];
+        // At the line's end the space before the box hangs, and the box with it.
+        const float gap = runs_before < line.runs.size() ? pending.gap : 0.0f;
         if (pending.block_level) {
-          anchors_.push_back({pending.node_id, 0.0f, runs_before > 0 ? next_y_ + line.height : next_y_});
-        } else {
-          // At the line's end the space before the box hangs, and the box with it.
-          const float gap = runs_before < line.runs.size() ? pending.gap : 0.0f;
-          out.marks.push_back({runs_before, x0 + advance + gap, false, pending.node_id});
+          anchors_.push_back({pending.node_id, 0.0f, runs_before > 0 ? next_y_ + line.height : next_y_, false,
+                              x0 + advance + gap, next_y_});
         }
+        out.marks.push_back({runs_before, x0 + advance + gap, false, pending.node_id, pending.block_level});
       }
     };
     for (std::size_t index = 0; index < line.runs.size(); ++index) {
@@ -135,7 +141,16 @@ class LineFlow {
     ++lines_placed_;
     next_y_ += line.height;
     placed_(out);
-    for (const LineMark& mark : out.marks) anchors_.push_back({mark.node_id, mark.x, out.y, mark.right_to_left});
+    for (const LineMark& mark : out.marks) {
+      if (!mark.pen_only) {
+        anchors_.push_back({mark.node_id, mark.x, out.y, mark.right_to_left, mark.x, out.y});
+        continue;
+      }
+      // The pen in visual order, once the line is reordered and aligned.
+      const auto anchor = std::find_if(anchors_.rbegin(), anchors_.rend(),
+                                       [&](const LineAnchor& a) { return a.node_id == mark.node_id; });
+      if (anchor != anchors_.rend()) anchor->pen_x = mark.x;
+    }
     // The placed line's runs are read, not kept: their buffer goes back for the next line.
     line.runs = std::move(out.runs);
   }
@@ -655,19 +670,41 @@ bool flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entrie
     record_box(maps, id, parent_x, parent_y, rect, resolve_box_metrics(style, available_width), style);
   }
 
-  // A positioned box's static position is kept from its parent's content origin: an inline element's of this
-  // run, else the container's content box.
+  // A positioned box's static position is kept from the content origin of its nearest enclosing inline element
+  // that has a box in this run, else of the container's content box. The enclosing inline elements without a
+  // box (nothing in them but positioned boxes) are passed through, and each keeps where the pen stood at the first
+  // positioned box met in it, from the same origin: where it would be, were it a containing block.
+  std::vector<NodeId> placed_boxless;
   for (const LineAnchor& anchor : anchors) {
     float x = anchor.x;
     float y = cursor + anchor.y;
-    if (const std::optional<NodeId> parent = host.parent_of(anchor.node_id)) {
+    float pen_x = anchor.pen_x;
+    float pen_y = cursor + anchor.pen_y;
+    std::optional<NodeId> parent = host.parent_of(anchor.node_id);
+    std::vector<NodeId> boxless;
+    while (parent && !boxes.boxes.contains(*parent)) {
+      const css::Display display = host.computed_style(*parent).display;
+      if (display != css::Display::Inline && display != css::Display::Contents) break;
+      boxless.push_back(*parent);
+      parent = host.parent_of(*parent);
+    }
+    if (parent) {
       if (const auto found = boxes.boxes.find(*parent); found != boxes.boxes.end()) {
         const BoxMetrics edges = resolve_box_metrics(host.computed_style(*parent), available_width);
-        x -= found->second.left + edges.border.left + edges.padding.left;
-        y -= found->second.top + edges.border.top + edges.padding.top;
+        const float dx = found->second.left + edges.border.left + edges.padding.left;
+        const float dy = found->second.top + edges.border.top + edges.padding.top;
+        x -= dx;
+        y -= dy;
+        pen_x -= dx;
+        pen_y -= dy;
       }
     }
     maps.static_positions.insert_or_assign(anchor.node_id, StaticPosition{x, y, anchor.right_to_left});
+    for (NodeId id : boxless) {
+      if (std::find(placed_boxless.begin(), placed_boxless.end(), id) != placed_boxless.end()) continue;
+      placed_boxless.push_back(id);
+      maps.static_positions.insert_or_assign(id, StaticPosition{pen_x, pen_y, anchor.right_to_left});
+    }
   }
 
   if (kept_lines == 0) return false;

@@ -24,6 +24,8 @@ struct LineMark {
   float x = 0.0f;
   bool right_to_left = false;
   NodeId node_id = 0;
+  // It marks only where the pen stood when a block-level positioned box was met: the box stands below the line.
+  bool pen_only = false;
 };
 
 struct PositionedLine {
