@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "morva-web/paint/paint_stream.h"
+#include "morva-web/paint/paint_subtrees.h"
 
 
 namespace morva::web {
@@ -139,6 +140,7 @@ C carry(const T& payload) {
 // What a node opened, to be closed in reverse once its children are done.
 struct Opened {
   NodeId id = 0;
+  std::uint32_t begin = 0;  // where its BeginNode is in the builder's output
   std::int32_t paint_order = 0;
   bool scroll = false;
   bool overflow = false;
@@ -153,7 +155,7 @@ class CommandBuilder {
   struct OneNode {};
   CommandBuilder(const ViewDocument& document, const PaintTable& paint, std::span<const PaintStreamItem> items,
                  OneNode)
-      : document_(document), geometry_(geometry_table(document)), paint_(paint), index_(items) {}
+      : document_(document), geometry_(geometry_table(document)), paint_(paint), index_(items), summarize_(false) {}
 
   CommandBuilder(const ViewDocument& document, const PaintTable& paint, std::span<const PaintStreamItem> items)
       : CommandBuilder(document, paint, items, ordered_fixed_roots(document, paint)) {}
@@ -270,8 +272,9 @@ class CommandBuilder {
   Opened open(const ViewNode& node) {
     const NodeId id = node.node_id;
     const css::ComputedStyle& style = style_of(node);
-    Opened opened{.id = id, .paint_order = geometry_[id].paint_order};
+    Opened opened{.id = id, .begin = static_cast<std::uint32_t>(out_.size()), .paint_order = geometry_[id].paint_order};
     emit<paint_command::BeginNode>(node, *index_.find<NodeItem>(id));
+    std::get<paint_command::BeginNode>(out_.back().kind).sticky = static_cast<bool>(geometry_[id].sticky);
     if (const OpacityItem* opacity = index_.find<OpacityItem>(id)) {
       emit<paint_command::PushOpacity>(node, *opacity);
       opened.opacity = true;
@@ -308,6 +311,8 @@ class CommandBuilder {
     if (opened.transform) out_.push_back({paint_command::PopTransform{opened.transform}, opened.id, opened.paint_order});
     if (opened.opacity) emit_closing<paint_command::PopOpacity>(opened);
     emit_closing<paint_command::EndNode>(opened);
+    // Its children are closed and summed up already.
+    if (summarize_) (void)summarize_subtree(out_, opened.begin);
   }
 
   // Properties the node declares that the stream holds no item for, whatever the reason (an unsupported value,
@@ -398,6 +403,9 @@ class CommandBuilder {
   std::vector<NodeId> fixed_roots_;
   std::vector<bool> is_fixed_root_;
   bool unlisted_fixed_root_ = false;  // the walk met a fixed root that the list lacks
+  // Whether each closed node's BeginNode gets its subtree's summary: not for one node's commands alone, whose
+  // children are elsewhere.
+  bool summarize_ = true;
   std::vector<WebPaintCommand> out_;
 };
 

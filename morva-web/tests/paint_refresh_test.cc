@@ -42,6 +42,26 @@ void expect_same_output(const PaintOutput& refreshed, const PaintOutput& built) 
     const bool same = std::visit(
         [&](const auto& x) { return same_payload(x, std::get<std::decay_t<decltype(x)>>(b[i].kind)); }, a[i].kind);
     EXPECT_TRUE(same) << "payload of command " << i  << " (kind " << static_cast<int>(a[i].type()) << ")";
+    if (const auto* opened = command_as<paint_command::BeginNode>(b[i])) {
+      // The summaries kept through the change are those of the whole build, but for an ink that may only be larger.
+      const SubtreeSummary& whole = opened->subtree;
+      const SubtreeSummary& kept = command_as<paint_command::BeginNode>(a[i])->subtree;
+      ASSERT_TRUE(whole.known()) << "command " << i;
+      ASSERT_LE(i + whole.count, b.size());
+      EXPECT_EQ(b[i + whole.count - 1].type(), WebPaintCommandType::EndNode) << "command " << i;
+      EXPECT_EQ(b[i + whole.count - 1].node_id, b[i].node_id) << "command " << i;
+      EXPECT_EQ(kept.count, whole.count) << "command " << i;
+      EXPECT_EQ(kept.held, whole.held) << "command " << i;
+      EXPECT_EQ(kept.text_runs, whole.text_runs) << "command " << i;
+      EXPECT_EQ(kept.top_order, whole.top_order) << "command " << i;
+      EXPECT_EQ(kept.extent_right, whole.extent_right) << "command " << i;
+      EXPECT_EQ(kept.extent_bottom, whole.extent_bottom) << "command " << i;
+      if (whole.inked()) {
+        EXPECT_TRUE(kept.ink_left <= whole.ink_left && kept.ink_top <= whole.ink_top &&
+                    kept.ink_right >= whole.ink_right && kept.ink_bottom >= whole.ink_bottom)
+            << "command " << i;
+      }
+    }
   }
   EXPECT_EQ(refreshed.node_offsets, built.node_offsets);
   EXPECT_EQ(refreshed.canvas_background, built.canvas_background);
