@@ -61,7 +61,9 @@ bool is_text_control_or_select(RenderKind kind) {
 bool draws(float opacity) { return opacity > 0.0f; }
 
 // The stream's items by node: for each kind the node's last item, and every background colour, background layer
-// and text run in stream order. Node ids are dense, so the index is a vector by id.
+// and text run in stream order. Node ids are dense, so the index of a whole stream is a vector by id; the few items
+// of a subtree built again may span ids from all over the page (a node made just now has the highest), so theirs
+// are kept by sorted id, which costs what they hold rather than what the page holds.
 class PaintItemIndex {
  public:
   explicit PaintItemIndex(std::span<const PaintStreamItem> items) : items_(items) {
@@ -73,12 +75,21 @@ class PaintItemIndex {
       min_id = std::min(min_id, item.node_id);
     }
     first_id_ = min_id;
-    if (!items.empty()) entries_.resize(static_cast<std::size_t>(max_id - min_id) + 1);
+    const std::size_t span = items.empty() ? 0 : static_cast<std::size_t>(max_id - min_id) + 1;
+    if (span > 2 * items.size() + 64) {
+      ids_.reserve(items.size());
+      for (const PaintStreamItem& item : items) ids_.push_back(item.node_id);
+      std::ranges::sort(ids_);
+      ids_.erase(std::unique(ids_.begin(), ids_.end()), ids_.end());
+      entries_.resize(ids_.size());
+    } else {
+      entries_.resize(span);
+    }
     for (std::uint32_t i = 0; i < items.size(); ++i) {
       const PaintStreamItem& item = items[i];
       const std::size_t kind = item.kind.index();
       if (kind >= kIndexedKinds) continue;
-      Entry& entry = entries_[item.node_id - first_id_];
+      Entry& entry = entries_[row_of(item.node_id)];
       entry.last[kind] = i;
       if (kind == kBackgroundColorKind) entry.colors.push_back(i);
       if (kind == kBackgroundLayerKind) entry.layers.push_back(i);
@@ -119,12 +130,23 @@ class PaintItemIndex {
     std::vector<std::uint32_t> runs;
   };
 
+  // The row of an id that has items.
+  [[nodiscard]] std::size_t row_of(NodeId id) const {
+    if (ids_.empty()) return id - first_id_;
+    return static_cast<std::size_t>(std::ranges::lower_bound(ids_, id) - ids_.begin());
+  }
+
   [[nodiscard]] const Entry* entry_of(NodeId id) const {
-    return id >= first_id_ && id - first_id_ < entries_.size() ? &entries_[id - first_id_] : nullptr;
+    if (ids_.empty()) {
+      return id >= first_id_ && id - first_id_ < entries_.size() ? &entries_[id - first_id_] : nullptr;
+    }
+    const auto found = std::ranges::lower_bound(ids_, id);
+    return found != ids_.end() && *found == id ? &entries_[static_cast<std::size_t>(found - ids_.begin())] : nullptr;
   }
 
   std::span<const PaintStreamItem> items_;
   NodeId first_id_ = 0;
+  std::vector<NodeId> ids_;  // the ids with items, sorted, when the rows are kept by id rather than from the first
   std::vector<Entry> entries_;
 };
 

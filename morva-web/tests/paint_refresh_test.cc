@@ -97,6 +97,12 @@ TEST(PaintRefreshTest, RefreshingTheChangedNodesPaintsWhatAWholeBuildPaints) {
       {"text of one paragraph, fewer lines", [](Page& p) { p.set_text(p.by_id("bp"), "x"); }, true},
       {"text of one paragraph, more lines",
        [](Page& p) { p.set_text(p.by_id("ap"), "a much longer paragraph that wraps onto several more lines"); }, true},
+      {"text of one paragraph after many nodes were made: its new text node's id is far from the paragraph's",
+       [](Page& p) {
+         for (int i = 0; i < 300; ++i) (void)p.document.borrow_mut()->create_element("div");
+         p.set_text(p.by_id("ap"), "a paragraph whose text node is new");
+       },
+       true},
       {"colour", [](Page& p) { p.layer.set_attribute(p.by_id("bp"), "style", "color:#c00"); }, true},
       {"class that changes the size of a card's text",
        [](Page& p) { p.layer.set_attribute(p.by_id("ah"), "class", "loud"); }, true},
