@@ -140,14 +140,21 @@ class PaintItemIndex {
     if (ids_.empty()) {
       return id >= first_id_ && id - first_id_ < entries_.size() ? &entries_[id - first_id_] : nullptr;
     }
+    // The builder asks for one node's kinds in a row: the last row found answers them.
+    if (id == cached_id_) return cached_entry_;
     const auto found = std::ranges::lower_bound(ids_, id);
-    return found != ids_.end() && *found == id ? &entries_[static_cast<std::size_t>(found - ids_.begin())] : nullptr;
+    cached_id_ = id;
+    cached_entry_ =
+        found != ids_.end() && *found == id ? &entries_[static_cast<std::size_t>(found - ids_.begin())] : nullptr;
+    return cached_entry_;
   }
 
   std::span<const PaintStreamItem> items_;
   NodeId first_id_ = 0;
   std::vector<NodeId> ids_;  // the ids with items, sorted, when the rows are kept by id rather than from the first
   std::vector<Entry> entries_;
+  mutable std::optional<NodeId> cached_id_;
+  mutable const Entry* cached_entry_ = nullptr;
 };
 
 template <class C, class T>
