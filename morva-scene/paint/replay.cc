@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <span>
 #include <string>
 
@@ -22,6 +23,7 @@
 #include "morva-scene/paint/text_paint.h"
 #include "morva-scene/text/text_metrics.h"
 #include "morva-web/paint/paint_commands.h"
+#include "morva-web/paint/paint_subtrees.h"
 
 namespace morva::scene {
 
@@ -81,62 +83,8 @@ Transform2D transform_of(const web::TransformOp& op) {
   return translation(v[0], v[1]);
 }
 
-// Calls `visit` with the rectangle of each line of the text item that has an area.
-template <class Visit>
-void for_each_line_rect(const web::TextRunItem& item, Visit&& visit) {
-  const float height = item.style ? std::max(line_height_px(*item.style), 0.0f) : 0.0f;
-  for (const web::PositionedTextFragment& run : item.runs) {
-    const web::Rect line{run.x, run.y, run.width, height};
-    if (has_area(line)) visit(line);
-  }
-}
-
-// How far past its rectangle a box decoration may paint, with a pixel of anti-aliasing to spare: a shadow by its
-// offset, blur and spread, an outline by its width and offset, a collapsed border by its widest side (drawn across
-// the cell's edge).
-constexpr float kInkSlack = 2.0f;
-
-float shadow_reach(const std::vector<css::BoxShadow>& shadows) {
-  float reach = 0.0f;
-  for (const css::BoxShadow& shadow : shadows) {
-    const float offset = std::fmax(std::fabs(shadow.offset_x), std::fabs(shadow.offset_y));
-    reach = std::fmax(reach, offset + 2.0f * std::fmax(shadow.blur, 0.0f) + std::fmax(shadow.spread, 0.0f));
-  }
-  return reach;
-}
-
-web::Rect inflated(const web::Rect& r, float by) {
-  return {r.x - by, r.y - by, r.width + 2 * by, r.height + 2 * by};
-}
-
-// Everything a box decoration can paint, for leaving it out of a recording whose band it cannot reach; none for
-// the kinds that are always replayed (scopes, text, which is tested line by line, and whatever can reach further
-// or records more than pixels: images, canvases, frames, controls, paths, backdrop filters).
-std::optional<web::Rect> decoration_ink_bounds(const web::WebPaintCommand& command) {
-  return std::visit(
-      [](const auto& kind) -> std::optional<web::Rect> {
-        using K = std::decay_t<decltype(kind)>;
-        if constexpr (std::is_same_v<K, pc::BackgroundColor> || std::is_same_v<K, pc::BoxBorder> ||
-                      std::is_same_v<K, pc::ListItemMarker>) {
-          return inflated(kind.get().rect, kInkSlack);
-        } else if constexpr (std::is_same_v<K, pc::BackgroundImageLayer>) {
-          return inflated(kind.get().painting_rect, kInkSlack);
-        } else if constexpr (std::is_same_v<K, pc::BoxShadows>) {
-          return inflated(kind.get().rect, shadow_reach(kind.get().shadows) + kInkSlack);
-        } else if constexpr (std::is_same_v<K, pc::Outline>) {
-          const web::OutlineItem& item = kind.get();
-          return inflated(item.rect, 2.0f * std::fabs(item.width) + std::fabs(item.offset) + kInkSlack);
-        } else if constexpr (std::is_same_v<K, pc::CollapsedCellBorder>) {
-          const web::CollapsedCellBorderItem& item = kind.get();
-          const float widest = std::fmax(std::fmax(item.top.width, item.bottom.width),
-                                         std::fmax(item.left.width, item.right.width));
-          return inflated(item.rect, std::fmax(widest, 0.0f) + kInkSlack);
-        } else {
-          return std::nullopt;
-        }
-      },
-      command.kind);
-}
+using web::decoration_ink_bounds;
+using web::for_each_line_rect;
 
 // One replay call: the walk over one document's command list.
 class Replay {
@@ -146,10 +94,20 @@ class Replay {
     bands_.push_back({inputs.band, painter.scroll_depth, painter.current_transform(), true});
     state_.z_stack.push_back(inputs.base_z);
     state_.first_command = painter.commands.size();
+    // A subtree passed over is not logged.
+    may_pass_over_ = inputs.band.has_value() && inputs.text != nullptr && !base::env_present(kLogUnsupportedSwitch);
   }
 
   Vec2 run(std::span<const web::WebPaintCommand> commands) {
-    for (const web::WebPaintCommand& command : commands) {
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+      const web::WebPaintCommand& command = commands[i];
+      if (may_pass_over_ && command.type() == web::WebPaintCommandType::BeginNode) {
+        const web::SubtreeSummary& subtree = std::get<pc::BeginNode>(command.kind).subtree;
+        if (passes_over(subtree, commands, i)) {
+          i += subtree.count - 1;
+          continue;
+        }
+      }
       if (!state_.inside_fixed()) {
         if (const auto* text = web::command_as<pc::TextRun>(command)) {
           // Line by line: the extent reaches each line's own right and bottom edges.
@@ -166,6 +124,39 @@ class Replay {
 
  private:
   [[nodiscard]] std::int32_t z() const { return state_.z(); }
+
+  // Whether the subtree opened at `at` draws nothing here, so that it is passed over whole: it holds nothing that
+  // is drawn or reported wherever the view is, and all it can paint lies outside the band. What walking it would
+  // have left in the replay's state is taken from its summary: its extent, its text runs, its top order for the
+  // open scroll containers, the note that something was left out.
+  bool passes_over(const web::SubtreeSummary& subtree, std::span<const web::WebPaintCommand> commands,
+                   std::size_t at) {
+    if (!subtree.known() || subtree.held > 0 || subtree.count > commands.size() - at) return false;
+    const web::WebPaintCommand& last = commands[at + subtree.count - 1];
+    if (last.type() != web::WebPaintCommandType::EndNode || last.node_id != commands[at].node_id) return false;
+    if (subtree.inked() &&
+        !left_out_of_band(subtree.ink_left, subtree.ink_top, subtree.ink_right, subtree.ink_bottom)) {
+      return false;
+    }
+    if (!state_.inside_fixed()) {
+      if (subtree.extent_right > -std::numeric_limits<float>::infinity()) {
+        float right = subtree.extent_right;
+        float bottom = subtree.extent_bottom;
+        for (const PaintRect& clip : state_.clip_rects) {
+          right = std::fmin(right, clip.x + clip.width);
+          bottom = std::fmin(bottom, clip.y + clip.height);
+        }
+        state_.extent.x = std::fmax(state_.extent.x, std::fmax(right, 0.0f));
+        state_.extent.y = std::fmax(state_.extent.y, std::fmax(bottom, 0.0f));
+      }
+      if (subtree.top_order != std::numeric_limits<std::int32_t>::min()) {
+        const std::int32_t order = saturating_z(state_.z_stack.front(), subtree.top_order);
+        for (OpenScrollContainer& open : state_.scroll_stack) open.max_z = std::max(open.max_z, order);
+      }
+    }
+    state_.text_run_index += subtree.text_runs;
+    return true;
+  }
 
   void extend(const web::Rect& r) {
     if (!has_area(r)) return;
@@ -447,7 +438,7 @@ class Replay {
     }
     // The line height only serves the band test; across the line, glyphs may reach past the run's advance (a
     // slanted or overhanging glyph) by less than it.
-    const float line_height = in_.band ? std::max(line_height_px(*item.style), 0.0f) : 0.0f;
+    const float line_height = in_.band ? std::max(web::text_line_height(*item.style), 0.0f) : 0.0f;
     for (const web::PositionedTextFragment& run : item.runs) {
       if (!left_out_of_band(run.x - line_height, run.y, run.x + run.width + line_height, run.y + line_height)) {
         selection_highlight(item, run);
@@ -582,7 +573,7 @@ class Replay {
     const TextRunStyle style = text_style_from_computed(*item.style);
     const float prefix = measure_text(*in_.text, text.substr(0, s), style);
     const float selected = measure_text(*in_.text, text.substr(s, e - s), style);
-    const float height = std::max(line_height_px(*item.style), 0.0f);
+    const float height = std::max(web::text_line_height(*item.style), 0.0f);
     painter_.fill_rect_clipped({run.x + prefix, run.y, std::max(selected, 0.0f), height},
                                SolidBrush{zog::draw::srgba8_to_linear_premul(kSelectionColor)}, z());
   }
@@ -852,49 +843,11 @@ class Replay {
   // One entry per open clip, set for those hidden outside the band; how many are.
   std::vector<std::optional<HiddenClip>> hidden_clip_stack_;
   std::size_t hidden_clips_ = 0;
+  bool may_pass_over_ = false;
   ReplayState state_;
 };
 
 }  // namespace
-
-std::optional<web::Rect> paint_command_bounds(const web::WebPaintCommand& command) {
-  return std::visit(
-      [](const auto& kind) -> std::optional<web::Rect> {
-        using K = std::decay_t<decltype(kind)>;
-        if constexpr (std::is_same_v<K, pc::PushClipPath> || std::is_same_v<K, pc::BackdropFilter> ||
-                      std::is_same_v<K, pc::ReplacedImage> || std::is_same_v<K, pc::BoxShadows> ||
-                      std::is_same_v<K, pc::BackgroundColor> || std::is_same_v<K, pc::BoxBorder> ||
-                      std::is_same_v<K, pc::CollapsedCellBorder> || std::is_same_v<K, pc::Outline> ||
-                      std::is_same_v<K, pc::Canvas> || std::is_same_v<K, pc::MediaControls> ||
-                      std::is_same_v<K, pc::FormControl> || std::is_same_v<K, pc::ElementText> ||
-                      std::is_same_v<K, pc::ListItemMarker>) {
-          return kind.get().rect;
-        } else if constexpr (std::is_same_v<K, pc::BackgroundImageLayer>) {
-          return kind.get().painting_rect;
-        } else if constexpr (std::is_same_v<K, pc::Iframe>) {
-          return kind.get().content_rect;
-        } else if constexpr (std::is_same_v<K, pc::TextRun>) {
-          // The union of the lines that paint something: those with no width or height count for nothing.
-          std::optional<web::Rect> bounds;
-          for_each_line_rect(kind.get(), [&bounds](const web::Rect& line) {
-            if (!bounds) {
-              bounds = line;
-              return;
-            }
-            const float right = std::fmax(bounds->x + bounds->width, line.x + line.width);
-            const float bottom = std::fmax(bounds->y + bounds->height, line.y + line.height);
-            bounds->x = std::fmin(bounds->x, line.x);
-            bounds->y = std::fmin(bounds->y, line.y);
-            bounds->width = right - bounds->x;
-            bounds->height = bottom - bounds->y;
-          });
-          return bounds;
-        } else {
-          return std::nullopt;
-        }
-      },
-      command.kind);
-}
 
 Vec2 replay_web_paint_commands(Painter& painter, const web::PaintStream& stream, const ReplayInputs& inputs,
                                std::vector<ScrollContainerRecord>& scroll_containers) {

@@ -13,6 +13,7 @@
 #include "morva-scene/paint/image_paint.h"
 #include "morva-scene/paint/scroll_containers.h"
 #include "morva-web/paint/paint_stream.h"
+#include "morva-web/paint/paint_subtrees.h"
 #include "zog-draw/painter/painter.h"
 #include "zog-draw/text/text_provider.h"
 
@@ -109,7 +110,7 @@ struct ReplayInputs {
 };
 
 // The rectangle a command paints into, for the extent; none for scopes and for kinds without one.
-[[nodiscard]] std::optional<web::Rect> paint_command_bounds(const web::WebPaintCommand& command);
+using web::paint_command_bounds;
 
 // Replays `stream`'s command list into `painter`. Every scroll container met is appended to
 // `scroll_containers`. Returns the content extent (x, y) in the document's coordinates. Never fails.

@@ -460,6 +460,98 @@ TEST(PaintReplay, ALongRunIsCutToWhatReachesIntoTheBand) {
   }
 }
 
+// Every subtree of the list given its summary, as the command builder gives it.
+std::vector<web::WebPaintCommand> summarized(std::vector<web::WebPaintCommand> commands) {
+  for (std::size_t i = commands.size(); i-- > 0;) {
+    if (commands[i].type() == web::WebPaintCommandType::BeginNode) (void)web::summarize_subtree(commands, i);
+  }
+  return commands;
+}
+
+// A subtree that draws nothing in the band is passed over whole, and the replay ends as walking it would have left
+// it: the same recording, extent (cut by the clips inside and around it), text run count for the selection, top
+// order for an open scroll container's thumbs, and note that something was left out; a subtree holding what is drawn
+// wherever the view is (an opacity group, a fixed box) is still walked.
+TEST(PaintReplay, SubtreesOutsideTheBandArePassedOverAsIfWalked) {
+  const web::ScrollContainerItem box{.rect = {0, 0, 100, 50}, .viewport_rect = {0, 0, 100, 50},
+                                     .viewport_width = 100, .viewport_height = 50, .content_width = 100,
+                                     .content_height = 1000, .overflow_y = css::OverflowKind::Auto};
+  const auto node = [](web::NodeId id, std::int32_t order, std::vector<web::WebPaintCommand> inner,
+                       bool fixed = false) {
+    for (web::WebPaintCommand& command : inner) {
+      if (command.node_id == 1) command.node_id = id;
+    }
+    inner.insert(inner.begin(), begin_node(id, order, fixed));
+    inner.push_back(closing<pc::EndNode>(id));
+    return inner;
+  };
+  const auto join = [](std::initializer_list<std::vector<web::WebPaintCommand>> parts) {
+    std::vector<web::WebPaintCommand> out;
+    for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+  };
+  web::WebPaintCommand far_run = run("far", 10, 700);
+  const auto clipped_card = node(3, 2, join({{cmd<pc::PushOverflowClip>(web::OverflowClipItem{.rect = {0, 300, 150, 200}})},
+                                             node(4, 3, {background({0, 300, 400, 900}), far_run}),
+                                             {closing<pc::PopOverflowClip>(3)}}));
+  const std::vector<web::WebPaintCommand> page =
+      node(1, 0,
+           join({{background({0, 0, 100, 20})}, clipped_card, node(5, 4, {run("one", 10, 900), run("two", 10, 950)}),
+                 {run("aébc", 100, 50)},
+                 node(6, 5, {cmd<pc::PushOpacity>(web::OpacityItem{0.5f}), background({0, 600, 10, 10}),
+                             closing<pc::PopOpacity>()}),
+                 node(7, 6, {background({0, 800, 10, 10})}, true),
+                 {cmd<pc::BeginScrollContainer>(box, 1)},
+                 node(8, 40, {background({0, 500, 10, 10})}),
+                 {closing<pc::EndScrollContainer>(1)}}));
+  FixedTextProvider text;
+  ScrollContext scroll;
+  scroll.offsets[ScrollTarget{{}, "1"}] = {0, 0, 1};  // thumbs shown, above the top order inside
+  // The selection starts in the visible run, the fourth of the page: only a right count highlights it.
+  const TextSelection selection{SelectionEndpoint{.run = 3, .offset = 0}, SelectionEndpoint{.run = 3, .offset = 1}};
+  struct Outcome {
+    Painter painter{1, 100, 100};
+    Vec2 extent;
+    bool left_out = false;
+    std::vector<ContainerBand> bands;
+    std::vector<ScrollContainerRecord> records;
+  };
+  const auto play = [&](const std::vector<web::WebPaintCommand>& commands, Outcome& out) {
+    out.extent = replay(out.painter, commands,
+                        {.text = &text, .selection = selection, .scroll = &scroll, .band = PaintRect{0, 0, 100, 100},
+                         .left_out = &out.left_out, .container_bands = &out.bands},
+                        &out.records);
+  };
+  Outcome walked;
+  play(page, walked);
+  Outcome passed;
+  play(summarized(page), passed);
+  EXPECT_TRUE(zog::draw::draw_lists_equal(passed.painter.commands, walked.painter.commands));
+  EXPECT_EQ(passed.extent, walked.extent);
+  EXPECT_EQ(passed.extent, (Vec2{150, 950 + 19.2f}));
+  EXPECT_TRUE(passed.left_out);
+  EXPECT_EQ(passed.bands.size(), walked.bands.size());
+  ASSERT_EQ(passed.records.size(), 1u);
+  ASSERT_EQ(walked.records.size(), 1u);
+  EXPECT_EQ(passed.records[0].state.offset_y, walked.records[0].state.offset_y);
+  EXPECT_EQ(all_of<FillRect>(passed.painter.commands).size(), all_of<FillRect>(walked.painter.commands).size());
+  EXPECT_EQ(all_of<zog::draw::PushOpacity>(passed.painter.commands).size(), 1u);
+  EXPECT_EQ(all_of<zog::draw::BeginScrollLayer>(passed.painter.commands).size(),
+            all_of<zog::draw::BeginScrollLayer>(walked.painter.commands).size());
+
+  // The opacity group's subtree passed over on the word of a summary that holds nothing: the group is gone, which
+  // shows the replay trusts the summary rather than walking.
+  std::vector<web::WebPaintCommand> trusted = summarized(page);
+  for (web::WebPaintCommand& command : trusted) {
+    if (command.node_id == 6 && command.type() == web::WebPaintCommandType::BeginNode) {
+      std::get<pc::BeginNode>(command.kind).subtree.held = 0;
+    }
+  }
+  Outcome forged;
+  play(trusted, forged);
+  EXPECT_TRUE(all_of<zog::draw::PushOpacity>(forged.painter.commands).empty());
+}
+
 TEST(PaintReplay, SelectionsHighlightTheirRangeOfEachRun) {
   const SelectionEndpoint inside_e{.run = 0, .offset = 2};  // the second byte of é
   const SelectionEndpoint end{.run = 0, .offset = 4};

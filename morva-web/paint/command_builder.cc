@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "morva-web/paint/paint_stream.h"
+#include "morva-web/paint/paint_subtrees.h"
 
 
 namespace morva::web {
@@ -60,7 +61,9 @@ bool is_text_control_or_select(RenderKind kind) {
 bool draws(float opacity) { return opacity > 0.0f; }
 
 // The stream's items by node: for each kind the node's last item, and every background colour, background layer
-// and text run in stream order. Node ids are dense, so the index is a vector by id.
+// and text run in stream order. Node ids are dense, so the index of a whole stream is a vector by id; the few items
+// of a subtree built again may span ids from all over the page (a node made just now has the highest), so theirs
+// are kept by sorted id, which costs what they hold rather than what the page holds.
 class PaintItemIndex {
  public:
   explicit PaintItemIndex(std::span<const PaintStreamItem> items) : items_(items) {
@@ -72,12 +75,21 @@ class PaintItemIndex {
       min_id = std::min(min_id, item.node_id);
     }
     first_id_ = min_id;
-    if (!items.empty()) entries_.resize(static_cast<std::size_t>(max_id - min_id) + 1);
+    const std::size_t span = items.empty() ? 0 : static_cast<std::size_t>(max_id - min_id) + 1;
+    if (span > 2 * items.size() + 64) {
+      ids_.reserve(items.size());
+      for (const PaintStreamItem& item : items) ids_.push_back(item.node_id);
+      std::ranges::sort(ids_);
+      ids_.erase(std::unique(ids_.begin(), ids_.end()), ids_.end());
+      entries_.resize(ids_.size());
+    } else {
+      entries_.resize(span);
+    }
     for (std::uint32_t i = 0; i < items.size(); ++i) {
       const PaintStreamItem& item = items[i];
       const std::size_t kind = item.kind.index();
       if (kind >= kIndexedKinds) continue;
-      Entry& entry = entries_[item.node_id - first_id_];
+      Entry& entry = entries_[row_of(item.node_id)];
       entry.last[kind] = i;
       if (kind == kBackgroundColorKind) entry.colors.push_back(i);
       if (kind == kBackgroundLayerKind) entry.layers.push_back(i);
@@ -118,13 +130,31 @@ class PaintItemIndex {
     std::vector<std::uint32_t> runs;
   };
 
+  // The row of an id that has items.
+  [[nodiscard]] std::size_t row_of(NodeId id) const {
+    if (ids_.empty()) return id - first_id_;
+    return static_cast<std::size_t>(std::ranges::lower_bound(ids_, id) - ids_.begin());
+  }
+
   [[nodiscard]] const Entry* entry_of(NodeId id) const {
-    return id >= first_id_ && id - first_id_ < entries_.size() ? &entries_[id - first_id_] : nullptr;
+    if (ids_.empty()) {
+      return id >= first_id_ && id - first_id_ < entries_.size() ? &entries_[id - first_id_] : nullptr;
+    }
+    // The builder asks for one node's kinds in a row: the last row found answers them.
+    if (id == cached_id_) return cached_entry_;
+    const auto found = std::ranges::lower_bound(ids_, id);
+    cached_id_ = id;
+    cached_entry_ =
+        found != ids_.end() && *found == id ? &entries_[static_cast<std::size_t>(found - ids_.begin())] : nullptr;
+    return cached_entry_;
   }
 
   std::span<const PaintStreamItem> items_;
   NodeId first_id_ = 0;
+  std::vector<NodeId> ids_;  // the ids with items, sorted, when the rows are kept by id rather than from the first
   std::vector<Entry> entries_;
+  mutable std::optional<NodeId> cached_id_;
+  mutable const Entry* cached_entry_ = nullptr;
 };
 
 template <class C, class T>
@@ -139,6 +169,7 @@ C carry(const T& payload) {
 // What a node opened, to be closed in reverse once its children are done.
 struct Opened {
   NodeId id = 0;
+  std::uint32_t begin = 0;  // where its BeginNode is in the builder's output
   std::int32_t paint_order = 0;
   bool scroll = false;
   bool overflow = false;
@@ -153,7 +184,7 @@ class CommandBuilder {
   struct OneNode {};
   CommandBuilder(const ViewDocument& document, const PaintTable& paint, std::span<const PaintStreamItem> items,
                  OneNode)
-      : document_(document), geometry_(geometry_table(document)), paint_(paint), index_(items) {}
+      : document_(document), geometry_(geometry_table(document)), paint_(paint), index_(items), summarize_(false) {}
 
   CommandBuilder(const ViewDocument& document, const PaintTable& paint, std::span<const PaintStreamItem> items)
       : CommandBuilder(document, paint, items, ordered_fixed_roots(document, paint)) {}
@@ -270,8 +301,9 @@ class CommandBuilder {
   Opened open(const ViewNode& node) {
     const NodeId id = node.node_id;
     const css::ComputedStyle& style = style_of(node);
-    Opened opened{.id = id, .paint_order = geometry_[id].paint_order};
+    Opened opened{.id = id, .begin = static_cast<std::uint32_t>(out_.size()), .paint_order = geometry_[id].paint_order};
     emit<paint_command::BeginNode>(node, *index_.find<NodeItem>(id));
+    std::get<paint_command::BeginNode>(out_.back().kind).sticky = static_cast<bool>(geometry_[id].sticky);
     if (const OpacityItem* opacity = index_.find<OpacityItem>(id)) {
       emit<paint_command::PushOpacity>(node, *opacity);
       opened.opacity = true;
@@ -308,6 +340,8 @@ class CommandBuilder {
     if (opened.transform) out_.push_back({paint_command::PopTransform{opened.transform}, opened.id, opened.paint_order});
     if (opened.opacity) emit_closing<paint_command::PopOpacity>(opened);
     emit_closing<paint_command::EndNode>(opened);
+    // Its children are closed and summed up already.
+    if (summarize_) (void)summarize_subtree(out_, opened.begin);
   }
 
   // Properties the node declares that the stream holds no item for, whatever the reason (an unsupported value,
@@ -398,6 +432,9 @@ class CommandBuilder {
   std::vector<NodeId> fixed_roots_;
   std::vector<bool> is_fixed_root_;
   bool unlisted_fixed_root_ = false;  // the walk met a fixed root that the list lacks
+  // Whether each closed node's BeginNode gets its subtree's summary: not for one node's commands alone, whose
+  // children are elsewhere.
+  bool summarize_ = true;
   std::vector<WebPaintCommand> out_;
 };
 

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -86,9 +87,42 @@ struct UnsupportedPaint {
 // The fixed text an `Unsupported` command of `family` carries.
 [[nodiscard]] std::string_view unsupported_paint_message(UnsupportedPaintFamily family);
 
+// What the commands of a node's subtree (its BeginNode to its EndNode) hold, kept in its BeginNode so that a replay
+// drawing only part of the page can pass over a subtree that lies wholly outside it. `count` is 0 where nobody
+// worked it out (a list made by hand): such a subtree is always walked.
+struct SubtreeSummary {
+  std::uint32_t count = 0;  // commands, the BeginNode and EndNode included
+  // Commands that draw or register something wherever the view is (see `holds_replay`): while any is there, the
+  // subtree is walked.
+  std::uint32_t held = 0;
+  std::uint32_t text_runs = 0;  // positioned text fragments, as the replay counts them for the selection
+  std::int32_t top_order = std::numeric_limits<std::int32_t>::min();  // highest paint order of its nodes
+  // Everything its drawing commands may paint and every clip it opens (left, top, right, bottom; empty while
+  // left > right). After a partial rebuild it may be larger than its content, never smaller.
+  float ink_left = std::numeric_limits<float>::infinity();
+  float ink_top = std::numeric_limits<float>::infinity();
+  float ink_right = -std::numeric_limits<float>::infinity();
+  float ink_bottom = -std::numeric_limits<float>::infinity();
+  // The farthest right and bottom edges it adds to the content extent, clipped by its own clips only.
+  float extent_right = -std::numeric_limits<float>::infinity();
+  float extent_bottom = -std::numeric_limits<float>::infinity();
+
+  [[nodiscard]] bool known() const { return count >= 2; }
+  [[nodiscard]] bool inked() const { return ink_left <= ink_right; }
+  friend bool operator==(const SubtreeSummary&, const SubtreeSummary&) = default;
+};
+
 namespace paint_command {
 using T = WebPaintCommandType;
-using BeginNode = Carrying<T::BeginNode, NodeItem>;
+// Opens a node: its node item, whether it is sticky (drawn in a layer of its own), and its subtree's summary.
+struct BeginNode {
+  using Payload = NodeItem;
+  NodeItem payload;
+  bool sticky = false;
+  SubtreeSummary subtree;
+
+  [[nodiscard]] const NodeItem& get() const { return payload; }
+};
 using EndNode = Closing<T::EndNode>;
 using PushOpacity = Carrying<T::PushOpacity, OpacityItem>;
 using PopOpacity = Closing<T::PopOpacity>;

@@ -6,6 +6,7 @@
 #include "morva-web/dom/view_document.h"
 #include "morva-web/layout/node_geometry.h"
 #include "morva-web/paint/command_builder.h"
+#include "morva-web/paint/paint_subtrees.h"
 
 namespace morva::web {
 namespace {
@@ -36,6 +37,64 @@ bool same_fixed_roots(const ViewDocument& document, const PaintTable& paint, std
 bool same_shape(std::span<const WebPaintCommand> old, std::span<const WebPaintCommand> fresh) {
   return old.size() == fresh.size() &&
          std::ranges::equal(old, fresh, {}, &WebPaintCommand::type, &WebPaintCommand::type);
+}
+
+SubtreeSummary& summary_at(std::vector<WebPaintCommand>& commands, std::uint32_t at) {
+  return std::get<paint_command::BeginNode>(commands[at].kind).subtree;
+}
+
+// Whether an ancestor's extent edge or top order, `held` now, stays when a subtree's goes from `before` to `after`:
+// unchanged, or fallen from below the ancestor's own.
+bool stays(float before, float after, float held) { return after == before || (after <= before && before < held); }
+bool stays(std::int32_t before, std::int32_t after, std::int32_t held) {
+  return after == before || (after <= before && before < held);
+}
+
+// After the subtree of `id`, now at [at, end), changed from `before` to `after` (none where it paints nothing;
+// `fixed` when it was or is a fixed root, whose extent its ancestor leaves out),
+// brings the summaries of the subtrees around it up to date, from the innermost out: the counts by difference and
+// the ink by union, while the extent and the top order are worked out again from an ancestor's own commands and
+// children only where the change may have moved them. So a change costs the depth of the tree, not the page.
+void restate_enclosing(std::vector<WebPaintCommand>& commands, const PaintCommandIndex& index,
+                       const ViewDocument& document, NodeId id, std::uint32_t at, std::uint32_t end,
+                       std::optional<SubtreeSummary> before, std::optional<SubtreeSummary> after, bool fixed) {
+  const ViewNode* node = document.node(id);
+  std::optional<NodeId> up = node != nullptr ? node->parent : std::nullopt;
+  while (up) {
+    const ViewNode* ancestor = document.node(*up);
+    if (ancestor == nullptr) return;
+    up = ancestor->parent;
+    const PaintCommandIndex::Runs runs = index.runs(ancestor->node_id);
+    // A fixed subtree lies inside the root's commands, not inside those of its other ancestors.
+    if (!runs.found() || runs.open_begin >= at || runs.close_end <= end) continue;
+    SubtreeSummary& summary = summary_at(commands, runs.open_begin);
+    const SubtreeSummary held = summary;
+    const SubtreeSummary none;
+    const SubtreeSummary& was = before ? *before : none;
+    const SubtreeSummary& now = after ? *after : none;
+    const bool exact = fixed || !held.known() || (before && !before->known()) || (after && !after->known()) ||
+                       !stays(was.extent_right, now.extent_right, held.extent_right) ||
+                       !stays(was.extent_bottom, now.extent_bottom, held.extent_bottom) ||
+                       !stays(was.top_order, now.top_order, held.top_order);
+    if (exact) {
+      (void)summarize_subtree(commands, runs.open_begin);
+    } else {
+      summary.count = runs.close_end - runs.open_begin;
+      summary.held = summary.held - was.held + now.held;
+      summary.text_runs = summary.text_runs - was.text_runs + now.text_runs;
+      if (now.inked()) {
+        summary.ink_left = std::min(summary.ink_left, now.ink_left);
+        summary.ink_top = std::min(summary.ink_top, now.ink_top);
+        summary.ink_right = std::max(summary.ink_right, now.ink_right);
+        summary.ink_bottom = std::max(summary.ink_bottom, now.ink_bottom);
+      }
+    }
+    before = held;
+    after = summary;
+    at = runs.open_begin;
+    end = runs.close_end;
+    fixed = false;
+  }
 }
 
 }  // namespace
@@ -119,8 +178,16 @@ bool refresh_paint_output_nodes(PaintOutput& output, PaintCommandIndex& index, c
     const std::span<WebPaintCommand> open(commands.begin() + runs.open_begin, commands.begin() + runs.open_end);
     const std::span<WebPaintCommand> close(commands.begin() + runs.close_begin, commands.begin() + runs.close_end);
     if (!same_shape(open, fresh.open) || !same_shape(close, fresh.close)) return false;
+    const auto& opened = std::get<paint_command::BeginNode>(open.front().kind);
+    const SubtreeSummary before = opened.subtree;
+    const bool fixed = opened.payload.fixed_root;
     std::ranges::move(fresh.open, open.begin());
     std::ranges::move(fresh.close, close.begin());
+    // The node's own commands are new; its children's stand.
+    (void)summarize_subtree(commands, runs.open_begin);
+    restate_enclosing(commands, index, document, id, runs.open_begin, runs.close_end, before,
+                      summary_at(commands, runs.open_begin),
+                      fixed || std::get<paint_command::BeginNode>(open.front().kind).payload.fixed_root);
   }
   return true;
 }
@@ -211,9 +278,20 @@ bool refresh_paint_output_subtrees(PaintOutput& output, PaintCommandIndex& index
     std::vector<WebPaintCommand> gone(std::make_move_iterator(commands.begin() + runs.open_begin),
                                       std::make_move_iterator(commands.begin() + runs.close_end));
     const std::size_t count = fresh->size();
+    const auto& opened = std::get<paint_command::BeginNode>(gone.front().kind);
+    const std::optional<SubtreeSummary> before = opened.subtree;
+    bool fixed = opened.payload.fixed_root;
     splice(commands, runs.open_begin, runs.close_end, *fresh);
     index.replace(runs.open_begin, runs.close_end, gone,
                   std::span<const WebPaintCommand>(commands.begin() + runs.open_begin, count));
+    std::optional<SubtreeSummary> after;
+    if (count > 0) {
+      const auto& fresh_open = std::get<paint_command::BeginNode>(commands[runs.open_begin].kind);
+      after = fresh_open.subtree;
+      fixed = fixed || fresh_open.payload.fixed_root;
+    }
+    restate_enclosing(commands, index, document, id, runs.open_begin, static_cast<std::uint32_t>(runs.open_begin + count),
+                      before, after, fixed);
   }
 
   const GeometryTable& table = geometry_table(document);

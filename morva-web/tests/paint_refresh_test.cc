@@ -42,6 +42,26 @@ void expect_same_output(const PaintOutput& refreshed, const PaintOutput& built) 
     const bool same = std::visit(
         [&](const auto& x) { return same_payload(x, std::get<std::decay_t<decltype(x)>>(b[i].kind)); }, a[i].kind);
     EXPECT_TRUE(same) << "payload of command " << i  << " (kind " << static_cast<int>(a[i].type()) << ")";
+    if (const auto* opened = command_as<paint_command::BeginNode>(b[i])) {
+      // The summaries kept through the change are those of the whole build, but for an ink that may only be larger.
+      const SubtreeSummary& whole = opened->subtree;
+      const SubtreeSummary& kept = command_as<paint_command::BeginNode>(a[i])->subtree;
+      ASSERT_TRUE(whole.known()) << "command " << i;
+      ASSERT_LE(i + whole.count, b.size());
+      EXPECT_EQ(b[i + whole.count - 1].type(), WebPaintCommandType::EndNode) << "command " << i;
+      EXPECT_EQ(b[i + whole.count - 1].node_id, b[i].node_id) << "command " << i;
+      EXPECT_EQ(kept.count, whole.count) << "command " << i;
+      EXPECT_EQ(kept.held, whole.held) << "command " << i;
+      EXPECT_EQ(kept.text_runs, whole.text_runs) << "command " << i;
+      EXPECT_EQ(kept.top_order, whole.top_order) << "command " << i;
+      EXPECT_EQ(kept.extent_right, whole.extent_right) << "command " << i;
+      EXPECT_EQ(kept.extent_bottom, whole.extent_bottom) << "command " << i;
+      if (whole.inked()) {
+        EXPECT_TRUE(kept.ink_left <= whole.ink_left && kept.ink_top <= whole.ink_top &&
+                    kept.ink_right >= whole.ink_right && kept.ink_bottom >= whole.ink_bottom)
+            << "command " << i;
+      }
+    }
   }
   EXPECT_EQ(refreshed.node_offsets, built.node_offsets);
   EXPECT_EQ(refreshed.canvas_background, built.canvas_background);
@@ -77,6 +97,12 @@ TEST(PaintRefreshTest, RefreshingTheChangedNodesPaintsWhatAWholeBuildPaints) {
       {"text of one paragraph, fewer lines", [](Page& p) { p.set_text(p.by_id("bp"), "x"); }, true},
       {"text of one paragraph, more lines",
        [](Page& p) { p.set_text(p.by_id("ap"), "a much longer paragraph that wraps onto several more lines"); }, true},
+      {"text of one paragraph after many nodes were made: its new text node's id is far from the paragraph's",
+       [](Page& p) {
+         for (int i = 0; i < 300; ++i) (void)p.document.borrow_mut()->create_element("div");
+         p.set_text(p.by_id("ap"), "a paragraph whose text node is new");
+       },
+       true},
       {"colour", [](Page& p) { p.layer.set_attribute(p.by_id("bp"), "style", "color:#c00"); }, true},
       {"class that changes the size of a card's text",
        [](Page& p) { p.layer.set_attribute(p.by_id("ah"), "class", "loud"); }, true},
