@@ -108,9 +108,9 @@
       style: style };
     return s.textKept;
   }
-  // The text with its white space made spaces, its font made ready.
+  // The text, its font made ready. Its white space is made spaces by the natives, which shape every text.
   function prepare(r, text) {
-    var prepared = String(text).replace(/[\t\n\f\r]/g, ' ');
+    var prepared = String(text);
     if (typeof g.__morva_canvasUseFont === 'function') g.__morva_canvasUseFont(r.state.font, prepared);
     return prepared;
   }
