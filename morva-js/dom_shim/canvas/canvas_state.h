@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,7 +15,6 @@
 #include <string_view>
 #include <utility>
 #include <variant>
-#include <deque>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
