@@ -516,6 +516,44 @@ TEST(CanvasContextScript, TextDrawsWithTheSettingsOfEachCall) {
   EXPECT_TRUE(past != one.js("ctx.clearRect(0, 0, 100, 50)", pixels));
 }
 
+// Text in the language "inherit" follows every change between two draws, however many draws came before it: the
+// canvas's lang, else the root's, else "en", written by any road.
+TEST(CanvasContextScript, InheritedLanguageFollowsTheDocument) {
+  ScriptPage page(
+      "<html lang=ru><body><div id=box lang=sr><canvas id=c width=120 height=40></canvas></div>"
+      "<canvas id=d width=120 height=40></canvas></body></html>");
+  // Serbian italic Cyrillic has letters of its own forms in DejaVu Serif. A draw answers a hash of its pixels.
+  const std::string draw =
+      "(function (lang) { var c = lang ? document.getElementById('d').getContext('2d') : ctx; if (lang) c.lang = lang;"
+      " c.clearRect(0, 0, 120, 40); c.font = 'italic 24px \"DejaVu Serif\"'; c.fillText('\u0431\u0433\u0434', 60, 30);"
+      " var d = c.getImageData(0, 0, 120, 40).data, h = 0;"
+      " for (var i = 3; i < d.length; i += 4) h = (Math.imul(h, 31) + d[i]) | 0; return h; })";
+  (void)page.js("globalThis.draw = " + draw, "0");
+  const std::string ru = page.js("", "draw('ru')");
+  const std::string sr = page.js("", "draw('sr')");
+  const std::string en = page.js("", "draw('en')");
+  ASSERT_NE(ru, sr);
+  // The root's, not the nearer ancestor's.
+  EXPECT_EQ(page.js("for (var i = 0; i < 3; ++i) draw()", "draw()"), ru);
+  const struct {
+    const char* change;
+    const std::string& drawn;
+  } cases[] = {
+      {"canvas.setAttribute('lang', 'sr')", sr},
+      {"canvas.removeAttribute('lang')", ru},
+      {"canvas.lang = 'sr'", sr},
+      {"canvas.lang = ''", ru},
+      {"document.documentElement.lang = 'sr'", sr},
+      {"document.documentElement.removeAttribute('lang')", en},
+      {"document.documentElement.setAttribute('LANG', 'ru')", ru},
+      {"canvas.setAttribute('lang', 'sr'); document.body.appendChild(canvas)", sr},
+      {"var old = canvas.getAttributeNode('lang'); canvas.removeAttributeNode(old)", ru},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(page.js(std::string(c.change) + "; draw()", "draw()"), c.drawn) << c.change;
+  }
+}
+
 TEST(CanvasContextScript, TextInksWhereItsOutlinesAre) {
   ScriptPage page("<body><canvas id=c width=100 height=100></canvas></body>");
   // The columns and rows the glyph H of 100 px DejaVu Sans covers when drawn at (0, 100).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -153,19 +154,27 @@ bool lowers_to(std::string_view name, std::string_view lower) {
   return true;
 }
 
-// Script reads it in place, as two 32-bit words.
-std::atomic<std::uint64_t> size_writes{0};
+// Script reads them in place, as four 32-bit words.
+WatchedWriteCounts watched_writes;
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free && sizeof(std::atomic<std::uint64_t>) == 8);
+static_assert(sizeof(WatchedWriteCounts) == 16 && offsetof(WatchedWriteCounts, language) == 8);
 
-void note_size_write(std::string_view name) {
+void note_watched_write(std::string_view name) {
   if (lowers_to(name, "width") || lowers_to(name, "height")) advance_size_write_count();
+  if (lowers_to(name, "lang")) advance_language_write_count();
 }
 
 }  // namespace
 
-void advance_size_write_count() { size_writes.fetch_add(1, std::memory_order_relaxed); }
+void advance_size_write_count() { watched_writes.size.fetch_add(1, std::memory_order_relaxed); }
 
-const std::atomic<std::uint64_t>& size_write_count() { return size_writes; }
+const std::atomic<std::uint64_t>& size_write_count() { return watched_writes.size; }
+
+void advance_language_write_count() { watched_writes.language.fetch_add(1, std::memory_order_relaxed); }
+
+const std::atomic<std::uint64_t>& language_write_count() { return watched_writes.language; }
+
+const WatchedWriteCounts& watched_write_counts() { return watched_writes; }
 
 bool ViewDocument::set_attribute(NodeId id, std::string_view name, std::string_view value) {
   const std::optional<AttributeTarget> target = attribute_target(*this, id);
@@ -180,7 +189,7 @@ bool ViewDocument::set_attribute(NodeId id, std::string_view name, std::string_v
   }
   target->attributes->insert_or_assign(std::string(name), std::string(value));
   update_element_data(*target, name);
-  note_size_write(name);
+  note_watched_write(name);
   return true;
 }
 
@@ -192,7 +201,7 @@ bool ViewDocument::remove_attribute(NodeId id, std::string_view name) {
   if (target->live && target->kind->is_element() && name == "id") unindex_element_id(*old, id);
   target->attributes->erase(name);
   update_element_data(*target, name);
-  note_size_write(name);
+  note_watched_write(name);
   return true;
 }
 

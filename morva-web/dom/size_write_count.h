@@ -1,5 +1,5 @@
-// A count, for the whole process, of the writes that may change an element's width or height as its attributes
-// give it, which script may watch in place.
+// Counts, for the whole process, of the writes that may change an element's width or height as its attributes
+// give it, and of those that may change an element's language, which script may watch in place.
 #pragma once
 
 #include <atomic>
@@ -14,21 +14,41 @@ void advance_size_write_count();
 // The count. Its storage lasts as long as the process and never moves; it is a plain 64-bit value in memory.
 [[nodiscard]] const std::atomic<std::uint64_t>& size_write_count();
 
-// A member of a document that moves the count whenever the document is copied or moved, in or out: a document
+// Moves with every write or removal of a "lang" attribute (any ASCII case) on any node, live or detached, of any
+// document, and whenever a document is put in another's place (its root, whose language text falls back to, is
+// then another element). A document's root element is never moved or removed otherwise.
+void advance_language_write_count();
+[[nodiscard]] const std::atomic<std::uint64_t>& language_write_count();
+
+// Both counts side by side, the size count first, as plain 64-bit values: script reads them in place from one
+// block. Its storage lasts as long as the process and never moves.
+struct WatchedWriteCounts {
+  std::atomic<std::uint64_t> size{0};
+  std::atomic<std::uint64_t> language{0};
+};
+[[nodiscard]] const WatchedWriteCounts& watched_write_counts();
+
+// A member of a document that moves both counts whenever the document is copied or moved, in or out: a document
 // put in another's place changes every node's attributes at once.
 struct SizeWriteWatch {
   SizeWriteWatch() = default;
-  SizeWriteWatch(const SizeWriteWatch&) { advance_size_write_count(); }
-  SizeWriteWatch(SizeWriteWatch&&) noexcept { advance_size_write_count(); }
+  SizeWriteWatch(const SizeWriteWatch&) { advance_both(); }
+  SizeWriteWatch(SizeWriteWatch&&) noexcept { advance_both(); }
   SizeWriteWatch& operator=(const SizeWriteWatch&) {
-    advance_size_write_count();
+    advance_both();
     return *this;
   }
   SizeWriteWatch& operator=(SizeWriteWatch&&) noexcept {
-    advance_size_write_count();
+    advance_both();
     return *this;
   }
   ~SizeWriteWatch() = default;
+
+ private:
+  static void advance_both() {
+    advance_size_write_count();
+    advance_language_write_count();
+  }
 };
 
 }  // namespace morva::web

@@ -379,9 +379,9 @@ base::Result<void> install_canvas_size_watch_native(EngineRealm& realm, const Ca
                                 if (held->disposed || held->size_watch_handed) return ScriptValue::null();
                                 held->size_watch_handed = true;
                               }
-                              // The script side only reads it; the count is written by native code alone.
-                              auto& count = const_cast<std::atomic<std::uint64_t>&>(web::size_write_count());
-                              return native_array_buffer_over(args, static_cast<void*>(&count), sizeof count);
+                              // The script side only reads them; the counts are written by native code alone.
+                              auto& counts = const_cast<web::WatchedWriteCounts&>(web::watched_write_counts());
+                              return native_array_buffer_over(args, static_cast<void*>(&counts), sizeof counts);
                             });
 }
 

@@ -294,9 +294,9 @@ PathsAnswer text_numbers(CanvasRealmState& state, std::string_view text, const s
   }
   std::optional<c2d::Draw> plain = c2d::read_draw_numbers(std::span<const double>(n).subspan(kHead));
   if (!plain || !plain->path.empty()) return error("TypeError");
-  // The settings are copied: shaping may not keep a reference into a vector a later call could grow.
-  const c2d::TextStyle style = state.text_styles[static_cast<std::size_t>(index)];
-  return text_draw_read(state, text, style, n[1], n[2], n[3], n[4] == 1, *plain, node);
+  // Read in place: kept settings never move or change, and nothing in a draw keeps more.
+  return text_draw_read(state, text, state.text_styles[static_cast<std::size_t>(index)], n[1], n[2], n[3], n[4] == 1,
+                        *plain, node);
 }
 
 // The request as the script writes it, {"node":"ID","draw":{...}} without white space: the node id and the draw's

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -134,8 +135,8 @@ struct CanvasRealmState {
   // The fonts canvas text draws with, the page's registered faces among them; made on first use.
   std::unique_ptr<zog::draw::canvas2d::CanvasFonts> fonts;
   // The text settings canvas text has drawn with, each read once and then named by its index; at most
-  // kMaxTextStyles.
-  std::vector<zog::draw::canvas2d::TextStyle> text_styles;
+  // kMaxTextStyles. A deque: a kept settings' place never moves, so a draw reads them where they are.
+  std::deque<zog::draw::canvas2d::TextStyle> text_styles;
 
   // Kept as surfaces are made, resized and drained, so that no native walks every surface per call: width ×
   // height × 24 summed over the surfaces (saturating), and the rectangles queued on all of them.

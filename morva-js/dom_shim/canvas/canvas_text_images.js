@@ -47,10 +47,24 @@
 
   // ---- Text ----
 
+  // The language "inherit" stands for: the canvas's lang, else the root's, else "en". It is read again only once
+  // the language write count has moved (a lang attribute written anywhere, a document put in another's place), so
+  // text drawn call after call asks no native for it.
+  var languageWords = I.languageWords;
   function langOf(r) {
     if (r.state.lang !== 'inherit') return r.state.lang;
+    if (languageWords === null) return inheritedLang(r);
+    var low = languageWords[0], high = languageWords[1];
+    if (low === r.langLow && high === r.langHigh && r.inheritedLang !== null) return r.inheritedLang;
+    // Read before the language is, so that a write made during the read moves the count past what was seen.
+    r.langLow = low;
+    r.langHigh = high;
+    r.inheritedLang = inheritedLang(r);
+    return r.inheritedLang;
+  }
+  function inheritedLang(r) {
     var root = g.document && g.document.documentElement;
-    return (r.canvas && r.canvas.lang) || (root && root.lang) || 'en';
+    return String((r.canvas && r.canvas.lang) || (root && root.lang) || 'en');
   }
   function directionOf(r) {
     var direction = r.state.direction;
@@ -94,9 +108,9 @@
       style: style };
     return s.textKept;
   }
-  // The text with its white space made spaces, its font made ready.
+  // The text, its font made ready. Its white space is made spaces by the natives, which shape every text.
   function prepare(r, text) {
-    var prepared = String(text).replace(/[\t\n\f\r]/g, ' ');
+    var prepared = String(text);
     if (typeof g.__morva_canvasUseFont === 'function') g.__morva_canvasUseFont(r.state.font, prepared);
     return prepared;
   }

@@ -82,6 +82,9 @@ struct CanvasFonts {
   // language, features, text): text drawn call after call repeats its words. A face id is never given to other
   // data, so a face's change needs no clearing.
   std::unordered_map<std::string, std::vector<ShapedGlyph>> shaped_segments;
+  // Each primary face's typographic ascender and descender as its OS/2 table gives them (none without one), by
+  // face id: read once rather than on every text call.
+  std::unordered_map<std::uint32_t, std::optional<std::pair<double, double>>> typographic_extents;
   std::uint32_t next_id = 0;
   // The coverage of the glyphs drawn so far, and its size in bytes. Shared: a line being drawn holds its glyphs'
   // coverage while later glyphs of the line may drop the rest.

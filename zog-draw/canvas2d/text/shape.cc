@@ -277,14 +277,16 @@ std::optional<std::pair<double, double>> typographic_extent(const FontFace& face
   return extent;
 }
 
-VerticalMetrics vertical_metrics(const FontFace& face, double size) {
+VerticalMetrics vertical_metrics(CanvasFonts& fonts, std::uint32_t id, const FontFace& face, double size) {
   const double scale = face.units_per_em() == 0 ? 1.0 : size / face.units_per_em();
   VerticalMetrics m;
   m.a = std::abs(face.ascent() * scale);
   m.d = std::abs(face.descent() * scale);
+  auto kept = fonts.typographic_extents.find(id);
+  if (kept == fonts.typographic_extents.end()) kept = fonts.typographic_extents.emplace(id, typographic_extent(face)).first;
   // The em box is the font's typographic extent stretched to the em, its top on a whole pixel so that "top",
   // "middle" and "bottom" text sits on the pixel grid as "alphabetic" text does.
-  const auto [up, down] = typographic_extent(face).value_or(std::pair{m.a, m.d});
+  const auto [up, down] = kept->second.value_or(std::pair{m.a, m.d});
   m.em_ascent = up + down == 0 ? 0 : std::round(up / (up + down) * size);
   m.em_descent = size - m.em_ascent;
   return m;
@@ -548,9 +550,15 @@ std::expected<CanvasText, std::string_view> rasterize_canvas_text(CanvasFonts& f
       style.size < 0 || style.size > 4096 || !std::isfinite(style.letter) || !std::isfinite(style.word)) {
     return std::unexpected(kQuota);
   }
-  std::string text(input);
-  for (char& c : text) {
-    if (c == '\t' || c == '\n' || c == '\f' || c == '\r') c = ' ';
+  // White space made spaces; a text without any (as script sends it) is read where it is.
+  std::string_view text = input;
+  std::string spaced;
+  if (input.find_first_of("\t\n\f\r") != std::string_view::npos) {
+    spaced.assign(input);
+    for (char& c : spaced) {
+      if (c == '\t' || c == '\n' || c == '\f' || c == '\r') c = ' ';
+    }
+    text = spaced;
   }
 
   // The primary face.
@@ -567,7 +575,7 @@ std::expected<CanvasText, std::string_view> rasterize_canvas_text(CanvasFonts& f
   std::optional<FontFace> primary = load_canvas_face(fonts, *primary_id);
   if (!primary) return std::unexpected(kInvalidState);
 
-  const VerticalMetrics v = vertical_metrics(*primary, style.size);
+  const VerticalMetrics v = vertical_metrics(fonts, *primary_id, *primary, style.size);
   CanvasText out;
   double width = 0;
   if (style.size != 0 && !text.empty()) {
