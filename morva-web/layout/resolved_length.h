@@ -70,25 +70,16 @@ using ResolvedSides = std::array<ResolvedLength, 4>;
 
 // A margin or padding side in px against `basis`, as `resolved_length(value, font_size).resolve(basis)` gives
 // it (auto and the intrinsic keywords 0), without building the record: every box's metrics resolve eight.
-[[nodiscard, gnu::always_inline]] inline float side_px(const css::LengthPercentageAuto& value, float font_size,
-                                                      float basis) {
-  using Kind = css::LengthPercentageAuto::Kind;
+// Both side types (margins may be auto, paddings may not) share the kinds this reads.
+template <typename Side>
+[[nodiscard, gnu::always_inline]] inline float side_px(const Side& value, float font_size, float basis) {
+  using Kind = typename Side::Kind;
   switch (value.kind) {
     case Kind::Length: return resolved_px(value.length, font_size);
     case Kind::Percentage: return css::resolve_percentage(basis, value.percentage);
     case Kind::Calc: return css::resolve_calc(basis, value.percentage, value.length_px, value.math);
     default: return 0.0f;
   }
-}
-[[nodiscard, gnu::always_inline]] inline float side_px(const css::LengthPercentage& value, float font_size,
-                                                      float basis) {
-  using Kind = css::LengthPercentage::Kind;
-  switch (value.kind) {
-    case Kind::Length: return resolved_px(value.length, font_size);
-    case Kind::Percentage: return css::resolve_percentage(basis, value.percentage);
-    case Kind::Calc: return css::resolve_calc(basis, value.percentage, value.length_px, value.math);
-  }
-  return 0.0f;
 }
 
 [[nodiscard]] inline ResolvedSides resolved_padding(const css::ComputedStyle& style) {
