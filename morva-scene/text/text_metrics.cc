@@ -12,6 +12,7 @@
 
 #include "morva-base/segment.h"
 #include "morva-base/utf8.h"
+#include "morva-web/paint/paint_subtrees.h"
 #include "zog-draw/text/system_text_provider.h"
 
 namespace morva::scene {
@@ -533,14 +534,7 @@ TextRunStyle text_style_from_computed(const css::ComputedStyle& style) {
   return run;
 }
 
-float line_height_px(const css::ComputedStyle& style) {
-  switch (style.line_height.kind) {
-    case css::LineHeight::Kind::Normal: return 1.2f * style.font.size;
-    case css::LineHeight::Kind::Number: return style.line_height.value * style.font.size;
-    case css::LineHeight::Kind::Length: return style.line_height.value;
-  }
-  return 1.2f * style.font.size;
-}
+float line_height_px(const css::ComputedStyle& style) { return web::text_line_height(style); }
 
 namespace {
 

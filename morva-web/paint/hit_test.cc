@@ -8,6 +8,7 @@
 #include "morva-base/svg_path.h"
 #include "morva-base/text.h"
 #include "morva-web/paint/paint_stream.h"
+#include "morva-web/paint/paint_subtrees.h"
 #include "morva-web/util/text.h"
 
 namespace morva::web {
@@ -52,15 +53,6 @@ constexpr NodeId kNoParent = std::numeric_limits<NodeId>::max();
     }
   }
   return m.then(translation(-ops->origin_x, -ops->origin_y));
-}
-
-[[nodiscard]] float run_line_height(const css::ComputedStyle& style) {
-  switch (style.line_height.kind) {
-    case css::LineHeight::Kind::Normal: return 1.2f * style.font.size;
-    case css::LineHeight::Kind::Number: return style.font.size * style.line_height.value;
-    case css::LineHeight::Kind::Length: return style.line_height.value;
-  }
-  return 1.2f * style.font.size;
 }
 
 // Unites a rectangle into the slot of its line, growing the slot list first.
@@ -175,7 +167,7 @@ class HitTestBuilder {
       const PositionedTextFragment& f = run.fragment;
       extend_line_rect(slots, run.line_index,
                        {content.x + f.x + f.space_before, content.y + f.y, f.width,
-                        run_line_height(text->computed_style)});
+                        text_line_height(text->computed_style)});
     }
     for (const ParagraphAtomicPaint& atomic : flow->atomic_items) {
       if (!is_within(atomic.node_id, link)) continue;
