@@ -759,8 +759,17 @@ class AnswerAfterLoadTest : public WebFrameWindowTest {
           if (!asked_us && asked_at.load() != 0) asked_us = frame_timing_log()->now_us();
           const auto waited = Clock::now().time_since_epoch() - Clock::duration(asked_at.load());
           if (asked_us && waited >= 150ms && waited < 550ms) ++passes_while_waiting;
-          // Once the answer is in, the loop runs a little longer: the frame that shows it may come a pass later.
-          if (answered) return Clock::now() - *answered_at < 250ms && since < 10s;
+          // Once the answer is in, the loop runs a little longer: the frame that shows it may come a pass later,
+          // and on a busy machine more than one.
+          if (answered) {
+            const auto shown = [&] {
+              for (const nlohmann::json& frame : frame_records(trace())) {
+                if (frame.value("t_us", std::uint64_t{0}) >= *asked_us) return true;
+              }
+              return false;
+            };
+            return (Clock::now() - *answered_at < 250ms || !shown()) && since < 10s;
+          }
           answered = asked_us && state.page_runtime &&
                      state.page_runtime->eval_to_string("document.getElementById('out').textContent").value_or("") ==
                          "answered";
