@@ -61,6 +61,12 @@ struct ElementKind {
   [[nodiscard]] std::optional<ReplacedKind> replaced() const {
     return is_element() ? replaced_kind(tag) : std::nullopt;
   }
+  // An image, a canvas, a media element, a frame or an embed: what it holds is never shown (an object shows its
+  // content when it has nothing to show itself, an svg is drawn from its children).
+  [[nodiscard]] bool hides_its_content() const {
+    const std::optional<ReplacedKind> kind = replaced();
+    return kind && *kind != ReplacedKind::Object && *kind != ReplacedKind::Svg;
+  }
 
   friend constexpr bool operator==(const ElementKind&, const ElementKind&) = default;
 };

@@ -43,10 +43,7 @@ class OutOfFlowWalk {
 
   void walk(NodeId id, float x, float y, const Rect& cb) {
     // What an image, a canvas, a media element, a frame or an embed holds is not shown: nothing in it is laid out.
-    if (const std::optional<ReplacedKind> replaced = host_.element_kind(id).replaced();
-        replaced && *replaced != ReplacedKind::Object && *replaced != ReplacedKind::Svg) {
-      return;
-    }
+    if (host_.element_kind(id).hides_its_content()) return;
     // The positions the size pass gave flex and grid items, by node id.
     std::unordered_map<NodeId, ItemPlacement> reference;
     if (const auto grid = maps_.boxes.grid.find(id); grid != maps_.boxes.grid.end()) {

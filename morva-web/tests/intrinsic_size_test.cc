@@ -119,8 +119,12 @@ TEST(IntrinsicSizeTest, ReplacedElementsFallBackAndFollowTheirRatio) {
   wide.width = css::LengthPercentageAuto::px(600.0f);
   EXPECT_EQ(size_of("<img width=20 height=10>", TagKind::Img, &wide), (ContentSize{600.0f, 300.0f}));
   EXPECT_EQ(size_of("<img width=20 height=10>", TagKind::Img), (ContentSize{20.0f, 10.0f}));
-  // An element with children has no size of its own; a plain element without host data neither.
-  EXPECT_EQ(size_of("<video><source></video>", TagKind::Video), std::nullopt);
+  // What a video or a canvas holds (sources, fallback) is never shown: it keeps its own size whatever it holds.
+  // An object shows its content, so one with children has no size of its own; a plain element without host data
+  // neither.
+  EXPECT_EQ(size_of("<video><source></video>", TagKind::Video), (ContentSize{300.0f, 150.0f}));
+  EXPECT_EQ(size_of("<canvas width=50 height=30>no canvas</canvas>", TagKind::Canvas), (ContentSize{50.0f, 30.0f}));
+  EXPECT_EQ(size_of("<object><p>shown</p></object>", TagKind::Object), std::nullopt);
   EXPECT_EQ(size_of("<div></div>", TagKind::Div), std::nullopt);
 }
 
@@ -138,7 +142,9 @@ TEST(IntrinsicSizeTest, OnlyNodesWithoutASizeOfTheirOwnAreSkipped) {
       {"<textarea cols=12>some text inside</textarea>", TagKind::Textarea, true},
       {"<input size=10>", TagKind::Input, true},
       {"<img width=20 height=10>", TagKind::Img, true},
-      {"<video><source></video>", TagKind::Video, false},
+      {"<video><source></video>", TagKind::Video, true},
+      {"<canvas>fallback <b>text</b></canvas>", TagKind::Canvas, true},
+      {"<object><p>shown</p></object>", TagKind::Object, false},
       {"<p>text</p>", TagKind::P, false},
       {"<div></div>", TagKind::Div, false},
   };

@@ -143,7 +143,8 @@ float intrinsic_control_height(ElementKind kind, const css::ComputedStyle& style
 
 bool may_have_intrinsic_box(const LayoutHost& host, NodeId id) {
   const ElementKind kind = host.element_kind(id);
-  if (!kind.is(TagKind::Textarea) && !kind.is(TagKind::Select) && !host.layout_children(id).empty()) return false;
+  if (!kind.is(TagKind::Textarea) && !kind.is(TagKind::Select) && !kind.hides_its_content() &&
+      !host.layout_children(id).empty()) return false;
   return kind.replaced().has_value() || is_form_control(kind) || host.intrinsic_size(id).has_value();
 }
 
@@ -151,7 +152,8 @@ std::optional<ContentSize> intrinsic_box_size(const LayoutHost& host, NodeId id,
                                               const css::ComputedStyle& style, const BoxMetrics& metrics,
                                               const TextMeasurer* measurer) {
   const ElementKind kind = host.element_kind(id);
-  if (!kind.is(TagKind::Textarea) && !kind.is(TagKind::Select) && !host.layout_children(id).empty()) {
+  if (!kind.is(TagKind::Textarea) && !kind.is(TagKind::Select) && !kind.hides_its_content() &&
+      !host.layout_children(id).empty()) {
     return std::nullopt;
   }
   const bool replaced = kind.replaced().has_value();
