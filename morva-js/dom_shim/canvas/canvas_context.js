@@ -1209,11 +1209,8 @@
   proto.fill = function fill(pathOrRule, rule) {
     var r = rec(this);
     // The current path by the non-zero rule, the usual fill, takes the plain road without the general steps.
-    if (pathOrRule === undefined) {
-      var s = r.state, t = s.transform;
-      if (t[0] * t[3] - t[1] * t[2] === 0) return;
-      if (s.clips.length === 0 && isColour(s.fillStyle) && !hasEffects(s)) return pathNumbersDraw(r, 0, false);
-      return pathDraw(r, commandList(r.path), 'nonzero', false, false);
+    if (pathOrRule === undefined && !singular(r.state.transform) && plainDraw(r.state, false)) {
+      return pathNumbersDraw(r, 0, false);
     }
     var explicit = path2ds.has(pathOrRule);
     var commands = explicit ? commandsOf(r, pathOrRule) : null;

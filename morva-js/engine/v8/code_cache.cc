@@ -48,11 +48,15 @@ base::Locked<std::optional<std::filesystem::path>>& kept_code_folder() {
   return folder;
 }
 
-// The first line of a kept file: what the code was made by and from.
-std::string kept_code_header(std::string_view source) {
+std::string hex_hash(std::uint64_t value) {
   char hash[17];
-  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(base::siphash13(source)));
-  return std::string("morva-code 2 ") + v8::V8::GetVersion() + " " + std::to_string(source.size()) + " " + hash +
+  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(value));
+  return hash;
+}
+
+// The first line of a kept file: what the code was made by and from (the text's length and hash).
+std::string kept_code_header(std::size_t length, std::uint64_t hash) {
+  return std::string("morva-code 2 ") + v8::V8::GetVersion() + " " + std::to_string(length) + " " + hex_hash(hash) +
          "\n";
 }
 
@@ -67,17 +71,34 @@ std::optional<std::filesystem::path> kept_code_path(std::string_view name) {
     const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
     file += plain ? c : '_';
   }
-  char hash[17];
-  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(base::siphash13(name)));
-  return *folder / (file + "." + hash + ".code");
+  return *folder / (file + "." + hex_hash(base::siphash13(name)) + ".code");
 }
 
-CodeCacheBytes read_kept_code(std::string_view name, std::string_view source) {
-  const std::optional<std::filesystem::path> path = kept_code_path(name);
-  if (!path) return nullptr;
-  std::ifstream in(*path, std::ios::binary);
+// A kept file and the header it must open with.
+struct KeptFile {
+  std::filesystem::path path;
+  std::string header;
+};
+
+std::optional<KeptFile> kept_file(std::string_view name, std::string_view source) {
+  std::optional<std::filesystem::path> path = kept_code_path(name);
+  if (!path) return std::nullopt;
+  return KeptFile{std::move(*path), kept_code_header(source.size(), base::siphash13(source))};
+}
+
+// A page script's file: named by its text's hash, which its header holds too (one hash of the text for both);
+// none without a kept folder.
+std::optional<KeptFile> page_file(std::string_view source) {
+  if (!kept_code_folder().with([](const auto& kept) { return kept.has_value(); })) return std::nullopt;
+  const std::uint64_t hash = base::siphash13(source);
+  return KeptFile{*kept_code_path("page-" + hex_hash(hash)), kept_code_header(source.size(), hash)};
+}
+
+CodeCacheBytes read_kept_code(const std::optional<KeptFile>& kept) {
+  if (!kept) return nullptr;
+  std::ifstream in(kept->path, std::ios::binary);
   if (!in) return nullptr;
-  const std::string header = kept_code_header(source);
+  const std::string& header = kept->header;
   std::string line(header.size(), '\0');
   if (!in.read(line.data(), static_cast<std::streamsize>(line.size())) || line != header) return nullptr;
   std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -86,24 +107,17 @@ CodeCacheBytes read_kept_code(std::string_view name, std::string_view source) {
 }
 
 // Written whole or not at all, so that another process never reads half a file.
-void write_kept_code(std::string_view name, std::string_view source, const std::vector<std::uint8_t>& bytes) {
-  const std::optional<std::filesystem::path> path = kept_code_path(name);
-  if (!path) return;
-  std::string file = kept_code_header(source);
+void write_kept_code(const std::optional<KeptFile>& kept, const std::vector<std::uint8_t>& bytes) {
+  if (!kept) return;
+  std::string file = kept->header;
   file.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   // A file that could not be written only costs the next launch a compile.
-  (void)base::write_file_atomically(*path, file);
+  (void)base::write_file_atomically(kept->path, file);
 }
 
 // How many page scripts' files the folder keeps.
 constexpr std::size_t kKeptPageFiles = 32;
 
-// A page script's name in the folder: its text's hash (the file's header checks the text itself).
-std::string page_code_name(std::string_view source) {
-  char hash[17];
-  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(base::siphash13(source)));
-  return std::string("page-") + hash;
-}
 
 }  // namespace
 
@@ -135,7 +149,8 @@ CodeCacheBytes cached_code(std::string_view name, std::string_view source) {
     return found == cache.end() || found->second.source != source ? CodeCacheBytes() : found->second.bytes;
   });
   if (bytes) return bytes;
-  bytes = read_kept_code(name, source);
+  const std::optional<KeptFile> kept = kept_file(name, source);
+  bytes = read_kept_code(kept);
   if (bytes) {
     process_code_cache().with(
         [&](auto& cache) { cache[std::string(name)] = CachedCode{std::string(source), bytes}; });
@@ -147,33 +162,33 @@ void store_code(std::string_view name, std::string_view source, v8::Local<v8::Un
   const std::unique_ptr<v8::ScriptCompiler::CachedData> made(v8::ScriptCompiler::CreateCodeCache(script));
   if (!made || made->length <= 0) return;
   auto bytes = std::make_shared<const std::vector<std::uint8_t>>(made->data, made->data + made->length);
-  write_kept_code(name, source, *bytes);
+  write_kept_code(kept_file(name, source), *bytes);
   process_code_cache().with(
       [&](auto& cache) { cache[std::string(name)] = CachedCode{std::string(source), std::move(bytes)}; });
 }
 
 CodeCacheBytes kept_page_code(std::string_view source) {
-  CodeCacheBytes bytes = read_kept_code(page_code_name(source), source);
+  const std::optional<KeptFile> kept = page_file(source);
+  CodeCacheBytes bytes = read_kept_code(kept);
   // A file that answers is marked as used, so that the trim below lets go of the texts no launch runs any more.
   if (bytes) {
     std::error_code ignored;
-    std::filesystem::last_write_time(*kept_code_path(page_code_name(source)),
-                                     std::filesystem::file_time_type::clock::now(), ignored);
+    std::filesystem::last_write_time(kept->path, std::filesystem::file_time_type::clock::now(), ignored);
   }
   return bytes;
 }
 
 void keep_page_code(std::string_view source, v8::Local<v8::UnboundScript> script) {
-  const std::optional<std::filesystem::path> path = kept_code_path(page_code_name(source));
-  if (!path) return;
+  const std::optional<KeptFile> kept = page_file(source);
+  if (!kept) return;
   const std::unique_ptr<v8::ScriptCompiler::CachedData> made(v8::ScriptCompiler::CreateCodeCache(script));
   if (!made || made->length <= 0) return;
-  write_kept_code(page_code_name(source), source, std::vector<std::uint8_t>(made->data, made->data + made->length));
+  write_kept_code(kept, std::vector<std::uint8_t>(made->data, made->data + made->length));
   // Every new text of an app's script (each edit while it is made) is a new file: only the most recently used are
   // kept, so that the folder does not grow with every version a developer ran.
   std::vector<std::pair<std::filesystem::file_time_type, std::filesystem::path>> pages;
   std::error_code failed;
-  for (const auto& entry : std::filesystem::directory_iterator(path->parent_path(), failed)) {
+  for (const auto& entry : std::filesystem::directory_iterator(kept->path.parent_path(), failed)) {
     if (entry.path().filename().string().rfind("page-", 0) != 0) continue;
     std::error_code unread;
     const auto written = entry.last_write_time(unread);
@@ -182,7 +197,7 @@ void keep_page_code(std::string_view source, v8::Local<v8::UnboundScript> script
   if (failed || pages.size() <= kKeptPageFiles) return;
   std::sort(pages.begin(), pages.end());
   for (std::size_t i = 0; i + kKeptPageFiles < pages.size(); ++i) {
-    if (pages[i].second == *path) continue;
+    if (pages[i].second == kept->path) continue;
     std::error_code ignored;
     std::filesystem::remove(pages[i].second, ignored);
   }
