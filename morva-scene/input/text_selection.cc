@@ -11,6 +11,7 @@
 #include "morva-base/utf8.h"
 #include "morva-web/dom/form_controls/caret_motion.h"
 #include "morva-web/paint/paint_commands.h"
+#include "morva-web/paint/paint_subtrees.h"
 
 namespace morva::scene {
 
@@ -57,19 +58,10 @@ bool contains(const web::Rect& rect, float x, float y) {
   return rect.x <= x && x <= rect.x + rect.width && rect.y <= y && y <= rect.y + rect.height;
 }
 
-float line_height(const css::ComputedStyle& style) {
-  switch (style.line_height.kind) {
-    case css::LineHeight::Kind::Normal: return 1.2f * style.font.size;
-    case css::LineHeight::Kind::Number: return style.font.size * style.line_height.value;
-    case css::LineHeight::Kind::Length: return style.line_height.value;
-  }
-  return 1.2f * style.font.size;
-}
-
 // The run's line box in its own coordinates.
 web::Rect line_box(const SelectionFragment& fragment) {
   const web::PositionedTextFragment& run = *fragment.run;
-  return {run.x, run.y, run.width, std::max(line_height(*fragment.item->style), 0.0f)};
+  return {run.x, run.y, run.width, std::max(web::text_line_height(*fragment.item->style), 0.0f)};
 }
 
 bool preserves_white_space(const css::ComputedStyle& style) {

@@ -298,17 +298,6 @@ bool same_offsets(const std::shared_ptr<const zog::draw::ScrollOffsets>& a,
 
 }  // namespace
 
-bool has_backdrop_filter(const std::vector<web::WebPaintCommand>& commands) {
-  for (const web::WebPaintCommand& command : commands) {
-    if (command.type() == web::WebPaintCommandType::BackdropFilter) return true;
-    if (const auto* frame = web::command_as<web::paint_command::Iframe>(command)) {
-      const web::IframeItem& item = frame->get();
-      if (item.stream && item.stream->commands && has_backdrop_filter(*item.stream->commands)) return true;
-    }
-  }
-  return false;
-}
-
 Vec2 paint_web_page(Painter& painter, WebFrameCache& cache, WebScrollRegistry& registry, const WebPageFrame& frame,
                     std::vector<ScrollContainerRecord>& containers) {
   const std::size_t containers_before = containers.size();

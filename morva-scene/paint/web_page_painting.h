@@ -102,10 +102,6 @@ struct WebPageFrame {
   CanvasImages canvas_images;
 };
 
-// Whether the command list holds a backdrop filter, in nested documents too: such a page is replayed every frame,
-// since what lies behind the filter changes with every scroll.
-[[nodiscard]] bool has_backdrop_filter(const std::vector<web::WebPaintCommand>& commands);
-
 // Brings the registry in line with a frame's scroll containers: states of containers no longer painted go; the
 // others take the container's geometry (keeping their offsets, clamped) and any pending scroll request, once.
 void update_scroll_registry(WebScrollRegistry& registry, const std::vector<ScrollContainerRecord>& containers);

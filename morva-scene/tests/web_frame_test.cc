@@ -28,6 +28,18 @@ namespace {
 
 using zog::draw::DrawCmd;
 
+// Whether the command list holds a backdrop filter, in nested documents too.
+bool has_backdrop_filter(const std::vector<web::WebPaintCommand>& commands) {
+  for (const web::WebPaintCommand& command : commands) {
+    if (command.type() == web::WebPaintCommandType::BackdropFilter) return true;
+    if (const auto* frame = web::command_as<web::paint_command::Iframe>(command)) {
+      const web::IframeItem& item = frame->get();
+      if (item.stream && item.stream->commands && has_backdrop_filter(*item.stream->commands)) return true;
+    }
+  }
+  return false;
+}
+
 // A page built through the engine at 800 × 600, with its paint output.
 struct Page {
   web::DocumentPipelineOutput pipeline;

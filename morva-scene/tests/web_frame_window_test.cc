@@ -751,6 +751,7 @@ class AnswerAfterLoadTest : public WebFrameWindowTest {
     std::int64_t passes_while_waiting = 0;
     std::int64_t passes_after_answer = 0;
     bool answered = false;
+    bool frame_written = false;
     std::optional<Clock::time_point> answered_at;
     Clock::duration answer_delay{};
     const int code = run_window_at(
@@ -768,7 +769,10 @@ class AnswerAfterLoadTest : public WebFrameWindowTest {
               }
               return false;
             };
-            return (Clock::now() - *answered_at < 250ms || !shown()) && since < 10s;
+            if (Clock::now() - *answered_at < 250ms) return since < 10s;
+            // The trace is read again only until it holds the frame.
+            frame_written = frame_written || shown();
+            return !frame_written && since < 10s;
           }
           answered = asked_us && state.page_runtime &&
                      state.page_runtime->eval_to_string("document.getElementById('out').textContent").value_or("") ==

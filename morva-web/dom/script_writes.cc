@@ -172,8 +172,6 @@ const std::atomic<std::uint64_t>& size_write_count() { return watched_writes.siz
 
 void advance_language_write_count() { watched_writes.language.fetch_add(1, std::memory_order_relaxed); }
 
-const std::atomic<std::uint64_t>& language_write_count() { return watched_writes.language; }
-
 const WatchedWriteCounts& watched_write_counts() { return watched_writes; }
 
 bool ViewDocument::set_attribute(NodeId id, std::string_view name, std::string_view value) {

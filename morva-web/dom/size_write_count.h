@@ -18,7 +18,6 @@ void advance_size_write_count();
 // document, and whenever a document is put in another's place (its root, whose language text falls back to, is
 // then another element). A document's root element is never moved or removed otherwise.
 void advance_language_write_count();
-[[nodiscard]] const std::atomic<std::uint64_t>& language_write_count();
 
 // Both counts side by side, the size count first, as plain 64-bit values: script reads them in place from one
 // block. Its storage lasts as long as the process and never moves.

@@ -177,9 +177,7 @@ class StreamBuilder {
 
   void append_overflow_scopes(const ViewNode& node, StickyShift shift) {
     const NodeGeometry& placed = geometry_[node.node_id];
-    const bool clips =
-        placed.overflow_x != css::OverflowKind::Visible || placed.overflow_y != css::OverflowKind::Visible;
-    if (!clips) return;
+    if (!clips_overflow(placed)) return;
     const css::ComputedStyle& style = node.computed_style;
     const Fragment* fragment = placed.layout_fragment ? &*placed.layout_fragment : nullptr;
     const Rect node_rect = shifted({placed.x, placed.y, placed.width, placed.height}, shift);
@@ -400,7 +398,7 @@ bool content_reach_of(const ViewDocument& document, NodeId id, const std::option
     out.right = std::max(0.0f, box->x + box->width - origin_x);
     out.bottom = std::max(0.0f, box->y + box->height - origin_y);
   }
-  out.clips = placed.overflow_x != css::OverflowKind::Visible || placed.overflow_y != css::OverflowKind::Visible;
+  out.clips = clips_overflow(placed);
   out.inner = clip;
   if (out.clips) {
     const Rect padding = placed.layout_fragment ? placed.layout_fragment->padding_rect

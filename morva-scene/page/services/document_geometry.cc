@@ -22,10 +22,6 @@ namespace {
 
 constexpr float kZeroTolerance = 1.1920929e-7f;
 
-bool overflow_set(const web::NodeGeometry& placed) {
-  return placed.overflow_x != css::OverflowKind::Visible || placed.overflow_y != css::OverflowKind::Visible;
-}
-
 bool is_fixed(const web::ViewNode& node) { return node.computed_style->position == css::PositionKind::Fixed; }
 
 bool has_transform(const css::ComputedStyle& style) {
@@ -356,7 +352,7 @@ StickyChain NodeChains::sticky(web::NodeId id) const {
 }
 
 bool is_scroll_container(const web::ViewDocument& document, web::NodeId node) {
-  return node == document.root || overflow_set(web::geometry(document, node));
+  return node == document.root || web::clips_overflow(web::geometry(document, node));
 }
 
 float scroll_extent(float border, float padding, float overflow) {

@@ -141,10 +141,20 @@ float intrinsic_control_height(ElementKind kind, const css::ComputedStyle& style
 
 }  // namespace
 
+namespace {
+
+// Whether what the element holds decides its size instead: children count, but a select's options, a textarea's
+// text and the content an image-like element never shows do not.
+bool sized_by_its_children(const LayoutHost& host, NodeId id, ElementKind kind) {
+  return !kind.is(TagKind::Textarea) && !kind.is(TagKind::Select) && !kind.hides_its_content() &&
+         !host.layout_children(id).empty();
+}
+
+}  // namespace
+
 bool may_have_intrinsic_box(const LayoutHost& host, NodeId id) {
   const ElementKind kind = host.element_kind(id);
-  if (!kind.is(TagKind::Textarea) && !kind.is(TagKind::Select) && !kind.hides_its_content() &&
-      !host.layout_children(id).empty()) return false;
+  if (sized_by_its_children(host, id, kind)) return false;
   return kind.replaced().has_value() || is_form_control(kind) || host.intrinsic_size(id).has_value();
 }
 
@@ -152,10 +162,7 @@ std::optional<ContentSize> intrinsic_box_size(const LayoutHost& host, NodeId id,
                                               const css::ComputedStyle& style, const BoxMetrics& metrics,
                                               const TextMeasurer* measurer) {
   const ElementKind kind = host.element_kind(id);
-  if (!kind.is(TagKind::Textarea) && !kind.is(TagKind::Select) && !kind.hides_its_content() &&
-      !host.layout_children(id).empty()) {
-    return std::nullopt;
-  }
+  if (sized_by_its_children(host, id, kind)) return std::nullopt;
   const bool replaced = kind.replaced().has_value();
   const bool control = is_form_control(kind);
   const std::optional<IntrinsicSize> intrinsic = host.intrinsic_size(id);

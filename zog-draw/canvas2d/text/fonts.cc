@@ -163,6 +163,7 @@ void unregister_canvas_font(CanvasFonts& fonts, const std::string& family, std::
       fonts.cache.erase(cached);
     }
     fonts.failed.erase(id);
+    fonts.typographic_extents.erase(id);
     std::erase_if(fonts.glyph_coverage, [&](const auto& entry) {
       if (entry.first.face != id) return false;
       subtract(fonts.glyph_coverage_bytes, entry.second->bytes.size());
