@@ -51,11 +51,6 @@ std::array<Vec2, 4> quad_corners(const Transform2D& transform, const PaintRect& 
           transform.apply({rect.x, rect.y + rect.height})};
 }
 
-bool samples_linear(WGPUTexture texture) {
-  const WGPUTextureFormat format = wgpuTextureGetFormat(texture);
-  return is_srgb_format(format) || is_float_format(format);
-}
-
 std::optional<TexturedDraw> fitted_image_draw(const ImageView& image, const PaintRect& rect, std::uint8_t mode,
                                               const Transform2D& transform) {
   const PaintRect fitted =
@@ -115,7 +110,7 @@ std::vector<TexturedDraw> collect_textured_draws(const DrawList& commands, float
     draw.kind = TexturedKind::Composite;
     draw.view = view;
     const WGPUTexture texture = textures.external_texture(key);
-    draw.source_linear = samples_linear(texture);
+    draw.source_linear = textures.external_linear(key);
     if (texture != nullptr) draw.texture_size = {wgpuTextureGetWidth(texture), wgpuTextureGetHeight(texture)};
     draw.source = textures.external_owner(key);
     return draw;

@@ -22,9 +22,6 @@ namespace zog::draw {
 // The corners of a rectangle mapped through a transform: top-left, top-right, bottom-right, bottom-left.
 [[nodiscard]] std::array<Vec2, 4> quad_corners(const Transform2D& transform, const PaintRect& rect);
 
-// Whether sampling the texture gives linear values (an sRGB or float format).
-[[nodiscard]] bool samples_linear(WGPUTexture texture);
-
 // An image draw of `image` fitted into `rect` by `mode`, the part that a cover fit pushes past the rectangle cut
 // away through the texture coordinates. None when nothing of it is visible.
 [[nodiscard]] std::optional<TexturedDraw> fitted_image_draw(const ImageView& image, const PaintRect& rect,

@@ -919,11 +919,22 @@ PassManager::CompositeCacheStats PassManager::composite_cache(bool offscreen) co
   return {cache.buffers.size(), cache.slots.size(), cache.rebuilt};
 }
 
-void PassManager::set_external_texture(std::uint64_t key, GpuTexture texture) {
+void PassManager::set_external_texture(std::uint64_t key, GpuTexture texture, std::optional<bool> linear) {
   auto entry = std::make_shared<ExternalTexture>();
   entry->view = default_view(texture.get());
+  if (linear) {
+    entry->linear = *linear;
+  } else if (texture) {
+    const WGPUTextureFormat format = wgpuTextureGetFormat(texture.get());
+    entry->linear = is_srgb_format(format) || is_float_format(format);
+  }
   entry->texture = std::move(texture);
   external_textures_[key] = std::move(entry);
+}
+
+bool PassManager::external_linear(std::uint64_t key) const {
+  const auto found = external_textures_.find(key);
+  return found != external_textures_.end() && found->second->linear;
 }
 
 WGPUTextureView PassManager::external_view(std::uint64_t key) const {

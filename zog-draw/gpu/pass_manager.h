@@ -227,6 +227,9 @@ class PassManager {
   [[nodiscard]] WGPUTextureFormat surface_format() const { return surface_format_; }
   [[nodiscard]] WGPUTextureFormat offscreen_format() const { return offscreen_format_; }
   [[nodiscard]] const GammaFlags& flags() const { return flags_; }
+  // Whether a texture of the surface format that this manager drew (a layer, a filter's output) samples as linear
+  // values. A float target that blends encoded values holds encoded ones, whatever its format suggests.
+  [[nodiscard]] bool draws_linear() const { return !flags_.surface; }
   [[nodiscard]] const TexturedFamily& image_family(bool offscreen) const { return image_[offscreen ? 1 : 0]; }
   [[nodiscard]] const TexturedFamily& text_family(bool offscreen) const { return text_[offscreen ? 1 : 0]; }
 
@@ -308,7 +311,11 @@ class PassManager {
   // Textures by 64-bit key that composite commands (layer draws, external textures) and masks name. Keys from
   // kUnnamedTextureKeys up are a frame's own (unnamed layers, scroll tiles) and are forgotten at the next frame.
   static constexpr std::uint64_t kUnnamedTextureKeys = 0x7000000000000000;
-  void set_external_texture(std::uint64_t key, GpuTexture texture);
+  // `linear` says whether sampling it gives linear values; without it the texture's format says so (an sRGB or a
+  // float format). A texture a pass manager drew is registered with that manager's `draws_linear()`.
+  void set_external_texture(std::uint64_t key, GpuTexture texture, std::optional<bool> linear = std::nullopt);
+  // Whether sampling the texture under `key` gives linear values (false when there is none).
+  [[nodiscard]] bool external_linear(std::uint64_t key) const;
   // What owns the texture under `key` (empty when there is none): composite draws of it hold it weakly.
   [[nodiscard]] std::weak_ptr<const void> external_owner(std::uint64_t key) const;
 
@@ -516,6 +523,7 @@ class PassManager {
   struct ExternalTexture {
     GpuTexture texture;
     GpuTextureView view;
+    bool linear = false;
   };
   std::unordered_map<std::uint64_t, std::shared_ptr<const ExternalTexture>> external_textures_;
   std::array<CompositeCache, 2> composite_caches_;  // direct, offscreen

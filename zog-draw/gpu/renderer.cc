@@ -707,7 +707,7 @@ morva::base::Result<void> Renderer::warm_up() {
   // Then the frame as a page's is: an opaque solid and the tile placed over it, composited and resolved onto a
   // target of the surface format. The tile's key is one of the frame's own, so the next frame lets it go.
   constexpr std::uint64_t kLayerKey = PassManager::kUnnamedTextureKeys;
-  pass_manager_->set_external_texture(kLayerKey, std::move(layer));
+  pass_manager_->set_external_texture(kLayerKey, std::move(layer), pass_manager_->draws_linear());
   DrawList commands;
   commands.emplace_back(FillRect{.rect = {0, 0, kSide, kSide}, .brush = SolidBrush{opaque}});
   commands.emplace_back(TextureQuad{.z = 1, .dest = {0, 0, kSide, kSide}, .texture_id = kLayerKey});

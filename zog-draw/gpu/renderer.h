@@ -147,9 +147,10 @@ class Renderer {
   bool request_image(const std::filesystem::path& path) { return image_cache_.request(resolve_asset_path(path)); }
   // The texture of the index-th web-view frame, or null.
   [[nodiscard]] WGPUTexture webview_texture(std::size_t index) const;
-  // Registers a texture that layer draws and external-texture commands name by `key`, replacing an older one.
-  void set_external_texture(std::uint64_t key, GpuTexture texture) {
-    pass_manager_->set_external_texture(key, std::move(texture));
+  // Registers a texture that layer draws and external-texture commands name by `key`, replacing an older one;
+  // `linear` as `PassManager::set_external_texture` takes it.
+  void set_external_texture(std::uint64_t key, GpuTexture texture, std::optional<bool> linear = std::nullopt) {
+    pass_manager_->set_external_texture(key, std::move(texture), linear);
   }
   // A canvas's picture under `key`: the texture, a holder that keeps what it was drawn from alive, and the token
   // of its owner (the canvas surface). Whatever the key held before goes. The picture is registered with every

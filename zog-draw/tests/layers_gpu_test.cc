@@ -235,6 +235,41 @@ TEST_F(LayersGpuTest, HdrLayersAreHalfFloatAndCostEightBytesAPixel) {
   EXPECT_LT(pixel(image, 16, 16)[1], 250);
 }
 
+// Float layers drawn while float targets blend encoded values hold encoded values: a scroll tile's #cde and a
+// half-transparent #369 group over white read the bytes they read on 8-bit targets. Sampled as linear, as their
+// format alone would say, they were encoded a second time (#cde read #e7eff7).
+TEST_F(LayersGpuTest, HdrTilesAndGroupsShowTheColoursOfEightBitOnes) {
+  const PaintColor kPale = srgba8_to_linear_premul(0xffeeddccu);
+  const PaintColor kSteel = srgba8_to_linear_premul(0xff996633u);
+  Painter recorder(1.0f, 64, 64);
+  recorder.fill_rect({0, 0, 64, 64}, SolidBrush{kWhite}, 0);
+  recorder.push_clip_rect({0, 0, 64, 32});
+  recorder.begin_scroll_layer("list", "list", {0, 0}, {1, 1});
+  recorder.fill_rect({0, 0, 64, 32}, SolidBrush{kPale}, 1);
+  recorder.end_scroll_layer();
+  recorder.pop_clip();
+  auto scene = std::make_shared<ScrollScene>();
+  scene->commands = std::make_shared<const DrawList>(std::move(recorder).finish().commands);
+  scene->id = next_scroll_scene_id();
+  const DrawList page{RetainedScene{{}, scene, std::make_shared<const ScrollOffsets>()}, PushOpacity{0.5f},
+                      fill({0, 40, 64, 16}, kSteel, 2), PopOpacity{}};
+  const auto expect_colours = [&](const char* targets) {
+    SCOPED_TRACE(targets);
+    const RgbaImage image = frame(page, 64, 64).value();
+    EXPECT_GE(renderer().frame_record().layers_rendered + renderer().frame_record().layers.hits, 1u);
+    expect_near(pixel(image, 8, 8), {0xcc, 0xdd, 0xee, 255}, 1);
+    expect_near(pixel(image, 8, 48), {153, 179, 204, 255}, 1);
+  };
+  expect_colours("8-bit targets");
+  // As a canvas's first picture turns them on.
+  renderer().set_hdr_offscreen(true);
+  renderer().note_linear_images();
+  ASSERT_TRUE(renderer().blends_encoded_values());
+  expect_colours("float targets blending encoded values");
+  expect_colours("the same again from the layer cache");
+  EXPECT_GE(renderer().frame_record().layers.hits, 1u);
+}
+
 // ---- Scroll tiles
 
 // A scroll container at the origin, `width` x `height`, scrolled down by `scroll`, holding `content`.

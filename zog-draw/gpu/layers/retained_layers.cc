@@ -354,7 +354,7 @@ morva::base::Result<std::uint64_t> render_layer(Renderer& renderer, PassManager&
                          request.height, request.scale, request.text, cache);
   }
   if (WGPUTexture hit = cache.lookup(id, key, request.width, request.height, request.shown)) {
-    renderer.set_external_texture(id, share_texture(hit));
+    renderer.set_external_texture(id, share_texture(hit), passes.draws_linear());
     return id;
   }
 
@@ -475,7 +475,7 @@ morva::base::Result<std::uint64_t> render_layer(Renderer& renderer, PassManager&
     ++record.layers_drawn_in_part;
   }
   if (key && cache.insert(id, std::move(*key), result.get(), format)) cache.set_stale(id, stale);
-  renderer.set_external_texture(id, std::move(result));
+  renderer.set_external_texture(id, std::move(result), passes.draws_linear());
   return id;
 }
 
