@@ -11,9 +11,12 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <png.h>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "morva-base/env.h"
 #include "morva-base/testing/temp_dir.h"
@@ -21,11 +24,13 @@
 #include "morva-base/text.h"
 #include "morva-base/url.h"
 #include "morva-net/tests/loopback_server.h"
+#include "morva-scene/page/runtime/page_runtime.h"
 #include "morva-scene/animation/frame_clock.h"
 #include "morva-scene/paint/replay.h"
 #include "morva-scene/views/widget_clicks.h"
 #include "morva-scene/window/startup/app_loop_init.h"
 #include "morva-scene/window/loop/frame_timing.h"
+#include "morva-scene/window/runner/runner_state.h"
 #include "morva-scene/window/snapshots/snapshot.h"
 #include "morva-web/layout/node_geometry.h"
 #include "morva-web/paint/paint_output.h"
@@ -36,6 +41,7 @@
 #include "frame_records.h"
 #include "png_file.h"
 #include "runner_fakes.h"
+#include "webgpu_canvas_script.h"
 #include "window_driver.h"
 #include "zog-text/testing/test_fonts.h"
 
@@ -254,6 +260,160 @@ TEST_F(WebFrameWindowTest, CanvasesShowWhatTheirScriptsDrew) {
   EXPECT_TRUE(near(pixel_at(out, 50, 350), red));
   EXPECT_TRUE(near(pixel_at(out, 150, 350), (std::array<int, 4>{0, 0, 255, 255})));
 }
+
+// A picture a script puts on the page's canvas: what it is, its script, and where the canvas still shows its own
+// background after it (none: the picture covers the canvas).
+struct CanvasPicture {
+  const char* name;
+  std::string script;
+  std::optional<std::array<std::uint32_t, 2>> background;
+};
+
+// A page's colours in the window hold whatever its canvases do. A script's first picture on a canvas (2D, WebGPU or
+// WebGL over WebGPU) turns the window's targets to 16-bit float: the page's solid colours, its translucent box,
+// the canvas's own pixels and a video's box must read the same bytes before that picture and after it. Mid-range
+// colours show a second sRGB encoding (#cde reads #e7eff7); white, black and pure primaries would hide it.
+class CanvasColoursWindowTest : public ::testing::TestWithParam<CanvasPicture> {
+ protected:
+  static constexpr std::uint32_t kWidth = 240;
+  static constexpr std::uint32_t kHeight = 240;
+
+  void SetUp() override {
+    ASSERT_TRUE(display_.ok()) << display_.error();
+    base::env_set("HOME", dir_.path().string());
+    base::env_set("MORVA_WINDOW_WIDTH", std::to_string(kWidth));
+    base::env_set("MORVA_WINDOW_HEIGHT", std::to_string(kHeight));
+  }
+  void TearDown() override { loop_.reset(); }
+
+  // The window over `html`, its first frames drawn.
+  void open(const std::string& html) {
+    testing::FakeSceneHandlerFactory factory;
+    auto loop = app_loop_init(RunnerLaunch{}, factory);
+    ASSERT_TRUE(loop) << loop.error().render();
+    loop_.emplace(std::move(*loop));
+    RunnerState& runner = *loop_->state;
+    while (!runner.renderer().ready()) std::this_thread::sleep_for(1ms);
+    constexpr const char* kUrl = "https://colours.test/page.html";
+    PageLoadResult result;
+    result.html = std::make_shared<const std::string>(html);
+    runner.pending_web_url = kUrl;
+    (void)runner.page_load_sender().send(PageLoadMessage{kUrl, std::move(result)});
+    runner.apply_page_load_result();
+    ASSERT_TRUE(runner.page && runner.page_runtime) << "the page got no script runtime";
+    for (int i = 0; i < 3; ++i) (void)next_frame();
+  }
+
+  // Runs the page's due work, then draws the next frame and reads it back.
+  RgbaImage next_frame() {
+    RunnerState& runner = *loop_->state;
+    runner.about_to_wait_js_tick();
+    (void)runner.commit_page_writes();
+    runner.pending_screenshots.push_back(PendingScreenshot{});
+    runner.frame_needed = true;
+    runner.handle_redraw();
+    auto captured = runner.renderer().grab_last_frame_rgba(CropRequest{0, 0, kWidth, kHeight, 1});
+    EXPECT_TRUE(captured) << captured.error();
+    return captured ? std::move(*captured) : RgbaImage{};
+  }
+
+  // Frames until one satisfies `shown` (two minutes at the most: a loaded machine may take seconds over a GPU
+  // device); the last frame drawn.
+  RgbaImage frame_where(const std::function<bool(const RgbaImage&)>& shown) {
+    const auto deadline = Clock::now() + 120s;
+    RgbaImage frame = next_frame();
+    while (!shown(frame) && Clock::now() < deadline) {
+      std::this_thread::sleep_for(5ms);
+      frame = next_frame();
+    }
+    return frame;
+  }
+
+  RunnerState& runner() { return *loop_->state; }
+
+  base::testing::XvfbDisplay display_;
+  base::testing::TempDir dir_;
+  std::optional<AppLoop> loop_;
+};
+
+std::array<int, 3> rgb_at(const RgbaImage& image, std::uint32_t x, std::uint32_t y) {
+  if (x >= image.width || y >= image.height || image.pixels.size() < std::size_t{image.width} * image.height * 4) {
+    return {-1, -1, -1};
+  }
+  const std::size_t i = (std::size_t{y} * image.width + x) * 4;
+  return {image.pixels[i], image.pixels[i + 1], image.pixels[i + 2]};
+}
+
+bool within_one_level(std::array<int, 3> got, std::array<int, 3> want) {
+  for (int i = 0; i < 3; ++i) {
+    if (std::abs(got[i] - want[i]) > 1) return false;
+  }
+  return true;
+}
+
+TEST_P(CanvasColoursWindowTest, APagesColoursReadTheSameBeforeAndAfterTheCanvasShowsAPicture) {
+  // Stacked 80 × 40 boxes from the top-left: the canvas (its own #cde behind what is drawn), a #cde box, a video
+  // box of #edc, and a half-transparent #369 box over the page's white (blended as CSS blends, encoded values).
+  const std::string html =
+      "<!doctype html><body style='margin:0;background:#fff'>"
+      "<canvas id=c width=80 height=40 style='display:block;background:#cde'></canvas>"
+      "<div style='width:80px;height:40px;background:#cde'></div>"
+      "<video width=80 height=40 style='display:block;background:#edc'></video>"
+      "<div style='width:80px;height:40px;background:rgba(51,102,153,0.5)'></div></body>";
+  struct Probe {
+    const char* what;
+    std::uint32_t x, y;
+    std::array<int, 3> rgb;
+  };
+  const std::array<int, 3> pale{0xcc, 0xdd, 0xee};
+  const std::array<int, 3> red{0xcc, 0x33, 0x33};
+  const std::vector<Probe> page = {{"the #cde box", 20, 60, pale},
+                                   {"the video's box", 20, 100, {0xee, 0xdd, 0xcc}},
+                                   {"the translucent box", 20, 140, {153, 179, 204}},
+                                   {"the page beside them", 160, 60, {255, 255, 255}}};
+  const auto check = [&](const RgbaImage& frame, const char* when) {
+    for (const Probe& probe : page) {
+      const std::array<int, 3> got = rgb_at(frame, probe.x, probe.y);
+      EXPECT_TRUE(within_one_level(got, probe.rgb))
+          << probe.what << " " << when << ": " << got[0] << "," << got[1] << "," << got[2];
+    }
+  };
+  const CanvasPicture& picture = GetParam();
+  open(html);
+  if (HasFatalFailure()) return;
+  const RgbaImage before = next_frame();
+  check(before, "before the picture");
+  EXPECT_TRUE(within_one_level(rgb_at(before, 70, 10), pale)) << "the blank canvas";
+
+  ASSERT_TRUE(runner().page_runtime->eval_to_string(picture.script).has_value()) << picture.script;
+  // The picture shows in a frame some time after the script (a WebGPU device is granted in a later task); the
+  // canvas step that shows it has turned the targets to float first.
+  const RgbaImage after =
+      frame_where([&](const RgbaImage& frame) { return within_one_level(rgb_at(frame, 70, 10), red); });
+  const std::array<int, 3> drawn = rgb_at(after, 70, 10);
+  EXPECT_TRUE(within_one_level(drawn, red))
+      << "the canvas's picture: " << drawn[0] << "," << drawn[1] << "," << drawn[2];
+  if (picture.background) {
+    const std::array<int, 3> behind = rgb_at(after, (*picture.background)[0], (*picture.background)[1]);
+    EXPECT_TRUE(within_one_level(behind, pale))
+        << "the canvas's background: " << behind[0] << "," << behind[1] << "," << behind[2];
+  }
+  check(after, "after the picture");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, CanvasColoursWindowTest,
+    ::testing::Values(
+        CanvasPicture{"TwoD",
+                      "var x = document.getElementById('c').getContext('2d'); x.fillStyle = '#c33';"
+                      "x.fillRect(60, 0, 20, 20);",
+                      std::array<std::uint32_t, 2>{20, 20}},
+        CanvasPicture{"WebGpu", testing::clear_webgpu_canvas("c", "{ r: 0.8, g: 0.2, b: 0.2, a: 1 }"), std::nullopt},
+        CanvasPicture{"WebGl",
+                      "var g = document.getElementById('c').getContext('webgl'); g.clearColor(0.8, 0.2, 0.2, 1);"
+                      "g.clear(g.COLOR_BUFFER_BIT);",
+                      std::nullopt}),
+    [](const ::testing::TestParamInfo<CanvasPicture>& info) { return std::string(info.param.name); });
 
 // A page whose blocking script adds a red 100 x 100 box to the body and whose deferred script turns it blue.
 class PageScriptFramesTest : public WebFrameWindowTest {
