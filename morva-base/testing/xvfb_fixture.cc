@@ -82,9 +82,11 @@ std::string find_on_path(const std::string& program) {
 }
 
 // Starts the server with its output discarded. It gets SIGTERM when the thread that started it ends,
-// so a test that crashes does not leave it running.
+// so a test that crashes does not leave it running. It does not reset when its last client leaves: a test that
+// closes one window and opens the next would otherwise meet a server in the middle of its reset.
 pid_t spawn_server(const std::string& program, const std::string& display) {
-  const char* argv[] = {program.c_str(), display.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr};
+  const char* argv[] = {program.c_str(), display.c_str(), "-screen", "0",   "1024x768x24",
+                        "-nolisten",     "tcp",           "-noreset", nullptr};
   const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid != 0) return pid;

@@ -28,48 +28,6 @@ NestingState nesting_state(const Painter& p) {
           p.backdrop_blurs.size() + p.webview_frames.size() + p.overlays.size() + p.scrims.size()};
 }
 
-// The lengths of everything a replay appends to or pushes on the painter, to take a replay back whole.
-struct PainterMark {
-  std::size_t commands, transforms, glyphs, icons, images, backdrop_blurs, webview_frames, clip_rects, clip_shapes,
-      overlays, scrims, opacities, generated_masks, url_masks;
-  std::uint64_t clip_depth, opacity_depth, scroll_depth;
-};
-
-PainterMark painter_mark(const Painter& p) {
-  return {p.commands.size(),       p.transforms.size(),     p.glyphs.size(),       p.icons.size(),
-          p.images.size(),         p.backdrop_blurs.size(), p.webview_frames.size(), p.clip_rects.size(),
-          p.clip_shapes.size(),    p.overlays.size(),       p.scrims.size(),       p.opacities.size(),
-          p.generated_masks.size(), p.url_masks.size(),     p.clip_depth,          p.opacity_depth,
-          p.scroll_depth};
-}
-
-template <class T>
-void cut_to(std::vector<T>& list, std::size_t length) {
-  if (list.size() > length) list.erase(list.begin() + static_cast<std::ptrdiff_t>(length), list.end());
-}
-
-// A replay only appends and pushes, and pops no more than it pushed: cutting every list back to its length before
-// leaves the painter as it was.
-void roll_back(Painter& p, const PainterMark& mark) {
-  cut_to(p.commands, mark.commands);
-  cut_to(p.transforms, mark.transforms);
-  cut_to(p.glyphs, mark.glyphs);
-  cut_to(p.icons, mark.icons);
-  cut_to(p.images, mark.images);
-  cut_to(p.backdrop_blurs, mark.backdrop_blurs);
-  cut_to(p.webview_frames, mark.webview_frames);
-  cut_to(p.clip_rects, mark.clip_rects);
-  cut_to(p.clip_shapes, mark.clip_shapes);
-  cut_to(p.overlays, mark.overlays);
-  cut_to(p.scrims, mark.scrims);
-  cut_to(p.opacities, mark.opacities);
-  cut_to(p.generated_masks, mark.generated_masks);
-  cut_to(p.url_masks, mark.url_masks);
-  p.clip_depth = mark.clip_depth;
-  p.opacity_depth = mark.opacity_depth;
-  p.scroll_depth = mark.scroll_depth;
-}
-
 // Filters that read what lies behind them (backdrop filters, and blur or colour-matrix layer filters) cannot be
 // drawn from a recording at another scroll position; drop shadows and masks can.
 bool retainable(const DrawCmd& cmd) {
@@ -339,24 +297,26 @@ Vec2 paint_web_page(Painter& painter, WebFrameCache& cache, WebScrollRegistry& r
       extent = replay_web_paint_commands(painter, frame.page->stream, inputs, containers);
       cache.drew_direct = met_backdrop;
     } else {
-      const PainterMark mark = painter_mark(painter);
+      const zog::draw::Painter::Mark mark = painter.mark();
       const std::size_t count = painter.commands.size();
       const NestingState before = nesting_state(painter);
       painter.begin_scroll_layer(kRootLayer, kRootLayer, {0, 0}, {1, 1});
       extent = replay_web_paint_commands(painter, frame.page->stream, inputs, containers);
       painter.end_scroll_layer();
-      const bool balanced = nesting_state(painter) == before;
-      const bool plain = std::all_of(painter.commands.begin() + static_cast<std::ptrdiff_t>(count),
-                                     painter.commands.end(), retainable);
+      const auto balanced_and_plain = [&] {
+        return nesting_state(painter) == before &&
+               std::all_of(painter.commands.begin() + static_cast<std::ptrdiff_t>(count), painter.commands.end(),
+                           retainable);
+      };
       if (met_backdrop) {
-        roll_back(painter, mark);
+        painter.truncate_to(mark);
         containers.erase(containers.begin() + static_cast<std::ptrdiff_t>(containers_before), containers.end());
         container_bands.clear();
         left_out = false;
         inputs.met_backdrop_filter = nullptr;
         extent = replay_web_paint_commands(painter, frame.page->stream, inputs, containers);
         cache.drew_direct = true;
-      } else if (balanced && plain) {
+      } else if (balanced_and_plain()) {
         auto recorded = std::make_shared<zog::draw::DrawList>(
             std::make_move_iterator(painter.commands.begin() + static_cast<std::ptrdiff_t>(count)),
             std::make_move_iterator(painter.commands.end()));

@@ -720,6 +720,15 @@ TEST(LineFlowPageTest, APositionedBoxStandsAmongTheLinesRunsInVisualOrder) {
       "<body style='margin:0'><div dir=rtl style='width:400px'>אבג <span id=box style='position:absolute;left:10px'>"
       "x</span>דהו</div></body>");
   EXPECT_EQ(inset.box("box").x, 10.0f);
+  // Block-level boxes in relatively positioned spans that hold nothing else: each span stands where the pen was,
+  // after the line is centred, and its box's insets count from there (the browser's boxes, at its glyph width).
+  const LaidOutPage centred(
+      "<body style='margin:0'><div style='width:400px;text-align:center'>aa <span style='position:relative'>"
+      "<div id=b1 style='position:absolute;left:0;top:0;width:5px;height:5px'></div></span>bb "
+      "<span style='position:relative'><div id=b2 style='position:absolute;left:0;top:0;width:5px;height:5px'>"
+      "</div></span>cc</div></body>");
+  EXPECT_EQ(centred.box("b1").x, 192.0f);
+  EXPECT_EQ(centred.box("b2").x, 216.0f);
 }
 
 TEST(LineFlowPageTest, PreLineKeepsLineFeedsAsBreaksAndCollapsesSpaces) {

@@ -184,6 +184,41 @@ ContentCounts Painter::content_counts() const {
           generated_masks.size(), url_masks.size(), overlays.size(), scrims.size()};
 }
 
+Painter::Mark Painter::mark() const {
+  return {commands.size(),        transforms.size(),     glyphs.size(),       icons.size(),
+          images.size(),          backdrop_blurs.size(), webview_frames.size(), clip_rects.size(),
+          clip_shapes.size(),     overlays.size(),       scrims.size(),       opacities.size(),
+          generated_masks.size(), url_masks.size(),      clip_depth,          opacity_depth,
+          scroll_depth};
+}
+
+namespace {
+template <class T>
+void cut_to(std::vector<T>& list, std::size_t length) {
+  if (list.size() > length) list.erase(list.begin() + static_cast<std::ptrdiff_t>(length), list.end());
+}
+}  // namespace
+
+void Painter::truncate_to(const Mark& at) {
+  cut_to(commands, at.commands);
+  cut_to(transforms, at.transforms);
+  cut_to(glyphs, at.glyphs);
+  cut_to(icons, at.icons);
+  cut_to(images, at.images);
+  cut_to(backdrop_blurs, at.backdrop_blurs);
+  cut_to(webview_frames, at.webview_frames);
+  cut_to(clip_rects, at.clip_rects);
+  cut_to(clip_shapes, at.clip_shapes);
+  cut_to(overlays, at.overlays);
+  cut_to(scrims, at.scrims);
+  cut_to(opacities, at.opacities);
+  cut_to(generated_masks, at.generated_masks);
+  cut_to(url_masks, at.url_masks);
+  clip_depth = at.clip_depth;
+  opacity_depth = at.opacity_depth;
+  scroll_depth = at.scroll_depth;
+}
+
 void Painter::push_clip_rect(const PaintRect& rect) {
   push_clip_rect_entry(rect);
   clip_shapes.push_back(ClipShape{});

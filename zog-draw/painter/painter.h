@@ -207,6 +207,16 @@ class Painter {
   // ---- Clip, opacity and layer bookkeeping.
   [[nodiscard]] bool has_open_layers() const { return opacity_depth != 0 || scroll_depth != 0; }
   [[nodiscard]] ContentCounts content_counts() const;
+  // The length of every list a recording appends to, and the depths it pushes: a place to take a recording back to.
+  struct Mark {
+    std::size_t commands, transforms, glyphs, icons, images, backdrop_blurs, webview_frames, clip_rects,
+        clip_shapes, overlays, scrims, opacities, generated_masks, url_masks;
+    std::uint64_t clip_depth, opacity_depth, scroll_depth;
+  };
+  [[nodiscard]] Mark mark() const;
+  // Takes back everything recorded since `at`. What was recorded since must only have appended and pushed, and
+  // popped no more than it pushed: cutting every list back to its length then leaves the painter as it was.
+  void truncate_to(const Mark& at);
   void push_clip_rect(const PaintRect& rect);
   void push_clip_rect_entry(const PaintRect& rect);
   void push_clip_rounded_rect(const RoundedRect& rrect);

@@ -165,6 +165,7 @@ TEST(Painter, ClippedShapesCullOrCut) {
 
 TEST(Painter, ScopesRecordTheirCommandsAndStacks) {
   Painter p(2, 100, 100);
+  const Painter::Mark start = p.mark();
   p.push_opacity(1.7f);
   p.push_opacity(0.5f);
   EXPECT_EQ(std::get<PushOpacity>(p.commands[0]).opacity, 1.0f);
@@ -188,6 +189,16 @@ TEST(Painter, ScopesRecordTheirCommandsAndStacks) {
   EXPECT_EQ(p.content_counts(), (ContentCounts{0, 0, 0, 1, 0, 0, 0, 0, 0}));
   p.add_hit_region(9, {0, 0, 1, 1}, 0xFFFFFFF0u);
   EXPECT_EQ(std::get<HitRect>(p.commands.back()).z, std::numeric_limits<std::int32_t>::max());
+  // Taken back to the start, with a clip and a transform still open, the painter is as it was made.
+  p.truncate_to(start);
+  EXPECT_TRUE(p.commands.empty());
+  EXPECT_EQ(p.content_counts(), ContentCounts{});
+  EXPECT_EQ(p.transforms.size(), start.transforms);
+  EXPECT_EQ(p.clip_rects.size(), start.clip_rects);
+  EXPECT_EQ(p.clip_shapes.size(), start.clip_shapes);
+  EXPECT_EQ(p.opacities.size(), start.opacities);
+  EXPECT_EQ(p.clip_depth, 0u);
+  EXPECT_FALSE(p.has_open_layers());
 }
 
 TEST(Painter, TextTakesTheOrderedPathWithoutAShaperOrInsideLayers) {

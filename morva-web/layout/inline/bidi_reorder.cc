@@ -96,11 +96,12 @@ void resolve_bidi_runs(PositionedLine& line, std::uint8_t paragraph_level) {
   std::u16string text;
   std::vector<RunRange> ranges;
   ranges.reserve(runs.size());
+  // The marks come in logical order (by the run they precede), so one cursor walks them beside the runs.
   std::vector<std::int32_t> mark_at(marks.size(), 0);
+  std::size_t next_mark = 0;
   const auto place_marks = [&](std::size_t before) {
-    for (std::size_t m = 0; m < marks.size(); ++m) {
-      if (marks[m].before != before) continue;
-      mark_at[m] = static_cast<std::int32_t>(text.size());
+    for (; next_mark < marks.size() && std::min(marks[next_mark].before, runs.size()) <= before; ++next_mark) {
+      mark_at[next_mark] = static_cast<std::int32_t>(text.size());
       text.push_back(kObjectReplacement);
     }
   };
@@ -121,12 +122,7 @@ void resolve_bidi_runs(PositionedLine& line, std::uint8_t paragraph_level) {
     range.end = static_cast<std::int32_t>(text.size());
     ranges.push_back(range);
   }
-  for (std::size_t m = 0; m < marks.size(); ++m) {
-    if (marks[m].before >= runs.size()) {
-      mark_at[m] = static_cast<std::int32_t>(text.size());
-      text.push_back(kObjectReplacement);
-    }
-  }
+  place_marks(runs.size());
 
   UErrorCode status = U_ZERO_ERROR;
   const std::unique_ptr<UBiDi, BidiCloser> bidi(ubidi_openSized(static_cast<std::int32_t>(text.size()), 0, &status));
@@ -178,9 +174,9 @@ void resolve_bidi_runs(PositionedLine& line, std::uint8_t paragraph_level) {
   // left edge.
   std::vector<std::uint8_t> item_levels;  // the runs', then the marks', in logical order
   std::vector<std::size_t> items;         // a run's index, or the run count plus a mark's
+  std::size_t m = 0;
   for (std::size_t i = 0; i <= runs.size(); ++i) {
-    for (std::size_t m = 0; m < marks.size(); ++m) {
-      if (std::min(marks[m].before, runs.size()) != i) continue;
+    for (; m < marks.size() && std::min(marks[m].before, runs.size()) <= i; ++m) {
       items.push_back(runs.size() + m);
       item_levels.push_back(levels[mark_at[m]]);
     }

@@ -117,7 +117,8 @@ class LineFlow {
           anchors_.push_back({pending.node_id, 0.0f, runs_before > 0 ? next_y_ + line.height : next_y_, false,
                               x0 + advance + gap, next_y_});
         }
-        out.marks.push_back({runs_before, x0 + advance + gap, false, pending.node_id, pending.block_level});
+        out.marks.push_back({runs_before, x0 + advance + gap, false, pending.node_id, pending.block_level,
+                             pending.block_level ? anchors_.size() - 1 : 0});
       }
     };
     for (std::size_t index = 0; index < line.runs.size(); ++index) {
@@ -147,9 +148,7 @@ class LineFlow {
         continue;
       }
       // The pen in visual order, once the line is reordered and aligned.
-      const auto anchor = std::find_if(anchors_.rbegin(), anchors_.rend(),
-                                       [&](const LineAnchor& a) { return a.node_id == mark.node_id; });
-      if (anchor != anchors_.rend()) anchor->pen_x = mark.x;
+      anchors_[mark.anchor].pen_x = mark.x;
     }
     // The placed line's runs are read, not kept: their buffer goes back for the next line.
     line.runs = std::move(out.runs);

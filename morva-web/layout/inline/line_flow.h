@@ -26,6 +26,8 @@ struct LineMark {
   NodeId node_id = 0;
   // It marks only where the pen stood when a block-level positioned box was met: the box stands below the line.
   bool pen_only = false;
+  // A pen-only mark's entry among the paragraph's anchors, so that its pen is set without a search.
+  std::size_t anchor = 0;
 };
 
 struct PositionedLine {
