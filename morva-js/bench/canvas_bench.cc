@@ -1,8 +1,8 @@
 // The page's 2D canvas from script, as a page draws: 10,000 fillRect of 10 x 10 each in a colour of its own,
 // 1,000 filled arcs of radius 10, 1,000 fillText of 16px text, 200 drawImage of a 256 x 256 canvas scaled, and
 // get/putImageData of a whole 1,000 x 1,000 canvas ten times, each run ending in getImageData(0, 0, 1, 1) so that
-// every draw is finished; and the 1,000 arcs and the pixels once on a fresh page. The canvas is 300 x 150 on a live
-// page with the whole DOM shim; the time is the script turn's.
+// every draw is finished; and the rectangles, the 1,000 arcs and the pixels once on a fresh page. The canvas is
+// 300 x 150 on a live page with the whole DOM shim; the time is the script turn's.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -115,6 +115,17 @@ void BM_FreshPageArcFills(benchmark::State& state) {
   run_on_fresh_pages(state, source, 1000);
 }
 BENCHMARK(BM_FreshPageArcFills)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The speed comparison's rectangles page as a fresh page runs it, on a 500 x 500 canvas: a colour set by its text
+// and a rectangle filled, 10,000 times.
+void BM_FreshPageFillRects(benchmark::State& state) {
+  const std::string source =
+      "(() => { const c = document.getElementById('arcs').getContext('2d'); for (let i = 0; i < 10000; i++) {"
+      " c.fillStyle = 'rgb(' + (i % 256) + ',' + ((i >> 8) % 256) + ',' + ((i * 7) % 256) + ')';"
+      " c.fillRect((i * 13) % 490, (i * 29) % 490, 10, 10); } return c.getImageData(0, 0, 1, 1).data[3]; })()";
+  run_on_fresh_pages(state, source, 10000);
+}
+BENCHMARK(BM_FreshPageFillRects)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The speed comparison's pixels page as a fresh page runs it, on the 1,000 x 1,000 canvas (in a fresh process most
 // of its reads' bytes are memory never touched before; here only the script is as cold).

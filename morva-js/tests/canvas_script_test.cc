@@ -341,6 +341,126 @@ TEST(CanvasContextScript, PathMethodsConvertTheirArgumentsFirst) {
   }
 }
 
+// The colour styles read back as the script writes a colour, whichever road set it: the forms the natives take
+// themselves, every other text through the script's parser, and values that are not colours ignored; a colour
+// set before a save, a restore or a resize belongs to the state it was set in.
+TEST(CanvasContextScript, ColourStylesReadBackAsWritten) {
+  ScriptPage page;
+  EXPECT_EQ(page.js("var p = CanvasRenderingContext2D.prototype; function d(n) {"
+                    " return Object.getOwnPropertyDescriptor(p, n).set; }",
+                    "[d('fillStyle'), d('strokeStyle'), p.fillRect, p.strokeRect, p.clearRect].map(function (f) {"
+                    " return /native code/.test(Function.prototype.toString.call(f)) + ' ' + f.name; }).join()"),
+            "\"true set fillStyle,true set strokeStyle,true fillRect,true strokeRect,true clearRect\"");
+  struct Case {
+    std::string statements, answer;
+  };
+  const Case cases[] = {
+      {"ctx.fillStyle = '#ABC'", "[\"#aabbcc\",\"#000000\"]"},
+      {"ctx.strokeStyle = 'RGB(1,2,3)'", "[\"#000000\",\"#010203\"]"},
+      {"ctx.fillStyle = 'rgba(10, 20, 30)'; ctx.strokeStyle = '#fFeE0d'", "[\"#0a141e\",\"#ffee0d\"]"},
+      {"ctx.fillStyle = 'rgb(1,  2,3)'", "[\"#010203\",\"#000000\"]"},
+      {"ctx.fillStyle = 'rgb(300,0,0)'", "[\"#ff0000\",\"#000000\"]"},
+      {"ctx.fillStyle = 'rgba(1,2,3,0.5)'", "[\"rgba(1, 2, 3, 0.5)\",\"#000000\"]"},
+      {"ctx.fillStyle = ' #123'", "[\"#112233\",\"#000000\"]"},
+      {"ctx.fillStyle = new String('#123')", "[\"#112233\",\"#000000\"]"},
+      {"ctx.fillStyle = 'red'; ctx.fillStyle = 'rgb(255,0,0)x'", "[\"#ff0000\",\"#000000\"]"},
+      {"ctx.fillStyle = '#0f0'; ctx.fillStyle = 'rgb(1,2'", "[\"#00ff00\",\"#000000\"]"},
+      {"ctx.fillStyle = '#0f0'; ctx.fillStyle = '#12345'", "[\"#00ff00\",\"#000000\"]"},
+      {"ctx.fillStyle = '#0f0'; ctx.fillStyle = 'rgb(1,2,3,)'", "[\"#00ff00\",\"#000000\"]"},
+      {"ctx.fillStyle = '#0f0'; ctx.fillStyle = 'rgb(1,2,3))'", "[\"#00ff00\",\"#000000\"]"},
+      {"ctx.fillStyle = '#0f0'; ctx.fillStyle = 'rgb(1,2,1000)'", "[\"#0102ff\",\"#000000\"]"},
+      {"ctx.fillStyle = '#0f0'; ctx.fillStyle = 5; ctx.strokeStyle = null", "[\"#00ff00\",\"#000000\"]"},
+      {"ctx.fillStyle = '#0f0'; try { ctx.fillStyle = Symbol(); }"
+       " catch (e) { ctx.strokeStyle = '#' + e.name.length * 111; }",
+       "[\"#00ff00\",\"#999999\"]"},
+      {"ctx.fillStyle = '#0f0'; ctx.save(); ctx.fillStyle = '#00f'; ctx.strokeStyle = '#f00'; ctx.restore()",
+       "[\"#00ff00\",\"#000000\"]"},
+      {"ctx.save(); ctx.fillStyle = '#0f0'; ctx.save(); ctx.restore(); ctx.restore(); ctx.strokeStyle = '#00f'",
+       "[\"#000000\",\"#0000ff\"]"},
+      {"ctx.fillStyle = '#0f0'; canvas.width = 100", "[\"#000000\",\"#000000\"]"},
+      {"canvas.width = 100; ctx.fillStyle = '#0f0'", "[\"#00ff00\",\"#000000\"]"},
+      {"ctx.fillStyle = '#0f0'; ctx.fillStyle = ctx.createLinearGradient(0, 0, 1, 1); ctx.strokeStyle = '#00f';"
+       " ctx.fillStyle = '#f00'",
+       "[\"#ff0000\",\"#0000ff\"]"},
+      {"var set = Object.getOwnPropertyDescriptor(CanvasRenderingContext2D.prototype, 'fillStyle').set;"
+       " try { set.call({}, '#fff'); } catch (e) { ctx.strokeStyle = e instanceof TypeError ? '#0f0' : '#f00'; }",
+       "[\"#000000\",\"#00ff00\"]"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(page.js("ctx.reset(); canvas.width = 100; " + c.statements, "[ctx.fillStyle, ctx.strokeStyle]"), c.answer)
+        << c.statements;
+  }
+}
+
+// A rectangle converts its four numbers in order before anything else, and is drawn in the state as it stands
+// once they are converted, whatever changed it since the last rectangle: the alpha, a clip, a composite, a shadow,
+// a gradient, the transform, the pen, a resize, or a conversion's own script.
+TEST(CanvasContextScript, RectanglesDrawInTheStateAfterTheirConversions) {
+  struct Case {
+    std::string statements, expression, answer;
+  };
+  const std::string logged =
+      "var log = []; function n(v) { return {valueOf: function () { log.push(v); return v; }}; }";
+  const std::string at = "function at(x, y) { return Array.from(ctx.getImageData(x, y, 1, 1).data); }";
+  // A rectangle first, so that the one under test follows a drawn one.
+  const std::string drawn = at + " ctx.fillRect(99, 49, 1, 1); ";
+  const Case cases[] = {
+      {logged + " ctx.fillRect(n(1), n(2), n(3), n(4)); ctx.strokeRect(n(5), n(6), n(7), n(8));"
+                " ctx.clearRect(n(9), n(10), n(11), n(12))",
+       "log.join()", "\"1,2,3,4,5,6,7,8,9,10,11,12\""},
+      {logged + " try { ctx.fillRect(n(1), {valueOf: function () { throw new RangeError('no'); }}, n(3), n(4)); }"
+                " catch (e) { log.push(e.name); }",
+       "log.join()", "\"1,RangeError\""},
+      {logged + " try { ctx.strokeRect(n(1), n(2), n(3)); } catch (e) { log.push(e.message); }", "log.join()",
+       "\"Not enough arguments\""},
+      {"", "CanvasRenderingContext2D.prototype.clearRect.call({}, 0, 0, 1, 1)",
+       "\"threw TypeError: Illegal CanvasRenderingContext2D receiver\""},
+      {drawn + "ctx.fillStyle = '#00f'; ctx.fillRect(0n, 0n, 10n, 10n)", "at(5, 5)", "[0,0,255,255]"},
+      {drawn + "ctx.fillRect(0, 0, Infinity, 10); ctx.fillRect(NaN, 0, 10, 10); ctx.fillRect(0, 0, 0, 10);"
+               " ctx.strokeRect(0, 0, 0, 0)",
+       "[at(0, 0), at(5, 5)]", "[[0,0,0,0],[0,0,0,0]]"},
+      {drawn + "ctx.strokeRect(10, 10, 0, 10)", "at(10, 15)[3] > 0", "true"},
+      {drawn + "ctx.fillStyle = '#00f'; ctx.fillRect(0, 0, 10, 10); ctx.globalAlpha = 0.5; ctx.fillRect(20, 0, 10, 10)",
+       "[at(5, 5), at(25, 5)]", "[[0,0,255,255],[0,0,255,128]]"},
+      {drawn + "ctx.rect(0, 0, 5, 5); ctx.clip(); ctx.fillStyle = '#f00'; ctx.fillRect(0, 0, 10, 10)",
+       "[at(2, 2), at(7, 7)]", "[[255,0,0,255],[0,0,0,0]]"},
+      {drawn + "ctx.fillStyle = '#f00'; ctx.fillRect(0, 0, 10, 10); ctx.globalCompositeOperation = 'destination-out';"
+               " ctx.fillRect(0, 0, 5, 10)",
+       "[at(2, 2), at(7, 2)]", "[[0,0,0,0],[255,0,0,255]]"},
+      {drawn + "ctx.shadowColor = '#0f0'; ctx.shadowOffsetX = 20; ctx.fillStyle = '#f00'; ctx.fillRect(0, 0, 10, 10)",
+       "[at(5, 5), at(25, 5)]", "[[255,0,0,255],[0,255,0,255]]"},
+      {drawn + "var g = ctx.createLinearGradient(0, 0, 100, 0); g.addColorStop(0, '#0f0'); g.addColorStop(1, '#0f0');"
+               " ctx.fillStyle = g; ctx.fillRect(0, 0, 10, 10); ctx.fillStyle = '#00f'; ctx.fillRect(20, 0, 10, 10)",
+       "[at(5, 5), at(25, 5)]", "[[0,255,0,255],[0,0,255,255]]"},
+      {drawn + "ctx.fillStyle = '#f00'; ctx.fillRect({valueOf: function () { ctx.globalAlpha = 0.5;"
+               " ctx.fillStyle = '#00f'; return 20; }}, 0, 10, 10)",
+       "at(25, 5)", "[0,0,255,128]"},
+      {drawn + "ctx.fillStyle = '#f00'; ctx.fillRect(0, 0, 1, 1);"
+               " ctx.fillRect({valueOf: function () { ctx.fillStyle = '#00f'; return 20; }}, 0, 10, 10)",
+       "at(25, 5)", "[0,0,255,255]"},
+      {drawn + "ctx.fillStyle = '#00f'; ctx.translate(30, 0); ctx.fillRect(0, 0, 10, 10)", "[at(5, 5), at(35, 5)]",
+       "[[0,0,0,0],[0,0,255,255]]"},
+      {drawn + "ctx.strokeStyle = '#0f0'; ctx.lineWidth = 4; ctx.strokeRect(10, 10, 20, 20)", "[at(9, 20), at(20, 20)]",
+       "[[0,255,0,255],[0,0,0,0]]"},
+      {drawn + "ctx.strokeStyle = '#0f0'; ctx.lineWidth = 2; ctx.setLineDash([4, 4]); ctx.strokeRect(10, 10, 30, 20)",
+       "[at(12, 10), at(16, 10)]", "[[0,255,0,255],[0,0,0,0]]"},
+      {drawn + "ctx.lineJoin = 'round'; ctx.lineWidth = 10; ctx.strokeRect(10, 10, 20, 20)", "[at(7, 7), at(5, 5)]",
+       "[[0,0,0,255],[0,0,0,0]]"},
+      {drawn + "ctx.fillStyle = '#f00'; ctx.fillRect(0, 0, 20, 20); ctx.clearRect(5, 5, 5, 5)", "[at(2, 2), at(7, 7)]",
+       "[[255,0,0,255],[0,0,0,0]]"},
+      {drawn + "ctx.fillRect(0, 0, 20, 20); ctx.rect(0, 0, 5, 20); ctx.clip(); ctx.clearRect(0, 0, 20, 20)",
+       "[at(2, 2), at(10, 10)]", "[[0,0,0,0],[0,0,0,255]]"},
+      {drawn + "ctx.fillStyle = '#f00'; canvas.width = 100; ctx.fillRect(0, 0, 10, 10)", "at(5, 5)", "[0,0,0,255]"},
+      {drawn + "ctx.fillStyle = '#f00'; ctx.fillRect(0, 0, 10, 10); ctx.save(); ctx.fillStyle = '#00f';"
+               " ctx.globalAlpha = 0.5; ctx.fillRect(20, 0, 10, 10); ctx.restore(); ctx.fillRect(40, 0, 10, 10)",
+       "[at(5, 5), at(25, 5), at(45, 5)]", "[[255,0,0,255],[0,0,255,128],[255,0,0,255]]"},
+  };
+  for (const Case& c : cases) {
+    ScriptPage fresh;
+    EXPECT_EQ(fresh.js(c.statements, c.expression), c.answer) << c.statements;
+  }
+}
+
 TEST(CanvasContextScript, PixelsReadBackAsDrawn) {
   ScriptPage page;
   struct Case {

@@ -82,6 +82,10 @@
   function rec(ctx) {
     var r = records.get(ctx);
     if (!r) throw new TypeError('Illegal CanvasRenderingContext2D receiver');
+    // Whatever the caller does next may change the state: the rectangle natives wait for it to be mirrored again.
+    var f = r.path.fields;
+    if (f[PENDING] !== 0) settle(r.state, f);
+    f[KEPT] = 0;
     if (sizeWords === null) return synced(r, g.__morva_canvasState(r.node, 'serial'));
     var low = sizeWords[0];
     var high = sizeWords[1];
@@ -91,7 +95,6 @@
     r.seenHigh = high;
     synced(r, g.__morva_canvasState(r.node, 'serial'));
     // What the path natives check before they take the call without this: the same test as above.
-    var f = r.path.fields;
     f[SEEN_LOW] = low;
     f[SEEN_HIGH] = high;
     f[SEEN] = r.serial >= 0 ? 1 : 0;
@@ -343,8 +346,12 @@
   var KEPT_PATH = 4096;
   var END = 0, LAST = 1, SIZE = 2, DRAWN = 3, CURRENT = 4, CX = 5, CY = 6, START = 7, SX = 8, SY = 9;
   // A context's: its transform's six numbers, then the size write count its record last saw (two 32-bit words)
-  // and 1 when the record was then up to date; the last is the run's length, which only the natives write.
-  var MATRIX = 10, SEEN_LOW = 16, SEEN_HIGH = 17, SEEN = 18, FIELDS = 20;
+  // and 1 when the record was then up to date, then the run's length, which only the natives write; after them
+  // the drawing state the rectangle natives read (see `mirrored`) and the canvas's node id as a number (-1 when
+  // it is not one).
+  var MATRIX = 10, SEEN_LOW = 16, SEEN_HIGH = 17, SEEN = 18;
+  var FILL = 20, STROKE = 24, ALPHA = 28, PLAIN = 29, FILL_COLOUR = 30, STROKE_COLOUR = 31, STROKE_PLAIN = 32;
+  var LINE_WIDTH = 33, KEPT = 34, PENDING = 35, NODE = 36, FIELDS = 48;
   var bindPath = null, newContextObject = null;
   // A path; `owner` is the context whose current path it is (null for a Path2D's).
   function newPath(owner) {
@@ -1195,6 +1202,66 @@
     drawRect(r, a, b, c, d, true, false);
   };
 
+  // The colour styles' setters and the rectangles as natives, when the engine has them
+  // (`__morva_canvasRectNatives`). A colour the setters take waits in the fields until `rec` moves it into the
+  // state; the rectangles read the state `mirrored` there, which holds until `rec` is next called (whoever calls
+  // it may change the state), and hand every other call to the script.
+  // A colour the style natives set, moved into the state as the script's setter writes it.
+  function settle(s, f) {
+    var pending = f[PENDING];
+    if (pending & 1) {
+      s.fill = [f[FILL], f[FILL + 1], f[FILL + 2], f[FILL + 3]];
+      s.fillStyle = undefined;
+    }
+    if (pending & 2) {
+      s.stroke = [f[STROKE], f[STROKE + 1], f[STROKE + 2], f[STROKE + 3]];
+      s.strokeStyle = undefined;
+    }
+    f[PENDING] = 0;
+  }
+  // What `drawRect` asks of the state, copied into the fields: the colours, the alpha, whether there is no clip
+  // and no effect, whether each style is a colour, and whether the pen is one the fast path strokes.
+  function mirrored(r) {
+    var s = r.state, f = r.path.fields, c = s.fill, k = s.stroke;
+    f[FILL] = c[0]; f[FILL + 1] = c[1]; f[FILL + 2] = c[2]; f[FILL + 3] = c[3];
+    f[STROKE] = k[0]; f[STROKE + 1] = k[1]; f[STROKE + 2] = k[2]; f[STROKE + 3] = k[3];
+    f[ALPHA] = s.globalAlpha;
+    f[PLAIN] = s.clips.length === 0 && !hasEffects(s) ? 1 : 0;
+    f[FILL_COLOUR] = isColour(s.fillStyle) ? 1 : 0;
+    f[STROKE_COLOUR] = isColour(s.strokeStyle) ? 1 : 0;
+    f[STROKE_PLAIN] = s.dash.length === 0 && s.lineJoin === 'miter' && s.miterLimit === 10 ? 1 : 0;
+    f[LINE_WIDTH] = s.lineWidth;
+    f[KEPT] = 1;
+  }
+  // A rectangle whose numbers the natives converted (kind 0 a fill, 1 a stroke, 2 a clear), drawn as the
+  // script's method draws it after its conversions; the state is mirrored for the next.
+  function convertedRect(ctx, x, y, w, h, kind) {
+    var r = records.get(ctx), f = r.path.fields;
+    if (f[PENDING] !== 0) settle(r.state, f);
+    mirrored(r);
+    drawRect(r, x, y, w, h, kind === 1, kind === 2);
+  }
+  var RECT_METHODS = ['fillRect', 'strokeRect', 'clearRect'];
+  var STYLES = ['fillStyle', 'strokeStyle'];
+  var rectNatives = pathNatives && typeof g.__morva_canvasRectNatives === 'function' ?
+    g.__morva_canvasRectNatives(STYLES.map(function (name) { return Object.getOwnPropertyDescriptor(proto, name).set; })
+      .concat(RECT_METHODS.map(function (name) { return proto[name]; })), convertedRect) : null;
+  if (rectNatives) {
+    STYLES.forEach(function (name, i) {
+      var setter = rectNatives[i];
+      Object.defineProperty(setter, 'name', { value: 'set ' + name, configurable: true });
+      Object.defineProperty(proto, name, {
+        get: Object.getOwnPropertyDescriptor(proto, name).get, set: setter, enumerable: true, configurable: true,
+      });
+    });
+    RECT_METHODS.forEach(function (name, i) {
+      var method = rectNatives[STYLES.length + i];
+      Object.defineProperty(method, 'name', { value: name, configurable: true });
+      Object.defineProperty(method, 'length', { value: proto[name].length, configurable: true });
+      proto[name] = method;
+    });
+  }
+
   function ruleOf(value) {
     if (value === undefined) return 'nonzero';
     var t = String(value);
@@ -1437,6 +1504,9 @@
       serial: -1, seenLow: -1, seenHigh: -1, langLow: -1, langHigh: -1, inheritedLang: null,
       state: defaultState(), stack: [], path: newPath(ctx),
     });
+    // The rectangle natives find the canvas by its node id.
+    var id = Number(node);
+    records.get(ctx).path.fields[NODE] = String(id >>> 0) === node ? id : -1;
     return ctx;
   };
   g.__morva_canvas2dInternals = { record: rec, native2d: native2d, paths: paths, proto: proto, pathDraw: pathDraw, drawRecord: drawRecord,

@@ -357,6 +357,12 @@ std::string canvas_2d_answer(CanvasRealm& realm, std::string_view node, std::str
   return "TypeError";
 }
 
+std::string canvas_2d_draw_rect(CanvasRealm& realm, std::string_view node, const CanvasRectRequest& request) {
+  const std::optional<TwoDTarget> target = two_d_target(realm, node);
+  if (!target) return "InvalidStateError";
+  return draw_2d(*target->state, *target->entry, node, request);
+}
+
 base::Result<void> install_canvas_state_native(EngineRealm& realm, const CanvasRealmHandle& canvas) {
   return register_global_fn(realm, "__morva_canvasState",
                             [canvas](const NativeArgs& args) -> base::Result<ScriptValue> {

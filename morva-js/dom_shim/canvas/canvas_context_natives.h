@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "morva-base/error.h"
+#include "morva-js/dom_shim/canvas/canvas_rect_request.h"
 #include "morva-js/dom_shim/canvas/canvas_state.h"
 #include "morva-js/engine/v8/realm.h"
 
@@ -34,6 +35,10 @@ namespace morva::js {
 [[nodiscard]] std::string canvas_2d_answer(CanvasRealm& realm, std::string_view node, std::string_view action,
                                            std::string_view json,
                                            const std::optional<std::vector<double>>& numbers = std::nullopt);
+
+// A rectangle of the fast path, drawn as "draw" draws it: the empty text, or a DOM exception name.
+[[nodiscard]] std::string canvas_2d_draw_rect(CanvasRealm& realm, std::string_view node,
+                                              const CanvasRectRequest& request);
 
 // Registers `__morva_canvasState`.
 [[nodiscard]] base::Result<void> install_canvas_state_native(EngineRealm& realm, const CanvasRealmHandle& canvas);

@@ -33,8 +33,8 @@ enum Field : std::size_t {
   kSeen = 18,
   // The run's length, written by `bind` alone.
   kRunLength = 19,
-  kFields = 20,
 };
+constexpr std::size_t kFields = kCanvasContextFields;
 // A context object's internal fields: where its path's fields and run lie, the two arrays (held so they live),
 // and the natives' own mark, which tells their objects from any other with as many fields.
 enum Slot : int { kFieldsAt = 0, kRunAt = 1, kFieldsArray = 2, kRunArray = 3, kMark = 4, kSlots = 5 };
@@ -72,11 +72,15 @@ std::span<double> doubles_of(v8::Local<v8::Float64Array> array) {
   return {reinterpret_cast<double*>(static_cast<char*>(data) + array->ByteOffset()), array->Length()};
 }
 
-// Whether `value` is one of the natives' context objects.
-bool is_context_object(v8::Local<v8::Value> value, const PathNatives& natives) {
+// Whether `value` is one of the context objects whose mark is `mark`.
+bool is_marked_object(v8::Local<v8::Value> value, const void* mark) {
   if (!value->IsObject()) return false;
   const auto object = value.As<v8::Object>();
-  return object->InternalFieldCount() == kSlots && object->GetAlignedPointerFromInternalField(kMark) == &natives;
+  return object->InternalFieldCount() == kSlots && object->GetAlignedPointerFromInternalField(kMark) == mark;
+}
+// Whether `value` is one of the natives' context objects.
+bool is_context_object(v8::Local<v8::Value> value, const PathNatives& natives) {
+  return is_marked_object(value, &natives);
 }
 
 // One call of a path method on a context.
@@ -455,11 +459,19 @@ base::Result<ScriptValue> make_path_natives(const NativeArgs& args, PathNatives&
 
 }  // namespace
 
-base::Result<void> install_canvas_path_natives(EngineRealm& realm) {
+std::span<double> canvas_context_fields(v8::Local<v8::Value> value, const void* mark) {
+  if (!is_marked_object(value, mark)) return {};
+  auto* fields = static_cast<double*>(value.As<v8::Object>()->GetAlignedPointerFromInternalField(kFieldsAt));
+  if (fields == nullptr) return {};
+  return {fields, kFields};
+}
+
+base::Result<CanvasContextMark> install_canvas_path_natives(EngineRealm& realm) {
   // The realm keeps the closure, and so the natives' record, until it is torn down.
   auto natives = std::make_shared<PathNatives>();
-  return register_global_fn(realm, "__morva_canvasPathNatives",
-                            [natives](const NativeArgs& args) { return make_path_natives(args, *natives); });
+  MORVA_TRY(register_global_fn(realm, "__morva_canvasPathNatives",
+                               [natives](const NativeArgs& args) { return make_path_natives(args, *natives); }));
+  return CanvasContextMark(natives);
 }
 
 }  // namespace morva::js

@@ -11,12 +11,29 @@
 // without a property lookup; `bind` (context, run, fields) is how the script tells it.
 #pragma once
 
+#include <v8.h>
+
+#include <cstddef>
+#include <memory>
+#include <span>
+
 #include "morva-base/error.h"
 #include "morva-js/engine/v8/realm.h"
 
 namespace morva::js {
 
-// Registers `__morva_canvasPathNatives`.
-[[nodiscard]] base::Result<void> install_canvas_path_natives(EngineRealm& realm);
+// How many numbers a context's fields hold: the path's and the transform's (canvas_context.js, `newPath`), then
+// the drawing state the other context natives read.
+inline constexpr std::size_t kCanvasContextFields = 48;
+
+// What a realm's context objects carry to say the path natives made them; other natives of the realm check it
+// before they read a context object's fields.
+using CanvasContextMark = std::shared_ptr<const void>;
+
+// The fields of `value` when it is a context object of `mark`'s making whose path is bound, else empty.
+[[nodiscard]] std::span<double> canvas_context_fields(v8::Local<v8::Value> value, const void* mark);
+
+// Registers `__morva_canvasPathNatives`; answers the mark of the context objects it makes.
+[[nodiscard]] base::Result<CanvasContextMark> install_canvas_path_natives(EngineRealm& realm);
 
 }  // namespace morva::js

@@ -12,6 +12,7 @@
 #include "morva-js/dom_shim/canvas/canvas_font_natives.h"
 #include "morva-js/dom_shim/canvas/canvas_paths_native.h"
 #include "morva-js/dom_shim/canvas/canvas_path_natives.h"
+#include "morva-js/dom_shim/canvas/canvas_rect_natives.h"
 #include "morva-js/dom_shim/canvas/canvas_pixels_native.h"
 #include "morva-js/dom_shim/canvas/canvas_realm.h"
 #include "morva-js/dom_shim/fetch/fetch_native.h"
@@ -169,7 +170,9 @@ base::Result<void> install_canvas_natives(DomShimContext& context) {
   MORVA_TRY(install_canvas_color_native(context.realm));
   MORVA_TRY(install_canvas_2d_native(context.realm, canvas));
   MORVA_TRY(install_canvas_paths_native(context.realm, canvas));
-  MORVA_TRY(install_canvas_path_natives(context.realm));
+  CanvasContextMark contexts;
+  MORVA_TRY_ASSIGN(contexts, install_canvas_path_natives(context.realm));
+  MORVA_TRY(install_canvas_rect_natives(context.realm, canvas, std::move(contexts)));
   MORVA_TRY(install_canvas_pixel_natives(context.realm, canvas));
   return evaluate<&kCanvasContext, &kCanvasTextImages, &kCanvasElement, &kCanvasFonts>(context);
 }
