@@ -635,27 +635,19 @@ float space_width_in(const zog::draw::TextProvider& provider, const css::Compute
   const std::uint32_t letter_spacing = std::bit_cast<std::uint32_t>(style.text.letter_spacing);
   const std::uint32_t word_spacing = std::bit_cast<std::uint32_t>(style.text.word_spacing);
   // Layout asks for the space of a few fonts many times over (once for each text of several words, a page's
-  // texts taking turns between their regular, bold and italic faces): the last few answers are kept per
-  // thread, under everything the widths depend on, the oldest giving way to a new one.
-  struct KnownSpace {
+  // texts taking turns between their regular, bold and italic faces), under everything the widths depend on.
+  struct SpaceKey {
     FontMetricsKey font;
     std::uint32_t letter_spacing = 0;
     std::uint32_t word_spacing = 0;
-    float width = -1.0f;
+    bool operator==(const SpaceKey&) const = default;
   };
-  constexpr std::size_t kKnownSpaces = 8;
-  thread_local std::array<KnownSpace, kKnownSpaces> known;
-  thread_local std::size_t next = 0;
-  for (const KnownSpace& space : known) {
-    if (space.width >= 0.0f && space.font == font && space.letter_spacing == letter_spacing &&
-        space.word_spacing == word_spacing) {
-      return space.width;
-    }
-  }
+  thread_local RecentAnswers<SpaceKey, float, 8> known;
+  const SpaceKey key{font, letter_spacing, word_spacing};
+  if (const float* width = known.find(key)) return *width;
   const auto width_of = [&](std::string_view piece) { return style_width(provider, piece, style, font); };
   const float width = c64(std::max(width_of("x x") - 2.0f * width_of("x"), 0.0f));
-  known[next] = {font, letter_spacing, word_spacing, width};
-  next = (next + 1) % kKnownSpaces;
+  known.store(key, width);
   return width;
 }
 
