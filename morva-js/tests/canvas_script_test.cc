@@ -420,6 +420,17 @@ TEST(CanvasContextScript, PixelsReadBackAsDrawn) {
        " var want = i === 17 || i === 34 ? [199, 100, 50, 128] : [i * 6, 255 - i, i, 255];"
        " for (var c = 0; c < 4; ++c) if (got[i * 4 + c] !== want[c]) bad.push(i); } return bad.join(); })()",
        "\"\""},
+      // A read of a few pixels divides each by its alpha as a larger read's table does, for every alpha.
+      {"var d = ctx.createImageData(16, 16); for (var i = 0; i < 256; ++i) d.data.set([(i * 7) % 256,"
+       " 255 - i, (i * 101) % 256, i], i * 4); ctx.putImageData(d, 0, 0)",
+       "(function () { var all = ctx.getImageData(0, 0, 16, 16).data, bad = []; for (var i = 0; i < 256; ++i) {"
+       " var one = ctx.getImageData(i % 16, i >> 4, 1, 1).data; for (var c = 0; c < 4; ++c)"
+       " if (one[c] !== all[i * 4 + c]) bad.push(i); }"
+       " var corner = ctx.getImageData(-1, -1, 3, 2).data; if (corner.slice(0, 16).some(Boolean) ||"
+       " corner.slice(16, 20).join() !== '0,0,0,0' || corner.slice(20).join() !== Array.from(all.slice(4, 8)).join())"
+       " bad.push('corner'); return [bad.join(), all.filter(function (v, i) { return i % 4 < 3 && v > 0; }).length > 700];"
+       " })()",
+       "[\"\",true]"},
       {"var o = document.createElement('canvas').getContext('2d', {alpha: false});"
        " var d = o.createImageData(5, 1); d.data.fill(128); o.putImageData(d, 0, 0)",
        "Array.from(o.getImageData(0, 0, 5, 1).data).join()",
