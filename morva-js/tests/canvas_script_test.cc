@@ -203,10 +203,11 @@ TEST(CanvasContextScript, PathsAreBuiltInDeviceSpace) {
                     "[sent[0].draw.path, sent[0].draw.stroke.width, sent[0].draw.transform]"),
             "[[[0,11,22],[1,13,24]],3,[1,0,0,1,10,20]]");
   // A path that outgrows its first numbers keeps them all; the next path starts empty; a second close is
-  // nothing, and a line after a close goes on from the subpath's start.
+  // nothing, and a line after a close goes on from the subpath's start. (The second fill names its rule: a plain
+  // fill() right after another goes to the canvas without the script.)
   EXPECT_EQ(page.js(record + "; ctx.resetTransform(); ctx.beginPath(); for (var i = 0; i < 10; ++i)"
                              " ctx.arc(10 + i, 0, 1, 0, 1); ctx.fill(); ctx.beginPath(); ctx.moveTo(1, 2);"
-                             " ctx.lineTo(3, 4); ctx.closePath(); ctx.closePath(); ctx.lineTo(5, 6); ctx.fill();"
+                             " ctx.lineTo(3, 4); ctx.closePath(); ctx.closePath(); ctx.lineTo(5, 6); ctx.fill('nonzero');"
                              " __morva_canvasPaths = paths",
                     "[sent[0].draw.path.length, sent[0].draw.path[1][1], sent[0].draw.path[19][1], sent[1].draw.path]"),
             "[20,10,19,[[0,1,2],[1,3,4],[4],[1,5,6]]]");
@@ -539,6 +540,17 @@ TEST(CanvasContextScript, PixelsReadBackAsDrawn) {
        " var want = i === 17 || i === 34 ? [199, 100, 50, 128] : [i * 6, 255 - i, i, 255];"
        " for (var c = 0; c < 4; ++c) if (got[i * 4 + c] !== want[c]) bad.push(i); } return bad.join(); })()",
        "\"\""},
+      // A read of a few pixels divides each by its alpha as a larger read's table does, for every alpha.
+      {"var d = ctx.createImageData(16, 16); for (var i = 0; i < 256; ++i) d.data.set([(i * 7) % 256,"
+       " 255 - i, (i * 101) % 256, i], i * 4); ctx.putImageData(d, 0, 0)",
+       "(function () { var all = ctx.getImageData(0, 0, 16, 16).data, bad = []; for (var i = 0; i < 256; ++i) {"
+       " var one = ctx.getImageData(i % 16, i >> 4, 1, 1).data; for (var c = 0; c < 4; ++c)"
+       " if (one[c] !== all[i * 4 + c]) bad.push(i); }"
+       " var corner = ctx.getImageData(-1, -1, 3, 2).data; if (corner.slice(0, 16).some(Boolean) ||"
+       " corner.slice(16, 20).join() !== '0,0,0,0' || corner.slice(20).join() !== Array.from(all.slice(4, 8)).join())"
+       " bad.push('corner'); return [bad.join(), all.filter(function (v, i) { return i % 4 < 3 && v > 0; }).length > 700];"
+       " })()",
+       "[\"\",true]"},
       {"var o = document.createElement('canvas').getContext('2d', {alpha: false});"
        " var d = o.createImageData(5, 1); d.data.fill(128); o.putImageData(d, 0, 0)",
        "Array.from(o.getImageData(0, 0, 5, 1).data).join()",
@@ -601,6 +613,80 @@ TEST(CanvasContextScript, ADrawSentAsNumbersInksAsItsRecordDoes) {
     EXPECT_GT(inked, 50) << draw;
     EXPECT_EQ(numbers[1], record[1]) << draw;
   }
+}
+
+// A plain fill() of the current path right after another is the natives' own, from the head the script left in
+// the path's run: after each change of the drawing state between two fills, the second inks as a fill that names
+// its rule (which the script always makes) does, and the natives take it while the state stays plain.
+TEST(CanvasContextScript, AFillAfterAFillFollowsEveryStateChangeBetween) {
+  struct Case {
+    std::string change;
+    bool natively;  // whether the second fill is the natives' own
+  };
+  const Case cases[] = {
+      {"ctx.fillStyle = 'rgba(0, 160, 80, 0.6)'", true},
+      // A colour the style natives take waits in the context's fields: the head kept for the fill is stale.
+      {"ctx.fillStyle = '#0a0'", false},
+      {"ctx.fillStyle = '#0a0'; FILL; ctx.strokeStyle = '#00f'", true},
+      {"ctx.fillStyle = '#c00'; ctx.globalAlpha = 0.5; ctx.fillStyle = 'not a colour'", false},
+      {"ctx.translate(30, 5); ctx.rotate(0.3)", true},
+      {"ctx.setTransform(2, 0, 0, 0.5, 0, 10); ctx.transform(1, 0.2, 0, 1, 0, 0)", true},
+      {"ctx.scale(0, 1)", true},
+      {"ctx.save(); ctx.fillStyle = '#00f'; ctx.translate(5, 5); ctx.beginPath(); ctx.rect(60, 5, 10, 10); FILL;"
+       " ctx.restore()", true},
+      {"ctx.fillStyle = 'red'; ctx.translate(10, 0); FILL; ctx.reset()", true},
+      {"ctx.fillStyle = 'red'; FILL; canvas.width = 100", true},
+      {"ctx.shadowColor = 'red'; ctx.shadowOffsetX = 4", false},
+      {"ctx.shadowColor = 'red'; ctx.shadowOffsetX = 4; FILL; ctx.shadowOffsetX = 0", false},
+      {"ctx.globalCompositeOperation = 'xor'", false},
+      {"ctx.filter = 'blur(1px)'", false},
+      {"ctx.beginPath(); ctx.rect(0, 0, 30, 50); ctx.clip()", false},
+      {"var g = ctx.createLinearGradient(0, 0, 100, 0); g.addColorStop(0, 'red'); g.addColorStop(1, 'blue');"
+       " ctx.fillStyle = g; FILL; ctx.fillStyle = 'green'", false},
+      {"ctx.lineWidth = 4; ctx.strokeStyle = '#f80'; ctx.stroke()", false},
+      {"ctx.beginPath(); ctx.rect(50, 10, 20, 20); ctx.rect(55, 15, 5, 5); ctx.fill('evenodd')", false},
+      // A path too large to keep: the next beginPath gives the path a new run, without the head.
+      {"ctx.beginPath(); for (var i = 0; i < 1500; ++i) ctx.lineTo(i % 97, (i * 7) % 50); FILL", false},
+  };
+  const auto script_of = [](std::string text, const std::string& fill) {
+    for (std::size_t at = text.find("FILL"); at != std::string::npos; at = text.find("FILL", at)) {
+      text.replace(at, 4, fill);
+    }
+    return text;
+  };
+  const std::string draws = "ctx.beginPath(); ctx.arc(20, 20, 10, 0, 7); FILL; CHANGE;"
+                            " var calls = 0, real = __morva_canvasPaths;"
+                            " __morva_canvasPaths = function () { ++calls; return real.apply(null, arguments); };"
+                            " ctx.beginPath(); ctx.arc(50, 25, 15, 0, 7); ctx.rect(70, 30, 15, 10); FILL;"
+                            " __morva_canvasPaths = real";
+  const std::string read = "[calls, Array.from(ctx.getImageData(0, 0, 100, 50).data)]";
+  for (const Case& c : cases) {
+    const std::size_t at = draws.find("CHANGE");
+    const std::string with_change = draws.substr(0, at) + c.change + draws.substr(at + 6);
+    ScriptPage natives, script;
+    const nlohmann::json drawn = nlohmann::json::parse(natives.js(script_of(with_change, "ctx.fill()"), read));
+    const nlohmann::json named = nlohmann::json::parse(script.js(script_of(with_change, "ctx.fill('nonzero')"), read));
+    ASSERT_TRUE(drawn.is_array() && named.is_array()) << c.change << ": " << drawn << " / " << named;
+    EXPECT_EQ(drawn[0] == 0, c.natively) << c.change;
+    EXPECT_EQ(drawn[1], named[1]) << c.change;
+  }
+  // The natives' fill is the script's to any other receiver, and throws the script's error when the canvas
+  // refuses the draw (here its surfaces outgrew the pixel budget).
+  ScriptPage page("<body><canvas id=c width=4096 height=2730></canvas></body>");
+  EXPECT_EQ(page.js("", "/native code/.test(Function.prototype.toString.call(ctx.fill)) && ctx.fill.name === 'fill'"
+                        " && ctx.fill.length === 2"),
+            "true");
+  EXPECT_EQ(page.js("", "CanvasRenderingContext2D.prototype.fill.call({})"),
+            "\"threw TypeError: Illegal CanvasRenderingContext2D receiver\"");
+  const std::string refused = "\"threw QuotaExceededError: Canvas path draw failed\"";
+  EXPECT_EQ(page.js("ctx.rect(0, 0, 5, 5); ctx.fill(); canvas.height = 2731", "ctx.fill()"), refused);
+  EXPECT_EQ(page.js("globalThis.calls = 0; var real = __morva_canvasPaths;"
+                    " __morva_canvasPaths = function () { ++calls; return real.apply(null, arguments); };"
+                    " try { ctx.fill(); } finally { __morva_canvasPaths = real; }",
+                    "calls"),
+            refused);
+  EXPECT_EQ(page.js("", "calls"), "0");
+  EXPECT_EQ(page.js("canvas.height = 10; ctx.rect(0, 0, 5, 5); ctx.fill(); ctx.fill()", "ctx.getImageData(1, 1, 1, 1).data[3]"), "255");
 }
 
 // Text settings changed between two draws: the second draw inks as it does on a context that never had the

@@ -348,10 +348,11 @@
   // A context's: its transform's six numbers, then the size write count its record last saw (two 32-bit words)
   // and 1 when the record was then up to date, then the run's length, which only the natives write; after them
   // the drawing state the rectangle natives read (see `mirrored`) and the canvas's node id as a number (-1 when
-  // it is not one).
+  // it is not one); then `FILL_HEAD`, 1 while the run's first `PATH_AT` numbers are the head that a plain fill()
+  // of the current path would write now (`keepFillHead`), which lets the natives' fill send the run as it stands.
   var MATRIX = 10, SEEN_LOW = 16, SEEN_HIGH = 17, SEEN = 18;
   var FILL = 20, STROKE = 24, ALPHA = 28, PLAIN = 29, FILL_COLOUR = 30, STROKE_COLOUR = 31, STROKE_PLAIN = 32;
-  var LINE_WIDTH = 33, KEPT = 34, PENDING = 35, NODE = 36, FIELDS = 48;
+  var LINE_WIDTH = 33, KEPT = 34, PENDING = 35, NODE = 36, FILL_HEAD = 37, FIELDS = 48;
   var bindPath = null, newContextObject = null;
   // A path; `owner` is the context whose current path it is (null for a Path2D's).
   function newPath(owner) {
@@ -366,7 +367,10 @@
     return p;
   }
   // The run a context's natives write into, after it was replaced.
-  function rebind(p) { if (p.owner && bindPath) bindPath(p.owner, p.numbers, p.fields); }
+  function rebind(p) {
+    p.fields[FILL_HEAD] = 0;
+    if (p.owner && bindPath) bindPath(p.owner, p.numbers, p.fields);
+  }
   // The path emptied in place, its run kept unless it grew large.
   function clearPath(p) {
     if (p.numbers.length > KEPT_PATH) {
@@ -805,32 +809,14 @@
     return CONTEXT_PATH;
   });
   proto.beginPath = function beginPath() { clearPath(rec(this).path); };
-  // The context's path methods as natives, when the engine has them (see `newPath`). Each hands what it does not
-  // take to the script method it replaces, and calls `trouble` for room in the run or for the error to throw.
-  var NATIVE_PATH_METHODS = ['beginPath', 'moveTo', 'lineTo', 'closePath', 'arc', 'ellipse', 'rect'];
-  var pathNatives = typeof g.__morva_canvasPathNatives === 'function' ?
-    g.__morva_canvasPathNatives(NATIVE_PATH_METHODS.map(function (name) { return proto[name]; }),
-      function trouble(ctx, code, count) {
-        if (code === 0) return void room(records.get(ctx).path, count);
-        if (code === 1) throw domError('Negative arc radius', 'IndexSizeError');
-        if (code === 2) throw domError('Negative ellipse radius', 'IndexSizeError');
-        throw exhausted();
-      }) : null;
-  if (pathNatives) {
-    bindPath = pathNatives[NATIVE_PATH_METHODS.length];
-    newContextObject = pathNatives[NATIVE_PATH_METHODS.length + 1];
-    NATIVE_PATH_METHODS.forEach(function (name, i) {
-      var method = pathNatives[i];
-      Object.defineProperty(method, 'name', { value: name, configurable: true });
-      Object.defineProperty(method, 'length', { value: proto[name].length, configurable: true });
-      proto[name] = method;
-    });
-  }
-
   function accessor(name, get, set) {
     Object.defineProperty(proto, name, {
       get: function () { return get(rec(this).state, this); },
-      set: function (value) { set(rec(this), value, this); },
+      set: function (value) {
+        var r = rec(this);
+        set(r, value, this);
+        keepFillHead(r);
+      },
       enumerable: true,
       configurable: true,
     });
@@ -961,6 +947,7 @@
   function transformed(r) {
     var t = r.state.transform, f = r.path.fields;
     for (var i = 0; i < 6; ++i) f[MATRIX + i] = t[i];
+    keepFillHead(r);
   }
   function multiply(r, m) {
     var t = r.state.transform;
@@ -1137,10 +1124,19 @@
   function pathNumbersDraw(r, evenodd, stroking) {
     var p = r.path, out = p.numbers;
     writeDrawHead(out, 0, r.state, evenodd, stroking, false, 0);
+    p.fields[FILL_HEAD] = evenodd === 0 && !stroking ? 1 : 0;
     var text = g.__morva_canvasPaths('drawNumbers', r.node, out, p.fields[END]);
     if (text === undefined || text === DONE) return;
     var answer = JSON.parse(text);
     throw domError('Canvas path draw failed', String(answer && answer.error));
+  }
+  // After any change of the drawing state: a fill head kept in the run is written again for the new state, or
+  // dropped when a fill would no longer take the plain road (`fill`).
+  function keepFillHead(r) {
+    var f = r.path.fields, s = r.state;
+    if (f[FILL_HEAD] !== 1) return;
+    if (singular(s.transform) || !plainDraw(s, false)) f[FILL_HEAD] = 0;
+    else writeDrawHead(r.path.numbers, 0, s, 0, false, false, 0);
   }
   function pathDraw(r, commands, rule, stroking, clear, transform) {
     if (transform === undefined && plainDraw(r.state, stroking)) return numbersDraw(r, commands, rule, stroking, clear);
@@ -1241,27 +1237,6 @@
     mirrored(r);
     drawRect(r, x, y, w, h, kind === 1, kind === 2);
   }
-  var RECT_METHODS = ['fillRect', 'strokeRect', 'clearRect'];
-  var STYLES = ['fillStyle', 'strokeStyle'];
-  var rectNatives = pathNatives && typeof g.__morva_canvasRectNatives === 'function' ?
-    g.__morva_canvasRectNatives(STYLES.map(function (name) { return Object.getOwnPropertyDescriptor(proto, name).set; })
-      .concat(RECT_METHODS.map(function (name) { return proto[name]; })), convertedRect) : null;
-  if (rectNatives) {
-    STYLES.forEach(function (name, i) {
-      var setter = rectNatives[i];
-      Object.defineProperty(setter, 'name', { value: 'set ' + name, configurable: true });
-      Object.defineProperty(proto, name, {
-        get: Object.getOwnPropertyDescriptor(proto, name).get, set: setter, enumerable: true, configurable: true,
-      });
-    });
-    RECT_METHODS.forEach(function (name, i) {
-      var method = rectNatives[STYLES.length + i];
-      Object.defineProperty(method, 'name', { value: name, configurable: true });
-      Object.defineProperty(method, 'length', { value: proto[name].length, configurable: true });
-      proto[name] = method;
-    });
-  }
-
   function ruleOf(value) {
     if (value === undefined) return 'nonzero';
     var t = String(value);
@@ -1301,7 +1276,53 @@
     var chosen = ruleOf(explicit ? rule : pathOrRule);
     if (r.state.clips.length >= MAX_CLIPS) throw domError('Canvas clipping exhausted', 'QuotaExceededError');
     r.state.clips = r.state.clips.concat([{ path: commands.map(function (c) { return c.slice(); }), rule: chosen }]);
+    keepFillHead(r);
   };
+  // The context's path methods and fill() as natives, when the engine has them (see `newPath`). Each hands what it
+  // does not take to the script method it replaces, and calls `trouble` for room in the run or for the error to
+  // throw.
+  var NATIVE_PATH_METHODS = ['beginPath', 'moveTo', 'lineTo', 'closePath', 'arc', 'ellipse', 'rect', 'fill'];
+  var pathNatives = typeof g.__morva_canvasPathNatives === 'function' ?
+    g.__morva_canvasPathNatives(NATIVE_PATH_METHODS.map(function (name) { return proto[name]; }),
+      function trouble(ctx, code, detail) {
+        if (code === 0) return void room(records.get(ctx).path, detail);
+        if (code === 1) throw domError('Negative arc radius', 'IndexSizeError');
+        if (code === 2) throw domError('Negative ellipse radius', 'IndexSizeError');
+        if (code === 4) throw domError('Canvas path draw failed', String(detail));
+        throw exhausted();
+      }) : null;
+  if (pathNatives) {
+    bindPath = pathNatives[NATIVE_PATH_METHODS.length];
+    newContextObject = pathNatives[NATIVE_PATH_METHODS.length + 1];
+    NATIVE_PATH_METHODS.forEach(function (name, i) {
+      var method = pathNatives[i];
+      Object.defineProperty(method, 'name', { value: name, configurable: true });
+      Object.defineProperty(method, 'length', { value: proto[name].length, configurable: true });
+      proto[name] = method;
+    });
+  }
+  // The rectangle natives read the fields of the context objects the path natives make: they come after them.
+  var RECT_METHODS = ['fillRect', 'strokeRect', 'clearRect'];
+  var STYLES = ['fillStyle', 'strokeStyle'];
+  var rectNatives = pathNatives && typeof g.__morva_canvasRectNatives === 'function' ?
+    g.__morva_canvasRectNatives(STYLES.map(function (name) { return Object.getOwnPropertyDescriptor(proto, name).set; })
+      .concat(RECT_METHODS.map(function (name) { return proto[name]; })), convertedRect) : null;
+  if (rectNatives) {
+    STYLES.forEach(function (name, i) {
+      var setter = rectNatives[i];
+      Object.defineProperty(setter, 'name', { value: 'set ' + name, configurable: true });
+      Object.defineProperty(proto, name, {
+        get: Object.getOwnPropertyDescriptor(proto, name).get, set: setter, enumerable: true, configurable: true,
+      });
+    });
+    RECT_METHODS.forEach(function (name, i) {
+      var method = rectNatives[STYLES.length + i];
+      Object.defineProperty(method, 'name', { value: name, configurable: true });
+      Object.defineProperty(method, 'length', { value: proto[name].length, configurable: true });
+      proto[name] = method;
+    });
+  }
+
   proto.isPointInPath = function isPointInPath(a, b, c, d) {
     var r = rec(this);
     var explicit = path2ds.has(a);
@@ -1497,7 +1518,7 @@
     var settings = options || g.__morva_canvas2dOptions(undefined);
     var refused = g.__morva_canvas2d(node, 'init', JSON.stringify({ alpha: settings.alpha }));
     if (refused) throw domError('Canvas 2D init failed', String(refused));
-    var ctx = newContextObject ? newContextObject(proto) : Object.create(proto);
+    var ctx = newContextObject ? newContextObject(proto, String(node)) : Object.create(proto);
     var first = snapshot();
     records.set(ctx, {
       node: node, canvas: canvas, options: settings, revision: first.revision, snapshotText: null, snapshot: first,
@@ -1510,7 +1531,7 @@
     return ctx;
   };
   g.__morva_canvas2dInternals = { record: rec, native2d: native2d, paths: paths, proto: proto, pathDraw: pathDraw, drawRecord: drawRecord,
-    plainDraw: plainDraw, drawNumbers: drawNumbers, DONE: DONE, languageWords: languageWords,
+    plainDraw: plainDraw, drawNumbers: drawNumbers, keepFillHead: keepFillHead, DONE: DONE, languageWords: languageWords,
     effectsOf: effectsOf, imageSourceOf: imageSourceOf, mapCommand: mapCommand, product: product,
     singular: singular, needs: needs, numbers: numbers, finite: finite, domError: domError,
     fontSizeOf: fontSizeOf, computedValue: computedValue, parseColor: parseColor, computedColor: computedColor, commandsOf: commandsOf,

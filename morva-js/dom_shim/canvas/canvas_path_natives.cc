@@ -5,9 +5,14 @@
 #include <cstdint>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <span>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "morva-js/dom_shim/canvas/canvas_paths_native.h"
 #include "morva-js/dom_shim/web_data/native_buffers.h"
 #include "morva-web/dom/size_write_count.h"
 
@@ -33,11 +38,13 @@ enum Field : std::size_t {
   kSeen = 18,
   // The run's length, written by `bind` alone.
   kRunLength = 19,
+  // 1 while the run's first numbers are the head the script would write for a fill of the current path now.
+  kFillHead = 37,
 };
 constexpr std::size_t kFields = kCanvasContextFields;
 // A context object's internal fields: where its path's fields and run lie, the two arrays (held so they live),
-// and the natives' own mark, which tells their objects from any other with as many fields.
-enum Slot : int { kFieldsAt = 0, kRunAt = 1, kFieldsArray = 2, kRunArray = 3, kMark = 4, kSlots = 5 };
+// the natives' own mark, which tells their objects from any other with as many fields, and its canvas's node id.
+enum Slot : int { kFieldsAt = 0, kRunAt = 1, kFieldsArray = 2, kRunArray = 3, kMark = 4, kNode = 5, kSlots = 6 };
 // Where the commands start in the run, the most pieces a path holds, and the largest run beginPath keeps.
 constexpr std::size_t kPathAt = 20;
 constexpr double kMaxPath = 65536;
@@ -49,8 +56,8 @@ constexpr double kClose = 4;
 constexpr double kArc = 5;
 constexpr std::size_t kArcLength = 14;
 
-enum Method : std::size_t { kBeginPath, kMoveTo, kLineTo, kClosePath, kArcMethod, kEllipse, kRect, kMethods };
-enum Trouble : std::int32_t { kRoom = 0, kNegativeArc = 1, kNegativeEllipse = 2, kExhausted = 3 };
+enum Method : std::size_t { kBeginPath, kMoveTo, kLineTo, kClosePath, kArcMethod, kEllipse, kRect, kFill, kMethods };
+enum Trouble : std::int32_t { kRoom = 0, kNegativeArc = 1, kNegativeEllipse = 2, kExhausted = 3, kDrawFailed = 4 };
 
 struct PathNatives;
 struct PathMethod {
@@ -58,6 +65,8 @@ struct PathMethod {
   Method method = kBeginPath;
 };
 struct PathNatives {
+  explicit PathNatives(CanvasRealmHandle realm) : canvas(std::move(realm)) {}
+  CanvasRealmHandle canvas;
   v8::Global<v8::ObjectTemplate> context_template;
   std::array<v8::Global<v8::Function>, kMethods> fallbacks;
   v8::Global<v8::Function> trouble;
@@ -150,8 +159,9 @@ class PathCall {
   }
 
   // The script's `trouble`: false with its exception pending when it threw.
-  bool trouble(Trouble code, double count = 0) {
-    v8::Local<v8::Value> argv[] = {receiver_, v8::Integer::New(isolate_, code), v8::Number::New(isolate_, count)};
+  bool trouble(Trouble code, double count = 0) { return trouble(code, v8::Number::New(isolate_, count)); }
+  bool trouble(Trouble code, v8::Local<v8::Value> detail) {
+    v8::Local<v8::Value> argv[] = {receiver_, v8::Integer::New(isolate_, code), detail};
     return !natives_.trouble.Get(isolate_)->Call(context_, v8::Undefined(isolate_), 3, argv).IsEmpty();
   }
   // Room for `count` more numbers in the run, grown by the script when there is none.
@@ -287,6 +297,49 @@ class PathCall {
   }
   [[nodiscard]] std::size_t run_size() const { return run_.size(); }
 
+  // fill() of the current path when the run already holds the head of that fill, as the script leaves it after a
+  // plain fill and keeps it through every change of the drawing state: the run goes to the canvas as it stands.
+  // False when the script must make the draw.
+  [[nodiscard]] bool fill_ready() const {
+    return fields_[kFillHead] == 1 && (info_.Length() == 0 || info_[0]->IsUndefined());
+  }
+  void fill() {
+    const v8::Local<v8::Value> node_value = receiver_->GetInternalField(kNode).As<v8::Value>();
+    if (!node_value->IsString()) {
+      fall_back();
+      return;
+    }
+    // Node ids are short: one is copied out on the stack, and only a long one is made on the heap.
+    const auto text = node_value.As<v8::String>();
+    std::array<char, 64> kept{};
+    std::string made;
+    std::string_view node;
+    if (text->Length() * 3 <= static_cast<int>(kept.size())) {
+      const int length = text->WriteUtf8(isolate_, kept.data(), static_cast<int>(kept.size()), nullptr,
+                                         v8::String::NO_NULL_TERMINATION);
+      node = std::string_view(kept.data(), static_cast<std::size_t>(length));
+    } else {
+      const v8::String::Utf8Value value(isolate_, text);
+      if (*value == nullptr) {
+        fall_back();
+        return;
+      }
+      made.assign(*value, static_cast<std::size_t>(value.length()));
+      node = made;
+    }
+    const auto numbers = std::span<const double>(run_).first(static_cast<std::size_t>(fields_[kEnd]));
+    std::optional<std::string_view> refused;
+    {
+      auto canvas = natives_.canvas.borrow_mut();
+      refused = draw_canvas_numbers(*canvas, numbers, node);
+    }
+    if (refused) {
+      trouble(kDrawFailed, v8::String::NewFromUtf8(isolate_, refused->data(), v8::NewStringType::kNormal,
+                                                   static_cast<int>(refused->size()))
+                               .FromMaybe(v8::String::Empty(isolate_)));
+    }
+  }
+
  private:
   const v8::FunctionCallbackInfo<v8::Value>& info_;
   PathNatives& natives_;
@@ -298,7 +351,7 @@ class PathCall {
 };
 
 // How many numbers each method needs before it is called, and converts.
-constexpr std::array<int, kMethods> kArgumentCounts = {0, 2, 2, 0, 5, 7, 4};
+constexpr std::array<int, kMethods> kArgumentCounts = {0, 2, 2, 0, 5, 7, 4, 0};
 
 // Converts the call's first `n` arguments in order into `out`; false with the exception pending when one threw.
 template <std::size_t N>
@@ -328,6 +381,14 @@ void path_method(const v8::FunctionCallbackInfo<v8::Value>& info) {
   }
   if (method == kBeginPath) {
     call.begin_path();
+    return;
+  }
+  if (method == kFill) {
+    if (call.fill_ready()) {
+      call.fill();
+    } else {
+      call.fall_back();
+    }
     return;
   }
   if (method == kClosePath) {
@@ -394,22 +455,24 @@ void bind_path(const v8::FunctionCallbackInfo<v8::Value>& info) {
   target->SetAlignedPointerInInternalField(kRunAt, run_numbers.data());
 }
 
-// make(prototype): a new context object, its path not yet bound.
+// make(prototype, node): a new context object for the canvas of that node id, its path not yet bound.
 void make_context(const v8::FunctionCallbackInfo<v8::Value>& info) {
   auto* natives = static_cast<PathNatives*>(info.Data().As<v8::External>()->Value());
   v8::Isolate* isolate = info.GetIsolate();
   const v8::Local<v8::Context> context = isolate->GetCurrentContext();
   v8::Local<v8::Object> object;
-  if (info.Length() < 1 || !info[0]->IsObject() ||
+  if (info.Length() < 2 || !info[0]->IsObject() || !info[1]->IsString() ||
       !natives->context_template.Get(isolate)->NewInstance(context).ToLocal(&object)) {
     if (!isolate->IsExecutionTerminating()) {
-      isolate->ThrowException(v8::Exception::TypeError(v8::String::NewFromUtf8Literal(isolate, "Expected a prototype")));
+      isolate->ThrowException(
+          v8::Exception::TypeError(v8::String::NewFromUtf8Literal(isolate, "Expected a prototype and a node id")));
     }
     return;
   }
   object->SetAlignedPointerInInternalField(kFieldsAt, nullptr);
   object->SetAlignedPointerInInternalField(kRunAt, nullptr);
   object->SetAlignedPointerInInternalField(kMark, natives);
+  object->SetInternalField(kNode, info[1]);
   if (object->SetPrototype(context, info[0]).IsNothing()) return;
   info.GetReturnValue().Set(object);
 }
@@ -446,7 +509,7 @@ base::Result<ScriptValue> make_path_natives(const NativeArgs& args, PathNatives&
                  .ToLocal(&function);
     } else {
       made = v8::Function::New(context, i == kMethods ? bind_path : make_context, v8::External::New(isolate, &natives),
-                               i == kMethods ? 3 : 1, v8::ConstructorBehavior::kThrow)
+                               i == kMethods ? 3 : 2, v8::ConstructorBehavior::kThrow)
                  .ToLocal(&function);
     }
     if (!made || out->Set(context, static_cast<std::uint32_t>(i), function).IsNothing()) {
@@ -466,9 +529,9 @@ std::span<double> canvas_context_fields(v8::Local<v8::Value> value, const void* 
   return {fields, kFields};
 }
 
-base::Result<CanvasContextMark> install_canvas_path_natives(EngineRealm& realm) {
+base::Result<CanvasContextMark> install_canvas_path_natives(EngineRealm& realm, const CanvasRealmHandle& canvas) {
   // The realm keeps the closure, and so the natives' record, until it is torn down.
-  auto natives = std::make_shared<PathNatives>();
+  auto natives = std::make_shared<PathNatives>(canvas);
   MORVA_TRY(register_global_fn(realm, "__morva_canvasPathNatives",
                                [natives](const NativeArgs& args) { return make_path_natives(args, *natives); }));
   return CanvasContextMark(natives);

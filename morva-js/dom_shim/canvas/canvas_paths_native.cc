@@ -339,6 +339,19 @@ PathsAnswer dispatch(CanvasRealm& realm, std::string_view action, const Json& ar
 
 }  // namespace
 
+std::optional<std::string_view> draw_canvas_numbers(CanvasRealm& realm, std::span<const double> numbers,
+                                                    std::string_view node) {
+  CanvasRealmState* state = canvas_state(realm);
+  if (state == nullptr) return "InvalidStateError";
+  if (retained_surface_bytes(*state) > kRetainedSurfaceBudget) return "QuotaExceededError";
+  std::optional<c2d::Draw> draw = c2d::read_draw_numbers(numbers);
+  if (!draw) return "TypeError";
+  base::Result<c2d::Draw> read = std::move(*draw);
+  const PathsAnswer answer = draw_read(*state, read, node);
+  if (answer.value) return std::nullopt;
+  return answer.error;
+}
+
 std::string canvas_paths_answer(CanvasRealm& realm, std::string_view action, std::string_view json,
                                 const std::optional<std::vector<double>>& flat_path, std::string_view node) {
   if (json.size() > kMaxCanvasPathsJson) return "{\"error\":\"QuotaExceededError\"}";
@@ -351,14 +364,9 @@ std::string canvas_paths_answer(CanvasRealm& realm, std::string_view action, std
   }
   // A fill or stroke in a solid colour without clips or effects: the node id, then the draw as numbers.
   if (action == "drawNumbers") {
-    CanvasRealmState* state = canvas_state(realm);
-    if (state == nullptr) return answer_text(error("InvalidStateError"));
-    if (retained_surface_bytes(*state) > kRetainedSurfaceBudget) return answer_text(error("QuotaExceededError"));
     if (!flat) return answer_text(error("TypeError"));
-    std::optional<c2d::Draw> numbers = c2d::read_draw_numbers(*flat);
-    if (!numbers) return answer_text(error("TypeError"));
-    base::Result<c2d::Draw> read = std::move(*numbers);
-    return answer_text(draw_read(*state, read, json));
+    const std::optional<std::string_view> refused = draw_canvas_numbers(realm, *flat, json);
+    return refused ? answer_text(error(*refused)) : std::string(kDrawnAnswer);
   }
   // Every other fill and stroke comes this way: its text is read without the value tree.
   if (action == "draw") {

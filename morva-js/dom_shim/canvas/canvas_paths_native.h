@@ -7,6 +7,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,12 @@ inline constexpr std::size_t kMaxCanvasPathsJson = 4194304;
 [[nodiscard]] std::string canvas_paths_answer(CanvasRealm& realm, std::string_view action, std::string_view json,
                                               const std::optional<std::vector<double>>& flat_path = std::nullopt,
                                               std::string_view node = {});
+
+// A fill or stroke in a solid colour without clips or effects, as a "drawNumbers" call gives it (records.h,
+// `read_draw_numbers`), onto the canvas of `node`: none when it was drawn, else the name of the DOM exception the
+// call answers.
+[[nodiscard]] std::optional<std::string_view> draw_canvas_numbers(CanvasRealm& realm, std::span<const double> numbers,
+                                                                  std::string_view node);
 
 // Registers `__morva_canvasPaths`.
 [[nodiscard]] base::Result<void> install_canvas_paths_native(EngineRealm& realm, const CanvasRealmHandle& canvas);

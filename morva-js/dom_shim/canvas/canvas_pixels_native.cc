@@ -102,18 +102,31 @@ const std::array<std::array<std::uint8_t, 256>, 256>& unpremultiply_table() {
   return table;
 }
 
+// A read of at most this many pixels (a page's check of one pixel, say) works each out by the table's own
+// formula: the table's 65,536 divisions cost a fresh process more than half a millisecond.
+constexpr std::int64_t kFewPixels = 64;
+
 // The part of the rectangle (x, y, w, h) that lies on the canvas, read as straight 8-bit sRGB into `out` (already
 // zero where the rectangle is off the canvas).
 void read_plain_pixels(const std::vector<std::uint8_t>& pixels, std::int64_t width, std::int64_t height,
                        std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, std::uint8_t* out) {
-  const auto& table = unpremultiply_table();
   const std::int64_t first_column = std::max<std::int64_t>(0, -x), end_column = std::min(w, width - x);
   const std::int64_t first_row = std::max<std::int64_t>(0, -y), end_row = std::min(h, height - y);
   const auto length = static_cast<std::size_t>(end_column - first_column) * 4;
+  const bool few = w * h <= kFewPixels;
   for (std::int64_t row = first_row; row < end_row; ++row) {
     const std::uint8_t* from = pixels.data() + (static_cast<std::size_t>(y + row) * width + (x + first_column)) * 4;
     std::uint8_t* to = out + static_cast<std::size_t>(row * w + first_column) * 4;
-    map_pixels_by_alpha(from, to, length, table);
+    if (!few) {
+      map_pixels_by_alpha(from, to, length, unpremultiply_table());
+      continue;
+    }
+    for (std::size_t p = 0; p < length; p += 4) {
+      const std::uint8_t a = from[p + 3];
+      const double alpha = a / 255.0;
+      for (std::size_t c = 0; c < 3; ++c) to[p + c] = a == 0 ? 0 : unorm8((from[p + c] / 255.0) / alpha);
+      to[p + 3] = a;
+    }
   }
 }
 

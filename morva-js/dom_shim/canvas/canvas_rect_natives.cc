@@ -39,6 +39,8 @@ enum Field : std::size_t {
   kKept = 34,
   kPending = 35,
   kNode = 36,
+  // 1 while the path's run starts with the head of a plain fill in the current state (the path natives' fill).
+  kFillHead = 37,
 };
 // The pending bits: a colour in the fields that the state does not hold yet.
 constexpr int kFillPending = 1;
@@ -132,6 +134,8 @@ void style_setter(const v8::FunctionCallbackInfo<v8::Value>& info) {
   const std::size_t at = fill ? kFill : kStroke;
   for (std::size_t i = 0; i < 4; ++i) fields[at + i] = (*colour)[i];
   fields[fill ? kFillColour : kStrokeColour] = 1;
+  // A fill head kept in the path's run holds the colour before this one.
+  if (fill) fields[kFillHead] = 0;
   fields[kPending] = static_cast<double>(static_cast<int>(fields[kPending]) | (fill ? kFillPending : kStrokePending));
 }
 

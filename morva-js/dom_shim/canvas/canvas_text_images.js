@@ -11,7 +11,11 @@
   function accessor(name, get, set) {
     Object.defineProperty(proto, name, {
       get: function () { return get(I.record(this).state); },
-      set: function (value) { set(I.record(this), value); },
+      set: function (value) {
+        var r = I.record(this);
+        set(r, value);
+        I.keepFillHead(r);
+      },
       enumerable: true,
       configurable: true,
     });

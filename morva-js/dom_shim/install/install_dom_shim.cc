@@ -171,7 +171,7 @@ base::Result<void> install_canvas_natives(DomShimContext& context) {
   MORVA_TRY(install_canvas_2d_native(context.realm, canvas));
   MORVA_TRY(install_canvas_paths_native(context.realm, canvas));
   CanvasContextMark contexts;
-  MORVA_TRY_ASSIGN(contexts, install_canvas_path_natives(context.realm));
+  MORVA_TRY_ASSIGN(contexts, install_canvas_path_natives(context.realm, canvas));
   MORVA_TRY(install_canvas_rect_natives(context.realm, canvas, std::move(contexts)));
   MORVA_TRY(install_canvas_pixel_natives(context.realm, canvas));
   return evaluate<&kCanvasContext, &kCanvasTextImages, &kCanvasElement, &kCanvasFonts>(context);
