@@ -1,8 +1,8 @@
 // The page's 2D canvas from script, as a page draws: 10,000 fillRect of 10 x 10 each in a colour of its own,
 // 1,000 filled arcs of radius 10, 1,000 fillText of 16px text, 200 drawImage of a 256 x 256 canvas scaled, and
 // get/putImageData of a whole 1,000 x 1,000 canvas ten times, each run ending in getImageData(0, 0, 1, 1) so that
-// every draw is finished; and the rectangles, the 1,000 arcs and the pixels once on a fresh page. The canvas is
-// 300 x 150 on a live page with the whole DOM shim; the time is the script turn's.
+// every draw is finished; and the rectangles, the 1,000 arcs, the 1,000 texts and the pixels once on a fresh page. The
+// canvas is 300 x 150 on a live page with the whole DOM shim; the time is the script turn's.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -143,6 +143,18 @@ void BM_FillTexts(benchmark::State& state) {
              1'000);
 }
 BENCHMARK(BM_FillTexts)->Unit(benchmark::kMillisecond);
+
+// The speed comparison's text page as a fresh page runs it, on the 500 x 500 canvas: the font set once, then
+// 1,000 fillText in two alternating colours.
+void BM_FreshPageFillTexts(benchmark::State& state) {
+  const std::string source =
+      "(() => { const c = document.getElementById('arcs').getContext('2d'); c.font = '16px sans-serif';"
+      " for (let i = 0; i < 1000; i++) { c.fillStyle = i % 2 ? '#036' : '#630';"
+      " c.fillText('Canvas text ' + i, (i * 13) % 400, 16 + (i * 29) % 480); }"
+      " return c.getImageData(0, 0, 1, 1).data[3]; })()";
+  run_on_fresh_pages(state, source, 1000);
+}
+BENCHMARK(BM_FreshPageFillTexts)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_DrawImagesScaled(benchmark::State& state) {
   page().run(state,

@@ -4,12 +4,14 @@
 // with the shim dispatches at once.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "morva-js/dom_shim/core/page_dom_state.h"
 #include "morva-js/tests/live_page_fixture.h"
+#include "morva-web/dom/size_write_count.h"
 
 namespace morva::js {
 namespace {
@@ -55,6 +57,27 @@ TEST(FocusNatives, FocusMovesAndRecordsEachChange) {
                 std::to_string(plain) + "\"],[\"focus\",\"" + std::to_string(plain) + "\",\"" + std::to_string(b) +
                 "\"],[\"blur\",\"" + std::to_string(plain) + "\",null]]");
   EXPECT_EQ(page.call("__morva_takeFocusEvents()"), "[]");
+}
+
+// Focus rules change computed values, so whoever keeps one (canvas text its direction) must see every move: each
+// moves the computed-style count, whichever road it takes.
+TEST(FocusNatives, EveryMoveMovesTheComputedStyleCount) {
+  LiveDomPage page(kPage, WithShim::Yes);
+  const struct {
+    const char* move;
+    const char* script;
+  } moves[] = {
+      {"focus", "document.getElementById('b').focus()"},
+      {"to another", "document.getElementById('field').focus()"},
+      {"blur", "document.getElementById('field').blur()"},
+      {"focused subtree removed", "document.getElementById('inner').focus(); __morva_takeFocusEvents();"
+                                  " document.body.removeChild(document.getElementById('s'))"},
+  };
+  for (const auto& m : moves) {
+    const std::uint64_t before = web::watched_write_counts().computed_style.load();
+    (void)page.call(std::string("(function () { ") + m.script + "; })()");
+    EXPECT_NE(web::watched_write_counts().computed_style.load(), before) << m.move;
+  }
 }
 
 TEST(FocusNatives, RefusedMovesChangeNothing) {

@@ -138,6 +138,55 @@ TEST_F(RunPageToolTest, ComputedStylesComeFromTheCascadeAndFollowStyleSheetEdits
   EXPECT_EQ(result.out, "[\"rgb(0, 128, 0) 0px\",\"rgb(0, 0, 0) 4px\",\"rgb(1, 2, 3) 4px\",\"rgb(0, 0, 0) 9px\"]\n");
 }
 
+// Canvas text in the direction "inherit" takes the canvas's computed direction as each change left it, however many
+// draws came before: the canvas keeps what it read until something that can change a computed value happens.
+TEST_F(RunPageToolTest, CanvasTextFollowsTheCanvasDirectionThroughEveryChange) {
+  const ChildResult result = run_page(
+      "<style id=s>.r { direction: rtl }</style>"
+      "<div id=box><canvas id=c width=100 height=30></canvas></div><p id=far dir=rtl></p><script>"
+      "const canvas = document.getElementById('c'), ctx = canvas.getContext('2d');"
+      "const box = document.getElementById('box'), style = document.getElementById('s');"
+      "ctx.font = '16px sans-serif';"
+      // Text aligned to its start inks right of x = 50 in a left-to-right canvas, left of it in a right-to-left one.
+      "const side = () => { ctx.clearRect(0, 0, 100, 30); ctx.fillText('Ab', 50, 20);"
+      "  const d = ctx.getImageData(0, 0, 50, 30).data;"
+      "  for (let i = 3; i < d.length; i += 4) if (d[i]) return 'rtl';"
+      "  return 'ltr'; };"
+      "const changes = ["
+      "  ['first', () => {}],"
+      "  ['class', () => { canvas.className = 'r'; }],"
+      "  ['no class', () => { canvas.className = ''; }],"
+      "  ['parent class', () => { box.classList.add('r'); }],"
+      "  ['no parent class', () => { box.classList.remove('r'); }],"
+      "  ['dir', () => { canvas.dir = 'rtl'; }],"
+      "  ['no dir', () => { canvas.removeAttribute('dir'); }],"
+      "  ['body dir', () => { document.body.setAttribute('dir', 'rtl'); }],"
+      "  ['no body dir', () => { document.body.dir = ''; }],"
+      "  ['rule', () => { style.sheet.insertRule('#c { direction: rtl }', 0); }],"
+      "  ['no rule', () => { style.sheet.deleteRule(0); }],"
+      "  ['sheet', () => { const s = document.createElement('style'); s.id = 'late';"
+      "    s.textContent = 'div { direction: rtl }'; document.head.appendChild(s); }],"
+      "  ['no sheet', () => { document.getElementById('late').remove(); }],"
+      "  ['sheet text', () => { style.textContent = 'canvas { direction: rtl }'; }],"
+      "  ['old sheet text', () => { style.textContent = '.r { direction: rtl }'; }],"
+      "  ['style attribute', () => { canvas.setAttribute('style', 'direction: rtl'); }],"
+      "  ['no style attribute', () => { canvas.removeAttribute('style'); }],"
+      "  ['moved', () => { document.getElementById('far').appendChild(canvas); }],"
+      "  ['moved back', () => { box.appendChild(canvas); }],"
+      "  ['own rtl', () => { ctx.direction = 'rtl'; }],"
+      "  ['own inherit', () => { ctx.direction = 'inherit'; }],"
+      "];"
+      "globalThis.seen = changes.map(([name, change]) => {"
+      "  change(); const first = side(); side(); side(); return name + ': ' + first; }).join(', ');</script>",
+      {"--eval", "seen"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "\"first: ltr, class: rtl, no class: ltr, parent class: rtl, no parent class: ltr, dir: rtl, no dir: ltr, "
+            "body dir: rtl, no body dir: ltr, rule: rtl, no rule: ltr, sheet: rtl, no sheet: ltr, sheet text: rtl, "
+            "old sheet text: ltr, style attribute: rtl, no style attribute: ltr, moved: rtl, moved back: ltr, "
+            "own rtl: rtl, own inherit: ltr\"\n");
+}
+
 TEST_F(RunPageToolTest, AStyleSheetLinkHasItsSheetAndOtherLinksNone) {
   (void)dir_.write("a.css", "p { color: green }");
   const ChildResult result = run_page("<link id=a rel=stylesheet href=a.css><link id=b rel=icon href=x.png><p>x</p>",

@@ -154,10 +154,11 @@ bool lowers_to(std::string_view name, std::string_view lower) {
   return true;
 }
 
-// Script reads them in place, as four 32-bit words.
+// Script reads them in place, as six 32-bit words.
 WatchedWriteCounts watched_writes;
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free && sizeof(std::atomic<std::uint64_t>) == 8);
-static_assert(sizeof(WatchedWriteCounts) == 16 && offsetof(WatchedWriteCounts, language) == 8);
+static_assert(sizeof(WatchedWriteCounts) == 24 && offsetof(WatchedWriteCounts, language) == 8 &&
+              offsetof(WatchedWriteCounts, computed_style) == 16);
 
 void note_watched_write(std::string_view name) {
   if (lowers_to(name, "width") || lowers_to(name, "height")) advance_size_write_count();
@@ -171,6 +172,8 @@ void advance_size_write_count() { watched_writes.size.fetch_add(1, std::memory_o
 const std::atomic<std::uint64_t>& size_write_count() { return watched_writes.size; }
 
 void advance_language_write_count() { watched_writes.language.fetch_add(1, std::memory_order_relaxed); }
+
+void advance_computed_style_count() { watched_writes.computed_style.fetch_add(1, std::memory_order_relaxed); }
 
 const WatchedWriteCounts& watched_write_counts() { return watched_writes; }
 

@@ -1,5 +1,6 @@
 // Counts, for the whole process, of the writes that may change an element's width or height as its attributes
-// give it, and of those that may change an element's language, which script may watch in place.
+// give it, of those that may change an element's language, and of the changes that may make a kept computed value
+// stale, which script may watch in place.
 #pragma once
 
 #include <atomic>
@@ -19,34 +20,41 @@ void advance_size_write_count();
 // then another element). A document's root element is never moved or removed otherwise.
 void advance_language_write_count();
 
-// Both counts side by side, the size count first, as plain 64-bit values: script reads them in place from one
-// block. Its storage lasts as long as the process and never moves.
+// Moves whenever a computed value a page keeps for its script may no longer hold: a write that makes layout or
+// style stale, a flush, the kept values dropped, a focus move (focus rules match other nodes). A watcher that saw
+// it unmoved since it read a computed value may keep that value.
+void advance_computed_style_count();
+
+// The counts side by side, the size count first, then the language and computed-style counts, as plain 64-bit
+// values: script reads them in place from one block. Its storage lasts as long as the process and never moves.
 struct WatchedWriteCounts {
   std::atomic<std::uint64_t> size{0};
   std::atomic<std::uint64_t> language{0};
+  std::atomic<std::uint64_t> computed_style{0};
 };
 [[nodiscard]] const WatchedWriteCounts& watched_write_counts();
 
-// A member of a document that moves both counts whenever the document is copied or moved, in or out: a document
-// put in another's place changes every node's attributes at once.
+// A member of a document that moves every count whenever the document is copied or moved, in or out: a document
+// put in another's place changes every node's attributes, and so its styles, at once.
 struct SizeWriteWatch {
   SizeWriteWatch() = default;
-  SizeWriteWatch(const SizeWriteWatch&) { advance_both(); }
-  SizeWriteWatch(SizeWriteWatch&&) noexcept { advance_both(); }
+  SizeWriteWatch(const SizeWriteWatch&) { advance_all(); }
+  SizeWriteWatch(SizeWriteWatch&&) noexcept { advance_all(); }
   SizeWriteWatch& operator=(const SizeWriteWatch&) {
-    advance_both();
+    advance_all();
     return *this;
   }
   SizeWriteWatch& operator=(SizeWriteWatch&&) noexcept {
-    advance_both();
+    advance_all();
     return *this;
   }
   ~SizeWriteWatch() = default;
 
  private:
-  static void advance_both() {
+  static void advance_all() {
     advance_size_write_count();
     advance_language_write_count();
+    advance_computed_style_count();
   }
 };
 

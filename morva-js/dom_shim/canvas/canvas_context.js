@@ -71,10 +71,13 @@
   // The process's size write count, read in place as two 32-bit words: every write of a width or height
   // attribute, by whatever road, and every change of a canvas's revision or mode moves it. While it has not moved
   // since a record's serial was asked for, the serial still holds and is not asked for again. The two words after
-  // it are the language write count: every write of a lang attribute, and every document put in another's place.
+  // it are the language write count: every write of a lang attribute, and every document put in another's place;
+  // the two after those the computed-style count: every change that may leave a computed value read before stale
+  // (a write that makes style or layout stale, a flush, a focus move).
   var sizeWatch = typeof g.__morva_canvasSizeWatch === 'function' ? g.__morva_canvasSizeWatch() : null;
   var sizeWords = sizeWatch ? new Uint32Array(sizeWatch) : null;
   var languageWords = sizeWords && sizeWords.length >= 4 ? sizeWords.subarray(2, 4) : null;
+  var styleWords = sizeWords && sizeWords.length >= 6 ? sizeWords.subarray(4, 6) : null;
   // The context's record, brought up to date with its canvas: a new revision (the canvas was resized or reset)
   // drops the drawing state, the saved states and the path. The natives answer first a number that changes with
   // the snapshot, and the snapshot is read and parsed again only when it changed, which on the drawing road it
@@ -1523,6 +1526,7 @@
     records.set(ctx, {
       node: node, canvas: canvas, options: settings, revision: first.revision, snapshotText: null, snapshot: first,
       serial: -1, seenLow: -1, seenHigh: -1, langLow: -1, langHigh: -1, inheritedLang: null,
+      styleLow: -1, styleHigh: -1, inheritedDirection: null,
       state: defaultState(), stack: [], path: newPath(ctx),
     });
     // The rectangle natives find the canvas by its node id.
@@ -1532,6 +1536,7 @@
   };
   g.__morva_canvas2dInternals = { record: rec, native2d: native2d, paths: paths, proto: proto, pathDraw: pathDraw, drawRecord: drawRecord,
     plainDraw: plainDraw, drawNumbers: drawNumbers, keepFillHead: keepFillHead, DONE: DONE, languageWords: languageWords,
+    styleWords: styleWords,
     effectsOf: effectsOf, imageSourceOf: imageSourceOf, mapCommand: mapCommand, product: product,
     singular: singular, needs: needs, numbers: numbers, finite: finite, domError: domError,
     fontSizeOf: fontSizeOf, computedValue: computedValue, parseColor: parseColor, computedColor: computedColor, commandsOf: commandsOf,

@@ -42,8 +42,9 @@ namespace morva::js {
 
 // Registers `__morva_canvasState`.
 [[nodiscard]] base::Result<void> install_canvas_state_native(EngineRealm& realm, const CanvasRealmHandle& canvas);
-// Registers `__morva_canvasSizeWatch` () -> the size and language write counts (`web::watched_write_counts`) in
-// place, as an ArrayBuffer of 16 bytes, once per realm: null after the first call and after the shutdown.
+// Registers `__morva_canvasSizeWatch` () -> the size, language and computed-style counts
+// (`web::watched_write_counts`) in place, as an ArrayBuffer of 24 bytes, once per realm: null after the first call
+// and after the shutdown.
 [[nodiscard]] base::Result<void> install_canvas_size_watch_native(EngineRealm& realm, const CanvasRealmHandle& canvas);
 // Registers `__morva_canvas2d`.
 [[nodiscard]] base::Result<void> install_canvas_2d_native(EngineRealm& realm, const CanvasRealmHandle& canvas);

@@ -70,10 +70,23 @@
     var root = g.document && g.document.documentElement;
     return String((r.canvas && r.canvas.lang) || (root && root.lang) || 'en');
   }
+  // The direction "inherit" stands for: the canvas's computed direction. It is read again only once the
+  // computed-style count has moved (a write that makes style stale, a flush, a focus move), so text drawn call
+  // after call reads no computed style.
+  var styleWords = I.styleWords;
   function directionOf(r) {
-    var direction = r.state.direction;
-    if (direction === 'inherit') direction = I.computedValue(r.canvas, 'direction') === 'rtl' ? 'rtl' : 'ltr';
-    return direction;
+    if (r.state.direction !== 'inherit') return r.state.direction;
+    if (!styleWords) return inheritedDirection(r);
+    var low = styleWords[0], high = styleWords[1];
+    if (low === r.styleLow && high === r.styleHigh && r.inheritedDirection !== null) return r.inheritedDirection;
+    // Read before the direction is, so that a change made during the read moves the count past what was seen.
+    r.styleLow = low;
+    r.styleHigh = high;
+    r.inheritedDirection = inheritedDirection(r);
+    return r.inheritedDirection;
+  }
+  function inheritedDirection(r) {
+    return I.computedValue(r.canvas, 'direction') === 'rtl' ? 'rtl' : 'ltr';
   }
   function styleOf(r, direction, lang) {
     var s = r.state, f = s.fontData;

@@ -14,6 +14,7 @@
 #include "morva-js/dom_shim/core/page_dom_state.h"
 #include "morva-js/dom_shim/core/trace_switches.h"
 #include "morva-web/dom/form_controls/form_control_state.h"
+#include "morva-web/dom/size_write_count.h"
 #include "morva-web/dom/view_document.h"
 #include "morva-web/runtime/dom_api/inline_style_write.h"
 #include "morva-web/runtime/dom_api/write_style.h"
@@ -97,6 +98,7 @@ void note_style_property_change(PageDomState& page, std::string_view property, s
   // A change that leaves layout as it is still changes computed values (a color reaches the descendants): the
   // cached ones are read again, without a flush.
   page.layout_read->borrow_mut()->computed_styles.clear();
+  web::advance_computed_style_count();
 }
 
 void add_shim_stylesheet(PageDomState& page, std::string_view text) {
@@ -162,6 +164,7 @@ void clear_focus_after_removal(PageDomState& page, web::FormControlStates* form_
     focus->focused.reset();
     focus->text_entry = false;
   }
+  web::advance_computed_style_count();
   if (form_controls != nullptr) form_controls->end_editing(*removal.focused);
   helpers_log().debug("cleared focus because the active element's DOM subtree was removed node={}", *removal.focused);
 }

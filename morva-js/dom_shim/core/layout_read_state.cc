@@ -6,6 +6,7 @@
 
 #include "morva-base/log.h"
 #include "morva-js/dom_shim/core/trace_switches.h"
+#include "morva-web/dom/size_write_count.h"
 
 namespace morva::js {
 
@@ -23,6 +24,7 @@ void mark_layout_dirty(LayoutReadState& state, std::source_location caller) {
   state.layout_dirty = true;
   state.force_flush = true;
   state.rect_cache_stale = true;
+  web::advance_computed_style_count();
   if (layout_dirty_trace_enabled()) {
     base::write_stderr_line(
         fmt::format("[layout-dirty] caller={} epoch={} -> {}", caller_text(caller), old_epoch, state.layout_epoch));
@@ -32,6 +34,7 @@ void mark_layout_dirty(LayoutReadState& state, std::source_location caller) {
 void mark_layout_rects_stale(LayoutReadState& state, std::source_location caller) {
   state.layout_dirty = true;
   state.force_flush = true;
+  web::advance_computed_style_count();
   if (layout_dirty_trace_enabled()) {
     base::write_stderr_line(
         fmt::format("[layout-dirty] caller={} rect-only epoch={}", caller_text(caller), state.layout_epoch));
@@ -61,6 +64,7 @@ void flush_layout_for_read(LayoutReadState& state, std::source_location caller) 
     state.force_flush = false;
     state.rect_cache_stale = false;
     state.layout_flush = std::move(flush);
+    web::advance_computed_style_count();
   }
   if (layout_read_trace_enabled()) {
     const double elapsed_ms =

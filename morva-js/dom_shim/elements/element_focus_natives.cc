@@ -15,6 +15,7 @@
 #include "morva-js/dom_shim/core/native_frame.h"
 #include "morva-js/dom_shim/core/page_dom_state.h"
 #include "morva-web/dom/form_controls/form_control_state.h"
+#include "morva-web/dom/size_write_count.h"
 #include "morva-web/dom/view_document.h"
 #include "morva-web/runtime/attribute_writes.h"
 #include "morva-web/runtime/form_controls/activation.h"
@@ -86,6 +87,8 @@ base::Result<ScriptValue> focus(const H& h, const NativeArgs& args) {
   }
   focus->text_entry = text_entry;
   focus->text_entry_node = node;
+  // Focus rules match by the focused node and whether it takes typing.
+  web::advance_computed_style_count();
   if (current == node) {
     trace("noop", node, node, "already focused");
     return ScriptValue::undefined();
@@ -108,6 +111,7 @@ base::Result<ScriptValue> blur(const H& h, const NativeArgs& args) {
   }
   focus->focused.reset();
   focus->text_entry = false;
+  web::advance_computed_style_count();
   write_focus_trace("__morva_el_blur/clear", node, std::nullopt, "JS element.blur() on currently focused node");
   focus->pending.push_back(FocusEventEntry{.type = "blur", .target = *node, .related = std::nullopt});
   return ScriptValue::undefined();

@@ -16,6 +16,7 @@
 #include "morva-js/dom_shim/core/native_frame.h"
 #include "morva-js/dom_shim/core/page_dom_state.h"
 #include "morva-js/dom_shim/nodes/selector_query.h"
+#include "morva-web/dom/size_write_count.h"
 #include "morva-web/runtime/dom_api/read.h"
 #include "morva-web/runtime/runtime_mutations.h"
 
@@ -140,6 +141,7 @@ base::Result<ScriptValue> get_active_element(const H& h, const NativeArgs&) {
     auto focus = h.page_state->borrow()->focus.borrow_mut();
     focus->focused.reset();
     focus->text_entry = false;
+    web::advance_computed_style_count();
   }
   return id_or_null(body_of(*h.document->borrow()));
 }

@@ -17,6 +17,7 @@
 #include "morva-js/dom_shim/core/trace_switches.h"
 #include "morva-js/dom_shim/nodes/selector_query.h"
 #include "morva-js/dom_shim/window/media_query_registry.h"
+#include "morva-web/dom/size_write_count.h"
 #include "morva-web/dom/view_document.h"
 
 namespace morva::js {
@@ -72,6 +73,7 @@ void drop_focus_chain(LayoutReadState& state, const web::ViewDocument& document,
 void follow_focus(const H& h, LayoutReadState& state) {
   const StyleFocus focus = page_focus(h);
   if (focus == state.styled_focus) return;
+  web::advance_computed_style_count();
   if (!state.computed_styles.empty()) {
     if (h.document && !h.document->is_mutably_borrowed()) {
       const auto document = h.document->borrow();
@@ -99,7 +101,10 @@ void refresh_node(LayoutReadState& state, std::optional<NodeId> node, std::sourc
   const std::uint64_t flushes_before = state.flush_count;
   flush_layout_for_read(state, caller);
   if (!state.computed_style_fill) return;
-  if (state.flush_count != flushes_before) state.computed_styles.clear();
+  if (state.flush_count != flushes_before) {
+    state.computed_styles.clear();
+    web::advance_computed_style_count();
+  }
   if (!node || cached(state, node)) return;
   // Taken out for the call, as the flush is.
   std::optional<ComputedStyleFill> fill = std::exchange(state.computed_style_fill, std::nullopt);
@@ -132,7 +137,10 @@ base::Result<ScriptValue> refresh_computed_style(const H& h, const NativeArgs& a
   auto state = h.layout_read->borrow_mut();
   follow_focus(h, *state);
   // A forced read: what the node had cached is read again.
-  if (node && state->computed_style_fill) state->computed_styles.erase(*node);
+  if (node && state->computed_style_fill) {
+    state->computed_styles.erase(*node);
+    web::advance_computed_style_count();
+  }
   refresh_node(*state, node, std::source_location::current());
   return ScriptValue::undefined();
 }

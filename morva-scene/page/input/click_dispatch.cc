@@ -14,6 +14,7 @@
 #include "morva-scene/page/input/focus_dispatch.h"
 #include "morva-scene/page/input/form_edits.h"
 #include "morva-scene/page/input/page_input.h"
+#include "morva-web/dom/size_write_count.h"
 #include "morva-web/layout/node_geometry.h"
 #include "morva-web/paint/form_control_paint.h"
 #include "morva-web/runtime/attribute_writes.h"
@@ -342,6 +343,7 @@ void apply_focus_state(PageInput& page, web::NodeId id) {
     focus->text_entry = web::is_text_editable(*document, *states, id);
     focus->text_entry_node = id;
   }
+  web::advance_computed_style_count();
   for (web::NodeId control : repaint) refresh_form_control_paint(page, control);
 }
 
@@ -352,6 +354,7 @@ void apply_blur_state(PageInput& page, web::NodeId id) {
     auto focus = page.focus.borrow_mut();
     if (focus->text_entry_node == id) focus->text_entry = false;
   }
+  web::advance_computed_style_count();
   refresh_form_control_paint(page, id);
 }
 

@@ -11,6 +11,7 @@
 #include "morva-js/dom_shim/core/trace_switches.h"
 #include "morva-scene/page/input/form_edits.h"
 #include "morva-scene/page/input/page_input.h"
+#include "morva-web/dom/size_write_count.h"
 #include "morva-web/paint/form_control_paint.h"
 #include "morva-web/runtime/form_controls/activation.h"
 #include "morva-web/util/numbers.h"
@@ -84,6 +85,8 @@ void dispatch_focus_event(PageInput& page, std::string_view id, bool focus_visib
     focus->text_entry = text_entry;
     focus->text_entry_node = node;
   }
+  // Focus rules match by the focused node and whether it takes typing.
+  web::advance_computed_style_count();
   page.focus_visible_node = focus_visible ? node : std::nullopt;
   page.host_driven_focus_node = host_driven ? node : std::nullopt;
   if (already) {
@@ -114,6 +117,7 @@ void dispatch_blur_event(PageInput& page, std::string_view id) {
     focus->focused.reset();
     focus->text_entry = false;
   }
+  web::advance_computed_style_count();
   if (page.host_driven_focus_node == node) page.host_driven_focus_node.reset();
   if (page.focus_visible_node == node) page.focus_visible_node.reset();
   focus_trace("dispatch_blur_event/clear", node, std::nullopt, "host-driven blur");

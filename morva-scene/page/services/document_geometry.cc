@@ -8,6 +8,7 @@
 
 #include "morva-css/values/math_length_text.h"
 #include "morva-js/dom_shim/core/dom_helpers.h"
+#include "morva-web/dom/size_write_count.h"
 #include "morva-web/layout/node_geometry.h"
 #include "morva-web/paint/hit_test.h"
 #include "morva-web/paint/interaction_styles.h"
@@ -665,6 +666,7 @@ js::DenseNodeCache<js::ScrollOffset> carried_scroll_offsets(const web::ViewDocum
 // Empties the caches that described the layout that is gone, the rect cache apart, and takes the new scroll.
 void restart_layout_reads_keeping_rects(js::LayoutReadState& state, float tx, float ty) {
   state.computed_styles.clear();
+  web::advance_computed_style_count();
   state.rect_source = nullptr;
   state.scroll_x = std::max(-tx, 0.0f);
   state.scroll_y = std::max(-ty, 0.0f);
@@ -681,6 +683,7 @@ void mark_layout_reads_flushed(js::LayoutReadState& state) {
   state.layout_dirty = false;
   state.force_flush = false;
   state.rect_cache_stale = false;
+  web::advance_computed_style_count();
 }
 
 // One live node placed: its entry (what moves its box on later scrolls) and its record in the viewport, the

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "morva-base/log.h"
+#include "morva-web/dom/size_write_count.h"
 #include "morva-web/util/numbers.h"
 #include "morva-scene/views/view_repeats.h"
 
@@ -107,6 +108,7 @@ void seed_scene_computed_styles(js::PageDomState& page, const SceneDocument& sce
     }
     page.computed_styles.insert_or_assign(*id, scene.nodes[index].style);
   }
+  web::advance_computed_style_count();
 }
 
 }  // namespace morva::scene

@@ -15,6 +15,7 @@
 #include "morva-js/dom_shim/core/layout_rect_source.h"
 #include "morva-js/engine_runtime/task_pump.h"
 #include "morva-scene/page/runtime/web_page_runtime.h"
+#include "morva-web/dom/size_write_count.h"
 #include "morva-web/dom/view_document.h"
 #include "morva-web/layout/node_geometry.h"
 
@@ -142,6 +143,7 @@ std::uint32_t deliver_resize_observations(WebPageRuntime& runtime) {
   {
     auto layout = runtime.dom_bridge->layout_read.borrow_mut();
     layout->force_flush = true;
+    web::advance_computed_style_count();
     js::flush_layout_for_read(*layout);
   }
   std::map<std::uint32_t, std::vector<std::string>> groups;
