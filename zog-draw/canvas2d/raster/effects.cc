@@ -27,6 +27,19 @@ std::uint32_t clamp_to(double v, std::uint64_t limit) {
   return static_cast<std::uint32_t>(std::min<double>(v, static_cast<double>(limit)));
 }
 
+// A plain filled rectangle in one colour, in the layer part's pixels: its shadow is worked from the rectangle
+// itself. The layer's copy of the draw carries no effects, so they are read from the draw.
+std::optional<ShadowRect> shadow_rect(const Draw& on_layer, const Draw& draw, const PixelBox& reach) {
+  if (on_layer.stroke || on_layer.text || on_layer.paint.kind != PaintKind::Solid || !draw.effects.filters.empty()) {
+    return std::nullopt;
+  }
+  const std::optional<Bounds> rect = rect_of_commands(on_layer.path);
+  if (!rect) return std::nullopt;
+  const double ox = reach.left, oy = reach.top;
+  return ShadowRect{rect->left - ox, rect->top - oy, rect->right - ox, rect->bottom - oy,
+                    on_layer.paint.color[3] * on_layer.alpha};
+}
+
 }  // namespace
 
 bool has_visible_shadow(const Draw& draw) {
@@ -127,8 +140,8 @@ std::optional<std::string_view> raster_canvas_draw_with_effects(CanvasBitmap& bi
     layer = to_floats(*part);
     for (const Filter& filter : draw.effects.filters) apply_filter(layer, filter);
     if (has_visible_shadow(draw)) {
-      shadow = make_shadow(layer, shadow_sigma(draw.effects.blur), draw.effects.offset[0], draw.effects.offset[1],
-                           draw.effects.shadow);
+      shadow = make_canvas_shadow(layer, draw.effects.blur, draw.effects.offset[0], draw.effects.offset[1],
+                                  draw.effects.shadow, shadow_rect(on_layer, draw, reach));
     }
   }
 
