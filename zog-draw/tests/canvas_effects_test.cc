@@ -258,8 +258,21 @@ std::optional<std::string_view> whole_canvas_reference(CanvasBitmap& bitmap, con
   for (const Clip& clip : draw.clips) coverage.intersect_path(*build_canvas_path(clip.path), fill_rule(clip.rule), all);
   const std::int64_t origin = -static_cast<std::int64_t>(*margin);
   if (has_visible_shadow(draw)) {
-    const FloatLayer shadow = make_canvas_shadow(layer, draw.effects.blur, draw.effects.offset[0],
-                                                 draw.effects.offset[1], draw.effects.shadow, std::nullopt);
+    // A see-through solid colour casts the shadow of its coverage, its opacity taken into the shadow's colour.
+    FloatLayer source = layer;
+    Colour colour = draw.effects.shadow;
+    const double opacity = draw.paint.color[3] * draw.alpha;
+    if (draw.paint.kind == PaintKind::Solid && draw.effects.filters.empty() && opacity < 1) {
+      Draw opaque = moved;
+      opaque.paint.color[3] = 1;
+      opaque.alpha = 1;
+      CanvasBitmap covered = *CanvasBitmap::create(lw, lh, true);
+      raster_canvas_draw(covered, opaque, {});
+      for (std::size_t i = 0; i < source.data.size(); ++i) source.data[i] = covered.pixels[i] / 255.0;
+      colour[3] *= opacity;
+    }
+    const FloatLayer shadow = make_canvas_shadow(source, draw.effects.blur, draw.effects.offset[0],
+                                                 draw.effects.offset[1], colour, std::nullopt);
     composite_layer(bitmap, {shadow.data, lw, lh, origin, origin}, coverage, op, all);
   }
   composite_layer(bitmap, {layer.data, lw, lh, origin, origin}, coverage, op, all);
@@ -459,6 +472,26 @@ TEST(CanvasEffects, ShadowColourScalesByTheBlurredAlpha) {
   const FloatLayer shadow = make_canvas_shadow(layer, 0, 0, 0, {200.0 / 255, 0, 0, 0.7}, std::nullopt);
   EXPECT_EQ(alpha_row(shadow, 0, 0, 6), (std::vector<int>{2, 7, 27, 76, 106, 179}));
   EXPECT_EQ(alpha_row(shadow, 0, 0, 3, 0), (std::vector<int>{1, 6, 21}));
+}
+
+TEST(CanvasEffects, ASeeThroughColourCastsTheShadowOfItsCoverage) {
+  // A line a pixel wide in black of opacity 21/255, blur 6: the browser blurs the line's coverage and scales the
+  // shadow's colour by the opacity, (21 · (m + 1)) / 256, where blurring the 21s themselves gives wider tails
+  // (0, 0, 0, 1, 1, 2, 2, 2, 2, ...). A global alpha counts as the colour's opacity.
+  const std::vector<int> expected = {0, 0, 0, 0, 1, 1, 2, 2, 2, 2, 2, 1, 1, 0, 0, 0, 0};
+  for (const bool global : {false, true}) {
+    CanvasBitmap b = bitmap(80, 80);
+    Draw d = fill({{0, 30, 5}, {1, 31, 5}, {1, 31, 75}, {1, 30.5, 78}, {1, 30, 75}, {4}},
+                  {0, 0, 0, global ? 1 : 21.0 / 255});
+    if (global) d.alpha = 21.0 / 255;
+    d.effects.shadow = {0, 0, 0, 1};
+    d.effects.blur = 6;
+    d.effects.offset = {20, 0};
+    ASSERT_FALSE(draw_fx(b, d));
+    std::vector<int> row;
+    for (std::uint32_t x = 42; x < 59; ++x) row.push_back(pixel(b, x, 40)[3]);
+    EXPECT_EQ(row, expected) << (global ? "global alpha" : "colour");
+  }
 }
 
 TEST(CanvasEffects, AFilledRectangleCastsTheRampOtherShapesTheBoxPasses) {

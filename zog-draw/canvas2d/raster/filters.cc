@@ -269,13 +269,10 @@ std::vector<std::uint8_t> rect_shadow_bytes(const ShadowRect& rect, std::uint32_
       rect_ramp(std::floor(rect.left + 0.5), std::floor(rect.right + 0.5), width, blur);
   const std::vector<std::uint32_t> down =
       rect_ramp(std::floor(rect.top + 0.5), std::floor(rect.bottom + 0.5), height, blur);
-  const auto opacity = static_cast<std::uint32_t>(std::clamp(std::floor(rect.alpha * 255 + 0.5), 0.0, 255.0));
   std::vector<std::uint8_t> out(std::size_t{width} * height);
   for (std::uint32_t y = 0; y < height; ++y) {
     std::uint8_t* row = out.data() + std::size_t{y} * width;
-    for (std::uint32_t x = 0; x < width; ++x) {
-      row[x] = static_cast<std::uint8_t>(product_byte(product_byte(across[x], down[y]), opacity));
-    }
+    for (std::uint32_t x = 0; x < width; ++x) row[x] = static_cast<std::uint8_t>(product_byte(across[x], down[y]));
   }
   return out;
 }

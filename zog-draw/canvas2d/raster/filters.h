@@ -41,10 +41,9 @@ void shadow_blur_bytes(std::vector<std::uint8_t>& alpha, std::uint32_t width, st
 // A filled rectangle whose sides are both longer than the blur's reach across (two edges' ramps never meet) has
 // a shadow of its own: each edge's ramp is the share of a kernel of three boxes of `blur` pixels each (a cubic
 // spline) that falls inside the edge at the pixel's centre, rounded up to a byte, and a corner multiplies the
-// two. Sides on whole pixels: the rectangle's are rounded to the nearest. `alpha` is the fill's opacity.
+// two. Sides on whole pixels: the rectangle's are rounded to the nearest.
 struct ShadowRect {
   double left = 0, top = 0, right = 0, bottom = 0;  // layer pixels
-  double alpha = 1;
 };
 [[nodiscard]] bool blurs_as_rect(const ShadowRect& rect, double blur);
 [[nodiscard]] std::vector<std::uint8_t> rect_shadow_bytes(const ShadowRect& rect, std::uint32_t width,
