@@ -1,5 +1,6 @@
 // The canvas rasteriser on the CPU: solid 10 × 10 rectangles, filled circles of radius 10, the same circles
-// stroked 2 wide, and thick polylines with round joins and caps drawn into an 800 × 600 canvas, reported per draw.
+// stroked 2 wide, and thick polylines with round joins and caps drawn into an 800 × 600 canvas, and blurred
+// shadows, reported per draw.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -121,6 +122,29 @@ void BM_ThickRoundStrokes(benchmark::State& state) {
   run_draws(state, strokes(zigzags(200), 12, "round", "round"));
 }
 BENCHMARK(BM_ThickRoundStrokes)->Unit(benchmark::kMillisecond);
+
+// Blurred shadows on a 400 × 300 canvas: 20 rectangles of 60 × 40 (blur 12) and 20 rings of radius 30 stroked 6
+// wide (blur 6), each shadow in a half-transparent colour.
+void BM_BlurredShadows(benchmark::State& state) {
+  std::vector<Draw> draws;
+  for (std::size_t i = 0; i < 40; ++i) {
+    const double x = 40 + static_cast<double>((i * 37) % 300), y = 40 + static_cast<double>((i * 53) % 200);
+    Draw d = i % 2 == 0 ? solid_fill({{0, x, y}, {1, x + 60, y}, {1, x + 60, y + 40}, {1, x, y + 40}, {4}}, i)
+                        : solid_fill(circle(x, y, 30), i);
+    if (i % 2 == 1) d.stroke = StrokeStyle{6, "butt", "miter", 10, {}, 0};
+    d.effects.shadow = {0.8, 0, 0, 0.7};
+    d.effects.blur = i % 2 == 0 ? 12 : 6;
+    d.effects.offset = {4, 3};
+    draws.push_back(std::move(d));
+  }
+  CanvasBitmap bitmap = *CanvasBitmap::create(400, 300, true);
+  for (auto _ : state) {
+    for (const Draw& d : draws) benchmark::DoNotOptimize(raster_canvas_draw_with_effects(bitmap, d, {}));
+    benchmark::DoNotOptimize(bitmap.pixels.data());
+  }
+  per_draw(state, draws.size());
+}
+BENCHMARK(BM_BlurredShadows)->Unit(benchmark::kMillisecond);
 
 // 200 draws of an opaque 256 × 256 image scaled to squares of 100 to 298 pixels, smoothed, as drawImage sends
 // them (the image page of the speed comparison), on a 500 × 500 canvas.

@@ -428,11 +428,11 @@ constexpr int kMaxConicHalvings = 5;
 constexpr std::size_t kMaxArcPieces = std::size_t{1} << 20;
 
 // An arc command cut into conics, a quarter turn from the start at a time and the rest last, each then halved
-// into the fewest quadratics (a power of two) that each stray at most kArcTolerance from it; a quadratic with a
-// point that is not finite is left out. Through an affine transform a conic stays a conic of the same weight, so
+// into the fewest quadratics (a power of two, at least 2^cuts.fewest_halvings) that each stray at most
+// cuts.tolerance from it; a quadratic with a point that is not finite is left out. Through an affine transform a conic stays a conic of the same weight, so
 // the pieces are worked out in the ellipse's own frame and their points mapped. None when a point lies past the
 // float range, as for any other command.
-bool add_arc(PathBuilder& builder, const PathCommand& c, std::size_t& pieces) {
+bool add_arc(PathBuilder& builder, const PathCommand& c, const ArcCuts& cuts, std::size_t& pieces) {
   constexpr double kFloatMax = 3.4028234663852886e38;
   constexpr double kQuarter = std::numbers::pi / 2;
   const double x = c[1], y = c[2], rx = c[3], ry = c[4], start = c[6], sweep = c[7];
@@ -464,7 +464,7 @@ bool add_arc(PathBuilder& builder, const PathCommand& c, std::size_t& pieces) {
     const double spread = std::hypot(from[0] - 2 * control[0] + to[0], from[1] - 2 * control[1] + to[1]);
     double error = spread * (1 - w) / (4 * (1 + w));
     int halvings = 0;
-    while (halvings < kMaxConicHalvings && !(error <= kArcTolerance)) {
+    while (halvings < kMaxConicHalvings && (halvings < cuts.fewest_halvings || !(error <= cuts.tolerance))) {
       error /= 4;
       ++halvings;
     }
@@ -514,7 +514,7 @@ bool add_arc(PathBuilder& builder, const PathCommand& c, std::size_t& pieces) {
 
 }  // namespace
 
-std::optional<Path> build_canvas_path(const PathCommands& commands) {
+std::optional<Path> build_canvas_path(const PathCommands& commands, const ArcCuts& cuts) {
   PathBuilder builder(commands.size());
   // The quadratics that arcs stand for beyond their own commands, bounded so that a short list of arcs cannot
   // make a huge path.
@@ -546,7 +546,7 @@ std::optional<Path> build_canvas_path(const PathCommands& commands) {
         builder.close();
         break;
       case kArcOpcode:
-        if (command.size() != kArcCommandSize || !add_arc(builder, command, pieces)) return std::nullopt;
+        if (command.size() != kArcCommandSize || !add_arc(builder, command, cuts, pieces)) return std::nullopt;
         if (pieces > kMaxArcPieces) return std::nullopt;
         break;
       default:

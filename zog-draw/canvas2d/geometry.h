@@ -79,8 +79,22 @@ enum class LineJoin : std::uint8_t { Miter, Round, Bevel };
 // true circle between the ends of such quadratics.
 inline constexpr double kArcTolerance = 0.25;
 
+// How an arc's conics are cut: each halved at least `fewest_halvings` times, then on until each quadratic strays
+// at most `tolerance` device pixels from its conic.
+struct ArcCuts {
+  double tolerance = kArcTolerance;
+  int fewest_halvings = 0;
+};
+inline constexpr ArcCuts kFillArcCuts{kArcTolerance, 0};
+// A stroked arc's centre line, as the browser's strokes measure: each quarter turn in two at least, and further
+// only past a stray of 1.1 px. A circle of radius up to 72 px is stroked along eight quadratics, so the pen's edges
+// bulge out of the true circle by up to a sixth of a pixel between their ends, as the browser's do (its stroke of
+// a whole arc and of those eight quadratics are the same pixels).
+inline constexpr ArcCuts kStrokeArcCuts{1.1, 1};
+
 // None when a command is refused or nothing drawable was added.
-[[nodiscard]] std::optional<Path> build_canvas_path(const PathCommands& commands);
+[[nodiscard]] std::optional<Path> build_canvas_path(const PathCommands& commands,
+                                                    const ArcCuts& cuts = kFillArcCuts);
 
 // The rectangle of four corners (a fifth repeating the first) whose edges run along the axes; none otherwise.
 [[nodiscard]] std::optional<Bounds> rect_of_points(std::span<const Point> points);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <numbers>
 #include <string>
 
@@ -257,9 +258,21 @@ std::optional<std::string_view> whole_canvas_reference(CanvasBitmap& bitmap, con
   for (const Clip& clip : draw.clips) coverage.intersect_path(*build_canvas_path(clip.path), fill_rule(clip.rule), all);
   const std::int64_t origin = -static_cast<std::int64_t>(*margin);
   if (has_visible_shadow(draw)) {
-    const FloatLayer shadow =
-        make_shadow(layer, shadow_sigma(draw.effects.blur), draw.effects.offset[0], draw.effects.offset[1],
-                    draw.effects.shadow);
+    // A see-through solid colour casts the shadow of its coverage, its opacity taken into the shadow's colour.
+    FloatLayer source = layer;
+    Colour colour = draw.effects.shadow;
+    const double opacity = draw.paint.color[3] * draw.alpha;
+    if (draw.paint.kind == PaintKind::Solid && draw.effects.filters.empty() && opacity < 1) {
+      Draw opaque = moved;
+      opaque.paint.color[3] = 1;
+      opaque.alpha = 1;
+      CanvasBitmap covered = *CanvasBitmap::create(lw, lh, true);
+      raster_canvas_draw(covered, opaque, {});
+      for (std::size_t i = 0; i < source.data.size(); ++i) source.data[i] = covered.pixels[i] / 255.0;
+      colour[3] *= opacity;
+    }
+    const FloatLayer shadow = make_canvas_shadow(source, draw.effects.blur, draw.effects.offset[0],
+                                                 draw.effects.offset[1], colour, std::nullopt);
     composite_layer(bitmap, {shadow.data, lw, lh, origin, origin}, coverage, op, all);
   }
   composite_layer(bitmap, {layer.data, lw, lh, origin, origin}, coverage, op, all);
@@ -347,9 +360,9 @@ TEST(CanvasEffects, GaussianBlurKeepsMass) {
   }
 }
 
-TEST(CanvasEffects, ShadowEdgesFollowTheGaussian) {
-  // A shadow's blur is a Gaussian of σ = shadowBlur / 2 at every σ: across a straight edge its alpha follows the
-  // normal distribution's tail, Φ(−d / σ) at distance d, where box passes would drift by a level or more.
+TEST(CanvasEffects, DropShadowFilterEdgesFollowTheGaussian) {
+  // A drop-shadow filter's blur is a Gaussian of its σ: across a straight edge its alpha follows the normal
+  // distribution's tail, Φ(−d / σ) at distance d, where box passes would drift by a level or more.
   for (const double sigma : {3.0, 6.0, 10.0}) {
     const std::uint32_t side = 160, edge = 80;
     FloatLayer layer{std::vector<double>(std::size_t{side} * side * 4, 0.0), side, side};
@@ -364,6 +377,138 @@ TEST(CanvasEffects, ShadowEdgesFollowTheGaussian) {
       worst = std::max(worst, std::abs(shadow.data[(std::size_t{side / 2} * side + x) * 4 + 3] - expected));
     }
     EXPECT_LT(worst, 0.5 / 255) << sigma;
+  }
+}
+
+FloatLayer alpha_layer(std::uint32_t w, std::uint32_t h, const std::function<double(std::uint32_t)>& column) {
+  FloatLayer layer{std::vector<double>(std::size_t{w} * h * 4, 0.0), w, h};
+  for (std::uint32_t y = 0; y < h; ++y) {
+    for (std::uint32_t x = 0; x < w; ++x) layer.data[(std::size_t{y} * w + x) * 4 + 3] = column(x);
+  }
+  return layer;
+}
+
+std::vector<int> alpha_row(const FloatLayer& layer, std::uint32_t y, std::uint32_t x0, std::size_t count,
+                           std::size_t channel = 3) {
+  std::vector<int> out;
+  for (std::uint32_t x = x0; x < x0 + count; ++x) {
+    out.push_back(static_cast<int>(std::lround(layer.data[(std::size_t{y} * layer.width + x) * 4 + channel] * 255)));
+  }
+  return out;
+}
+
+// The browser's shadow bytes in the tests below were read back from its canvas (black shadows, one shape each).
+
+TEST(CanvasEffects, ShadowBlurIsThreeBoxPassesEachWay) {
+  // Across an edge at x = 30 and across a line one pixel wide at x = 30, twenty pixels from `from`: odd and
+  // even box widths (blur 6 makes 6, 6 and 7; blur 12 three of 11), each exact to the byte.
+  struct Case {
+    const char* shape;
+    double blur;
+    std::uint32_t from;
+    std::vector<int> expected;
+  };
+  const std::vector<Case> cases = {
+      {"edge", 6, 20, {255, 255, 254, 251, 245, 235, 220, 198, 172, 143, 112, 83, 57, 35, 20, 10, 4, 1, 0, 0}},
+      {"edge", 12, 24, {213, 200, 186, 170, 153, 136, 119, 102, 85, 69, 55, 42, 32, 23, 16, 11, 7, 4, 2, 1}},
+      {"line", 6, 20, {0, 0, 1, 3, 6, 10, 15, 21, 26, 29, 30, 29, 26, 21, 15, 10, 6, 3, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    const std::string shape = c.shape;
+    const FloatLayer layer = alpha_layer(60, 50, [&](std::uint32_t x) {
+      return shape == "edge" ? (x < 30 ? 1.0 : 0.0) : (x == 30 ? 1.0 : 0.0);
+    });
+    const FloatLayer shadow = make_canvas_shadow(layer, c.blur, 0, 0, {0, 0, 0, 1}, std::nullopt);
+    EXPECT_EQ(alpha_row(shadow, 25, c.from, 20), c.expected) << c.shape << " blur " << c.blur;
+  }
+}
+
+TEST(CanvasEffects, ARectanglesShadowIsItsOwnRamp) {
+  // Edges at x = 30 of a rectangle much larger than the blur, from x = 20: the ramp is rounded up, so its tail
+  // runs on at one level where the box passes' ends.
+  struct Case {
+    double blur;
+    std::vector<int> expected;
+  };
+  const std::vector<Case> cases = {
+      {6, {255, 255, 255, 252, 247, 238, 223, 202, 174, 144, 112, 82, 54, 33, 18, 9, 4, 1, 1, 0}},
+      {20, {210, 203, 195, 187, 179, 170, 161, 152, 142, 133, 123, 114, 104, 95, 86, 77, 69, 61, 53, 46}},
+  };
+  const FloatLayer empty = alpha_layer(60, 60, [](std::uint32_t) { return 0.0; });
+  for (const Case& c : cases) {
+    const FloatLayer shadow = make_canvas_shadow(empty, c.blur, 0, 0, {0, 0, 0, 1}, ShadowRect{-40, -40, 30, 100});
+    EXPECT_EQ(alpha_row(shadow, 20, 20, 20), c.expected) << "blur " << c.blur;
+  }
+  // Near a corner the two ramps multiply; sides off whole pixels are rounded to the nearest (a half up).
+  const FloatLayer room = alpha_layer(160, 120, [](std::uint32_t) { return 0.0; });
+  for (const ShadowRect& rect : {ShadowRect{20, 20, 140, 100}, ShadowRect{19.6, 20.4, 139.5, 100.2}}) {
+    const FloatLayer shadow = make_canvas_shadow(room, 12, 0, 0, {0, 0, 0, 1}, rect);
+    const std::array<std::array<std::uint32_t, 3>, 5> corner{
+        {{10, 10, 1}, {15, 15, 15}, {18, 22, 68}, {25, 25, 168}, {30, 30, 235}}};
+    for (const auto& [x, y, expected] : corner) {
+      EXPECT_EQ(alpha_row(shadow, y, x, 1)[0], static_cast<int>(expected)) << x << ", " << y << " of " << rect.left;
+    }
+  }
+  // The ramp is only for a rectangle whose every side is over 2·⌊1.5·blur⌋ + 2 pixels; a narrower one is blurred
+  // as any other shape, and so is every rectangle below a blur of 2.
+  struct Size {
+    double blur, side;
+    bool ramp;
+  };
+  for (const Size& size : std::vector<Size>{{6, 20, false}, {6, 21, true}, {5, 16, false}, {5, 17, true},
+                                           {20, 62, false}, {20, 63, true}, {1.5, 100, false}}) {
+    EXPECT_EQ(blurs_as_rect(ShadowRect{10, 10, 10 + size.side, 200}, size.blur), size.ramp)
+        << size.blur << " / " << size.side;
+    EXPECT_EQ(blurs_as_rect(ShadowRect{10, 10, 200, 10 + size.side}, size.blur), size.ramp)
+        << size.blur << " / " << size.side << " down";
+  }
+}
+
+TEST(CanvasEffects, ShadowColourScalesByTheBlurredAlpha) {
+  // rgba(200, 0, 0, 0.7) over blurred alphas m: the browser's bytes are the colour's premultiplied bytes
+  // (140, 0, 0, 179) times (m + 1) / 256, a level above the exact product at some m and below it at others.
+  const std::vector<double> m = {2, 10, 39, 109, 152, 255};
+  const FloatLayer layer = alpha_layer(6, 1, [&](std::uint32_t x) { return m[x] / 255; });
+  const FloatLayer shadow = make_canvas_shadow(layer, 0, 0, 0, {200.0 / 255, 0, 0, 0.7}, std::nullopt);
+  EXPECT_EQ(alpha_row(shadow, 0, 0, 6), (std::vector<int>{2, 7, 27, 76, 106, 179}));
+  EXPECT_EQ(alpha_row(shadow, 0, 0, 3, 0), (std::vector<int>{1, 6, 21}));
+}
+
+TEST(CanvasEffects, ASeeThroughColourCastsTheShadowOfItsCoverage) {
+  // A line a pixel wide in black of opacity 21/255, blur 6: the browser blurs the line's coverage and scales the
+  // shadow's colour by the opacity, (21 · (m + 1)) / 256, where blurring the 21s themselves gives wider tails
+  // (0, 0, 0, 1, 1, 2, 2, 2, 2, ...). A global alpha counts as the colour's opacity.
+  const std::vector<int> expected = {0, 0, 0, 0, 1, 1, 2, 2, 2, 2, 2, 1, 1, 0, 0, 0, 0};
+  for (const bool global : {false, true}) {
+    CanvasBitmap b = bitmap(80, 80);
+    Draw d = fill({{0, 30, 5}, {1, 31, 5}, {1, 31, 75}, {1, 30.5, 78}, {1, 30, 75}, {4}},
+                  {0, 0, 0, global ? 1 : 21.0 / 255});
+    if (global) d.alpha = 21.0 / 255;
+    d.effects.shadow = {0, 0, 0, 1};
+    d.effects.blur = 6;
+    d.effects.offset = {20, 0};
+    ASSERT_FALSE(draw_fx(b, d));
+    std::vector<int> row;
+    for (std::uint32_t x = 42; x < 59; ++x) row.push_back(pixel(b, x, 40)[3]);
+    EXPECT_EQ(row, expected) << (global ? "global alpha" : "colour");
+  }
+}
+
+TEST(CanvasEffects, AFilledRectangleCastsTheRampOtherShapesTheBoxPasses) {
+  // The same right edge at x = 70, blur 6: of a filled rectangle, and of a four-sided shape whose bottom slants.
+  const std::vector<std::pair<PathCommands, std::vector<int>>> shapes = {
+      {rect_path(10, 10, 60, 50), {112, 82, 54, 33, 18, 9, 4, 1}},
+      {{{0, 10, 10}, {1, 70, 10}, {1, 70, 60}, {1, 10, 55}, {4}}, {112, 83, 57, 35, 20, 10, 4, 1}},
+  };
+  for (const auto& [path, expected] : shapes) {
+    CanvasBitmap b = bitmap(100, 80);
+    Draw d = fill(path, {0, 0, 0, 1});
+    d.effects.shadow = {0, 0, 0, 1};
+    d.effects.blur = 6;
+    ASSERT_FALSE(draw_fx(b, d));
+    std::vector<int> row;
+    for (std::uint32_t x = 70; x < 78; ++x) row.push_back(pixel(b, x, 35)[3]);
+    EXPECT_EQ(row, expected) << path.size() << " commands";
   }
 }
 

@@ -359,5 +359,27 @@ TEST(CanvasArcCommands, ArcsAreCutIntoQuadraticsOnTheEllipse) {
   EXPECT_FALSE(build_canvas_path({{kArcOpcode, 0, 0, 1, 1, 0, 0, 0, 1, 0, 0, 1, 0, 0}}));
 }
 
+TEST(CanvasArcCommands, StrokedArcsAreCutAsTheBrowsersStrokes) {
+  // A stroke's arc: every conic in two at least, then halved only past a stray of 1.1 px. The browser strokes a
+  // circle of radius 5 to 72 along eight quadratics, a quarter turn and a radian along two each; a fill's
+  // arc keeps its own cuts (a circle of radius 50 in sixteen).
+  struct Case {
+    double radius, sweep;
+    std::size_t stroked, filled;
+  };
+  const Case cases[] = {
+      {5, 2 * std::numbers::pi, 8, 8},   {50, 2 * std::numbers::pi, 8, 16}, {72, 2 * std::numbers::pi, 8, 32},
+      {100, 2 * std::numbers::pi, 16, 32}, {40, -std::numbers::pi / 2, 2, 4},  {50, 1, 2, 2},
+  };
+  for (const Case& c : cases) {
+    const PathCommands commands{{0, 0, 0}, {kArcOpcode, 0, 0, c.radius, c.radius, 0, 0, c.sweep, 1, 0, 0, 1, 0, 0}};
+    const std::optional<Path> stroked = build_canvas_path(commands, kStrokeArcCuts);
+    const std::optional<Path> filled = build_canvas_path(commands);
+    ASSERT_TRUE(stroked && filled) << c.radius;
+    EXPECT_EQ(stroked->segments.size(), c.stroked + 1) << c.radius << " / " << c.sweep;
+    EXPECT_EQ(filled->segments.size(), c.filled + 1) << c.radius << " / " << c.sweep;
+  }
+}
+
 }  // namespace
 }  // namespace zog::draw::canvas2d

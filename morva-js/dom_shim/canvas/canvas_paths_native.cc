@@ -82,7 +82,8 @@ PathsAnswer hit(const Json& argument) {
   const Json* x = request_member(argument, "x");
   const Json* y = request_member(argument, "y");
   if (x == nullptr || y == nullptr || !x->is_number() || !y->is_number()) return error("TypeError");
-  const std::optional<c2d::Path> path = c2d::build_canvas_path(*commands);
+  const std::optional<c2d::Path> path =
+      c2d::build_canvas_path(*commands, stroke ? c2d::kStrokeArcCuts : c2d::kFillArcCuts);
   if (!path) return value(false);
   if (stroke) {
     const std::optional<c2d::PreparedStroke> outline = c2d::stroke_canvas_path(*path, *stroke, transform);

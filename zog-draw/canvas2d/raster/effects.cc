@@ -27,6 +27,18 @@ std::uint32_t clamp_to(double v, std::uint64_t limit) {
   return static_cast<std::uint32_t>(std::min<double>(v, static_cast<double>(limit)));
 }
 
+// A plain filled rectangle in one colour, in the layer part's pixels: its shadow is worked from the rectangle
+// itself (its colour's opacity goes into the shadow's colour). The layer's copy of the draw carries no effects, so they are read from the draw.
+std::optional<ShadowRect> shadow_rect(const Draw& on_layer, const Draw& draw, const PixelBox& reach) {
+  if (on_layer.stroke || on_layer.text || on_layer.paint.kind != PaintKind::Solid || !draw.effects.filters.empty()) {
+    return std::nullopt;
+  }
+  const std::optional<Bounds> rect = rect_of_commands(on_layer.path);
+  if (!rect) return std::nullopt;
+  const double ox = reach.left, oy = reach.top;
+  return ShadowRect{rect->left - ox, rect->top - oy, rect->right - ox, rect->bottom - oy};
+}
+
 }  // namespace
 
 bool has_visible_shadow(const Draw& draw) {
@@ -127,8 +139,24 @@ std::optional<std::string_view> raster_canvas_draw_with_effects(CanvasBitmap& bi
     layer = to_floats(*part);
     for (const Filter& filter : draw.effects.filters) apply_filter(layer, filter);
     if (has_visible_shadow(draw)) {
-      shadow = make_shadow(layer, shadow_sigma(draw.effects.blur), draw.effects.offset[0], draw.effects.offset[1],
-                           draw.effects.shadow);
+      // A shape in one see-through colour casts the shadow of its coverage, the colour's opacity (and the global
+      // alpha) then taken into the shadow's colour, as the browser's shadows of such shapes measure.
+      Colour colour = draw.effects.shadow;
+      const double opacity = on_layer.paint.color[3] * on_layer.alpha;
+      FloatLayer coverage;
+      if (on_layer.paint.kind == PaintKind::Solid && !on_layer.text && draw.effects.filters.empty() && opacity < 1) {
+        Draw opaque = on_layer;
+        opaque.paint.color[3] = 1;
+        opaque.alpha = 1;
+        std::optional<CanvasBitmap> covered = CanvasBitmap::create(part->width, part->height, true);
+        if (!covered) return kQuotaExceeded;
+        raster_canvas_draw_part(*covered, opaque, images, {reach.left, reach.top, lw, lh});
+        coverage = to_floats(*covered);
+        colour[3] *= opacity;
+      }
+      shadow = make_canvas_shadow(coverage.data.empty() ? layer : coverage, draw.effects.blur,
+                                  draw.effects.offset[0], draw.effects.offset[1], colour,
+                                  shadow_rect(on_layer, draw, reach));
     }
   }
 

@@ -87,6 +87,110 @@ void colour_filter(FloatLayer& layer, Fn fn) {
 
 double luminance(const std::array<double, 3>& c) { return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2]; }
 
+// The three boxes, as (pixels to the left, pixels to the right), whose passes spread as a Gaussian of σ does.
+using Boxes = std::array<std::pair<std::size_t, std::size_t>, 3>;
+Boxes three_boxes(double sigma) {
+  const double d_real = std::floor(std::min(sigma, 256.0) * 3 * std::sqrt(2 * std::numbers::pi) / 4 + 0.5);
+  const auto d = std::max<std::size_t>(1, static_cast<std::size_t>(d_real));
+  const std::size_t c = d / 2;
+  if (d % 2 == 1) return {{{c, c}, {c, c}, {c, c}}};
+  return {{{c, c - 1}, {c - 1, c}, {c, c}}};
+}
+
+// The three box passes along one line of bytes, `length` of them `step` apart, summed exactly and divided once,
+// a half rounding down. Samples past the line's ends count as zero.
+void box_line(std::uint8_t* line, std::size_t length, std::size_t step, const Boxes& boxes,
+              std::vector<std::uint64_t>& a, std::vector<std::uint64_t>& b) {
+  a.resize(length);
+  b.resize(length);
+  for (std::size_t i = 0; i < length; ++i) a[i] = line[i * step];
+  std::uint64_t divisor = 1;
+  const auto n = static_cast<std::ptrdiff_t>(length);
+  for (const auto& [left, right] : boxes) {
+    divisor *= left + right + 1;
+    std::uint64_t sum = 0;
+    for (std::ptrdiff_t k = 0; k <= static_cast<std::ptrdiff_t>(right) && k < n; ++k) sum += a[static_cast<std::size_t>(k)];
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+      b[static_cast<std::size_t>(i)] = sum;
+      const std::ptrdiff_t enter = i + static_cast<std::ptrdiff_t>(right) + 1;
+      const std::ptrdiff_t leave = i - static_cast<std::ptrdiff_t>(left);
+      if (enter < n) sum += a[static_cast<std::size_t>(enter)];
+      if (leave >= 0) sum -= a[static_cast<std::size_t>(leave)];
+    }
+    std::swap(a, b);
+  }
+  for (std::size_t i = 0; i < length; ++i) {
+    line[i * step] = static_cast<std::uint8_t>(std::min<std::uint64_t>(255, (2 * a[i] + divisor - 1) / (2 * divisor)));
+  }
+}
+
+// A Gaussian along one line of bytes, rounded to the nearest.
+void gaussian_line(std::uint8_t* line, std::size_t length, std::size_t step, std::span<const double> weights,
+                   int radius, std::vector<double>& scratch) {
+  scratch.assign(length, 0.0);
+  const auto n = static_cast<std::ptrdiff_t>(length);
+  for (std::ptrdiff_t i = 0; i < n; ++i) {
+    double acc = 0;
+    for (std::ptrdiff_t k = std::max<std::ptrdiff_t>(i - radius, 0); k <= std::min(i + radius, n - 1); ++k) {
+      acc += weights[static_cast<std::size_t>(k - i + radius)] * line[static_cast<std::size_t>(k) * step];
+    }
+    scratch[static_cast<std::size_t>(i)] = acc;
+  }
+  for (std::size_t i = 0; i < length; ++i) {
+    line[i * step] = static_cast<std::uint8_t>(std::clamp(std::floor(scratch[i] + 0.5), 0.0, 255.0));
+  }
+}
+
+// The share of a kernel of three boxes, each `width` wide, that lies at most `t` past its centre.
+double three_box_share(double t, double width) {
+  const double u = t / width + 1.5;
+  if (!(u > 0)) return 0;
+  if (u >= 3) return 1;
+  if (u < 1) return u * u * u / 6;
+  if (u < 2) return (-2 * u * u * u + 9 * u * u - 9 * u + 3) / 6;
+  const double v = 3 - u;
+  return 1 - v * v * v / 6;
+}
+
+std::uint32_t product_byte(std::uint32_t a, std::uint32_t b) { return (a * b + 127) / 255; }
+
+// The ramps across [low, high) along one axis, a byte per pixel.
+std::vector<std::uint32_t> rect_ramp(double low, double high, std::uint32_t length, double width) {
+  std::vector<std::uint32_t> out(length);
+  for (std::uint32_t i = 0; i < length; ++i) {
+    const double c = i + 0.5;
+    const auto up = static_cast<std::uint32_t>(std::ceil(255 * three_box_share(c - low, width)));
+    const auto down = static_cast<std::uint32_t>(std::ceil(255 * three_box_share(high - c, width)));
+    out[i] = product_byte(up, down);
+  }
+  return out;
+}
+
+// The alpha plane moved by (dx, dy), its fractions shared between neighbours.
+std::vector<double> moved_plane(const std::vector<double>& alpha, std::uint32_t width, std::uint32_t height,
+                                double dx, double dy) {
+  std::vector<double> out(alpha.size(), 0.0);
+  const auto w = static_cast<std::int64_t>(width), h = static_cast<std::int64_t>(height);
+  auto sample = [&](std::int64_t x, std::int64_t y) {
+    if (x < 0 || y < 0 || x >= w || y >= h) return 0.0;
+    return alpha[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)];
+  };
+  // The offset is the same for every pixel, so the fractional weights are too.
+  const double fdx = std::floor(-dx), fdy = std::floor(-dy);
+  const double tx = -dx - fdx, ty = -dy - fdy;
+  const auto ox = static_cast<std::int64_t>(std::clamp(fdx, -4e9, 4e9));
+  const auto oy = static_cast<std::int64_t>(std::clamp(fdy, -4e9, 4e9));
+  for (std::int64_t y = 0; y < h; ++y) {
+    for (std::int64_t x = 0; x < w; ++x) {
+      const std::int64_t sx = x + ox, sy = y + oy;
+      out[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)] =
+          (sample(sx, sy) * (1 - tx) + sample(sx + 1, sy) * tx) * (1 - ty) +
+          (sample(sx, sy + 1) * (1 - tx) + sample(sx + 1, sy + 1) * tx) * ty;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 void gaussian_blur(FloatLayer& layer, double sigma, double exact_up_to) {
@@ -102,15 +206,7 @@ void gaussian_blur(FloatLayer& layer, double sigma, double exact_up_to) {
     layer.data = kernel_pass(layer.data, vertical(layer), weights, radius);
     return;
   }
-  const double d_real = std::floor(std::min(sigma, 256.0) * 3 * std::sqrt(2 * std::numbers::pi) / 4 + 0.5);
-  const auto d = static_cast<std::size_t>(d_real);
-  const std::size_t c = d / 2;
-  std::array<std::pair<std::size_t, std::size_t>, 3> boxes{};
-  if (d % 2 == 1) {
-    boxes = {{{c, c}, {c, c}, {c, c}}};
-  } else {
-    boxes = {{{c, c - 1}, {c - 1, c}, {c, c}}};
-  }
+  const Boxes boxes = three_boxes(sigma);
   for (const Axis axis : {horizontal(layer), vertical(layer)}) {
     for (const auto& [left, right] : boxes) layer.data = box_pass(layer.data, axis, left, right);
   }
@@ -120,29 +216,96 @@ FloatLayer make_shadow(const FloatLayer& layer, double sigma, double dx, double 
   FloatLayer alpha{std::vector<double>(layer.data.size(), 0.0), layer.width, layer.height};
   for (std::size_t i = 3; i < layer.data.size(); i += 4) alpha.data[i] = layer.data[i];
   gaussian_blur(alpha, sigma, kExactShadowSigma);
+  std::vector<double> plane(layer.data.size() / 4);
+  for (std::size_t i = 0; i < plane.size(); ++i) plane[i] = alpha.data[i * 4 + 3];
+  plane = moved_plane(plane, layer.width, layer.height, dx, dy);
   FloatLayer out{std::vector<double>(layer.data.size(), 0.0), layer.width, layer.height};
-  const auto w = static_cast<std::int64_t>(layer.width), h = static_cast<std::int64_t>(layer.height);
-  auto sample = [&](std::int64_t x, std::int64_t y) {
-    if (x < 0 || y < 0 || x >= w || y >= h) return 0.0;
-    return alpha.data[(static_cast<std::size_t>(y) * layer.width + static_cast<std::size_t>(x)) * 4 + 3];
-  };
-  // The offset is the same for every pixel, so the fractional weights are too.
-  const double fdx = std::floor(-dx), fdy = std::floor(-dy);
-  const double tx = -dx - fdx, ty = -dy - fdy;
-  const auto ox = static_cast<std::int64_t>(std::clamp(fdx, -4e9, 4e9));
-  const auto oy = static_cast<std::int64_t>(std::clamp(fdy, -4e9, 4e9));
-  for (std::int64_t y = 0; y < h; ++y) {
-    for (std::int64_t x = 0; x < w; ++x) {
-      const std::int64_t sx = x + ox, sy = y + oy;
-      const double a = (sample(sx, sy) * (1 - tx) + sample(sx + 1, sy) * tx) * (1 - ty) +
-                       (sample(sx, sy + 1) * (1 - tx) + sample(sx + 1, sy + 1) * tx) * ty;
-      const double alpha_out = a * colour[3];
-      double* o = out.data.data() + (static_cast<std::size_t>(y) * layer.width + static_cast<std::size_t>(x)) * 4;
-      o[0] = colour[0] * alpha_out;
-      o[1] = colour[1] * alpha_out;
-      o[2] = colour[2] * alpha_out;
-      o[3] = alpha_out;
+  for (std::size_t i = 0; i < plane.size(); ++i) {
+    const double a = plane[i] * colour[3];
+    double* o = out.data.data() + i * 4;
+    o[0] = colour[0] * a;
+    o[1] = colour[1] * a;
+    o[2] = colour[2] * a;
+    o[3] = a;
+  }
+  return out;
+}
+
+void shadow_blur_bytes(std::vector<std::uint8_t>& alpha, std::uint32_t width, std::uint32_t height, double blur) {
+  const double sigma = blur / 2;
+  if (!(sigma > 0) || alpha.empty()) return;
+  if (sigma < 2) {
+    const int radius = static_cast<int>(std::ceil(3 * sigma));
+    std::vector<double> weights;
+    for (int i = -radius; i <= radius; ++i) append_gaussian_weight(weights, i, sigma);
+    double sum = 0;
+    for (double w : weights) sum += w;
+    for (double& w : weights) w /= sum;
+    std::vector<double> scratch;
+    for (std::uint32_t y = 0; y < height; ++y) {
+      gaussian_line(alpha.data() + std::size_t{y} * width, width, 1, weights, radius, scratch);
     }
+    for (std::uint32_t x = 0; x < width; ++x) gaussian_line(alpha.data() + x, height, width, weights, radius, scratch);
+    return;
+  }
+  const Boxes boxes = three_boxes(sigma);
+  std::vector<std::uint64_t> a, b;
+  for (std::uint32_t y = 0; y < height; ++y) box_line(alpha.data() + std::size_t{y} * width, width, 1, boxes, a, b);
+  for (std::uint32_t x = 0; x < width; ++x) box_line(alpha.data() + x, height, width, boxes, a, b);
+}
+
+bool blurs_as_rect(const ShadowRect& rect, double blur) {
+  // Below a blur of 2 the browser's rectangles no longer fit the spline.
+  if (!(blur >= 2) || !(blur <= 512)) return false;
+  const double across = 2 * std::floor(1.5 * blur) + 2;
+  const double w = std::floor(rect.right + 0.5) - std::floor(rect.left + 0.5);
+  const double h = std::floor(rect.bottom + 0.5) - std::floor(rect.top + 0.5);
+  return w > across && h > across;
+}
+
+std::vector<std::uint8_t> rect_shadow_bytes(const ShadowRect& rect, std::uint32_t width, std::uint32_t height,
+                                            double blur) {
+  const std::vector<std::uint32_t> across =
+      rect_ramp(std::floor(rect.left + 0.5), std::floor(rect.right + 0.5), width, blur);
+  const std::vector<std::uint32_t> down =
+      rect_ramp(std::floor(rect.top + 0.5), std::floor(rect.bottom + 0.5), height, blur);
+  std::vector<std::uint8_t> out(std::size_t{width} * height);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    std::uint8_t* row = out.data() + std::size_t{y} * width;
+    for (std::uint32_t x = 0; x < width; ++x) row[x] = static_cast<std::uint8_t>(product_byte(across[x], down[y]));
+  }
+  return out;
+}
+
+FloatLayer make_canvas_shadow(const FloatLayer& layer, double blur, double dx, double dy, const Colour& colour,
+                              const std::optional<ShadowRect>& rect) {
+  std::vector<std::uint8_t> bytes;
+  if (rect && blurs_as_rect(*rect, blur)) {
+    bytes = rect_shadow_bytes(*rect, layer.width, layer.height, blur);
+  } else {
+    bytes.resize(layer.data.size() / 4);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      bytes[i] = static_cast<std::uint8_t>(std::clamp(std::floor(layer.data[i * 4 + 3] * 255 + 0.5), 0.0, 255.0));
+    }
+    shadow_blur_bytes(bytes, layer.width, layer.height, blur);
+  }
+  std::vector<double> plane(bytes.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) plane[i] = bytes[i];
+  plane = moved_plane(plane, layer.width, layer.height, dx, dy);
+  // The colour is premultiplied in bytes (0.7 opaque is 179) and scaled by the blurred alpha m as
+  // byte · (m + 1) / 256, as the browser's shadow pixels measure.
+  const double opacity = std::floor(std::clamp(colour[3], 0.0, 1.0) * 255 + 0.5);
+  std::array<std::uint32_t, 4> tint{};
+  for (std::size_t k = 0; k < 3; ++k) {
+    tint[k] = static_cast<std::uint32_t>(std::floor(std::clamp(colour[k], 0.0, 1.0) * opacity + 0.5));
+  }
+  tint[3] = static_cast<std::uint32_t>(opacity);
+  FloatLayer out{std::vector<double>(layer.data.size(), 0.0), layer.width, layer.height};
+  for (std::size_t i = 0; i < plane.size(); ++i) {
+    const auto m = static_cast<std::uint32_t>(std::clamp(std::floor(plane[i] + 0.5), 0.0, 255.0));
+    if (m == 0) continue;
+    double* o = out.data.data() + i * 4;
+    for (std::size_t k = 0; k < 4; ++k) o[k] = static_cast<double>((tint[k] * (m + 1)) >> 8) / 255;
   }
   return out;
 }

@@ -373,7 +373,7 @@ void blend_solid_coverage(CanvasBitmap& bitmap, const CoverageMask& mask, const 
 }
 
 std::optional<Shape> build_shape(const Draw& draw, std::uint32_t width, std::uint32_t height) {
-  std::optional<Path> path = build_canvas_path(draw.path);
+  std::optional<Path> path = build_canvas_path(draw.path, draw.stroke ? kStrokeArcCuts : kFillArcCuts);
   if (!path) return std::nullopt;
   Shape shape;
   shape.rule = fill_rule(draw.rule);

@@ -1,9 +1,12 @@
 #include "zog-draw/canvas2d/raster/stroker.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <vector>
+
+#include "zog-draw/canvas2d/raster/scan.h"
 
 namespace zog::draw::canvas2d {
 namespace {
@@ -41,7 +44,7 @@ struct Polyline {
 
 class Flattener {
  public:
-  explicit Flattener(double tolerance) : tolerance_(tolerance) {}
+  Flattener(double tolerance, double half_width) : tolerance_(tolerance), half_(half_width) {}
 
   std::vector<Polyline> run(const Path& centre) {
     // The steps of every curve first, so that a path of many huge curves stays within the budget.
@@ -52,13 +55,15 @@ class Flattener {
       std::size_t n = 0;
       if (s.op == PathOp::Quad) {
         const Vec a = current, b = vec(s.p[0]), c = vec(s.p[1]);
-        n = curve_steps(2 * std::hypot(a.x - 2 * b.x + c.x, a.y - 2 * b.y + c.y), tolerance_);
+        const double d = std::hypot(a.x - 2 * b.x + c.x, a.y - 2 * b.y + c.y);
+        n = std::bit_ceil(curve_steps(2 * d * outer_edge(d / 4, c - a), tolerance_));
         current = c;
       } else if (s.op == PathOp::Cubic) {
         const Vec a = current, b = vec(s.p[0]), c = vec(s.p[1]), d = vec(s.p[2]);
         const double dd = std::max(std::hypot(a.x - 2 * b.x + c.x, a.y - 2 * b.y + c.y),
                                    std::hypot(b.x - 2 * c.x + d.x, b.y - 2 * c.y + d.y));
-        n = curve_steps(6 * dd, tolerance_);
+        const Vec bow = (b + c - a - d) * (3.0 / 8);
+        n = std::bit_ceil(curve_steps(6 * dd * outer_edge(std::hypot(bow.x, bow.y), d - a), tolerance_));
         current = d;
       } else if (s.op != PathOp::Close) {
         current = vec(s.p[0]);
@@ -155,7 +160,16 @@ class Flattener {
     }
   }
 
+  // How much more the pen's outer edge bends than a curve that strays `sag` from its chord: the edge lies half the
+  // width further from the centre of the curve's bend, whose radius is about chord² / (8 · sag).
+  [[nodiscard]] double outer_edge(double sag, Vec chord) const {
+    const double squared = chord.x * chord.x + chord.y * chord.y;
+    if (!(sag > 0)) return 1;
+    return 1 + std::min(64.0, squared > 0 ? 8 * half_ * sag / squared : 64.0);
+  }
+
   double tolerance_;
+  double half_;
   std::vector<Polyline> lines_;
   Vec start_;
   bool open_ = false;
@@ -322,7 +336,9 @@ class Outliner {
 Path stroke_outline(const PreparedStroke& stroke) {
   const double scale = largest_scale(stroke.transform);
   if (!(scale > 0) || !std::isfinite(scale)) return {};
-  Flattener flattener(kStrokeTolerance / scale);
+  // The centre line's curves are cut into lines as a fill's are (a power of two of them, to the fill's tolerance
+  // on the device) for the pen's outer edge: the browser fills its stroke's edges so cut, and they sag as its do.
+  Flattener flattener(kFillTolerance / scale, stroke.width / 2);
   Outliner outliner(stroke, scale);
   const std::vector<Polyline> lines = flattener.run(stroke.centre);
   std::size_t corners = 0;

@@ -7,8 +7,8 @@
 
 namespace zog::draw::canvas2d {
 
-// How far the outline may stray from the true ink, in device pixels: curves of the centre line and the arcs of
-// round joins and caps are cut into lines this close to them. As for fills, a chord costs an edge pixel at most a
+// How far the outline may stray from the true ink, in device pixels: the arcs of round joins and caps are cut into
+// lines this close to them (the centre line's curves are cut as a fill's). A chord costs an edge pixel at most a
 // few coverage levels.
 inline constexpr double kStrokeTolerance = 0.02;
 
