@@ -235,6 +235,44 @@ TEST(CanvasScan, QuarterRowsMoveLineEnds) {
   EXPECT_EQ(draw_alpha({{0, 0, 0}, {1, 16, 0}, {1, 16, 1.375}, {1, 0, 1.375}, {4}}), 96);
 }
 
+// A convex outline crosses each row boundary, and has its corners, on the nearest sixteenth of a pixel across, as
+// the browser's fills of convex shapes do; any other path keeps its exact crossings. The left edge runs from
+// (10, 0) to (10.5, 100): at rows 28 and 29 it is 10.14 and 10.145 across, a sixteenth off 10.125.
+TEST(CanvasScan, ConvexOutlinesCrossRowsOnSixteenths) {
+  const auto coverage = [](const Path& path, int x, int y) {
+    CoverageMask mask(40, 110);
+    mask.fill_path(path, FillRule::NonZero, {0, 0, 40, 110}, 0, 0, RowGrid::Quarters);
+    return static_cast<int>(mask.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)));
+  };
+  const Polygon convex = {{10, 0}, {30, 0}, {30, 100}, {10.5f, 100}};
+  const Polygon concave = {{10, 0}, {30, 0}, {20, 50}, {30, 100}, {10.5f, 100}};
+  const Polygon apart = {{35, 0}, {38, 0}, {38, 3}};
+  Path curved;  // the convex outline with its left edge drawn as a (straight) quadratic
+  curved.segments = {{PathOp::Move, {Point{10.5f, 100}}},
+                     {PathOp::Quad, {Point{10.25f, 50}, Point{10, 0}}},
+                     {PathOp::Line, {Point{30, 0}}},
+                     {PathOp::Line, {Point{30, 100}}},
+                     {PathOp::Close, {}}};
+  struct Case {
+    const char* name;
+    Path path;
+    int at_row_28;
+  };
+  const Case cases[] = {
+      {"convex", polygon_path({convex}), 223},
+      {"convex with a curve", curved, 223},
+      {"concave", polygon_path({concave}), 219},
+      {"two subpaths", polygon_path({convex, apart}), 219},
+  };
+  for (const Case& c : cases) EXPECT_EQ(coverage(c.path, 10, 28), c.at_row_28) << c.name;
+
+  // A corner's x goes to a sixteenth too: an upright edge at 10.03 covers 15/16 of its column, not 0.97.
+  const Polygon upright = {{10.03f, 0}, {30, 0}, {30, 100}, {10.03f, 100}};
+  const Polygon upright_concave = {{10.03f, 0}, {30, 0}, {20, 50}, {30, 100}, {10.03f, 100}};
+  EXPECT_EQ(coverage(polygon_path({upright}), 10, 50), 239);
+  EXPECT_EQ(coverage(polygon_path({upright_concave}), 10, 50), 247);
+}
+
 TEST(CanvasScan, BytesDoNotDependOnTheBoxOrOrigin) {
   // The same path into the whole mask and into parts of it, some cutting through the curves, some with the mask
   // moved: every byte of a part equals the whole one's, and bytes outside the part are left alone.

@@ -65,10 +65,85 @@ std::int64_t round_to_int(double v) {
   return bits - 0x4338000000000000;
 }
 
+// The nearest sixteenth of a pixel across (a point halfway between two goes right).
+std::int64_t sixteenth(std::int64_t x) {
+  constexpr int kStep = kShift - 4;
+  return (x + (std::int64_t{1} << (kStep - 1))) >> kStep << kStep;
+}
+
+// Whether the path is one convex outline: one subpath whose points, control points included, all turn the same
+// way and go round once (each coordinate changes direction at most twice).
+class ConvexCheck {
+ public:
+  bool step(Point p) {
+    const double dx = static_cast<double>(p.x) - last_.x, dy = static_cast<double>(p.y) - last_.y;
+    last_ = p;
+    if (dx == 0 && dy == 0) return true;
+    if (steps_++ == 0) {
+      first_dx_ = dx;
+      first_dy_ = dy;
+    } else if (!turn(dx, dy)) {
+      return false;
+    }
+    dx_ = dx;
+    dy_ = dy;
+    return true;
+  }
+  void start(Point p) { last_ = p; }
+  // The turn from the last step into the first closes the outline.
+  [[nodiscard]] bool closes() { return steps_ > 2 && turn(first_dx_, first_dy_) && x_flips_ <= 2 && y_flips_ <= 2; }
+
+ private:
+  bool turn(double dx, double dy) {
+    // Points on one line (a curve's end between its two control points) may turn either way by rounding.
+    const double cross = dx_ * dy - dy_ * dx;
+    if (std::abs(cross) > 1e-4 * (std::abs(dx_) + std::abs(dy_)) * (std::abs(dx) + std::abs(dy))) {
+      const int side = cross > 0 ? 1 : -1;
+      if (side_ == 0) side_ = side;
+      if (side != side_) return false;
+    }
+    if (dx != 0 && last_sign_x_ != 0 && (dx > 0 ? 1 : -1) != last_sign_x_) ++x_flips_;
+    if (dy != 0 && last_sign_y_ != 0 && (dy > 0 ? 1 : -1) != last_sign_y_) ++y_flips_;
+    if (dx != 0) last_sign_x_ = dx > 0 ? 1 : -1;
+    if (dy != 0) last_sign_y_ = dy > 0 ? 1 : -1;
+    return true;
+  }
+
+  Point last_{};
+  double dx_ = 0, dy_ = 0, first_dx_ = 0, first_dy_ = 0;
+  int steps_ = 0, side_ = 0, x_flips_ = 0, y_flips_ = 0, last_sign_x_ = 0, last_sign_y_ = 0;
+};
+
+bool convex_outline(const Path& path) {
+  ConvexCheck check;
+  bool started = false;
+  Point first{};
+  for (const Segment& s : path.segments) {
+    int points = 0;
+    switch (s.op) {
+      case PathOp::Move:
+        if (started) return false;
+        started = true;
+        first = s.p[0];
+        check.start(first);
+        break;
+      case PathOp::Line: points = 1; break;
+      case PathOp::Quad: points = 2; break;
+      case PathOp::Cubic: points = 3; break;
+      case PathOp::Close: break;
+    }
+    for (int i = 0; i < points; ++i) {
+      if (!check.step(s.p[static_cast<std::size_t>(i)])) return false;
+    }
+  }
+  return started && check.step(first) && check.closes();
+}
+
 class EdgeList {
  public:
-  EdgeList(std::vector<Edge>& edges, const PixelBox& box, double origin_x, double origin_y, RowGrid grid)
-      : edges_(edges), quarters_(grid != RowGrid::Exact), halves_down_(grid == RowGrid::Quarters ? 1 : 0), ox_(round_to_int(origin_x * kOne)),
+  EdgeList(std::vector<Edge>& edges, const PixelBox& box, double origin_x, double origin_y, RowGrid grid,
+           bool sixteenths)
+      : edges_(edges), quarters_(grid != RowGrid::Exact), sixteenths_(sixteenths), halves_down_(grid == RowGrid::Quarters ? 1 : 0), ox_(round_to_int(origin_x * kOne)),
         oy_(round_to_int(origin_y * kOne)),
         top_(std::int64_t{box.top} << kShift), bottom_(std::int64_t{box.bottom} << kShift),
         right_(std::int64_t{box.right} << kShift) {
@@ -88,6 +163,10 @@ class EdgeList {
     if (quarters_) {
       a.y = snap(a.y, halves_down_);
       b.y = snap(b.y, halves_down_);
+    }
+    if (sixteenths_) {
+      a.x = sixteenth(a.x);
+      b.x = sixteenth(b.x);
     }
     if (a.y == b.y) return;
     std::int32_t dir = 1;
@@ -111,6 +190,7 @@ class EdgeList {
 
   std::vector<Edge>& edges_;
   bool quarters_;
+  bool sixteenths_;
   std::int64_t halves_down_;
   std::int64_t ox_, oy_, top_, bottom_, right_;
 };
@@ -279,6 +359,16 @@ std::int64_t x_at(const Edge& e, std::int64_t y) {
                              static_cast<double>(std::int64_t{e.y1} - e.y0));
 }
 
+// Where the edge crosses the row boundary y, to the nearest sixteenth of a pixel (halfway goes left), from the
+// exact crossing rather than one already rounded to a subunit.
+std::int64_t x_at_sixteenth(const Edge& e, std::int64_t y) {
+  constexpr double kSixteenth = static_cast<double>(kOne) / 16;
+  const double x = static_cast<double>(e.x0) + static_cast<double>(y - e.y0) *
+                                                  static_cast<double>(std::int64_t{e.x1} - e.x0) /
+                                                  static_cast<double>(std::int64_t{e.y1} - e.y0);
+  return static_cast<std::int64_t>(std::ceil(x / kSixteenth - 0.5)) * (kOne / 16);
+}
+
 // A swept value (twice the signed area, in square subunits) as a coverage byte under the rule.
 std::uint8_t coverage_byte(std::int64_t value, FillRule rule) {
   std::int64_t a = value < 0 ? -value : value;
@@ -297,7 +387,8 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
                std::uint8_t* rows, std::size_t stride, RowGrid grid) {
   if (box.empty()) return;
   Scratch& s = scratch();
-  EdgeList list(s.edges, box, origin_x, origin_y, grid);
+  const bool sixteenths = grid == RowGrid::Quarters && convex_outline(path);
+  EdgeList list(s.edges, box, origin_x, origin_y, grid, sixteenths);
   build_edges(path, list, s.steps);
 
   // The edges by the first row of the box they reach.
@@ -321,14 +412,17 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
     for (std::uint32_t k = s.starts[r]; k < s.starts[r + 1]; ++k) {
       const Edge& e = s.edges[s.order[k]];
       s.active.push_back(s.order[k]);
-      s.active_x.push_back(x_at(e, std::max<std::int64_t>(e.y0, top)));
+      std::int64_t x = x_at(e, std::max<std::int64_t>(e.y0, top));
+      if (sixteenths && e.y0 < top) x = x_at_sixteenth(e, top);
+      s.active_x.push_back(x);
     }
     // An edge that goes on below the row crosses the next row's top where it left this one: that crossing is kept
     // for the next row rather than worked out again.
     for (std::size_t k = 0; k < s.active.size();) {
       const Edge& e = s.edges[s.active[k]];
       const std::int64_t ya = std::max<std::int64_t>(e.y0, top), yb = std::min<std::int64_t>(e.y1, bottom);
-      const std::int64_t xb = x_at(e, yb);
+      std::int64_t xb = x_at(e, yb);
+      if (sixteenths && e.y1 > bottom) xb = x_at_sixteenth(e, yb);
       row.piece(s.active_x[k], ya, xb, yb, e.dir);
       if (e.y1 <= bottom) {
         s.active[k] = s.active.back();

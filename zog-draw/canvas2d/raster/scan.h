@@ -20,6 +20,9 @@ inline constexpr double kFillTolerance = 0.2;
 // the browser's does, at 0.25 (axis-aligned rectangles are covered exactly there, and stay exact here). A point
 // halfway between two quarters goes up the page for a path (`Quarters`) and down it for a glyph's outline
 // (`GlyphQuarters`): glyphs are made in the font's own space, whose y runs upwards, so their ties fall the other way.
+// On `Quarters`, a path that is one convex outline also has its corners, and its edges where they cross each row
+// boundary, on the nearest sixteenth of a pixel across, as the browser fills convex shapes (an upright edge of one
+// covers its column in steps of 16 levels); other paths keep their exact crossings.
 enum class RowGrid : std::uint8_t { Exact, Quarters, GlyphQuarters };
 
 // Writes the coverage of `path` under `rule` into every byte of `box`. `rows` is pixel (0, 0) of a mask whose rows
