@@ -259,18 +259,39 @@ TEST(CanvasScan, ConvexOutlinesCrossRowsOnSixteenths) {
     int at_row_28;
   };
   const Case cases[] = {
-      {"convex", polygon_path({convex}), 223},
-      {"convex with a curve", curved, 223},
-      {"concave", polygon_path({concave}), 219},
-      {"two subpaths", polygon_path({convex, apart}), 219},
+      {"convex", polygon_path({convex}), 224},
+      {"convex with a curve", curved, 224},
+      {"concave", polygon_path({concave}), 220},
+      {"two subpaths", polygon_path({convex, apart}), 220},
   };
   for (const Case& c : cases) EXPECT_EQ(coverage(c.path, 10, 28), c.at_row_28) << c.name;
 
   // A corner's x goes to a sixteenth too: an upright edge at 10.03 covers 15/16 of its column, not 0.97.
   const Polygon upright = {{10.03f, 0}, {30, 0}, {30, 100}, {10.03f, 100}};
   const Polygon upright_concave = {{10.03f, 0}, {30, 0}, {20, 50}, {30, 100}, {10.03f, 100}};
-  EXPECT_EQ(coverage(polygon_path({upright}), 10, 50), 239);
-  EXPECT_EQ(coverage(polygon_path({upright_concave}), 10, 50), 247);
+  EXPECT_EQ(coverage(polygon_path({upright}), 10, 50), 240);
+  EXPECT_EQ(coverage(polygon_path({upright_concave}), 10, 50), 248);
+}
+
+// A path's coverage is its area in 256ths, held to 255; exact rows and glyph rows keep 255ths.
+TEST(CanvasScan, PathCoverageCountsInTwoHundredFiftySixths) {
+  struct Case {
+    float edge;
+    RowGrid grid;
+    int coverage;
+  };
+  const Case cases[] = {
+      {10.25f, RowGrid::Quarters, 192},      {10.25f, RowGrid::Exact, 191},
+      {10.0625f, RowGrid::Quarters, 240},    {10.0625f, RowGrid::GlyphQuarters, 239},
+      {10.5f, RowGrid::Quarters, 128},       {10.0f, RowGrid::Quarters, 255},
+  };
+  for (const Case& c : cases) {
+    const Polygon quad = {{c.edge, 0}, {20, 0}, {20, 4}, {c.edge, 4}};
+    CoverageMask mask(20, 4);
+    mask.fill_path(polygon_path({quad}), FillRule::NonZero, {0, 0, 20, 4}, 0, 0, c.grid);
+    EXPECT_EQ(mask.at(10, 2), c.coverage) << c.edge << " grid " << static_cast<int>(c.grid);
+    EXPECT_EQ(mask.at(15, 2), 255);
+  }
 }
 
 TEST(CanvasScan, BytesDoNotDependOnTheBoxOrOrigin) {

@@ -27,7 +27,8 @@ enum class RowGrid : std::uint8_t { Exact, Quarters, GlyphQuarters };
 
 // Writes the coverage of `path` under `rule` into every byte of `box`. `rows` is pixel (0, 0) of a mask whose rows
 // are `stride` bytes apart; a path point less (origin_x, origin_y) is a mask position. Whole-pixel origins and
-// boxes change no byte: a pixel's coverage is the same whichever box and origin hold it.
+// boxes change no byte: a pixel's coverage is the same whichever box and origin hold it. On `Quarters` a pixel's
+// byte is its area in 256ths, held to 255, as the browser counts a path's coverage; the other grids count 255ths.
 void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double origin_x, double origin_y,
                std::uint8_t* rows, std::size_t stride, RowGrid grid = RowGrid::Exact);
 
