@@ -199,9 +199,10 @@ TEST(CanvasScan, CirclesTakeTheBrowsersChords) {
   }
 }
 
-// On quarter rows a line's ends move to the nearest quarter of a pixel down the page (halves up the page for paths,
-// down it for glyphs), so a bottom edge at 0.3 covers a quarter of the row; exact rows keep 0.3. Canvas fills take
-// quarter rows, except a rectangle, which covers its exact area.
+// On quarter rows a line's ends move to the nearest quarter of a pixel down the page (halves further down, as the
+// browser's do: a bottom edge at 0.375 covers half the row), so a bottom edge at 0.3 covers a quarter of the row;
+// exact rows keep 0.3. A corner a hair from halfway goes the way it lies, not the way its rounding to a subunit
+// would send it. Canvas fills take quarter rows, except a rectangle, which covers its exact area.
 TEST(CanvasScan, QuarterRowsMoveLineEnds) {
   struct Case {
     float bottom;
@@ -209,7 +210,8 @@ TEST(CanvasScan, QuarterRowsMoveLineEnds) {
     int coverage;
   };
   const Case cases[] = {
-      {0.3f, RowGrid::Exact, 77},      {0.3f, RowGrid::Quarters, 64},  {0.375f, RowGrid::Quarters, 64},
+      {0.3f, RowGrid::Exact, 77},      {0.3f, RowGrid::Quarters, 64},  {0.375f, RowGrid::Quarters, 128},
+      {0.3749f, RowGrid::Quarters, 64}, {0.125f, RowGrid::Quarters, 64},
       {0.4f, RowGrid::Quarters, 128},  {0.9f, RowGrid::Quarters, 255}, {0.1f, RowGrid::Quarters, 0},
       {0.3f, RowGrid::GlyphQuarters, 64}, {0.375f, RowGrid::GlyphQuarters, 128}, {0.125f, RowGrid::GlyphQuarters, 64},
       {0.1f, RowGrid::GlyphQuarters, 0},

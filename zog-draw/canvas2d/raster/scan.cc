@@ -143,7 +143,7 @@ class EdgeList {
  public:
   EdgeList(std::vector<Edge>& edges, const PixelBox& box, double origin_x, double origin_y, RowGrid grid,
            bool sixteenths)
-      : edges_(edges), quarters_(grid != RowGrid::Exact), sixteenths_(sixteenths), halves_down_(grid == RowGrid::Quarters ? 1 : 0), ox_(round_to_int(origin_x * kOne)),
+      : edges_(edges), quarters_(grid != RowGrid::Exact), sixteenths_(sixteenths), origin_y_(origin_y), ox_(round_to_int(origin_x * kOne)),
         oy_(round_to_int(origin_y * kOne)),
         top_(std::int64_t{box.top} << kShift), bottom_(std::int64_t{box.bottom} << kShift),
         right_(std::int64_t{box.right} << kShift) {
@@ -158,11 +158,23 @@ class EdgeList {
     return {along(p.x, ox_), along(p.y, oy_)};
   }
 
+  // A corner of the path (a point it moves or draws a line to) as `fixed` gives it, but on quarter rows already
+  // put on its row from the point itself rather than from its rounding to a subunit, so that a point a hair either
+  // side of halfway between two quarters goes the way it lies.
+  [[nodiscard]] Fixed corner(Point p) const {
+    Fixed f = fixed(p);
+    if (quarters_) {
+      const double quarters = std::floor((static_cast<double>(p.y) - origin_y_) * 4 + 0.5);
+      f.y = std::clamp(round_to_int(std::clamp(quarters * (kOne / 4), -kFar, kFar)), -kLimit, kLimit);
+    }
+    return f;
+  }
+
   // Keeps a line only where it can change the box: lines wholly above, below or right of it do not.
   void line(Fixed a, Fixed b) {
     if (quarters_) {
-      a.y = snap(a.y, halves_down_);
-      b.y = snap(b.y, halves_down_);
+      a.y = snap(a.y);
+      b.y = snap(b.y);
     }
     if (sixteenths_) {
       a.x = sixteenth(a.x);
@@ -181,17 +193,17 @@ class EdgeList {
   }
 
  private:
-  // The nearest quarter of a pixel (halves to the smaller y when `halves_down` is 1, else to the larger), on the
+  // The nearest quarter of a pixel, a point halfway between two going down the page (to the larger y), on the
   // mask's grid: origins are whole pixels, so it is the canvas's grid too.
-  static std::int64_t snap(std::int64_t y, std::int64_t halves_down) {
+  static std::int64_t snap(std::int64_t y) {
     constexpr std::int64_t kQuarter = kOne / 4;
-    return (y + kQuarter / 2 - halves_down) >> (kShift - 2) << (kShift - 2);
+    return (y + kQuarter / 2) >> (kShift - 2) << (kShift - 2);
   }
 
   std::vector<Edge>& edges_;
   bool quarters_;
   bool sixteenths_;
-  std::int64_t halves_down_;
+  double origin_y_;
   std::int64_t ox_, oy_, top_, bottom_, right_;
 };
 
@@ -228,19 +240,23 @@ void build_edges(const Path& path, EdgeList& out, std::vector<std::size_t>& step
   }
   fit_flatten_budget(steps, total);
 
-  Fixed start{};
+  // `current` is where the path is, as curves are worked out from it; `from`, the same point as the lines there
+  // begin, a corner already on its row.
+  Fixed start{}, start_corner{}, from{};
   current = {};
   for (std::size_t k = 0; k < path.segments.size(); ++k) {
     const Segment& s = path.segments[k];
     switch (s.op) {
       case PathOp::Move:
-        out.line(current, start);
+        out.line(from, start_corner);
         current = start = out.fixed(s.p[0]);
+        from = start_corner = out.corner(s.p[0]);
         break;
       case PathOp::Line: {
-        const Fixed p = out.fixed(s.p[0]);
-        out.line(current, p);
-        current = p;
+        const Fixed p = out.corner(s.p[0]);
+        out.line(from, p);
+        current = out.fixed(s.p[0]);
+        from = p;
         break;
       }
       case PathOp::Quad:
@@ -251,7 +267,7 @@ void build_edges(const Path& path, EdgeList& out, std::vector<std::size_t>& step
         const double cx = static_cast<double>(c.x - a.x), cy = static_cast<double>(c.y - a.y);
         const double dx = static_cast<double>(end.x - a.x), dy = static_cast<double>(end.y - a.y);
         const std::size_t n = steps[k];
-        Fixed previous = a;
+        Fixed previous = from;
         for (std::size_t i = 1; i < n; ++i) {
           const double t = static_cast<double>(i) / static_cast<double>(n), u = 1 - t;
           Fixed p;
@@ -266,16 +282,17 @@ void build_edges(const Path& path, EdgeList& out, std::vector<std::size_t>& step
           previous = p;
         }
         out.line(previous, end);
-        current = end;
+        current = from = end;
         break;
       }
       case PathOp::Close:
-        out.line(current, start);
+        out.line(from, start_corner);
         current = start;
+        from = start_corner;
         break;
     }
   }
-  out.line(current, start);
+  out.line(from, start_corner);
 }
 
 // One row of cells over the box's columns; cells left of the box fold into its first cell, which only their cover
