@@ -115,6 +115,10 @@ class ConvexCheck {
 };
 
 bool convex_outline(const Path& path) {
+  // Most paths that are not (strokes' outlines, text) have more than one subpath: that is seen without the maths.
+  if (std::count_if(path.segments.begin(), path.segments.end(), [](const Segment& s) { return s.op == PathOp::Move; }) != 1) {
+    return false;
+  }
   ConvexCheck check;
   bool started = false;
   Point first{};
@@ -158,11 +162,10 @@ class EdgeList {
     return {along(p.x, ox_), along(p.y, oy_)};
   }
 
-  // A corner of the path (a point it moves or draws a line to) as `fixed` gives it, but on quarter rows already
+  // A corner of the path (a point it moves or draws a line to), `f` as `fixed` gives it, but on quarter rows already
   // put on its row from the point itself rather than from its rounding to a subunit, so that a point a hair either
   // side of halfway between two quarters goes the way it lies.
-  [[nodiscard]] Fixed corner(Point p) const {
-    Fixed f = fixed(p);
+  [[nodiscard]] Fixed corner(Point p, Fixed f) const {
     if (quarters_) {
       const double quarters = std::floor((static_cast<double>(p.y) - origin_y_) * 4 + 0.5);
       f.y = std::clamp(round_to_int(std::clamp(quarters * (kOne / 4), -kFar, kFar)), -kLimit, kLimit);
@@ -250,12 +253,12 @@ void build_edges(const Path& path, EdgeList& out, std::vector<std::size_t>& step
       case PathOp::Move:
         out.line(from, start_corner);
         current = start = out.fixed(s.p[0]);
-        from = start_corner = out.corner(s.p[0]);
+        from = start_corner = out.corner(s.p[0], start);
         break;
       case PathOp::Line: {
-        const Fixed p = out.corner(s.p[0]);
-        out.line(from, p);
         current = out.fixed(s.p[0]);
+        const Fixed p = out.corner(s.p[0], current);
+        out.line(from, p);
         from = p;
         break;
       }
@@ -433,17 +436,14 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
     for (std::uint32_t k = s.starts[r]; k < s.starts[r + 1]; ++k) {
       const Edge& e = s.edges[s.order[k]];
       s.active.push_back(s.order[k]);
-      std::int64_t x = x_at(e, std::max<std::int64_t>(e.y0, top));
-      if (sixteenths && e.y0 < top) x = x_at_sixteenth(e, top);
-      s.active_x.push_back(x);
+      s.active_x.push_back(sixteenths && e.y0 < top ? x_at_sixteenth(e, top) : x_at(e, std::max<std::int64_t>(e.y0, top)));
     }
     // An edge that goes on below the row crosses the next row's top where it left this one: that crossing is kept
     // for the next row rather than worked out again.
     for (std::size_t k = 0; k < s.active.size();) {
       const Edge& e = s.edges[s.active[k]];
       const std::int64_t ya = std::max<std::int64_t>(e.y0, top), yb = std::min<std::int64_t>(e.y1, bottom);
-      std::int64_t xb = x_at(e, yb);
-      if (sixteenths && e.y1 > bottom) xb = x_at_sixteenth(e, yb);
+      const std::int64_t xb = sixteenths && e.y1 > bottom ? x_at_sixteenth(e, yb) : x_at(e, yb);
       row.piece(s.active_x[k], ya, xb, yb, e.dir);
       if (e.y1 <= bottom) {
         s.active[k] = s.active.back();

@@ -270,8 +270,9 @@ class Outliner {
     if (kind == LineJoin::Round) {
       const auto steps = static_cast<int>(std::ceil(angle / arc_step_));
       const double sign = turn < 0 || (turn == 0 && side > 0) ? -1 : 1;
-      const auto most = static_cast<std::size_t>(std::max(steps - 1, 0));
-      for (int i = fill_arc(side_, p, nin, rotated(nin, 0, sign), angle, most) ? steps : 1; i < steps; ++i) {
+      // A bend too slight for any point between (as between the lines of a flattened curve) needs no arc.
+      const bool cut = steps > 1 && fill_arc(side_, p, nin, rotated(nin, 0, sign), angle, steps - 1);
+      for (int i = cut ? steps : 1; i < steps; ++i) {
         const double t = angle * i / steps;
         side_.push_back(p + rotated(nin, std::cos(t), sign * std::sin(t)));
       }
@@ -291,8 +292,8 @@ class Outliner {
       contour.push_back(p - n + d * half_);
     } else if (cap_ == LineCap::Round) {
       const auto steps = static_cast<int>(std::ceil(std::numbers::pi / arc_step_));
-      const auto most = static_cast<std::size_t>(std::max(steps - 1, 0));
-      for (int i = fill_arc(contour, p, n, d * half_, std::numbers::pi, most) ? steps : 1; i < steps; ++i) {
+      const bool cut = steps > 1 && fill_arc(contour, p, n, d * half_, std::numbers::pi, steps - 1);
+      for (int i = cut ? steps : 1; i < steps; ++i) {
         const double t = std::numbers::pi * i / steps;
         contour.push_back(p + n * std::cos(t) + d * (half_ * std::sin(t)));
       }
@@ -315,7 +316,7 @@ class Outliner {
   // cut, in pieces of a quarter turn from its start, each halved into the fewest quadratics that stray at most
   // kArcTolerance from it, each quadratic cut into the lines a fill cuts it into. False, with nothing added, where
   // that takes more than `most` points.
-  bool fill_arc(std::vector<Vec>& out, Vec p, Vec u, Vec v, double angle, std::size_t most) const {
+  bool fill_arc(std::vector<Vec>& out, Vec p, Vec u, Vec v, double angle, int most) const {
     constexpr int kMostHalvings = 5;
     constexpr double kQuarterTurn = std::numbers::pi / 2;
     const std::size_t begin = out.size();
@@ -344,7 +345,7 @@ class Outliner {
           if (i == count - 1 && j == pieces - 1 && k == n) break;  // the arc's end is the caller's
           const double t = static_cast<double>(k) / static_cast<double>(n), r = 1 - t;
           out.push_back(q0 * (r * r) + q1 * (2 * r * t) + q2 * (t * t));
-          if (out.size() - begin > most) {
+          if (out.size() - begin > static_cast<std::size_t>(most)) {
             out.resize(begin);
             return false;
           }
