@@ -199,9 +199,10 @@ TEST(CanvasScan, CirclesTakeTheBrowsersChords) {
   }
 }
 
-// On quarter rows a line's ends move to the nearest quarter of a pixel down the page (halves up the page for paths,
-// down it for glyphs), so a bottom edge at 0.3 covers a quarter of the row; exact rows keep 0.3. Canvas fills take
-// quarter rows, except a rectangle, which covers its exact area.
+// On quarter rows a line's ends move to the nearest quarter of a pixel down the page (halves further down, as the
+// browser's do: a bottom edge at 0.375 covers half the row), so a bottom edge at 0.3 covers a quarter of the row;
+// exact rows keep 0.3. A corner a hair from halfway goes the way it lies, not the way its rounding to a subunit
+// would send it. Canvas fills take quarter rows, except a rectangle, which covers its exact area.
 TEST(CanvasScan, QuarterRowsMoveLineEnds) {
   struct Case {
     float bottom;
@@ -209,7 +210,8 @@ TEST(CanvasScan, QuarterRowsMoveLineEnds) {
     int coverage;
   };
   const Case cases[] = {
-      {0.3f, RowGrid::Exact, 77},      {0.3f, RowGrid::Quarters, 64},  {0.375f, RowGrid::Quarters, 64},
+      {0.3f, RowGrid::Exact, 77},      {0.3f, RowGrid::Quarters, 64},  {0.375f, RowGrid::Quarters, 128},
+      {0.3749f, RowGrid::Quarters, 64}, {0.125f, RowGrid::Quarters, 64},
       {0.4f, RowGrid::Quarters, 128},  {0.9f, RowGrid::Quarters, 255}, {0.1f, RowGrid::Quarters, 0},
       {0.3f, RowGrid::GlyphQuarters, 64}, {0.375f, RowGrid::GlyphQuarters, 128}, {0.125f, RowGrid::GlyphQuarters, 64},
       {0.1f, RowGrid::GlyphQuarters, 0},
@@ -233,6 +235,65 @@ TEST(CanvasScan, QuarterRowsMoveLineEnds) {
   };
   EXPECT_EQ(draw_alpha({{0, 0, 0}, {1, 16, 0.5}, {1, 16, 1.3}, {1, 0, 1.3}, {4}}), 64);
   EXPECT_EQ(draw_alpha({{0, 0, 0}, {1, 16, 0}, {1, 16, 1.375}, {1, 0, 1.375}, {4}}), 96);
+}
+
+// A convex outline crosses each row boundary, and has its corners, on the nearest sixteenth of a pixel across, as
+// the browser's fills of convex shapes do; any other path keeps its exact crossings. The left edge runs from
+// (10, 0) to (10.5, 100): at rows 28 and 29 it is 10.14 and 10.145 across, a sixteenth off 10.125.
+TEST(CanvasScan, ConvexOutlinesCrossRowsOnSixteenths) {
+  const auto coverage = [](const Path& path, int x, int y) {
+    CoverageMask mask(40, 110);
+    mask.fill_path(path, FillRule::NonZero, {0, 0, 40, 110}, 0, 0, RowGrid::Quarters);
+    return static_cast<int>(mask.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)));
+  };
+  const Polygon convex = {{10, 0}, {30, 0}, {30, 100}, {10.5f, 100}};
+  const Polygon concave = {{10, 0}, {30, 0}, {20, 50}, {30, 100}, {10.5f, 100}};
+  const Polygon apart = {{35, 0}, {38, 0}, {38, 3}};
+  Path curved;  // the convex outline with its left edge drawn as a (straight) quadratic
+  curved.segments = {{PathOp::Move, {Point{10.5f, 100}}},
+                     {PathOp::Quad, {Point{10.25f, 50}, Point{10, 0}}},
+                     {PathOp::Line, {Point{30, 0}}},
+                     {PathOp::Line, {Point{30, 100}}},
+                     {PathOp::Close, {}}};
+  struct Case {
+    const char* name;
+    Path path;
+    int at_row_28;
+  };
+  const Case cases[] = {
+      {"convex", polygon_path({convex}), 224},
+      {"convex with a curve", curved, 224},
+      {"concave", polygon_path({concave}), 220},
+      {"two subpaths", polygon_path({convex, apart}), 220},
+  };
+  for (const Case& c : cases) EXPECT_EQ(coverage(c.path, 10, 28), c.at_row_28) << c.name;
+
+  // A corner's x goes to a sixteenth too: an upright edge at 10.03 covers 15/16 of its column, not 0.97.
+  const Polygon upright = {{10.03f, 0}, {30, 0}, {30, 100}, {10.03f, 100}};
+  const Polygon upright_concave = {{10.03f, 0}, {30, 0}, {20, 50}, {30, 100}, {10.03f, 100}};
+  EXPECT_EQ(coverage(polygon_path({upright}), 10, 50), 240);
+  EXPECT_EQ(coverage(polygon_path({upright_concave}), 10, 50), 248);
+}
+
+// A path's coverage is its area in 256ths, held to 255; exact rows and glyph rows keep 255ths.
+TEST(CanvasScan, PathCoverageCountsInTwoHundredFiftySixths) {
+  struct Case {
+    float edge;
+    RowGrid grid;
+    int coverage;
+  };
+  const Case cases[] = {
+      {10.25f, RowGrid::Quarters, 192},      {10.25f, RowGrid::Exact, 191},
+      {10.0625f, RowGrid::Quarters, 240},    {10.0625f, RowGrid::GlyphQuarters, 239},
+      {10.5f, RowGrid::Quarters, 128},       {10.0f, RowGrid::Quarters, 255},
+  };
+  for (const Case& c : cases) {
+    const Polygon quad = {{c.edge, 0}, {20, 0}, {20, 4}, {c.edge, 4}};
+    CoverageMask mask(20, 4);
+    mask.fill_path(polygon_path({quad}), FillRule::NonZero, {0, 0, 20, 4}, 0, 0, c.grid);
+    EXPECT_EQ(mask.at(10, 2), c.coverage) << c.edge << " grid " << static_cast<int>(c.grid);
+    EXPECT_EQ(mask.at(15, 2), 255);
+  }
 }
 
 TEST(CanvasScan, BytesDoNotDependOnTheBoxOrOrigin) {

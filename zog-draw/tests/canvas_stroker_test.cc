@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -46,7 +47,8 @@ PathCommands rectangle(double x, double y, double w, double h) {
 
 // Each stroke's coverage adds up to the exact area of its ink: the caps and joins have their shapes, pieces that
 // overlap (a subpath over another run the other way, a path crossing itself, a pen wider than a circle) are
-// counted once and never cancel.
+// counted once and never cancel. Round caps and joins are cut as a filled arc is, into quadratics that stray up to
+// a quarter pixel and lines within a fifth of those, so their area is looser: within about a pixel each.
 TEST(CanvasStroker, InkCoversItsExactArea) {
   const PathCommands line = {{0, 10, 20}, {1, 50, 20}};
   const PathCommands corner = {{0, 10, 40}, {1, 40, 40}, {1, 40, 10}};
@@ -61,7 +63,7 @@ TEST(CanvasStroker, InkCoversItsExactArea) {
   const std::vector<Case> cases = {
       {"butt caps", line, pen(6, "butt", "miter"), 40.0 * 6, 0.2},
       {"square caps", line, pen(6, "square", "miter"), 46.0 * 6, 0.2},
-      {"round caps", line, pen(6, "round", "miter"), 40.0 * 6 + kPi * 9, 0.3},
+      {"round caps", line, pen(6, "round", "miter"), 40.0 * 6 + kPi * 9, 1.2},
       {"miter corner", corner, pen(6, "butt", "miter"), 360, 0.2},
       {"bevel corner", corner, pen(6, "butt", "bevel"), 360 - 4.5, 0.2},
       {"round corner", corner, pen(6, "butt", "round"), 351 + kPi * 9 / 4, 0.3},
@@ -69,7 +71,7 @@ TEST(CanvasStroker, InkCoversItsExactArea) {
       {"miter rectangle", rectangle(20, 20, 40, 30), pen(6, "butt", "miter"), square_ring, 0.2},
       {"bevel rectangle", rectangle(20, 20, 40, 30), pen(6, "butt", "bevel"), square_ring - 4 * 4.5, 0.2},
       {"round rectangle", rectangle(20, 20, 40, 30), pen(6, "butt", "round"), square_ring - 4 * (9 - kPi * 9 / 4),
-       0.4},
+       1.2},
       // The first runs down and right, the second down and left: 4 wide, they overlap in a 4 × 4 square.
       {"crossing subpaths", {{0, 10, 10}, {1, 50, 50}, {0, 50, 10}, {1, 10, 50}}, pen(4, "butt", "miter"),
        2 * 4 * std::sqrt(3200.0) - 16, 0.3},
@@ -84,9 +86,9 @@ TEST(CanvasStroker, InkCoversItsExactArea) {
         {3, 27, 28.34, 28.34, 27, 30, 27},
         {3, 31.66, 27, 33, 28.34, 33, 30},
         {4}},
-       pen(20, "butt", "round"), kPi * 13 * 13, 1.5},
+       pen(20, "butt", "round"), kPi * 13 * 13, 3},
       {"a turn straight back", {{0, 20, 20}, {1, 60, 20}, {1, 30, 20}}, pen(6, "butt", "round"), 40.0 * 6 + kPi * 9 / 2,
-       0.3},
+       0.7},
   };
   for (const Case& c : cases) {
     const Ink ink(c.path, c.style);
@@ -143,6 +145,24 @@ TEST(CanvasStroker, ManyWideRoundJoinsStayWithinTheBudget) {
   const Path outline = stroke_outline(stroke);
   EXPECT_LE(outline.segments.size(), kFlattenBudget + 10 * 2000);
   EXPECT_GT(outline.segments.size(), 4 * 2000);
+}
+
+// A round cap is cut as the browser cuts it, as a filled half circle would be: a 16 px pen's cap is two quarter
+// turns, each two quadratics (a single one strays 0.48 px), each cut into two lines. So it has 7 points between its
+// sides, where the tolerance alone would take 22, and the quadratics' middles lie outside the circle.
+TEST(CanvasStroker, RoundCapsAreCutAsAFilledArc) {
+  PreparedStroke stroke;
+  stroke.centre.segments = {{PathOp::Move, {Point{0, 0}}}, {PathOp::Line, {Point{100, 0}}}};
+  stroke.width = 16;
+  stroke.cap = LineCap::Round;
+  const Path outline = stroke_outline(stroke);
+  std::vector<double> cap;  // the distances from the end of the points beyond it
+  for (const Segment& s : outline.segments) {
+    if (s.op != PathOp::Close && s.p[0].x > 100.01f) cap.push_back(std::hypot(s.p[0].x - 100.0, s.p[0].y));
+  }
+  ASSERT_EQ(cap.size(), 7u);
+  for (const double r : cap) EXPECT_GE(r, 8 - 1e-4);
+  EXPECT_NEAR(*std::max_element(cap.begin(), cap.end()), 8 * (std::cos(kPi / 8) + 1 / std::cos(kPi / 8)) / 2, 1e-3);
 }
 
 // The hit test asks the same outline: the miter's tip is ink within the limit, and past it only the bevel is.

@@ -22,7 +22,8 @@ struct Shape {
   Bounds bounds;  // device space
   // Text's coverage curve, or none.
   const CoverageCurve* curve = nullptr;
-  // Where the lines' ends sit down the page: text's outlines, filled or stroked, break ties as glyphs do.
+  // Where the lines' ends sit down the page and how their coverage counts: text's outlines, filled or stroked, take
+  // the glyphs' rows.
   RowGrid grid = RowGrid::Quarters;
 };
 

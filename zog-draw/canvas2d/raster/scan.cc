@@ -65,10 +65,89 @@ std::int64_t round_to_int(double v) {
   return bits - 0x4338000000000000;
 }
 
+// The nearest sixteenth of a pixel across (a point halfway between two goes right).
+std::int64_t sixteenth(std::int64_t x) {
+  constexpr int kStep = kShift - 4;
+  return (x + (std::int64_t{1} << (kStep - 1))) >> kStep << kStep;
+}
+
+// Whether the path is one convex outline: one subpath whose points, control points included, all turn the same
+// way and go round once (each coordinate changes direction at most twice).
+class ConvexCheck {
+ public:
+  bool step(Point p) {
+    const double dx = static_cast<double>(p.x) - last_.x, dy = static_cast<double>(p.y) - last_.y;
+    last_ = p;
+    if (dx == 0 && dy == 0) return true;
+    if (steps_++ == 0) {
+      first_dx_ = dx;
+      first_dy_ = dy;
+    } else if (!turn(dx, dy)) {
+      return false;
+    }
+    dx_ = dx;
+    dy_ = dy;
+    return true;
+  }
+  void start(Point p) { last_ = p; }
+  // The turn from the last step into the first closes the outline.
+  [[nodiscard]] bool closes() { return steps_ > 2 && turn(first_dx_, first_dy_) && x_flips_ <= 2 && y_flips_ <= 2; }
+
+ private:
+  bool turn(double dx, double dy) {
+    // Points on one line (a curve's end between its two control points) may turn either way by rounding.
+    const double cross = dx_ * dy - dy_ * dx;
+    if (std::abs(cross) > 1e-4 * (std::abs(dx_) + std::abs(dy_)) * (std::abs(dx) + std::abs(dy))) {
+      const int side = cross > 0 ? 1 : -1;
+      if (side_ == 0) side_ = side;
+      if (side != side_) return false;
+    }
+    if (dx != 0 && last_sign_x_ != 0 && (dx > 0 ? 1 : -1) != last_sign_x_) ++x_flips_;
+    if (dy != 0 && last_sign_y_ != 0 && (dy > 0 ? 1 : -1) != last_sign_y_) ++y_flips_;
+    if (dx != 0) last_sign_x_ = dx > 0 ? 1 : -1;
+    if (dy != 0) last_sign_y_ = dy > 0 ? 1 : -1;
+    return true;
+  }
+
+  Point last_{};
+  double dx_ = 0, dy_ = 0, first_dx_ = 0, first_dy_ = 0;
+  int steps_ = 0, side_ = 0, x_flips_ = 0, y_flips_ = 0, last_sign_x_ = 0, last_sign_y_ = 0;
+};
+
+bool convex_outline(const Path& path) {
+  // Most paths that are not (strokes' outlines, text) have more than one subpath: that is seen without the maths.
+  if (std::count_if(path.segments.begin(), path.segments.end(), [](const Segment& s) { return s.op == PathOp::Move; }) != 1) {
+    return false;
+  }
+  ConvexCheck check;
+  bool started = false;
+  Point first{};
+  for (const Segment& s : path.segments) {
+    int points = 0;
+    switch (s.op) {
+      case PathOp::Move:
+        if (started) return false;
+        started = true;
+        first = s.p[0];
+        check.start(first);
+        break;
+      case PathOp::Line: points = 1; break;
+      case PathOp::Quad: points = 2; break;
+      case PathOp::Cubic: points = 3; break;
+      case PathOp::Close: break;
+    }
+    for (int i = 0; i < points; ++i) {
+      if (!check.step(s.p[static_cast<std::size_t>(i)])) return false;
+    }
+  }
+  return started && check.step(first) && check.closes();
+}
+
 class EdgeList {
  public:
-  EdgeList(std::vector<Edge>& edges, const PixelBox& box, double origin_x, double origin_y, RowGrid grid)
-      : edges_(edges), quarters_(grid != RowGrid::Exact), halves_down_(grid == RowGrid::Quarters ? 1 : 0), ox_(round_to_int(origin_x * kOne)),
+  EdgeList(std::vector<Edge>& edges, const PixelBox& box, double origin_x, double origin_y, RowGrid grid,
+           bool sixteenths)
+      : edges_(edges), quarters_(grid != RowGrid::Exact), sixteenths_(sixteenths), origin_y_(origin_y), ox_(round_to_int(origin_x * kOne)),
         oy_(round_to_int(origin_y * kOne)),
         top_(std::int64_t{box.top} << kShift), bottom_(std::int64_t{box.bottom} << kShift),
         right_(std::int64_t{box.right} << kShift) {
@@ -83,11 +162,26 @@ class EdgeList {
     return {along(p.x, ox_), along(p.y, oy_)};
   }
 
+  // A corner of the path (a point it moves or draws a line to), `f` as `fixed` gives it, but on quarter rows already
+  // put on its row from the point itself rather than from its rounding to a subunit, so that a point a hair either
+  // side of halfway between two quarters goes the way it lies.
+  [[nodiscard]] Fixed corner(Point p, Fixed f) const {
+    if (quarters_) {
+      const double quarters = std::floor((static_cast<double>(p.y) - origin_y_) * 4 + 0.5);
+      f.y = std::clamp(round_to_int(std::clamp(quarters * (kOne / 4), -kFar, kFar)), -kLimit, kLimit);
+    }
+    return f;
+  }
+
   // Keeps a line only where it can change the box: lines wholly above, below or right of it do not.
   void line(Fixed a, Fixed b) {
     if (quarters_) {
-      a.y = snap(a.y, halves_down_);
-      b.y = snap(b.y, halves_down_);
+      a.y = snap(a.y);
+      b.y = snap(b.y);
+    }
+    if (sixteenths_) {
+      a.x = sixteenth(a.x);
+      b.x = sixteenth(b.x);
     }
     if (a.y == b.y) return;
     std::int32_t dir = 1;
@@ -102,16 +196,17 @@ class EdgeList {
   }
 
  private:
-  // The nearest quarter of a pixel (halves to the smaller y when `halves_down` is 1, else to the larger), on the
+  // The nearest quarter of a pixel, a point halfway between two going down the page (to the larger y), on the
   // mask's grid: origins are whole pixels, so it is the canvas's grid too.
-  static std::int64_t snap(std::int64_t y, std::int64_t halves_down) {
+  static std::int64_t snap(std::int64_t y) {
     constexpr std::int64_t kQuarter = kOne / 4;
-    return (y + kQuarter / 2 - halves_down) >> (kShift - 2) << (kShift - 2);
+    return (y + kQuarter / 2) >> (kShift - 2) << (kShift - 2);
   }
 
   std::vector<Edge>& edges_;
   bool quarters_;
-  std::int64_t halves_down_;
+  bool sixteenths_;
+  double origin_y_;
   std::int64_t ox_, oy_, top_, bottom_, right_;
 };
 
@@ -148,19 +243,23 @@ void build_edges(const Path& path, EdgeList& out, std::vector<std::size_t>& step
   }
   fit_flatten_budget(steps, total);
 
-  Fixed start{};
+  // `current` is where the path is, as curves are worked out from it; `from`, the same point as the lines there
+  // begin, a corner already on its row.
+  Fixed start{}, start_corner{}, from{};
   current = {};
   for (std::size_t k = 0; k < path.segments.size(); ++k) {
     const Segment& s = path.segments[k];
     switch (s.op) {
       case PathOp::Move:
-        out.line(current, start);
+        out.line(from, start_corner);
         current = start = out.fixed(s.p[0]);
+        from = start_corner = out.corner(s.p[0], start);
         break;
       case PathOp::Line: {
-        const Fixed p = out.fixed(s.p[0]);
-        out.line(current, p);
-        current = p;
+        current = out.fixed(s.p[0]);
+        const Fixed p = out.corner(s.p[0], current);
+        out.line(from, p);
+        from = p;
         break;
       }
       case PathOp::Quad:
@@ -171,7 +270,7 @@ void build_edges(const Path& path, EdgeList& out, std::vector<std::size_t>& step
         const double cx = static_cast<double>(c.x - a.x), cy = static_cast<double>(c.y - a.y);
         const double dx = static_cast<double>(end.x - a.x), dy = static_cast<double>(end.y - a.y);
         const std::size_t n = steps[k];
-        Fixed previous = a;
+        Fixed previous = from;
         for (std::size_t i = 1; i < n; ++i) {
           const double t = static_cast<double>(i) / static_cast<double>(n), u = 1 - t;
           Fixed p;
@@ -186,16 +285,17 @@ void build_edges(const Path& path, EdgeList& out, std::vector<std::size_t>& step
           previous = p;
         }
         out.line(previous, end);
-        current = end;
+        current = from = end;
         break;
       }
       case PathOp::Close:
-        out.line(current, start);
+        out.line(from, start_corner);
         current = start;
+        from = start_corner;
         break;
     }
   }
-  out.line(current, start);
+  out.line(from, start_corner);
 }
 
 // One row of cells over the box's columns; cells left of the box fold into its first cell, which only their cover
@@ -279,8 +379,19 @@ std::int64_t x_at(const Edge& e, std::int64_t y) {
                              static_cast<double>(std::int64_t{e.y1} - e.y0));
 }
 
-// A swept value (twice the signed area, in square subunits) as a coverage byte under the rule.
-std::uint8_t coverage_byte(std::int64_t value, FillRule rule) {
+// Where the edge crosses the row boundary y, to the nearest sixteenth of a pixel (halfway goes left), from the
+// exact crossing rather than one already rounded to a subunit.
+std::int64_t x_at_sixteenth(const Edge& e, std::int64_t y) {
+  constexpr double kSixteenth = static_cast<double>(kOne) / 16;
+  const double x = static_cast<double>(e.x0) + static_cast<double>(y - e.y0) *
+                                                  static_cast<double>(std::int64_t{e.x1} - e.x0) /
+                                                  static_cast<double>(std::int64_t{e.y1} - e.y0);
+  return static_cast<std::int64_t>(std::ceil(x / kSixteenth - 0.5)) * (kOne / 16);
+}
+
+// A swept value (twice the signed area, in square subunits) as a coverage byte under the rule: the area times
+// `scale` (255, or 256 held to 255), rounded.
+std::uint8_t coverage_byte(std::int64_t value, FillRule rule, std::uint64_t scale) {
   std::int64_t a = value < 0 ? -value : value;
   if (rule == FillRule::EvenOdd) {
     a &= 2 * kFull - 1;
@@ -288,7 +399,7 @@ std::uint8_t coverage_byte(std::int64_t value, FillRule rule) {
   } else if (a >= kFull) {
     return 255;
   }
-  return static_cast<std::uint8_t>((static_cast<std::uint64_t>(a) * 255 + kFull / 2) / kFull);
+  return static_cast<std::uint8_t>(std::min<std::uint64_t>(255, (static_cast<std::uint64_t>(a) * scale + kFull / 2) / kFull));
 }
 
 }  // namespace
@@ -297,7 +408,11 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
                std::uint8_t* rows, std::size_t stride, RowGrid grid) {
   if (box.empty()) return;
   Scratch& s = scratch();
-  EdgeList list(s.edges, box, origin_x, origin_y, grid);
+  const bool sixteenths = grid == RowGrid::Quarters && convex_outline(path);
+  // A path's area becomes coverage as a share of 256, held to 255, as the browser's does (half a pixel is 128,
+  // fifteen sixteenths 240); glyphs keep 255 parts, which the text coverage curve is fitted to.
+  const std::uint64_t scale = grid == RowGrid::Quarters ? 256 : 255;
+  EdgeList list(s.edges, box, origin_x, origin_y, grid, sixteenths);
   build_edges(path, list, s.steps);
 
   // The edges by the first row of the box they reach.
@@ -321,14 +436,14 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
     for (std::uint32_t k = s.starts[r]; k < s.starts[r + 1]; ++k) {
       const Edge& e = s.edges[s.order[k]];
       s.active.push_back(s.order[k]);
-      s.active_x.push_back(x_at(e, std::max<std::int64_t>(e.y0, top)));
+      s.active_x.push_back(sixteenths && e.y0 < top ? x_at_sixteenth(e, top) : x_at(e, std::max<std::int64_t>(e.y0, top)));
     }
     // An edge that goes on below the row crosses the next row's top where it left this one: that crossing is kept
     // for the next row rather than worked out again.
     for (std::size_t k = 0; k < s.active.size();) {
       const Edge& e = s.edges[s.active[k]];
       const std::int64_t ya = std::max<std::int64_t>(e.y0, top), yb = std::min<std::int64_t>(e.y1, bottom);
-      const std::int64_t xb = x_at(e, yb);
+      const std::int64_t xb = sixteenths && e.y1 > bottom ? x_at_sixteenth(e, yb) : x_at(e, yb);
       row.piece(s.active_x[k], ya, xb, yb, e.dir);
       if (e.y1 <= bottom) {
         s.active[k] = s.active.back();
@@ -355,14 +470,14 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
           continue;
         }
         cover += cell.cover;
-        out[i] = coverage_byte(2 * kOne * cover - cell.area, rule);
-        if (cell.cover != 0) run = coverage_byte(2 * kOne * cover, rule);
+        out[i] = coverage_byte(2 * kOne * cover - cell.area, rule, scale);
+        if (cell.cover != 0) run = coverage_byte(2 * kOne * cover, rule, scale);
         cells[i] = Cell{};
       }
     }
     // Past the last cell a line touched, the row keeps the winding it has reached.
     const std::size_t rest = low < high ? high : 0;
-    std::memset(out + rest, coverage_byte(2 * kOne * cover, rule), width - rest);
+    std::memset(out + rest, coverage_byte(2 * kOne * cover, rule, scale), width - rest);
     row.reset();
   }
   // The scratch stays for the next draw, but not at the size of a huge path's lines.

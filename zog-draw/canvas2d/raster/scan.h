@@ -18,13 +18,17 @@ inline constexpr double kFillTolerance = 0.2;
 // Where the ends of a path's lines sit down the page: as given (to the 256th of a pixel), or on the nearest quarter
 // of a pixel, as the browser puts the lines of a path it fills, so that a shallow edge at 0.3 of a pixel lies where
 // the browser's does, at 0.25 (axis-aligned rectangles are covered exactly there, and stay exact here). A point
-// halfway between two quarters goes up the page for a path (`Quarters`) and down it for a glyph's outline
-// (`GlyphQuarters`): glyphs are made in the font's own space, whose y runs upwards, so their ties fall the other way.
+// halfway between two quarters goes down the page, for a path (`Quarters`) as for a glyph's outline
+// (`GlyphQuarters`); a corner of the path goes to its quarter from where it lies, before it is rounded to a subunit.
+// On `Quarters`, a path that is one convex outline also has its corners, and its edges where they cross each row
+// boundary, on the nearest sixteenth of a pixel across, as the browser fills convex shapes (an upright edge of one
+// covers its column in steps of 16 levels); other paths keep their exact crossings.
 enum class RowGrid : std::uint8_t { Exact, Quarters, GlyphQuarters };
 
 // Writes the coverage of `path` under `rule` into every byte of `box`. `rows` is pixel (0, 0) of a mask whose rows
 // are `stride` bytes apart; a path point less (origin_x, origin_y) is a mask position. Whole-pixel origins and
-// boxes change no byte: a pixel's coverage is the same whichever box and origin hold it.
+// boxes change no byte: a pixel's coverage is the same whichever box and origin hold it. On `Quarters` a pixel's
+// byte is its area in 256ths, held to 255, as the browser counts a path's coverage; the other grids count 255ths.
 void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double origin_x, double origin_y,
                std::uint8_t* rows, std::size_t stride, RowGrid grid = RowGrid::Exact);
 

@@ -178,7 +178,8 @@ class Flattener {
 class Outliner {
  public:
   Outliner(const PreparedStroke& stroke, double scale)
-      : m_(stroke.transform), half_(stroke.width / 2), join_(stroke.join), cap_(stroke.cap), miter_(stroke.miter) {
+      : m_(stroke.transform), half_(stroke.width / 2), scale_(scale), join_(stroke.join), cap_(stroke.cap),
+        miter_(stroke.miter) {
     // Arcs are cut at the angle whose chord strays the tolerance from a circle of the pen's radius on the device.
     const double radius = half_ * scale;
     arc_step_ = radius > kStrokeTolerance ? 2 * std::acos(1 - kStrokeTolerance / radius) : std::numbers::pi;
@@ -280,7 +281,9 @@ class Outliner {
     if (kind == LineJoin::Round) {
       const auto steps = static_cast<int>(std::ceil(angle / arc_step_));
       const double sign = turn < 0 || (turn == 0 && side > 0) ? -1 : 1;
-      for (int i = 1; i < steps; ++i) {
+      // A bend too slight for any point between (as between the lines of a flattened curve) needs no arc.
+      const bool cut = steps > 1 && fill_arc(side_, p, nin, rotated(nin, 0, sign), angle, steps - 1);
+      for (int i = cut ? steps : 1; i < steps; ++i) {
         const double t = angle * i / steps;
         side_.push_back(p + rotated(nin, std::cos(t), sign * std::sin(t)));
       }
@@ -300,7 +303,8 @@ class Outliner {
       contour.push_back(p - n + d * half_);
     } else if (cap_ == LineCap::Round) {
       const auto steps = static_cast<int>(std::ceil(std::numbers::pi / arc_step_));
-      for (int i = 1; i < steps; ++i) {
+      const bool cut = steps > 1 && fill_arc(contour, p, n, d * half_, std::numbers::pi, steps - 1);
+      for (int i = cut ? steps : 1; i < steps; ++i) {
         const double t = std::numbers::pi * i / steps;
         contour.push_back(p + n * std::cos(t) + d * (half_ * std::sin(t)));
       }
@@ -318,8 +322,53 @@ class Outliner {
     if (closed) out_.segments.push_back({PathOp::Close, {}});
   }
 
+  // The points strictly inside the arc p + u·cos t + v·sin t, 0 < t < `angle` (u and v a quarter turn apart, each
+  // the pen's radius long), as the browser cuts a round join or cap: as the arc drawn as a path and filled would be
+  // cut, in pieces of a quarter turn from its start, each halved into the fewest quadratics that stray at most
+  // kArcTolerance from it, each quadratic cut into the lines a fill cuts it into. False, with nothing added, where
+  // that takes more than `most` points.
+  bool fill_arc(std::vector<Vec>& out, Vec p, Vec u, Vec v, double angle, int most) const {
+    constexpr int kMostHalvings = 5;
+    constexpr double kQuarterTurn = std::numbers::pi / 2;
+    const std::size_t begin = out.size();
+    const auto at = [&](double t, double r) { return p + (u * std::cos(t) + v * std::sin(t)) * r; };
+    const auto length = [](Vec a) { return std::hypot(a.x, a.y); };
+    const int quarters = static_cast<int>(std::floor(angle / kQuarterTurn + 1e-12));
+    const double rest = angle - quarters * kQuarterTurn;
+    const int count = quarters + (rest > 1e-12 ? 1 : 0);
+    for (int i = 0; i < count; ++i) {
+      const double a0 = kQuarterTurn * i, step = i < quarters ? kQuarterTurn : rest;
+      const double w = std::cos(step / 2);
+      const Vec from = at(a0, 1), control = at(a0 + step / 2, 1 / w), to = at(a0 + step, 1);
+      double error = length(from - control * 2 + to) * scale_ * (1 - w) / (4 * (1 + w));
+      int halvings = 0;
+      while (halvings < kMostHalvings && !(error <= kArcTolerance)) {
+        error /= 4;
+        ++halvings;
+      }
+      const int pieces = 1 << halvings;
+      const double piece = step / pieces, piece_w = std::cos(piece / 2);
+      for (int j = 0; j < pieces; ++j) {
+        const double b0 = a0 + piece * j;
+        const Vec q0 = at(b0, 1), q1 = at(b0 + piece / 2, 1 / piece_w), q2 = at(b0 + piece, 1);
+        const std::size_t n = std::bit_ceil(curve_steps(2 * length(q0 - q1 * 2 + q2) * scale_, kFillTolerance));
+        for (std::size_t k = 1; k <= n; ++k) {
+          if (i == count - 1 && j == pieces - 1 && k == n) break;  // the arc's end is the caller's
+          const double t = static_cast<double>(k) / static_cast<double>(n), r = 1 - t;
+          out.push_back(q0 * (r * r) + q1 * (2 * r * t) + q2 * (t * t));
+          if (out.size() - begin > static_cast<std::size_t>(most)) {
+            out.resize(begin);
+            return false;
+          }
+        }
+      }
+    }
+    return true;
+  }
+
   Matrix m_;
   double half_;
+  double scale_;
   LineJoin join_;
   LineCap cap_;
   double miter_;
