@@ -32,7 +32,7 @@ struct QueryMethod {
 
 // The answers kept for one query, by the engine's hash of the text asked (which a string keeps once it is
 // computed, so a hit converts nothing): an open table of slots, a power of two of them, probed in turn from the
-// one the hash's low bits name. It doubles while it is over half full, up to 8192 slots; a full one is let go
+// one the hash names. It doubles while it is over half full, up to 8192 slots; a full one is let go
 // whole.
 class KeptAnswers {
  public:
@@ -40,7 +40,7 @@ class KeptAnswers {
   [[nodiscard]] v8::Local<v8::Value> find(v8::Isolate* isolate, int hash, v8::Local<v8::String> text) const {
     if (slots_.empty()) return {};
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = static_cast<std::uint32_t>(hash) & mask;; at = (at + 1) & mask) {
+    for (std::size_t at = first_slot(hash, mask);; at = (at + 1) & mask) {
       const Slot& slot = slots_[at];
       if (slot.text.IsEmpty()) return {};
       if (slot.hash == hash && (slot.text == text || slot.text.Get(isolate)->StringEquals(text))) {
@@ -80,11 +80,17 @@ class KeptAnswers {
     v8::Global<v8::Value> answer;
   };
   static constexpr std::size_t kFirstSlots = 64;
+
+  // The engine's hashes of similar texts may share their low bits: they are spread over the table first.
+  [[nodiscard]] static std::size_t first_slot(int hash, std::size_t mask) {
+    const std::uint32_t spread = static_cast<std::uint32_t>(hash) * 0x9e3779b1U;
+    return (spread ^ (spread >> 15)) & mask;
+  }
   static constexpr std::size_t kMostSlots = 8192;
 
   [[nodiscard]] std::size_t free_slot(int hash) const {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t at = static_cast<std::uint32_t>(hash) & mask;
+    std::size_t at = first_slot(hash, mask);
     while (!slots_[at].text.IsEmpty()) at = (at + 1) & mask;
     return at;
   }
