@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "morva-js/dom_shim/nodes/document_id_lookup.h"
-#include "morva-js/dom_shim/web_data/native_buffers.h"
+#include "morva-js/engine/v8/realm_state.h"
 #include "morva-web/dom/id_index_generation.h"
 #include "morva-web/dom/view_document.h"
 
@@ -238,7 +238,7 @@ base::Result<ScriptValue> make_id_queries(const NativeArgs& args, IdQueries& que
     }
   }
   queries.made = true;
-  return native_local_result(args, out, "failed to create V8 array");
+  return value_from_v8(isolate, context, out);
 }
 
 }  // namespace
