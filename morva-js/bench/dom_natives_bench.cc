@@ -219,6 +219,31 @@ void BM_DocumentObjectIdQueriesAfterWrites(benchmark::State& state) {
 }
 BENCHMARK(BM_DocumentObjectIdQueriesAfterWrites);
 
+// A fresh page's 100,000 id queries, getElementById and querySelector('#id') in turn over every id of the page, as
+// one call of a page function: the first turns of the loop run before it is compiled, and its compile (on the
+// main thread, mid-loop) is part of the time. A new page and engine each iteration, made outside the time.
+void BM_FreshPageIdQueries(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto fresh = std::make_unique<BenchPage>(WithShim::Yes);
+    const base::Result<ScriptValue> ready = eval_script(
+        fresh->engine->realm(),
+        "globalThis.ids = Array.from(document.querySelectorAll('[id]'), (element) => element.id); "
+        "globalThis.work = function () { let found = 0; for (let i = 0; i < 100000; i++) { "
+        "const id = ids[i % ids.length]; "
+        "found += (i & 1 ? document.querySelector('#' + id) : document.getElementById(id)) !== null; } "
+        "return found; }; 0");
+    if (!ready) state.SkipWithError(ready.error().one_line().c_str());
+    state.ResumeTiming();
+    const base::Result<ScriptValue> found = eval_script(fresh->engine->realm(), "work()");
+    state.PauseTiming();
+    if (!found) state.SkipWithError(found.error().one_line().c_str());
+    fresh.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FreshPageIdQueries)->Unit(benchmark::kMillisecond);
+
 // dispatchEvent of a bubbling event at the deepest of 20 nested elements with a listener on each level, as page
 // script dispatches it: the path, then capture, target and bubble over the element objects.
 void BM_EventDispatchDeepTree(benchmark::State& state) {

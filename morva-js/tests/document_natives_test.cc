@@ -190,8 +190,68 @@ TEST(DocumentNatives, KeptIdAnswersFollowIdWritesTreeChangesAndTheIdFilter) {
   *page.document.borrow_mut() = std::move(other.document);
   EXPECT_EQ(lookups("m"), "none|none");
   EXPECT_EQ(lookups("a"), "other|other");
-  // The document object's view of what it watches is its own: page script is not given one.
-  EXPECT_EQ(page.call("__morva_doc_idLookupCount()"), "null");
+  // The direct queries are made once, for the document object: page script cannot make a pair of its own.
+  EXPECT_EQ(page.call("__morva_doc_idQueryNatives(document, (id) => id, String, String)"), "null");
+}
+
+// getElementById and querySelector('#id') answer natively the one object script sees for the node everywhere else,
+// follow every road that changes an id, convert their argument as script does, and hand every call they do not
+// take (another receiver, an argument that is not a string, a selector that is not one id alone) to the script
+// functions.
+TEST(DocumentNatives, DirectIdQueriesKeepTheObjectsScriptSeesAndHandOnWhatTheyDoNotTake) {
+  LiveDomPage page(kPage, WithShim::Yes);
+  ASSERT_EQ(testing::run(page.engine, "globalThis.who = (el) => el === null ? 'none' : el.getAttribute('class'); "
+                                      "globalThis.both = (id) => who(document.getElementById(id)) + '|' + "
+                                      "who(document.querySelector('#' + id)); 1"),
+            "1");
+  const struct {
+    const char* script;
+    const char* answer;
+  } cases[] = {
+      // Asked first here, before any other road made the object.
+      {"document.getElementById('x') === document.body.lastElementChild", "true"},
+      {"document.querySelector('#d') === document.getElementsByClassName('a')[2]", "true"},
+      {"(document.getElementById('c').mark = 7, document.querySelector('#c').mark)", "7"},
+      {"document.getElementById('b1') === document.getElementById('a').firstElementChild", "true"},
+      // The roads that change ids.
+      {"(document.getElementById('c').setAttribute('id', 'c2'), both('c') + ' ' + both('c2'))",
+       "none|none b a c|b a c"},
+      {"(document.getElementById('c2').removeAttribute('id'), both('c2'))", "none|none"},
+      {"(document.getElementsByClassName('c')[0].id = 'c', both('c'))", "b a c|b a c"},
+      {"(document.getElementById('a').innerHTML = '<i id=inner class=in></i>', both('inner') + ' ' + both('b1'))",
+       "in|in none|none"},
+      {"(document.getElementById('a').innerHTML = '', both('inner'))", "none|none"},
+      {"(document.getElementById('a').outerHTML = '<b id=a class=outer></b>', both('a'))", "outer|outer"},
+      // Two holders, the first in tree order; the second once the first is gone.
+      {"(document.getElementById('x').id = 'd', both('d'))", "a|a"},
+      {"(document.getElementById('d').remove(), both('d'))", "x|x"},
+      // Not in the document: not found until it is.
+      {"(globalThis.loose = document.createElement('p'), loose.id = 'loose', loose.className = 'p', both('loose'))",
+       "none|none"},
+      {"(document.getElementById('a').appendChild(loose), both('loose'))", "p|p"},
+      {"(loose.remove(), both('loose') + ' ' + (loose.parentNode === null))", "none|none true"},
+      // Texts beyond ASCII, as the index holds them.
+      {"(document.getElementById('c').id = '\u00e9t\u00e9', both('\u00e9t\u00e9'))", "b a c|b a c"},
+      {"(document.getElementById('\u00e9t\u00e9').id = '\u65e5', both('\u65e5'))", "b a c|b a c"},
+      // The argument converted as String() converts it, its side effects and exceptions included (the span of
+      // class x holds the id now).
+      {"(globalThis.asked = 0, who(document.getElementById({ toString() { asked++; return 'd'; } })) + asked)", "x1"},
+      {"who(document.querySelector({ toString() { return '#d'; } }))", "x"},
+      {"(document.getElementById('d').id = 'null', who(document.getElementById(null)))", "x"},
+      {"(document.getElementById('null').id = 'undefined', who(document.getElementById()))", "x"},
+      {"document.getElementById({ toString() { throw new RangeError('no id'); } })", "threw no id"},
+      {"(document.getElementById('undefined').id = '7', who(document.getElementById(7)))", "x"},
+      // Another receiver still asks the page's document, as the script method did.
+      {"who(document.getElementById.call(window, '7')) + who((0, document.querySelector)('#c'))", "xnone"},
+      // Selectors that are not one id alone take the selector path, errors and all.
+      {"who(document.querySelector('#body > .c')) + ' ' + who(document.querySelector('.outer'))", "b a c outer"},
+      {"who(document.querySelector('#\\\\37'))", "x"},
+      {"document.querySelector('#7')", "threw Failed to execute 'querySelector': '#7' is not a valid selector."},
+      {"document.querySelector('#')", "threw Failed to execute 'querySelector': '#' is not a valid selector."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(page.call(c.script), c.answer) << c.script;
+  EXPECT_EQ(page.call("(() => { try { document.querySelector('#7'); } catch (e) { return e.name; } })()"),
+            "SyntaxError");
 }
 
 TEST(DocumentNatives, CreationMakesDetachedNodes) {

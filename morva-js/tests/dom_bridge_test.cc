@@ -104,8 +104,7 @@ TEST(DomBridgeInstall, EveryNativeOfTheFourFamiliesExists) {
       std::count_if(tables.document.begin(), tables.document.end(),
                     [](const auto& n) {
                       return n.name.starts_with("__morva_doc_") && !n.name.ends_with("Cookie") &&
-                             n.name != "__morva_doc_getReadyState" && n.name != "__morva_doc_getDoctype" &&
-                             n.name != "__morva_doc_idLookupCount";
+                             n.name != "__morva_doc_getReadyState" && n.name != "__morva_doc_getDoctype";
                     }),
       16);
   EXPECT_EQ(names_missing(page, tables.element, "globalThis"), "");

@@ -121,8 +121,6 @@ struct PageDomState {
   // elements scripts make are found from the start).
   VisibleIds script_hidden;
   IdLookupStamp id_lookup_stamp;
-  // Whether the document object was handed its view of the id generation count (it is handed once per page).
-  bool id_lookup_count_handed = false;
   const web::PropertyRegistry* properties;
   double viewport_width = 0;
   double viewport_height = 0;

@@ -10,6 +10,7 @@
 #include "morva-base/utf8.h"
 #include "morva-js/dom_shim/core/page_dom_state.h"
 #include "morva-js/dom_shim/nodes/document_cookies.h"
+#include "morva-js/dom_shim/nodes/document_id_queries.h"
 #include "morva-js/dom_shim/nodes/document_scripts.h"
 #include "morva-js/dom_shim/nodes/document_tree_natives.h"
 #include "morva-js/dom_shim/style/css_supports.h"
@@ -73,21 +74,6 @@ base::Result<ScriptValue> get_doctype(const H& handles, const NativeArgs&) {
   const web::ParsedDoctype& doctype = *document->doctype;
   return ScriptValue::string(base::json::to_text(
       base::json::Json::array({doctype.name, doctype.public_id, doctype.system_id})));
-}
-
-// The id generation count (the last value drawn), in place, for the document object to watch between its id
-// lookups: while it has not moved, the answers it keeps still hold and the stamp need not be asked for. Handed
-// once per page, to the document object as it is made; null after that, so page script gets no view of it.
-base::Result<ScriptValue> id_lookup_count(const H& handles, const NativeArgs& args) {
-  if (!handles.page_state) return ScriptValue::null();
-  {
-    auto page = handles.page_state->borrow_mut();
-    if (page->id_lookup_count_handed) return ScriptValue::null();
-    page->id_lookup_count_handed = true;
-  }
-  // The script side only reads it; the count is written by native code alone.
-  auto& count = const_cast<std::atomic<std::uint64_t>&>(web::IdIndexGeneration::count());
-  return native_array_buffer_over(args, static_cast<void*>(&count), sizeof count);
 }
 
 base::Result<ScriptValue> css_supports(const H&, const NativeArgs& args) {
@@ -188,8 +174,6 @@ BridgeTable<DocumentHandles> document_native_table() {
   table.push_back(BridgeNative<H>{.name = "__morva_css_supports", .holds = 0, .body = css_supports});
   table.push_back(
       BridgeNative<H>{.name = "__morva_css_lower_keyword_case", .holds = 0, .body = css_lower_keyword_case});
-  table.push_back(
-      BridgeNative<H>{.name = "__morva_doc_idLookupCount", .holds = H::kPageState, .body = id_lookup_count});
   table.push_back(BridgeNative<H>{.name = "__morva_doc_getDoctype", .holds = H::kDocument, .body = get_doctype});
   table.push_back(BridgeNative<H>{.name = "__morva_doc_getReadyState", .holds = H::kPageState, .body = get_ready_state});
   return table;
@@ -198,6 +182,7 @@ BridgeTable<DocumentHandles> document_native_table() {
 base::Result<void> register_document_natives(EngineRealm& realm, const DocumentHandles& handles,
                                              const BridgeTable<DocumentHandles>& table) {
   MORVA_TRY(register_global_natives(realm, table, handles));
+  MORVA_TRY(install_document_id_queries(realm, handles));
   MORVA_TRY(eval_builtin_script(realm, "morva:document-object", kDocumentObjectScript));
   MORVA_TRY(eval_builtin_script(realm, "morva:page-visibility", kPageVisibilityScript));
   MORVA_TRY(eval_builtin_script(realm, "morva:document-hit-test", kDocumentHitTestScript));

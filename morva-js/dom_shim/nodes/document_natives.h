@@ -43,12 +43,12 @@ struct DocumentHandles {
 // `__morva_doc_getCookie` and `__morva_doc_setCookie` over the document's cookies (the empty text and no write
 // without them; a line with HttpOnly is refused), `__morva_css_supports` (text, value, argument count) over
 // the property registry, `__morva_doc_getDoctype` (the markup's doctype as [name, publicId, systemId], null
-// for none), `__morva_doc_getReadyState` over the page's ready state and `__morva_doc_idLookupCount` (the id
-// generation count in place, as an ArrayBuffer, handed once per page).
+// for none) and `__morva_doc_getReadyState` over the page's ready state.
 [[nodiscard]] BridgeTable<DocumentHandles> document_native_table();
 
-// Registers the natives, then evaluates the document object, page-visibility and hit-test scripts; the first
-// failure (a registration's text, or a script's exception) ends it.
+// Registers the natives and the direct id queries (document_id_queries.h), then evaluates the document object,
+// page-visibility and hit-test scripts; the first failure (a registration's text, or a script's exception) ends
+// it.
 [[nodiscard]] base::Result<void> register_document_natives(EngineRealm& realm, const DocumentHandles& handles,
                                                            const BridgeTable<DocumentHandles>& table);
 

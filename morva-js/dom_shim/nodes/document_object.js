@@ -94,45 +94,6 @@
   accessor(doc, 'cookie', function () { return g.__morva_doc_getCookie(); },
     function (v) { g.__morva_doc_setCookie(String(v)); });
 
-  // The answers of getElementById and querySelector('#id') that the natives give as numbers follow from the id
-  // index alone: their element objects (one per node, never replaced) are kept, by the text asked, while the
-  // natives' stamp of the index and the id filter stays the same. Texts (a tree walk's answer) and the other
-  // selectors' answers are asked for each time.
-  // The stamp is asked for only when the process's id generation count (which every change to an id index or an
-  // id filter moves, read here in place as two 32-bit words) has moved since it was last asked for.
-  var idAnswers = new Map();
-  var selectorAnswers = new Map();
-  var answersStamp = -1;
-  var kKeptAnswers = 4096;
-  var countView = typeof g.__morva_doc_idLookupCount === 'function' ? g.__morva_doc_idLookupCount() : null;
-  var countWords = countView ? new Uint32Array(countView) : new Uint32Array(2);
-  var watched = countView !== null;
-  var seenLow = 0;
-  var seenHigh = 0;
-  function currentStamp() {
-    var low = countWords[0];
-    var high = countWords[1];
-    if (watched && answersStamp >= 0 && low === seenLow && high === seenHigh) return answersStamp;
-    seenLow = low;
-    seenHigh = high;
-    var stampOf = g.__morva_doc_idLookupStamp;
-    var stamp = typeof stampOf === 'function' ? stampOf() : -1;
-    if (stamp !== answersStamp) {
-      idAnswers.clear();
-      selectorAnswers.clear();
-      answersStamp = stamp;
-    }
-    return stamp;
-  }
-  // The element of a native's answer, kept when the answer may be.
-  function answer(answers, key, found, stamp) {
-    var el = element(found);
-    if (stamp >= 0 && (found === null || (typeof found === 'number' && el !== null))) {
-      if (answers.size >= kKeptAnswers) answers.clear();
-      answers.set(key, el);
-    }
-    return el;
-  }
   // A document query; a selector that does not parse comes back from the native as its SyntaxError.
   function query(native, text) {
     try {
@@ -142,35 +103,21 @@
       throw typeof d.nativeError === 'function' ? d.nativeError(e) : e;
     }
   }
-  // The two queries below first look at the count in place: while it has not moved since the stamp was asked for,
-  // the kept answers stand, and a kept answer is given with no call (pages call these in their hottest loops).
-  doc.querySelector = function (selector) {
-    var text = typeof selector === 'string' ? selector : String(selector);
-    if (text.charCodeAt(0) !== 35) return element(query(g.__morva_doc_querySelector, text));
-    var kept;
-    if (watched && countWords[0] === seenLow && countWords[1] === seenHigh && answersStamp >= 0) {
-      kept = selectorAnswers.get(text);
-      if (kept !== undefined) return kept;
-    }
-    var stamp = currentStamp();
-    kept = selectorAnswers.get(text);
-    if (kept !== undefined) return kept;
-    var found = query(g.__morva_doc_querySelector, text);
-    // A null here may be the selector parser's answer, which the id index does not decide.
-    return found === null ? null : answer(selectorAnswers, text, found, stamp);
-  };
-  doc.getElementById = function (id) {
-    var key = typeof id === 'string' ? id : String(id);
-    var kept;
-    if (watched && countWords[0] === seenLow && countWords[1] === seenHigh && answersStamp >= 0) {
-      kept = idAnswers.get(key);
-      if (kept !== undefined) return kept;
-    }
-    var stamp = currentStamp();
-    kept = idAnswers.get(key);
-    if (kept !== undefined) return kept;
-    return answer(idAnswers, key, g.__morva_doc_getElementById(key), stamp);
-  };
+  function elementById(id) {
+    return element(g.__morva_doc_getElementById(typeof id === 'string' ? id : String(id)));
+  }
+  function querySelector(selector) {
+    return element(query(g.__morva_doc_querySelector, typeof selector === 'string' ? selector : String(selector)));
+  }
+  // getElementById and querySelector('#id') are the engine's own functions where it has them
+  // (__morva_doc_idQueryNatives): they answer a text asked of this document from the id index, and keep the
+  // element objects they found while the index and the id filter stay the same. What they do not take (another
+  // `this`, an argument that is not a string, any other selector) comes to the two above, which ask the natives
+  // each time.
+  var direct = typeof g.__morva_doc_idQueryNatives === 'function'
+    ? g.__morva_doc_idQueryNatives(doc, element, elementById, querySelector) : null;
+  doc.getElementById = direct ? direct[0] : elementById;
+  doc.querySelector = direct ? direct[1] : querySelector;
   doc.querySelectorAll = function (selector) {
     var found = elementsOf(query(g.__morva_doc_querySelectorAll, String(selector)));
     // A static NodeList once the node interfaces are there.

@@ -15,6 +15,7 @@
 #include "morva-js/dom_shim/core/native_borrows.h"
 #include "morva-js/dom_shim/core/native_frame.h"
 #include "morva-js/dom_shim/core/page_dom_state.h"
+#include "morva-js/dom_shim/nodes/document_id_lookup.h"
 #include "morva-js/dom_shim/nodes/selector_query.h"
 #include "morva-web/dom/size_write_count.h"
 #include "morva-web/runtime/dom_api/read.h"
@@ -222,38 +223,6 @@ bool id_passes_filter(const H& h, const web::ViewDocument& doc, std::string_view
   return is_script_visible_id(page->script_visible.ids(), &doc, html_id);
 }
 
-// The element script finds by the id `value`: none for the empty id, an id nobody holds, or one the page's id
-// filter hides; the id index's answer when one element holds the value, else the first holder in tree order.
-// The index is looked up once, for the filter and the answer both.
-struct IdAnswer {
-  std::optional<NodeId> node;
-  // Found by a walk of the tree (the value has several holders): an answer that may change with the tree order,
-  // which the id index does not follow.
-  bool walked = false;
-};
-
-IdAnswer element_with_id(const H& h, const web::ViewDocument& doc, const std::string& value) {
-  if (value.empty()) return {};
-  const auto at = doc.id_index.find(value);
-  if (at == doc.id_index.end()) return {};
-  const std::unordered_set<NodeId> none;
-  const std::unordered_set<NodeId>* hidden = &none;
-  if (h.page_state) {
-    const auto page = h.page_state->borrow();
-    if (!page->script_visible.empty() && !page->script_visible.contains(at->second)) return {};
-    // The page state outlives this call, and nothing below changes it.
-    hidden = &page->script_hidden.ids();
-  }
-  if (doc.id_holder_count(value) == 1 && !hidden->contains(at->second)) return {.node = at->second};
-  return {.node = first_in_tree_order(doc,
-                                      [&](NodeId node, const web::ViewNode& live) {
-                                        const std::string* id =
-                                            live.kind.is_element() ? live.attributes.find("id") : nullptr;
-                                        return id != nullptr && *id == value && !hidden->contains(node);
-                                      }),
-          .walked = true};
-}
-
 // An id answer for script: a number when it follows from the id index alone (the page side may keep it while
 // the index is unchanged), the decimal text when a walk of the tree found it, null for none.
 ScriptValue id_answer_value(const IdAnswer& answer) {
@@ -271,20 +240,8 @@ base::Result<ScriptValue> get_element_by_id(const H& h, const NativeArgs& args) 
   return id_answer_value(element_with_id(h, *h.document->borrow(), value));
 }
 
-// The stamp of what the id answers depend on (the document's id index and the page's id filter): the page side
-// keeps the number answers of getElementById and querySelector('#id') while the stamp stays the same. -1, keep
-// nothing, without a document.
 base::Result<ScriptValue> id_lookup_stamp(const H& h, const NativeArgs&) {
-  if (!h.document || !h.page_state) return ScriptValue::number(-1);
-  const std::uint64_t generation = h.document->borrow()->id_index_generation();
-  auto page = h.page_state->borrow_mut();
-  IdLookupStamp& seen = page->id_lookup_stamp;
-  // Both filters draw their epochs from one count, so the later of the two moves whenever either changes.
-  const std::uint64_t epoch = std::max(page->script_visible.epoch(), page->script_hidden.epoch());
-  if (seen.stamp == 0 || seen.id_index_generation != generation || seen.visible_epoch != epoch) {
-    seen = IdLookupStamp{.id_index_generation = generation, .visible_epoch = epoch, .stamp = seen.stamp + 1};
-  }
-  return ScriptValue::number(static_cast<double>(seen.stamp));
+  return ScriptValue::number(static_cast<double>(id_lookup_stamp_of(h)));
 }
 
 base::Result<ScriptValue> get_elements_by_tag_name(const H& h, const NativeArgs& args) {
@@ -305,19 +262,6 @@ base::Result<ScriptValue> get_elements_by_class_name(const H& h, const NativeArg
   return ScriptValue::string(node_list_text(web::elements_by_class_names(*h.document->borrow(), names)));
 }
 
-// The id a selector begins with ("#a .b" begins with "a"): the name after "#" up to the first character that
-// cannot be part of it; nothing when the selector does not begin with an id.
-std::optional<std::string_view> leading_id(std::string_view selector) {
-  if (selector.size() < 2 || selector.front() != '#') return std::nullopt;
-  std::size_t end = 1;
-  while (end < selector.size()) {
-    const unsigned char c = static_cast<unsigned char>(selector[end]);
-    if (!(base::is_ascii_alphanumeric(static_cast<char>(c)) || c == '-' || c == '_' || c >= 0x80)) break;
-    ++end;
-  }
-  return selector.substr(1, end - 1);
-}
-
 // The document-wide query over `selector`, after the id filter; `all` appends every match, else the first.
 base::Result<ScriptValue> document_query(const H& h, std::string_view operation, const std::string& selector,
                                          bool all) {
@@ -330,9 +274,8 @@ base::Result<ScriptValue> document_query(const H& h, std::string_view operation,
   const std::optional<std::string_view> id = leading_id(selector);
   // A selector that is one id alone goes to the id index, with no parse (every holder, for a list of them,
   // only while the id is unique).
-  if (id && id->size() + 1 == selector.size() && !id->empty() && !base::is_ascii_digit(id->front()) &&
-      id->front() != '-') {
-    const std::string value(*id);
+  if (const std::optional<std::string_view> plain = plain_id_selector(selector)) {
+    const std::string value(*plain);
     if (!all) return id_answer_value(element_with_id(h, *doc, value));
     if (doc->id_holder_count(value) <= 1) {
       const std::optional<NodeId> found = element_with_id(h, *doc, value).node;
@@ -365,6 +308,62 @@ base::Result<ScriptValue> query_selector_all(const H& h, const NativeArgs& args)
 }
 
 }  // namespace
+
+// The index is looked up once, for the filter and the answer both.
+IdAnswer element_with_id(const DocumentHandles& h, const web::ViewDocument& doc, const std::string& value) {
+  if (value.empty()) return {};
+  const auto at = doc.id_index.find(value);
+  if (at == doc.id_index.end()) return {};
+  const std::unordered_set<NodeId> none;
+  const std::unordered_set<NodeId>* hidden = &none;
+  if (h.page_state) {
+    const auto page = h.page_state->borrow();
+    if (!page->script_visible.empty() && !page->script_visible.contains(at->second)) return {};
+    // The page state outlives this call, and nothing below changes it.
+    hidden = &page->script_hidden.ids();
+  }
+  if (doc.id_holder_count(value) == 1 && !hidden->contains(at->second)) return {.node = at->second};
+  return {.node = first_in_tree_order(doc,
+                                      [&](NodeId node, const web::ViewNode& live) {
+                                        const std::string* id =
+                                            live.kind.is_element() ? live.attributes.find("id") : nullptr;
+                                        return id != nullptr && *id == value && !hidden->contains(node);
+                                      }),
+          .walked = true};
+}
+
+std::int64_t id_lookup_stamp_of(const DocumentHandles& h) {
+  if (!h.document || !h.page_state) return -1;
+  const std::uint64_t generation = h.document->borrow()->id_index_generation();
+  auto page = h.page_state->borrow_mut();
+  IdLookupStamp& seen = page->id_lookup_stamp;
+  // Both filters draw their epochs from one count, so the later of the two moves whenever either changes.
+  const std::uint64_t epoch = std::max(page->script_visible.epoch(), page->script_hidden.epoch());
+  if (seen.stamp == 0 || seen.id_index_generation != generation || seen.visible_epoch != epoch) {
+    seen = IdLookupStamp{.id_index_generation = generation, .visible_epoch = epoch, .stamp = seen.stamp + 1};
+  }
+  return static_cast<std::int64_t>(seen.stamp);
+}
+
+std::optional<std::string_view> leading_id(std::string_view selector) {
+  if (selector.size() < 2 || selector.front() != '#') return std::nullopt;
+  std::size_t end = 1;
+  while (end < selector.size()) {
+    const unsigned char c = static_cast<unsigned char>(selector[end]);
+    if (!(base::is_ascii_alphanumeric(static_cast<char>(c)) || c == '-' || c == '_' || c >= 0x80)) break;
+    ++end;
+  }
+  return selector.substr(1, end - 1);
+}
+
+std::optional<std::string_view> plain_id_selector(std::string_view selector) {
+  const std::optional<std::string_view> id = leading_id(selector);
+  if (!id || id->empty() || id->size() + 1 != selector.size() || base::is_ascii_digit(id->front()) ||
+      id->front() == '-') {
+    return std::nullopt;
+  }
+  return id;
+}
 
 void install_document_tree_bodies(BridgeTable<DocumentHandles>& table) {
   table_entry(table, "__morva_doc_getElementById").body = get_element_by_id;

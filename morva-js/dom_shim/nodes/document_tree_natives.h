@@ -11,8 +11,8 @@
 // - getElementsByClassName answers the elements whose class list holds every name of the text; getElementById and
 //   a selector that begins with an id pass the page's id filter (when one is set) on that id alone. An id answer
 //   that follows from the id index alone crosses as a number, one a walk of the tree found (several holders) as
-//   its decimal text; idLookupStamp changes whenever the id index or the id filter does, and the document object
-//   keeps the number answers while it stays the same.
+//   its decimal text; idLookupStamp changes whenever the id index or the id filter does, and the document's
+//   direct id queries (document_id_queries.h) keep their answers while it stays the same.
 #pragma once
 
 #include "morva-js/dom_shim/nodes/document_natives.h"
