@@ -6,10 +6,13 @@
 #include <array>
 #include <charconv>
 #include <deque>
+#include <limits>
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <span>
+#include <system_error>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -296,6 +299,42 @@ class ParseArena {
   static void* allocate(void* arena, std::size_t size) { return static_cast<ParseArena*>(arena)->take(size); }
   static void release(void* /*arena*/, void* /*piece*/) {}
 
+  void* take(std::size_t size) {
+    size = size == 0 ? kAlignment : (size + kAlignment - 1) & ~(kAlignment - 1);
+    if (size >= kOwnBlock) return blocks_.emplace_back(fresh_block(size)).get();
+    if (size > left_) {
+      next_ = blocks_.emplace_back(fresh_block(kBlock)).get();
+      left_ = kBlock;
+    }
+    std::byte* piece = next_;
+    next_ += size;
+    left_ -= size;
+    return piece;
+  }
+
+  // Takes about `bytes` from the heap ahead, in blocks, on the calling thread. A worker thread that builds a
+  // piece of a tree takes its blocks from these: the tree's memory then comes back to the heap the document's
+  // later stages draw on, as a whole parse's does, and the worker needs no heap of its own.
+  void stock(std::size_t bytes) {
+    const std::size_t count = bytes / kBlock + 1;
+    spare_.reserve(count);
+    blocks_.reserve(count + 64);
+    for (std::size_t i = 0; i < count; ++i) spare_.push_back(std::make_unique_for_overwrite<std::byte[]>(kBlock));
+  }
+
+  // Markup the tree's texts and tags point into, kept as long as the tree (a deque never moves what it holds).
+  std::string& keep_text(std::string text) { return texts_.emplace_back(std::move(text)); }
+
+  // Takes over everything `other` holds; what it hands out afterwards comes from a block of its own.
+  void adopt(ParseArena&& other) {
+    for (auto& block : other.blocks_) blocks_.push_back(std::move(block));
+    for (std::string& text : other.texts_) texts_.push_back(std::move(text));
+    other.blocks_.clear();
+    other.texts_.clear();
+    other.spare_.clear();
+    other.left_ = 0;
+  }
+
  private:
   // As malloc aligns: any of the builder's records may be placed at the start of a piece.
   static constexpr std::size_t kAlignment = alignof(std::max_align_t);
@@ -305,23 +344,467 @@ class ParseArena {
   // Pieces at least this large get a block of their own, so the current block's rest is not given up.
   static constexpr std::size_t kOwnBlock = kBlock / 4;
 
-  void* take(std::size_t size) {
-    size = size == 0 ? kAlignment : (size + kAlignment - 1) & ~(kAlignment - 1);
-    if (size >= kOwnBlock) return blocks_.emplace_back(std::make_unique_for_overwrite<std::byte[]>(size)).get();
-    if (size > left_) {
-      next_ = blocks_.emplace_back(std::make_unique_for_overwrite<std::byte[]>(kBlock)).get();
-      left_ = kBlock;
-    }
-    std::byte* piece = next_;
-    next_ += size;
-    left_ -= size;
-    return piece;
+  std::unique_ptr<std::byte[]> fresh_block(std::size_t size) {
+    if (size > kBlock || spare_.empty()) return std::make_unique_for_overwrite<std::byte[]>(size);
+    std::unique_ptr<std::byte[]> block = std::move(spare_.back());
+    spare_.pop_back();
+    return block;
   }
 
   std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  std::vector<std::unique_ptr<std::byte[]>> spare_;
+  std::deque<std::string> texts_;
   std::byte* next_ = nullptr;
   std::size_t left_ = 0;
 };
+
+namespace {
+
+// A long document is parsed in pieces at once, on worker threads. The markup is cut at line starts; every
+// piece after the first is parsed behind a made-up head that opens the plain containers the markup before it
+// leaves open, as a guess from a quick look over the tags. Every piece but the last ends in a mark: a comment,
+// a <wbr> and an empty <form>. Found as the last three children of an element among plain containers, as
+// written from the mark's own bytes, the mark shows the tree builder's state at the cut: reading text, in body,
+// with just those containers open, no formatting element to reopen and no form open, which is the state the
+// next piece's head sets up. The pieces' trees are then joined into the first one. Should any guess or mark be
+// off, the markup is parsed whole, so the tree is the same either way.
+constexpr std::size_t kMostPieces = 4;
+// About what the tree builder takes per byte of markup (nodes, attributes, texts, the buffers it outgrows).
+constexpr std::size_t kTreeBytesPerMarkupByte = 16;
+constexpr std::string_view kCutComment = "<!--morva-cut-->";
+constexpr std::string_view kCutWbr = "<wbr>";
+constexpr std::string_view kCutMark = "<!--morva-cut--><wbr><form></form>";
+constexpr std::string_view kMadeUpHead = "<!DOCTYPE html><html><head></head><body";
+
+// Elements that may stay open over a cut: start and end tags that close nothing but a <p>, no special
+// scope, no formatting to reopen.
+constexpr std::array<GumboTag, 8> kPlainContainers = {GUMBO_TAG_DIV,   GUMBO_TAG_MAIN, GUMBO_TAG_SECTION,
+                                                      GUMBO_TAG_ARTICLE, GUMBO_TAG_ASIDE, GUMBO_TAG_NAV,
+                                                      GUMBO_TAG_HEADER, GUMBO_TAG_FOOTER};
+
+bool is_plain_container(const GumboNode* node) {
+  return node->type == GUMBO_NODE_ELEMENT && node->v.element.tag_namespace == GUMBO_NAMESPACE_HTML &&
+         std::ranges::find(kPlainContainers, node->v.element.tag) != kPlainContainers.end();
+}
+
+struct Piece {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  // The containers guessed open at `begin`, outermost first.
+  std::vector<GumboTag> open;
+  // The markup's line at `begin` (its column is 1).
+  unsigned line = 1;
+  // Where the piece's own markup starts in what the tree builder reads, and where its mark starts.
+  std::size_t head = 0;
+  std::size_t mark = std::numeric_limits<std::size_t>::max();
+  std::unique_ptr<ParseArena> arena = std::make_unique<ParseArena>();
+  const std::string* text = nullptr;
+  GumboOutput* output = nullptr;
+};
+
+bool is_name_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+bool starts_with_nocase(std::string_view text, std::size_t at, std::string_view prefix) {
+  if (text.size() - at < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    char c = text[at + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+std::size_t find_nocase(std::string_view text, std::size_t from, std::string_view needle) {
+  for (std::size_t at = text.find('<', from); at != std::string_view::npos; at = text.find('<', at + 1)) {
+    if (starts_with_nocase(text, at, needle)) return at;
+  }
+  return std::string_view::npos;
+}
+
+// The tag among those the quick look follows (the plain containers and the elements whose text is not
+// markup), else GUMBO_TAG_UNKNOWN; cheaper than the tree builder's own lookup for the many other names.
+GumboTag watched_tag(std::string_view name) {
+  static constexpr std::array<std::pair<std::string_view, GumboTag>, 17> kWatched = {{
+      {"div", GUMBO_TAG_DIV},         {"main", GUMBO_TAG_MAIN},         {"section", GUMBO_TAG_SECTION},
+      {"article", GUMBO_TAG_ARTICLE}, {"aside", GUMBO_TAG_ASIDE},       {"nav", GUMBO_TAG_NAV},
+      {"header", GUMBO_TAG_HEADER},   {"footer", GUMBO_TAG_FOOTER},     {"script", GUMBO_TAG_SCRIPT},
+      {"style", GUMBO_TAG_STYLE},     {"textarea", GUMBO_TAG_TEXTAREA}, {"title", GUMBO_TAG_TITLE},
+      {"xmp", GUMBO_TAG_XMP},         {"iframe", GUMBO_TAG_IFRAME},     {"noembed", GUMBO_TAG_NOEMBED},
+      {"noframes", GUMBO_TAG_NOFRAMES}, {"plaintext", GUMBO_TAG_PLAINTEXT},
+  }};
+  if (name.size() < 3 || name.size() > 9) return GUMBO_TAG_UNKNOWN;
+  for (const auto& [watched, tag] : kWatched) {
+    if (watched.size() == name.size() && starts_with_nocase(name, 0, watched)) return tag;
+  }
+  return GUMBO_TAG_UNKNOWN;
+}
+
+// Past the tag whose name ends at `at`: its '>' outside quoted values.
+std::size_t skip_tag(std::string_view markup, std::size_t at) {
+  char last = ' ';
+  while (at < markup.size()) {
+    const char c = markup[at];
+    if (c == '>') return at + 1;
+    if ((c == '"' || c == '\'') && last == '=') {
+      const std::size_t close = markup.find(c, at + 1);
+      if (close == std::string_view::npos) return markup.size();
+      at = close + 1;
+      last = c;
+      continue;
+    }
+    if (c != ' ' && c != '\t' && c != '\n') last = c;
+    ++at;
+  }
+  return at;
+}
+
+// The cut points, and the containers a quick look over the tags finds open at each. None when the markup is
+// too short, or holds what a piece's made-up head could not stand for (a <body>, <html> or <frameset> tag
+// after the first cut, the end of body or html before the last, carriage returns, which move lines).
+std::vector<Piece> plan_pieces(std::string_view markup, std::size_t piece_bytes) {
+  const std::size_t count = piece_bytes == 0 ? 1 : std::min(kMostPieces, markup.size() / piece_bytes);
+  if (count < 2 || markup.find('\r') != std::string_view::npos) return {};
+  std::vector<std::size_t> cuts;
+  for (std::size_t k = 1; k < count; ++k) {
+    std::size_t at = std::max(markup.size() * k / count, cuts.empty() ? 0 : cuts.back() + 1);
+    for (;;) {
+      at = markup.find("\n<", at);
+      if (at == std::string_view::npos || at + 2 >= markup.size()) break;
+      const char c = markup[at + 2];
+      const std::size_t line_end = markup.find('\n', at + 1);
+      const std::string_view first_line = markup.substr(at + 1, line_end - (at + 1));
+      // Tabs would count columns from the made-up head's line; the first line of a piece holds none.
+      if (((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) && first_line.find('\t') == std::string_view::npos) {
+        break;
+      }
+      at += 1;
+    }
+    if (at == std::string_view::npos || at + 2 >= markup.size()) break;
+    cuts.push_back(at + 1);
+  }
+  if (cuts.empty()) return {};
+  std::vector<Piece> pieces(cuts.size() + 1);
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    pieces[k].begin = k == 0 ? 0 : cuts[k - 1];
+    pieces[k].end = k < cuts.size() ? cuts[k] : markup.size();
+  }
+  std::vector<GumboTag> open;
+  std::size_t next_cut = 0;
+  unsigned line = 1;
+  std::size_t counted = 0;
+  std::size_t skip_to = 0;
+  const auto record_cuts_up_to = [&](std::size_t at) {
+    while (next_cut < cuts.size() && cuts[next_cut] <= at) {
+      line += static_cast<unsigned>(std::count(markup.begin() + static_cast<std::ptrdiff_t>(counted),
+                                               markup.begin() + static_cast<std::ptrdiff_t>(cuts[next_cut]), '\n'));
+      counted = cuts[next_cut];
+      pieces[next_cut + 1].open = open;
+      pieces[next_cut + 1].line = line;
+      ++next_cut;
+    }
+  };
+  for (std::size_t at = markup.find('<'); at != std::string_view::npos; at = markup.find('<', at + 1)) {
+    // Every '<' is looked at for these, whatever the quick look below makes of it.
+    if (at >= cuts.front() && (starts_with_nocase(markup, at, "<body") || starts_with_nocase(markup, at, "<html") ||
+                               starts_with_nocase(markup, at, "<frameset"))) {
+      return {};
+    }
+    if (at < cuts.back() && (starts_with_nocase(markup, at, "</body") || starts_with_nocase(markup, at, "</html"))) {
+      return {};
+    }
+    record_cuts_up_to(at);
+    if (at < skip_to) continue;
+    if (markup.compare(at, 4, "<!--") == 0) {
+      const std::size_t close = markup.find("-->", at + 4);
+      skip_to = close == std::string_view::npos ? markup.size() : close + 3;
+      continue;
+    }
+    const bool closing = at + 1 < markup.size() && markup[at + 1] == '/';
+    const std::size_t name_start = at + (closing ? 2 : 1);
+    std::size_t name_end = name_start;
+    while (name_end < markup.size() && is_name_char(markup[name_end])) ++name_end;
+    if (name_end == name_start) continue;
+    const GumboTag tag = watched_tag(markup.substr(name_start, name_end - name_start));
+    skip_to = skip_tag(markup, name_end);
+    const bool container = std::ranges::find(kPlainContainers, tag) != kPlainContainers.end();
+    if (closing) {
+      if (!container) continue;
+      const auto found = std::find(open.rbegin(), open.rend(), tag);
+      if (found != open.rend()) open.erase(std::next(found).base(), open.end());
+      continue;
+    }
+    if (container) {
+      open.push_back(tag);
+      continue;
+    }
+    std::string_view raw_end;
+    switch (tag) {
+      case GUMBO_TAG_SCRIPT: raw_end = "</script"; break;
+      case GUMBO_TAG_STYLE: raw_end = "</style"; break;
+      case GUMBO_TAG_TEXTAREA: raw_end = "</textarea"; break;
+      case GUMBO_TAG_TITLE: raw_end = "</title"; break;
+      case GUMBO_TAG_XMP: raw_end = "</xmp"; break;
+      case GUMBO_TAG_IFRAME: raw_end = "</iframe"; break;
+      case GUMBO_TAG_NOEMBED: raw_end = "</noembed"; break;
+      case GUMBO_TAG_NOFRAMES: raw_end = "</noframes"; break;
+      case GUMBO_TAG_PLAINTEXT: raw_end = "</never"; break;
+      default: break;
+    }
+    if (!raw_end.empty()) {
+      const std::size_t close = find_nocase(markup, skip_to, raw_end);
+      skip_to = close == std::string_view::npos ? markup.size() : close;
+    }
+  }
+  record_cuts_up_to(markup.size());
+  return pieces;
+}
+
+// Writes the piece's own positions as the markup's: lines from the made-up head's second line, the first
+// line's columns one less (the head's '>' stands before them), offsets from the cut.
+void move_positions(GumboNode* root, const Piece& piece) {
+  const auto move = [&piece](GumboSourcePosition& position) {
+    if (position.line == 0 || position.offset < piece.head || position.offset >= piece.mark) return;
+    if (position.line == 2) position.column -= 1;
+    position.line = position.line - 2 + piece.line;
+    position.offset = static_cast<unsigned>(position.offset - piece.head + piece.begin);
+  };
+  // In tree order by the parent links, so that the walk takes no memory.
+  GumboNode* node = root;
+  while (node != nullptr) {
+    switch (node->type) {
+      case GUMBO_NODE_ELEMENT:
+      case GUMBO_NODE_TEMPLATE:
+        move(node->v.element.start_pos);
+        move(node->v.element.end_pos);
+        break;
+      case GUMBO_NODE_DOCUMENT:
+        break;
+      default:
+        move(node->v.text.start_pos);
+        break;
+    }
+    const GumboVector* children = children_of(node);
+    if (children != nullptr && children->length > 0) {
+      node = static_cast<GumboNode*>(children->data[0]);
+      continue;
+    }
+    while (node != root) {
+      const GumboVector* siblings = children_of(node->parent);
+      if (node->index_within_parent + 1 < siblings->length) {
+        node = static_cast<GumboNode*>(siblings->data[node->index_within_parent + 1]);
+        break;
+      }
+      node = node->parent;
+    }
+    if (node == root) break;
+  }
+}
+
+// On the calling thread: what the tree builder reads for the piece, and the memory its tree will take.
+void prepare_piece(std::string_view markup, std::size_t index, std::size_t last, Piece& piece) {
+  std::string text;
+  text.reserve(kMadeUpHead.size() + piece.open.size() * 10 + (piece.end - piece.begin) + kCutMark.size() + 2);
+  if (index > 0) {
+    text += kMadeUpHead;
+    for (const GumboTag tag : piece.open) {
+      text += "><";
+      text += gumbo_normalized_tagname(tag);
+    }
+    text += "\n>";
+  }
+  piece.head = text.size();
+  text.append(markup.substr(piece.begin, piece.end - piece.begin));
+  if (index < last) {
+    piece.mark = text.size();
+    text += kCutMark;
+  }
+  piece.text = &piece.arena->keep_text(std::move(text));
+  if (index > 0) piece.arena->stock((piece.end - piece.begin) * kTreeBytesPerMarkupByte);
+}
+
+// On a worker thread: the piece's tree, with positions as the markup's. Takes no memory but the arena's.
+void parse_piece(Piece& piece) {
+  GumboOptions options = kGumboDefaultOptions;
+  options.max_errors = 0;
+  options.allocator = &ParseArena::allocate;
+  options.deallocator = &ParseArena::release;
+  options.userdata = piece.arena.get();
+  piece.output = gumbo_parse_with_options(&options, piece.text->data(), piece.text->size());
+  if (piece.head > 0) move_positions(piece.output->document, piece);
+}
+
+GumboNode* child_at(const GumboNode* node, std::size_t index) {
+  const GumboVector* children = children_of(node);
+  return children != nullptr && index < children->length ? static_cast<GumboNode*>(children->data[index]) : nullptr;
+}
+
+GumboNode* element_child(const GumboNode* node, GumboTag tag) {
+  const GumboVector* children = children_of(node);
+  if (children == nullptr) return nullptr;
+  for (unsigned i = 0; i < children->length; ++i) {
+    auto* child = static_cast<GumboNode*>(children->data[i]);
+    if (child->type == GUMBO_NODE_ELEMENT && child->v.element.tag == tag) return child;
+  }
+  return nullptr;
+}
+
+// The nodes a later piece's head made: document, html, body and the open containers, outermost first; none
+// when the tree is not as the head writes it.
+std::optional<std::vector<GumboNode*>> made_up_nodes(const Piece& piece) {
+  GumboNode* document = piece.output->document;
+  GumboNode* html = piece.output->root;
+  if (child_at(document, 0) != html || html->v.element.attributes.length != 0) return std::nullopt;
+  GumboNode* head = child_at(html, 0);
+  GumboNode* body = child_at(html, 1);
+  if (head == nullptr || head->type != GUMBO_NODE_ELEMENT || head->v.element.tag != GUMBO_TAG_HEAD ||
+      head->v.element.children.length != 0 || body == nullptr || body->type != GUMBO_NODE_ELEMENT ||
+      body->v.element.tag != GUMBO_TAG_BODY || body->v.element.attributes.length != 0) {
+    return std::nullopt;
+  }
+  std::vector<GumboNode*> nodes{document, html, body};
+  for (const GumboTag tag : piece.open) {
+    GumboNode* container = child_at(nodes.back(), 0);
+    if (container == nullptr || !is_plain_container(container) || container->v.element.tag != tag ||
+        container->v.element.start_pos.offset >= piece.head) {
+      return std::nullopt;
+    }
+    nodes.push_back(container);
+  }
+  return nodes;
+}
+
+bool is_mark_node(const GumboNode* node, GumboNodeType type, std::size_t offset) {
+  if (node->type != type) return false;
+  const GumboSourcePosition& position =
+      type == GUMBO_NODE_ELEMENT ? node->v.element.start_pos : node->v.text.start_pos;
+  return position.offset == offset;
+}
+
+// Finds the piece's mark and takes it out. Gives the containers open at the piece's end, outermost first, as
+// nodes of the joined tree: the made-up ones stand for `open` (the containers open at the piece's start).
+std::optional<std::vector<GumboNode*>> take_out_mark(const Piece& piece, GumboNode* body,
+                                                     std::span<GumboNode* const> made_up,
+                                                     std::span<GumboNode* const> open) {
+  std::vector<GumboNode*> path;
+  GumboNode* node = body;
+  for (;;) {
+    GumboVector& children = node->v.element.children;
+    const std::size_t n = children.length;
+    if (n >= 3 && is_mark_node(static_cast<GumboNode*>(children.data[n - 3]), GUMBO_NODE_COMMENT, piece.mark) &&
+        is_mark_node(static_cast<GumboNode*>(children.data[n - 2]), GUMBO_NODE_ELEMENT,
+                     piece.mark + kCutComment.size()) &&
+        is_mark_node(static_cast<GumboNode*>(children.data[n - 1]), GUMBO_NODE_ELEMENT,
+                     piece.mark + kCutComment.size() + kCutWbr.size())) {
+      const auto* form = static_cast<GumboNode*>(children.data[n - 1]);
+      const auto* wbr = static_cast<GumboNode*>(children.data[n - 2]);
+      if (form->v.element.tag != GUMBO_TAG_FORM || form->v.element.children.length != 0 ||
+          wbr->v.element.tag != GUMBO_TAG_WBR) {
+        return std::nullopt;
+      }
+      children.length -= 3;
+      break;
+    }
+    if (n == 0) return std::nullopt;
+    GumboNode* last = static_cast<GumboNode*>(children.data[n - 1]);
+    if (!is_plain_container(last)) return std::nullopt;
+    path.push_back(last);
+    node = last;
+  }
+  for (std::size_t depth = 0; depth < path.size(); ++depth) {
+    // The made-up containers come first on the way down; each stands for the joined tree's container there.
+    const auto made = std::find(made_up.begin(), made_up.end(), path[depth]);
+    if (made == made_up.end()) continue;
+    const auto index = static_cast<std::size_t>(made - made_up.begin());
+    if (index < 3 || index - 3 != depth || depth >= open.size()) return std::nullopt;
+    path[depth] = open[depth];
+  }
+  return path;
+}
+
+// Appends `from`'s children from `first` on to `to`'s, in the arena's memory.
+void move_children(GumboNode* from, unsigned first, GumboNode* to, ParseArena& arena) {
+  GumboVector& source = *const_cast<GumboVector*>(children_of(from));
+  if (first >= source.length) return;
+  GumboVector& target = *const_cast<GumboVector*>(children_of(to));
+  const unsigned total = target.length + (source.length - first);
+  auto** data = static_cast<void**>(arena.take(total * sizeof(void*)));
+  std::copy(target.data, target.data + target.length, data);
+  for (unsigned i = first; i < source.length; ++i) {
+    auto* child = static_cast<GumboNode*>(source.data[i]);
+    child->parent = to;
+    child->index_within_parent = target.length;
+    data[target.length++] = child;
+  }
+  target.data = data;
+  target.capacity = total;
+  source.length = first;
+}
+
+// The document parsed in pieces on worker threads and joined, or none when the markup is not cut or a piece
+// did not end as its next one began.
+GumboOutput* parse_in_pieces(std::string_view markup, std::size_t piece_bytes, ParseArena& arena,
+                             std::size_t& count) {
+  std::vector<Piece> pieces = plan_pieces(markup, piece_bytes);
+  if (pieces.empty()) return nullptr;
+  const std::size_t last = pieces.size() - 1;
+  {
+    std::vector<std::jthread> workers;
+    workers.reserve(last);
+    for (std::size_t k = 0; k <= last; ++k) prepare_piece(markup, k, last, pieces[k]);
+    std::size_t started = 1;
+    try {
+      for (; started <= last; ++started) {
+        workers.emplace_back([&pieces, started] { parse_piece(pieces[started]); });
+      }
+    } catch (const std::system_error&) {
+      // No thread to be had on a crowded machine: this one parses the rest.
+    }
+    parse_piece(pieces[0]);
+    for (std::size_t k = started; k <= last; ++k) parse_piece(pieces[k]);
+  }
+  GumboOutput* output = pieces[0].output;
+  GumboNode* body = element_child(output->root, GUMBO_TAG_BODY);
+  if (body == nullptr || output->document->v.document.doc_type_quirks_mode != GUMBO_DOCTYPE_NO_QUIRKS) {
+    return nullptr;
+  }
+  std::optional<std::vector<GumboNode*>> open = take_out_mark(pieces[0], body, {}, {});
+  if (!open) return nullptr;
+  for (std::size_t k = 1; k <= last; ++k) {
+    Piece& piece = pieces[k];
+    if (open->size() != piece.open.size() ||
+        !std::equal(open->begin(), open->end(), piece.open.begin(),
+                    [](const GumboNode* node, GumboTag tag) { return node->v.element.tag == tag; })) {
+      return nullptr;
+    }
+    const std::optional<std::vector<GumboNode*>> made_up = made_up_nodes(piece);
+    if (!made_up) return nullptr;
+    std::optional<std::vector<GumboNode*>> next;
+    if (k < last) {
+      next = take_out_mark(piece, (*made_up)[2], *made_up, *open);
+      if (!next) return nullptr;
+    }
+    // Into the joined tree: what the piece put into each made-up node after the one it holds.
+    const std::vector<GumboNode*> joined_parents = [&] {
+      std::vector<GumboNode*> parents{output->document, output->root, body};
+      parents.insert(parents.end(), open->begin(), open->end());
+      return parents;
+    }();
+    for (std::size_t i = 0; i < made_up->size(); ++i) {
+      const bool holds_next = i + 1 < made_up->size();
+      // The html element holds the head first, then the body.
+      const unsigned first = i == 1 ? 2 : (holds_next ? 1 : 0);
+      move_children((*made_up)[i], first, joined_parents[i], arena);
+    }
+    if (k < last) open = std::move(next);
+  }
+  for (Piece& piece : pieces) arena.adopt(std::move(*piece.arena));
+  count = pieces.size();
+  return output;
+}
+
+}  // namespace
 
 ParsedNodeKind ParsedNode::kind() const {
   switch (node_->type) {
@@ -444,16 +927,20 @@ std::string ParsedNode::serialize_html() const {
   return out;
 }
 
-ParsedHtml ParsedHtml::parse(std::string_view html) { return parse_markup(html, false); }
+ParsedHtml ParsedHtml::parse(std::string_view html) { return parse_markup(html, false, kPieceBytes); }
+
+ParsedHtml ParsedHtml::parse(std::string_view html, std::size_t piece_bytes) {
+  return parse_markup(html, false, piece_bytes);
+}
 
 ParsedHtml ParsedHtml::parse(std::shared_ptr<const std::string> html) {
   const std::string_view markup = html ? std::string_view(*html) : std::string_view();
-  ParsedHtml parsed = parse_markup(markup, true);
+  ParsedHtml parsed = parse_markup(markup, true, kPieceBytes);
   parsed.held_ = std::move(html);
   return parsed;
 }
 
-ParsedHtml ParsedHtml::parse_markup(std::string_view html, bool held) {
+ParsedHtml ParsedHtml::parse_markup(std::string_view html, bool held, std::size_t piece_bytes) {
   GumboOptions options = kGumboDefaultOptions;
   // Parse errors are never read, and gumbo copies the whole stack of open elements into every error it
   // records: a page that leaves n elements open at its end would cost n² time and memory.
@@ -477,11 +964,14 @@ ParsedHtml ParsedHtml::parse_markup(std::string_view html, bool held) {
     for (std::string_view& stretch : stretches) stretch = long_texts.emplace_back(stretch);
   }
   const std::string_view parsed = source ? std::string_view(*source) : html;
-  GumboOutput* output = gumbo_parse_with_options(&options, parsed.data(), parsed.size());
+  std::size_t pieces = 1;
+  GumboOutput* output = parse_in_pieces(parsed, piece_bytes, *arena, pieces);
+  if (output == nullptr) output = gumbo_parse_with_options(&options, parsed.data(), parsed.size());
   if (source && source->find(kRawTextMarker) != std::string::npos) restore_raw_text(output->document);
   if (!stretches.empty()) restore_long_texts(output->document, stretches, long_texts);
   ParsedHtml tree(output, std::move(arena), std::move(source), std::move(long_texts));
   tree.decoded_ = std::move(decoded_markup);
+  tree.pieces_ = pieces;
   return tree;
 }
 

@@ -94,6 +94,10 @@ class ParsedHtml {
   [[nodiscard]] static ParsedHtml parse(std::string_view html);
   // The same over markup the tree holds on to, so the tree may outlive the caller's copy and travel on its own.
   [[nodiscard]] static ParsedHtml parse(std::shared_ptr<const std::string> html);
+  // Markup of at least two pieces of `piece_bytes` is cut into pieces (at most four) that worker threads
+  // parse at once; the tree is the one a parse of the whole markup gives, positions included.
+  static constexpr std::size_t kPieceBytes = std::size_t{32} << 10;
+  [[nodiscard]] static ParsedHtml parse(std::string_view html, std::size_t piece_bytes);
 
   ParsedHtml(ParsedHtml&& other) noexcept;
   ParsedHtml& operator=(ParsedHtml&& other) noexcept;
@@ -104,12 +108,14 @@ class ParsedHtml {
   [[nodiscard]] ParsedNode document() const;
   // The markup's doctype; none when the markup has no declaration.
   [[nodiscard]] std::optional<ParsedDoctype> doctype() const;
+  // How many pieces the markup was parsed in: 1 when it was parsed whole.
+  [[nodiscard]] std::size_t parsed_pieces() const { return pieces_; }
 
  private:
   ParsedHtml(GumboInternalOutput* output, std::unique_ptr<ParseArena> arena, std::unique_ptr<const std::string> source,
              std::deque<std::string> long_texts);
   // `held`: the markup lives as long as the tree, so its long texts are not copied.
-  [[nodiscard]] static ParsedHtml parse_markup(std::string_view html, bool held);
+  [[nodiscard]] static ParsedHtml parse_markup(std::string_view html, bool held, std::size_t piece_bytes);
   GumboInternalOutput* output_;
   // Every piece of the tree, which is freed with it.
   std::unique_ptr<ParseArena> arena_;
@@ -124,6 +130,7 @@ class ParsedHtml {
   std::unique_ptr<const std::string> decoded_;
   // The caller's markup when it was handed over shared.
   std::shared_ptr<const std::string> held_;
+  std::size_t pieces_ = 1;
 };
 
 // The texts of the node's direct text children, concatenated in order; comments, elements and deeper
