@@ -135,6 +135,25 @@ TEST_F(CanvasTextDejaVu, GlyphCoverageDrawsAsTheOutlinesFill) {
   }
 }
 
+// A long text drawn by its outlines keeps as many glyphs as the text's command budget holds of their own outlines:
+// cutting each curve in two does not halve the text.
+TEST_F(CanvasTextDejaVu, PlacedOutlinesKeepEveryGlyphTheBudgetHolds) {
+  auto glyphs = rasterize_canvas_text(*fonts_, "occo", style({"sans-serif"}, 16), TextOutput::Glyphs);
+  ASSERT_TRUE(glyphs);
+  std::size_t own = 0;
+  for (const PlacedGlyph& g : glyphs->glyphs) {
+    own += hinted_glyph_outline(*fonts_, {g.face, g.glyph, g.size, 0, 0}).size();
+  }
+  const std::size_t cut = placed_glyph_outlines(*fonts_, glyphs->glyphs, 0, 20).size();
+  ASSERT_GT(cut, own);  // the curves were cut
+  std::vector<PlacedGlyph> many;
+  const std::size_t copies = kMaxTextCommands / own;
+  for (std::size_t i = 0; i < copies; ++i) many.insert(many.end(), glyphs->glyphs.begin(), glyphs->glyphs.end());
+  EXPECT_EQ(placed_glyph_outlines(*fonts_, many, 0, 20).size(), copies * cut);
+  many.insert(many.end(), glyphs->glyphs.begin(), glyphs->glyphs.end());
+  EXPECT_LT(placed_glyph_outlines(*fonts_, many, 0, 20).size(), (copies + 1) * cut);
+}
+
 TEST_F(CanvasTextDejaVu, SqueezedTextIsTheHintedTextNarrowed) {
   // Text fitted to a maximum width keeps its rows (hinting fits rows only) and narrows across: each row holds the
   // share of the unsqueezed row's ink that the squeeze leaves, and the ink spans that share of the width.

@@ -124,11 +124,18 @@ PlacedCoverage glyph_coverage_at(CanvasFonts& fonts, const PlacedGlyph& glyph, d
 PathCommands placed_glyph_outlines(CanvasFonts& fonts, std::span<const PlacedGlyph> glyphs, double x, double y,
                                    double squeeze) {
   PathCommands path;
+  // The text's budget counts the glyphs' own commands, before their curves were cut in two: the same glyphs
+  // are kept as for a text that is filled as a path.
+  std::size_t own_commands = 0;
   for (const PlacedGlyph& glyph : glyphs) {
     const Quantised qx = quantise(x + glyph.x * squeeze, kGlyphSubpixels), qy = quantise(y + glyph.y, 1);
     const double ox = static_cast<double>(qx.whole) + static_cast<double>(qx.step) / kGlyphSubpixels;
     PathCommands outline = squeezed_outline(fonts, glyph, squeeze, ox, static_cast<double>(qy.whole));
-    if (path.size() + outline.size() > kMaxTextCommands) break;
+    const auto halves = std::ranges::count_if(
+        outline, [](const PathCommand& command) { return command[0] == kOutlineQuad && command.size() == 5; });
+    const std::size_t own = outline.size() - static_cast<std::size_t>(halves) / 2;
+    if (own_commands + own > kMaxTextCommands) break;
+    own_commands += own;
     std::ranges::move(outline, std::back_inserter(path));
   }
   return path;
