@@ -723,11 +723,21 @@ std::optional<std::vector<GumboNode*>> take_out_mark(const Piece& piece, GumboNo
   return path;
 }
 
-// Appends `from`'s children from `first` on to `to`'s, in the arena's memory.
-void move_children(GumboNode* from, unsigned first, GumboNode* to, ParseArena& arena) {
+bool holds_text(const GumboNode* node) {
+  return node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE;
+}
+
+// Appends `from`'s children from `first` on to `to`'s, in the arena's memory; false, with nothing moved, when a
+// text would then follow a text. A whole parse joins those into one (text on both sides of a cut whose tag the
+// tree builder ignores there, such as a stray <td>): the pieces cannot stand for it.
+bool move_children(GumboNode* from, unsigned first, GumboNode* to, ParseArena& arena) {
   GumboVector& source = *const_cast<GumboVector*>(children_of(from));
-  if (first >= source.length) return;
+  if (first >= source.length) return true;
   GumboVector& target = *const_cast<GumboVector*>(children_of(to));
+  if (target.length > 0 && holds_text(static_cast<const GumboNode*>(target.data[target.length - 1])) &&
+      holds_text(static_cast<const GumboNode*>(source.data[first]))) {
+    return false;
+  }
   const unsigned total = target.length + (source.length - first);
   auto** data = static_cast<void**>(arena.take(total * sizeof(void*)));
   std::copy(target.data, target.data + target.length, data);
@@ -740,6 +750,7 @@ void move_children(GumboNode* from, unsigned first, GumboNode* to, ParseArena& a
   target.data = data;
   target.capacity = total;
   source.length = first;
+  return true;
 }
 
 // The document parsed in pieces on worker threads and joined, or none when the markup is not cut or a piece
@@ -795,7 +806,7 @@ GumboOutput* parse_in_pieces(std::string_view markup, std::size_t piece_bytes, P
       const bool holds_next = i + 1 < made_up->size();
       // The html element holds the head first, then the body.
       const unsigned first = i == 1 ? 2 : (holds_next ? 1 : 0);
-      move_children((*made_up)[i], first, joined_parents[i], arena);
+      if (!move_children((*made_up)[i], first, joined_parents[i], arena)) return nullptr;
     }
     if (k < last) open = std::move(next);
   }

@@ -88,6 +88,8 @@ std::vector<Case> cases() {
       {"quirks: a table does not close a paragraph",
        "<div>\n<p>a</p>\n<p>b<table><tr><td>y</table></p>\n<p>c</p>\n<p>d</p>", false},
       {"carriage returns", d + "<div>\r\n<p>x</p>\r\n<p>y</p>\r\n<p>z</p>\r\n</div>", false},
+      {"text on both sides of a cut at a tag the body ignores",
+       d + "<div>\nalpha\n<td>beta\n<tr>gamma\n<col>delta\n<head>epsilon</div>", false},
   };
 }
 
