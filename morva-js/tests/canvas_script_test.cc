@@ -455,6 +455,18 @@ TEST(CanvasContextScript, RectanglesDrawInTheStateAfterTheirConversions) {
       {drawn + "ctx.fillStyle = '#f00'; ctx.fillRect(0, 0, 10, 10); ctx.save(); ctx.fillStyle = '#00f';"
                " ctx.globalAlpha = 0.5; ctx.fillRect(20, 0, 10, 10); ctx.restore(); ctx.fillRect(40, 0, 10, 10)",
        "[at(5, 5), at(25, 5), at(45, 5)]", "[[255,0,0,255],[0,0,255,128],[255,0,0,255]]"},
+      // Page code run by a setter's conversion draws a rectangle before the setter changes the state; later
+      // rectangles draw in the changed state. A colour a style native takes during a style setter's conversion
+      // is older than the setter's own value.
+      {drawn + "ctx.fillStyle = '#f00'; ctx.globalAlpha = {valueOf: function () { ctx.fillRect(0, 0, 1, 1);"
+               " return 0.5; }}; ctx.fillRect(20, 0, 10, 10)",
+       "[at(0, 0), at(25, 5)]", "[[255,0,0,255],[255,0,0,128]]"},
+      {drawn + "ctx.fillStyle = {toString: function () { ctx.fillStyle = '#00f'; return 'lime'; }};"
+               " ctx.fillRect(0, 0, 10, 10)",
+       "at(5, 5)", "[0,255,0,255]"},
+      {drawn + "ctx.fillStyle = {toString: function () { ctx.fillStyle = '#00f'; return 'no colour'; }};"
+               " ctx.fillRect(0, 0, 10, 10)",
+       "at(5, 5)", "[0,0,255,255]"},
   };
   for (const Case& c : cases) {
     ScriptPage fresh;

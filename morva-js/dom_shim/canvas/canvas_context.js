@@ -836,6 +836,10 @@
 
   function style(which) {
     var key = which === 'fillStyle' ? 'fill' : 'stroke';
+    var pendingBit = which === 'fillStyle' ? 1 : 2;
+    // A colour a style native took while this setter converted its value is older than the value this setter
+    // writes: it must not be settled over it.
+    function written(r) { r.path.fields[PENDING] &= ~pendingBit; }
     // A colour's text is written when it is read (undefined until then): a page that sets a style per draw
     // seldom reads it back.
     accessor(which, function (s) {
@@ -848,17 +852,17 @@
         if (quick) {
           r.state[key] = quick;
           r.state[which] = undefined;
-          return;
+          return written(r);
         }
       }
       if (typeof value === 'object' && value !== null && gradients.has(value)) {
         r.state[which] = value;
-        return;
+        return written(r);
       }
       if (typeof value === 'object' && value !== null && patterns.has(value)) {
         paths('assignPattern', { node: r.node, image: patterns.get(value).id });
         r.state[which] = value;
-        return;
+        return written(r);
       }
       if (typeof value === 'symbol') throw new TypeError('Cannot convert Symbol to string');
       var c = parseColor(value, r.canvas);
@@ -866,6 +870,7 @@
       var drawn = drawnColour(c);
       r.state[key] = drawn;
       r.state[which] = drawn[3] === c[3] ? undefined : serializeColor([drawn[0], drawn[1], drawn[2], clamp01(c[3])]);
+      written(r);
     });
   }
   style('fillStyle');
@@ -910,6 +915,7 @@
     if (list.length % 2) list = list.concat(list);
     if (list.length > MAX_DASH) throw domError('Dash limit', 'QuotaExceededError');
     r.state.dash = list;
+    r.path.fields[KEPT] = 0;
   };
   proto.getLineDash = function getLineDash() { return rec(this).state.dash.slice(); };
 
@@ -1137,6 +1143,8 @@
   // dropped when a fill would no longer take the plain road (`fill`).
   function keepFillHead(r) {
     var f = r.path.fields, s = r.state;
+    // Page code run by the change's conversions may have drawn a rectangle, which mirrored the state before it.
+    f[KEPT] = 0;
     if (f[FILL_HEAD] !== 1) return;
     if (singular(s.transform) || !plainDraw(s, false)) f[FILL_HEAD] = 0;
     else writeDrawHead(r.path.numbers, 0, s, 0, false, false, 0);
