@@ -191,17 +191,23 @@ std::vector<double> moved_plane(const std::vector<double>& alpha, std::uint32_t 
   return out;
 }
 
+// A Gaussian's weights from -radius to radius, summing to 1.
+std::vector<double> gaussian_weights(int radius, double sigma) {
+  std::vector<double> weights;
+  for (int i = -radius; i <= radius; ++i) append_gaussian_weight(weights, i, sigma);
+  double sum = 0;
+  for (double w : weights) sum += w;
+  for (double& w : weights) w /= sum;
+  return weights;
+}
+
 }  // namespace
 
 void gaussian_blur(FloatLayer& layer, double sigma, double exact_up_to) {
   if (!(sigma > 0) || layer.data.empty()) return;
   if (sigma <= exact_up_to) {
     const int radius = static_cast<int>(std::ceil(3 * sigma));
-    std::vector<double> weights;
-    for (int i = -radius; i <= radius; ++i) append_gaussian_weight(weights, i, sigma);
-    double sum = 0;
-    for (double w : weights) sum += w;
-    for (double& w : weights) w /= sum;
+    const std::vector<double> weights = gaussian_weights(radius, sigma);
     layer.data = kernel_pass(layer.data, horizontal(layer), weights, radius);
     layer.data = kernel_pass(layer.data, vertical(layer), weights, radius);
     return;
@@ -236,11 +242,7 @@ void shadow_blur_bytes(std::vector<std::uint8_t>& alpha, std::uint32_t width, st
   if (!(sigma > 0) || alpha.empty()) return;
   if (sigma < 2) {
     const int radius = static_cast<int>(std::ceil(3 * sigma));
-    std::vector<double> weights;
-    for (int i = -radius; i <= radius; ++i) append_gaussian_weight(weights, i, sigma);
-    double sum = 0;
-    for (double w : weights) sum += w;
-    for (double& w : weights) w /= sum;
+    const std::vector<double> weights = gaussian_weights(radius, sigma);
     std::vector<double> scratch;
     for (std::uint32_t y = 0; y < height; ++y) {
       gaussian_line(alpha.data() + std::size_t{y} * width, width, 1, weights, radius, scratch);
