@@ -14,6 +14,7 @@
 
 #include "morva-js/dom_shim/canvas/canvas_paths_native.h"
 #include "morva-js/dom_shim/web_data/native_buffers.h"
+#include "morva-js/engine/v8/raw_callbacks.h"
 #include "morva-web/dom/size_write_count.h"
 
 namespace morva::js {
@@ -103,10 +104,7 @@ class PathCall {
   bool take() {
     if (!is_context_object(info_.This(), natives_)) return false;
     receiver_ = info_.This().As<v8::Object>();
-    if (!read()) return false;
-    const std::uint64_t count = web::size_write_count().load();
-    return fields_[kSeen] == 1 && fields_[kSeenLow] == static_cast<double>(count & 0xffffffffU) &&
-           fields_[kSeenHigh] == static_cast<double>(count >> 32);
+    return read() && canvas_record_is_fresh(fields_);
   }
   // The path read again, after the arguments' conversion ran script, which may have replaced its run.
   bool read() {
@@ -121,15 +119,7 @@ class PathCall {
            last == std::floor(last);
   }
   // The call handed whole to the script method.
-  void fall_back() {
-    std::vector<v8::Local<v8::Value>> argv(static_cast<std::size_t>(info_.Length()));
-    for (int i = 0; i < info_.Length(); ++i) argv[static_cast<std::size_t>(i)] = info_[i];
-    const v8::Local<v8::Function> fallback = natives_.fallbacks[method()].Get(isolate_);
-    v8::Local<v8::Value> result;
-    if (fallback->Call(context_, info_.This(), info_.Length(), argv.data()).ToLocal(&result)) {
-      info_.GetReturnValue().Set(result);
-    }
-  }
+  void fall_back() { forward_call(info_, natives_.fallbacks[method()].Get(isolate_)); }
   [[nodiscard]] Method method() const {
     return static_cast<const PathMethod*>(info_.Data().As<v8::External>()->Value())->method;
   }
@@ -485,15 +475,7 @@ base::Result<ScriptValue> make_path_natives(const NativeArgs& args, PathNatives&
   if (info.Length() < 2 || !info[0]->IsArray() || !info[1]->IsFunction()) {
     return base::fail("TypeError: Expected the path methods and their trouble");
   }
-  const auto fallbacks = info[0].As<v8::Array>();
-  if (fallbacks->Length() != kMethods) return base::fail("TypeError: Expected the path methods");
-  for (std::size_t i = 0; i < kMethods; ++i) {
-    v8::Local<v8::Value> fallback;
-    if (!fallbacks->Get(context, static_cast<std::uint32_t>(i)).ToLocal(&fallback) || !fallback->IsFunction()) {
-      return base::fail("TypeError: Expected the path methods");
-    }
-    natives.fallbacks[i].Reset(isolate, fallback.As<v8::Function>());
-  }
+  if (!keep_functions(context, info[0], natives.fallbacks)) return base::fail("TypeError: Expected the path methods");
   natives.trouble.Reset(isolate, info[1].As<v8::Function>());
   const v8::Local<v8::ObjectTemplate> context_template = v8::ObjectTemplate::New(isolate);
   context_template->SetInternalFieldCount(kSlots);
@@ -521,6 +503,13 @@ base::Result<ScriptValue> make_path_natives(const NativeArgs& args, PathNatives&
 }
 
 }  // namespace
+
+bool canvas_record_is_fresh(std::span<const double> fields) {
+  if (fields.size() != kFields) return false;
+  const std::uint64_t count = web::size_write_count().load();
+  return fields[kSeen] == 1 && fields[kSeenLow] == static_cast<double>(count & 0xffffffffU) &&
+         fields[kSeenHigh] == static_cast<double>(count >> 32);
+}
 
 std::span<double> canvas_context_fields(v8::Local<v8::Value> value, const void* mark) {
   if (!is_marked_object(value, mark)) return {};

@@ -37,6 +37,10 @@ using CanvasContextMark = std::shared_ptr<const void>;
 // The fields of `value` when it is a context object of `mark`'s making whose path is bound, else empty.
 [[nodiscard]] std::span<double> canvas_context_fields(v8::Local<v8::Value> value, const void* mark);
 
+// Whether a context's record was up to date when the script last looked, the size write count unmoved since:
+// its methods would then find the state the fields hold.
+[[nodiscard]] bool canvas_record_is_fresh(std::span<const double> fields);
+
 // Registers `__morva_canvasPathNatives`; answers the mark of the context objects it makes.
 [[nodiscard]] base::Result<CanvasContextMark> install_canvas_path_natives(EngineRealm& realm,
                                                                          const CanvasRealmHandle& canvas);

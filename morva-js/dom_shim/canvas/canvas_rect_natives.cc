@@ -12,22 +12,20 @@
 #include <utility>
 #include <vector>
 
+#include "morva-base/text.h"
 #include "morva-js/dom_shim/canvas/canvas_context_natives.h"
 #include "morva-js/dom_shim/canvas/canvas_rect_request.h"
 #include "morva-js/dom_shim/web_data/native_buffers.h"
-#include "morva-web/dom/size_write_count.h"
+#include "morva-js/engine/v8/raw_callbacks.h"
 
 namespace morva::js {
 
 namespace {
 
-// A context's fields as the context script lays them out (canvas_context.js, `newPath` and `mirrored`): the size
-// write count its record last saw, then the drawing state it last mirrored.
+// A context's fields as the context script lays them out (canvas_context.js, `newPath` and `mirrored`): the
+// transform, then the drawing state it last mirrored.
 enum Field : std::size_t {
   kMatrix = 10,
-  kSeenLow = 16,
-  kSeenHigh = 17,
-  kSeen = 18,
   kFill = 20,
   kStroke = 24,
   kAlpha = 28,
@@ -66,43 +64,16 @@ struct RectNatives {
   bool made = false;
 };
 
-int hex_digit(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  const int lower = c | 32;
-  if (lower >= 'a' && lower <= 'f') return lower - 'a' + 10;
-  return -1;
-}
-
 // The fields of the call's receiver when its record was up to date as the script last saw it, the size write
 // count unmoved since: the script's method would then find the state it mirrored. Else empty.
 std::span<double> fresh_fields(const v8::FunctionCallbackInfo<v8::Value>& info, const RectNatives& natives) {
   const std::span<double> fields = canvas_context_fields(info.This(), natives.contexts.get());
-  if (fields.empty()) return {};
-  const std::uint64_t count = web::size_write_count().load();
-  if (fields[kSeen] != 1 || fields[kSeenLow] != static_cast<double>(count & 0xffffffffU) ||
-      fields[kSeenHigh] != static_cast<double>(count >> 32)) {
-    return {};
-  }
-  return fields;
+  return canvas_record_is_fresh(fields) ? fields : std::span<double>{};
 }
 
 // The call handed whole to the script's own method.
 void fall_back(const v8::FunctionCallbackInfo<v8::Value>& info, const RectEntry& entry) {
-  v8::Isolate* isolate = info.GetIsolate();
-  const int count = info.Length();
-  std::array<v8::Local<v8::Value>, 8> few;
-  std::vector<v8::Local<v8::Value>> many;
-  v8::Local<v8::Value>* argv = few.data();
-  if (count > static_cast<int>(few.size())) {
-    many.resize(static_cast<std::size_t>(count));
-    argv = many.data();
-  }
-  for (int i = 0; i < count; ++i) argv[i] = info[i];
-  const v8::Local<v8::Function> fallback = entry.natives->fallbacks[entry.native].Get(isolate);
-  v8::Local<v8::Value> result;
-  if (fallback->Call(isolate->GetCurrentContext(), info.This(), count, argv).ToLocal(&result)) {
-    info.GetReturnValue().Set(result);
-  }
+  forward_call(info, entry.natives->fallbacks[entry.native].Get(info.GetIsolate()));
 }
 
 // The colour text of a string value, when it is short and of one-byte characters (every text the script reads
@@ -229,14 +200,8 @@ base::Result<ScriptValue> make_rect_natives(const NativeArgs& args, RectNatives&
   if (info.Length() < 2 || !info[0]->IsArray() || !info[1]->IsFunction()) {
     return base::fail("TypeError: Expected the style setters, the rectangle methods and their converted draw");
   }
-  const auto fallbacks = info[0].As<v8::Array>();
-  if (fallbacks->Length() != kNatives) return base::fail("TypeError: Expected the style setters and rectangles");
-  for (std::size_t i = 0; i < kNatives; ++i) {
-    v8::Local<v8::Value> fallback;
-    if (!fallbacks->Get(context, static_cast<std::uint32_t>(i)).ToLocal(&fallback) || !fallback->IsFunction()) {
-      return base::fail("TypeError: Expected the style setters and rectangles");
-    }
-    natives.fallbacks[i].Reset(isolate, fallback.As<v8::Function>());
+  if (!keep_functions(context, info[0], natives.fallbacks)) {
+    return base::fail("TypeError: Expected the style setters and rectangles");
   }
   natives.converted.Reset(isolate, info[1].As<v8::Function>());
   const v8::Local<v8::Array> out = v8::Array::New(isolate, static_cast<int>(kNatives));
@@ -266,10 +231,10 @@ std::optional<std::array<double, 4>> read_quick_canvas_colour(std::string_view t
     if (n != 4 && n != 7) return std::nullopt;
     std::uint32_t v = 0;
     for (std::size_t i = 1; i < n; ++i) {
-      const int digit = hex_digit(at(i));
-      if (digit < 0) return std::nullopt;
+      const std::optional<std::uint8_t> digit = base::hex_digit_value(text[i]);
+      if (!digit) return std::nullopt;
       // A short form's digit stands for two.
-      v = n == 4 ? v * 256 + static_cast<std::uint32_t>(digit) * 17 : v * 16 + static_cast<std::uint32_t>(digit);
+      v = n == 4 ? v * 256 + static_cast<std::uint32_t>(*digit) * 17 : v * 16 + static_cast<std::uint32_t>(*digit);
     }
     return std::array<double, 4>{static_cast<double>(v >> 16) / 255, static_cast<double>((v >> 8) & 255) / 255,
                                  static_cast<double>(v & 255) / 255, 1};

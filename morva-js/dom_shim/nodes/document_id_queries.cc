@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "morva-js/dom_shim/nodes/document_id_lookup.h"
+#include "morva-js/engine/v8/raw_callbacks.h"
 #include "morva-js/engine/v8/realm_state.h"
 #include "morva-web/dom/id_index_generation.h"
 #include "morva-web/dom/view_document.h"
@@ -21,8 +22,6 @@ namespace morva::js {
 namespace {
 
 enum Query : std::size_t { kById = 0, kBySelector = 1, kQueries = 2 };
-// Calls with this many arguments or fewer are handed on with no allocation.
-constexpr int kFewArguments = 4;
 
 struct IdQueries;
 struct QueryMethod {
@@ -129,21 +128,7 @@ struct IdQueries {
 
 // The call handed whole to the script function it stands for.
 void fall_back(const v8::FunctionCallbackInfo<v8::Value>& info, IdQueries& queries, Query query) {
-  v8::Isolate* isolate = info.GetIsolate();
-  const int count = info.Length();
-  std::array<v8::Local<v8::Value>, kFewArguments> few;
-  std::vector<v8::Local<v8::Value>> many;
-  v8::Local<v8::Value>* argv = few.data();
-  if (count > kFewArguments) {
-    many.resize(static_cast<std::size_t>(count));
-    argv = many.data();
-  }
-  for (int i = 0; i < count; ++i) argv[i] = info[i];
-  v8::Local<v8::Value> result;
-  if (queries.fallbacks[query].Get(isolate)->Call(isolate->GetCurrentContext(), info.This(), count, argv)
-          .ToLocal(&result)) {
-    info.GetReturnValue().Set(result);
-  }
+  forward_call(info, queries.fallbacks[query].Get(info.GetIsolate()));
 }
 
 // The stamp the kept answers hold for, asked again when the id generation count has moved since it last was:
