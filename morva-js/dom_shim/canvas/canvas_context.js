@@ -1533,8 +1533,8 @@
     var first = snapshot();
     records.set(ctx, {
       node: node, canvas: canvas, options: settings, revision: first.revision, snapshotText: null, snapshot: first,
-      serial: -1, seenLow: -1, seenHigh: -1, langLow: -1, langHigh: -1, inheritedLang: null,
-      styleLow: -1, styleHigh: -1, inheritedDirection: null,
+      serial: -1, seenLow: -1, seenHigh: -1, keptLang: { low: -1, high: -1, value: null },
+      keptDirection: { low: -1, high: -1, value: null },
       state: defaultState(), stack: [], path: newPath(ctx),
     });
     // The rectangle natives find the canvas by its node id.

@@ -56,15 +56,19 @@
   // text drawn call after call asks no native for it.
   var languageWords = I.languageWords;
   function langOf(r) {
-    if (r.state.lang !== 'inherit') return r.state.lang;
-    if (languageWords === null) return inheritedLang(r);
-    var low = languageWords[0], high = languageWords[1];
-    if (low === r.langLow && high === r.langHigh && r.inheritedLang !== null) return r.inheritedLang;
-    // Read before the language is, so that a write made during the read moves the count past what was seen.
-    r.langLow = low;
-    r.langHigh = high;
-    r.inheritedLang = inheritedLang(r);
-    return r.inheritedLang;
+    return r.state.lang !== 'inherit' ? r.state.lang : whileCounted(languageWords, r.keptLang, r, inheritedLang);
+  }
+  // What `read` answers for `r`, read again only once the two-word count `words` has moved since `kept` took it;
+  // the count is taken before the value is read, so that a change made during the read moves it past what was
+  // seen. With no count, read each time.
+  function whileCounted(words, kept, r, read) {
+    if (!words) return read(r);
+    var low = words[0], high = words[1];
+    if (low === kept.low && high === kept.high && kept.value !== null) return kept.value;
+    kept.low = low;
+    kept.high = high;
+    kept.value = read(r);
+    return kept.value;
   }
   function inheritedLang(r) {
     var root = g.document && g.document.documentElement;
@@ -76,14 +80,7 @@
   var styleWords = I.styleWords;
   function directionOf(r) {
     if (r.state.direction !== 'inherit') return r.state.direction;
-    if (!styleWords) return inheritedDirection(r);
-    var low = styleWords[0], high = styleWords[1];
-    if (low === r.styleLow && high === r.styleHigh && r.inheritedDirection !== null) return r.inheritedDirection;
-    // Read before the direction is, so that a change made during the read moves the count past what was seen.
-    r.styleLow = low;
-    r.styleHigh = high;
-    r.inheritedDirection = inheritedDirection(r);
-    return r.inheritedDirection;
+    return whileCounted(styleWords, r.keptDirection, r, inheritedDirection);
   }
   function inheritedDirection(r) {
     return I.computedValue(r.canvas, 'direction') === 'rtl' ? 'rtl' : 'ltr';
