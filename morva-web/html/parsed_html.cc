@@ -495,8 +495,11 @@ std::vector<Piece> plan_pieces(std::string_view markup, std::size_t piece_bytes)
   unsigned line = 1;
   std::size_t counted = 0;
   std::size_t skip_to = 0;
+  // False when a cut falls inside a comment, a tag or raw text: no piece can start there, and parsing the
+  // pieces would only be thrown away.
   const auto record_cuts_up_to = [&](std::size_t at) {
     while (next_cut < cuts.size() && cuts[next_cut] <= at) {
+      if (cuts[next_cut] < skip_to) return false;
       line += static_cast<unsigned>(std::count(markup.begin() + static_cast<std::ptrdiff_t>(counted),
                                                markup.begin() + static_cast<std::ptrdiff_t>(cuts[next_cut]), '\n'));
       counted = cuts[next_cut];
@@ -504,6 +507,7 @@ std::vector<Piece> plan_pieces(std::string_view markup, std::size_t piece_bytes)
       pieces[next_cut + 1].line = line;
       ++next_cut;
     }
+    return true;
   };
   for (std::size_t at = markup.find('<'); at != std::string_view::npos; at = markup.find('<', at + 1)) {
     // Every '<' is looked at for these, whatever the quick look below makes of it.
@@ -514,7 +518,7 @@ std::vector<Piece> plan_pieces(std::string_view markup, std::size_t piece_bytes)
     if (at < cuts.back() && (starts_with_nocase(markup, at, "</body") || starts_with_nocase(markup, at, "</html"))) {
       return {};
     }
-    record_cuts_up_to(at);
+    if (!record_cuts_up_to(at)) return {};
     if (at < skip_to) continue;
     if (markup.compare(at, 4, "<!--") == 0) {
       const std::size_t close = markup.find("-->", at + 4);
@@ -557,7 +561,7 @@ std::vector<Piece> plan_pieces(std::string_view markup, std::size_t piece_bytes)
       skip_to = close == std::string_view::npos ? markup.size() : close;
     }
   }
-  record_cuts_up_to(markup.size());
+  if (!record_cuts_up_to(markup.size())) return {};
   return pieces;
 }
 
