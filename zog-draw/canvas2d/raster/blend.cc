@@ -104,52 +104,126 @@ Pixel porter_duff(const Pixel& src, const Pixel& dst, double fa, double fb) {
   return out;
 }
 
-// The factors of source and destination of a Porter–Duff operation, in levels of 255, from the two alphas in
-// levels; none for a blend mode.
-std::optional<std::array<int, 2>> porter_duff_factors(CompositeOp op, int as, int ad) {
-  switch (op) {
-    case CompositeOp::SourceOver:
-      return std::array{255, 255 - as};
-    case CompositeOp::SourceIn:
-      return std::array{ad, 0};
-    case CompositeOp::SourceOut:
-      return std::array{255 - ad, 0};
-    case CompositeOp::SourceAtop:
-      return std::array{ad, 255 - as};
-    case CompositeOp::DestinationOver:
-      return std::array{255 - ad, 255};
-    case CompositeOp::DestinationIn:
-      return std::array{0, as};
-    case CompositeOp::DestinationOut:
-      return std::array{0, 255 - as};
-    case CompositeOp::DestinationAtop:
-      return std::array{255 - ad, as};
-    case CompositeOp::Lighter:
-      return std::array{255, 255};
-    case CompositeOp::Copy:
-      return std::array{255, 0};
-    case CompositeOp::Xor:
-      return std::array{255 - ad, 255 - as};
-    default:
-      return std::nullopt;
+// A product of two levels divided by 255, rounded.
+int div255_round(int v) { return ((v + 128) * 257) >> 16; }
+// A sum of products of levels divided by 255 as (sum + 255) >> 8: up to a level above the quotient.
+int div255_up(int v) { return (v + 255) >> 8; }
+
+std::uint8_t level(int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); }
+
+// The source's straight colour and alpha as whole levels: the browser holds a paint's colour so before it blends.
+struct Levels {
+  std::array<int, 3> colour;
+  int alpha;
+};
+
+Levels straight_levels(const Pixel& src) {
+  Levels l{{0, 0, 0}, to_byte(src[3])};
+  if (src[3] > 0) {
+    for (std::size_t i = 0; i < 3; ++i) l.colour[i] = to_byte(src[i] / src[3]);
   }
+  return l;
 }
 
-// A Porter–Duff operation on 8-bit premultiplied pixels, as the browser's canvas makes it: the sum of the two
-// products of levels, divided by 255 as (sum + 255) >> 8. That lands an operation of two shares (atop, xor) where
-// its 8-bit arithmetic does, where the exact quotient would be up to two levels off; a whole share (255) keeps a
-// channel as it was.
-std::optional<std::array<std::uint8_t, 4>> porter_duff_levels(const Pixel& src, const std::uint8_t* dst,
-                                                              CompositeOp op) {
+// The operations the browser's canvas works in levels of premultiplied 8-bit pixels (its source premultiplied
+// to levels first, each channel round(c × a / 255)); none for those it works in floating point (the dodge, burn
+// and soft-light modes and the four non-separable ones). A single product is divided by 255 and rounded; a sum of
+// products (atop, xor, multiply, the light modes) as (sum + 255) >> 8; source-over keeps the old 8-bit blend
+// d × (256 − a) >> 8. Each formula is fitted to the browser's bytes for random pairs of translucent pixels.
+std::optional<std::array<std::uint8_t, 4>> composite_levels(const Levels& source, const std::uint8_t* dst,
+                                                            CompositeOp op) {
+  const int sa = source.alpha, da = dst[3];
   std::array<int, 4> s{};
-  for (std::size_t i = 0; i < 4; ++i) s[i] = to_byte(src[i]);
-  const std::optional<std::array<int, 2>> f = porter_duff_factors(op, s[3], dst[3]);
-  if (!f) return std::nullopt;
+  for (std::size_t i = 0; i < 3; ++i) s[i] = div255_round(source.colour[i] * sa);
+  s[3] = sa;
+  // Source-over's alpha, which the separable modes (but multiply and screen) share.
+  const int over_alpha = sa + div255_up(da * (255 - sa));
   std::array<std::uint8_t, 4> out{};
   for (std::size_t i = 0; i < 4; ++i) {
-    out[i] = static_cast<std::uint8_t>(std::min(255, (s[i] * (*f)[0] + dst[i] * (*f)[1] + 255) >> 8));
+    const int c = s[i], d = dst[i];
+    const bool alpha = i == 3;
+    int v = 0;
+    switch (op) {
+      case CompositeOp::SourceOver:
+        v = c + ((d * (256 - sa)) >> 8);
+        break;
+      case CompositeOp::SourceIn:
+        v = div255_round(c * da);
+        break;
+      case CompositeOp::SourceOut:
+        v = div255_round(c * (255 - da));
+        break;
+      case CompositeOp::SourceAtop:
+        v = div255_up(c * da + d * (255 - sa));
+        break;
+      case CompositeOp::DestinationOver:
+        v = d + div255_round(c * (255 - da));
+        break;
+      case CompositeOp::DestinationIn:
+        v = div255_round(d * sa);
+        break;
+      case CompositeOp::DestinationOut:
+        v = div255_round(d * (255 - sa));
+        break;
+      case CompositeOp::DestinationAtop:
+        v = div255_up(c * (255 - da) + d * sa);
+        break;
+      case CompositeOp::Lighter:
+        v = c + d;
+        break;
+      case CompositeOp::Copy:
+        v = c;
+        break;
+      case CompositeOp::Xor:
+        v = div255_up(c * (255 - da) + d * (255 - sa));
+        break;
+      case CompositeOp::Multiply:
+        v = div255_up(c * (255 - da) + d * (255 - sa) + (alpha ? sa * da : c * d));
+        break;
+      case CompositeOp::Screen:
+        v = div255_round(255 * (c + d) - c * d);
+        break;
+      case CompositeOp::Overlay:
+      case CompositeOp::HardLight: {
+        if (alpha) {
+          v = over_alpha;
+          break;
+        }
+        const bool low = op == CompositeOp::HardLight ? 2 * c <= sa : 2 * d <= da;
+        v = div255_up(c * (255 - da) + d * (255 - sa) + (low ? 2 * c * d : sa * da - 2 * (sa - c) * (da - d)));
+        break;
+      }
+      case CompositeOp::Darken:
+        v = alpha ? over_alpha : c + d - div255_up(std::max(c * da, d * sa));
+        break;
+      case CompositeOp::Lighten:
+        v = alpha ? over_alpha : c + d - div255_up(std::min(c * da, d * sa));
+        break;
+      case CompositeOp::Difference:
+        v = alpha ? over_alpha : c + d - 2 * div255_up(std::min(c * da, d * sa));
+        break;
+      case CompositeOp::Exclusion:
+        v = alpha ? over_alpha : c + d - 2 * div255_up(c * d);
+        break;
+      default:
+        return std::nullopt;
+    }
+    out[i] = level(v);
   }
   return out;
+}
+
+// A whole pixel of any operation as the browser's canvas makes it: in levels where it works in levels, else the
+// floating-point formula over the source's colour and alpha as levels and the destination's bytes, rounded.
+std::array<std::uint8_t, 4> composite_whole_pixel(const Pixel& src, const std::uint8_t* dst, CompositeOp op) {
+  const Levels source = straight_levels(src);
+  if (const std::optional<std::array<std::uint8_t, 4>> levels = composite_levels(source, dst, op)) return *levels;
+  const double a = kByteUnit[static_cast<std::size_t>(source.alpha)];
+  const Pixel s{kByteUnit[static_cast<std::size_t>(source.colour[0])] * a,
+                kByteUnit[static_cast<std::size_t>(source.colour[1])] * a,
+                kByteUnit[static_cast<std::size_t>(source.colour[2])] * a, a};
+  const Pixel r = composite_pixel(s, {kByteUnit[dst[0]], kByteUnit[dst[1]], kByteUnit[dst[2]], kByteUnit[dst[3]]}, op);
+  return {to_byte(r[0]), to_byte(r[1]), to_byte(r[2]), to_byte(r[3])};
 }
 
 }  // namespace
@@ -223,11 +297,10 @@ void composite_layer(CanvasBitmap& bitmap, const LayerView& layer, const Coverag
       std::uint8_t* p = row + std::size_t{x} * 4;
       const Pixel dst{kByteUnit[p[0]], kByteUnit[p[1]], kByteUnit[p[2]], kByteUnit[p[3]]};
       const Pixel src = layer.at(x, y);
-      // A whole pixel of a Porter–Duff operation is worked in levels; a part of one is mixed in by its coverage.
-      const std::optional<std::array<std::uint8_t, 4>> levels =
-          cov[x] == 255 ? porter_duff_levels(src, p, op) : std::nullopt;
-      if (levels) {
-        std::copy(levels->begin(), levels->end(), p);
+      // A whole pixel is worked as the browser works it; a part of one is mixed in by its coverage.
+      if (cov[x] == 255) {
+        const std::array<std::uint8_t, 4> whole = composite_whole_pixel(src, p, op);
+        std::copy(whole.begin(), whole.end(), p);
       } else {
         const Pixel r = composite_pixel(src, dst, op);
         for (std::size_t i = 0; i < 4; ++i) p[i] = to_byte(dst[i] * (1 - k) + r[i] * k);
