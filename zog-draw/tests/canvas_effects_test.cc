@@ -73,6 +73,62 @@ TEST(CanvasComposite, PixelOperations) {
   EXPECT_EQ(composite_op("plus"), CompositeOp::Unknown);
 }
 
+// Each operation's bytes for three pairs of see-through colours filled one over the other, as the browser's
+// canvas gives them (read back premultiplied). They pin the rounding of every formula: single products rounded,
+// sums of products as (sum + 255) >> 8, source-over's d × (256 − a) >> 8, and the floating-point modes over the
+// source colour's levels (254, 173, 172 at 0.8 premultiplies to 138 green, which 172 would too).
+TEST(CanvasComposite, WholePixelsHaveTheBrowsersBytes) {
+  struct Pair {
+    Colour dst, src;
+  };
+  const auto colour = [](int r, int g, int b, double a) { return Colour{r / 255.0, g / 255.0, b / 255.0, a}; };
+  const Pair pairs[] = {{colour(167, 78, 161, 1), colour(254, 173, 172, 0.8)},
+                        {colour(203, 49, 148, 0.9), colour(59, 53, 201, 0.6)},
+                        {colour(223, 216, 28, 0.25), colour(120, 187, 93, 0.35)}};
+  struct Case {
+    const char* op;
+    std::array<Rgba, 3> expected;
+  };
+  const Case cases[] = {
+      {"source-over", {{{236, 153, 170, 255}, {108, 49, 174, 245}, {78, 100, 36, 130}}}},
+      {"source-in", {{{203, 138, 138, 204}, {32, 29, 109, 138}, {11, 16, 8, 22}}}},
+      {"source-out", {{{0, 0, 0, 0}, {3, 3, 12, 15}, {31, 49, 24, 67}}}},
+      {"source-atop", {{{236, 153, 170, 255}, {105, 47, 162, 230}, {47, 52, 13, 64}}}},
+      {"destination-over", {{{167, 78, 161, 255}, {186, 47, 145, 245}, {87, 103, 31, 131}}}},
+      {"destination-in", {{{134, 62, 129, 204}, {110, 26, 80, 138}, {20, 19, 2, 22}}}},
+      {"destination-out", {{{33, 16, 32, 51}, {73, 18, 53, 92}, {36, 35, 5, 42}}}},
+      {"destination-atop", {{{134, 63, 129, 204}, {113, 30, 92, 153}, {51, 68, 27, 89}}}},
+      {"lighter", {{{255, 216, 255, 255}, {218, 76, 254, 255}, {98, 119, 39, 153}}}},
+      {"copy", {{{203, 138, 138, 204}, {35, 32, 121, 153}, {42, 65, 32, 89}}}},
+      {"xor", {{{34, 16, 33, 51}, {77, 21, 65, 107}, {68, 84, 29, 108}}}},
+      {"multiply", {{{166, 58, 119, 255}, {102, 27, 128, 245}, {77, 98, 30, 131}}}},
+      {"screen", {{{237, 174, 212, 255}, {193, 70, 191, 245}, {89, 105, 38, 131}}}},
+      {"overlay", {{{236, 100, 187, 255}, {171, 32, 179, 245}, {87, 104, 31, 131}}}},
+      {"darken", {{{167, 78, 161, 255}, {108, 47, 145, 245}, {78, 100, 31, 131}}}},
+      {"lighten", {{{236, 153, 170, 255}, {186, 49, 174, 245}, {87, 102, 36, 131}}}},
+      {"color-dodge", {{{237, 210, 236, 255}, {215, 54, 203, 245}, {90, 106, 33, 131}}}},
+      {"color-burn", {{{167, 16, 125, 255}, {93, 21, 129, 245}, {84, 102, 29, 131}}}},
+      {"hard-light", {{{236, 128, 187, 255}, {127, 32, 179, 245}, {87, 104, 31, 131}}}},
+      {"soft-light", {{{198, 96, 173, 255}, {174, 35, 159, 245}, {87, 104, 31, 131}}}},
+      {"difference", {{{102, 90, 41, 255}, {154, 22, 94, 245}, {76, 85, 33, 131}}}},
+      {"exclusion", {{{104, 130, 125, 255}, {166, 64, 128, 245}, {78, 91, 37, 131}}}},
+      {"hue", {{{174, 86, 101, 255}, {127, 68, 196, 245}, {79, 106, 36, 131}}}},
+      {"saturation", {{{164, 80, 158, 255}, {184, 48, 144, 245}, {86, 102, 39, 131}}}},
+      {"color", {{{170, 87, 103, 255}, {127, 68, 193, 245}, {82, 104, 41, 131}}}},
+      {"luminosity", {{{234, 145, 228, 255}, {168, 28, 126, 245}, {84, 99, 29, 131}}}},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t i = 0; i < 3; ++i) {
+      CanvasBitmap b = bitmap(2, 2);
+      ASSERT_FALSE(draw_fx(b, fill(rect_path(0, 0, 2, 2), pairs[i].dst)));
+      Draw over = fill(rect_path(0, 0, 2, 2), pairs[i].src);
+      over.effects.composite = c.op;
+      ASSERT_FALSE(draw_fx(b, over));
+      EXPECT_EQ(pixel(b, 1, 1), c.expected[i]) << c.op << " pair " << i;
+    }
+  }
+}
+
 TEST(CanvasComposite, LayerOperationsOnTheCanvas) {
   CanvasBitmap lighter = bitmap(4, 4);
   Draw half = fill(rect_path(0, 0, 4, 4), {1, 0, 0, 0.5});
@@ -168,13 +224,14 @@ TEST(CanvasEffects, Filters) {
   };
   auto filter = [](std::string kind, double value) { return Filter{std::move(kind), value, {0, 0}, {0, 0, 0, 0}}; };
   EXPECT_EQ(draw_with({filter("opacity", 2)}).pixels, draw_with({filter("opacity", 1)}).pixels);
-  // The layer holds (82, 41, 20, 204); opacity halves every channel (20.5 rounds away from zero).
-  EXPECT_EQ(pixel(draw_with({filter("opacity", 0.5)}), 15, 15), (Rgba{41, 21, 10, 102}));
+  // The layer holds (82, 41, 21, 204): the colour's levels (102, 51, 26) premultiplied by alpha 204, each
+  // round(c × 204 / 255). Opacity halves every channel (20.5 and 10.5 round away from zero).
+  EXPECT_EQ(pixel(draw_with({filter("opacity", 0.5)}), 15, 15), (Rgba{41, 21, 11, 102}));
   // Brightness doubles the straight colour: 82/204 · 2 · 0.8 → 164.
-  EXPECT_EQ(pixel(draw_with({filter("brightness", 2)}), 15, 15), (Rgba{164, 82, 40, 204}));
-  EXPECT_EQ(pixel(draw_with({filter("brightness", 4)}), 15, 15), (Rgba{204, 164, 80, 204}));
+  EXPECT_EQ(pixel(draw_with({filter("brightness", 2)}), 15, 15), (Rgba{164, 82, 42, 204}));
+  EXPECT_EQ(pixel(draw_with({filter("brightness", 4)}), 15, 15), (Rgba{204, 164, 84, 204}));
   // Invert: (1 − 82/204) · 204 = 122.
-  EXPECT_EQ(pixel(draw_with({filter("invert", 1)}), 15, 15), (Rgba{122, 163, 184, 204}));
+  EXPECT_EQ(pixel(draw_with({filter("invert", 1)}), 15, 15), (Rgba{122, 163, 183, 204}));
   EXPECT_EQ(pixel(draw_with({filter("grayscale", 1)}), 15, 15)[0], pixel(draw_with({filter("grayscale", 1)}), 15, 15)[2]);
 
   const Filter drop{"drop-shadow", 1, {4, 4}, {0, 0, 0, 1}};
@@ -275,7 +332,11 @@ std::optional<std::string_view> whole_canvas_reference(CanvasBitmap& bitmap, con
                                                  draw.effects.offset[1], colour, std::nullopt);
     composite_layer(bitmap, {shadow.data, lw, lh, origin, origin}, coverage, op, all);
   }
-  composite_layer(bitmap, {layer.data, lw, lh, origin, origin}, coverage, op, all);
+  std::optional<std::array<std::uint8_t, 3>> colour;
+  if (draw.paint.kind == PaintKind::Solid && draw.effects.filters.empty()) {
+    colour = {{to_byte(draw.paint.color[0]), to_byte(draw.paint.color[1]), to_byte(draw.paint.color[2])}};
+  }
+  composite_layer(bitmap, {layer.data, lw, lh, origin, origin, colour}, coverage, op, all);
   return std::nullopt;
 }
 

@@ -62,9 +62,41 @@ TEST(CanvasRaster, SourceOverBytes) {
   EXPECT_EQ(pixel(b, 2, 3), (Rgba{112, 0, 32, 144}));
 }
 
-// Every old byte under every coverage: each channel is round(old · (1 − s) + colour · s) with s the coverage
-// times the colour's alpha and the global alpha, worked in double precision and rounded half up, whatever way
-// the blend is computed.
+// A channel of source-over of a solid colour under coverage m, from the colour's levels: alpha a = its share of
+// 255 rounded and each channel round(c × a / 255). An opaque colour mixes exactly, round((old (255 − m) + c m) /
+// 255); a see-through one is scaled as (level (m + 1)) >> 8 below full coverage and laid over the old byte as
+// source + (old (256 − source alpha)) >> 8.
+int over_levels(int old, int m, const Colour& colour, double alpha, std::size_t channel) {
+  const int a = to_byte(colour[3] * alpha);
+  const int level = channel == 3 ? a : (to_byte(colour[channel]) * a + 127) / 255;
+  if (m == 0) return old;
+  if (a == 255) return (old * (255 - m) + level * m + 127) / 255;
+  const int scale = m == 255 ? 256 : m + 1;
+  return ((level * scale) >> 8) + ((old * (256 - ((a * scale) >> 8))) >> 8);
+}
+
+// The browser's bytes for rgba(220, 40, 40, 0.9) over an opaque and a half-transparent pixel under coverage.
+TEST(CanvasRaster, SeeThroughColoursBlendAsTheBrowsers) {
+  struct Case {
+    int coverage;
+    Rgba over_opaque, over_half;
+  };
+  const Case cases[] = {{20, {108, 141, 187, 255}, {62, 71, 94, 137}},   {138, {158, 96, 122, 255}, {132, 57, 70, 190}},
+                        {176, {173, 80, 99, 255}, {154, 52, 61, 207}},   {200, {184, 72, 87, 255}, {169, 50, 57, 218}},
+                        {255, {208, 51, 56, 255}, {203, 43, 46, 243}}};
+  for (const Case& c : cases) {
+    CanvasBitmap b = bitmap(2, 1);
+    const std::uint8_t old[8] = {100, 150, 200, 255, 50, 75, 100, 128};
+    std::copy(std::begin(old), std::end(old), b.pixels.begin());
+    CoverageMask mask(2, 1);
+    std::fill_n(mask.row(0), 2, static_cast<std::uint8_t>(c.coverage));
+    blend_solid_coverage(b, mask, {0, 0, 2, 1}, {220 / 255.0, 40 / 255.0, 40 / 255.0, 0.9}, 1);
+    EXPECT_EQ(pixel(b, 0, 0), c.over_opaque) << c.coverage;
+    EXPECT_EQ(pixel(b, 1, 0), c.over_half) << c.coverage;
+  }
+}
+
+// Every old byte under every coverage: each channel is `over_levels`, whatever way the blend is computed.
 TEST(CanvasRaster, PartlyCoveredPixelsBlendByTheFormula) {
   struct Case {
     Colour colour;
@@ -89,15 +121,11 @@ TEST(CanvasRaster, PartlyCoveredPixelsBlendByTheFormula) {
     const CanvasBitmap before = b;
     blend_solid_coverage(b, mask, {0, 0, 256, 256}, c.colour, c.alpha);
     for (std::uint32_t y = 0; y < 256; ++y) {
-      const double s = y / 255.0 * c.colour[3] * c.alpha;
       for (std::uint32_t x = 0; x < 256; ++x) {
         const Rgba old = pixel(before, x, y);
         Rgba want = old;
         if (y != 0) {
-          for (int i = 0; i < 4; ++i) {
-            const double colour = i == 3 ? 1.0 : c.colour[static_cast<std::size_t>(i)];
-            want[static_cast<std::size_t>(i)] = to_byte(old[static_cast<std::size_t>(i)] / 255.0 * (1 - s) + colour * s);
-          }
+          for (std::size_t i = 0; i < 4; ++i) want[i] = over_levels(old[i], static_cast<int>(y), c.colour, c.alpha, i);
           if (!c.canvas_alpha) want[3] = 255;
         }
         ASSERT_EQ(pixel(b, x, y), want) << "old " << x << " coverage " << y << " alpha " << c.alpha;
@@ -136,12 +164,11 @@ TEST(CanvasRaster, PartlyCoveredPixelsBlendAsTheFormulaHoweverOftenAColourRepeat
       blend_solid_coverage(b, mask, {0, 0, 256, 256}, c.colour, c.alpha);
       int wrong = 0;
       for (std::uint32_t m = 1; m < 255; ++m) {
-        const double s = (m / 255.0) * c.colour[3] * c.alpha;
         for (std::uint32_t x = 0; x < 256; ++x) {
           for (std::size_t ch = 0; ch < 4; ++ch) {
-            const double source = ch == 3 ? 1.0 : c.colour[ch];
-            const double v = (old_byte(x, ch) / 255.0) * (1 - s) + source * s;
-            const int want = ch == 3 && !c.canvas_alpha ? 255 : static_cast<int>(std::clamp(std::round(v * 255.0), 0.0, 255.0));
+            const int want = ch == 3 && !c.canvas_alpha
+                                 ? 255
+                                 : over_levels(old_byte(x, ch), static_cast<int>(m), c.colour, c.alpha, ch);
             if (b.pixels[(std::size_t{m} * 256 + x) * 4 + ch] != want && ++wrong <= 3) {
               ADD_FAILURE() << "round " << round << " coverage " << m << " old " << int{old_byte(x, ch)} << " channel "
                             << ch << ": " << int{b.pixels[(std::size_t{m} * 256 + x) * 4 + ch]} << ", not " << want;

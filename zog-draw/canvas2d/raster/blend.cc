@@ -111,31 +111,39 @@ int div255_up(int v) { return (v + 255) >> 8; }
 
 std::uint8_t level(int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); }
 
-// The source's straight colour and alpha as whole levels: the browser holds a paint's colour so before it blends.
-struct Levels {
-  std::array<int, 3> colour;
-  int alpha;
+// The source as the browser's canvas holds it to blend: premultiplied levels, and the premultiplied floats its
+// floating-point modes read. A layer of one known colour is that colour's levels premultiplied by the alpha's
+// level, each channel round(c × a / 255), and in floats c / 255 × a / 255; any other layer is its own floats and
+// their bytes.
+struct Source {
+  std::array<int, 4> levels;
+  Pixel exact;
 };
 
-Levels straight_levels(const Pixel& src) {
-  Levels l{{0, 0, 0}, to_byte(src[3])};
-  if (src[3] > 0) {
-    for (std::size_t i = 0; i < 3; ++i) l.colour[i] = to_byte(src[i] / src[3]);
+Source source_levels(const Pixel& src, const std::optional<std::array<std::uint8_t, 3>>& colour) {
+  Source s{};
+  if (colour) {
+    const int a = to_byte(src[3]);
+    for (std::size_t i = 0; i < 3; ++i) {
+      s.levels[i] = div255_round((*colour)[i] * a);
+      s.exact[i] = kByteUnit[(*colour)[i]] * kByteUnit[static_cast<std::size_t>(a)];
+    }
+    s.levels[3] = a;
+    s.exact[3] = kByteUnit[static_cast<std::size_t>(a)];
+    return s;
   }
-  return l;
+  for (std::size_t i = 0; i < 4; ++i) s.levels[i] = to_byte(src[i]);
+  s.exact = src;
+  return s;
 }
 
-// The operations the browser's canvas works in levels of premultiplied 8-bit pixels (its source premultiplied
-// to levels first, each channel round(c × a / 255)); none for those it works in floating point (the dodge, burn
+// The operations the browser's canvas works in levels of premultiplied 8-bit pixels; none for those it works in floating point (the dodge, burn
 // and soft-light modes and the four non-separable ones). A single product is divided by 255 and rounded; a sum of
 // products (atop, xor, multiply, the light modes) as (sum + 255) >> 8; source-over keeps the old 8-bit blend
 // d × (256 − a) >> 8. Each formula is fitted to the browser's bytes for random pairs of translucent pixels.
-std::optional<std::array<std::uint8_t, 4>> composite_levels(const Levels& source, const std::uint8_t* dst,
+std::optional<std::array<std::uint8_t, 4>> composite_levels(const std::array<int, 4>& s, const std::uint8_t* dst,
                                                             CompositeOp op) {
-  const int sa = source.alpha, da = dst[3];
-  std::array<int, 4> s{};
-  for (std::size_t i = 0; i < 3; ++i) s[i] = div255_round(source.colour[i] * sa);
-  s[3] = sa;
+  const int sa = s[3], da = dst[3];
   // Source-over's alpha, which the separable modes (but multiply and screen) share.
   const int over_alpha = sa + div255_up(da * (255 - sa));
   std::array<std::uint8_t, 4> out{};
@@ -214,15 +222,16 @@ std::optional<std::array<std::uint8_t, 4>> composite_levels(const Levels& source
 }
 
 // A whole pixel of any operation as the browser's canvas makes it: in levels where it works in levels, else the
-// floating-point formula over the source's colour and alpha as levels and the destination's bytes, rounded.
-std::array<std::uint8_t, 4> composite_whole_pixel(const Pixel& src, const std::uint8_t* dst, CompositeOp op) {
-  const Levels source = straight_levels(src);
-  if (const std::optional<std::array<std::uint8_t, 4>> levels = composite_levels(source, dst, op)) return *levels;
-  const double a = kByteUnit[static_cast<std::size_t>(source.alpha)];
-  const Pixel s{kByteUnit[static_cast<std::size_t>(source.colour[0])] * a,
-                kByteUnit[static_cast<std::size_t>(source.colour[1])] * a,
-                kByteUnit[static_cast<std::size_t>(source.colour[2])] * a, a};
-  const Pixel r = composite_pixel(s, {kByteUnit[dst[0]], kByteUnit[dst[1]], kByteUnit[dst[2]], kByteUnit[dst[3]]}, op);
+// floating-point formula over the source and the destination's bytes, rounded.
+std::array<std::uint8_t, 4> composite_whole_pixel(const Pixel& src,
+                                                  const std::optional<std::array<std::uint8_t, 3>>& colour,
+                                                  const std::uint8_t* dst, CompositeOp op) {
+  const Source source = source_levels(src, colour);
+  if (const std::optional<std::array<std::uint8_t, 4>> levels = composite_levels(source.levels, dst, op)) {
+    return *levels;
+  }
+  const Pixel r =
+      composite_pixel(source.exact, {kByteUnit[dst[0]], kByteUnit[dst[1]], kByteUnit[dst[2]], kByteUnit[dst[3]]}, op);
   return {to_byte(r[0]), to_byte(r[1]), to_byte(r[2]), to_byte(r[3])};
 }
 
@@ -299,7 +308,7 @@ void composite_layer(CanvasBitmap& bitmap, const LayerView& layer, const Coverag
       const Pixel src = layer.at(x, y);
       // A whole pixel is worked as the browser works it; a part of one is mixed in by its coverage.
       if (cov[x] == 255) {
-        const std::array<std::uint8_t, 4> whole = composite_whole_pixel(src, p, op);
+        const std::array<std::uint8_t, 4> whole = composite_whole_pixel(src, layer.colour, p, op);
         std::copy(whole.begin(), whole.end(), p);
       } else {
         const Pixel r = composite_pixel(src, dst, op);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -32,6 +33,10 @@ struct LayerView {
   std::uint32_t height = 0;
   std::int64_t origin_x = 0;
   std::int64_t origin_y = 0;
+  // The straight colour, as levels, of every pixel of a layer painted in one colour: its premultiplied floats,
+  // made from 8-bit pixels, may not tell it (138 of 204 is 172 or 173 of 255), and the modes worked in floating
+  // point read it.
+  std::optional<std::array<std::uint8_t, 3>> colour;
 
   [[nodiscard]] Pixel at(std::uint32_t x, std::uint32_t y) const;
 };

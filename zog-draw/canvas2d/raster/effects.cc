@@ -182,7 +182,13 @@ std::optional<std::string_view> raster_canvas_draw_with_effects(CanvasBitmap& bi
   if (has_visible_shadow(draw)) {
     composite_layer(bitmap, {shadow.data, shadow.width, shadow.height, origin_x, origin_y}, coverage, op, visit);
   }
-  composite_layer(bitmap, {layer.data, layer.width, layer.height, origin_x, origin_y}, coverage, op, visit);
+  // A draw in one colour, unfiltered, tells the composite its colour's levels.
+  std::optional<std::array<std::uint8_t, 3>> colour;
+  if (draw.paint.kind == PaintKind::Solid && draw.effects.filters.empty()) {
+    const Colour& c = draw.paint.color;
+    colour = {{to_byte(c[0]), to_byte(c[1]), to_byte(c[2])}};
+  }
+  composite_layer(bitmap, {layer.data, layer.width, layer.height, origin_x, origin_y, colour}, coverage, op, visit);
   return std::nullopt;
 }
 

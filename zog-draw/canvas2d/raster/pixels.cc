@@ -34,8 +34,6 @@ void fill_pixels(std::uint8_t* p, std::uint32_t word, std::size_t count) {
   for (; count != 0; --count, p += 4) std::memcpy(p, &word, 4);
 }
 
-// The byte a channel becomes under source alpha s over `byte`.
-std::uint8_t over(std::uint8_t byte, double colour, double s) { return to_byte(kByteUnit[byte] * (1 - s) + colour * s); }
 
 // What `over` gives at full source alpha, without reading the old bytes.
 void set_opaque(std::uint8_t* p, const Colour& c) {
@@ -57,7 +55,7 @@ __attribute__((always_inline)) inline __m128i to_bytes2(__m128d v) {
   return _mm_sub_epi32(whole, _mm_shuffle_epi32(_mm_castpd_si128(half_up), _MM_SHUFFLE(2, 0, 2, 0)));
 }
 
-// A partly covered pixel, or any pixel of a paint that changes along the row: `over` of each channel, two
+// A pixel of a paint that changes along the row (a gradient, a pattern): `over` of each channel, two
 // channels a register.
 void blend_pixel(std::uint8_t* p, std::uint8_t m, const Colour& c, double alpha, bool opaque) {
   const double s = kByteUnit[m] * c[3] * alpha;
@@ -74,7 +72,10 @@ void blend_pixel(std::uint8_t* p, std::uint8_t m, const Colour& c, double alpha,
   std::memcpy(p, &bytes, 4);
 }
 #else
-// A partly covered pixel, or any pixel of a paint that changes along the row: `over` of each channel.
+// The byte a channel becomes under source alpha s over `byte`.
+std::uint8_t over(std::uint8_t byte, double colour, double s) { return to_byte(kByteUnit[byte] * (1 - s) + colour * s); }
+
+// A pixel of a paint that changes along the row (a gradient, a pattern): `over` of each channel.
 void blend_pixel(std::uint8_t* p, std::uint8_t m, const Colour& c, double alpha, bool opaque) {
   const double s = kByteUnit[m] * c[3] * alpha;
   if (s == 1) return set_opaque(p, c);
@@ -231,68 +232,26 @@ void blend_sum_row(std::uint8_t* px, const std::uint8_t* cov, std::uint32_t left
 }
 #endif
 
-// A partly covered pixel's new bytes under one colour depend on its coverage and its old bytes alone, so a colour
-// that is blended often (text in one colour, call after call) gets them looked up: per coverage byte a row of
-// what `blend_pixel` gives for each old byte of each channel. A row is made only once its coverage has been
-// blended `kPartialRowAfter` times in that colour, so a colour met once costs at most twice the formula, and the
-// rows are the formula's own bytes.
-constexpr std::uint32_t kPartialRowAfter = 256;
-struct PartialBlendTables {
-  Colour colour{};
-  double alpha = -1;
-  bool opaque = false;
-  std::uint64_t used = 0;
-  std::array<std::uint16_t, 256> uses{};
-  std::array<std::unique_ptr<std::uint8_t[]>, 256> rows;
-
-  void build(std::uint8_t m) {
-    auto row = std::make_unique<std::uint8_t[]>(1024);
-    for (std::size_t b = 0; b < 256; ++b) {
-      std::uint8_t pixel[4] = {static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(b),
-                               static_cast<std::uint8_t>(b)};
-      blend_pixel(pixel, m, colour, alpha, opaque);
-      for (std::size_t ch = 0; ch < 4; ++ch) row[ch * 256 + b] = pixel[ch];
-    }
-    rows[m] = std::move(row);
-  }
-};
-
-// The tables of the colours blended most lately (of this thread: rasterising runs on several).
-PartialBlendTables& partial_blend_tables(const Colour& colour, double alpha, bool opaque) {
-  constexpr std::size_t kKept = 4;
-  thread_local std::array<PartialBlendTables, kKept> kept;
-  thread_local std::uint64_t clock = 0;
-  PartialBlendTables* oldest = &kept[0];
-  for (PartialBlendTables& tables : kept) {
-    if (tables.colour == colour && tables.alpha == alpha && tables.opaque == opaque) {
-      tables.used = ++clock;
-      return tables;
-    }
-    if (tables.used < oldest->used) oldest = &tables;
-  }
-  oldest->colour = colour;
-  oldest->alpha = alpha;
-  oldest->opaque = opaque;
-  oldest->used = ++clock;
-  oldest->uses.fill(0);
-  for (auto& row : oldest->rows) row.reset();
-  return *oldest;
-}
-
-// Source-over of one solid colour through coverage bytes. A fully covered pixel takes the colour's own bytes
-// when the paint is opaque; otherwise its new bytes depend on its old bytes alone, one table per channel.
+// Source-over of one solid colour through coverage bytes, in levels as the browser's canvas blends a colour: the
+// colour premultiplied to levels (alpha a = its share of 255 rounded, each channel round(c × a / 255)), scaled by
+// coverage m as (level × (m + 1)) >> 8 below full coverage, and laid over the old bytes d as
+// source + (d × (256 − source alpha)) >> 8. A fully covered pixel's new bytes depend on its old bytes alone, one
+// table per channel; an opaque colour's are its own bytes.
 class SolidOver {
  public:
-  SolidOver(const Colour& c, double alpha, bool opaque)
-      : colour_(c), alpha_(alpha), opaque_(opaque), direct_(c[3] * alpha == 1) {
-    const double s = c[3] * alpha;
-    const std::uint8_t bytes[4] = {to_byte(c[0]), to_byte(c[1]), to_byte(c[2]),
-                                   opaque ? std::uint8_t{255} : to_byte(c[3])};
+  SolidOver(const Colour& c, double alpha, bool opaque) : opaque_(opaque) {
+    const int a = to_byte(c[3] * alpha);
+    for (std::size_t ch = 0; ch < 3; ++ch) levels_[ch] = static_cast<std::uint32_t>(((to_byte(c[ch]) * a + 128) * 257) >> 16);
+    levels_[3] = static_cast<std::uint32_t>(a);
+    direct_ = a == 255;
+    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(levels_[0]), static_cast<std::uint8_t>(levels_[1]),
+                                   static_cast<std::uint8_t>(levels_[2]), 255};
     std::memcpy(&word_, bytes, 4);
     if (!direct_) {
       for (std::size_t ch = 0; ch < 4; ++ch) {
-        const double colour = ch == 3 ? 1.0 : c[ch];
-        for (std::size_t b = 0; b < 256; ++b) table_[ch][b] = over(static_cast<std::uint8_t>(b), colour, s);
+        for (std::uint32_t b = 0; b < 256; ++b) {
+          table_[ch][b] = static_cast<std::uint8_t>(levels_[ch] + ((b * (256 - levels_[3])) >> 8));
+        }
       }
       if (opaque) table_[3].fill(255);
     }
@@ -325,26 +284,24 @@ class SolidOver {
 
  private:
   __attribute__((always_inline)) void partial(std::uint8_t* p, std::uint8_t m) const {
-    if (tables_ == nullptr) tables_ = &partial_blend_tables(colour_, alpha_, opaque_);
-    if (const std::uint8_t* row = tables_->rows[m].get()) {
-      // Read and written as words: bytes stored one by one and read back as a word would stall the read.
-      std::uint32_t before;
-      std::memcpy(&before, p, 4);
-      const std::uint32_t after = std::uint32_t{row[before & 0xff]} | std::uint32_t{row[256 + ((before >> 8) & 0xff)]} << 8 |
-                                  std::uint32_t{row[512 + ((before >> 16) & 0xff)]} << 16 |
-                                  std::uint32_t{row[768 + (before >> 24)]} << 24;
-      std::memcpy(p, &after, 4);
+    if (direct_) {
+      for (std::size_t i = 0; i < 4; ++i) {
+        p[i] = static_cast<std::uint8_t>((p[i] * (255u - m) + levels_[i] * m + 127) / 255);
+      }
+      if (opaque_) p[3] = 255;
       return;
     }
-    blend_pixel(p, m, colour_, alpha_, opaque_);
-    if (++tables_->uses[m] == kPartialRowAfter) tables_->build(m);
+    const std::uint32_t scale = std::uint32_t{m} + 1;
+    const std::uint32_t keep = 256 - ((levels_[3] * scale) >> 8);
+    for (std::size_t i = 0; i < 4; ++i) {
+      p[i] = static_cast<std::uint8_t>(((levels_[i] * scale) >> 8) + ((p[i] * keep) >> 8));
+    }
+    if (opaque_) p[3] = 255;
   }
 
-  mutable PartialBlendTables* tables_ = nullptr;
-  const Colour& colour_;
-  double alpha_;
   bool opaque_;
-  bool direct_;
+  bool direct_ = false;
+  std::array<std::uint32_t, 4> levels_{};
   std::uint32_t word_ = 0;
   std::array<std::array<std::uint8_t, 256>, 4> table_;
 };
