@@ -140,7 +140,15 @@ ResolvedImageAnswer finish_image_source(const RgbaBitmap& pixels) {
       answer.pixels = last.premultiplied;
       return answer;
     }
-    std::vector<std::uint8_t> bytes = *pixels.pixels;
+    // An opaque picture is its own premultiplied form: it is shared, not copied.
+    const std::vector<std::uint8_t>& straight = *pixels.pixels;
+    std::size_t at = 3;
+    while (at < straight.size() && straight[at] == 255) at += 4;
+    if (at >= straight.size()) {
+      last = {pixels.pixels, pixels.pixels};
+      return answer;
+    }
+    std::vector<std::uint8_t> bytes = straight;
     for (std::size_t i = 0; i + 3 < bytes.size(); i += 4) {
       const unsigned a = bytes[i + 3];
       for (std::size_t c = 0; c < 3; ++c) bytes[i + c] = static_cast<std::uint8_t>((bytes[i + c] * a + 127) / 255);

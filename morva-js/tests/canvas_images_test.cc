@@ -65,6 +65,15 @@ TEST(CanvasImageSources, DecodedPixelsBecomePremultipliedSrgb) {
   const RgbaBitmap other = pixels({0, 0, 255, 255}, "srgb", false);
   EXPECT_EQ(bytes(finish_image_source(other)), (std::vector<std::uint8_t>{0, 0, 255, 255}));
   EXPECT_EQ(bytes(finish_image_source(straight)), (std::vector<std::uint8_t>{100, 50, 1, 128}));
+  // An opaque picture is its own premultiplied form and is shared as it is; one whose last texel alone is
+  // translucent is not.
+  const RgbaBitmap opaque = pixels({200, 100, 2, 255}, "srgb", false);
+  EXPECT_EQ(std::get<ResolvedImageSource>(finish_image_source(opaque)).pixels, opaque.pixels);
+  RgbaBitmap last_translucent = pixels({200, 100, 2, 255, 200, 100, 2, 128}, "srgb", false);
+  last_translucent.width = 2;
+  EXPECT_EQ(bytes(finish_image_source(last_translucent)),
+            (std::vector<std::uint8_t>{200, 100, 2, 255, 100, 50, 1, 128}));
+  EXPECT_EQ(bytes(finish_image_source(opaque)), (std::vector<std::uint8_t>{200, 100, 2, 255}));
   const RgbaBitmap ready = pixels({10, 20, 30, 40}, "srgb", true);
   EXPECT_EQ(std::get<ResolvedImageSource>(finish_image_source(ready)).pixels, ready.pixels);
   // Display P3's white is sRGB's; its pure green lies outside sRGB and is clipped there.

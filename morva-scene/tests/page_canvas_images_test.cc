@@ -1,9 +1,12 @@
 // Canvas drawing with a page's images from a loopback server reached as two origins (127.0.0.1 and "localhost"):
-// what cross-origin pixels taint and what CORS keeps readable, and toBlob's encode job.
+// what cross-origin pixels taint and what CORS keeps readable, toBlob's encode job, and the two roads an image draw
+// takes to the natives.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "morva-js/assets/encode.h"
 #include "morva-js/engine_runtime/task_pump.h"
@@ -107,6 +110,84 @@ TEST(PageCanvasImages, ToBlobEncodesAsAJob) {
             "0");
   ASSERT_TRUE(pump_until(page, "decoded !== null"));
   EXPECT_EQ(page.js("decoded"), "255,0,0,255");
+}
+
+TEST(PageCanvasImages, PlainImageDrawsMatchTheRequestRoad) {
+  // A 5 × 4 picture of mixed colours, some translucent, some clear.
+  std::vector<std::uint8_t> texels;
+  for (std::uint8_t i = 0; i < 20; ++i) {
+    texels.insert(texels.end(), {static_cast<std::uint8_t>(i * 53), static_cast<std::uint8_t>(255 - i * 11),
+                                 static_cast<std::uint8_t>(i * 97),
+                                 static_cast<std::uint8_t>(i % 4 == 3 ? 0 : 90 + i * 8)});
+  }
+  js::EncodeOutputBuffer out;
+  ASSERT_TRUE(js::encode_png(texels, 5, 4, out));
+  const std::string png(out.bytes().begin(), out.bytes().end());
+  LoopbackServer server([&png](const net::testing::SeenRequest& request) {
+    if (request.path == "/page.html") return Reply{.headers = {{"Content-Type", "text/html"}}, .body = "<p>"};
+    return Reply{.headers = {{"Content-Type", "image/png"}}, .body = png};
+  });
+  LivePageRuntime page{"<body><canvas id=a width=40 height=30></canvas><canvas id=b width=40 height=30></canvas>"
+                       "</body>",
+                       server.url("/page.html")};
+  ASSERT_TRUE(page.runtime);
+  // Each draw is made twice: as it stands, and with an invisible shadow colour, which sends it the general way
+  // (as a request to be read) without changing a pixel. The actions the natives were asked for are counted.
+  ASSERT_EQ(page.js("globalThis.loaded = false; globalThis.p = new Image(); p.onload = () => { loaded = true; };"
+                    " p.src = '/picture.png'; globalThis.asked = []; const paths = globalThis.__morva_canvasPaths;"
+                    " globalThis.__morva_canvasPaths = function (action) { asked.push(action);"
+                    " return paths.apply(this, arguments); }; 0"),
+            "0");
+  ASSERT_TRUE(pump_until(page, "loaded"));
+  const char* const draws[] = {
+      "x.drawImage(p, 3, 2)",
+      "x.drawImage(p, 1.5, 0.25, 23, 17)",
+      "x.drawImage(p, 1, 1, 3, 2, 2, 3, 20, 9)",
+      "x.drawImage(p, -1, 5, 2, 8, 30, 2, -12, 14)",
+      "x.setTransform(0, 1.5, -2, 0, 30, 1); x.drawImage(p, 2, 2, 9, 7)",
+      "x.scale(1.25, 0.75); x.drawImage(p, 2.5, 1, 17, 13)",
+      "x.globalAlpha = 0.6; x.imageSmoothingEnabled = false; x.drawImage(p, 0, 0, 31, 19)",
+      "x.globalAlpha = 0.3; x.drawImage(p, 6, 3, 27, 21)",
+      "x.drawImage(p, 4, 4, 0, 9)",
+  };
+  for (const char* draw : draws) {
+    // The actions each way asked for, then the first byte where the two pictures differ (-1 for none).
+    const std::string both =
+        "(() => { const asks = [], pictures = []; for (const id of ['a', 'b']) {"
+        " const c = document.getElementById(id); c.width = 40; const x = c.getContext('2d');"
+        " x.fillStyle = 'rgba(20, 140, 200, 0.5)'; x.fillRect(0, 0, 40, 30);"
+        " if (id === 'b') x.shadowColor = 'rgba(0, 0, 0, 0.5)'; asked.length = 0; " +
+        std::string(draw) +
+        "; asks.push(asked.join()); pictures.push(x.getImageData(0, 0, 40, 30).data); }"
+        " return asks.join(' ') + ' ' + pictures[0].findIndex((byte, i) => byte !== pictures[1][i]); })()";
+    EXPECT_EQ(page.js(both), "imageNumbers image -1") << draw;
+  }
+  // A draw at the image's own size lands its texels as they are.
+  EXPECT_EQ(page.js("(() => { const c = document.getElementById('a'); c.width = 40; const x = c.getContext('2d');"
+                    " x.drawImage(p, 0, 0);"
+                    " return Array.from(x.getImageData(0, 0, 1, 1).data).join(); })()"),
+            "0,255,0,90");
+  // The numbers are the script's own to send, but any script can call the native: a request that does not read
+  // is refused before anything is drawn. Each case changes one number of a request that draws.
+  ASSERT_EQ(page.js("globalThis.request = (change) => { const x = document.getElementById('a').getContext('2d');"
+                    " const n = new Float64Array(20); n[0] = __morva_image_source(p).image;"
+                    " n[1] = Number(__morva_canvas2dInternals.record(x).snapshot.id); n[9] = n[10] = 4;"
+                    " n[12] = n[15] = n[18] = n[19] = 1; change(n); x.clearRect(0, 0, 40, 30);"
+                    " const answer = __morva_canvasPaths('imageNumbers', 'a', n, n.length);"
+                    " return String(answer) + ' ' + (x.getImageData(1, 1, 1, 1).data[3] > 0); }; 0"),
+            "0");
+  EXPECT_EQ(page.js("request(() => {})"), "undefined true");
+  const char* const malformed[] = {
+      "n[0] = 1.5", "n[0] = -1", "n[1] = 0.5", "n[1] = -1", "n[2] = 2", "n[11] = 0.5",
+      "n[19] = 3", "n[7] = Infinity", "n[12] = NaN", "n[18] = NaN", "n[18] = 2",
+  };
+  for (const char* change : malformed) {
+    EXPECT_EQ(page.js("request((n) => { " + std::string(change) + "; })"), R"({"error":"TypeError"} false)")
+        << change;
+  }
+  EXPECT_EQ(page.js("(() => { const n = new Float64Array(19);"
+                    " return __morva_canvasPaths('imageNumbers', 'a', n, 19); })()"),
+            R"({"error":"TypeError"})");
 }
 
 }  // namespace

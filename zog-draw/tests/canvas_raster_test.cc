@@ -520,7 +520,8 @@ TEST(CanvasRaster, ScaledImagesMatchTheGeneralSampler) {
   // any pixel's reach sends the same draw through the sampler that maps every pixel back on its own. Their bytes
   // must agree, under partial coverage, global alpha, translucent and opaque texels, far edges and a moved matrix,
   // with and without smoothing, on a canvas with alpha and an opaque one; and an image wide enough that its rows
-  // are blended many texels at a time, with some left over.
+  // are blended many texels at a time, with some left over. A clip that covers the whole canvas takes the draw
+  // through a coverage mask instead of the rectangle's own rows, with the same bytes.
   for (const std::uint32_t width : {4u, 37u}) {
     auto bytes = std::make_shared<std::vector<std::uint8_t>>();
     for (std::uint32_t i = 0; i < width * 4; ++i) {
@@ -545,11 +546,17 @@ TEST(CanvasRaster, ScaledImagesMatchTheGeneralSampler) {
             CanvasBitmap rows = bitmap(24, 20, canvas_alpha);
             raster_canvas_draw(rows, fill(rect_path(0, 0, 24, 20), solid(0.2, 0.4, 0.9, 0.6)), {});
             CanvasBitmap each = rows;
+            CanvasBitmap masked = rows;
             raster_canvas_draw(rows, draw, images);
+            Draw clipped = draw;
+            clipped.clips.push_back({rect_path(0, 0, 24, 20), "nonzero"});
+            raster_canvas_draw(masked, clipped, images);
             draw.paint.matrix[2] = 1e-300;
             raster_canvas_draw(each, draw, images);
             EXPECT_EQ(rows.pixels, each.pixels) << "width " << width << " smooth " << smooth << " scale " << scale
                                                 << " alpha " << alpha << " canvas alpha " << canvas_alpha;
+            EXPECT_EQ(rows.pixels, masked.pixels) << "width " << width << " smooth " << smooth << " scale " << scale
+                                                  << " alpha " << alpha << " canvas alpha " << canvas_alpha;
             EXPECT_NE(pixel(rows, 5, 5), pixel(rows, 23, 19));  // the image did land
           }
         }

@@ -106,6 +106,104 @@ CanvasActionAnswer canvas_text_action(CanvasRealmState& state, const Json& argum
   return value(std::move(answer));
 }
 
+namespace {
+
+// The effects of an image draw: read from the request's member (none there is a "TypeError"), or the plain
+// source-over draw's without one.
+struct ImageDrawEffects {
+  const Json* json = nullptr;
+  bool plain = false;
+};
+
+// The part of a drawImage that follows its request's reading, whichever form the request came in: the source
+// rendered afresh when it is SVG, the alpha checked, the draw made and the canvas marked changed.
+CanvasActionAnswer draw_image_source(CanvasRealmState& state, const Json& source, ResolvedImageSource resolved,
+                                     std::array<double, 4> crop, const std::array<double, 4>& dest,
+                                     const c2d::Matrix& m, std::vector<c2d::Clip> clips, std::optional<double> alpha,
+                                     bool smooth, ImageDrawEffects effects_of, std::uint64_t canvas_id,
+                                     std::optional<std::string_view> node) {
+  if (auto svg = svg_at_display_size(state, source, resolved, crop, dest, m)) {
+    if (const auto* refused = std::get_if<std::string_view>(&*svg)) return error(*refused);
+    ResolvedImageSource rendered = std::get<ResolvedImageSource>(std::move(*svg));
+    const double sx = static_cast<double>(rendered.width) / resolved.width;
+    const double sy = static_cast<double>(rendered.height) / resolved.height;
+    crop = {crop[0] * sx, crop[1] * sy, crop[2] * sx, crop[3] * sy};
+    resolved = std::move(rendered);
+  }
+
+  if (!alpha || !(*alpha >= 0 && *alpha <= 1)) return error("TypeError");
+  const auto target = state.surfaces.find(canvas_id);
+  if (target == state.surfaces.end()) return error("InvalidStateError");
+  CanvasSurface& surface = target->second;
+  ensure_backing_pixels(surface);
+  if (!resolved.origin_clean) surface.origin_clean = false;
+
+  // The rows the draw can change: those its corners reach, with a pixel either side for its smoothed edges,
+  // when it draws source-over with no shadow or filter; every row otherwise (or when they do not compute).
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> rows;
+  if (surface.bitmap) {
+    if (!effects_of.plain && effects_of.json == nullptr) return error("TypeError");
+    base::Result<c2d::Effects> effects = effects_of.plain ? c2d::Effects{} : c2d::read_effects(*effects_of.json);
+    if (!effects) return error("TypeError");
+    const c2d::Rect s = normalised(crop);
+    const c2d::Rect d = normalised(dest);
+    const double x0 = std::max(s[0], 0.0);
+    const double x1 = std::min(s[0] + s[2], static_cast<double>(resolved.width));
+    const double y0 = std::max(s[1], 0.0);
+    const double y1 = std::min(s[1] + s[3], static_cast<double>(resolved.height));
+    if (x0 < x1 && y0 < y1) {
+      const double left = d[0] + (x0 - s[0]) * d[2] / s[2];
+      const double right = left + (x1 - x0) * d[2] / s[2];
+      const double top = d[1] + (y0 - s[1]) * d[3] / s[3];
+      const double bottom = top + (y1 - y0) * d[3] / s[3];
+      const auto corner = [&m](int op, double x, double y) {
+        return c2d::PathCommand{static_cast<double>(op), m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]};
+      };
+      c2d::Draw draw;
+      draw.path = {corner(0, left, top), corner(1, right, top), corner(1, right, bottom), corner(1, left, bottom),
+                   {4}};
+      draw.rule = "nonzero";
+      draw.transform = m;
+      draw.clips = std::move(clips);
+      draw.paint.kind = c2d::PaintKind::Image;
+      draw.paint.image = 0;
+      draw.paint.matrix = m;
+      draw.paint.source = s;
+      draw.paint.dest = d;
+      draw.paint.smooth = smooth;
+      draw.alpha = *alpha;
+      draw.effects = std::move(*effects);
+      const c2d::CanvasImages images{{0, zog::draw::CanvasImage{resolved.pixels, resolved.width, resolved.height}}};
+      if (draw.effects == c2d::Effects{}) {
+        double top = std::numeric_limits<double>::infinity(), bottom = -top;
+        for (const c2d::PathCommand& corner : draw.path) {
+          if (corner.size() != 3) continue;
+          top = std::min(top, corner[2] - 1);
+          bottom = std::max(bottom, corner[2] + 1);
+        }
+        rows = rows_reaching(top, bottom, surface.height);
+      }
+      if (c2d::raster_canvas_draw_with_effects(*surface.bitmap, draw, images)) return error("QuotaExceededError");
+    } else {
+      // The crop lies off the image: nothing is drawn.
+      rows = std::pair{0u, 0u};
+    }
+  }
+  make_bitmap_backed(state, surface);
+  if (rows) {
+    if (rows->first < rows->second) mark_rows_changed(surface, rows->first, rows->second);
+  } else {
+    mark_bitmap_changed(surface);
+  }
+  if (state.change_hook) {
+    if (!node) return error("TypeError");
+    state.change_hook(*node);
+  }
+  return value(nullptr);
+}
+
+}  // namespace
+
 CanvasActionAnswer canvas_image_action(CanvasRealmState& state, const Json& argument) {
   if (retained_surface_bytes(state) > kRetainedSurfaceBudget) return error("QuotaExceededError");
   const Json* source = request_member(argument, "source");
@@ -141,90 +239,54 @@ CanvasActionAnswer canvas_image_action(CanvasRealmState& state, const Json& argu
   if (!transform) return error("TypeError");
   const c2d::Matrix& m = *transform;
 
-  if (auto svg = svg_at_display_size(state, *source, resolved, crop, *dest, m)) {
-    if (const auto* refused = std::get_if<std::string_view>(&*svg)) return error(*refused);
-    ResolvedImageSource rendered = std::get<ResolvedImageSource>(std::move(*svg));
-    const double sx = static_cast<double>(rendered.width) / resolved.width;
-    const double sy = static_cast<double>(rendered.height) / resolved.height;
-    crop = {crop[0] * sx, crop[1] * sy, crop[2] * sx, crop[3] * sy};
-    resolved = std::move(rendered);
-  }
-
   const Json* alpha = request_member(argument, "alpha");
-  if (alpha == nullptr || !alpha->is_number() || !(alpha->get<double>() >= 0 && alpha->get<double>() <= 1)) {
-    return error("TypeError");
-  }
-  const auto target = state.surfaces.find(*canvas_id);
-  if (target == state.surfaces.end()) return error("InvalidStateError");
-  CanvasSurface& surface = target->second;
-  ensure_backing_pixels(surface);
-  if (!resolved.origin_clean) surface.origin_clean = false;
+  const Json* smooth = request_member(argument, "smooth");
+  const Json* node = request_member(argument, "node");
+  return draw_image_source(
+      state, *source, std::move(resolved), crop, *dest, m, std::move(*clips),
+      alpha != nullptr && alpha->is_number() ? std::optional<double>(alpha->get<double>()) : std::nullopt,
+      smooth == nullptr || !smooth->is_boolean() || smooth->get<bool>(),
+      ImageDrawEffects{request_member(argument, "effects"), false}, *canvas_id,
+      node != nullptr && node->is_string() ? std::optional<std::string_view>(node->get_ref<const std::string&>())
+                                           : std::nullopt);
+}
 
-  // The rows the draw can change: those its corners reach, with a pixel either side for its smoothed edges,
-  // when it draws source-over with no shadow or filter; every row otherwise (or when they do not compute).
-  std::optional<std::pair<std::uint32_t, std::uint32_t>> rows;
-  if (surface.bitmap) {
-    const Json* effects_json = request_member(argument, "effects");
-    if (effects_json == nullptr) return error("TypeError");
-    base::Result<c2d::Effects> effects = c2d::read_effects(*effects_json);
-    if (!effects) return error("TypeError");
-    const c2d::Rect s = normalised(crop);
-    const c2d::Rect d = normalised(*dest);
-    const double x0 = std::max(s[0], 0.0);
-    const double x1 = std::min(s[0] + s[2], static_cast<double>(resolved.width));
-    const double y0 = std::max(s[1], 0.0);
-    const double y1 = std::min(s[1] + s[3], static_cast<double>(resolved.height));
-    if (x0 < x1 && y0 < y1) {
-      const double left = d[0] + (x0 - s[0]) * d[2] / s[2];
-      const double right = left + (x1 - x0) * d[2] / s[2];
-      const double top = d[1] + (y0 - s[1]) * d[3] / s[3];
-      const double bottom = top + (y1 - y0) * d[3] / s[3];
-      const auto corner = [&m](int op, double x, double y) {
-        return c2d::PathCommand{static_cast<double>(op), m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]};
-      };
-      c2d::Draw draw;
-      draw.path = {corner(0, left, top), corner(1, right, top), corner(1, right, bottom), corner(1, left, bottom),
-                   {4}};
-      draw.rule = "nonzero";
-      draw.transform = m;
-      draw.clips = std::move(*clips);
-      draw.paint.kind = c2d::PaintKind::Image;
-      draw.paint.image = 0;
-      draw.paint.matrix = m;
-      draw.paint.source = s;
-      draw.paint.dest = d;
-      const Json* smooth = request_member(argument, "smooth");
-      draw.paint.smooth = smooth == nullptr || !smooth->is_boolean() || smooth->get<bool>();
-      draw.alpha = alpha->get<double>();
-      draw.effects = std::move(*effects);
-      const c2d::CanvasImages images{{0, zog::draw::CanvasImage{resolved.pixels, resolved.width, resolved.height}}};
-      if (draw.effects == c2d::Effects{}) {
-        double top = std::numeric_limits<double>::infinity(), bottom = -top;
-        for (const c2d::PathCommand& corner : draw.path) {
-          if (corner.size() != 3) continue;
-          top = std::min(top, corner[2] - 1);
-          bottom = std::max(bottom, corner[2] + 1);
-        }
-        rows = rows_reaching(top, bottom, surface.height);
-      }
-      if (c2d::raster_canvas_draw_with_effects(*surface.bitmap, draw, images)) return error("QuotaExceededError");
-    } else {
-      // The crop lies off the image: nothing is drawn.
-      rows = std::pair{0u, 0u};
-    }
+CanvasActionAnswer canvas_image_numbers_action(CanvasRealmState& state, std::span<const double> n,
+                                               std::string_view node) {
+  if (retained_surface_bytes(state) > kRetainedSurfaceBudget) return error("QuotaExceededError");
+  if (n.size() != kImageDrawNumbers) return error("TypeError");
+  const auto whole = [](double v) -> std::optional<std::uint64_t> {
+    if (!(v >= 0 && v <= 9007199254740991.0) || v != std::floor(v)) return std::nullopt;
+    return static_cast<std::uint64_t>(v);
+  };
+  const auto flag = [](double v) { return v == 0 || v == 1; };
+  const std::optional<std::uint64_t> token = whole(n[0]);
+  if (!token) return error("TypeError");
+  Json source = Json::object();
+  source["image"] = *token;
+  Json once = source;
+  once["temporary"] = true;
+  ResolvedImageAnswer answer = resolve_canvas_image_source(state, once);
+  if (const auto* refused = std::get_if<std::string_view>(&answer)) return error(*refused);
+  ResolvedImageSource resolved = std::get<ResolvedImageSource>(std::move(answer));
+
+  if (!flag(n[2]) || !flag(n[11]) || !flag(n[19])) return error("TypeError");
+  for (std::size_t i = 3; i < 19; ++i) {
+    if (i != 11 && !std::isfinite(n[i])) return error("TypeError");
   }
-  make_bitmap_backed(state, surface);
-  if (rows) {
-    if (rows->first < rows->second) mark_rows_changed(surface, rows->first, rows->second);
-  } else {
-    mark_bitmap_changed(surface);
+  std::array<double, 4> dest{n[7], n[8], n[9], n[10]};
+  std::array<double, 4> crop{0, 0, static_cast<double>(resolved.width), static_cast<double>(resolved.height)};
+  if (n[2] == 1) crop = {n[3], n[4], n[5], n[6]};
+  if (n[11] == 1) {
+    dest[2] = resolved.width;
+    dest[3] = resolved.height;
   }
-  if (state.change_hook) {
-    const Json* node = request_member(argument, "node");
-    if (node == nullptr || !node->is_string()) return error("TypeError");
-    state.change_hook(node->get_ref<const std::string&>());
-  }
-  return value(nullptr);
+  if (crop[2] == 0 || crop[3] == 0 || dest[2] == 0 || dest[3] == 0) return value(nullptr);
+  const std::optional<std::uint64_t> canvas_id = whole(n[1]);
+  if (!canvas_id) return error("TypeError");
+  const c2d::Matrix m{n[12], n[13], n[14], n[15], n[16], n[17]};
+  return draw_image_source(state, source, std::move(resolved), crop, dest, m, {}, n[18], n[19] == 1,
+                           ImageDrawEffects{nullptr, true}, *canvas_id, node);
 }
 
 }  // namespace morva::js

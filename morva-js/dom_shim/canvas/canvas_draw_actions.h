@@ -4,6 +4,7 @@
 
 #include <expected>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -40,5 +41,13 @@ struct CanvasActionAnswer {
 [[nodiscard]] CanvasActionAnswer canvas_image_action(CanvasRealmState& state, const base::json::Json& argument);
 
 inline constexpr std::size_t kMaxImageDrawClips = 256;
+
+// The same for a draw from a decoded image with no clips and the plain effects (source-over, no shadow, no
+// filter), as numbers: the image's token, the target canvas's id, 1 when a crop follows (else 0), the crop's
+// four, the destination's four, 1 when the image's own size replaces the destination's, the transform's six, the
+// global alpha and 1 when smoothed. The node is the canvas element's, told to the change hook.
+inline constexpr std::size_t kImageDrawNumbers = 20;
+[[nodiscard]] CanvasActionAnswer canvas_image_numbers_action(CanvasRealmState& state, std::span<const double> numbers,
+                                                             std::string_view node);
 
 }  // namespace morva::js

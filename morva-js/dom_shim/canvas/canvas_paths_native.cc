@@ -369,6 +369,13 @@ std::string canvas_paths_answer(CanvasRealm& realm, std::string_view action, std
     const std::optional<std::string_view> refused = draw_canvas_numbers(realm, *flat, json);
     return refused ? answer_text(error(*refused)) : std::string(kDrawnAnswer);
   }
+  // A drawImage of a decoded image without clips or effects: the node id, then the draw as numbers.
+  if (action == "imageNumbers") {
+    CanvasRealmState* state = canvas_state(realm);
+    if (state == nullptr) return answer_text(error("InvalidStateError"));
+    if (!flat) return answer_text(error("TypeError"));
+    return answer_text(canvas_image_numbers_action(*state, *flat, json));
+  }
   // Every other fill and stroke comes this way: its text is read without the value tree.
   if (action == "draw") {
     if (const std::optional<DrawRequestText> request = split_draw_request(json)) {
@@ -393,7 +400,7 @@ base::Result<void> install_canvas_paths_native(EngineRealm& realm, const CanvasR
                               const std::string json = native_arg_string(args, 1);
                               // A draw as numbers may come as the start of a larger buffer, its count fourth,
                               // and only those numbers are copied; it answers undefined when drawn.
-                              if (action == "drawNumbers" && args.count() > 3) {
+                              if ((action == "drawNumbers" || action == "imageNumbers") && args.count() > 3) {
                                 const std::optional<std::uint32_t> count = native_arg_u32_exact(args, 3);
                                 std::optional<std::vector<double>> numbers =
                                     count ? native_arg_f64s(args, 2, *count) : std::nullopt;

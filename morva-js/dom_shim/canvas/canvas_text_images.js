@@ -234,6 +234,32 @@
 
   // ---- Images ----
 
+  // A draw of a decoded image with no clips and the plain effects (source-over, no shadow, no filter) goes to the
+  // natives as numbers in one kept buffer, which they copy at once: building its request and its text cost more
+  // than drawing a picture of a few hundred pixels across.
+  var IMAGE_NUMBER_COUNT = 20;
+  var IMAGE_NUMBERS = new Float64Array(IMAGE_NUMBER_COUNT);
+  function plainImageState(s) {
+    var shadow = s.shadow;
+    return s.clips.length === 0 && s.globalCompositeOperation === 'source-over' && s.filters.length === 0 &&
+      shadow[0] === 0 && shadow[1] === 0 && shadow[2] === 0 && shadow[3] === 0 && s.shadowBlur === 0 &&
+      s.shadowOffsetX === 0 && s.shadowOffsetY === 0;
+  }
+  // The image's token, the canvas's id, whether a crop follows, the crop, the destination, whether the image's own
+  // size replaces the destination's, the transform, the global alpha and whether the draw is smoothed.
+  function imageNumbers(token, id, crop, dest, intrinsic, s) {
+    var n = IMAGE_NUMBERS, t = s.transform;
+    n[0] = token;
+    n[1] = id;
+    n[2] = crop ? 1 : 0;
+    n[3] = crop ? crop[0] : 0; n[4] = crop ? crop[1] : 0; n[5] = crop ? crop[2] : 0; n[6] = crop ? crop[3] : 0;
+    n[7] = dest[0]; n[8] = dest[1]; n[9] = dest[2]; n[10] = dest[3];
+    n[11] = intrinsic ? 1 : 0;
+    n[12] = t[0]; n[13] = t[1]; n[14] = t[2]; n[15] = t[3]; n[16] = t[4]; n[17] = t[5];
+    n[18] = s.globalAlpha;
+    n[19] = s.imageSmoothingEnabled ? 1 : 0;
+  }
+
   proto.drawImage = function drawImage(image) {
     var r = I.record(this);
     var count = arguments.length;
@@ -251,6 +277,13 @@
       dest = v.slice(4);
     }
     var s = r.state;
+    if (typeof source.image === 'number' && plainImageState(s)) {
+      imageNumbers(source.image, Number(r.snapshot.id), crop, dest, intrinsic, s);
+      var reply = g.__morva_canvasPaths('imageNumbers', r.node, IMAGE_NUMBERS, IMAGE_NUMBER_COUNT);
+      if (reply === undefined || reply === I.DONE) return;
+      var answer = JSON.parse(reply);
+      throw I.domError('Canvas path image failed', String(answer && answer.error));
+    }
     I.paths('image', { source: source, node: r.node, id: Number(r.snapshot.id), crop: crop, dest: dest,
       intrinsic: intrinsic, transform: s.transform.slice(), clips: s.clips.slice(), alpha: s.globalAlpha,
       smooth: s.imageSmoothingEnabled, quality: s.imageSmoothingQuality, effects: I.effectsOf(s) });

@@ -250,7 +250,19 @@ bool PaintSampler::start_columns(double first_x, std::uint32_t count) {
   for (Axis& a : columns_) {
     if (!a.valid) a.near = a.far = blended_first_;
   }
-  blended_row_.resize((std::size_t{blended_last_} - blended_first_ + 1) * 4);
+  // A column's texels are one, or neighbours: the two clamp to one only at an edge.
+  column_offsets_.resize(count);
+  column_shares_.resize(std::size_t{count} * 8);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const Axis& a = columns_[i];
+    const auto weight = static_cast<std::uint16_t>(a.far == a.near ? 0 : a.weight);
+    column_offsets_[i] = a.near * 4;
+    std::fill_n(column_shares_.begin() + std::size_t{i} * 8, 4, static_cast<std::uint16_t>(16 - weight));
+    std::fill_n(column_shares_.begin() + std::size_t{i} * 8 + 4, 4, weight);
+  }
+  const std::size_t span = (std::size_t{blended_last_} - blended_first_ + 1) * 4;
+  blended_row_.resize(span + 4);
+  std::fill_n(blended_row_.begin() + static_cast<std::ptrdiff_t>(span), 4, std::uint16_t{0});
   blended_for_.reset();
   return true;
 }
@@ -271,18 +283,23 @@ void PaintSampler::start_row(double y) {
   // At most 255 × 16 a channel: the columns' blend of two such in the 16-bit lanes of a word then stays below
   // 2^16, so no lane carries into the next.
   blend_rows(upper, lower, static_cast<std::uint16_t>(16 - row_.weight), static_cast<std::uint16_t>(row_.weight),
-             blended_row_.data(), blended_row_.size());
+             blended_row_.data(), blended_row_.size() - 4);
 }
 
 PaintSampler::Axis PaintSampler::axis(double s, std::uint32_t size) const {
   Axis a;
   if (paint_.smooth) {
     const double c = std::clamp(s - 0.5, -2.0, static_cast<double>(size) + 1);
-    const double f = std::floor(c);
-    a.weight = static_cast<std::uint32_t>(filter_weight(c - f) * kFilterSteps);
-    const auto whole = static_cast<std::int64_t>(f);
-    a.near = static_cast<std::uint32_t>(clamp_coordinate(static_cast<double>(whole), size));
-    a.far = static_cast<std::uint32_t>(clamp_coordinate(static_cast<double>(whole + 1), size));
+    // A coordinate that is not a number reads the first texel alone.
+    if (!(c == c)) return a;
+    // The floor and the clamps in whole numbers (c lies within a few texels of the image): the same texels and
+    // share as `bilinear` and `clamp_coordinate` work out in floating point, without their conversions.
+    auto whole = static_cast<std::int64_t>(c);
+    if (static_cast<double>(whole) > c) --whole;
+    a.weight = static_cast<std::uint32_t>((c - static_cast<double>(whole)) * kFilterSteps);
+    const std::int64_t last = std::int64_t{size} - 1;
+    a.near = static_cast<std::uint32_t>(std::clamp<std::int64_t>(whole, 0, last));
+    a.far = static_cast<std::uint32_t>(std::clamp<std::int64_t>(whole + 1, 0, last));
     return a;
   }
   const double f = std::floor(s);

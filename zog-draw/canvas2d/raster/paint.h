@@ -78,6 +78,12 @@ class PaintSampler {
   }
   [[nodiscard]] const Axis* column_axes() const { return columns_.data(); }
   [[nodiscard]] const std::uint16_t* column_weight_lanes() const { return column_weights_.data(); }
+  // The same for a loop that reads a column's two texels in one load: where the lower starts among
+  // `blended_texels` (the upper follows it, or has no share: a column whose two texels are one takes that texel
+  // whole), and the shares to multiply that load by, 16 - weight in its first four 16-bit lanes and the weight in
+  // the last four. The started row holds one texel more, of no share, past the last a column reads.
+  [[nodiscard]] const std::uint32_t* column_texel_offsets() const { return column_offsets_.data(); }
+  [[nodiscard]] const std::uint16_t* column_share_lanes() const { return column_shares_.data(); }
 
  private:
   [[nodiscard]] Axis axis(double s, std::uint32_t size) const;
@@ -86,6 +92,8 @@ class PaintSampler {
   const CanvasImage* image_ = nullptr;  // an image or pattern paint's usable image
   std::vector<Axis> columns_;
   std::vector<std::uint16_t> column_weights_;
+  std::vector<std::uint32_t> column_offsets_;
+  std::vector<std::uint16_t> column_shares_;
   bool columns_valid_ = true;
   Axis row_;
   // The started row's two texel rows blended down, for the columns the draw reads (from `blended_first_`): each

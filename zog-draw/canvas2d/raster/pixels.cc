@@ -196,6 +196,45 @@ void blend_sum_row(std::uint8_t* px, const std::uint8_t* cov, std::uint32_t left
     blend_sum_pixel(px + std::size_t{x} * 4, cov[x], sampler.premultiplied_sum(x - left), opaque);
   }
 }
+
+// Pixels [begin, end) of a row, every one fully covered, of the started sampler whose columns start at `first`,
+// each as `blend_sum_pixel` writes it. A column's two texels come in one load and are weighed in one multiply;
+// four opaque pixels are written in one store.
+void blend_sum_run(std::uint8_t* px, std::uint32_t first, std::uint32_t begin, std::uint32_t end,
+                   const PaintSampler& sampler, bool opaque) {
+  const std::uint16_t* texels = sampler.blended_texels();
+  const std::uint32_t* offsets = sampler.column_texel_offsets() - first;
+  const std::uint16_t* shares = sampler.column_share_lanes() - std::size_t{first} * 8;
+  const __m128i alpha_lanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+  const __m128i opaque_alpha = _mm_set_epi16(static_cast<short>(65280), 0, 0, 0, static_cast<short>(65280), 0, 0, 0);
+  const __m128i half = _mm_set1_epi16(128);
+  // A column's two texels times their shares, lower then upper.
+  const auto weighed = [&](std::uint32_t x) {
+    const __m128i both = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + offsets[x]));
+    return _mm_mullo_epi16(both, _mm_loadu_si128(reinterpret_cast<const __m128i*>(shares + std::size_t{x} * 8)));
+  };
+  // The sums of columns x and x + 1 (at most 4080 × 16 a lane, as `premultiplied_sum`).
+  const auto pair_sum = [&](std::uint32_t x) {
+    const __m128i a = weighed(x), b = weighed(x + 1);
+    return _mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
+  };
+  std::uint32_t x = begin;
+  for (; x + 4 <= end; x += 4) {
+    const __m128i low = pair_sum(x), high = pair_sum(x + 2);
+    const __m128i alphas = _mm_and_si128(_mm_and_si128(low, high), alpha_lanes);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(alphas, opaque_alpha)) == 0xffff) {
+      const __m128i bytes = _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(low, half), 8),
+                                             _mm_srli_epi16(_mm_add_epi16(high, half), 8));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(px + std::size_t{x} * 4), bytes);
+      continue;
+    }
+    alignas(16) std::uint64_t sums[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(sums), low);
+    _mm_store_si128(reinterpret_cast<__m128i*>(sums + 2), high);
+    for (std::uint32_t k = 0; k < 4; ++k) blend_sum_pixel(px + std::size_t{x + k} * 4, 255, sums[k], opaque);
+  }
+  for (; x < end; ++x) blend_sum_pixel(px + std::size_t{x} * 4, 255, sampler.premultiplied_sum(x - first), opaque);
+}
 #else
 // Whether two neighbouring pixels are fully covered by opaque samples: each is then its sample rounded.
 __attribute__((always_inline)) inline bool opaque_pair(const std::uint8_t* cov, const std::uint64_t* sums) {
@@ -228,6 +267,14 @@ void blend_sum_row(std::uint8_t* px, const std::uint8_t* cov, std::uint32_t left
     }
     if (cov[x] != 0) blend_sum_pixel(px + std::size_t{x} * 4, cov[x], row_sums[x - left], opaque);
     ++x;
+  }
+}
+
+// Pixels [begin, end) of a row, every one fully covered, of the started sampler whose columns start at `first`.
+void blend_sum_run(std::uint8_t* px, std::uint32_t first, std::uint32_t begin, std::uint32_t end,
+                   const PaintSampler& sampler, bool opaque) {
+  for (std::uint32_t x = begin; x < end; ++x) {
+    blend_sum_pixel(px + std::size_t{x} * 4, 255, sampler.premultiplied_sum(x - first), opaque);
   }
 }
 #endif
@@ -447,16 +494,17 @@ void raster_canvas_draw_part(CanvasBitmap& bitmap, const Draw& draw, const Canva
                              const RasterFrame& frame) {
   if (!validate_canvas_draw(draw)) return;
   // An unclipped solid rectangle is blended straight from its exact coverage; when the commands are plainly one
-  // (the usual fillRect), its path is not even built.
-  const bool plain_solid =
-      !draw.stroke && !draw.text && draw.clips.empty() && !draw.clear && draw.paint.kind == PaintKind::Solid;
-  std::optional<Bounds> rect = plain_solid ? rect_of_commands(draw.path) : std::nullopt;
+  // (the usual fillRect), its path is not even built. So is an unclipped image whose transform keeps its sides
+  // upright: its rows then need no mask either.
+  const bool plain = !draw.stroke && !draw.text && draw.clips.empty() && !draw.clear &&
+                     (draw.paint.kind == PaintKind::Solid || draw.paint.kind == PaintKind::Image);
+  std::optional<Bounds> rect = plain ? rect_of_commands(draw.path) : std::nullopt;
   if (rect && needs_guard_band(*rect)) rect.reset();
   std::optional<Shape> shape;
   if (!rect) {
     shape = build_shape(draw, frame.width, frame.height);
     if (!shape) return;
-    if (plain_solid) rect = axis_aligned_rect(*shape->fill);
+    if (plain) rect = axis_aligned_rect(*shape->fill);
   }
   // The box on the whole surface, then cut to the part this bitmap holds, in its own pixels.
   const PixelBox whole = draw_box(shape ? shape->bounds : *rect, frame.width, frame.height);
@@ -543,12 +591,38 @@ void raster_canvas_draw_part(CanvasBitmap& bitmap, const Draw& draw, const Canva
   const bool by_columns = !constant_rows && sampler.start_columns((box.left + ox) + 0.5, box.right - box.left);
   // At full global alpha an image's filtered samples blend in whole numbers alone.
   const bool whole_numbers = by_columns && sampler.columns_valid() && draw.alpha == 1;
+  std::optional<RectCoverage> rect_coverage;
+  if (rect) rect_coverage.emplace(*rect, box.left, box.right, ox, oy);
   for (std::uint32_t y = box.top; y < box.bottom; ++y) {
-    const std::uint8_t* cov = mask->row(y - my) - mx;
+    double factor = 1;
+    const std::uint8_t* cov = nullptr;
+    if (rect_coverage) {
+      factor = rect_coverage->row_factor(y);
+      if (factor == 0) continue;
+      cov = rect_coverage->row(factor) - box.left;
+    } else {
+      cov = mask->row(y - my) - mx;
+    }
     std::uint8_t* px = bitmap.pixels.data() + y * stride;
     if (by_columns) {
       sampler.start_row((y + oy) + 0.5);
       if (!sampler.row_valid()) continue;
+      if (whole_numbers && rect_coverage && factor == 1) {
+        // A row of the rectangle's full height: fully covered between its sides, so only the pixels at the sides
+        // read their coverage.
+        const std::uint32_t full_begin = rect_coverage->full_begin(), full_end = rect_coverage->full_end();
+        const auto side = [&](std::uint32_t begin, std::uint32_t end) {
+          for (std::uint32_t x = begin; x < end; ++x) {
+            if (cov[x] != 0) {
+              blend_sum_pixel(px + std::size_t{x} * 4, cov[x], sampler.premultiplied_sum(x - box.left), opaque);
+            }
+          }
+        };
+        side(box.left, full_begin);
+        blend_sum_run(px, box.left, full_begin, full_end, sampler, opaque);
+        side(full_end, box.right);
+        continue;
+      }
       if (whole_numbers) {
         blend_sum_row(px, cov, box.left, box.right, sampler, opaque);
         continue;
