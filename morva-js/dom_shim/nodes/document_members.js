@@ -143,10 +143,10 @@
     var readOnly = function (name, value) {
       Object.defineProperty(page, name, { get: function () { return value; }, configurable: true });
     };
-    ['parentNode', 'parentElement', 'nextSibling', 'previousSibling', 'ownerDocument', 'nodeValue',
-      'textContent'].forEach(function (name) {
+    ['parentNode', 'parentElement', 'nextSibling', 'previousSibling', 'ownerDocument'].forEach(function (name) {
       if (!Object.prototype.hasOwnProperty.call(page, name)) readOnly(name, null);
     });
+    // Defined once (a replaced accessor would leave the document's properties in a dictionary).
     ['nodeValue', 'textContent'].forEach(function (name) {
       Object.defineProperty(page, name, { get: function () { return null; }, set: function () {}, configurable: true });
     });

@@ -89,8 +89,9 @@
   accessor(doc, 'readyState', function () {
     return typeof g.__morva_doc_getReadyState === 'function' ? g.__morva_doc_getReadyState() : 'complete';
   });
-  accessor(doc, 'visibilityState', function () { return 'visible'; });
-  accessor(doc, 'hidden', function () { return false; });
+  // `hidden` and `visibilityState` are page_visibility.js's. The shim defines each of the document's accessors
+  // once: V8 keeps an object whose accessor is replaced in a dictionary, and then every `document.x` is a lookup
+  // in it and optimised code cannot take a method's load as a constant.
   accessor(doc, 'cookie', function () { return g.__morva_doc_getCookie(); },
     function (v) { g.__morva_doc_setCookie(String(v)); });
 
