@@ -390,8 +390,8 @@ std::int64_t x_at_sixteenth(const Edge& e, std::int64_t y) {
 }
 
 // A swept value (twice the signed area, in square subunits) as a coverage byte under the rule: the area times
-// `scale` (255, or 256 held to 255), rounded.
-std::uint8_t coverage_byte(std::int64_t value, FillRule rule, std::uint64_t scale) {
+// `scale` (255, or 256 held to 255), plus `half` of a unit before the division (half a unit rounds, none truncates).
+std::uint8_t coverage_byte(std::int64_t value, FillRule rule, std::uint64_t scale, std::uint64_t half) {
   std::int64_t a = value < 0 ? -value : value;
   if (rule == FillRule::EvenOdd) {
     a &= 2 * kFull - 1;
@@ -399,7 +399,7 @@ std::uint8_t coverage_byte(std::int64_t value, FillRule rule, std::uint64_t scal
   } else if (a >= kFull) {
     return 255;
   }
-  return static_cast<std::uint8_t>(std::min<std::uint64_t>(255, (static_cast<std::uint64_t>(a) * scale + kFull / 2) / kFull));
+  return static_cast<std::uint8_t>(std::min<std::uint64_t>(255, (static_cast<std::uint64_t>(a) * scale + half) / kFull));
 }
 
 }  // namespace
@@ -410,8 +410,10 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
   Scratch& s = scratch();
   const bool sixteenths = grid == RowGrid::Quarters && convex_outline(path);
   // A path's area becomes coverage as a share of 256, held to 255, as the browser's does (half a pixel is 128,
-  // fifteen sixteenths 240); glyphs keep 255 parts, which the text coverage curve is fitted to.
+  // fifteen sixteenths 240); glyphs keep 255 parts, which the text coverage curve is fitted to, and a filled glyph's
+  // parts are whole ones (a quarter of a pixel is 63).
   const std::uint64_t scale = grid == RowGrid::Quarters ? 256 : 255;
+  const std::uint64_t half = grid == RowGrid::GlyphFill ? 0 : kFull / 2;
   EdgeList list(s.edges, box, origin_x, origin_y, grid, sixteenths);
   build_edges(path, list, s.steps);
 
@@ -470,14 +472,14 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
           continue;
         }
         cover += cell.cover;
-        out[i] = coverage_byte(2 * kOne * cover - cell.area, rule, scale);
-        if (cell.cover != 0) run = coverage_byte(2 * kOne * cover, rule, scale);
+        out[i] = coverage_byte(2 * kOne * cover - cell.area, rule, scale, half);
+        if (cell.cover != 0) run = coverage_byte(2 * kOne * cover, rule, scale, half);
         cells[i] = Cell{};
       }
     }
     // Past the last cell a line touched, the row keeps the winding it has reached.
     const std::size_t rest = low < high ? high : 0;
-    std::memset(out + rest, coverage_byte(2 * kOne * cover, rule, scale), width - rest);
+    std::memset(out + rest, coverage_byte(2 * kOne * cover, rule, scale, half), width - rest);
     row.reset();
   }
   // The scratch stays for the next draw, but not at the size of a huge path's lines.
