@@ -442,5 +442,35 @@ TEST(CanvasArcCommands, StrokedArcsAreCutAsTheBrowsersStrokes) {
   }
 }
 
+// A filled glyph's edge that crosses columns within a row: the browser covers the pixel it enters by, and on a
+// crossing of two columns the pixel it leaves by, with triangles whose leg across and rows per pixel across are cut
+// down to 32nds and whose area is whole 256ths (one more for the pixel it leaves by); the pixels between keep their
+// exact area. The browser fills the first two edges in 256ths as 58, 234 and 27, 243 (one level more than these
+// 255ths, truncated); their exact areas are 63, 231 and 27, 240. A stroke's grid keeps the exact areas.
+TEST(CanvasScan, FilledGlyphEdgesCrossingColumnsTakeTheBrowsersTriangles) {
+  struct Case {
+    float top_x, bottom_x;  // the edge from (top_x, 10) to (bottom_x, 11), the shape to its right
+    int first_column;
+    std::vector<int> glyph_fill, exact;
+  };
+  const Case cases[] = {
+      {20.484375f, 19.203125f, 19, {57, 233}, {63, 231}},
+      {20.625f, 21.265625f, 20, {26, 242}, {27, 240}},
+      {20.34375f, 22.71875f, 20, {21, 124, 227}, {23, 124, 227}},
+  };
+  for (const Case& c : cases) {
+    const Polygon shape = {{c.top_x, 5}, {60, 5}, {60, 20}, {c.bottom_x, 20}, {c.bottom_x, 11}, {c.top_x, 10}};
+    CoverageMask fill(64, 21), stroke(64, 21);
+    fill.fill_path(polygon_path({shape}), FillRule::NonZero, {0, 0, 64, 21}, 0, 0, RowGrid::GlyphFill);
+    stroke.fill_path(polygon_path({shape}), FillRule::NonZero, {0, 0, 64, 21}, 0, 0, RowGrid::GlyphQuarters);
+    for (std::size_t i = 0; i < c.glyph_fill.size(); ++i) {
+      const auto x = static_cast<std::uint32_t>(c.first_column + static_cast<int>(i));
+      EXPECT_EQ(fill.at(x, 10), c.glyph_fill[i]) << c.top_x << " column " << x;
+      // Rounded rather than truncated, the stroke grid is within one level of the exact area.
+      EXPECT_NEAR(stroke.at(x, 10), c.exact[i], 1) << c.top_x << " column " << x;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zog::draw::canvas2d

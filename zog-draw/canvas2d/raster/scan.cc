@@ -358,6 +358,15 @@ class Row {
     }
   }
 
+  // Takes `value` (twice a signed area, in square subunits) from the coverage of column `column` alone.
+  void adjust(std::int64_t column, std::int64_t value) {
+    const std::int64_t index = column - first_;
+    if (index < 0 || index >= static_cast<std::int64_t>(cells_.size())) return;
+    cells_[static_cast<std::size_t>(index)].area -= value;
+    low_ = std::min(low_, static_cast<std::size_t>(index));
+    high_ = std::max(high_, static_cast<std::size_t>(index) + 1);
+  }
+
  private:
   void add(std::size_t index, std::int64_t fx0, std::int64_t fx1, std::int64_t dy, std::int64_t dir) {
     Cell& cell = cells_[index];
@@ -377,6 +386,33 @@ std::int64_t x_at(const Edge& e, std::int64_t y) {
   if (y == e.y1) return e.x1;
   return e.x0 + round_to_int(static_cast<double>(y - e.y0) * static_cast<double>(std::int64_t{e.x1} - e.x0) /
                              static_cast<double>(std::int64_t{e.y1} - e.y0));
+}
+
+// A filled glyph's edge piece within one row, from (xa, ya) to (xb, yb), that crosses columns: the browser covers
+// the pixel it enters by and, when it crosses into one column only, the pixel it leaves by, with triangles of their
+// own. Each triangle's leg across is cut down to a 32nd
+// of a pixel, the edge's rows per pixel across are cut down to 32nds, and the area is counted in whole 256ths of a
+// pixel (one 256th more for the pixel it leaves by). The exact triangles the cells hold are swapped for those.
+void glyph_triangles(Row& row, std::int64_t xa, std::int64_t ya, std::int64_t xb, std::int64_t yb, std::int64_t dir) {
+  const std::int64_t left = std::min(xa, xb), right = std::max(xa, xb), dx = right - left, dy = yb - ya;
+  const std::int64_t first = left >> kShift, last = (right - 1) >> kShift;
+  if (last <= first || dy <= 0) return;
+  constexpr int kLegStep = kShift - 5;  // a 32nd of a pixel in subunits
+  const std::int64_t slope = 32 * dy / dx;  // rows per pixel across, in 32nds
+  // A triangle's area in the cells' unit (twice the area in square subunits): the exact one, and the browser's.
+  const auto exact = [&](std::int64_t leg) {
+    return static_cast<double>(leg) * static_cast<double>(leg) * static_cast<double>(dy) / static_cast<double>(dx);
+  };
+  const auto counted = [&](std::int64_t leg) {
+    const std::int64_t cut = leg >> kLegStep << kLegStep;
+    return ((cut * cut * slope) >> 14) * (kFull / 256);
+  };
+  const std::int64_t enter = ((first + 1) << kShift) - left;
+  row.adjust(first, dir * round_to_int(static_cast<double>(counted(enter)) - exact(enter)));
+  if (last == first + 1) {
+    const std::int64_t leave = right - (last << kShift);
+    row.adjust(last, dir * round_to_int(exact(leave) - static_cast<double>(counted(leave) + kFull / 256)));
+  }
 }
 
 // Where the edge crosses the row boundary y, to the nearest sixteenth of a pixel (halfway goes left), from the
@@ -413,7 +449,8 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
   // fifteen sixteenths 240); glyphs keep 255 parts, which the text coverage curve is fitted to, and a filled glyph's
   // parts are whole ones (a quarter of a pixel is 63).
   const std::uint64_t scale = grid == RowGrid::Quarters ? 256 : 255;
-  const std::uint64_t half = grid == RowGrid::GlyphFill ? 0 : kFull / 2;
+  const bool glyph_fill = grid == RowGrid::GlyphFill;
+  const std::uint64_t half = glyph_fill ? 0 : kFull / 2;
   EdgeList list(s.edges, box, origin_x, origin_y, grid, sixteenths);
   build_edges(path, list, s.steps);
 
@@ -447,6 +484,7 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
       const std::int64_t ya = std::max<std::int64_t>(e.y0, top), yb = std::min<std::int64_t>(e.y1, bottom);
       const std::int64_t xb = sixteenths && e.y1 > bottom ? x_at_sixteenth(e, yb) : x_at(e, yb);
       row.piece(s.active_x[k], ya, xb, yb, e.dir);
+      if (glyph_fill) glyph_triangles(row, s.active_x[k], ya, xb, yb, e.dir);
       if (e.y1 <= bottom) {
         s.active[k] = s.active.back();
         s.active.pop_back();
