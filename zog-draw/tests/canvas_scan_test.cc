@@ -444,9 +444,9 @@ TEST(CanvasArcCommands, StrokedArcsAreCutAsTheBrowsersStrokes) {
 
 // A filled glyph's edge that crosses columns within a row: the browser covers the pixel it enters by, and on a
 // crossing of two columns the pixel it leaves by, with triangles whose leg across and rows per pixel across are cut
-// down to 32nds and whose area is whole 256ths (one more for the pixel it leaves by); the pixels between keep their
-// exact area. The browser fills the first two edges in 256ths as 58, 234 and 27, 243 (one level more than these
-// 255ths, truncated); their exact areas are 63, 231 and 27, 240. A stroke's grid keeps the exact areas.
+// down to 32nds and whose area is whole 256ths; the pixels between keep their exact area. The browser fills the
+// first two edges as a path as 58, 234 and 27, 243 (in 256ths); their exact areas are 63, 231 and 27, 240. A
+// stroke's grid keeps the exact areas.
 TEST(CanvasScan, FilledGlyphEdgesCrossingColumnsTakeTheBrowsersTriangles) {
   struct Case {
     float top_x, bottom_x;  // the edge from (top_x, 10) to (bottom_x, 11), the shape to its right
@@ -454,8 +454,8 @@ TEST(CanvasScan, FilledGlyphEdgesCrossingColumnsTakeTheBrowsersTriangles) {
     std::vector<int> glyph_fill, exact;
   };
   const Case cases[] = {
-      {20.484375f, 19.203125f, 19, {57, 233}, {63, 231}},
-      {20.625f, 21.265625f, 20, {26, 242}, {27, 240}},
+      {20.484375f, 19.203125f, 19, {57, 234}, {63, 231}},
+      {20.625f, 21.265625f, 20, {26, 243}, {27, 240}},
       {20.34375f, 22.71875f, 20, {21, 124, 227}, {23, 124, 227}},
   };
   for (const Case& c : cases) {

@@ -390,9 +390,8 @@ std::int64_t x_at(const Edge& e, std::int64_t y) {
 
 // A filled glyph's edge piece within one row, from (xa, ya) to (xb, yb), that crosses columns: the browser covers
 // the pixel it enters by and, when it crosses into one column only, the pixel it leaves by, with triangles of their
-// own. Each triangle's leg across is cut down to a 32nd
-// of a pixel, the edge's rows per pixel across are cut down to 32nds, and the area is counted in whole 256ths of a
-// pixel (one 256th more for the pixel it leaves by). The exact triangles the cells hold are swapped for those.
+// own. Each triangle's leg across is cut down to a 32nd of a pixel, the edge's rows per pixel across are cut down to
+// 32nds, and the area is counted in whole 256ths of a pixel. The exact triangles the cells hold are swapped for those.
 void glyph_triangles(Row& row, std::int64_t xa, std::int64_t ya, std::int64_t xb, std::int64_t yb, std::int64_t dir) {
   const std::int64_t left = std::min(xa, xb), right = std::max(xa, xb), dx = right - left, dy = yb - ya;
   const std::int64_t first = left >> kShift, last = (right - 1) >> kShift;
@@ -411,7 +410,7 @@ void glyph_triangles(Row& row, std::int64_t xa, std::int64_t ya, std::int64_t xb
   row.adjust(first, dir * round_to_int(static_cast<double>(counted(enter)) - exact(enter)));
   if (last == first + 1) {
     const std::int64_t leave = right - (last << kShift);
-    row.adjust(last, dir * round_to_int(exact(leave) - static_cast<double>(counted(leave) + kFull / 256)));
+    row.adjust(last, dir * round_to_int(exact(leave) - static_cast<double>(counted(leave))));
   }
 }
 
