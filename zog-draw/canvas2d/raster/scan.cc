@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace zog::draw::canvas2d {
@@ -49,6 +50,8 @@ struct Scratch {
   std::vector<std::uint32_t> active;
   std::vector<std::int64_t> active_x;  // where each active edge crosses the top of the row
   std::vector<Cell> cells;
+  std::vector<std::uint32_t> contours;  // per edge, the subpath it belongs to (filled glyphs)
+  std::vector<std::pair<std::uint32_t, std::int64_t>> events;  // per row, (subpath, row within it where an edge ends)
 };
 
 Scratch& scratch() {
@@ -154,6 +157,13 @@ class EdgeList {
     edges_.clear();
   }
 
+  // Numbers each edge with its subpath, in `contours`, from here on.
+  void track_contours(std::vector<std::uint32_t>& contours) {
+    contours_ = &contours;
+    contours.clear();
+  }
+  void next_contour() { ++contour_; }
+
   [[nodiscard]] Fixed fixed(Point p) const {
     // Points come through the guard band, well inside the limit; the clamp only keeps any other path defined.
     auto along = [](float v, std::int64_t origin) {
@@ -193,6 +203,7 @@ class EdgeList {
     const auto row = static_cast<std::uint32_t>((std::max(a.y, top_) - top_) >> kShift);
     edges_.push_back({static_cast<std::int32_t>(a.x), static_cast<std::int32_t>(a.y), static_cast<std::int32_t>(b.x),
                       static_cast<std::int32_t>(b.y), dir, row});
+    if (contours_ != nullptr) contours_->push_back(contour_);
   }
 
  private:
@@ -204,6 +215,8 @@ class EdgeList {
   }
 
   std::vector<Edge>& edges_;
+  std::vector<std::uint32_t>* contours_ = nullptr;
+  std::uint32_t contour_ = 0;
   bool quarters_;
   bool sixteenths_;
   double origin_y_;
@@ -252,6 +265,7 @@ void build_edges(const Path& path, EdgeList& out, std::vector<std::size_t>& step
     switch (s.op) {
       case PathOp::Move:
         out.line(from, start_corner);
+        out.next_contour();
         current = start = out.fixed(s.p[0]);
         from = start_corner = out.corner(s.p[0], start);
         break;
@@ -451,6 +465,7 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
   const bool glyph_fill = grid == RowGrid::GlyphFill;
   const std::uint64_t half = glyph_fill ? 0 : kFull / 2;
   EdgeList list(s.edges, box, origin_x, origin_y, grid, sixteenths);
+  if (glyph_fill) list.track_contours(s.contours);
   build_edges(path, list, s.steps);
 
   // The edges by the first row of the box they reach.
@@ -476,6 +491,16 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
       s.active.push_back(s.order[k]);
       s.active_x.push_back(sixteenths && e.y0 < top ? x_at_sixteenth(e, top) : x_at(e, std::max<std::int64_t>(e.y0, top)));
     }
+    if (glyph_fill) {
+      s.events.clear();
+      for (const std::uint32_t i : s.active) {
+        const Edge& e = s.edges[i];
+        if (e.y0 > top && e.y0 < bottom) s.events.emplace_back(s.contours[i], e.y0);
+        if (e.y1 > top && e.y1 < bottom) s.events.emplace_back(s.contours[i], e.y1);
+      }
+      std::ranges::sort(s.events);
+      s.events.erase(std::unique(s.events.begin(), s.events.end()), s.events.end());
+    }
     // An edge that goes on below the row crosses the next row's top where it left this one: that crossing is kept
     // for the next row rather than worked out again.
     for (std::size_t k = 0; k < s.active.size();) {
@@ -483,7 +508,19 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
       const std::int64_t ya = std::max<std::int64_t>(e.y0, top), yb = std::min<std::int64_t>(e.y1, bottom);
       const std::int64_t xb = sixteenths && e.y1 > bottom ? x_at_sixteenth(e, yb) : x_at(e, yb);
       row.piece(s.active_x[k], ya, xb, yb, e.dir);
-      if (glyph_fill) glyph_triangles(row, s.active_x[k], ya, xb, yb, e.dir);
+      if (glyph_fill) {
+        // The browser takes a glyph's rows in strips between the rows where its outline's edges end; here those of
+        // the edge's own subpath, so that a glyph is covered alike filled alone or with the rest of its text.
+        std::int64_t from_x = s.active_x[k], from_y = ya;
+        for (const auto& [contour, cut] : s.events) {
+          if (contour != s.contours[s.active[k]] || cut <= ya || cut >= yb) continue;
+          const std::int64_t cut_x = x_at(e, cut);
+          glyph_triangles(row, from_x, from_y, cut_x, cut, e.dir);
+          from_x = cut_x;
+          from_y = cut;
+        }
+        glyph_triangles(row, from_x, from_y, xb, yb, e.dir);
+      }
       if (e.y1 <= bottom) {
         s.active[k] = s.active.back();
         s.active.pop_back();
