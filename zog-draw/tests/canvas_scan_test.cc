@@ -442,5 +442,39 @@ TEST(CanvasArcCommands, StrokedArcsAreCutAsTheBrowsersStrokes) {
   }
 }
 
+// A filled glyph's edge that crosses columns within a row: the browser covers the pixel it enters by, and on a
+// crossing of two columns the pixel it leaves by, with triangles whose leg across and rows per pixel across are cut
+// down to 32nds and whose area is whole 256ths; the pixels between keep their exact area. The browser fills the
+// first two edges as a path as 58, 234 and 27, 243 (in 256ths); their exact areas are 63, 231 and 27, 240. Where
+// another edge of the outline ends within the row (a step in its right side at 10.5), the row is taken in two strips
+// and each half of the edge has its own triangle: the browser's 63, 235. A stroke's grid keeps the exact areas.
+TEST(CanvasScan, FilledGlyphEdgesCrossingColumnsTakeTheBrowsersTriangles) {
+  struct Case {
+    float top_x, bottom_x;  // the edge from (top_x, 10) to (bottom_x, 11), the shape to its right
+    bool step;
+    int first_column;
+    std::vector<int> glyph_fill, exact;
+  };
+  const Case cases[] = {
+      {20.484375f, 19.203125f, false, 19, {57, 234}, {63, 231}},
+      {20.625f, 21.265625f, false, 20, {26, 243}, {27, 240}},
+      {20.34375f, 22.71875f, false, 20, {21, 124, 227}, {23, 124, 227}},
+      {20.484375f, 19.203125f, true, 19, {62, 234}, {63, 231}},
+  };
+  for (const Case& c : cases) {
+    Polygon shape = {{c.top_x, 5}, {60, 5}, {60, 20}, {c.bottom_x, 20}, {c.bottom_x, 11}, {c.top_x, 10}};
+    if (c.step) shape = {{c.top_x, 5}, {50, 5}, {50, 10.5f}, {60, 10.5f}, {60, 20}, {c.bottom_x, 20}, {c.bottom_x, 11}, {c.top_x, 10}};
+    CoverageMask fill(64, 21), stroke(64, 21);
+    fill.fill_path(polygon_path({shape}), FillRule::NonZero, {0, 0, 64, 21}, 0, 0, RowGrid::GlyphFill);
+    stroke.fill_path(polygon_path({shape}), FillRule::NonZero, {0, 0, 64, 21}, 0, 0, RowGrid::GlyphQuarters);
+    for (std::size_t i = 0; i < c.glyph_fill.size(); ++i) {
+      const auto x = static_cast<std::uint32_t>(c.first_column + static_cast<int>(i));
+      EXPECT_EQ(fill.at(x, 10), c.glyph_fill[i]) << c.top_x << (c.step ? " with the step" : "") << " column " << x;
+      // Rounded rather than truncated, the stroke grid is within one level of the exact area.
+      EXPECT_NEAR(stroke.at(x, 10), c.exact[i], 1) << c.top_x << " column " << x;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zog::draw::canvas2d

@@ -119,11 +119,11 @@ TEST_F(CanvasTextDejaVu, GlyphCoverageDrawsAsTheOutlinesFill) {
     ASSERT_EQ(placed.back().size(), fill.path.back().size());
     fill.path = placed;
     // Glyph coverage is the coverage of those outlines with their lines' ends on quarter rows, ties falling down
-    // the page (a path fill's fall up it), through the text curve of the colour.
+    // the page (a path fill's fall up it), in whole 255ths, through the text curve of the colour.
     const std::optional<Path> outlines_path = build_canvas_path(fill.path);
     ASSERT_TRUE(outlines_path);
     CoverageMask mask(200, 40);
-    mask.fill_path(*outlines_path, FillRule::NonZero, {0, 0, 200, 40}, 0, 0, RowGrid::GlyphQuarters);
+    mask.fill_path(*outlines_path, FillRule::NonZero, {0, 0, 200, 40}, 0, 0, RowGrid::GlyphFill);
     apply_coverage_curve(mask, {0, 0, 200, 40}, text_coverage_curve(fill.paint.color));
     blend_solid_coverage(on_quarters, mask, {0, 0, 200, 40}, fill.paint.color, fill.alpha);
     ASSERT_TRUE(draws_by_glyph_coverage(text_fill(c.x, c.y)));
@@ -137,6 +137,53 @@ TEST_F(CanvasTextDejaVu, GlyphCoverageDrawsAsTheOutlinesFill) {
 
 // A long text drawn by its outlines keeps as many glyphs as the text's command budget holds of their own outlines:
 // cutting each curve in two does not halve the text.
+TEST_F(CanvasTextDejaVu, FilledGlyphsCountWholeTwoHundredFiftyFifths) {
+  // The stem of an l is a rectangle: the column its left side crosses is covered by (1 - that side's place in it),
+  // which the glyph's coverage gives in whole 255ths, the part left over dropped (the browser's 0.25 of a pixel is
+  // 63, 0.375 is 95), where the stroke grid (the old rule) rounds it.
+  int truncated = 0;
+  for (const double size : {16.0, 19.0, 22.0, 25.0, 28.0, 31.0}) {
+    auto glyphs = rasterize_canvas_text(*fonts_, "l", style({"sans-serif"}, size), TextOutput::Glyphs);
+    ASSERT_TRUE(glyphs);
+    ASSERT_EQ(glyphs->glyphs.size(), 1u);
+    const PlacedGlyph& g = glyphs->glyphs.front();
+    const PathCommands outline = hinted_glyph_outline(*fonts_, {g.face, g.glyph, g.size, 0, 0});
+    double left = 1e9;
+    for (const PathCommand& command : outline) {
+      if (command.size() >= 3) left = std::min(left, command[1]);
+    }
+    for (int quarter = 0; quarter < 4; ++quarter) {
+      const double x = 10 + quarter / 4.0;
+      const PlacedCoverage at = glyph_coverage_at(*fonts_, g, x, 30);
+      const GlyphCoverage& c = *at.coverage;
+      const double side = x + g.x + left;
+      const auto column = static_cast<std::int64_t>(std::floor(side)) - at.origin_x - c.left;
+      const double covered = 1 - (side - std::floor(side));
+      ASSERT_GE(column, 0);
+      ASSERT_LT(column, static_cast<std::int64_t>(c.width));
+      const std::uint8_t byte = c.bytes[std::size_t{c.height / 2} * c.width + static_cast<std::size_t>(column)];
+      EXPECT_EQ(byte, static_cast<int>(std::floor(covered * 255))) << size << " at " << x;
+      // The same outline on the stroke grid.
+      PathCommands placed = outline;
+      for (PathCommand& command : placed) {
+        for (std::size_t i = 1; i + 1 < command.size(); i += 2) {
+          command[i] += x + g.x;
+          command[i + 1] += 30;
+        }
+      }
+      const std::optional<Path> path = build_canvas_path(placed);
+      ASSERT_TRUE(path);
+      CoverageMask stroke_grid(60, 40);
+      stroke_grid.fill_path(*path, FillRule::NonZero, {0, 0, 60, 40}, 0, 0, RowGrid::GlyphQuarters);
+      const auto mask_x = static_cast<std::uint32_t>(std::floor(side));
+      const auto mask_y = static_cast<std::uint32_t>(at.origin_y + c.top + c.height / 2);
+      EXPECT_EQ(stroke_grid.at(mask_x, mask_y), static_cast<int>(std::lround(covered * 255))) << size << " at " << x;
+      truncated += byte != stroke_grid.at(mask_x, mask_y);
+    }
+  }
+  EXPECT_GT(truncated, 4);
+}
+
 TEST_F(CanvasTextDejaVu, PlacedOutlinesKeepEveryGlyphTheBudgetHolds) {
   auto glyphs = rasterize_canvas_text(*fonts_, "occo", style({"sans-serif"}, 16), TextOutput::Glyphs);
   ASSERT_TRUE(glyphs);
@@ -189,7 +236,7 @@ TEST_F(CanvasTextDejaVu, SqueezedTextIsTheHintedTextNarrowed) {
   CoverageMask mask(200, 40);
   mask.fill_path(*outlines, FillRule::NonZero, {0, 0, 200, 40});
   CoverageMask curved(200, 40);
-  curved.fill_path(*outlines, FillRule::NonZero, {0, 0, 200, 40}, 0, 0, RowGrid::GlyphQuarters);
+  curved.fill_path(*outlines, FillRule::NonZero, {0, 0, 200, 40}, 0, 0, RowGrid::GlyphFill);
   apply_coverage_curve(curved, {0, 0, 200, 40}, text_coverage_curve(text_fill(0, 0).paint.color));
   CanvasBitmap filled = *CanvasBitmap::create(200, 40, true);
   blend_solid_coverage(filled, curved, {0, 0, 200, 40}, text_fill(0, 0).paint.color, 1);
@@ -254,7 +301,7 @@ TEST_F(CanvasTextDejaVu, TextOutlinesFilledOtherwiseTakeTheCurve) {
   const std::optional<Path> outlines = build_canvas_path(plain.path);
   ASSERT_TRUE(outlines);
   CoverageMask fill(120, 40);
-  fill.fill_path(*outlines, FillRule::NonZero, {0, 0, 120, 40}, 0, 0, RowGrid::GlyphQuarters);
+  fill.fill_path(*outlines, FillRule::NonZero, {0, 0, 120, 40}, 0, 0, RowGrid::GlyphFill);
   const CoverageCurve& curve = text_coverage_curve(plain.paint.color);
   int changed = 0;
   for (std::uint32_t y = 0; y < 40; ++y) {

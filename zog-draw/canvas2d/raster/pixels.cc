@@ -387,8 +387,8 @@ std::optional<Shape> build_shape(const Draw& draw, std::uint32_t width, std::uin
     shape.curve = &text_coverage_curve(draw.paint.kind == PaintKind::Solid ? draw.paint.color : Colour{0, 0, 0, 1});
   }
   // Text's outlines, filled or stroked, sit on the quarter rows as its glyphs do (measured: strokes of text too come
-  // closer to the browser's).
-  if (draw.text) shape.grid = RowGrid::GlyphQuarters;
+  // closer to the browser's); filled, they are covered as the glyph coverage covers them.
+  if (draw.text) shape.grid = draw.stroke ? RowGrid::GlyphQuarters : RowGrid::GlyphFill;
   if (draw.stroke) {
     std::optional<PreparedStroke> stroke = stroke_canvas_path(
         *path, *draw.stroke, draw.transform,

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace zog::draw::canvas2d {
@@ -49,6 +50,8 @@ struct Scratch {
   std::vector<std::uint32_t> active;
   std::vector<std::int64_t> active_x;  // where each active edge crosses the top of the row
   std::vector<Cell> cells;
+  std::vector<std::uint32_t> contours;  // per edge, the subpath it belongs to (filled glyphs)
+  std::vector<std::pair<std::uint32_t, std::int64_t>> events;  // per row, (subpath, row within it where an edge ends)
 };
 
 Scratch& scratch() {
@@ -154,6 +157,13 @@ class EdgeList {
     edges_.clear();
   }
 
+  // Numbers each edge with its subpath, in `contours`, from here on.
+  void track_contours(std::vector<std::uint32_t>& contours) {
+    contours_ = &contours;
+    contours.clear();
+  }
+  void next_contour() { ++contour_; }
+
   [[nodiscard]] Fixed fixed(Point p) const {
     // Points come through the guard band, well inside the limit; the clamp only keeps any other path defined.
     auto along = [](float v, std::int64_t origin) {
@@ -193,6 +203,7 @@ class EdgeList {
     const auto row = static_cast<std::uint32_t>((std::max(a.y, top_) - top_) >> kShift);
     edges_.push_back({static_cast<std::int32_t>(a.x), static_cast<std::int32_t>(a.y), static_cast<std::int32_t>(b.x),
                       static_cast<std::int32_t>(b.y), dir, row});
+    if (contours_ != nullptr) contours_->push_back(contour_);
   }
 
  private:
@@ -204,6 +215,8 @@ class EdgeList {
   }
 
   std::vector<Edge>& edges_;
+  std::vector<std::uint32_t>* contours_ = nullptr;
+  std::uint32_t contour_ = 0;
   bool quarters_;
   bool sixteenths_;
   double origin_y_;
@@ -252,6 +265,7 @@ void build_edges(const Path& path, EdgeList& out, std::vector<std::size_t>& step
     switch (s.op) {
       case PathOp::Move:
         out.line(from, start_corner);
+        out.next_contour();
         current = start = out.fixed(s.p[0]);
         from = start_corner = out.corner(s.p[0], start);
         break;
@@ -358,6 +372,15 @@ class Row {
     }
   }
 
+  // Takes `value` (twice a signed area, in square subunits) from the coverage of column `column` alone.
+  void adjust(std::int64_t column, std::int64_t value) {
+    const std::int64_t index = column - first_;
+    if (index < 0 || index >= static_cast<std::int64_t>(cells_.size())) return;
+    cells_[static_cast<std::size_t>(index)].area -= value;
+    low_ = std::min(low_, static_cast<std::size_t>(index));
+    high_ = std::max(high_, static_cast<std::size_t>(index) + 1);
+  }
+
  private:
   void add(std::size_t index, std::int64_t fx0, std::int64_t fx1, std::int64_t dy, std::int64_t dir) {
     Cell& cell = cells_[index];
@@ -379,6 +402,32 @@ std::int64_t x_at(const Edge& e, std::int64_t y) {
                              static_cast<double>(std::int64_t{e.y1} - e.y0));
 }
 
+// A filled glyph's edge piece within one row, from (xa, ya) to (xb, yb), that crosses columns: the browser covers
+// the pixel it enters by and, when it crosses into one column only, the pixel it leaves by, with triangles of their
+// own. Each triangle's leg across is cut down to a 32nd of a pixel, the edge's rows per pixel across are cut down to
+// 32nds, and the area is counted in whole 256ths of a pixel. The exact triangles the cells hold are swapped for those.
+void glyph_triangles(Row& row, std::int64_t xa, std::int64_t ya, std::int64_t xb, std::int64_t yb, std::int64_t dir) {
+  const std::int64_t left = std::min(xa, xb), right = std::max(xa, xb), dx = right - left, dy = yb - ya;
+  const std::int64_t first = left >> kShift, last = (right - 1) >> kShift;
+  if (last <= first || dy <= 0) return;
+  constexpr int kLegStep = kShift - 5;  // a 32nd of a pixel in subunits
+  const std::int64_t slope = 32 * dy / dx;  // rows per pixel across, in 32nds
+  // A triangle's area in the cells' unit (twice the area in square subunits): the exact one, and the browser's.
+  const auto exact = [&](std::int64_t leg) {
+    return static_cast<double>(leg) * static_cast<double>(leg) * static_cast<double>(dy) / static_cast<double>(dx);
+  };
+  const auto counted = [&](std::int64_t leg) {
+    const std::int64_t cut = leg >> kLegStep << kLegStep;
+    return ((cut * cut * slope) >> 14) * (kFull / 256);
+  };
+  const std::int64_t enter = ((first + 1) << kShift) - left;
+  row.adjust(first, dir * round_to_int(static_cast<double>(counted(enter)) - exact(enter)));
+  if (last == first + 1) {
+    const std::int64_t leave = right - (last << kShift);
+    row.adjust(last, dir * round_to_int(exact(leave) - static_cast<double>(counted(leave))));
+  }
+}
+
 // Where the edge crosses the row boundary y, to the nearest sixteenth of a pixel (halfway goes left), from the
 // exact crossing rather than one already rounded to a subunit.
 std::int64_t x_at_sixteenth(const Edge& e, std::int64_t y) {
@@ -390,8 +439,8 @@ std::int64_t x_at_sixteenth(const Edge& e, std::int64_t y) {
 }
 
 // A swept value (twice the signed area, in square subunits) as a coverage byte under the rule: the area times
-// `scale` (255, or 256 held to 255), rounded.
-std::uint8_t coverage_byte(std::int64_t value, FillRule rule, std::uint64_t scale) {
+// `scale` (255, or 256 held to 255), plus `half` of a unit before the division (half a unit rounds, none truncates).
+std::uint8_t coverage_byte(std::int64_t value, FillRule rule, std::uint64_t scale, std::uint64_t half) {
   std::int64_t a = value < 0 ? -value : value;
   if (rule == FillRule::EvenOdd) {
     a &= 2 * kFull - 1;
@@ -399,7 +448,7 @@ std::uint8_t coverage_byte(std::int64_t value, FillRule rule, std::uint64_t scal
   } else if (a >= kFull) {
     return 255;
   }
-  return static_cast<std::uint8_t>(std::min<std::uint64_t>(255, (static_cast<std::uint64_t>(a) * scale + kFull / 2) / kFull));
+  return static_cast<std::uint8_t>(std::min<std::uint64_t>(255, (static_cast<std::uint64_t>(a) * scale + half) / kFull));
 }
 
 }  // namespace
@@ -410,9 +459,13 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
   Scratch& s = scratch();
   const bool sixteenths = grid == RowGrid::Quarters && convex_outline(path);
   // A path's area becomes coverage as a share of 256, held to 255, as the browser's does (half a pixel is 128,
-  // fifteen sixteenths 240); glyphs keep 255 parts, which the text coverage curve is fitted to.
+  // fifteen sixteenths 240); glyphs keep 255 parts, which the text coverage curve is fitted to, and a filled glyph's
+  // parts are whole ones (a quarter of a pixel is 63).
   const std::uint64_t scale = grid == RowGrid::Quarters ? 256 : 255;
+  const bool glyph_fill = grid == RowGrid::GlyphFill;
+  const std::uint64_t half = glyph_fill ? 0 : kFull / 2;
   EdgeList list(s.edges, box, origin_x, origin_y, grid, sixteenths);
+  if (glyph_fill) list.track_contours(s.contours);
   build_edges(path, list, s.steps);
 
   // The edges by the first row of the box they reach.
@@ -438,6 +491,16 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
       s.active.push_back(s.order[k]);
       s.active_x.push_back(sixteenths && e.y0 < top ? x_at_sixteenth(e, top) : x_at(e, std::max<std::int64_t>(e.y0, top)));
     }
+    if (glyph_fill) {
+      s.events.clear();
+      for (const std::uint32_t i : s.active) {
+        const Edge& e = s.edges[i];
+        if (e.y0 > top && e.y0 < bottom) s.events.emplace_back(s.contours[i], e.y0);
+        if (e.y1 > top && e.y1 < bottom) s.events.emplace_back(s.contours[i], e.y1);
+      }
+      std::ranges::sort(s.events);
+      s.events.erase(std::unique(s.events.begin(), s.events.end()), s.events.end());
+    }
     // An edge that goes on below the row crosses the next row's top where it left this one: that crossing is kept
     // for the next row rather than worked out again.
     for (std::size_t k = 0; k < s.active.size();) {
@@ -445,6 +508,19 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
       const std::int64_t ya = std::max<std::int64_t>(e.y0, top), yb = std::min<std::int64_t>(e.y1, bottom);
       const std::int64_t xb = sixteenths && e.y1 > bottom ? x_at_sixteenth(e, yb) : x_at(e, yb);
       row.piece(s.active_x[k], ya, xb, yb, e.dir);
+      if (glyph_fill) {
+        // The browser takes a glyph's rows in strips between the rows where its outline's edges end; here those of
+        // the edge's own subpath, so that a glyph is covered alike filled alone or with the rest of its text.
+        std::int64_t from_x = s.active_x[k], from_y = ya;
+        for (const auto& [contour, cut] : s.events) {
+          if (contour != s.contours[s.active[k]] || cut <= ya || cut >= yb) continue;
+          const std::int64_t cut_x = x_at(e, cut);
+          glyph_triangles(row, from_x, from_y, cut_x, cut, e.dir);
+          from_x = cut_x;
+          from_y = cut;
+        }
+        glyph_triangles(row, from_x, from_y, xb, yb, e.dir);
+      }
       if (e.y1 <= bottom) {
         s.active[k] = s.active.back();
         s.active.pop_back();
@@ -470,14 +546,14 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
           continue;
         }
         cover += cell.cover;
-        out[i] = coverage_byte(2 * kOne * cover - cell.area, rule, scale);
-        if (cell.cover != 0) run = coverage_byte(2 * kOne * cover, rule, scale);
+        out[i] = coverage_byte(2 * kOne * cover - cell.area, rule, scale, half);
+        if (cell.cover != 0) run = coverage_byte(2 * kOne * cover, rule, scale, half);
         cells[i] = Cell{};
       }
     }
     // Past the last cell a line touched, the row keeps the winding it has reached.
     const std::size_t rest = low < high ? high : 0;
-    std::memset(out + rest, coverage_byte(2 * kOne * cover, rule, scale), width - rest);
+    std::memset(out + rest, coverage_byte(2 * kOne * cover, rule, scale, half), width - rest);
     row.reset();
   }
   // The scratch stays for the next draw, but not at the size of a huge path's lines.

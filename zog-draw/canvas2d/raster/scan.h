@@ -22,8 +22,11 @@ inline constexpr double kFillTolerance = 0.2;
 // (`GlyphQuarters`); a corner of the path goes to its quarter from where it lies, before it is rounded to a subunit.
 // On `Quarters`, a path that is one convex outline also has its corners, and its edges where they cross each row
 // boundary, on the nearest sixteenth of a pixel across, as the browser fills convex shapes (an upright edge of one
-// covers its column in steps of 16 levels); other paths keep their exact crossings.
-enum class RowGrid : std::uint8_t { Exact, Quarters, GlyphQuarters };
+// covers its column in steps of 16 levels); other paths keep their exact crossings. `GlyphFill` is `GlyphQuarters`
+// for a glyph's filled outline: each pixel's coverage is its area in whole 255ths, the part of a 255th left over
+// dropped, as the browser counts the glyphs it fills (an upright edge that leaves a quarter of a pixel covered gives
+// 63, where the same edge of a stroke gives 64).
+enum class RowGrid : std::uint8_t { Exact, Quarters, GlyphQuarters, GlyphFill };
 
 // Writes the coverage of `path` under `rule` into every byte of `box`. `rows` is pixel (0, 0) of a mask whose rows
 // are `stride` bytes apart; a path point less (origin_x, origin_y) is a mask position. Whole-pixel origins and
