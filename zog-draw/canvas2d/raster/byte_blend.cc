@@ -42,8 +42,6 @@ void blend_byte_coverage(CanvasBitmap& bitmap, const CoverageMask& mask, const P
                          const std::array<std::uint8_t, 4>& colour) {
   const bool opaque = !bitmap.alpha;
   const std::size_t stride = std::size_t{bitmap.width} * 4;
-  std::uint32_t word = 0;
-  std::memcpy(&word, colour.data(), 4);
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   const __m128i bytes = _mm_set_epi16(colour[3], colour[2], colour[1], colour[0], colour[3], colour[2], colour[1],
@@ -58,31 +56,39 @@ void blend_byte_coverage(CanvasBitmap& bitmap, const CoverageMask& mask, const P
     // sum / 255 as (sum + 1 + (sum >> 8)) >> 8, exact for every sum below 65535.
     return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(sum, one), _mm_srli_epi16(sum, 8)), 8);
   };
+  // Four pixels from their coverage bytes spread one to each of a pixel's four: a coverage of 0 leaves a pixel's
+  // bytes as they were and one of 255 writes the colour, so every group goes through the same arithmetic.
+  const auto blend_four = [&](std::uint8_t* p, __m128i m) {
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i low = mixed(_mm_unpacklo_epi8(pixels, zero), _mm_unpacklo_epi8(m, zero));
+    const __m128i high = mixed(_mm_unpackhi_epi8(pixels, zero), _mm_unpackhi_epi8(m, zero));
+    // On an opaque canvas a covered pixel's alpha is 255 whatever it held; an uncovered pixel keeps its bytes.
+    const __m128i covered_alpha = _mm_andnot_si128(_mm_cmpeq_epi32(m, zero), alpha);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(_mm_packus_epi16(low, high), covered_alpha));
+  };
 #endif
   for (std::uint32_t y = box.top; y < box.bottom; ++y) {
     std::uint8_t* row = bitmap.pixels.data() + y * stride;
     const std::uint8_t* cov = mask.row(y);
     std::uint32_t x = box.left;
 #if defined(__SSE2__)
+    // Sixteen pixels at a time; a run of sixteen uncovered ones (beside and between glyphs) is passed over whole.
+    for (; x + 16 <= box.right; x += 16) {
+      const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + x));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(m, zero)) == 0xffff) continue;
+      std::uint8_t* p = row + std::size_t{x} * 4;
+      const __m128i pairs_low = _mm_unpacklo_epi8(m, m), pairs_high = _mm_unpackhi_epi8(m, m);
+      blend_four(p, _mm_unpacklo_epi16(pairs_low, pairs_low));
+      blend_four(p + 16, _mm_unpackhi_epi16(pairs_low, pairs_low));
+      blend_four(p + 32, _mm_unpacklo_epi16(pairs_high, pairs_high));
+      blend_four(p + 48, _mm_unpackhi_epi16(pairs_high, pairs_high));
+    }
     for (; x + 4 <= box.right; x += 4) {
       std::uint32_t four = 0;
       std::memcpy(&four, cov + x, 4);
-      if (four == 0) continue;
-      std::uint8_t* p = row + std::size_t{x} * 4;
-      if (four == 0xffffffffu) {
-        const std::uint32_t quad[4] = {word, word, word, word};
-        std::memcpy(p, quad, 16);
-        continue;
-      }
       __m128i m = _mm_cvtsi32_si128(static_cast<int>(four));
       m = _mm_unpacklo_epi8(m, m);
-      m = _mm_unpacklo_epi16(m, m);
-      const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      const __m128i low = mixed(_mm_unpacklo_epi8(pixels, zero), _mm_unpacklo_epi8(m, zero));
-      const __m128i high = mixed(_mm_unpackhi_epi8(pixels, zero), _mm_unpackhi_epi8(m, zero));
-      // On an opaque canvas a covered pixel's alpha is 255 whatever it held; an uncovered pixel keeps its bytes.
-      const __m128i covered_alpha = _mm_andnot_si128(_mm_cmpeq_epi32(m, zero), alpha);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(_mm_packus_epi16(low, high), covered_alpha));
+      blend_four(row + std::size_t{x} * 4, _mm_unpacklo_epi16(m, m));
     }
 #endif
     for (; x < box.right; ++x) blend_one(row + std::size_t{x} * 4, cov[x], colour, opaque);
