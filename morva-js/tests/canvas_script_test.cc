@@ -679,7 +679,7 @@ TEST(CanvasContextScript, AFillAfterAFillFollowsEveryStateChangeBetween) {
     const nlohmann::json drawn = nlohmann::json::parse(natives.js(script_of(with_change, "ctx.fill()"), read));
     const nlohmann::json named = nlohmann::json::parse(script.js(script_of(with_change, "ctx.fill('nonzero')"), read));
     ASSERT_TRUE(drawn.is_array() && named.is_array()) << c.change << ": " << drawn << " / " << named;
-    EXPECT_EQ(drawn[0] == 0, c.natively) << c.change;
+    EXPECT_EQ(drawn[0] == 0, c.natively) << "[" << c.change << "]";
     EXPECT_EQ(drawn[1], named[1]) << c.change;
   }
   // The natives' fill is the script's to any other receiver, and throws the script's error when the canvas
@@ -699,6 +699,124 @@ TEST(CanvasContextScript, AFillAfterAFillFollowsEveryStateChangeBetween) {
             refused);
   EXPECT_EQ(page.js("", "calls"), "0");
   EXPECT_EQ(page.js("canvas.height = 10; ctx.rect(0, 0, 5, 5); ctx.fill(); ctx.fill()", "ctx.getImageData(1, 1, 1, 1).data[3]"), "255");
+}
+
+// fillText of a string at numbers is the text native's own while the state the script mirrored after a plain text
+// fill holds: after each change between two draws, the second inks as the script's road draws it (a text given as
+// a String object goes that road), and the native takes it only while nothing it cannot see has changed.
+TEST(CanvasContextScript, AFillTextAfterAFillTextFollowsEveryStateChangeBetween) {
+  struct Case {
+    std::string change;
+    bool natively;  // whether the second draw is the native's own
+  };
+  const Case cases[] = {
+      {"", true},
+      // A colour the style natives take waits in the context's fields, which the native reads.
+      {"ctx.fillStyle = '#0a0'", true},
+      {"ctx.fillStyle = '#0a0'; ctx.fillRect(0, 0, 8, 8); ctx.strokeStyle = '#00f'", true},
+      {"ctx.fillStyle = 'rgba(0, 160, 80, 0.6)'", false},
+      {"ctx.globalAlpha = 0.5", false},
+      {"ctx.translate(7.25, 3)", false},
+      {"ctx.font = '22px serif'", false},
+      // A rectangle drawn by the script's road mirrors the state for the rectangle natives, not for text.
+      {"ctx.font = '22px serif'; ctx.fillRect(0, 0, 8, 8)", false},
+      {"ctx.textAlign = 'center'; ctx.fillStyle = 'blue'; ctx.fillRect(0, 0, 8, 8)", false},
+      {"ctx.save(); ctx.font = 'bold 20px sans-serif'; TEXT; ctx.restore()", false},
+      {"ctx.font = 'bold 20px sans-serif'; TEXT", true},
+      // A font naming a family may need its faces loaded before every draw: the script draws each.
+      {"ctx.font = '16px \"DejaVu Serif\"'; TEXT", false},
+      {"canvas.width = 100", false},
+      {"ctx.beginPath(); ctx.rect(0, 0, 60, 50); ctx.clip()", false},
+      {"ctx.shadowColor = 'red'; ctx.shadowOffsetX = 3", false},
+      {"ctx.globalCompositeOperation = 'xor'", false},
+      {"var g = ctx.createLinearGradient(0, 0, 100, 0); g.addColorStop(0, 'red'); g.addColorStop(1, 'blue');"
+       " ctx.fillStyle = g", false},
+      {"ctx.strokeText('Ag', 60, 20)", false},
+      // An inherited direction and language are read again once their counts move.
+      {"canvas.setAttribute('dir', 'rtl')", false},
+      {"canvas.setAttribute('dir', 'rtl'); TEXT; canvas.removeAttribute('dir')", false},
+      {"ctx.direction = 'rtl'; TEXT; canvas.setAttribute('dir', 'ltr')", true},
+      {"document.documentElement.lang = 'tr'", false},
+  };
+  const auto script_of = [](std::string text, const std::string& draw) {
+    for (std::size_t at = text.find("TEXT"); at != std::string::npos; at = text.find("TEXT", at)) {
+      text.replace(at, 4, draw);
+    }
+    return text;
+  };
+  // The canvas's first draw moves the computed-style count: the second is the one mirrored.
+  const std::string draws = "ctx.font = '16px sans-serif'; TEXT; TEXT; CHANGE;"
+                            " var calls = 0, real = __morva_canvasPaths;"
+                            " __morva_canvasPaths = function () { ++calls; return real.apply(null, arguments); };"
+                            " ctx.fillText(WORD, 40.5, 40); __morva_canvasPaths = real";
+  const std::string read = "[calls, Array.from(ctx.getImageData(0, 0, 100, 50).data)]";
+  for (const Case& c : cases) {
+    std::string with_change = draws;
+    with_change.replace(with_change.find("CHANGE"), 6, c.change);
+    const std::string text = script_of(with_change, "ctx.fillText('Ag', 10.25, 30)");
+    std::string own = text, script = text;
+    own.replace(own.find("WORD"), 4, "'Ag'");
+    script.replace(script.find("WORD"), 4, "new String('Ag')");
+    ScriptPage natives, scripted;
+    const nlohmann::json drawn = nlohmann::json::parse(natives.js(own, read));
+    const nlohmann::json named = nlohmann::json::parse(scripted.js(script, read));
+    ASSERT_TRUE(drawn.is_array() && named.is_array()) << c.change << ": " << drawn << " / " << named;
+    EXPECT_EQ(drawn[0] == 0, c.natively) << c.change;
+    EXPECT_NE(named[0], 0) << c.change;
+    EXPECT_EQ(drawn[1], named[1]) << c.change;
+  }
+}
+
+// The text native's own arguments draw as the script's road draws them (given a String object), and everything
+// else it hands to the script.
+TEST(CanvasContextScript, TheTextNativeTakesItsArgumentsAsTheScriptDoes) {
+  const struct {
+    const char* args;
+    bool natively;
+  } calls[] = {
+      {"'Ag', 30, 30", true},
+      {"'Ag', 30.6, 30.5, undefined", true},
+      {"'Wide text', 2, 30, 40", true},
+      {"'Ag', 30, 30, 0", true},
+      {"'Ag', 30, 30, NaN", true},
+      {"'Ag', 30, 30, -5", true},
+      {"'Ag', Infinity, 30", true},
+      {"'Ag', 30, NaN", true},
+      {"'Gr\\u00fc\\u00dfe \\u2713', 5, 30", true},
+      {"'\\ud800x\\udc00', 20, 30", true},
+      {"'', 20, 30", true},
+      {"'Ag', '30', 30", false},
+      {"'Ag', 30, 30, '40'", false},
+  };
+  // Two draws first: the canvas's first draw moves the computed-style count.
+  const std::string warm = "ctx.font = '16px sans-serif'; ctx.fillStyle = '#036'; ctx.fillText('x', 0, 0);"
+                           " ctx.fillText('x', 0, 0); var calls = 0, real = __morva_canvasPaths;"
+                           " __morva_canvasPaths = function () { ++calls; return real.apply(null, arguments); };";
+  const std::string read = "[calls, Array.from(ctx.getImageData(0, 0, 100, 50).data)]";
+  for (const auto& c : calls) {
+    const std::string args = c.args;
+    ScriptPage natives, scripted;
+    const nlohmann::json drawn = nlohmann::json::parse(natives.js(warm + "ctx.fillText(" + args + ")", read));
+    const std::size_t comma = args.find(',');
+    const std::string as_object = "new String(" + args.substr(0, comma) + ")" + args.substr(comma);
+    const nlohmann::json named = nlohmann::json::parse(scripted.js(warm + "ctx.fillText(" + as_object + ")", read));
+    ASSERT_TRUE(drawn.is_array() && named.is_array()) << args << ": " << drawn << " / " << named;
+    EXPECT_EQ(drawn[0] == 0, c.natively) << args;
+    EXPECT_EQ(drawn[1], named[1]) << args;
+  }
+  ScriptPage page;
+  EXPECT_EQ(page.js("ctx.fillText('x', 0, 0)",
+                    "/native code/.test(Function.prototype.toString.call(ctx.fillText)) && ctx.fillText.name ==="
+                    " 'fillText' && ctx.fillText.length === 4"),
+            "true");
+  EXPECT_EQ(page.js("", "ctx.fillText('x', 0)"), "\"threw TypeError: Not enough arguments\"");
+  EXPECT_EQ(page.js("", "CanvasRenderingContext2D.prototype.fillText.call({}, 'x', 0, 0)"),
+            "\"threw TypeError: Illegal CanvasRenderingContext2D receiver\"");
+  // Page code the script's conversions run sees the draw made in its own order.
+  EXPECT_EQ(page.js("var seen = []; ctx.fillText({ toString: function () { seen.push('text'); return 'A'; } },"
+                    " { valueOf: function () { seen.push('x'); return 1; } }, 20)",
+                    "seen"),
+            "[\"x\",\"text\"]");
 }
 
 // Text settings changed between two draws: the second draw inks as it does on a context that never had the

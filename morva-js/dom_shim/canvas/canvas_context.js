@@ -356,6 +356,9 @@
   var MATRIX = 10, SEEN_LOW = 16, SEEN_HIGH = 17, SEEN = 18;
   var FILL = 20, STROKE = 24, ALPHA = 28, PLAIN = 29, FILL_COLOUR = 30, STROKE_COLOUR = 31, STROKE_PLAIN = 32;
   var LINE_WIDTH = 33, KEPT = 34, PENDING = 35, NODE = 36, FILL_HEAD = 37, FIELDS = 48;
+  // Then what the text native reads (canvas_text_images.js, `mirrorText`): the kept text settings index, and the
+  // language and computed-style counts an inherited language and direction were read under.
+  var TEXT_KEPT = 38;
   var bindPath = null, newContextObject = null;
   // A path; `owner` is the context whose current path it is (null for a Path2D's).
   function newPath(owner) {
@@ -1238,6 +1241,8 @@
     f[STROKE_COLOUR] = isColour(s.strokeStyle) ? 1 : 0;
     f[STROKE_PLAIN] = s.dash.length === 0 && s.lineJoin === 'miter' && s.miterLimit === 10 ? 1 : 0;
     f[LINE_WIDTH] = s.lineWidth;
+    // The text native's settings index holds only for the state the text script mirrored (`mirrorText`).
+    f[TEXT_KEPT] = -1;
     f[KEPT] = 1;
   }
   // A rectangle whose numbers the natives converted (kind 0 a fill, 1 a stroke, 2 a clear), drawn as the
@@ -1543,7 +1548,8 @@
     return ctx;
   };
   g.__morva_canvas2dInternals = { record: rec, native2d: native2d, paths: paths, proto: proto, pathDraw: pathDraw, drawRecord: drawRecord,
-    plainDraw: plainDraw, drawNumbers: drawNumbers, keepFillHead: keepFillHead, DONE: DONE, languageWords: languageWords,
+    plainDraw: plainDraw, drawNumbers: drawNumbers, keepFillHead: keepFillHead, mirrored: mirrored, TEXT_KEPT: TEXT_KEPT,
+    DONE: DONE, languageWords: languageWords,
     styleWords: styleWords,
     effectsOf: effectsOf, imageSourceOf: imageSourceOf, mapCommand: mapCommand, product: product,
     singular: singular, needs: needs, numbers: numbers, finite: finite, domError: domError,

@@ -169,6 +169,8 @@
       return false;
     }
   }
+  // Whether canvas text in the font needs nothing of `__morva_canvasUseFont`: the text native draws it then.
+  D.canvasGenericFont = genericOnly;
   function named(font) {
     var families = familiesOf(font);
     if (!members.length) return members;
