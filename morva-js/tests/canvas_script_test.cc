@@ -723,6 +723,9 @@ TEST(CanvasContextScript, AFillTextAfterAFillTextFollowsEveryStateChangeBetween)
       {"ctx.textAlign = 'center'; ctx.fillStyle = 'blue'; ctx.fillRect(0, 0, 8, 8)", false},
       {"ctx.save(); ctx.font = 'bold 20px sans-serif'; TEXT; ctx.restore()", false},
       {"ctx.font = 'bold 20px sans-serif'; TEXT", true},
+      // The font set again as it stands changes nothing.
+      {"ctx.font = '16px sans-serif'", true},
+      {"ctx.font = '16px sans-serif'; ctx.fillStyle = '#c60'; ctx.font = '16px sans-serif'", true},
       // A font naming a family may need its faces loaded before every draw: the script draws each.
       {"ctx.font = '16px \"DejaVu Serif\"'; TEXT", false},
       {"canvas.width = 100", false},
@@ -888,6 +891,22 @@ TEST(CanvasContextScript, InheritedLanguageFollowsTheDocument) {
   for (const auto& c : cases) {
     EXPECT_EQ(page.js(std::string(c.change) + "; draw()", "draw()"), c.drawn) << c.change;
   }
+}
+
+// A font set again to the text it was set from is read again whenever it may stand for another: after a resize
+// put the state back to its defaults, and in units of a canvas font size that changed.
+TEST(CanvasContextScript, AFontSetAgainIsReadAgainWhenItMayDiffer) {
+  ScriptPage page;
+  EXPECT_EQ(page.js("ctx.font = '2em sans-serif'; var a = ctx.font; canvas.setAttribute('style', 'font-size: 12px');"
+                    " ctx.font = '2em sans-serif'",
+                    "[a, ctx.font]"),
+            R"(["32px sans-serif","24px sans-serif"])");
+  EXPECT_EQ(page.js("ctx.font = '16px serif'; ctx.fillText('x', 0, 0); canvas.width = 100; ctx.font = '16px serif';"
+                    " ctx.textAlign = 'center'",
+                    "[ctx.font, ctx.textAlign]"),
+            R"(["16px serif","center"])");
+  EXPECT_EQ(page.js("ctx.save(); ctx.font = 'bold 20px serif'; ctx.restore(); ctx.font = '16px serif'", "ctx.font"),
+            R"("16px serif")");
 }
 
 TEST(CanvasContextScript, TextInksWhereItsOutlinesAre) {

@@ -901,10 +901,29 @@
     r.state.shadowColor = serializeColor([r.state.shadow[0], r.state.shadow[1], r.state.shadow[2], clamp01(c[3])]);
   });
   accessor('font', function (s) { return s.font; }, function (r, value) {
-    var parsed = parseFont(String(value), r.canvas);
+    var text = String(value);
+    var parsed = parseFont(text, r.canvas);
     if (!parsed) return;
     r.state.font = parsed.text;
     r.state.fontData = parsed.data;
+    r.state.fontSource = parsed.relative ? undefined : text;
+  });
+  // The font set again to the text the state took it from, in units that do not hang on the canvas's style, while
+  // the record is up to date: nothing changes, and the state mirrored for the natives still holds (a page that
+  // sets its font before every draw keeps the natives' text road).
+  var setFont = Object.getOwnPropertyDescriptor(proto, 'font').set;
+  Object.defineProperty(proto, 'font', {
+    get: Object.getOwnPropertyDescriptor(proto, 'font').get,
+    set: function (value) {
+      var r = records.get(this);
+      if (r !== undefined && typeof value === 'string' && value === r.state.fontSource && sizeWords !== null &&
+          sizeWords[0] === r.seenLow && sizeWords[1] === r.seenHigh && r.serial >= 0) {
+        return;
+      }
+      setFont.call(this, value);
+    },
+    enumerable: true,
+    configurable: true,
   });
 
   proto.setLineDash = function setLineDash(segments) {
@@ -1454,7 +1473,7 @@
     }
     var prefix = (italic ? 'italic ' : '') + (weight === 400 ? '' : weight === 700 ? 'bold ' : weight + ' ');
     var shown = families.map(function (f) { return /\s/.test(f) ? '"' + f + '"' : f; }).join(', ');
-    return { text: prefix + size + 'px ' + shown,
+    return { text: prefix + size + 'px ' + shown, relative: unit === 'em' || unit === '%' || unit === 'rem',
       data: { families: families, size: size, weight: weight, italic: italic } };
   }
   D.parseCanvasFont = parseFont;
