@@ -679,7 +679,7 @@ TEST(CanvasContextScript, AFillAfterAFillFollowsEveryStateChangeBetween) {
     const nlohmann::json drawn = nlohmann::json::parse(natives.js(script_of(with_change, "ctx.fill()"), read));
     const nlohmann::json named = nlohmann::json::parse(script.js(script_of(with_change, "ctx.fill('nonzero')"), read));
     ASSERT_TRUE(drawn.is_array() && named.is_array()) << c.change << ": " << drawn << " / " << named;
-    EXPECT_EQ(drawn[0] == 0, c.natively) << c.change;
+    EXPECT_EQ(drawn[0] == 0, c.natively) << "[" << c.change << "]";
     EXPECT_EQ(drawn[1], named[1]) << c.change;
   }
   // The natives' fill is the script's to any other receiver, and throws the script's error when the canvas
@@ -699,6 +699,127 @@ TEST(CanvasContextScript, AFillAfterAFillFollowsEveryStateChangeBetween) {
             refused);
   EXPECT_EQ(page.js("", "calls"), "0");
   EXPECT_EQ(page.js("canvas.height = 10; ctx.rect(0, 0, 5, 5); ctx.fill(); ctx.fill()", "ctx.getImageData(1, 1, 1, 1).data[3]"), "255");
+}
+
+// fillText of a string at numbers is the text native's own while the state the script mirrored after a plain text
+// fill holds: after each change between two draws, the second inks as the script's road draws it (a text given as
+// a String object goes that road), and the native takes it only while nothing it cannot see has changed.
+TEST(CanvasContextScript, AFillTextAfterAFillTextFollowsEveryStateChangeBetween) {
+  struct Case {
+    std::string change;
+    bool natively;  // whether the second draw is the native's own
+  };
+  const Case cases[] = {
+      {"", true},
+      // A colour the style natives take waits in the context's fields, which the native reads.
+      {"ctx.fillStyle = '#0a0'", true},
+      {"ctx.fillStyle = '#0a0'; ctx.fillRect(0, 0, 8, 8); ctx.strokeStyle = '#00f'", true},
+      {"ctx.fillStyle = 'rgba(0, 160, 80, 0.6)'", false},
+      {"ctx.globalAlpha = 0.5", false},
+      {"ctx.translate(7.25, 3)", false},
+      {"ctx.font = '22px serif'", false},
+      // A rectangle drawn by the script's road mirrors the state for the rectangle natives, not for text.
+      {"ctx.font = '22px serif'; ctx.fillRect(0, 0, 8, 8)", false},
+      {"ctx.textAlign = 'center'; ctx.fillStyle = 'blue'; ctx.fillRect(0, 0, 8, 8)", false},
+      {"ctx.save(); ctx.font = 'bold 20px sans-serif'; TEXT; ctx.restore()", false},
+      {"ctx.font = 'bold 20px sans-serif'; TEXT", true},
+      // The font set again as it stands changes nothing.
+      {"ctx.font = '16px sans-serif'", true},
+      {"ctx.font = '16px sans-serif'; ctx.fillStyle = '#c60'; ctx.font = '16px sans-serif'", true},
+      // A font naming a family may need its faces loaded before every draw: the script draws each.
+      {"ctx.font = '16px \"DejaVu Serif\"'; TEXT", false},
+      {"canvas.width = 100", false},
+      {"ctx.beginPath(); ctx.rect(0, 0, 60, 50); ctx.clip()", false},
+      {"ctx.shadowColor = 'red'; ctx.shadowOffsetX = 3", false},
+      {"ctx.globalCompositeOperation = 'xor'", false},
+      {"var g = ctx.createLinearGradient(0, 0, 100, 0); g.addColorStop(0, 'red'); g.addColorStop(1, 'blue');"
+       " ctx.fillStyle = g", false},
+      {"ctx.strokeText('Ag', 60, 20)", false},
+      // An inherited direction and language are read again once their counts move.
+      {"canvas.setAttribute('dir', 'rtl')", false},
+      {"canvas.setAttribute('dir', 'rtl'); TEXT; canvas.removeAttribute('dir')", false},
+      {"ctx.direction = 'rtl'; TEXT; canvas.setAttribute('dir', 'ltr')", true},
+      {"document.documentElement.lang = 'tr'", false},
+  };
+  const auto script_of = [](std::string text, const std::string& draw) {
+    for (std::size_t at = text.find("TEXT"); at != std::string::npos; at = text.find("TEXT", at)) {
+      text.replace(at, 4, draw);
+    }
+    return text;
+  };
+  // The canvas's first draw moves the computed-style count: the second is the one mirrored.
+  const std::string draws = "ctx.font = '16px sans-serif'; TEXT; TEXT; CHANGE;"
+                            " var calls = 0, real = __morva_canvasPaths;"
+                            " __morva_canvasPaths = function () { ++calls; return real.apply(null, arguments); };"
+                            " ctx.fillText(WORD, 40.5, 40); __morva_canvasPaths = real";
+  const std::string read = "[calls, Array.from(ctx.getImageData(0, 0, 100, 50).data)]";
+  for (const Case& c : cases) {
+    std::string with_change = draws;
+    with_change.replace(with_change.find("CHANGE"), 6, c.change);
+    const std::string text = script_of(with_change, "ctx.fillText('Ag', 10.25, 30)");
+    std::string own = text, script = text;
+    own.replace(own.find("WORD"), 4, "'Ag'");
+    script.replace(script.find("WORD"), 4, "new String('Ag')");
+    ScriptPage natives, scripted;
+    const nlohmann::json drawn = nlohmann::json::parse(natives.js(own, read));
+    const nlohmann::json named = nlohmann::json::parse(scripted.js(script, read));
+    ASSERT_TRUE(drawn.is_array() && named.is_array()) << c.change << ": " << drawn << " / " << named;
+    EXPECT_EQ(drawn[0] == 0, c.natively) << c.change;
+    EXPECT_NE(named[0], 0) << c.change;
+    EXPECT_EQ(drawn[1], named[1]) << c.change;
+  }
+}
+
+// The text native's own arguments draw as the script's road draws them (given a String object), and everything
+// else it hands to the script.
+TEST(CanvasContextScript, TheTextNativeTakesItsArgumentsAsTheScriptDoes) {
+  const struct {
+    const char* args;
+    bool natively;
+  } calls[] = {
+      {"'Ag', 30, 30", true},
+      {"'Ag', 30.6, 30.5, undefined", true},
+      {"'Wide text', 2, 30, 40", true},
+      {"'Ag', 30, 30, 0", true},
+      {"'Ag', 30, 30, NaN", true},
+      {"'Ag', 30, 30, -5", true},
+      {"'Ag', Infinity, 30", true},
+      {"'Ag', 30, NaN", true},
+      {"'Gr\\u00fc\\u00dfe \\u2713', 5, 30", true},
+      {"'\\ud800x\\udc00', 20, 30", true},
+      {"'', 20, 30", true},
+      {"'Ag', '30', 30", false},
+      {"'Ag', 30, 30, '40'", false},
+  };
+  // Two draws first: the canvas's first draw moves the computed-style count.
+  const std::string warm = "ctx.font = '16px sans-serif'; ctx.fillStyle = '#036'; ctx.fillText('x', 0, 0);"
+                           " ctx.fillText('x', 0, 0); var calls = 0, real = __morva_canvasPaths;"
+                           " __morva_canvasPaths = function () { ++calls; return real.apply(null, arguments); };";
+  const std::string read = "[calls, Array.from(ctx.getImageData(0, 0, 100, 50).data)]";
+  for (const auto& c : calls) {
+    const std::string args = c.args;
+    ScriptPage natives, scripted;
+    const nlohmann::json drawn = nlohmann::json::parse(natives.js(warm + "ctx.fillText(" + args + ")", read));
+    const std::size_t comma = args.find(',');
+    const std::string as_object = "new String(" + args.substr(0, comma) + ")" + args.substr(comma);
+    const nlohmann::json named = nlohmann::json::parse(scripted.js(warm + "ctx.fillText(" + as_object + ")", read));
+    ASSERT_TRUE(drawn.is_array() && named.is_array()) << args << ": " << drawn << " / " << named;
+    EXPECT_EQ(drawn[0] == 0, c.natively) << args;
+    EXPECT_EQ(drawn[1], named[1]) << args;
+  }
+  ScriptPage page;
+  EXPECT_EQ(page.js("ctx.fillText('x', 0, 0)",
+                    "/native code/.test(Function.prototype.toString.call(ctx.fillText)) && ctx.fillText.name ==="
+                    " 'fillText' && ctx.fillText.length === 4"),
+            "true");
+  EXPECT_EQ(page.js("", "ctx.fillText('x', 0)"), "\"threw TypeError: Not enough arguments\"");
+  EXPECT_EQ(page.js("", "CanvasRenderingContext2D.prototype.fillText.call({}, 'x', 0, 0)"),
+            "\"threw TypeError: Illegal CanvasRenderingContext2D receiver\"");
+  // Page code the script's conversions run sees the draw made in its own order.
+  EXPECT_EQ(page.js("var seen = []; ctx.fillText({ toString: function () { seen.push('text'); return 'A'; } },"
+                    " { valueOf: function () { seen.push('x'); return 1; } }, 20)",
+                    "seen"),
+            "[\"x\",\"text\"]");
 }
 
 // Text settings changed between two draws: the second draw inks as it does on a context that never had the
@@ -770,6 +891,90 @@ TEST(CanvasContextScript, InheritedLanguageFollowsTheDocument) {
   for (const auto& c : cases) {
     EXPECT_EQ(page.js(std::string(c.change) + "; draw()", "draw()"), c.drawn) << c.change;
   }
+}
+
+// The font shorthand is read as the pattern its reader is written after reads it (the pattern is the reference
+// here): the same answer for every text of a table of hard ones and of many made at random from the characters
+// that matter (words, digits, points, exponents, units, slashes, quotes, commas, white space and line ends).
+TEST(CanvasContextScript, FontTextsReadAsThePatternReadsThem) {
+  const std::string reference = R"JS(
+    function reference(text) {
+      var m = /^\s*((?:(?:normal|italic|oblique|bold|bolder|lighter|\d+)\s+)*)(\d*\.?\d+(?:e[+-]?\d+)?)(px|pt|pc|in|cm|mm|em|rem|%)(?:\s*\/\s*\S+)?\s+(.+)$/i.exec(text);
+      if (!m) return null;
+      var italic = false, weight = 400;
+      var words = m[1].trim() ? m[1].trim().split(/\s+/) : [];
+      for (var i = 0; i < words.length; ++i) {
+        var w = words[i].toLowerCase();
+        if (w === 'normal') continue;
+        if (w === 'italic' || w === 'oblique') italic = true;
+        else if (w === 'bold' || w === 'bolder') weight = 700;
+        else if (w === 'lighter') weight = 300;
+        else { var n = Number(w); if (!(n >= 1 && n <= 1000)) return null; weight = n; }
+      }
+      var size = Number(m[2]) * { px: 1, pt: 4 / 3, pc: 16, in: 96, cm: 96 / 2.54, mm: 96 / 25.4, em: 16, rem: 16,
+        '%': 0.16 }[m[3].toLowerCase()];
+      if (!isFinite(size)) return null;
+      var families = [], list = m[4].split(',');
+      for (var j = 0; j < list.length; ++j) {
+        var written = list[j].trim();
+        var name = written.replace(/^(["'])(.*)\1$/, '$2').trim();
+        if (!name || /[;{}]/.test(name)) return null;
+        if (name === written && ['serif', 'sans-serif', 'monospace', 'cursive', 'fantasy', 'system-ui', 'math']
+            .indexOf(name.toLowerCase()) >= 0) name = name.toLowerCase();
+        families.push(name);
+      }
+      var prefix = (italic ? 'italic ' : '') + (weight === 400 ? '' : weight === 700 ? 'bold ' : weight + ' ');
+      return prefix + size + 'px ' + families.map(function (f) { return /\s/.test(f) ? '"' + f + '"' : f; })
+        .join(', ') + '|' + JSON.stringify(families);
+    }
+    function ours(text) {
+      var parsed = __morva_dom.parseCanvasFont(text, canvas);
+      return parsed ? parsed.text + '|' + JSON.stringify(parsed.data.families) : null;
+    }
+    var texts = ['16px serif', ' BOLD  Italic 12.5PX/1.2 "My Font", Serif', '1e1px a', '1E+1Px a', '1e-1em a',
+      '2em a', '1emx a', '5.px a', '.5px a', '1.2.3px a', '12 px a', '16 16px a', '0 16px a', '1001 16px a',
+      'bolder lighter 10px a', 'normalx 10px a', '10px/2', '10px /2', '10px /2 ', '10px /2  ', '10px / 2 a',
+      '10px/2 a\nb', '10px \na', '10px a\n', '10px \u00a0a', '10px\u3000a', '10px "a b", \'c\', d', '10px "a',
+      '10px a;b', '10px , a', '10px', '10px ', '10px  ', '10px \n', ' \t10px a', '10%  a', '10rem a', '10REM a',
+      '10px "x\u2028y"', '\ufeff10px a', '10px/ 1 a', '10px /1/2 a', '10px //2 a', 'italic\u00a016px a'];
+    var seed = 7;
+    function next(n) { seed = (seed * 1103515245 + 12345) % 2147483648; return Math.floor(seed / 65536) % n; }
+    var pieces = ['1', '2', '0', '.', 'e', 'E', '+', '-', 'px', 'em', 'rem', '%', 'pt', '/', ' ', ' ', '\t', '\n',
+      '\u00a0', 'bold', 'italic', 'x', '"', "'", ',', ';', 'serif', 'A b'];
+    var slots = [['', 'bold ', 'Italic ', '700 ', ' ', 'normal  ', 'x ', '0 ', 'oblique\t'],
+      ['12', '1.5', '.5', '1e1', '5.', '1E-1', '', '3e', '07'], ['px', 'PX', 'em', 'rem', '%', 'pt', 'p', '', 'in'],
+      ['', '', '/1', ' / 2', '/', '/1.2 ', '//', ' /x'], [' ', '', '\n', '  ', '\u00a0', '\t '],
+      ['serif', '"A B", c', "'x'", 'a;b', '', ' ', 'sans-serif\n', 'Serif, MONOSPACE', '"q', 'a,,b']];
+    for (var k = 0; k < 4000; ++k) {
+      texts.push(slots.map(function (slot) { return slot[next(slot.length)]; }).join(''));
+      var t = '', count = 1 + next(9);
+      for (var q = 0; q < count; ++q) t += pieces[next(pieces.length)];
+      texts.push(t);
+      texts.push(t + ' serif');
+      texts.push('12px' + t);
+    }
+    var differ = [];
+    texts.forEach(function (t) { if (reference(t) !== ours(t)) differ.push([t, reference(t), ours(t)]); });
+  )JS";
+  ScriptPage page;
+  EXPECT_EQ(page.js(reference, "[differ.length, differ.slice(0, 5)]"), "[0,[]]");
+  EXPECT_EQ(page.js(reference, "texts.filter(function (t) { return ours(t) !== null; }).length > 1000"), "true");
+}
+
+// A font set again to the text it was set from is read again whenever it may stand for another: after a resize
+// put the state back to its defaults, and in units of a canvas font size that changed.
+TEST(CanvasContextScript, AFontSetAgainIsReadAgainWhenItMayDiffer) {
+  ScriptPage page;
+  EXPECT_EQ(page.js("ctx.font = '2em sans-serif'; var a = ctx.font; canvas.setAttribute('style', 'font-size: 12px');"
+                    " ctx.font = '2em sans-serif'",
+                    "[a, ctx.font]"),
+            R"(["32px sans-serif","24px sans-serif"])");
+  EXPECT_EQ(page.js("ctx.font = '16px serif'; ctx.fillText('x', 0, 0); canvas.width = 100; ctx.font = '16px serif';"
+                    " ctx.textAlign = 'center'",
+                    "[ctx.font, ctx.textAlign]"),
+            R"(["16px serif","center"])");
+  EXPECT_EQ(page.js("ctx.save(); ctx.font = 'bold 20px serif'; ctx.restore(); ctx.font = '16px serif'", "ctx.font"),
+            R"("16px serif")");
 }
 
 TEST(CanvasContextScript, TextInksWhereItsOutlinesAre) {

@@ -185,13 +185,14 @@ TEST(CanvasRaster, PartlyCoveredPixelsBlendAsTheFormulaHoweverOftenAColourRepeat
 
 // Every old byte under every coverage, for every byte of each channel, on both kinds of canvas: the whole-number
 // blend must give the floating-point formula's bytes. Coverage runs along the rows and down the columns, so groups of
-// four pixels mix coverages; two rows end the box in a full and an empty run, and its width leaves a tail.
+// four pixels mix coverages; two rows end the box in a full run and a mostly empty one (runs of sixteen uncovered
+// pixels and more between lone covered ones), and its width leaves a tail.
 TEST(CanvasRaster, ByteColoursBlendAsTheFormulaInWholeNumbers) {
   constexpr std::uint32_t kSide = 258;
   CoverageMask mask(kSide, kSide);
   for (std::uint32_t y = 0; y < kSide; ++y) {
     for (std::uint32_t x = 0; x < kSide; ++x) {
-      mask.row(y)[x] = y == 256 ? 255 : y == 257 ? (x % 8 == 5 ? 9 : 0) : static_cast<std::uint8_t>(x + y);
+      mask.row(y)[x] = y == 256 ? 255 : y == 257 ? (x % 40 == 21 ? 9 : 0) : static_cast<std::uint8_t>(x + y);
     }
   }
   const auto old_byte = [](std::uint32_t x, std::uint32_t y, std::size_t ch) {

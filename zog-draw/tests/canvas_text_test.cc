@@ -10,6 +10,7 @@
 #include <string>
 
 #include "zog-draw/canvas2d/geometry.h"
+#include "zog-draw/canvas2d/raster/byte_blend.h"
 #include "zog-draw/canvas2d/raster/coverage.h"
 #include "zog-draw/canvas2d/raster/pixels.h"
 #include "zog-draw/canvas2d/text/fonts.h"
@@ -355,6 +356,66 @@ TEST_F(CanvasTextDejaVu, GlyphCoverageIsMadeOncePerGlyphAndQuarter) {
   Draw gradient = text_fill(0, 0);
   gradient.paint.kind = PaintKind::Linear;
   for (const Draw& d : {shadowed, scaled, stroked, gradient}) EXPECT_FALSE(draws_by_glyph_coverage(d));
+}
+
+// Text drawn again with the fonts that drew it before inks as it does with fresh fonts: in colours whose text curves
+// differ, one after another, and after the kept coverage was dropped and other glyphs' coverage made.
+TEST_F(CanvasTextDejaVu, TextDrawnAgainInksAsWithFreshFonts) {
+  const TextStyle s = style({"sans-serif"}, 16);
+  const auto draw_with = [&](CanvasFonts& fonts, std::string_view text, const Colour& colour) {
+    auto glyphs = rasterize_canvas_text(fonts, text, s, TextOutput::Glyphs);
+    EXPECT_TRUE(glyphs);
+    CanvasBitmap b = *CanvasBitmap::create(120, 30, true);
+    Draw fill = text_fill(3, 20);
+    fill.paint.color = colour;
+    EXPECT_TRUE(draw_glyph_coverage(b, fonts, glyphs ? glyphs->glyphs : std::vector<PlacedGlyph>{}, 3.25, 20, fill));
+    return b.pixels;
+  };
+  const Colour dark = {0, 0, 0, 1}, light = {1, 1, 1, 1}, grey = {0.5, 0.5, 0.5, 1};
+  ASSERT_NE(&text_coverage_curve(dark), &text_coverage_curve(light));
+  // The glyphs' coverage, each through the curve, summed over their boxes (which here overlap, as kerned pairs'
+  // and slanted glyphs' do) and blended.
+  {
+    auto glyphs = rasterize_canvas_text(*fonts_, "AVAWTyf/", style({"sans-serif"}, 40), TextOutput::Glyphs);
+    ASSERT_TRUE(glyphs);
+    const CoverageCurve& curve = text_coverage_curve(dark);
+    CoverageMask mask(240, 60);
+    std::vector<std::uint8_t> boxes(240 * 60, 0);
+    int shared = 0;
+    for (const PlacedGlyph& g : glyphs->glyphs) {
+      const PlacedCoverage at = glyph_coverage_at(*fonts_, g, 3.25 + g.x, 45 + g.y);
+      const GlyphCoverage& c = *at.coverage;
+      if (c.bytes.empty()) continue;
+      for (std::uint32_t y = 0; y < c.height; ++y) {
+        for (std::uint32_t x = 0; x < c.width; ++x) {
+          const std::int64_t px = at.origin_x + c.left + x, py = at.origin_y + c.top + y;
+          if (px < 0 || py < 0 || px >= 240 || py >= 60) continue;
+          std::uint8_t& m = mask.row(static_cast<std::uint32_t>(py))[px];
+          shared += boxes[static_cast<std::size_t>(py * 240 + px)]++ != 0 ? 1 : 0;
+          m = static_cast<std::uint8_t>(std::min(255u, unsigned{m} + curve[c.bytes[std::size_t{y} * c.width + x]]));
+        }
+      }
+    }
+    ASSERT_GT(shared, 0);
+    CanvasBitmap summed = *CanvasBitmap::create(240, 60, true);
+    blend_byte_coverage(summed, mask, {0, 0, 240, 60}, {0, 0, 0, 255});
+    CanvasBitmap drawn = *CanvasBitmap::create(240, 60, true);
+    Draw fill = text_fill(3, 45);
+    fill.paint.color = dark;
+    ASSERT_TRUE(draw_glyph_coverage(drawn, *fonts_, glyphs->glyphs, 3.25, 45, fill));
+    EXPECT_TRUE(drawn.pixels == summed.pixels);
+  }
+  for (const Colour& colour : {dark, light, dark, grey, light}) {
+    const std::unique_ptr<CanvasFonts> fresh = create_canvas_font_system(set_.database());
+    const std::vector<std::uint8_t> drawn = draw_with(*fonts_, "Wave AV 10", colour);
+    EXPECT_TRUE(drawn == draw_with(*fresh, "Wave AV 10", colour)) << colour[0];
+  }
+  // The coverage goes (as past its budget), and coverage of other glyphs is made after it.
+  fonts_->glyph_coverage.clear();
+  fonts_->glyph_coverage_bytes = 0;
+  const std::unique_ptr<CanvasFonts> fresh = create_canvas_font_system(set_.database());
+  EXPECT_TRUE(draw_with(*fonts_, "xyz 789", dark) == draw_with(*fresh, "xyz 789", dark));
+  EXPECT_TRUE(draw_with(*fonts_, "Wave AV 10", dark) == draw_with(*fresh, "Wave AV 10", dark));
 }
 
 // Glyphs so large that the kept coverage passes its budget within one line: the coverage dropped then must not be

@@ -356,6 +356,9 @@
   var MATRIX = 10, SEEN_LOW = 16, SEEN_HIGH = 17, SEEN = 18;
   var FILL = 20, STROKE = 24, ALPHA = 28, PLAIN = 29, FILL_COLOUR = 30, STROKE_COLOUR = 31, STROKE_PLAIN = 32;
   var LINE_WIDTH = 33, KEPT = 34, PENDING = 35, NODE = 36, FILL_HEAD = 37, FIELDS = 48;
+  // Then what the text native reads (canvas_text_images.js, `mirrorText`): the kept text settings index, and the
+  // language and computed-style counts an inherited language and direction were read under.
+  var TEXT_KEPT = 38;
   var bindPath = null, newContextObject = null;
   // A path; `owner` is the context whose current path it is (null for a Path2D's).
   function newPath(owner) {
@@ -898,10 +901,29 @@
     r.state.shadowColor = serializeColor([r.state.shadow[0], r.state.shadow[1], r.state.shadow[2], clamp01(c[3])]);
   });
   accessor('font', function (s) { return s.font; }, function (r, value) {
-    var parsed = parseFont(String(value), r.canvas);
+    var text = String(value);
+    var parsed = parseFont(text, r.canvas);
     if (!parsed) return;
     r.state.font = parsed.text;
     r.state.fontData = parsed.data;
+    r.state.fontSource = parsed.relative ? undefined : text;
+  });
+  // The font set again to the text the state took it from, in units that do not hang on the canvas's style, while
+  // the record is up to date: nothing changes, and the state mirrored for the natives still holds (a page that
+  // sets its font before every draw keeps the natives' text road).
+  var setFont = Object.getOwnPropertyDescriptor(proto, 'font').set;
+  Object.defineProperty(proto, 'font', {
+    get: Object.getOwnPropertyDescriptor(proto, 'font').get,
+    set: function (value) {
+      var r = records.get(this);
+      if (r !== undefined && typeof value === 'string' && value === r.state.fontSource && sizeWords !== null &&
+          sizeWords[0] === r.seenLow && sizeWords[1] === r.seenHigh && r.serial >= 0) {
+        return;
+      }
+      setFont.call(this, value);
+    },
+    enumerable: true,
+    configurable: true,
   });
 
   proto.setLineDash = function setLineDash(segments) {
@@ -1238,6 +1260,8 @@
     f[STROKE_COLOUR] = isColour(s.strokeStyle) ? 1 : 0;
     f[STROKE_PLAIN] = s.dash.length === 0 && s.lineJoin === 'miter' && s.miterLimit === 10 ? 1 : 0;
     f[LINE_WIDTH] = s.lineWidth;
+    // The text native's settings index holds only for the state the text script mirrored (`mirrorText`).
+    f[TEXT_KEPT] = -1;
     f[KEPT] = 1;
   }
   // A rectangle whose numbers the natives converted (kind 0 a fill, 1 a stroke, 2 a clear), drawn as the
@@ -1411,13 +1435,99 @@
   function canvasFontSize(canvas) {
     return canvas && canvas.isConnected === false ? DETACHED_FONT_SIZE : fontSizeOf(canvas);
   }
-  // The font shorthand: optional style and weight words, a size (with an optional line height), families.
+  // The font shorthand: optional style and weight words, a size (with an optional line height), families. It is
+  // read by hand, as the pattern ^\s*((normal|italic|oblique|bold|bolder|lighter|\d+)\s+)*(\d*\.?\d+(e[+-]?\d+)?)
+  // (px|pt|pc|in|cm|mm|em|rem|%)(\s*\/\s*\S+)?\s+(.+)$ (any ASCII case) reads it: a page's first font would
+  // otherwise wait for that pattern's compilation, which cost more than the rest of its first text draw.
+  var FONT_WORDS = ['normal', 'italic', 'oblique', 'bold', 'bolder', 'lighter'];
+  var SIZE_UNITS = ['px', 'pt', 'pc', 'in', 'cm', 'mm', 'em', 'rem', '%'];
+  // White space as patterns read it (\s), and the line ends a pattern's "." does not cross.
+  function isSpace(c) {
+    return c === 32 || (c >= 9 && c <= 13) || c === 0xa0 || c === 0x1680 || (c >= 0x2000 && c <= 0x200a) ||
+      c === 0x2028 || c === 0x2029 || c === 0x202f || c === 0x205f || c === 0x3000 || c === 0xfeff;
+  }
+  function isLineEnd(c) { return c === 10 || c === 13 || c === 0x2028 || c === 0x2029; }
+  function isDigit(c) { return c >= 48 && c <= 57; }
+  function hasSpace(text) {
+    for (var i = 0; i < text.length; ++i) if (isSpace(text.charCodeAt(i))) return true;
+    return false;
+  }
+  // The text with its ASCII capitals made small (and no other letter).
+  function asciiLower(text) {
+    var out = '';
+    for (var i = 0; i < text.length; ++i) {
+      var c = text.charCodeAt(i);
+      out += c >= 65 && c <= 90 ? String.fromCharCode(c + 32) : text[i];
+    }
+    return out;
+  }
+  function spaceEnd(text, at) {
+    while (at < text.length && isSpace(text.charCodeAt(at))) ++at;
+    return at;
+  }
+  // The families' text after white space that starts at `at` (at least one character of it), or null: what is left
+  // when it holds no line end, else nothing; a text that ends in the white space leaves its last character.
+  function familiesAfter(text, at) {
+    var end = spaceEnd(text, at);
+    if (end === at) return null;
+    if (end === text.length) {
+      return end - at >= 2 && !isLineEnd(text.charCodeAt(end - 1)) ? text.slice(end - 1) : null;
+    }
+    for (var i = end; i < text.length; ++i) if (isLineEnd(text.charCodeAt(i))) return null;
+    return text.slice(end);
+  }
+  // The words, size, unit and families' text of a font shorthand, or null.
+  function fontParts(text) {
+    var at = spaceEnd(text, 0), words = [];
+    for (;;) {
+      var end = at;
+      while (end < text.length && !isSpace(text.charCodeAt(end))) ++end;
+      if (end === text.length || end === at) break;
+      var word = text.slice(at, end), digits = true;
+      for (var i = 0; i < word.length && digits; ++i) digits = isDigit(word.charCodeAt(i));
+      if (!digits && FONT_WORDS.indexOf(asciiLower(word)) < 0) break;
+      words.push(word);
+      at = spaceEnd(text, end);
+    }
+    // The size: digits, a point and digits (digits needed after a point), then an exponent if one is written whole.
+    var start = at;
+    while (at < text.length && isDigit(text.charCodeAt(at))) ++at;
+    if (text.charCodeAt(at) === 46 && isDigit(text.charCodeAt(at + 1))) {
+      at += 2;
+      while (at < text.length && isDigit(text.charCodeAt(at))) ++at;
+    }
+    if (at === start) return null;
+    if ((text.charCodeAt(at) | 32) === 101) {
+      var e = at + 1;
+      if (text.charCodeAt(e) === 43 || text.charCodeAt(e) === 45) ++e;
+      if (isDigit(text.charCodeAt(e))) {
+        while (e < text.length && isDigit(text.charCodeAt(e))) ++e;
+        at = e;
+      }
+    }
+    var size = text.slice(start, at), unit = null;
+    for (var u = 0; u < SIZE_UNITS.length && unit === null; ++u) {
+      var name = SIZE_UNITS[u];
+      if (asciiLower(text.slice(at, at + name.length)) === name) unit = name;
+    }
+    if (unit === null) return null;
+    at += unit.length;
+    // A line height: a slash between optional white space, then a run of anything else, which white space ends.
+    var families = null, slash = spaceEnd(text, at);
+    if (text.charCodeAt(slash) === 47) {
+      var run = spaceEnd(text, slash + 1), runEnd = run;
+      while (runEnd < text.length && !isSpace(text.charCodeAt(runEnd))) ++runEnd;
+      if (runEnd > run && runEnd < text.length) families = familiesAfter(text, runEnd);
+    }
+    if (families === null) families = familiesAfter(text, at);
+    if (families === null) return null;
+    return { words: words, size: size, unit: unit, families: families };
+  }
   function parseFont(text, canvas) {
-    var m = /^\s*((?:(?:normal|italic|oblique|bold|bolder|lighter|\d+)\s+)*)(\d*\.?\d+(?:e[+-]?\d+)?)(px|pt|pc|in|cm|mm|em|rem|%)(?:\s*\/\s*\S+)?\s+(.+)$/i
-      .exec(text);
+    var m = fontParts(text);
     if (!m) return null;
     var italic = false, weight = 400;
-    var words = m[1].trim() ? m[1].trim().split(/\s+/) : [];
+    var words = m.words;
     for (var i = 0; i < words.length; ++i) {
       var w = words[i].toLowerCase();
       if (w === 'normal') continue;
@@ -1430,26 +1540,28 @@
         weight = n;
       }
     }
-    var size = Number(m[2]);
-    var unit = m[3].toLowerCase();
+    var size = Number(m.size);
+    var unit = m.unit;
     if (unit === 'em') size *= canvasFontSize(canvas);
     else if (unit === '%') size *= canvasFontSize(canvas) / 100;
     else if (unit === 'rem') size *= fontSizeOf(g.document && g.document.documentElement);
     else size *= FONT_UNITS[unit];
     if (!isFinite(size)) return null;
     var families = [];
-    var list = m[4].split(',');
+    var list = m.families.split(',');
     for (var j = 0; j < list.length; ++j) {
       var written = list[j].trim();
-      var name = written.replace(/^(["'])(.*)\1$/, '$2').trim();
-      if (!name || /[;{}]/.test(name)) return null;
+      var quote = written.charAt(0);
+      var name = written.length >= 2 && (quote === '"' || quote === "'") && written.charAt(written.length - 1) === quote ?
+        written.slice(1, -1).trim() : written;
+      if (!name || name.indexOf(';') >= 0 || name.indexOf('{') >= 0 || name.indexOf('}') >= 0) return null;
       // The generic families are keywords: any case reads as lower case, unless quoted.
       if (name === written && GENERIC_FAMILIES.indexOf(name.toLowerCase()) >= 0) name = name.toLowerCase();
       families.push(name);
     }
     var prefix = (italic ? 'italic ' : '') + (weight === 400 ? '' : weight === 700 ? 'bold ' : weight + ' ');
-    var shown = families.map(function (f) { return /\s/.test(f) ? '"' + f + '"' : f; }).join(', ');
-    return { text: prefix + size + 'px ' + shown,
+    var shown = families.map(function (f) { return hasSpace(f) ? '"' + f + '"' : f; }).join(', ');
+    return { text: prefix + size + 'px ' + shown, relative: unit === 'em' || unit === '%' || unit === 'rem',
       data: { families: families, size: size, weight: weight, italic: italic } };
   }
   D.parseCanvasFont = parseFont;
@@ -1543,7 +1655,8 @@
     return ctx;
   };
   g.__morva_canvas2dInternals = { record: rec, native2d: native2d, paths: paths, proto: proto, pathDraw: pathDraw, drawRecord: drawRecord,
-    plainDraw: plainDraw, drawNumbers: drawNumbers, keepFillHead: keepFillHead, DONE: DONE, languageWords: languageWords,
+    plainDraw: plainDraw, drawNumbers: drawNumbers, keepFillHead: keepFillHead, mirrored: mirrored, TEXT_KEPT: TEXT_KEPT,
+    DONE: DONE, languageWords: languageWords,
     styleWords: styleWords,
     effectsOf: effectsOf, imageSourceOf: imageSourceOf, mapCommand: mapCommand, product: product,
     singular: singular, needs: needs, numbers: numbers, finite: finite, domError: domError,

@@ -157,7 +157,8 @@
     var parsed = typeof D.parseCanvasFont === 'function' ? D.parseCanvasFont(text, null) : null;
     if (!parsed) throw domError('Invalid font', 'SyntaxError');
     lastFamilies = parsed.data.families.map(function (f) { return f.toLowerCase(); });
-    lastGeneric = !/["'\\]/.test(text) && lastFamilies.every(function (f) { return GENERIC_KINDS.indexOf(f) >= 0; });
+    lastGeneric = text.indexOf('"') < 0 && text.indexOf("'") < 0 && text.indexOf('\\') < 0 &&
+      lastFamilies.every(function (f) { return GENERIC_KINDS.indexOf(f) >= 0; });
     lastFont = text;
     return lastFamilies;
   }
@@ -169,6 +170,8 @@
       return false;
     }
   }
+  // Whether canvas text in the font needs nothing of `__morva_canvasUseFont`: the text native draws it then.
+  D.canvasGenericFont = genericOnly;
   function named(font) {
     var families = familiesOf(font);
     if (!members.length) return members;

@@ -282,18 +282,17 @@ PathsAnswer text_style(CanvasRealmState& state, const Json& argument) {
 
 // fillText and strokeText in a plain colour with kept settings: the text as it stands, and the numbers [settings
 // index, x, y, maximum width (NaN for none), stroking (0 or 1)] before the draw's numbers without a path.
-PathsAnswer text_numbers(CanvasRealmState& state, std::string_view text, const std::vector<double>* numbers,
+PathsAnswer text_numbers(CanvasRealmState& state, std::string_view text, std::span<const double> n,
                          std::string_view node) {
   if (retained_surface_bytes(state) > kRetainedSurfaceBudget) return error("QuotaExceededError");
   constexpr std::size_t kHead = 5;
-  if (numbers == nullptr || numbers->size() < kHead) return error("TypeError");
-  const std::vector<double>& n = *numbers;
+  if (n.size() < kHead) return error("TypeError");
   const double index = n[0];
   if (!(index >= 0 && index < static_cast<double>(state.text_styles.size())) || index != std::floor(index) ||
       !std::isfinite(n[1]) || !std::isfinite(n[2]) || (n[4] != 0 && n[4] != 1)) {
     return error("TypeError");
   }
-  std::optional<c2d::Draw> plain = c2d::read_draw_numbers(std::span<const double>(n).subspan(kHead));
+  std::optional<c2d::Draw> plain = c2d::read_draw_numbers(n.subspan(kHead));
   if (!plain || !plain->path.empty()) return error("TypeError");
   // Read in place: kept settings never move or change, and nothing in a draw keeps more.
   return text_draw_read(state, text, state.text_styles[static_cast<std::size_t>(index)], n[1], n[2], n[3], n[4] == 1,
@@ -353,6 +352,15 @@ std::optional<std::string_view> draw_canvas_numbers(CanvasRealm& realm, std::spa
   return answer.error;
 }
 
+std::optional<std::string_view> draw_canvas_text_numbers(CanvasRealm& realm, std::string_view text,
+                                                       std::span<const double> numbers, std::string_view node) {
+  CanvasRealmState* state = canvas_state(realm);
+  if (state == nullptr) return "InvalidStateError";
+  const PathsAnswer answer = text_numbers(*state, text, numbers, node);
+  if (answer.value) return std::nullopt;
+  return answer.error;
+}
+
 std::string canvas_paths_answer(CanvasRealm& realm, std::string_view action, std::string_view json,
                                 const std::optional<std::vector<double>>& flat_path, std::string_view node) {
   if (json.size() > kMaxCanvasPathsJson) return "{\"error\":\"QuotaExceededError\"}";
@@ -361,7 +369,8 @@ std::string canvas_paths_answer(CanvasRealm& realm, std::string_view action, std
   if (action == "textNumbers") {
     CanvasRealmState* state = canvas_state(realm);
     if (state == nullptr) return answer_text(error("InvalidStateError"));
-    return answer_text(text_numbers(*state, json, flat, node));
+    if (!flat) return answer_text(error("TypeError"));
+    return answer_text(text_numbers(*state, json, *flat, node));
   }
   // A fill or stroke in a solid colour without clips or effects: the node id, then the draw as numbers.
   if (action == "drawNumbers") {

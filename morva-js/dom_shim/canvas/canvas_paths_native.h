@@ -32,6 +32,13 @@ inline constexpr std::size_t kMaxCanvasPathsJson = 4194304;
 [[nodiscard]] std::optional<std::string_view> draw_canvas_numbers(CanvasRealm& realm, std::span<const double> numbers,
                                                                   std::string_view node);
 
+// A fill or stroke of text in a plain colour with kept settings, as a "textNumbers" call gives it (the settings
+// index, x, y, maximum width or NaN, stroking 0 or 1, then the draw's numbers without a path), onto the canvas of
+// `node`: none when it was drawn (or had nothing to draw), else the name of the DOM exception the call answers.
+[[nodiscard]] std::optional<std::string_view> draw_canvas_text_numbers(CanvasRealm& realm, std::string_view text,
+                                                                       std::span<const double> numbers,
+                                                                       std::string_view node);
+
 // Registers `__morva_canvasPaths`.
 [[nodiscard]] base::Result<void> install_canvas_paths_native(EngineRealm& realm, const CanvasRealmHandle& canvas);
 

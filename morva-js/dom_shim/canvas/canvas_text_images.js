@@ -187,6 +187,7 @@
       numbers[3] = maxWidth === null ? NaN : maxWidth;
       numbers[4] = stroking ? 1 : 0;
       reply = g.__morva_canvasPaths('textNumbers', text, numbers, r.node);
+      if (reply === I.DONE && !stroking) return mirrorText(r, kept);
     } else {
       var request = { text: text, style: kept.style, node: r.node, x: x, y: y, maxWidth: maxWidth,
         stroking: stroking };
@@ -206,8 +207,34 @@
     if (!commands.length) return;
     I.pathDraw(r, commands, 'nonzero', stroking, false, stroking ? placement : undefined);
   }
+  // After a plain fill of text, the state it was drawn in, mirrored into the fields for the text native: the
+  // settings index while it needs nothing of the script (a font that loads no face, the counts available) and,
+  // for an inherited language or direction, the counts they were read under (-1 for a value the state sets).
+  var TEXT_KEPT = I.TEXT_KEPT;
+  function mirrorText(r, kept) {
+    var s = r.state, f = r.path.fields, D = g.__morva_dom;
+    var fontReady = typeof g.__morva_canvasUseFont !== 'function' ||
+      (D && typeof D.canvasGenericFont === 'function' && D.canvasGenericFont(s.font));
+    I.mirrored(r);
+    f[TEXT_KEPT] = fontReady && languageWords && styleWords ? kept.index : -1;
+    keptWords(f, TEXT_KEPT + 1, s.lang === 'inherit' ? r.keptLang : null);
+    keptWords(f, TEXT_KEPT + 3, s.direction === 'inherit' ? r.keptDirection : null);
+  }
+  function keptWords(f, at, kept) {
+    f[at] = kept ? kept.low : -1;
+    f[at + 1] = kept ? kept.high : -1;
+  }
   proto.fillText = function fillText(text, x, y, maxWidth) { drawText(this, arguments, false); };
   proto.strokeText = function strokeText(text, x, y, maxWidth) { drawText(this, arguments, true); };
+  // fillText as a native when the engine has one (`__morva_canvasTextNatives`): it draws plain text in the state
+  // `mirrorText` left, and hands every other call to the script's method.
+  var textNative = typeof g.__morva_canvasTextNatives === 'function' ?
+    g.__morva_canvasTextNatives(proto.fillText) : null;
+  if (textNative) {
+    Object.defineProperty(textNative, 'name', { value: 'fillText', configurable: true });
+    Object.defineProperty(textNative, 'length', { value: proto.fillText.length, configurable: true });
+    proto.fillText = textNative;
+  }
 
   // ---- Focus rings ----
 

@@ -13,6 +13,7 @@
 #include "morva-js/dom_shim/canvas/canvas_paths_native.h"
 #include "morva-js/dom_shim/canvas/canvas_path_natives.h"
 #include "morva-js/dom_shim/canvas/canvas_rect_natives.h"
+#include "morva-js/dom_shim/canvas/canvas_text_natives.h"
 #include "morva-js/dom_shim/canvas/canvas_pixels_native.h"
 #include "morva-js/dom_shim/canvas/canvas_realm.h"
 #include "morva-js/dom_shim/fetch/fetch_native.h"
@@ -172,7 +173,8 @@ base::Result<void> install_canvas_natives(DomShimContext& context) {
   MORVA_TRY(install_canvas_paths_native(context.realm, canvas));
   CanvasContextMark contexts;
   MORVA_TRY_ASSIGN(contexts, install_canvas_path_natives(context.realm, canvas));
-  MORVA_TRY(install_canvas_rect_natives(context.realm, canvas, std::move(contexts)));
+  MORVA_TRY(install_canvas_rect_natives(context.realm, canvas, contexts));
+  MORVA_TRY(install_canvas_text_natives(context.realm, canvas, std::move(contexts)));
   MORVA_TRY(install_canvas_pixel_natives(context.realm, canvas));
   return evaluate<&kCanvasContext, &kCanvasTextImages, &kCanvasElement, &kCanvasFonts>(context);
 }

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "zog-draw/text/svg_font_database.h"
@@ -90,6 +92,21 @@ struct CanvasFonts {
   // coverage while later glyphs of the line may drop the rest.
   std::unordered_map<GlyphCoverageKey, std::shared_ptr<const GlyphCoverage>, GlyphCoverageKeyHash> glyph_coverage;
   std::uint64_t glyph_coverage_bytes = 0;
+  // Kept coverage put through a text curve, by the coverage and the curve (one of a few fixed tables): text drawn
+  // again in a colour of the same curve adds these bytes as they stand. An entry holds while the coverage it was
+  // made from lives (the weak reference also keeps that coverage's address from being given to another); all are
+  // dropped once their bytes pass the coverage's own budget.
+  struct CurvedCoverage {
+    std::weak_ptr<const GlyphCoverage> source;
+    std::vector<std::uint8_t> bytes;
+  };
+  struct CurvedCoverageKeyHash {
+    [[nodiscard]] std::size_t operator()(const std::pair<const void*, const void*>& key) const {
+      return std::hash<const void*>{}(key.first) ^ (std::hash<const void*>{}(key.second) * 0x9e3779b97f4a7c15ull);
+    }
+  };
+  std::unordered_map<std::pair<const void*, const void*>, CurvedCoverage, CurvedCoverageKeyHash> curved_coverage;
+  std::uint64_t curved_coverage_bytes = 0;
 
   [[nodiscard]] const SvgFontFace* face(std::uint32_t id) const;
   // The best face for the query, as the system database matches.

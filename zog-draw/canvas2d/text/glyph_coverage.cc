@@ -93,6 +93,27 @@ GlyphCoverage make_coverage(CanvasFonts& fonts, const GlyphCoverageKey& key) {
   return out;
 }
 
+// The coverage's bytes through the curve, kept with the fonts.
+const std::vector<std::uint8_t>& curved_coverage(CanvasFonts& fonts, const std::shared_ptr<const GlyphCoverage>& coverage,
+                                                 const CoverageCurve& curve) {
+  const std::pair<const void*, const void*> key{coverage.get(), &curve};
+  auto found = fonts.curved_coverage.find(key);
+  // An entry whose coverage still lives is that coverage's: a live object's address is its own.
+  if (found != fonts.curved_coverage.end() && !found->second.source.expired()) return found->second.bytes;
+  if (found != fonts.curved_coverage.end()) {
+    fonts.curved_coverage_bytes -= std::min(fonts.curved_coverage_bytes, std::uint64_t{found->second.bytes.size()});
+    fonts.curved_coverage.erase(found);
+  }
+  if (fonts.curved_coverage_bytes + coverage->bytes.size() > kGlyphCoverageBytes) {
+    fonts.curved_coverage.clear();
+    fonts.curved_coverage_bytes = 0;
+  }
+  CanvasFonts::CurvedCoverage made{coverage, std::vector<std::uint8_t>(coverage->bytes.size())};
+  for (std::size_t i = 0; i < made.bytes.size(); ++i) made.bytes[i] = curve[coverage->bytes[i]];
+  fonts.curved_coverage_bytes += made.bytes.size();
+  return fonts.curved_coverage.emplace(key, std::move(made)).first->second.bytes;
+}
+
 }  // namespace
 
 std::size_t GlyphCoverageKeyHash::operator()(const GlyphCoverageKey& key) const {
@@ -181,17 +202,32 @@ bool draw_glyph_coverage(CanvasBitmap& bitmap, CanvasFonts& fonts, std::span<con
   const CoverageCurve& curve = text_coverage_curve(draw.paint.color);
   CoverageMask& mask = shared_mask(bitmap.width, bitmap.height);
   mask.clear(box);
-  for (const PlacedCoverage& at : placed) {
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    const PlacedCoverage& at = placed[i];
     const GlyphCoverage& c = *at.coverage;
     const std::int64_t gx = at.origin_x + c.left, gy = at.origin_y + c.top;
     const std::int64_t x0 = std::max<std::int64_t>(gx, box.left), x1 = std::min<std::int64_t>(gx + c.width, box.right);
     const std::int64_t y0 = std::max<std::int64_t>(gy, box.top), y1 = std::min<std::int64_t>(gy + c.height, box.bottom);
+    if (x1 <= x0 || y1 <= y0) continue;
+    const std::vector<std::uint8_t>& curved = curved_coverage(fonts, at.coverage, curve);
+    // Where no glyph before this one reaches, the mask is still clear and the curved bytes are copied as they are.
+    const bool alone = std::none_of(placed.begin(), placed.begin() + static_cast<std::ptrdiff_t>(i),
+                                    [&](const PlacedCoverage& other) {
+                                      const GlyphCoverage& o = *other.coverage;
+                                      const std::int64_t ox = other.origin_x + o.left, oy = other.origin_y + o.top;
+                                      return ox < gx + c.width && gx < ox + o.width && oy < gy + c.height &&
+                                             gy < oy + o.height;
+                                    });
     for (std::int64_t row = y0; row < y1; ++row) {
-      const std::uint8_t* from = c.bytes.data() + static_cast<std::size_t>(row - gy) * c.width - gx;
-      std::uint8_t* to = mask.row(static_cast<std::uint32_t>(row));
-      for (std::int64_t col = x0; col < x1; ++col) {
-        const unsigned sum = unsigned{to[col]} + curve[from[col]];
-        to[col] = static_cast<std::uint8_t>(std::min(sum, 255u));
+      const std::uint8_t* from = curved.data() + static_cast<std::size_t>(row - gy) * c.width + (x0 - gx);
+      std::uint8_t* to = mask.row(static_cast<std::uint32_t>(row)) + x0;
+      const std::size_t count = static_cast<std::size_t>(x1 - x0);
+      if (alone) {
+        std::memcpy(to, from, count);
+        continue;
+      }
+      for (std::size_t col = 0; col < count; ++col) {
+        to[col] = static_cast<std::uint8_t>(std::min(unsigned{to[col]} + from[col], 255u));
       }
     }
   }
