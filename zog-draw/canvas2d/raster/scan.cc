@@ -1,6 +1,7 @@
 #include "zog-draw/canvas2d/raster/scan.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -54,6 +55,36 @@ struct Scratch {
 Scratch& scratch() {
   thread_local Scratch s;
   return s;
+}
+
+// Small fills met again. A page that fills one shape over and over at whole-pixel steps (dots, markers, a
+// particle's disc) hands the scan the same lines within the same box each time; the sweep's bytes depend on
+// nothing else (every sum it makes is of differences of the lines' ends, and each crossing of a line lies where the
+// same line a whole number of pixels away crosses, once the lines' ends stay within 2^22 subunits of the mask's
+// origin: then each crossing, worked out in doubles, comes out as the exact rational crossing rounds), so the
+// bytes of a fill kept here are written again rather than swept.
+constexpr std::uint32_t kKeptSide = 64;
+constexpr std::size_t kKeptLines = 128;
+constexpr std::size_t kKeptFills = 32;
+constexpr std::int32_t kKeptReach = std::int32_t{1} << 22;
+
+struct KeptFill {
+  std::uint64_t hash = 0;
+  std::uint32_t width = 0;  // 0 while nothing is kept
+  std::uint32_t height = 0;
+  std::uint32_t kind = 0;  // the rule, the scale and whether the crossings go to sixteenths
+  std::vector<Edge> lines;  // the lines less the box's top left corner
+  std::vector<std::uint8_t> bytes;
+};
+
+struct KeptFills {
+  std::array<KeptFill, kKeptFills> fills;
+  std::vector<Edge> key;
+};
+
+KeptFills& kept_fills() {
+  thread_local KeptFills kept;
+  return kept;
 }
 
 // The nearest integer (halves to even) of a value within ±2^51: adding 1.5·2^52 leaves it in the low bits of the
@@ -386,7 +417,10 @@ std::int64_t x_at_sixteenth(const Edge& e, std::int64_t y) {
   const double x = static_cast<double>(e.x0) + static_cast<double>(y - e.y0) *
                                                   static_cast<double>(std::int64_t{e.x1} - e.x0) /
                                                   static_cast<double>(std::int64_t{e.y1} - e.y0);
-  return static_cast<std::int64_t>(std::ceil(x / kSixteenth - 0.5)) * (kOne / 16);
+  // The ceiling of a value well within the 64-bit range: its truncation, one up when that lies below it.
+  const double v = x / kSixteenth - 0.5;
+  const auto whole = static_cast<std::int64_t>(v);
+  return (whole + (static_cast<double>(whole) < v ? 1 : 0)) * (kOne / 16);
 }
 
 // A swept value (twice the signed area, in square subunits) as a coverage byte under the rule: the area times
@@ -402,6 +436,43 @@ std::uint8_t coverage_byte(std::int64_t value, FillRule rule, std::uint64_t scal
   return static_cast<std::uint8_t>(std::min<std::uint64_t>(255, (static_cast<std::uint64_t>(a) * scale + kFull / 2) / kFull));
 }
 
+// The slot for a small fill's bytes, `found` when it already holds them; none for a fill too large to keep or with
+// lines too far out.
+KeptFill* kept_slot(const std::vector<Edge>& edges, const PixelBox& box, std::uint32_t kind, bool& found) {
+  found = false;
+  const std::uint32_t width = box.right - box.left, height = box.bottom - box.top;
+  if (width > kKeptSide || height > kKeptSide || edges.size() > kKeptLines) return nullptr;
+  KeptFills& kept = kept_fills();
+  kept.key.resize(edges.size());
+  const auto left = static_cast<std::int32_t>(box.left << kShift), top = static_cast<std::int32_t>(box.top << kShift);
+  std::uint64_t hash = (std::uint64_t{width} << 40) ^ (std::uint64_t{height} << 20) ^ kind;
+  const auto far = [](std::int32_t v) { return v >= kKeptReach || v <= -kKeptReach; };
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    const Edge& e = edges[i];
+    if (far(e.x0) || far(e.x1) || far(e.y0) || far(e.y1)) return nullptr;
+    const Edge k{e.x0 - left, e.y0 - top, e.x1 - left, e.y1 - top, e.dir, e.row};
+    kept.key[i] = k;
+    const auto mix = [&hash](std::int32_t a, std::int32_t b) {
+      hash = (hash ^ (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32 | static_cast<std::uint32_t>(b))) *
+             0x9e3779b97f4a7c15ULL;
+      hash ^= hash >> 29;
+    };
+    mix(k.x0, k.y0);
+    mix(k.x1, k.y1 ^ (k.dir << 30));
+  }
+  KeptFill& slot = kept.fills[hash % kKeptFills];
+  found = slot.hash == hash && slot.width == width && slot.height == height && slot.kind == kind &&
+          slot.lines.size() == edges.size() &&
+          std::memcmp(slot.lines.data(), kept.key.data(), edges.size() * sizeof(Edge)) == 0;
+  if (!found) {
+    slot.hash = hash;
+    slot.width = 0;  // kept once the sweep has written its bytes
+    slot.height = height;
+    slot.kind = kind;
+  }
+  return &slot;
+}
+
 }  // namespace
 
 void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double origin_x, double origin_y,
@@ -414,9 +485,22 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
   const std::uint64_t scale = grid == RowGrid::Quarters ? 256 : 255;
   EdgeList list(s.edges, box, origin_x, origin_y, grid, sixteenths);
   build_edges(path, list, s.steps);
+  const std::uint32_t width = box.right - box.left;
+  const std::uint32_t height = box.bottom - box.top;
+
+  bool found = false;
+  KeptFill* kept = kept_slot(s.edges, box, static_cast<std::uint32_t>(rule == FillRule::EvenOdd) |
+                                               (scale == 256 ? 2u : 0u) | (sixteenths ? 4u : 0u),
+                             found);
+  if (found) {
+    for (std::uint32_t r = 0; r < height; ++r) {
+      std::memcpy(rows + (std::size_t{box.top} + r) * stride + box.left, kept->bytes.data() + std::size_t{r} * width,
+                  width);
+    }
+    return;
+  }
 
   // The edges by the first row of the box they reach.
-  const std::uint32_t height = box.bottom - box.top;
   s.starts.assign(height + 1u, 0);
   for (const Edge& e : s.edges) ++s.starts[e.row + 1];
   for (std::uint32_t r = 0; r < height; ++r) s.starts[r + 1] += s.starts[r];
@@ -430,7 +514,6 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
   s.active_x.clear();
 
   Row row(s.cells, box);
-  const std::uint32_t width = box.right - box.left;
   for (std::uint32_t r = 0; r < height; ++r) {
     const std::int64_t y = box.top + r, top = y << kShift, bottom = top + kOne;
     for (std::uint32_t k = s.starts[r]; k < s.starts[r + 1]; ++k) {
@@ -479,6 +562,16 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
     const std::size_t rest = low < high ? high : 0;
     std::memset(out + rest, coverage_byte(2 * kOne * cover, rule, scale), width - rest);
     row.reset();
+  }
+  if (kept != nullptr) {
+    KeptFills& fills = kept_fills();
+    kept->lines.swap(fills.key);
+    kept->bytes.resize(std::size_t{width} * height);
+    for (std::uint32_t r = 0; r < height; ++r) {
+      std::memcpy(kept->bytes.data() + std::size_t{r} * width, rows + (std::size_t{box.top} + r) * stride + box.left,
+                  width);
+    }
+    kept->width = width;
   }
   // The scratch stays for the next draw, but not at the size of a huge path's lines.
   if (s.edges.capacity() > kKeptEdges) s = Scratch{};
