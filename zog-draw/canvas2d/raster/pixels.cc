@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -231,6 +232,21 @@ void blend_sum_row(std::uint8_t* px, const std::uint8_t* cov, std::uint32_t left
 }
 #endif
 
+// Where the run of coverage bytes equal to `m` that goes on at `x` ends, `end` at most: eight bytes a step.
+std::uint32_t run_end(const std::uint8_t* cov, std::uint32_t x, std::uint32_t end, std::uint8_t m) {
+  const std::uint64_t all = 0x0101010101010101ULL * m;
+  for (; x + 8 <= end; x += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, cov + x, 8);
+    if (const std::uint64_t differ = word ^ all) {
+      const int bits = std::endian::native == std::endian::little ? std::countr_zero(differ) : std::countl_zero(differ);
+      return x + static_cast<std::uint32_t>(bits) / 8;
+    }
+  }
+  while (x < end && cov[x] == m) ++x;
+  return x;
+}
+
 // A partly covered pixel's new bytes under one colour depend on its coverage and its old bytes alone, so a colour
 // that is blended often (text in one colour, call after call) gets them looked up: per coverage byte a row of
 // what `blend_pixel` gives for each old byte of each channel. A row is made only once its coverage has been
@@ -304,22 +320,26 @@ class SolidOver {
   // Pixels [begin, end) of the row at `px` with coverage bytes `cov` (both indexed by absolute column).
   __attribute__((always_inline)) void row(std::uint8_t* px, const std::uint8_t* cov, std::uint32_t begin,
                                           std::uint32_t end) const {
-    for (std::uint32_t x = begin; x < end; ++x) {
+    for (std::uint32_t x = begin; x < end;) {
       const std::uint8_t m = cov[x];
       std::uint8_t* p = px + std::size_t{x} * 4;
+      if (m == 0) {
+        x = run_end(cov, x + 1, end, 0);
+        continue;
+      }
       if (m == 255) {
         if (direct_) {
           // A run of full coverage takes the colour's bytes in one fill.
-          std::uint32_t run_end = x + 1;
-          while (run_end < end && cov[run_end] == 255) ++run_end;
-          fill_pixels(p, word_, run_end - x);
-          x = run_end - 1;
-        } else {
-          for (std::size_t i = 0; i < 4; ++i) p[i] = table_[i][p[i]];
+          const std::uint32_t to = run_end(cov, x + 1, end, 255);
+          fill_pixels(p, word_, to - x);
+          x = to;
+          continue;
         }
-      } else if (m != 0) {
+        for (std::size_t i = 0; i < 4; ++i) p[i] = table_[i][p[i]];
+      } else {
         partial(p, m);
       }
+      ++x;
     }
   }
 
