@@ -453,8 +453,8 @@ KeptFill* kept_slot(const std::vector<Edge>& edges, const PixelBox& box, std::ui
     const Edge k{e.x0 - left, e.y0 - top, e.x1 - left, e.y1 - top, e.dir, e.row};
     kept.key[i] = k;
     const auto mix = [&hash](std::int32_t a, std::int32_t b) {
-      hash = (hash ^ (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32 | static_cast<std::uint32_t>(b))) *
-             0x9e3779b97f4a7c15ULL;
+      const std::uint64_t pair = std::uint64_t{static_cast<std::uint32_t>(a)} << 32 | static_cast<std::uint32_t>(b);
+      hash = (hash ^ pair) * 0x9e3779b97f4a7c15ULL;
       hash ^= hash >> 29;
     };
     mix(k.x0, k.y0);
