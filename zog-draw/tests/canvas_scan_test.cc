@@ -384,7 +384,8 @@ TEST(CanvasScan, FillsMetAgainWriteTheirOwnBytes) {
     for (std::uint32_t y = 0; y < 32; ++y) {
       for (std::uint32_t x = 0; x < 32; ++x) {
         const bool in = x >= c.box.left && x < c.box.right && y >= c.box.top && y < c.box.bottom;
-        ASSERT_EQ(small.at(x, y), in ? large.at(x + c.origin_x, y + c.origin_y) : 77) << c.name << " at " << x << "," << y;
+        ASSERT_EQ(small.at(x, y), in ? large.at(x + c.origin_x, y + c.origin_y) : 77)
+            << c.name << " at " << x << "," << y;
       }
     }
   }
@@ -434,6 +435,7 @@ TEST(CanvasArcCommands, ArcsAreCutIntoQuadraticsOnTheEllipse) {
   // of it strays 0.88 px from its quadratic, a quarter of that once halved.
   const Case cases[] = {
       {0, 0, 2 * std::numbers::pi, 8},
+      {0, 1, 2 * std::numbers::pi, 12},  // the same sweep from another start: quarters across the widest parts
       {0.3, 1, -std::numbers::pi / 2, 4},
       {0, 0, 3 * std::numbers::pi / 4 + 0.2, 3},  // a quarter in two, the rest in one
       {0, 2, std::numbers::pi / 8, 1},
