@@ -261,13 +261,39 @@ struct PartialBlendTables {
   std::array<std::uint16_t, 256> uses{};
   std::array<std::unique_ptr<std::uint8_t[]>, 256> rows;
 
+  // Each channel's bytes as `blend_pixel` works them out (the same products and sum, the same rounding), a channel
+  // at a time.
   void build(std::uint8_t m) {
-    auto row = std::make_unique<std::uint8_t[]>(1024);
-    for (std::size_t b = 0; b < 256; ++b) {
-      std::uint8_t pixel[4] = {static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(b),
-                               static_cast<std::uint8_t>(b)};
-      blend_pixel(pixel, m, colour, alpha, opaque);
-      for (std::size_t ch = 0; ch < 4; ++ch) row[ch * 256 + b] = pixel[ch];
+    auto row = std::make_unique_for_overwrite<std::uint8_t[]>(1024);
+    const double s = kByteUnit[m] * colour[3] * alpha;
+    for (std::size_t ch = 0; ch < 4; ++ch) {
+      std::uint8_t* out = row.get() + ch * 256;
+      if (s == 1 || (ch == 3 && opaque)) {
+        std::memset(out, ch == 3 ? 255 : to_byte(colour[ch]), 256);
+        continue;
+      }
+      const double value = ch == 3 ? 1.0 : colour[ch];
+      // A channel of the same value as one before it (grey, black, white) has its bytes.
+      std::size_t same = 0;
+      while (same < ch && (same == 3 ? 1.0 : colour[same]) != value) ++same;
+      if (same < ch) {
+        std::memcpy(out, row.get() + same * 256, 256);
+        continue;
+      }
+      const double keep = 1 - s, share = value * s;
+#if defined(__SSE2__)
+      // Four old bytes a step, each pair through `to_bytes2` as `blend_pixel` puts them.
+      const __m128d keeps = _mm_set1_pd(keep), shares = _mm_set1_pd(share);
+      for (std::size_t b = 0; b < 256; b += 4) {
+        const __m128i low = to_bytes2(_mm_add_pd(_mm_mul_pd(_mm_loadu_pd(&kByteUnit[b]), keeps), shares));
+        const __m128i high = to_bytes2(_mm_add_pd(_mm_mul_pd(_mm_loadu_pd(&kByteUnit[b + 2]), keeps), shares));
+        const __m128i words = _mm_packs_epi32(_mm_unpacklo_epi64(low, high), _mm_setzero_si128());
+        const auto bytes = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+        std::memcpy(out + b, &bytes, 4);
+      }
+#else
+      for (std::size_t b = 0; b < 256; ++b) out[b] = to_byte(kByteUnit[b] * keep + share);
+#endif
     }
     rows[m] = std::move(row);
   }
