@@ -348,6 +348,9 @@ TEST(CanvasScan, FillsMetAgainWriteTheirOwnBytes) {
     star.push_back({static_cast<float>(12 + 10 * std::sin(a)), static_cast<float>(12 - 10 * std::cos(a))});
   }
   const Path triangle = polygon_path({{{3.0625f, 2.5f}, {21.5f, 6.25f}, {7.75f, 19.125f}}});
+  // A hexagon on 64ths of a pixel, which whole-pixel moves keep exactly.
+  const Polygon hexagon = {{4.25f, 11.015625f}, {9.5f, 2.75f}, {17.984375f, 3.5f}, {21.5f, 12.25f},
+                           {15.75f, 20.5f}, {6.125f, 19.875f}};
   Path split = triangle;
   split.segments.push_back({PathOp::Move, {Point{30, 30}}});
   struct Case {
@@ -369,6 +372,11 @@ TEST(CanvasScan, FillsMetAgainWriteTheirOwnBytes) {
        {5, 7, 29, 31}, 18, 2},
       {"taller box", polygon_path({star}), FillRule::NonZero, RowGrid::Quarters, {0, 0, 24, 25}, 0, 0},
       {"wider box", polygon_path({star}), FillRule::NonZero, RowGrid::Quarters, {0, 0, 25, 24}, 0, 0},
+      {"star a pixel on in its box", polygon_path({star}), FillRule::NonZero, RowGrid::Quarters, {1, 1, 25, 25}, 0, 0},
+      {"hexagon", polygon_path({hexagon}), FillRule::NonZero, RowGrid::Quarters, box, 0, 0},
+      {"hexagon moved", moved(polygon_path({hexagon}), 37, 45), FillRule::NonZero, RowGrid::Quarters, box, 37, 45},
+      {"hexagon moved in its mask", moved(polygon_path({hexagon}), 3, 2), FillRule::NonZero, RowGrid::Quarters,
+       {3, 2, 27, 26}, 0, 0},
       {"triangle", triangle, FillRule::NonZero, RowGrid::Quarters, box, 0, 0},
       {"triangle and a move", split, FillRule::NonZero, RowGrid::Quarters, box, 0, 0},
       {"triangle as a glyph", split, FillRule::NonZero, RowGrid::GlyphQuarters, box, 0, 0},

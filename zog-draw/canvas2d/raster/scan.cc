@@ -436,6 +436,80 @@ std::uint8_t coverage_byte(std::int64_t value, FillRule rule, std::uint64_t scal
   return static_cast<std::uint8_t>(std::min<std::uint64_t>(255, (static_cast<std::uint64_t>(a) * scale + kFull / 2) / kFull));
 }
 
+// Small paths met again, a step before their lines: the same path in the same place within its box (each point the
+// same distance, exactly, from the box's top left corner, on a mask whose origin is a whole pixel) under the same rule
+// and grid makes the same lines, less the box's corner, wherever the box lies; so its kept bytes are written without
+// the lines being made. (A point moved by whole pixels rounds to a subunit alike, halves going to even, a whole pixel
+// being an even number of subunits; its quarter row moves by whole rows; and whether the path is one convex outline
+// is worked out from differences of its points, which are the same.)
+constexpr double kKeptPathReach = 4096;
+constexpr double kKeptPathLimit = 4194304;  // 2^22: well short of where the points' rounding clamps them
+
+struct KeptPath {
+  std::uint64_t hash = 0;
+  std::uint32_t width = 0;  // 0 while nothing is kept
+  std::uint32_t height = 0;
+  std::uint32_t kind = 0;  // the rule and the grid
+  std::vector<double> key;  // each segment's op, then its points less the box's corner on the canvas
+  std::vector<std::uint8_t> bytes;
+};
+
+struct KeptPaths {
+  std::array<KeptPath, kKeptFills> paths;
+  std::vector<double> key;
+};
+
+KeptPaths& kept_paths() {
+  thread_local KeptPaths kept;
+  return kept;
+}
+
+KeptPath* kept_path_slot(const Path& path, const PixelBox& box, double origin_x, double origin_y, std::uint32_t kind,
+                         bool& found) {
+  found = false;
+  const std::uint32_t width = box.right - box.left, height = box.bottom - box.top;
+  if (width > kKeptSide || height > kKeptSide || path.segments.size() > kKeptLines) return nullptr;
+  if (std::floor(origin_x) != origin_x || std::floor(origin_y) != origin_y) return nullptr;
+  const double left = origin_x + box.left, top = origin_y + box.top;
+  KeptPaths& kept = kept_paths();
+  kept.key.clear();
+  std::uint64_t hash = (std::uint64_t{width} << 40) ^ (std::uint64_t{height} << 20) ^ kind;
+  const auto mix = [&hash](double v) {
+    hash = (hash ^ std::bit_cast<std::uint64_t>(v)) * 0x9e3779b97f4a7c15ULL;
+    hash ^= hash >> 29;
+  };
+  for (const Segment& segment : path.segments) {
+    const double op = static_cast<double>(segment.op);
+    kept.key.push_back(op);
+    mix(op);
+    const std::size_t points = segment.op == PathOp::Close ? 0
+                               : segment.op == PathOp::Quad ? 2
+                               : segment.op == PathOp::Cubic ? 3
+                                                             : 1;
+    for (std::size_t i = 0; i < points; ++i) {
+      const double x = segment.p[i].x, y = segment.p[i].y;
+      if (!(std::abs(x) < kKeptPathLimit && std::abs(y) < kKeptPathLimit)) return nullptr;
+      const double rx = x - left, ry = y - top;
+      if (!(std::abs(rx) < kKeptPathReach && std::abs(ry) < kKeptPathReach)) return nullptr;
+      kept.key.push_back(rx);
+      kept.key.push_back(ry);
+      mix(rx);
+      mix(ry);
+    }
+  }
+  KeptPath& slot = kept.paths[hash % kKeptFills];
+  found = slot.hash == hash && slot.width == width && slot.height == height && slot.kind == kind &&
+          slot.key.size() == kept.key.size() &&
+          std::memcmp(slot.key.data(), kept.key.data(), kept.key.size() * sizeof(double)) == 0;
+  if (!found) {
+    slot.hash = hash;
+    slot.width = 0;  // kept once the fill's bytes are known
+    slot.height = height;
+    slot.kind = kind;
+  }
+  return &slot;
+}
+
 // The slot for a small fill's bytes, `found` when it already holds them; none for a fill too large to keep or with
 // lines too far out.
 KeptFill* kept_slot(const std::vector<Edge>& edges, const PixelBox& box, std::uint32_t kind, bool& found) {
@@ -478,6 +552,22 @@ KeptFill* kept_slot(const std::vector<Edge>& edges, const PixelBox& box, std::ui
 void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double origin_x, double origin_y,
                std::uint8_t* rows, std::size_t stride, RowGrid grid) {
   if (box.empty()) return;
+  const std::uint32_t width = box.right - box.left;
+  const std::uint32_t height = box.bottom - box.top;
+  const auto write_kept = [&](const std::vector<std::uint8_t>& bytes) {
+    for (std::uint32_t r = 0; r < height; ++r) {
+      std::memcpy(rows + (std::size_t{box.top} + r) * stride + box.left, bytes.data() + std::size_t{r} * width, width);
+    }
+  };
+  bool path_found = false;
+  KeptPath* kept_path = kept_path_slot(path, box, origin_x, origin_y,
+                                       static_cast<std::uint32_t>(rule == FillRule::EvenOdd) |
+                                           static_cast<std::uint32_t>(grid) << 1,
+                                       path_found);
+  if (path_found) {
+    write_kept(kept_path->bytes);
+    return;
+  }
   Scratch& s = scratch();
   const bool sixteenths = grid == RowGrid::Quarters && convex_outline(path);
   // A path's area becomes coverage as a share of 256, held to 255, as the browser's does (half a pixel is 128,
@@ -485,18 +575,25 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
   const std::uint64_t scale = grid == RowGrid::Quarters ? 256 : 255;
   EdgeList list(s.edges, box, origin_x, origin_y, grid, sixteenths);
   build_edges(path, list, s.steps);
-  const std::uint32_t width = box.right - box.left;
-  const std::uint32_t height = box.bottom - box.top;
 
   bool found = false;
   KeptFill* kept = kept_slot(s.edges, box, static_cast<std::uint32_t>(rule == FillRule::EvenOdd) |
                                                (scale == 256 ? 2u : 0u) | (sixteenths ? 4u : 0u),
                              found);
-  if (found) {
+  // Keeps the box's bytes for the path met again.
+  const auto keep_path = [&] {
+    if (kept_path == nullptr) return;
+    kept_path->key.swap(kept_paths().key);
+    kept_path->bytes.resize(std::size_t{width} * height);
     for (std::uint32_t r = 0; r < height; ++r) {
-      std::memcpy(rows + (std::size_t{box.top} + r) * stride + box.left, kept->bytes.data() + std::size_t{r} * width,
-                  width);
+      std::memcpy(kept_path->bytes.data() + std::size_t{r} * width,
+                  rows + (std::size_t{box.top} + r) * stride + box.left, width);
     }
+    kept_path->width = width;
+  };
+  if (found) {
+    write_kept(kept->bytes);
+    keep_path();
     return;
   }
 
@@ -573,6 +670,7 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
     }
     kept->width = width;
   }
+  keep_path();
   // The scratch stays for the next draw, but not at the size of a huge path's lines.
   if (s.edges.capacity() > kKeptEdges) s = Scratch{};
 }
