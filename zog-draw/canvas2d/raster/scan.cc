@@ -444,6 +444,9 @@ std::uint8_t coverage_byte(std::int64_t value, FillRule rule, std::uint64_t scal
 // is worked out from differences of its points, which are the same.)
 constexpr double kKeptPathReach = 4096;
 constexpr double kKeptPathLimit = 4194304;  // 2^22: well short of where the points' rounding clamps them
+// Points at least this far from 0 (or at 0) lie on steps of 2^-30, so their distances from a whole-pixel corner
+// within 2^23 are exact doubles.
+constexpr double kKeptPathFine = 1.0 / 128;
 
 struct KeptPath {
   std::uint64_t hash = 0;
@@ -489,6 +492,7 @@ KeptPath* kept_path_slot(const Path& path, const PixelBox& box, double origin_x,
     for (std::size_t i = 0; i < points; ++i) {
       const double x = segment.p[i].x, y = segment.p[i].y;
       if (!(std::abs(x) < kKeptPathLimit && std::abs(y) < kKeptPathLimit)) return nullptr;
+      if ((x != 0 && std::abs(x) < kKeptPathFine) || (y != 0 && std::abs(y) < kKeptPathFine)) return nullptr;
       const double rx = x - left, ry = y - top;
       if (!(std::abs(rx) < kKeptPathReach && std::abs(ry) < kKeptPathReach)) return nullptr;
       kept.key.push_back(rx);
