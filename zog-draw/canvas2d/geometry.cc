@@ -1,6 +1,7 @@
 #include "zog-draw/canvas2d/geometry.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -427,6 +428,39 @@ constexpr int kMaxConicHalvings = 5;
 // within tens of megabytes.
 constexpr std::size_t kMaxArcPieces = std::size_t{1} << 20;
 
+// The ends and control points of an arc's conics on the unit circle (each control point over its conic's weight),
+// which depend on the arc's start and sweep alone. A page draws arcs of the same angles over and over (whole circles
+// above all), so the last arc's are kept.
+struct UnitArc {
+  std::uint64_t start = ~std::uint64_t{0};  // the bits of the start and the sweep they were worked out for
+  std::uint64_t sweep = 0;
+  std::array<double, 2> from{};
+  struct Piece {
+    double w;
+    std::array<double, 2> control, to;
+  };
+  std::array<Piece, 5> pieces{};
+};
+
+const UnitArc& unit_arc(double start, double sweep, int count, int quarters, double rest) {
+  constexpr double kQuarter = std::numbers::pi / 2;
+  thread_local UnitArc arc;
+  const auto start_bits = std::bit_cast<std::uint64_t>(start), sweep_bits = std::bit_cast<std::uint64_t>(sweep);
+  if (arc.start == start_bits && arc.sweep == sweep_bits) return arc;
+  const double direction = sweep < 0 ? -1 : 1;
+  arc.from = {std::cos(start), std::sin(start)};
+  for (int i = 0; i < count; ++i) {
+    const double a0 = start + direction * kQuarter * i;
+    const double step = i < quarters ? kQuarter : rest;
+    const double a1 = i == count - 1 ? start + sweep : a0 + direction * step;
+    const double w = std::cos(step / 2), mid = (a0 + a1) / 2;
+    arc.pieces[static_cast<std::size_t>(i)] = {w, {std::cos(mid) / w, std::sin(mid) / w}, {std::cos(a1), std::sin(a1)}};
+  }
+  arc.start = start_bits;
+  arc.sweep = sweep_bits;
+  return arc;
+}
+
 // An arc command cut into conics, a quarter turn from the start at a time and the rest last, each then halved
 // into the fewest quadratics (a power of two, at least 2^cuts.fewest_halvings) that each stray at most
 // cuts.tolerance from it; a quadratic with a point that is not finite is left out. Through an affine transform a conic stays a conic of the same weight, so
@@ -446,19 +480,17 @@ bool add_arc(PathBuilder& builder, const PathCommand& c, const ArcCuts& cuts, st
     const double px = x + ex * cr - ey * sr, py = y + ex * sr + ey * cr;
     return std::array<double, 2>{m[0] * px + m[2] * py + m[4], m[1] * px + m[3] * py + m[5]};
   };
-  const double direction = sweep < 0 ? -1 : 1;
   const int quarters = static_cast<int>(std::floor(std::abs(sweep) / kQuarter + 1e-12));
   const double rest = std::abs(sweep) - quarters * kQuarter;
   const int count = quarters + (rest > 1e-12 ? 1 : 0);
-  std::array<double, 2> from = device(std::cos(start), std::sin(start));
+  const UnitArc& unit = unit_arc(start, sweep, count, quarters, rest);
+  std::array<double, 2> from = device(unit.from[0], unit.from[1]);
   for (int i = 0; i < count; ++i) {
-    const double a0 = start + direction * kQuarter * i;
-    const double step = i < quarters ? kQuarter : rest;
-    const double a1 = i == count - 1 ? start + sweep : a0 + direction * step;
     // The conic: its ends on the circle, its control point where their tangents meet, weight cos(step / 2).
-    const double w = std::cos(step / 2), mid = (a0 + a1) / 2;
-    std::array<double, 2> control = device(std::cos(mid) / w, std::sin(mid) / w);
-    const std::array<double, 2> to = device(std::cos(a1), std::sin(a1));
+    const UnitArc::Piece& piece = unit.pieces[static_cast<std::size_t>(i)];
+    const double w = piece.w;
+    std::array<double, 2> control = device(piece.control[0], piece.control[1]);
+    const std::array<double, 2> to = device(piece.to[0], piece.to[1]);
     // A quadratic on the conic's points strays from it by |p0 − 2p1 + p2| · (1 − w) / (4 (1 + w)) at most; each
     // halving quarters that.
     const double spread = std::hypot(from[0] - 2 * control[0] + to[0], from[1] - 2 * control[1] + to[1]);
@@ -566,9 +598,12 @@ std::optional<Matrix> invert(const Matrix& m) {
 }
 
 std::size_t curve_steps(double second_difference, double tolerance) {
-  const double n = std::ceil(std::sqrt(second_difference / (8 * tolerance)));
-  if (!(n >= 1)) return 1;
-  return static_cast<std::size_t>(std::min(n, 4096.0));
+  const double root = std::sqrt(second_difference / (8 * tolerance));
+  if (!(root > 0)) return 1;
+  if (!(root < 4096)) return 4096;
+  // The ceiling, taken inline: the truncation, one up when that lies below.
+  const auto whole = static_cast<std::size_t>(root);
+  return whole + (static_cast<double>(whole) < root ? 1 : 0);
 }
 
 void fit_flatten_budget(std::span<std::size_t> steps, std::size_t total) {

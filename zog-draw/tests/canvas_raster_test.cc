@@ -152,6 +152,8 @@ TEST(CanvasRaster, PartlyCoveredPixelsBlendAsTheFormulaHoweverOftenAColourRepeat
       {{0.1234, 0.5678, 0.9012, 1}, 1, true, 3},   {{0.3141, 0.2718, 0.1618, 0.75}, 1, true, 3},
       {{0.7071, 0.0, 1.0, 1}, 0.4, false, 3},      {{0.0625, 0.875, 0.33, 0.2}, 0.6, true, 3},
       {{0.3141, 0.2718, 0.1618, 0.75}, 0.5, false, 1}, {{0.99, 0.01, 0.5, 1}, 1, false, 1},
+      // Channels of one value (grey; red, blue and the alpha channel's own 1).
+      {{0.4, 0.4, 0.4, 1}, 1, true, 3},            {{1.0, 0.2, 1.0, 0.5}, 1, true, 3},
   };
   for (const Case& c : cases) {
     for (int round = 0; round < c.rounds; ++round) {

@@ -327,6 +327,78 @@ TEST(CanvasScan, BytesDoNotDependOnTheBoxOrOrigin) {
   }
 }
 
+// A small fill met again in another place writes the bytes it wrote before; one that differs from a fill before it
+// in anything but its place (its rule, its grid, whether it is one convex outline, its box, its lines by a 256th of a
+// pixel) gets its own. Each fill goes into a small box, in order, and must equal the same fill into a box too large
+// to be kept.
+TEST(CanvasScan, FillsMetAgainWriteTheirOwnBytes) {
+  const auto moved = [](const Path& path, float dx, float dy) {
+    Path out = path;
+    for (Segment& s : out.segments) {
+      for (Point& p : s.p) p = {p.x + dx, p.y + dy};
+    }
+    return out;
+  };
+  // A five-pointed star, whose middle is wound twice, and a triangle with its corners on sixteenths whose edges
+  // cross rows between them; the triangle again with a second subpath of a lone move, which adds no line but leaves
+  // it no longer one convex outline.
+  Polygon star;
+  for (int i = 0; i < 5; ++i) {
+    const double a = i * 4 * std::numbers::pi / 5;
+    star.push_back({static_cast<float>(12 + 10 * std::sin(a)), static_cast<float>(12 - 10 * std::cos(a))});
+  }
+  const Path triangle = polygon_path({{{3.0625f, 2.5f}, {21.5f, 6.25f}, {7.75f, 19.125f}}});
+  // A hexagon on 64ths of a pixel, which whole-pixel moves keep exactly.
+  const Polygon hexagon = {{4.25f, 11.015625f}, {9.5f, 2.75f}, {17.984375f, 3.5f}, {21.5f, 12.25f},
+                           {15.75f, 20.5f}, {6.125f, 19.875f}};
+  Path split = triangle;
+  split.segments.push_back({PathOp::Move, {Point{30, 30}}});
+  struct Case {
+    const char* name;
+    Path path;
+    FillRule rule;
+    RowGrid grid;
+    PixelBox box;
+    std::uint32_t origin_x, origin_y;  // the large mask's pixel at the small mask's (0, 0)
+  };
+  const PixelBox box{0, 0, 24, 24};
+  const Case cases[] = {
+      {"star", polygon_path({star}), FillRule::NonZero, RowGrid::Quarters, box, 0, 0},
+      {"even-odd star", polygon_path({star}), FillRule::EvenOdd, RowGrid::Quarters, box, 0, 0},
+      {"star moved", moved(polygon_path({star}), 30, 17), FillRule::NonZero, RowGrid::Quarters, box, 30, 17},
+      {"star a 256th on", moved(polygon_path({star}), 30 + 1.0f / 256, 17), FillRule::NonZero, RowGrid::Quarters, box,
+       30, 17},
+      {"star elsewhere in its mask", moved(polygon_path({star}), 23, 9), FillRule::NonZero, RowGrid::Quarters,
+       {5, 7, 29, 31}, 18, 2},
+      {"taller box", polygon_path({star}), FillRule::NonZero, RowGrid::Quarters, {0, 0, 24, 25}, 0, 0},
+      {"wider box", polygon_path({star}), FillRule::NonZero, RowGrid::Quarters, {0, 0, 25, 24}, 0, 0},
+      {"star a pixel on in its box", polygon_path({star}), FillRule::NonZero, RowGrid::Quarters, {1, 1, 25, 25}, 0, 0},
+      {"hexagon", polygon_path({hexagon}), FillRule::NonZero, RowGrid::Quarters, box, 0, 0},
+      {"hexagon moved", moved(polygon_path({hexagon}), 37, 45), FillRule::NonZero, RowGrid::Quarters, box, 37, 45},
+      {"hexagon moved in its mask", moved(polygon_path({hexagon}), 3, 2), FillRule::NonZero, RowGrid::Quarters,
+       {3, 2, 27, 26}, 0, 0},
+      {"triangle", triangle, FillRule::NonZero, RowGrid::Quarters, box, 0, 0},
+      {"triangle and a move", split, FillRule::NonZero, RowGrid::Quarters, box, 0, 0},
+      {"triangle as a glyph", split, FillRule::NonZero, RowGrid::GlyphQuarters, box, 0, 0},
+      {"triangle on exact rows", triangle, FillRule::NonZero, RowGrid::Exact, box, 0, 0},
+      {"triangle moved", moved(triangle, 41, 50), FillRule::NonZero, RowGrid::Quarters, box, 41, 50},
+  };
+  for (const Case& c : cases) {
+    CoverageMask large(80, 80);
+    large.fill_path(c.path, c.rule, {0, 0, 80, 80}, 0, 0, c.grid);
+    CoverageMask small(32, 32);
+    small.fill(77);
+    small.fill_path(c.path, c.rule, c.box, c.origin_x, c.origin_y, c.grid);
+    for (std::uint32_t y = 0; y < 32; ++y) {
+      for (std::uint32_t x = 0; x < 32; ++x) {
+        const bool in = x >= c.box.left && x < c.box.right && y >= c.box.top && y < c.box.bottom;
+        ASSERT_EQ(small.at(x, y), in ? large.at(x + c.origin_x, y + c.origin_y) : 77)
+            << c.name << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST(CanvasScan, RectangleCommandsReadAsTheBuiltPathDoes) {
   // Recognising a rectangle straight from the commands must agree with building the path and looking at it.
   const std::vector<PathCommands> cases = {
@@ -371,6 +443,7 @@ TEST(CanvasArcCommands, ArcsAreCutIntoQuadraticsOnTheEllipse) {
   // of it strays 0.88 px from its quadratic, a quarter of that once halved.
   const Case cases[] = {
       {0, 0, 2 * std::numbers::pi, 8},
+      {0, 1, 2 * std::numbers::pi, 12},  // the same sweep from another start: quarters across the widest parts
       {0.3, 1, -std::numbers::pi / 2, 4},
       {0, 0, 3 * std::numbers::pi / 4 + 0.2, 3},  // a quarter in two, the rest in one
       {0, 2, std::numbers::pi / 8, 1},

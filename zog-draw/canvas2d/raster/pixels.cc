@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -279,6 +280,21 @@ void blend_sum_run(std::uint8_t* px, std::uint32_t first, std::uint32_t begin, s
 }
 #endif
 
+// Where the run of coverage bytes equal to `m` that goes on at `x` ends, `end` at most: eight bytes a step.
+std::uint32_t run_end(const std::uint8_t* cov, std::uint32_t x, std::uint32_t end, std::uint8_t m) {
+  const std::uint64_t all = 0x0101010101010101ULL * m;
+  for (; x + 8 <= end; x += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, cov + x, 8);
+    if (const std::uint64_t differ = word ^ all) {
+      const int bits = std::endian::native == std::endian::little ? std::countr_zero(differ) : std::countl_zero(differ);
+      return x + static_cast<std::uint32_t>(bits) / 8;
+    }
+  }
+  while (x < end && cov[x] == m) ++x;
+  return x;
+}
+
 // Source-over of one solid colour through coverage bytes, in levels as the browser's canvas blends a colour: the
 // colour premultiplied to levels (alpha a = its share of 255 rounded, each channel round(c × a / 255)), scaled by
 // coverage m as (level × (m + 1)) >> 8 below full coverage, and laid over the old bytes d as
@@ -310,22 +326,26 @@ class SolidOver {
   // Pixels [begin, end) of the row at `px` with coverage bytes `cov` (both indexed by absolute column).
   __attribute__((always_inline)) void row(std::uint8_t* px, const std::uint8_t* cov, std::uint32_t begin,
                                           std::uint32_t end) const {
-    for (std::uint32_t x = begin; x < end; ++x) {
+    for (std::uint32_t x = begin; x < end;) {
       const std::uint8_t m = cov[x];
       std::uint8_t* p = px + std::size_t{x} * 4;
+      if (m == 0) {
+        x = run_end(cov, x + 1, end, 0);
+        continue;
+      }
       if (m == 255) {
         if (direct_) {
           // A run of full coverage takes the colour's bytes in one fill.
-          std::uint32_t run_end = x + 1;
-          while (run_end < end && cov[run_end] == 255) ++run_end;
-          fill_pixels(p, word_, run_end - x);
-          x = run_end - 1;
-        } else {
-          for (std::size_t i = 0; i < 4; ++i) p[i] = table_[i][p[i]];
+          const std::uint32_t to = run_end(cov, x + 1, end, 255);
+          fill_pixels(p, word_, to - x);
+          x = to;
+          continue;
         }
-      } else if (m != 0) {
+        for (std::size_t i = 0; i < 4; ++i) p[i] = table_[i][p[i]];
+      } else {
         partial(p, m);
       }
+      ++x;
     }
   }
 

@@ -1,6 +1,7 @@
 #include "zog-draw/canvas2d/raster/scan.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -57,6 +58,36 @@ struct Scratch {
 Scratch& scratch() {
   thread_local Scratch s;
   return s;
+}
+
+// Small fills met again. A page that fills one shape over and over at whole-pixel steps (dots, markers, a
+// particle's disc) hands the scan the same lines within the same box each time; the sweep's bytes depend on
+// nothing else (every sum it makes is of differences of the lines' ends, and each crossing of a line lies where the
+// same line a whole number of pixels away crosses, once the lines' ends stay within 2^22 subunits of the mask's
+// origin: then each crossing, worked out in doubles, comes out as the exact rational crossing rounds), so the
+// bytes of a fill kept here are written again rather than swept.
+constexpr std::uint32_t kKeptSide = 64;
+constexpr std::size_t kKeptLines = 128;
+constexpr std::size_t kKeptFills = 32;
+constexpr std::int32_t kKeptReach = std::int32_t{1} << 22;
+
+struct KeptFill {
+  std::uint64_t hash = 0;
+  std::uint32_t width = 0;  // 0 while nothing is kept
+  std::uint32_t height = 0;
+  std::uint32_t kind = 0;  // the rule, the scale and whether the crossings go to sixteenths
+  std::vector<Edge> lines;  // the lines less the box's top left corner
+  std::vector<std::uint8_t> bytes;
+};
+
+struct KeptFills {
+  std::array<KeptFill, kKeptFills> fills;
+  std::vector<Edge> key;
+};
+
+KeptFills& kept_fills() {
+  thread_local KeptFills kept;
+  return kept;
 }
 
 // The nearest integer (halves to even) of a value within ±2^51: adding 1.5·2^52 leaves it in the low bits of the
@@ -435,7 +466,10 @@ std::int64_t x_at_sixteenth(const Edge& e, std::int64_t y) {
   const double x = static_cast<double>(e.x0) + static_cast<double>(y - e.y0) *
                                                   static_cast<double>(std::int64_t{e.x1} - e.x0) /
                                                   static_cast<double>(std::int64_t{e.y1} - e.y0);
-  return static_cast<std::int64_t>(std::ceil(x / kSixteenth - 0.5)) * (kOne / 16);
+  // The ceiling of a value well within the 64-bit range: its truncation, one up when that lies below it.
+  const double v = x / kSixteenth - 0.5;
+  const auto whole = static_cast<std::int64_t>(v);
+  return (whole + (static_cast<double>(whole) < v ? 1 : 0)) * (kOne / 16);
 }
 
 // A swept value (twice the signed area, in square subunits) as a coverage byte under the rule: the area times
@@ -451,11 +485,142 @@ std::uint8_t coverage_byte(std::int64_t value, FillRule rule, std::uint64_t scal
   return static_cast<std::uint8_t>(std::min<std::uint64_t>(255, (static_cast<std::uint64_t>(a) * scale + half) / kFull));
 }
 
+// Small paths met again, a step before their lines: the same path in the same place within its box (each point the
+// same distance, exactly, from the box's top left corner, on a mask whose origin is a whole pixel) under the same rule
+// and grid makes the same lines, less the box's corner, wherever the box lies; so its kept bytes are written without
+// the lines being made. (A point moved by whole pixels rounds to a subunit alike, halves going to even, a whole pixel
+// being an even number of subunits; its quarter row moves by whole rows; and whether the path is one convex outline
+// is worked out from differences of its points, which are the same.)
+constexpr double kKeptPathReach = 4096;
+constexpr double kKeptPathLimit = 4194304;  // 2^22: well short of where the points' rounding clamps them
+// Points at least this far from 0 (or at 0) lie on steps of 2^-30, so their distances from a whole-pixel corner
+// within 2^23 are exact doubles.
+constexpr double kKeptPathFine = 1.0 / 128;
+
+struct KeptPath {
+  std::uint64_t hash = 0;
+  std::uint32_t width = 0;  // 0 while nothing is kept
+  std::uint32_t height = 0;
+  std::uint32_t kind = 0;  // the rule and the grid
+  std::vector<double> key;  // each segment's op, then its points less the box's corner on the canvas
+  std::vector<std::uint8_t> bytes;
+};
+
+struct KeptPaths {
+  std::array<KeptPath, kKeptFills> paths;
+  std::vector<double> key;
+};
+
+KeptPaths& kept_paths() {
+  thread_local KeptPaths kept;
+  return kept;
+}
+
+KeptPath* kept_path_slot(const Path& path, const PixelBox& box, double origin_x, double origin_y, std::uint32_t kind,
+                         bool& found) {
+  found = false;
+  const std::uint32_t width = box.right - box.left, height = box.bottom - box.top;
+  if (width > kKeptSide || height > kKeptSide || path.segments.size() > kKeptLines) return nullptr;
+  if (std::floor(origin_x) != origin_x || std::floor(origin_y) != origin_y) return nullptr;
+  const double left = origin_x + box.left, top = origin_y + box.top;
+  KeptPaths& kept = kept_paths();
+  kept.key.clear();
+  std::uint64_t hash = (std::uint64_t{width} << 40) ^ (std::uint64_t{height} << 20) ^ kind;
+  const auto mix = [&hash](double v) {
+    hash = (hash ^ std::bit_cast<std::uint64_t>(v)) * 0x9e3779b97f4a7c15ULL;
+    hash ^= hash >> 29;
+  };
+  for (const Segment& segment : path.segments) {
+    const double op = static_cast<double>(segment.op);
+    kept.key.push_back(op);
+    mix(op);
+    const std::size_t points = segment.op == PathOp::Close ? 0
+                               : segment.op == PathOp::Quad ? 2
+                               : segment.op == PathOp::Cubic ? 3
+                                                             : 1;
+    for (std::size_t i = 0; i < points; ++i) {
+      const double x = segment.p[i].x, y = segment.p[i].y;
+      if (!(std::abs(x) < kKeptPathLimit && std::abs(y) < kKeptPathLimit)) return nullptr;
+      if ((x != 0 && std::abs(x) < kKeptPathFine) || (y != 0 && std::abs(y) < kKeptPathFine)) return nullptr;
+      const double rx = x - left, ry = y - top;
+      if (!(std::abs(rx) < kKeptPathReach && std::abs(ry) < kKeptPathReach)) return nullptr;
+      kept.key.push_back(rx);
+      kept.key.push_back(ry);
+      mix(rx);
+      mix(ry);
+    }
+  }
+  KeptPath& slot = kept.paths[hash % kKeptFills];
+  found = slot.hash == hash && slot.width == width && slot.height == height && slot.kind == kind &&
+          slot.key.size() == kept.key.size() &&
+          std::memcmp(slot.key.data(), kept.key.data(), kept.key.size() * sizeof(double)) == 0;
+  if (!found) {
+    slot.hash = hash;
+    slot.width = 0;  // kept once the fill's bytes are known
+    slot.height = height;
+    slot.kind = kind;
+  }
+  return &slot;
+}
+
+// The slot for a small fill's bytes, `found` when it already holds them; none for a fill too large to keep or with
+// lines too far out.
+KeptFill* kept_slot(const std::vector<Edge>& edges, const PixelBox& box, std::uint32_t kind, bool& found) {
+  found = false;
+  const std::uint32_t width = box.right - box.left, height = box.bottom - box.top;
+  if (width > kKeptSide || height > kKeptSide || edges.size() > kKeptLines) return nullptr;
+  KeptFills& kept = kept_fills();
+  kept.key.resize(edges.size());
+  const auto left = static_cast<std::int32_t>(box.left << kShift), top = static_cast<std::int32_t>(box.top << kShift);
+  std::uint64_t hash = (std::uint64_t{width} << 40) ^ (std::uint64_t{height} << 20) ^ kind;
+  const auto far = [](std::int32_t v) { return v >= kKeptReach || v <= -kKeptReach; };
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    const Edge& e = edges[i];
+    if (far(e.x0) || far(e.x1) || far(e.y0) || far(e.y1)) return nullptr;
+    const Edge k{e.x0 - left, e.y0 - top, e.x1 - left, e.y1 - top, e.dir, e.row};
+    kept.key[i] = k;
+    const auto mix = [&hash](std::int32_t a, std::int32_t b) {
+      const std::uint64_t pair = std::uint64_t{static_cast<std::uint32_t>(a)} << 32 | static_cast<std::uint32_t>(b);
+      hash = (hash ^ pair) * 0x9e3779b97f4a7c15ULL;
+      hash ^= hash >> 29;
+    };
+    mix(k.x0, k.y0);
+    mix(k.x1, k.y1 ^ (k.dir << 30));
+  }
+  KeptFill& slot = kept.fills[hash % kKeptFills];
+  found = slot.hash == hash && slot.width == width && slot.height == height && slot.kind == kind &&
+          slot.lines.size() == edges.size() &&
+          std::memcmp(slot.lines.data(), kept.key.data(), edges.size() * sizeof(Edge)) == 0;
+  if (!found) {
+    slot.hash = hash;
+    slot.width = 0;  // kept once the sweep has written its bytes
+    slot.height = height;
+    slot.kind = kind;
+  }
+  return &slot;
+}
+
 }  // namespace
 
 void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double origin_x, double origin_y,
                std::uint8_t* rows, std::size_t stride, RowGrid grid) {
   if (box.empty()) return;
+  const std::uint32_t width = box.right - box.left;
+  const std::uint32_t height = box.bottom - box.top;
+  const auto write_kept = [&](const std::vector<std::uint8_t>& bytes) {
+    for (std::uint32_t r = 0; r < height; ++r) {
+      std::memcpy(rows + (std::size_t{box.top} + r) * stride + box.left, bytes.data() + std::size_t{r} * width, width);
+    }
+  };
+  bool path_found = false;
+  KeptPath* kept_path = kept_path_slot(path, box, origin_x, origin_y,
+                                       static_cast<std::uint32_t>(rule == FillRule::EvenOdd) |
+                                           static_cast<std::uint32_t>(grid) << 1,
+                                       path_found);
+  if (path_found) {
+    write_kept(kept_path->bytes);
+    return;
+  }
   Scratch& s = scratch();
   const bool sixteenths = grid == RowGrid::Quarters && convex_outline(path);
   // A path's area becomes coverage as a share of 256, held to 255, as the browser's does (half a pixel is 128,
@@ -468,8 +633,31 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
   if (glyph_fill) list.track_contours(s.contours);
   build_edges(path, list, s.steps);
 
+  bool found = false;
+  // Lines alike are covered alike only under the same rule and the same way of covering: a filled glyph's rows
+  // take their triangles and truncate where a stroke's grid keeps exact areas from the same lines.
+  KeptFill* kept = kept_slot(s.edges, box, static_cast<std::uint32_t>(rule == FillRule::EvenOdd) |
+                                               (scale == 256 ? 2u : 0u) | (sixteenths ? 4u : 0u) |
+                                               (glyph_fill ? 8u : 0u),
+                             found);
+  // Keeps the box's bytes for the path met again.
+  const auto keep_path = [&] {
+    if (kept_path == nullptr) return;
+    kept_path->key.swap(kept_paths().key);
+    kept_path->bytes.resize(std::size_t{width} * height);
+    for (std::uint32_t r = 0; r < height; ++r) {
+      std::memcpy(kept_path->bytes.data() + std::size_t{r} * width,
+                  rows + (std::size_t{box.top} + r) * stride + box.left, width);
+    }
+    kept_path->width = width;
+  };
+  if (found) {
+    write_kept(kept->bytes);
+    keep_path();
+    return;
+  }
+
   // The edges by the first row of the box they reach.
-  const std::uint32_t height = box.bottom - box.top;
   s.starts.assign(height + 1u, 0);
   for (const Edge& e : s.edges) ++s.starts[e.row + 1];
   for (std::uint32_t r = 0; r < height; ++r) s.starts[r + 1] += s.starts[r];
@@ -483,7 +671,6 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
   s.active_x.clear();
 
   Row row(s.cells, box);
-  const std::uint32_t width = box.right - box.left;
   for (std::uint32_t r = 0; r < height; ++r) {
     const std::int64_t y = box.top + r, top = y << kShift, bottom = top + kOne;
     for (std::uint32_t k = s.starts[r]; k < s.starts[r + 1]; ++k) {
@@ -556,6 +743,17 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
     std::memset(out + rest, coverage_byte(2 * kOne * cover, rule, scale, half), width - rest);
     row.reset();
   }
+  if (kept != nullptr) {
+    KeptFills& fills = kept_fills();
+    kept->lines.swap(fills.key);
+    kept->bytes.resize(std::size_t{width} * height);
+    for (std::uint32_t r = 0; r < height; ++r) {
+      std::memcpy(kept->bytes.data() + std::size_t{r} * width, rows + (std::size_t{box.top} + r) * stride + box.left,
+                  width);
+    }
+    kept->width = width;
+  }
+  keep_path();
   // The scratch stays for the next draw, but not at the size of a huge path's lines.
   if (s.edges.capacity() > kKeptEdges) s = Scratch{};
 }
