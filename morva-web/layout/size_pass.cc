@@ -1,11 +1,17 @@
 #include "morva-web/layout/size_pass.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "morva-web/layout/block/block_flow.h"
 #include "morva-web/layout/box_metrics.h"
 #include "morva-web/layout/document_layout_host.h"
+#include "morva-web/layout/intrinsic_widths.h"
 #include "morva-web/layout/out_of_flow.h"
 #include "morva-web/layout/resolved_length.h"
 #include "morva-web/layout/table/table.h"
@@ -54,6 +60,9 @@ class SizePass {
       if (style.position == css::PositionKind::Absolute || style.position == css::PositionKind::Fixed) {
         has_out_of_flow_boxes_ = true;
       }
+      if (style.display == css::Display::TableCell && host_.element_kind(id).is_element()) {
+        table_cells_.push_back(id);
+      }
       if ((style.display == css::Display::Table || style.display == css::Display::InlineTable) &&
           style.border_collapse == css::BorderCollapse::Collapse) {
         collapsing_tables_.push_back(id);
@@ -93,6 +102,7 @@ class SizePass {
     const BoxMetrics m = resolve_box_metrics(style, viewport_width_);
     maps.clear();
     maps.reserve(displayed_nodes_);
+    measure_cells_ahead(host, maps);
     const float origin_x = m.margin.left + m.border.left + m.padding.left;
     const float origin_y = m.margin.top + m.border.top + m.padding.top;
     const float available =
@@ -127,6 +137,45 @@ class SizePass {
     out.boxes.flex.swap(maps.boxes.flex);
     out.boxes.grid.swap(maps.boxes.grid);
     out.boxes.placements.swap(maps.boxes.placements);
+  }
+
+  // Auto column sizing asks every cell of a table for its min- and max-content widths at an available width of
+  // 0 before it lays a row out. These answers read the document and the measurer alone, so on a page of many
+  // cells they are worked out ahead on worker threads, each with a memo of its own, and put in the pass's memo,
+  // where the tables find them. The same calls give the same widths on any thread, so the boxes are the ones a
+  // pass on one thread gives. The workers only read what the pass reads, and are joined before it goes on.
+  void measure_cells_ahead(const LayoutHost& host, LayoutMaps& maps) {
+    if (table_cells_.size() < kCellsWorthWorkers || !measurer_.answers_from_any_thread()) return;
+    std::vector<std::array<float, 2>> widths(table_cells_.size());
+    std::atomic<std::size_t> next{0};
+    const auto measure = [&] {
+      LayoutMaps memo;
+      while (true) {
+        const std::size_t first = next.fetch_add(kCellsPerTake, std::memory_order_relaxed);
+        if (first >= table_cells_.size()) return;
+        const std::size_t end = std::min(first + kCellsPerTake, table_cells_.size());
+        for (std::size_t i = first; i < end; ++i) {
+          widths[i] = {min_content_width(host, table_cells_[i], 0.0f, measurer_, &memo),
+                       max_content_width(host, table_cells_[i], 0.0f, measurer_, &memo)};
+        }
+      }
+    };
+    {
+      std::vector<std::jthread> workers;
+      for (std::size_t i = 0; i < kCellWorkers; ++i) {
+        try {
+          workers.emplace_back(measure);
+        } catch (const std::system_error&) {
+          break;  // no thread to be had: the calling thread measures the rest
+        }
+      }
+      measure();
+    }
+    const std::uint32_t zero = std::bit_cast<std::uint32_t>(0.0f);
+    for (std::size_t i = 0; i < table_cells_.size(); ++i) {
+      maps.intrinsic_widths.try_emplace(IntrinsicWidthKey{table_cells_[i], zero, false}, widths[i][0]);
+      maps.intrinsic_widths.try_emplace(IntrinsicWidthKey{table_cells_[i], zero, true}, widths[i][1]);
+    }
   }
 
   // The content top of the root's last displayed child, pushed down by that child's children's bottoms.
@@ -236,6 +285,10 @@ class SizePass {
   const TextMeasurer& measurer_;
   std::vector<NodeId> pending_auto_;
   std::vector<NodeId> collapsing_tables_;
+  std::vector<NodeId> table_cells_;  // displayed table cell elements, in no particular order
+  static constexpr std::size_t kCellsWorthWorkers = 256;
+  static constexpr std::size_t kCellWorkers = 3;
+  static constexpr std::size_t kCellsPerTake = 16;
   std::size_t displayed_nodes_ = 0;  // an upper bound of the boxes one pass records
   bool has_out_of_flow_boxes_ = false;  // any displayed box positioned absolutely or fixed
 };
