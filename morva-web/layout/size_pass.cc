@@ -157,6 +157,8 @@ class SizePass {
         for (std::size_t i = first; i < end; ++i) {
           widths[i] = {min_content_width(host, table_cells_[i], 0.0f, measurer_, &memo),
                        max_content_width(host, table_cells_[i], 0.0f, measurer_, &memo)};
+          // What one cell's answers left is of no use to the next: the thread's heap holds one cell's worth.
+          memo.clear();
         }
       }
     };
