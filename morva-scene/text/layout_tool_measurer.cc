@@ -40,6 +40,7 @@ class SystemTextMeasurer final : public morva::web::TextMeasurer {
   [[nodiscard]] float x_height(const morva::css::ComputedStyle& style) const override {
     return measurer_.x_height(style);
   }
+  [[nodiscard]] bool answers_from_any_thread() const override { return measurer_.answers_from_any_thread(); }
 
  private:
   std::shared_ptr<const zog::draw::SystemTextProvider> provider_;

@@ -82,6 +82,8 @@ class ProviderTextMeasurer final : public web::TextMeasurer {
   [[nodiscard]] web::TextPrefixFit fit_text_prefix(std::string_view text, const css::ComputedStyle& style,
                                                    float max_width) const override;
   [[nodiscard]] float x_height(const css::ComputedStyle& style) const override;
+  // Its caches are per thread or behind locks, and a text provider may be asked from any thread.
+  [[nodiscard]] bool answers_from_any_thread() const override { return true; }
 
  private:
   const zog::draw::TextProvider& provider_;

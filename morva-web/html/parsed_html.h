@@ -94,7 +94,7 @@ class ParsedHtml {
   [[nodiscard]] static ParsedHtml parse(std::string_view html);
   // The same over markup the tree holds on to, so the tree may outlive the caller's copy and travel on its own.
   [[nodiscard]] static ParsedHtml parse(std::shared_ptr<const std::string> html);
-  // Markup of at least two pieces of `piece_bytes` is cut into pieces (at most four) that worker threads
+  // Markup of at least two pieces of `piece_bytes` is cut into pieces (at most eight) that worker threads
   // parse at once; the tree is the one a parse of the whole markup gives, positions included.
   static constexpr std::size_t kPieceBytes = std::size_t{32} << 10;
   [[nodiscard]] static ParsedHtml parse(std::string_view html, std::size_t piece_bytes);

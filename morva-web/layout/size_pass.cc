@@ -1,11 +1,18 @@
 #include "morva-web/layout/size_pass.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "morva-web/layout/block/block_flow.h"
 #include "morva-web/layout/box_metrics.h"
 #include "morva-web/layout/document_layout_host.h"
+#include "morva-web/layout/intrinsic_widths.h"
 #include "morva-web/layout/out_of_flow.h"
 #include "morva-web/layout/resolved_length.h"
 #include "morva-web/layout/table/table.h"
@@ -22,6 +29,89 @@ std::optional<float> sticky_inset(const std::optional<css::LengthPercentageAuto>
                                   float font_size) {
   return definite_size(value, basis, font_size);
 }
+
+// Auto column sizing asks every cell of a table for its min- and max-content widths at an available width of 0
+// before it lays a row out. These answers read the document and the measurer alone, so on a page of many cells
+// worker threads work them out while the pass lays out the page: the workers take cells from the page's end, each
+// with a memo of its own, and a table takes its own cells as it comes to them, waiting for a cell a worker is on
+// and measuring the others itself. The same calls give the same widths on any thread, so the boxes are the ones a
+// pass on one thread gives. The workers only read what the pass reads, and are joined before the pass ends.
+class CellWidthsAhead final : public CellWidthSource {
+ public:
+  // `cells`, displayed table cell elements, in any order.
+  CellWidthsAhead(const LayoutHost& host, const TextMeasurer& measurer, std::vector<NodeId> cells)
+      : host_(host), measurer_(measurer), cells_(std::move(cells)), states_(cells_.size()),
+        widths_(cells_.size()), left_(cells_.size()) {
+    // Node ids follow document order, which the pass goes through from the start.
+    std::sort(cells_.begin(), cells_.end());
+    for (std::size_t i = 0; i < kWorkers; ++i) {
+      try {
+        workers_.emplace_back([this] { measure_from_the_end(); });
+      } catch (const std::system_error&) {
+        break;  // no thread to be had: the pass measures the cells itself
+      }
+    }
+  }
+  ~CellWidthsAhead() override {
+    stop_.store(true, std::memory_order_relaxed);
+    workers_.clear();
+  }
+  CellWidthsAhead(const CellWidthsAhead&) = delete;
+  CellWidthsAhead& operator=(const CellWidthsAhead&) = delete;
+
+  void provide(NodeId cell, LayoutMaps& maps) override {
+    const auto found = std::lower_bound(cells_.begin(), cells_.end(), cell);
+    if (found == cells_.end() || *found != cell) return;
+    const auto i = static_cast<std::size_t>(found - cells_.begin());
+    std::uint8_t state = kFree;
+    if (states_[i].compare_exchange_strong(state, kTaken, std::memory_order_acquire)) {
+      // Measured here, into the pass's own memo, as a table measures any cell.
+      states_[i].store(kHere, std::memory_order_relaxed);
+      return;
+    }
+    while (state != kDone && state != kHere) {
+      states_[i].wait(state, std::memory_order_acquire);
+      state = states_[i].load(std::memory_order_acquire);
+    }
+    if (state == kHere) return;
+    const std::uint32_t zero = std::bit_cast<std::uint32_t>(0.0f);
+    maps.intrinsic_widths.try_emplace(IntrinsicWidthKey{cell, zero, false}, widths_[i][0]);
+    maps.intrinsic_widths.try_emplace(IntrinsicWidthKey{cell, zero, true}, widths_[i][1]);
+  }
+
+ private:
+  static constexpr std::size_t kWorkers = 3;
+  static constexpr std::uint8_t kFree = 0;
+  static constexpr std::uint8_t kTaken = 1;  // a worker is on it
+  static constexpr std::uint8_t kDone = 2;   // its widths are in `widths_`
+  static constexpr std::uint8_t kHere = 3;   // the pass measures it itself
+
+  void measure_from_the_end() {
+    LayoutMaps memo;
+    while (!stop_.load(std::memory_order_relaxed)) {
+      const std::size_t left = left_.fetch_sub(1, std::memory_order_relaxed);
+      if (left == 0 || left > cells_.size()) return;
+      const std::size_t i = left - 1;
+      std::uint8_t state = kFree;
+      if (!states_[i].compare_exchange_strong(state, kTaken, std::memory_order_relaxed)) continue;
+      widths_[i] = {min_content_width(host_, cells_[i], 0.0f, measurer_, &memo),
+                    max_content_width(host_, cells_[i], 0.0f, measurer_, &memo)};
+      // What one cell's answers left is of no use to the next: the thread's heap holds one cell's worth.
+      memo.clear();
+      states_[i].store(kDone, std::memory_order_release);
+      states_[i].notify_all();
+    }
+  }
+
+  const LayoutHost& host_;
+  const TextMeasurer& measurer_;
+  std::vector<NodeId> cells_;  // ascending
+  std::vector<std::atomic<std::uint8_t>> states_;
+  std::vector<std::array<float, 2>> widths_;
+  std::atomic<std::size_t> left_;  // the cells below this index have not been handed to a worker
+  std::atomic<bool> stop_{false};
+  std::vector<std::jthread> workers_;  // last: joined before the rest goes
+};
 
 class SizePass {
  public:
@@ -53,6 +143,9 @@ class SizePass {
       ++displayed_nodes_;
       if (style.position == css::PositionKind::Absolute || style.position == css::PositionKind::Fixed) {
         has_out_of_flow_boxes_ = true;
+      }
+      if (style.display == css::Display::TableCell && host_.element_kind(id).is_element()) {
+        table_cells_.push_back(id);
       }
       if ((style.display == css::Display::Table || style.display == css::Display::InlineTable) &&
           style.border_collapse == css::BorderCollapse::Collapse) {
@@ -93,6 +186,11 @@ class SizePass {
     const BoxMetrics m = resolve_box_metrics(style, viewport_width_);
     maps.clear();
     maps.reserve(displayed_nodes_);
+    std::optional<CellWidthsAhead> cells_ahead;
+    if (table_cells_.size() >= kCellsWorthWorkers && measurer_.answers_from_any_thread()) {
+      cells_ahead.emplace(host, measurer_, table_cells_);
+      maps.cell_widths = &*cells_ahead;
+    }
     const float origin_x = m.margin.left + m.border.left + m.padding.left;
     const float origin_y = m.margin.top + m.border.top + m.padding.top;
     const float available =
@@ -113,6 +211,8 @@ class SizePass {
       resolve_out_of_flow_boxes(host, root, origin_x, origin_y, {0.0f, 0.0f, viewport_width_, out.viewport_height},
                                 viewport_width_, out.viewport_height, measurer_, maps);
     }
+    maps.cell_widths = nullptr;
+    cells_ahead.reset();
     out.content_bottom = content_bottom(host, maps, out.root_outer_height);
     for (const auto& [id, rect] : maps.box_rects) {
       if (clips(host.computed_style(id))) out.scroll_extents.emplace(id, scroll_extent(host, maps, id, rect));
@@ -236,6 +336,8 @@ class SizePass {
   const TextMeasurer& measurer_;
   std::vector<NodeId> pending_auto_;
   std::vector<NodeId> collapsing_tables_;
+  std::vector<NodeId> table_cells_;  // displayed table cell elements, in no particular order
+  static constexpr std::size_t kCellsWorthWorkers = 256;
   std::size_t displayed_nodes_ = 0;  // an upper bound of the boxes one pass records
   bool has_out_of_flow_boxes_ = false;  // any displayed box positioned absolutely or fixed
 };

@@ -287,6 +287,17 @@ struct StaticPosition {
   friend bool operator==(const StaticPosition&, const StaticPosition&) = default;
 };
 
+struct LayoutMaps;
+
+// Table cells' content widths being worked out on other threads while a pass lays out the page.
+class CellWidthSource {
+ public:
+  virtual ~CellWidthSource() = default;
+  // Leaves the cell's min- and max-content widths at an available width of 0 in `maps`' memo, when the cell is
+  // one of the source's.
+  virtual void provide(NodeId cell, LayoutMaps& maps) = 0;
+};
+
 // The maps one size pass fills.
 struct LayoutMaps {
   NodeIdMap<Rect> box_rects;
@@ -303,6 +314,8 @@ struct LayoutMaps {
   // Likewise the margins passing through each box's edges, per node and available width (`max_content` unused).
   ChunkedMap<IntrinsicWidthKey, CollapsibleMargins, IntrinsicWidthKeyHash> collapsible_margins;
   SubtreeLayoutCache subtree_layouts;
+  // Where a table takes its cells' content widths from before it measures them itself; none for most passes.
+  CellWidthSource* cell_widths = nullptr;
 
   // Room for `nodes` entries in the maps every box writes, so one pass does not rehash them as it grows.
   void reserve(std::size_t nodes) {

@@ -50,6 +50,9 @@ class TextMeasurer {
                                                       float max_width) const = 0;
   // The font's x-height, rounded up to a multiple of 1/64 px, not below 0.
   [[nodiscard]] virtual float x_height(const css::ComputedStyle& style) const = 0;
+  // Whether layout may ask this measurer from several threads at once: it keeps no state a second caller could
+  // see half written. A measurer that does not say so is only ever asked from the thread that runs layout.
+  [[nodiscard]] virtual bool answers_from_any_thread() const { return false; }
 };
 
 }  // namespace morva::web

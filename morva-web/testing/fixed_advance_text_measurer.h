@@ -23,6 +23,8 @@ class FixedAdvanceTextMeasurer final : public TextMeasurer {
   [[nodiscard]] TextPrefixFit fit_text_prefix(std::string_view text, const css::ComputedStyle& style,
                                               float max_width) const override;
   [[nodiscard]] float x_height(const css::ComputedStyle& style) const override;
+  // Keeps no state.
+  [[nodiscard]] bool answers_from_any_thread() const override { return true; }
 };
 
 }  // namespace morva::web::testing

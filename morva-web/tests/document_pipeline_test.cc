@@ -175,6 +175,69 @@ TEST(DocumentPipeline, KeepsItsListsOfPicturesSelectsIframesAndMediaAsNodesComeA
   EXPECT_EQ(ids(TagKind::Audio), std::vector<NodeId>{audio_b});
 }
 
+// Answers as the fixed-advance measurer does, but only from the thread that runs layout.
+class OneThreadMeasurer final : public TextMeasurer {
+ public:
+  float measure_text_for_layout(std::string_view text, const css::ComputedStyle& style) const override {
+    return kMeasurer.measure_text_for_layout(text, style);
+  }
+  float space_width(const css::ComputedStyle& style) const override { return kMeasurer.space_width(style); }
+  LineMetrics line_metrics(const css::ComputedStyle& style) const override { return kMeasurer.line_metrics(style); }
+  LineMetrics text_line_metrics(std::string_view text, const css::ComputedStyle& style) const override {
+    return kMeasurer.text_line_metrics(text, style);
+  }
+  TextPrefixFit fit_text_prefix(std::string_view text, const css::ComputedStyle& style, float max) const override {
+    return kMeasurer.fit_text_prefix(text, style, max);
+  }
+  float x_height(const css::ComputedStyle& style) const override { return kMeasurer.x_height(style); }
+};
+
+// A page of many table cells has its cells' content widths worked out on several threads at once when the
+// measurer allows it: every node's geometry must be the one a layout on one thread gives. The cells hold what
+// makes their widths differ: unbreakable and nowrap text, preserved lines, inline blocks, images, nested tables,
+// spans across columns, percentages of the width they are measured at, collapsed borders (whose cells lay out with adjusted styles), and a table
+// made of CSS cells. The page sits in a box that scrolls when needed, so a second pass runs once it overflows.
+TEST(DocumentPipeline, CellWidthsWorkedOutOnSeveralThreadsLayOutAsOnOne) {
+  std::string html =
+      "<style>.n{white-space:nowrap} .ib{display:inline-block;width:40px;margin:0 3px} .c{border-collapse:collapse}"
+      ".c td{border:3px solid} .t{display:table} .r{display:table-row} .t .r>div{display:table-cell;padding:1px}"
+      ".s{overflow:auto;height:400px;width:300px}</style><div class=s>";
+  for (int t = 0; t < 24; ++t) {
+    html += t % 3 == 0 ? "<table class=c>" : "<table>";
+    for (int r = 0; r < 4; ++r) {
+      html += "<tr>";
+      const std::string n = std::to_string(t * 4 + r);
+      switch ((t + r) % 6) {
+        case 0: html += "<td>short <b>bold</b><td class=n>no wrap at all " + n + "<td>unbreakable" + n + "word<td>x"; break;
+        case 1: html += "<td colspan=2>two columns of words " + n + "<td><pre>a\nlonger line</pre><td>y"; break;
+        case 2: html += "<td><span class=ib>box</span> and <span class=ib>box</span><td><img width=37 height=5>"
+                        "<td width=30%>a third<td>z"; break;
+        case 3: html += "<td><table><tr><td>inner " + n + "<td>cell</table><td>after<td><ul><li>item</ul><td>w"; break;
+        case 4: html += "<td style='padding:4px 9px'>padded " + n + "<td><div style='width:50%'>half</div><td>"
+                        "<div style='min-width:61px'>min</div><td><div style='margin-left:10%'>v</div>"; break;
+        default: html += "<td><p>para one</p><p>para two " + n + "</p><td>&nbsp;<td><input size=3><td>u"; break;
+      }
+    }
+    html += "</table>";
+  }
+  html += "<div class=t>";
+  for (int r = 0; r < 70; ++r) html += "<div class=r><div>css</div><div>cell " + std::to_string(r) + "</div></div>";
+  html += "</div></div>";
+
+  const DocumentPipelineOutput threads = build(html);
+  const DocumentPipelineOutput one =
+      process_top_level_document(html, FetchedTexts{}, {800.0f, 600.0f}, OneThreadMeasurer{});
+  ASSERT_EQ(threads.document.nodes.size(), one.document.nodes.size());
+  std::size_t cells = 0;
+  for (const auto& [id, node] : one.document.nodes) {
+    cells += node.kind.is_element() && node.tag.kind() == TagKind::Td ? 1 : 0;
+    ASSERT_TRUE(geometry(threads.document, id) == geometry(one.document, id)) << "node " << id;
+  }
+  ASSERT_GE(cells, 400u) << "too few cells to be worked out on other threads";
+  const NodeGeometry& scroller = geometry(one.document, first(one.document, TagKind::Div));
+  EXPECT_GT(scroller.layout_fragment->scrollable_overflow.height, scroller.height) << "the page must overflow its box";
+}
+
 // ---- Responsive images ----
 
 TEST(ResponsiveImages, SrcsetDefaultCandidate) {

@@ -374,6 +374,11 @@ class TableLayout {
     std::vector<std::vector<NodeId>> cells;
     cells.reserve(rows_.size());
     for (const TableRow& row : rows_) cells.push_back(row.cells);
+    if (context_.maps.cell_widths != nullptr && style_.table_layout != css::TableLayout::Fixed) {
+      for (const TableRow& row : rows_) {
+        for (const NodeId cell : row.cells) context_.maps.cell_widths->provide(cell, context_.maps);
+      }
+    }
     column_elements_ = table_column_elements(host_, table_, columns_);
     const std::vector<std::optional<NodeId>> sizers = column_sizers(host_, column_elements_);
     const TableColumnInput input{host_,
