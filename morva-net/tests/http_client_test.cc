@@ -319,14 +319,17 @@ TEST(BrowserClient, DecodedBytesCountAgainstTheLimit) {
 TEST(BoundedClient, NoRequestRunsPastTheDeadline) {
   LoopbackServer server([](const SeenRequest&) { return Reply{200, {}, "late", std::chrono::milliseconds(1500)}; });
   const auto start = std::chrono::steady_clock::now();
-  const HttpClient bounded = HttpClient(package_options()).bounded_by(start + std::chrono::milliseconds(400));
+  const auto deadline = start + std::chrono::milliseconds(400);
+  const HttpClient bounded = HttpClient(package_options()).bounded_by(deadline);
   HttpRequest request{server.url("/slow")};
   request.timeout = std::chrono::seconds(20);
   const auto first = bounded.send(request);
   ASSERT_FALSE(first);
   EXPECT_EQ(first.error().kind, HttpErrorKind::Timeout) << first.error().message;
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1400));
-  // Past the deadline a request is not even made.
+  // Past the deadline a request is not even made. (The transfer's own timer counts whole milliseconds, so the first
+  // request may give up a fraction of one before the deadline.)
+  std::this_thread::sleep_until(deadline + std::chrono::milliseconds(1));
   const auto second = bounded.send(request);
   ASSERT_FALSE(second);
   EXPECT_EQ(second.error().message, "the time-out passed before " + server.url("/slow") + " was requested");
