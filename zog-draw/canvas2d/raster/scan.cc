@@ -71,19 +71,52 @@ constexpr std::size_t kKeptLines = 128;
 constexpr std::size_t kKeptFills = 32;
 constexpr std::int32_t kKeptReach = std::int32_t{1} << 22;
 
-struct KeptFill {
-  std::uint64_t hash = 0;
-  std::uint32_t width = 0;  // 0 while nothing is kept
-  std::uint32_t height = 0;
-  std::uint32_t kind = 0;  // the rule, the scale and whether the crossings go to sixteenths
-  std::vector<Edge> lines;  // the lines less the box's top left corner
-  std::vector<std::uint8_t> bytes;
+// A table of kept fills' bytes, by a key of `Key`s the caller builds into `key` (the rule, the grid and the box's
+// size go in `kind` and the slot's own fields).
+template <class Key>
+struct KeptBytes {
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::uint32_t width = 0;  // 0 while nothing is kept
+    std::uint32_t height = 0;
+    std::uint32_t kind = 0;
+    std::vector<Key> key;
+    std::vector<std::uint8_t> bytes;
+  };
+  std::array<Slot, kKeptFills> slots;
+  std::vector<Key> key;
+
+  // The slot for `key` under `hash`, `found` when it holds that key's bytes; else claimed for them.
+  Slot& slot(std::uint64_t hash, std::uint32_t width, std::uint32_t height, std::uint32_t kind, bool& found) {
+    Slot& at = slots[hash % kKeptFills];
+    found = at.hash == hash && at.width == width && at.height == height && at.kind == kind &&
+            at.key.size() == key.size() && std::memcmp(at.key.data(), key.data(), key.size() * sizeof(Key)) == 0;
+    if (!found) {
+      at.hash = hash;
+      at.width = 0;  // kept once the fill has written its bytes
+      at.height = height;
+      at.kind = kind;
+    }
+    return at;
+  }
+
+  // Keeps the box's bytes of `rows` in `at`, under the key built last.
+  void keep(Slot& at, const std::uint8_t* rows, std::size_t stride, const PixelBox& box) {
+    const std::uint32_t width = box.right - box.left, height = box.bottom - box.top;
+    at.key.swap(key);
+    at.bytes.resize(std::size_t{width} * height);
+    for (std::uint32_t r = 0; r < height; ++r) {
+      std::memcpy(at.bytes.data() + std::size_t{r} * width, rows + (std::size_t{box.top} + r) * stride + box.left,
+                  width);
+    }
+    at.width = width;
+  }
 };
 
-struct KeptFills {
-  std::array<KeptFill, kKeptFills> fills;
-  std::vector<Edge> key;
-};
+// Kept by their lines less the box's top left corner; kind: the rule, the scale and whether the crossings go to
+// sixteenths.
+using KeptFills = KeptBytes<Edge>;
+using KeptFill = KeptFills::Slot;
 
 KeptFills& kept_fills() {
   thread_local KeptFills kept;
@@ -497,19 +530,9 @@ constexpr double kKeptPathLimit = 4194304;  // 2^22: well short of where the poi
 // within 2^23 are exact doubles.
 constexpr double kKeptPathFine = 1.0 / 128;
 
-struct KeptPath {
-  std::uint64_t hash = 0;
-  std::uint32_t width = 0;  // 0 while nothing is kept
-  std::uint32_t height = 0;
-  std::uint32_t kind = 0;  // the rule and the grid
-  std::vector<double> key;  // each segment's op, then its points less the box's corner on the canvas
-  std::vector<std::uint8_t> bytes;
-};
-
-struct KeptPaths {
-  std::array<KeptPath, kKeptFills> paths;
-  std::vector<double> key;
-};
+// Kept by each segment's op, then its points less the box's corner on the canvas; kind: the rule and the grid.
+using KeptPaths = KeptBytes<double>;
+using KeptPath = KeptPaths::Slot;
 
 KeptPaths& kept_paths() {
   thread_local KeptPaths kept;
@@ -550,17 +573,7 @@ KeptPath* kept_path_slot(const Path& path, const PixelBox& box, double origin_x,
       mix(ry);
     }
   }
-  KeptPath& slot = kept.paths[hash % kKeptFills];
-  found = slot.hash == hash && slot.width == width && slot.height == height && slot.kind == kind &&
-          slot.key.size() == kept.key.size() &&
-          std::memcmp(slot.key.data(), kept.key.data(), kept.key.size() * sizeof(double)) == 0;
-  if (!found) {
-    slot.hash = hash;
-    slot.width = 0;  // kept once the fill's bytes are known
-    slot.height = height;
-    slot.kind = kind;
-  }
-  return &slot;
+  return &kept.slot(hash, width, height, kind, found);
 }
 
 // The slot for a small fill's bytes, `found` when it already holds them; none for a fill too large to keep or with
@@ -587,17 +600,7 @@ KeptFill* kept_slot(const std::vector<Edge>& edges, const PixelBox& box, std::ui
     mix(k.x0, k.y0);
     mix(k.x1, k.y1 ^ (k.dir << 30));
   }
-  KeptFill& slot = kept.fills[hash % kKeptFills];
-  found = slot.hash == hash && slot.width == width && slot.height == height && slot.kind == kind &&
-          slot.lines.size() == edges.size() &&
-          std::memcmp(slot.lines.data(), kept.key.data(), edges.size() * sizeof(Edge)) == 0;
-  if (!found) {
-    slot.hash = hash;
-    slot.width = 0;  // kept once the sweep has written its bytes
-    slot.height = height;
-    slot.kind = kind;
-  }
-  return &slot;
+  return &kept.slot(hash, width, height, kind, found);
 }
 
 }  // namespace
@@ -642,14 +645,7 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
                              found);
   // Keeps the box's bytes for the path met again.
   const auto keep_path = [&] {
-    if (kept_path == nullptr) return;
-    kept_path->key.swap(kept_paths().key);
-    kept_path->bytes.resize(std::size_t{width} * height);
-    for (std::uint32_t r = 0; r < height; ++r) {
-      std::memcpy(kept_path->bytes.data() + std::size_t{r} * width,
-                  rows + (std::size_t{box.top} + r) * stride + box.left, width);
-    }
-    kept_path->width = width;
+    if (kept_path != nullptr) kept_paths().keep(*kept_path, rows, stride, box);
   };
   if (found) {
     write_kept(kept->bytes);
@@ -743,16 +739,7 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
     std::memset(out + rest, coverage_byte(2 * kOne * cover, rule, scale, half), width - rest);
     row.reset();
   }
-  if (kept != nullptr) {
-    KeptFills& fills = kept_fills();
-    kept->lines.swap(fills.key);
-    kept->bytes.resize(std::size_t{width} * height);
-    for (std::uint32_t r = 0; r < height; ++r) {
-      std::memcpy(kept->bytes.data() + std::size_t{r} * width, rows + (std::size_t{box.top} + r) * stride + box.left,
-                  width);
-    }
-    kept->width = width;
-  }
+  if (kept != nullptr) kept_fills().keep(*kept, rows, stride, box);
   keep_path();
   // The scratch stays for the next draw, but not at the size of a huge path's lines.
   if (s.edges.capacity() > kKeptEdges) s = Scratch{};
