@@ -810,7 +810,7 @@ TEST(CanvasContextScript, TheTextNativeTakesItsArgumentsAsTheScriptDoes) {
   ScriptPage page;
   EXPECT_EQ(page.js("ctx.fillText('x', 0, 0)",
                     "/native code/.test(Function.prototype.toString.call(ctx.fillText)) && ctx.fillText.name ==="
-                    " 'fillText' && ctx.fillText.length === 4"),
+                    " 'fillText' && ctx.fillText.length === 3 && ctx.strokeText.length === 3"),
             "true");
   EXPECT_EQ(page.js("", "ctx.fillText('x', 0)"), "\"threw TypeError: Not enough arguments\"");
   EXPECT_EQ(page.js("", "CanvasRenderingContext2D.prototype.fillText.call({}, 'x', 0, 0)"),

@@ -224,8 +224,9 @@
     f[at] = kept ? kept.low : -1;
     f[at + 1] = kept ? kept.high : -1;
   }
-  proto.fillText = function fillText(text, x, y, maxWidth) { drawText(this, arguments, false); };
-  proto.strokeText = function strokeText(text, x, y, maxWidth) { drawText(this, arguments, true); };
+  // The maximum width is optional, so it does not count in the methods' lengths; drawText reads it from arguments.
+  proto.fillText = function fillText(text, x, y) { drawText(this, arguments, false); };
+  proto.strokeText = function strokeText(text, x, y) { drawText(this, arguments, true); };
   // fillText as a native when the engine has one (`__morva_canvasTextNatives`): it draws plain text in the state
   // `mirrorText` left, and hands every other call to the script's method.
   var textNative = typeof g.__morva_canvasTextNatives === 'function' ?
