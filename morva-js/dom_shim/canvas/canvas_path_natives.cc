@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "morva-js/dom_shim/canvas/canvas_context_fields.h"
 #include "morva-js/dom_shim/canvas/canvas_paths_native.h"
 #include "morva-js/dom_shim/web_data/native_buffers.h"
 #include "morva-js/engine/v8/raw_callbacks.h"
@@ -21,27 +22,7 @@ namespace morva::js {
 
 namespace {
 
-// A path's fields as the context script lays them out (canvas_context.js, `newPath`).
-enum Field : std::size_t {
-  kEnd = 0,
-  kLast = 1,
-  kSize = 2,
-  kDrawn = 3,
-  kCurrent = 4,
-  kCx = 5,
-  kCy = 6,
-  kStart = 7,
-  kSx = 8,
-  kSy = 9,
-  kMatrix = 10,
-  kSeenLow = 16,
-  kSeenHigh = 17,
-  kSeen = 18,
-  // The run's length, written by `bind` alone.
-  kRunLength = 19,
-  // 1 while the run's first numbers are the head the script would write for a fill of the current path now.
-  kFillHead = 37,
-};
+using namespace canvas_fields;
 constexpr std::size_t kFields = kCanvasContextFields;
 // A context object's internal fields: where its path's fields and run lie, the two arrays (held so they live),
 // the natives' own mark, which tells their objects from any other with as many fields, and its canvas's node id.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "morva-base/text.h"
+#include "morva-js/dom_shim/canvas/canvas_context_fields.h"
 #include "morva-js/dom_shim/canvas/canvas_context_natives.h"
 #include "morva-js/dom_shim/canvas/canvas_rect_request.h"
 #include "morva-js/dom_shim/web_data/native_buffers.h"
@@ -22,24 +23,7 @@ namespace morva::js {
 
 namespace {
 
-// A context's fields as the context script lays them out (canvas_context.js, `newPath` and `mirrored`): the
-// transform, then the drawing state it last mirrored.
-enum Field : std::size_t {
-  kMatrix = 10,
-  kFill = 20,
-  kStroke = 24,
-  kAlpha = 28,
-  kPlain = 29,
-  kFillColour = 30,
-  kStrokeColour = 31,
-  kStrokePlain = 32,
-  kLineWidth = 33,
-  kKept = 34,
-  kPending = 35,
-  kNode = 36,
-  // 1 while the path's run starts with the head of a plain fill in the current state (the path natives' fill).
-  kFillHead = 37,
-};
+using namespace canvas_fields;
 // The pending bits: a colour in the fields that the state does not hold yet.
 constexpr int kFillPending = 1;
 constexpr int kStrokePending = 2;

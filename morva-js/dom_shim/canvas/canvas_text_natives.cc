@@ -13,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "morva-js/dom_shim/canvas/canvas_context_fields.h"
 #include "morva-js/dom_shim/canvas/canvas_paths_native.h"
 #include "morva-js/dom_shim/web_data/native_buffers.h"
 #include "morva-js/engine/v8/native.h"
@@ -24,25 +25,7 @@ namespace morva::js {
 
 namespace {
 
-// A context's fields as the context scripts lay them out (canvas_context.js, `newPath` and `mirrored`;
-// canvas_text_images.js, `mirrorText`).
-enum Field : std::size_t {
-  kMatrix = 10,
-  kFill = 20,
-  kAlpha = 28,
-  kPlain = 29,
-  kFillColour = 30,
-  kKept = 34,
-  kNode = 36,
-  // The kept text settings index the state draws plain text by, or -1.
-  kText = 38,
-  // The language and computed-style counts (two 32-bit words each) an inherited language and direction were read
-  // under, or -1 for a value the state sets itself.
-  kLanguageLow = 39,
-  kLanguageHigh = 40,
-  kStyleLow = 41,
-  kStyleHigh = 42,
-};
+using namespace canvas_fields;
 // The numbers of a text draw before the draw's own (settings index, x, y, maximum width, stroking), and the draw's
 // own head without dashes or path (records.h, `read_draw_numbers`).
 constexpr std::size_t kTextHead = 5;
