@@ -202,22 +202,24 @@ bool draw_glyph_coverage(CanvasBitmap& bitmap, CanvasFonts& fonts, std::span<con
   const CoverageCurve& curve = text_coverage_curve(draw.paint.color);
   CoverageMask& mask = shared_mask(bitmap.width, bitmap.height);
   mask.clear(box);
-  for (std::size_t i = 0; i < placed.size(); ++i) {
-    const PlacedCoverage& at = placed[i];
+  // The box every glyph drawn so far lies in (empty before the first).
+  std::int64_t reached_left = std::numeric_limits<std::int64_t>::max(), reached_top = reached_left;
+  std::int64_t reached_right = std::numeric_limits<std::int64_t>::min(), reached_bottom = reached_right;
+  for (const PlacedCoverage& at : placed) {
     const GlyphCoverage& c = *at.coverage;
     const std::int64_t gx = at.origin_x + c.left, gy = at.origin_y + c.top;
     const std::int64_t x0 = std::max<std::int64_t>(gx, box.left), x1 = std::min<std::int64_t>(gx + c.width, box.right);
     const std::int64_t y0 = std::max<std::int64_t>(gy, box.top), y1 = std::min<std::int64_t>(gy + c.height, box.bottom);
     if (x1 <= x0 || y1 <= y0) continue;
     const std::vector<std::uint8_t>& curved = curved_coverage(fonts, at.coverage, curve);
-    // Where no glyph before this one reaches, the mask is still clear and the curved bytes are copied as they are.
-    const bool alone = std::none_of(placed.begin(), placed.begin() + static_cast<std::ptrdiff_t>(i),
-                                    [&](const PlacedCoverage& other) {
-                                      const GlyphCoverage& o = *other.coverage;
-                                      const std::int64_t ox = other.origin_x + o.left, oy = other.origin_y + o.top;
-                                      return ox < gx + c.width && gx < ox + o.width && oy < gy + c.height &&
-                                             gy < oy + o.height;
-                                    });
+    // Where no glyph before this one reaches (none reaches the box of all those before it), the mask is still clear
+    // and the curved bytes are copied as they are.
+    const bool alone = !(reached_left < gx + c.width && gx < reached_right && reached_top < gy + c.height &&
+                         gy < reached_bottom);
+    reached_left = std::min(reached_left, gx);
+    reached_right = std::max(reached_right, gx + static_cast<std::int64_t>(c.width));
+    reached_top = std::min(reached_top, gy);
+    reached_bottom = std::max(reached_bottom, gy + static_cast<std::int64_t>(c.height));
     for (std::int64_t row = y0; row < y1; ++row) {
       const std::uint8_t* from = curved.data() + static_cast<std::size_t>(row - gy) * c.width + (x0 - gx);
       std::uint8_t* to = mask.row(static_cast<std::uint32_t>(row)) + x0;
