@@ -637,12 +637,13 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
   build_edges(path, list, s.steps);
 
   bool found = false;
-  // Lines alike are covered alike only under the same rule and the same way of covering: a filled glyph's rows
-  // take their triangles and truncate where a stroke's grid keeps exact areas from the same lines.
-  KeptFill* kept = kept_slot(s.edges, box, static_cast<std::uint32_t>(rule == FillRule::EvenOdd) |
-                                               (scale == 256 ? 2u : 0u) | (sixteenths ? 4u : 0u) |
-                                               (glyph_fill ? 8u : 0u),
-                             found);
+  // A filled glyph's rows are cut where its own contours' edges end, which its lines alone do not tell, so its
+  // bytes are kept by its path's points only.
+  KeptFill* kept = glyph_fill ? nullptr
+                              : kept_slot(s.edges, box,
+                                          static_cast<std::uint32_t>(rule == FillRule::EvenOdd) |
+                                              (scale == 256 ? 2u : 0u) | (sixteenths ? 4u : 0u),
+                                          found);
   // Keeps the box's bytes for the path met again.
   const auto keep_path = [&] {
     if (kept_path != nullptr) kept_paths().keep(*kept_path, rows, stride, box);
