@@ -338,6 +338,8 @@ struct LayoutMaps {
     intrinsic_widths.clear();
     collapsible_margins.clear();
     subtree_layouts.clear();
+    // The source lives only as long as the pass that set it.
+    cell_widths = nullptr;
   }
 };
 
