@@ -900,27 +900,27 @@
     r.state.shadow = c;
     r.state.shadowColor = serializeColor([r.state.shadow[0], r.state.shadow[1], r.state.shadow[2], clamp01(c[3])]);
   });
-  accessor('font', function (s) { return s.font; }, function (r, value) {
-    var text = String(value);
-    var parsed = parseFont(text, r.canvas);
-    if (!parsed) return;
-    r.state.font = parsed.text;
-    r.state.fontData = parsed.data;
-    r.state.fontSource = parsed.relative ? undefined : text;
-  });
   // The font set again to the text the state took it from, in units that do not hang on the canvas's style, while
   // the record is up to date: nothing changes, and the state mirrored for the natives still holds (a page that
-  // sets its font before every draw keeps the natives' text road).
-  var setFont = Object.getOwnPropertyDescriptor(proto, 'font').set;
+  // sets its font before every draw keeps the natives' text road). Defined once, as every accessor is: a property
+  // defined again would leave the prototype's properties slow to reach.
   Object.defineProperty(proto, 'font', {
-    get: Object.getOwnPropertyDescriptor(proto, 'font').get,
+    get: function () { return rec(this).state.font; },
     set: function (value) {
       var r = records.get(this);
       if (r !== undefined && typeof value === 'string' && value === r.state.fontSource && sizeWords !== null &&
           sizeWords[0] === r.seenLow && sizeWords[1] === r.seenHigh && r.serial >= 0) {
         return;
       }
-      setFont.call(this, value);
+      r = rec(this);
+      var text = String(value);
+      var parsed = parseFont(text, r.canvas);
+      if (parsed) {
+        r.state.font = parsed.text;
+        r.state.fontData = parsed.data;
+        r.state.fontSource = parsed.relative ? undefined : text;
+      }
+      keepFillHead(r);
     },
     enumerable: true,
     configurable: true,
