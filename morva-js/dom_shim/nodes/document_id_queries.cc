@@ -160,8 +160,8 @@ void refresh_stamp(IdQueries& queries) {
 // object ran script that changed an id, or the answer came from a walk of the tree. Nothing when the selector is
 // not one id alone (the call is handed on) or making the object threw.
 template <typename Keep>
-[[nodiscard]] bool answer_from_index(const v8::FunctionCallbackInfo<v8::Value>& info, IdQueries& queries, Query query,
-                                     const Keep& keep) {
+void answer_from_index(const v8::FunctionCallbackInfo<v8::Value>& info, IdQueries& queries, Query query,
+                       const Keep& keep) {
   v8::Isolate* isolate = info.GetIsolate();
   const std::string text = utf8_of(isolate, info[0].As<v8::String>());
   std::string id = text;
@@ -169,7 +169,7 @@ template <typename Keep>
     const std::optional<std::string_view> plain = plain_id_selector(text);
     if (!plain) {
       fall_back(info, queries, query);
-      return true;
+      return;
     }
     id = std::string(*plain);
   }
@@ -181,13 +181,12 @@ template <typename Keep>
     if (!queries.element.Get(isolate)
              ->Call(isolate->GetCurrentContext(), v8::Undefined(isolate), 1, argv)
              .ToLocal(&value)) {
-      return false;
+      return;
     }
   }
   const bool unchanged = queries.count->load(std::memory_order_relaxed) == queries.seen_count;
   if (queries.stamp >= 0 && unchanged && !found.walked && (!found.node || value->IsObject())) keep(value);
   info.GetReturnValue().Set(value);
-  return true;
 }
 
 bool takes_call(const v8::FunctionCallbackInfo<v8::Value>& info, const IdQueries& queries) {
@@ -213,7 +212,7 @@ void get_element_by_id(const v8::FunctionCallbackInfo<v8::Value>& info) {
       return;
     }
   }
-  (void)answer_from_index(info, queries, kById, [&](v8::Local<v8::Value> value) {
+  answer_from_index(info, queries, kById, [&](v8::Local<v8::Value> value) {
     // Making the element object may have asked this very text again.
     if (queries.by_id.find(hash, matches) == nullptr) {
       queries.by_id.keep(isolate, hash, v8::Global<v8::String>(isolate, asked), value);
@@ -244,7 +243,7 @@ void query_selector(const v8::FunctionCallbackInfo<v8::Value>& info) {
   }
   // Making the element object runs script, which may ask again and overwrite the characters read.
   std::u16string text = chars;
-  (void)answer_from_index(info, queries, kBySelector, [&](v8::Local<v8::Value> value) {
+  answer_from_index(info, queries, kBySelector, [&](v8::Local<v8::Value> value) {
     const auto matches = [&text](const std::u16string& kept) { return kept == text; };
     if (queries.by_selector.find(hash, matches) == nullptr) {
       queries.by_selector.keep(isolate, hash, std::move(text), value);
