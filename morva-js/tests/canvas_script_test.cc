@@ -773,23 +773,26 @@ TEST(CanvasContextScript, AFillTextAfterAFillTextFollowsEveryStateChangeBetween)
 // The text native's own arguments draw as the script's road draws them (given a String object), and everything
 // else it hands to the script.
 TEST(CanvasContextScript, TheTextNativeTakesItsArgumentsAsTheScriptDoes) {
+  // `Nothing`: a text neither road draws (the script's road returns before it reaches the canvas), so which road
+  // took it cannot be told; both must leave the canvas as it was.
+  enum class Road { Native, Script, Nothing };
   const struct {
     const char* args;
-    bool natively;
+    Road road;
   } calls[] = {
-      {"'Ag', 30, 30", true},
-      {"'Ag', 30.6, 30.5, undefined", true},
-      {"'Wide text', 2, 30, 40", true},
-      {"'Ag', 30, 30, 0", true},
-      {"'Ag', 30, 30, NaN", true},
-      {"'Ag', 30, 30, -5", true},
-      {"'Ag', Infinity, 30", true},
-      {"'Ag', 30, NaN", true},
-      {"'Gr\\u00fc\\u00dfe \\u2713', 5, 30", true},
-      {"'\\ud800x\\udc00', 20, 30", true},
-      {"'', 20, 30", true},
-      {"'Ag', '30', 30", false},
-      {"'Ag', 30, 30, '40'", false},
+      {"'Ag', 30, 30", Road::Native},
+      {"'Ag', 30.6, 30.5, undefined", Road::Native},
+      {"'Wide text', 2, 30, 40", Road::Native},
+      {"'Ag', 30, 30, 0", Road::Nothing},
+      {"'Ag', 30, 30, NaN", Road::Nothing},
+      {"'Ag', 30, 30, -5", Road::Nothing},
+      {"'Ag', Infinity, 30", Road::Nothing},
+      {"'Ag', 30, NaN", Road::Nothing},
+      {"'Gr\\u00fc\\u00dfe \\u2713', 5, 30", Road::Native},
+      {"'\\ud800x\\udc00', 20, 30", Road::Native},
+      {"'', 20, 30", Road::Native},
+      {"'Ag', '30', 30", Road::Script},
+      {"'Ag', 30, 30, '40'", Road::Script},
   };
   // Two draws first: the canvas's first draw moves the computed-style count.
   const std::string warm = "ctx.font = '16px sans-serif'; ctx.fillStyle = '#036'; ctx.fillText('x', 0, 0);"
@@ -804,7 +807,12 @@ TEST(CanvasContextScript, TheTextNativeTakesItsArgumentsAsTheScriptDoes) {
     const std::string as_object = "new String(" + args.substr(0, comma) + ")" + args.substr(comma);
     const nlohmann::json named = nlohmann::json::parse(scripted.js(warm + "ctx.fillText(" + as_object + ")", read));
     ASSERT_TRUE(drawn.is_array() && named.is_array()) << args << ": " << drawn << " / " << named;
-    EXPECT_EQ(drawn[0] == 0, c.natively) << args;
+    if (c.road == Road::Nothing) {
+      ScriptPage untouched;
+      EXPECT_EQ(drawn[1], nlohmann::json::parse(untouched.js(warm, read))[1]) << args;
+    } else {
+      EXPECT_EQ(drawn[0] == 0, c.road == Road::Native) << args;
+    }
     EXPECT_EQ(drawn[1], named[1]) << args;
   }
   ScriptPage page;

@@ -136,8 +136,6 @@ TEST_F(CanvasTextDejaVu, GlyphCoverageDrawsAsTheOutlinesFill) {
   }
 }
 
-// A long text drawn by its outlines keeps as many glyphs as the text's command budget holds of their own outlines:
-// cutting each curve in two does not halve the text.
 TEST_F(CanvasTextDejaVu, FilledGlyphsCountWholeTwoHundredFiftyFifths) {
   // The stem of an l is a rectangle: the column its left side crosses is covered by (1 - that side's place in it),
   // which the glyph's coverage gives in whole 255ths, the part left over dropped (the browser's 0.25 of a pixel is
@@ -185,6 +183,8 @@ TEST_F(CanvasTextDejaVu, FilledGlyphsCountWholeTwoHundredFiftyFifths) {
   EXPECT_GT(truncated, 4);
 }
 
+// A long text drawn by its outlines keeps as many glyphs as the text's command budget holds of their own outlines:
+// cutting each curve in two does not halve the text.
 TEST_F(CanvasTextDejaVu, PlacedOutlinesKeepEveryGlyphTheBudgetHolds) {
   auto glyphs = rasterize_canvas_text(*fonts_, "occo", style({"sans-serif"}, 16), TextOutput::Glyphs);
   ASSERT_TRUE(glyphs);
