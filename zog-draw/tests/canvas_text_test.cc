@@ -284,7 +284,7 @@ TEST(TextCoverageCurve, DarkTextIsLightenedAndLightTextDarkened) {
 TEST_F(CanvasTextDejaVu, TextOutlinesFilledOtherwiseTakeTheCurve) {
   // Text drawn as its outlines (a composite, shadow or paint the glyph coverage does not draw) inks as the glyph
   // coverage does: the outlines' coverage on the glyphs' quarter rows, through the curve of its colour. A stroke of
-  // them keeps its coverage, on the glyphs' quarter rows too.
+  // them is covered on the glyphs' quarter rows too, and goes through the same curve.
   auto glyphs = rasterize_canvas_text(*fonts_, "Rag 8", style({"sans-serif"}, 24), TextOutput::Glyphs);
   ASSERT_TRUE(glyphs);
   Draw plain = text_fill(0, 0);
@@ -324,11 +324,15 @@ TEST_F(CanvasTextDejaVu, TextOutlinesFilledOtherwiseTakeTheCurve) {
   CoverageMask stroked(120, 40);
   stroked.fill_stroke(*pen, {0, 0, 120, 40}, 0, 0, RowGrid::GlyphQuarters);
   const CanvasBitmap s = drawn(text_stroke);
+  int moved = 0;
   for (std::uint32_t y = 0; y < 40; ++y) {
     for (std::uint32_t x = 0; x < 120; ++x) {
-      EXPECT_NEAR(s.pixels[(std::size_t{y} * 120 + x) * 4 + 3], stroked.at(x, y), 1) << x << ", " << y;
+      const std::uint8_t alpha = s.pixels[(std::size_t{y} * 120 + x) * 4 + 3];
+      EXPECT_NEAR(alpha, curve[stroked.at(x, y)], 1) << x << ", " << y;
+      moved += std::abs(alpha - stroked.at(x, y)) > 1;
     }
   }
+  EXPECT_GT(moved, 20);
 }
 
 TEST_F(CanvasTextDejaVu, GlyphCoverageIsMadeOncePerGlyphAndQuarter) {
