@@ -27,6 +27,10 @@ Vec perpendicular(Vec a) { return {-a.y, a.x}; }
 Vec rotated(Vec a, double cos_t, double sin_t) { return {a.x * cos_t - a.y * sin_t, a.x * sin_t + a.y * cos_t}; }
 Vec vec(Point p) { return {p.x, p.y}; }
 
+// How far an offset quadratic's middle may lie from the true offset's, in device pixels, before the piece of the
+// centre line under it is halved.
+constexpr double kOffsetTolerance = 0.1;
+
 // The largest factor by which the transform stretches a length: its larger singular value.
 double largest_scale(const Matrix& m) {
   const double t = m[0] * m[0] + m[1] * m[1] + m[2] * m[2] + m[3] * m[3];
@@ -34,11 +38,16 @@ double largest_scale(const Matrix& m) {
   return std::sqrt((t + std::sqrt(std::max(0.0, t * t - 4 * d * d))) / 2);
 }
 
-// One subpath of the centre line cut into lines: its points (no two in a row alike) and whether each point ends a
-// segment of the path, where the stroke's join applies; the points inside a flattened curve join round.
+// One subpath of the centre line in pieces: its points (no two in a row alike), whether each point ends a segment
+// of the path, where the stroke's join applies (the points inside a flattened curve join round), and which pieces
+// are quadratics kept whole, whose sides are offset as curves.
 struct Polyline {
   std::vector<Vec> points;
   std::vector<bool> corner;
+  // Whether the piece that ends at each point is a quadratic, and its control point; the first point's is the
+  // closing piece's, when the subpath is closed.
+  std::vector<bool> curved;
+  std::vector<Vec> control;
   bool closed = false;
 };
 
@@ -55,8 +64,10 @@ class Flattener {
       std::size_t n = 0;
       if (s.op == PathOp::Quad) {
         const Vec a = current, b = vec(s.p[0]), c = vec(s.p[1]);
-        const double d = std::hypot(a.x - 2 * b.x + c.x, a.y - 2 * b.y + c.y);
-        n = std::bit_ceil(curve_steps(2 * d * outer_edge(d / 4, c - a), tolerance_));
+        if (!offsets_well(a, b, c)) {
+          const double d = std::hypot(a.x - 2 * b.x + c.x, a.y - 2 * b.y + c.y);
+          n = std::bit_ceil(curve_steps(2 * d * outer_edge(d / 4, c - a), tolerance_));
+        }
         current = c;
       } else if (s.op == PathOp::Cubic) {
         const Vec a = current, b = vec(s.p[0]), c = vec(s.p[1]), d = vec(s.p[2]);
@@ -91,6 +102,11 @@ class Flattener {
         case PathOp::Quad: {
           ensure_open(current);
           const Vec a = current, b = vec(s.p[0]), c = vec(s.p[1]);
+          if (steps[k] == 0) {
+            add(c, true, &b);
+            current = c;
+            break;
+          }
           for (std::size_t i = 1; i < steps[k]; ++i) {
             const double t = static_cast<double>(i) / static_cast<double>(steps[k]), u = 1 - t;
             add(a * (u * u) + b * (2 * u * t) + c * (t * t), false);
@@ -126,7 +142,7 @@ class Flattener {
 
  private:
   void begin(Vec p) {
-    lines_.push_back({{p}, {true}, false});
+    lines_.push_back({{p}, {true}, {false}, {Vec{}}, false});
     open_ = true;
   }
   void ensure_open(Vec current) {
@@ -135,7 +151,7 @@ class Flattener {
       begin(current);
     }
   }
-  void add(Vec p, bool corner) {
+  void add(Vec p, bool corner, const Vec* control = nullptr) {
     Polyline& line = lines_.back();
     if (p.x == line.points.back().x && p.y == line.points.back().y) {
       if (corner) line.corner.back() = true;
@@ -143,6 +159,8 @@ class Flattener {
     }
     line.points.push_back(p);
     line.corner.push_back(corner);
+    line.curved.push_back(control != nullptr);
+    line.control.push_back(control != nullptr ? *control : Vec{});
   }
   void finish() {
     if (!open_) return;
@@ -157,7 +175,26 @@ class Flattener {
       line.points.pop_back();
       line.corner.pop_back();
       line.corner.front() = true;
+      line.curved.front() = line.curved.back();
+      line.control.front() = line.control.back();
+      line.curved.pop_back();
+      line.control.pop_back();
     }
+  }
+
+  // Whether the quadratic a, b, c is stroked as offset quadratics: its ends apart, its control off both ends, and
+  // bending nowhere more tightly than the pen's radius (where the inner side would fold back on itself).
+  [[nodiscard]] bool offsets_well(Vec a, Vec b, Vec c) const {
+    const Vec ab = b - a, bc = c - b, second = a - b * 2 + c;
+    if ((a.x == c.x && a.y == c.y) || (ab.x == 0 && ab.y == 0) || (bc.x == 0 && bc.y == 0)) return false;
+    const double bend = std::abs(cross(ab, second));
+    if (bend == 0) return true;
+    // The speed is least where the derivative 2(ab + t·second) is shortest.
+    const double s2 = dot(second, second);
+    const double t = std::clamp(-dot(ab, second) / s2, 0.0, 1.0);
+    const Vec d = ab + second * t;
+    const double speed = std::hypot(d.x, d.y);
+    return 2 * speed * speed * speed / bend > half_;
   }
 
   // How much more the pen's outer edge bends than a curve that strays `sag` from its chord: the edge lies half the
@@ -194,34 +231,103 @@ class Outliner {
 
   void subpath(const Polyline& line) {
     const std::size_t n = line.points.size();
-    directions_.resize(n);
+    starts_.resize(n);
+    ends_.resize(n);
     lengths_.resize(n);
+    curved_.assign(n, false);
     const std::size_t chords = line.closed ? n : n - 1;
     for (std::size_t i = 0; i < chords; ++i) {
-      const Vec d = line.points[(i + 1) % n] - line.points[i];
+      const std::size_t j = (i + 1) % n;
+      const Vec d = line.points[j] - line.points[i];
       lengths_[i] = std::hypot(d.x, d.y);
-      directions_[i] = d * (1 / lengths_[i]);
+      if (line.curved[j]) {
+        curved_[i] = true;
+        starts_[i] = unit(line.control[j] - line.points[i]);
+        ends_[i] = unit(line.points[j] - line.control[j]);
+      } else {
+        starts_[i] = ends_[i] = d * (1 / lengths_[i]);
+      }
     }
     if (line.closed) {
       for (const double side : {1.0, -1.0}) {
         side_points(line, side);
-        if (side < 0) std::reverse(side_.begin(), side_.end());
-        emit(side_, true);
+        emit(side < 0 ? reversed(side_) : side_, true);
       }
       return;
     }
     side_points(line, 1);
-    std::vector<Vec> contour = side_;
-    cap(contour, line.points.back(), directions_[n - 2]);
+    std::vector<Node> contour = side_;
+    cap(contour, line.points.back(), ends_[n - 2]);
     side_points(line, -1);
-    contour.insert(contour.end(), side_.rbegin(), side_.rend());
-    cap(contour, line.points.front(), -directions_[0]);
+    const std::vector<Node> back = reversed(side_);
+    contour.insert(contour.end(), back.begin(), back.end());
+    cap(contour, line.points.front(), -starts_[0]);
     emit(contour, true);
   }
 
   Path take() { return std::move(out_); }
 
  private:
+  // A point of the outline and how the outline comes to it: along a line, or along a quadratic through `control`.
+  struct Node {
+    Node() = default;
+    Node(Vec at) : p(at) {}  // NOLINT(google-explicit-constructor): most nodes are points reached by lines
+    Node(Vec at, Vec through) : p(at), control(through), curved(true) {}
+    Vec p;
+    Vec control;
+    bool curved = false;
+  };
+
+  static Vec unit(Vec v) { return v * (1 / std::hypot(v.x, v.y)); }
+
+  // The nodes in the other direction: each piece keeps its control, so a node takes the piece of the one after it.
+  static std::vector<Node> reversed(const std::vector<Node>& nodes) {
+    const std::size_t m = nodes.size();
+    std::vector<Node> out(m);
+    for (std::size_t i = 0; i < m; ++i) {
+      const Node& arrival = nodes[(m - i) % m];
+      out[i] = arrival.curved ? Node(nodes[m - 1 - i].p, arrival.control) : Node(nodes[m - 1 - i].p);
+    }
+    return out;
+  }
+
+  // The side of curved piece `i` of the centre line, offset half the width: quadratics through the offset ends
+  // whose controls lie where the offset tangents there meet, each halved until its middle lies within the tolerance
+  // of the true offset's.
+  void piece(const Polyline& line, std::size_t i, double side) {
+    if (!curved_[i]) return;
+    const std::size_t j = (i + 1) % line.points.size();
+    offset_quad(line.points[i], line.control[j], line.points[j], side, 0);
+  }
+
+  void offset_quad(Vec a, Vec b, Vec c, double side, int depth) {
+    constexpr int kMostHalvings = 6;
+    const Vec t0 = unit(b - a), t1 = unit(c - b);
+    const Vec oa = a + perpendicular(t0) * (half_ * side), oc = c + perpendicular(t1) * (half_ * side);
+    const double den = cross(t0, t1);
+    const Vec w = oc - oa;
+    Vec control = (oa + oc) * 0.5;
+    bool fits = true;
+    if (std::abs(den) > 1e-12) {
+      const double s = cross(w, t1) / den, u = cross(t0, w) / den;
+      control = oa + t0 * s;
+      fits = s >= 0 && u >= 0;
+    }
+    if (fits) {
+      const Vec mid = (a + b * 2 + c) * 0.25;
+      const Vec truth = mid + perpendicular(unit(c - a)) * (half_ * side);
+      const Vec approx = (oa + control * 2 + oc) * 0.25;
+      fits = std::hypot(truth.x - approx.x, truth.y - approx.y) * scale_ <= kOffsetTolerance;
+    }
+    if (!fits && depth < kMostHalvings) {
+      const Vec ab = (a + b) * 0.5, bc = (b + c) * 0.5, m = (ab + bc) * 0.5;
+      offset_quad(a, ab, m, side, depth + 1);
+      offset_quad(m, bc, c, side, depth + 1);
+      return;
+    }
+    side_.emplace_back(oc, control);
+  }
+
   // The points of one side (`side` 1 the side a quarter turn from the direction of travel towards y, −1 the
   // other), in the path's direction.
   void side_points(const Polyline& line, double side) {
@@ -233,19 +339,21 @@ class Outliner {
     if (closed) {
       join(line, 0, chords - 1, 0, side, false);
     } else {
-      side_.push_back(line.points[0] + perpendicular(directions_[0]) * (half_ * side));
+      side_.emplace_back(line.points[0] + perpendicular(starts_[0]) * (half_ * side));
     }
+    piece(line, 0, side);
     for (std::size_t k = 1; k < n; ++k) {
       if (!closed && k == n - 1) break;
-      join(line, k, k - 1, k, side, true);
+      join(line, k, k - 1, k, side, !curved_[k - 1] && !curved_[k]);
+      piece(line, k, side);
     }
-    if (!closed) side_.push_back(line.points[n - 1] + perpendicular(directions_[n - 2]) * (half_ * side));
+    if (!closed) side_.emplace_back(line.points[n - 1] + perpendicular(ends_[n - 2]) * (half_ * side));
   }
 
   // The points of one side about point `k`, where line `in` ends and line `out` begins.
   void join(const Polyline& line, std::size_t k, std::size_t in, std::size_t out, double side, bool may_cut) {
     const Vec p = line.points[k];
-    const Vec din = directions_[in], dout = directions_[out];
+    const Vec din = ends_[in], dout = starts_[out];
     const Vec nin = perpendicular(din) * (half_ * side), nout = perpendicular(dout) * (half_ * side);
     const Vec o1 = p + nin, o2 = p + nout;
     const double turn = cross(din, dout), along = dot(din, dout);
@@ -296,7 +404,7 @@ class Outliner {
   }
 
   // The cap at an end point `p` whose line leaves it in direction `d`, from the side just emitted to the other.
-  void cap(std::vector<Vec>& contour, Vec p, Vec d) {
+  void cap(std::vector<Node>& contour, Vec p, Vec d) {
     const Vec n = perpendicular(d) * half_;
     if (cap_ == LineCap::Square) {
       contour.push_back(p + n + d * half_);
@@ -311,14 +419,22 @@ class Outliner {
     }
   }
 
-  void emit(const std::vector<Vec>& points, bool closed) {
+  void emit(const std::vector<Node>& points, bool closed) {
     if (points.size() < 2) return;
     auto device = [&](Vec v) {
       return Point{static_cast<float>(m_[0] * v.x + m_[2] * v.y + m_[4]),
                    static_cast<float>(m_[1] * v.x + m_[3] * v.y + m_[5])};
     };
-    out_.segments.push_back({PathOp::Move, {device(points[0])}});
-    for (std::size_t i = 1; i < points.size(); ++i) out_.segments.push_back({PathOp::Line, {device(points[i])}});
+    out_.segments.push_back({PathOp::Move, {device(points[0].p)}});
+    const auto to = [&](const Node& node) {
+      if (node.curved) {
+        out_.segments.push_back({PathOp::Quad, {device(node.control), device(node.p)}});
+      } else {
+        out_.segments.push_back({PathOp::Line, {device(node.p)}});
+      }
+    };
+    for (std::size_t i = 1; i < points.size(); ++i) to(points[i]);
+    if (closed && points[0].curved) to(points[0]);
     if (closed) out_.segments.push_back({PathOp::Close, {}});
   }
 
@@ -327,7 +443,7 @@ class Outliner {
   // cut, in pieces of a quarter turn from its start, each halved into the fewest quadratics that stray at most
   // kArcTolerance from it, each quadratic cut into the lines a fill cuts it into. False, with nothing added, where
   // that takes more than `most` points.
-  bool fill_arc(std::vector<Vec>& out, Vec p, Vec u, Vec v, double angle, int most) const {
+  bool fill_arc(std::vector<Node>& out, Vec p, Vec u, Vec v, double angle, int most) const {
     constexpr int kMostHalvings = 5;
     constexpr double kQuarterTurn = std::numbers::pi / 2;
     const std::size_t begin = out.size();
@@ -373,9 +489,11 @@ class Outliner {
   LineCap cap_;
   double miter_;
   double arc_step_;
-  std::vector<Vec> directions_;
+  std::vector<Vec> starts_;  // each piece's direction where it starts, and where it ends
+  std::vector<Vec> ends_;
   std::vector<double> lengths_;
-  std::vector<Vec> side_;
+  std::vector<bool> curved_;
+  std::vector<Node> side_;
   double used_ = 0;  // how far from its start the current line's side is taken by the corner cut there
   Path out_;
 };
