@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -27,6 +28,14 @@ Vec perpendicular(Vec a) { return {-a.y, a.x}; }
 Vec rotated(Vec a, double cos_t, double sin_t) { return {a.x * cos_t - a.y * sin_t, a.x * sin_t + a.y * cos_t}; }
 Vec vec(Point p) { return {p.x, p.y}; }
 
+// The control of a piece that is a line, where the controls of a subpath's pieces are kept.
+constexpr Vec kLine{std::numeric_limits<double>::quiet_NaN(), 0};
+
+// The control at `i` of `controls`, which holds them up to the last piece that is a quadratic, or null for a line.
+const Vec* control_at(const std::vector<Vec>& controls, std::size_t i) {
+  return i < controls.size() && !std::isnan(controls[i].x) ? &controls[i] : nullptr;
+}
+
 // How far an offset quadratic's middle may lie from the true offset's, in device pixels, before the piece of the
 // centre line under it is halved.
 constexpr double kOffsetTolerance = 0.1;
@@ -44,9 +53,8 @@ double largest_scale(const Matrix& m) {
 struct Polyline {
   std::vector<Vec> points;
   std::vector<bool> corner;
-  // Whether the piece that ends at each point is a quadratic, and its control point; the first point's is the
-  // closing piece's, when the subpath is closed.
-  std::vector<bool> curved;
+  // The control point of the piece that ends at each point, kLine for a line, up to the last quadratic (empty for
+  // a subpath of lines); the first point's is the closing piece's, when the subpath is closed.
   std::vector<Vec> control;
   bool closed = false;
 };
@@ -142,7 +150,7 @@ class Flattener {
 
  private:
   void begin(Vec p) {
-    lines_.push_back({{p}, {true}, {false}, {Vec{}}, false});
+    lines_.push_back({{p}, {true}, {}, false});
     open_ = true;
   }
   void ensure_open(Vec current) {
@@ -159,8 +167,10 @@ class Flattener {
     }
     line.points.push_back(p);
     line.corner.push_back(corner);
-    line.curved.push_back(control != nullptr);
-    line.control.push_back(control != nullptr ? *control : Vec{});
+    if (control != nullptr) {
+      line.control.resize(line.points.size() - 1, kLine);
+      line.control.push_back(*control);
+    }
   }
   void finish() {
     if (!open_) return;
@@ -171,14 +181,15 @@ class Flattener {
       return;
     }
     if (line.closed) {
-      // The closing point repeats the first; the first point takes the join between the last line and the first.
+      // The closing point repeats the first; the first point takes the join between the last line and the first,
+      // and the last piece's control.
+      if (line.control.size() == line.points.size()) {
+        line.control.front() = line.control.back();
+        line.control.pop_back();
+      }
       line.points.pop_back();
       line.corner.pop_back();
       line.corner.front() = true;
-      line.curved.front() = line.curved.back();
-      line.control.front() = line.control.back();
-      line.curved.pop_back();
-      line.control.pop_back();
     }
   }
 
@@ -235,61 +246,41 @@ class Outliner {
     ends_.resize(n);
     lengths_.resize(n);
     curved_.assign(n, false);
+    any_curved_ = !line.control.empty();
     const std::size_t chords = line.closed ? n : n - 1;
     for (std::size_t i = 0; i < chords; ++i) {
       const std::size_t j = (i + 1) % n;
       const Vec d = line.points[j] - line.points[i];
       lengths_[i] = std::hypot(d.x, d.y);
-      if (line.curved[j]) {
+      if (const Vec* control = control_at(line.control, j)) {
         curved_[i] = true;
-        starts_[i] = unit(line.control[j] - line.points[i]);
-        ends_[i] = unit(line.points[j] - line.control[j]);
+        starts_[i] = unit(*control - line.points[i]);
+        ends_[i] = unit(line.points[j] - *control);
       } else {
         starts_[i] = ends_[i] = d * (1 / lengths_[i]);
       }
     }
     if (line.closed) {
-      for (const double side : {1.0, -1.0}) {
-        side_points(line, side);
-        emit(side < 0 ? reversed(side_) : side_, true);
-      }
+      side_points(line, 1);
+      forward(true);
+      side_points(line, -1);
+      backward(true);
       return;
     }
+    // One contour: the first side, the cap at the end, the other side back and the cap at the start.
     side_points(line, 1);
-    std::vector<Node> contour = side_;
-    cap(contour, line.points.back(), ends_[n - 2]);
+    forward(false);
+    cap(line.points.back(), ends_[n - 2]);
     side_points(line, -1);
-    const std::vector<Node> back = reversed(side_);
-    contour.insert(contour.end(), back.begin(), back.end());
-    cap(contour, line.points.front(), -starts_[0]);
-    emit(contour, true);
+    backward(false);
+    cap(line.points.front(), -starts_[0]);
+    out_.segments.push_back({PathOp::Close, {}});
   }
 
   Path take() { return std::move(out_); }
 
  private:
-  // A point of the outline and how the outline comes to it: along a line, or along a quadratic through `control`.
-  struct Node {
-    Node() = default;
-    Node(Vec at) : p(at) {}  // NOLINT(google-explicit-constructor): most nodes are points reached by lines
-    Node(Vec at, Vec through) : p(at), control(through), curved(true) {}
-    Vec p;
-    Vec control;
-    bool curved = false;
-  };
-
   static Vec unit(Vec v) { return v * (1 / std::hypot(v.x, v.y)); }
-
-  // The nodes in the other direction: each piece keeps its control, so a node takes the piece of the one after it.
-  static std::vector<Node> reversed(const std::vector<Node>& nodes) {
-    const std::size_t m = nodes.size();
-    std::vector<Node> out(m);
-    for (std::size_t i = 0; i < m; ++i) {
-      const Node& arrival = nodes[(m - i) % m];
-      out[i] = arrival.curved ? Node(nodes[m - 1 - i].p, arrival.control) : Node(nodes[m - 1 - i].p);
-    }
-    return out;
-  }
 
   // The side of curved piece `i` of the centre line, offset half the width: quadratics through the offset ends
   // whose controls lie where the offset tangents there meet, each halved until its middle lies within the tolerance
@@ -297,7 +288,7 @@ class Outliner {
   void piece(const Polyline& line, std::size_t i, double side) {
     if (!curved_[i]) return;
     const std::size_t j = (i + 1) % line.points.size();
-    offset_quad(line.points[i], line.control[j], line.points[j], side, 0);
+    offset_quad(line.points[i], *control_at(line.control, j), line.points[j], side, 0);
   }
 
   void offset_quad(Vec a, Vec b, Vec c, double side, int depth) {
@@ -325,13 +316,16 @@ class Outliner {
       offset_quad(m, bc, c, side, depth + 1);
       return;
     }
-    side_.emplace_back(oc, control);
+    controls_.resize(side_.size(), kLine);
+    side_.push_back(oc);
+    controls_.push_back(control);
   }
 
   // The points of one side (`side` 1 the side a quarter turn from the direction of travel towards y, −1 the
   // other), in the path's direction.
   void side_points(const Polyline& line, double side) {
     side_.clear();
+    controls_.clear();
     const std::size_t n = line.points.size();
     const bool closed = line.closed;
     const std::size_t chords = closed ? n : n - 1;
@@ -339,15 +333,15 @@ class Outliner {
     if (closed) {
       join(line, 0, chords - 1, 0, side, false);
     } else {
-      side_.emplace_back(line.points[0] + perpendicular(starts_[0]) * (half_ * side));
+      side_.push_back(line.points[0] + perpendicular(starts_[0]) * (half_ * side));
     }
-    piece(line, 0, side);
+    if (any_curved_) piece(line, 0, side);
     for (std::size_t k = 1; k < n; ++k) {
       if (!closed && k == n - 1) break;
-      join(line, k, k - 1, k, side, !curved_[k - 1] && !curved_[k]);
-      piece(line, k, side);
+      join(line, k, k - 1, k, side, !any_curved_ || (!curved_[k - 1] && !curved_[k]));
+      if (any_curved_) piece(line, k, side);
     }
-    if (!closed) side_.emplace_back(line.points[n - 1] + perpendicular(ends_[n - 2]) * (half_ * side));
+    if (!closed) side_.push_back(line.points[n - 1] + perpendicular(ends_[n - 2]) * (half_ * side));
   }
 
   // The points of one side about point `k`, where line `in` ends and line `out` begins.
@@ -404,38 +398,60 @@ class Outliner {
   }
 
   // The cap at an end point `p` whose line leaves it in direction `d`, from the side just emitted to the other.
-  void cap(std::vector<Node>& contour, Vec p, Vec d) {
+  void cap(Vec p, Vec d) {
     const Vec n = perpendicular(d) * half_;
     if (cap_ == LineCap::Square) {
-      contour.push_back(p + n + d * half_);
-      contour.push_back(p - n + d * half_);
+      to(p + n + d * half_, nullptr);
+      to(p - n + d * half_, nullptr);
     } else if (cap_ == LineCap::Round) {
       const auto steps = static_cast<int>(std::ceil(std::numbers::pi / arc_step_));
-      const bool cut = steps > 1 && fill_arc(contour, p, n, d * half_, std::numbers::pi, steps - 1);
+      cap_points_.clear();
+      const bool cut = steps > 1 && fill_arc(cap_points_, p, n, d * half_, std::numbers::pi, steps - 1);
       for (int i = cut ? steps : 1; i < steps; ++i) {
         const double t = std::numbers::pi * i / steps;
-        contour.push_back(p + n * std::cos(t) + d * (half_ * std::sin(t)));
+        cap_points_.push_back(p + n * std::cos(t) + d * (half_ * std::sin(t)));
       }
+      for (const Vec& point : cap_points_) to(point, nullptr);
     }
   }
 
-  void emit(const std::vector<Node>& points, bool closed) {
-    if (points.size() < 2) return;
-    auto device = [&](Vec v) {
-      return Point{static_cast<float>(m_[0] * v.x + m_[2] * v.y + m_[4]),
-                   static_cast<float>(m_[1] * v.x + m_[3] * v.y + m_[5])};
-    };
-    out_.segments.push_back({PathOp::Move, {device(points[0].p)}});
-    const auto to = [&](const Node& node) {
-      if (node.curved) {
-        out_.segments.push_back({PathOp::Quad, {device(node.control), device(node.p)}});
-      } else {
-        out_.segments.push_back({PathOp::Line, {device(node.p)}});
-      }
-    };
-    for (std::size_t i = 1; i < points.size(); ++i) to(points[i]);
-    if (closed && points[0].curved) to(points[0]);
-    if (closed) out_.segments.push_back({PathOp::Close, {}});
+  [[nodiscard]] Point device(Vec v) const {
+    return Point{static_cast<float>(m_[0] * v.x + m_[2] * v.y + m_[4]),
+                 static_cast<float>(m_[1] * v.x + m_[3] * v.y + m_[5])};
+  }
+  void to(Vec p, const Vec* control) {
+    if (control != nullptr) {
+      out_.segments.push_back({PathOp::Quad, {device(*control), device(p)}});
+    } else {
+      out_.segments.push_back({PathOp::Line, {device(p)}});
+    }
+  }
+
+  // The side just worked out, in its own direction, from a move to its first point; a closed side is closed.
+  void forward(bool closed) {
+    const std::size_t m = side_.size();
+    out_.segments.push_back({PathOp::Move, {device(side_[0])}});
+    for (std::size_t i = 1; i < m; ++i) to(side_[i], control_at(controls_, i));
+    if (closed) {
+      if (const Vec* control = control_at(controls_, 0)) to(side_[0], control);
+      out_.segments.push_back({PathOp::Close, {}});
+    }
+  }
+
+  // The side just worked out, the other way: each piece keeps its control, which is kept with the point it ends at
+  // going forward. A closed side begins with a move and is closed; an open one goes on from the outline's end.
+  void backward(bool closed) {
+    const std::size_t m = side_.size();
+    if (closed) {
+      out_.segments.push_back({PathOp::Move, {device(side_[m - 1])}});
+    } else {
+      to(side_[m - 1], nullptr);
+    }
+    for (std::size_t i = m - 1; i-- > 0;) to(side_[i], control_at(controls_, i + 1));
+    if (closed) {
+      if (const Vec* control = control_at(controls_, 0)) to(side_[m - 1], control);
+      out_.segments.push_back({PathOp::Close, {}});
+    }
   }
 
   // The points strictly inside the arc p + u·cos t + v·sin t, 0 < t < `angle` (u and v a quarter turn apart, each
@@ -443,7 +459,7 @@ class Outliner {
   // cut, in pieces of a quarter turn from its start, each halved into the fewest quadratics that stray at most
   // kArcTolerance from it, each quadratic cut into the lines a fill cuts it into. False, with nothing added, where
   // that takes more than `most` points.
-  bool fill_arc(std::vector<Node>& out, Vec p, Vec u, Vec v, double angle, int most) const {
+  bool fill_arc(std::vector<Vec>& out, Vec p, Vec u, Vec v, double angle, int most) const {
     constexpr int kMostHalvings = 5;
     constexpr double kQuarterTurn = std::numbers::pi / 2;
     const std::size_t begin = out.size();
@@ -493,7 +509,10 @@ class Outliner {
   std::vector<Vec> ends_;
   std::vector<double> lengths_;
   std::vector<bool> curved_;
-  std::vector<Node> side_;
+  bool any_curved_ = false;
+  std::vector<Vec> side_;
+  std::vector<Vec> controls_;  // the side's controls, as a subpath's are kept
+  std::vector<Vec> cap_points_;
   double used_ = 0;  // how far from its start the current line's side is taken by the corner cut there
   Path out_;
 };
