@@ -139,7 +139,7 @@ TEST_F(CanvasTextDejaVu, GlyphCoverageDrawsAsTheOutlinesFill) {
 TEST_F(CanvasTextDejaVu, FilledGlyphsCountWholeTwoHundredFiftyFifths) {
   // The stem of an l is a rectangle: the column its left side crosses is covered by (1 - that side's place in it),
   // which the glyph's coverage gives in whole 255ths, the part left over dropped (the browser's 0.25 of a pixel is
-  // 63, 0.375 is 95), where the stroke grid (the old rule) rounds it.
+  // 63, 0.375 is 95), where the glyphs' quarter-row grid in 255ths (the old rule) rounds it.
   int truncated = 0;
   for (const double size : {16.0, 19.0, 22.0, 25.0, 28.0, 31.0}) {
     auto glyphs = rasterize_canvas_text(*fonts_, "l", style({"sans-serif"}, size), TextOutput::Glyphs);
@@ -162,7 +162,7 @@ TEST_F(CanvasTextDejaVu, FilledGlyphsCountWholeTwoHundredFiftyFifths) {
       ASSERT_LT(column, static_cast<std::int64_t>(c.width));
       const std::uint8_t byte = c.bytes[std::size_t{c.height / 2} * c.width + static_cast<std::size_t>(column)];
       EXPECT_EQ(byte, static_cast<int>(std::floor(covered * 255))) << size << " at " << x;
-      // The same outline on the stroke grid.
+      // The same outline on the glyphs' quarter-row grid, which rounds.
       PathCommands placed = outline;
       for (PathCommand& command : placed) {
         for (std::size_t i = 1; i + 1 < command.size(); i += 2) {
@@ -284,7 +284,7 @@ TEST(TextCoverageCurve, DarkTextIsLightenedAndLightTextDarkened) {
 TEST_F(CanvasTextDejaVu, TextOutlinesFilledOtherwiseTakeTheCurve) {
   // Text drawn as its outlines (a composite, shadow or paint the glyph coverage does not draw) inks as the glyph
   // coverage does: the outlines' coverage on the glyphs' quarter rows, through the curve of its colour. A stroke of
-  // them is covered on the glyphs' quarter rows too, and goes through the same curve.
+  // them is covered as any stroke is, on the quarter rows in 256ths, and goes through the same curve.
   auto glyphs = rasterize_canvas_text(*fonts_, "Rag 8", style({"sans-serif"}, 24), TextOutput::Glyphs);
   ASSERT_TRUE(glyphs);
   Draw plain = text_fill(0, 0);
@@ -322,7 +322,7 @@ TEST_F(CanvasTextDejaVu, TextOutlinesFilledOtherwiseTakeTheCurve) {
       stroke_canvas_path(*outlines, *stroke.stroke, stroke.transform, Bounds{0, 0, 120, 40});
   ASSERT_TRUE(pen);
   CoverageMask stroked(120, 40);
-  stroked.fill_stroke(*pen, {0, 0, 120, 40}, 0, 0, RowGrid::GlyphQuarters);
+  stroked.fill_stroke(*pen, {0, 0, 120, 40}, 0, 0, RowGrid::Quarters);
   const CanvasBitmap s = drawn(text_stroke);
   int moved = 0;
   for (std::uint32_t y = 0; y < 40; ++y) {

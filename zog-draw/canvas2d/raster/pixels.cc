@@ -407,9 +407,10 @@ std::optional<Shape> build_shape(const Draw& draw, std::uint32_t width, std::uin
   if (draw.text) {
     shape.curve = &text_coverage_curve(draw.paint.kind == PaintKind::Solid ? draw.paint.color : Colour{0, 0, 0, 1});
   }
-  // Text's outlines, filled or stroked, sit on the quarter rows as its glyphs do (measured: strokes of text too come
-  // closer to the browser's); filled, they are covered as the glyph coverage covers them.
-  if (draw.text) shape.grid = draw.stroke ? RowGrid::GlyphQuarters : RowGrid::GlyphFill;
+  // Filled, text's outlines are covered as the glyph coverage covers them; stroked, they are covered as any stroke
+  // is, on the quarter rows in 256ths (measured: stroked text lines 897 -> 853 px off by more than a level against
+  // the glyphs' grid in 255ths, all four colours of stroked stems as close or closer).
+  if (draw.text && !draw.stroke) shape.grid = RowGrid::GlyphFill;
   if (draw.stroke) {
     std::optional<PreparedStroke> stroke = stroke_canvas_path(
         *path, *draw.stroke, draw.transform,
