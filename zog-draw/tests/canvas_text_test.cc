@@ -184,7 +184,7 @@ TEST_F(CanvasTextDejaVu, FilledGlyphsCountWholeTwoHundredFiftyFifths) {
 }
 
 // A long text drawn by its outlines keeps as many glyphs as the text's command budget holds of their own outlines:
-// cutting each curve in two does not halve the text.
+// cutting each curve in two does not halve the text, and keeping them whole does not lengthen it.
 TEST_F(CanvasTextDejaVu, PlacedOutlinesKeepEveryGlyphTheBudgetHolds) {
   auto glyphs = rasterize_canvas_text(*fonts_, "occo", style({"sans-serif"}, 16), TextOutput::Glyphs);
   ASSERT_TRUE(glyphs);
@@ -198,8 +198,12 @@ TEST_F(CanvasTextDejaVu, PlacedOutlinesKeepEveryGlyphTheBudgetHolds) {
   const std::size_t copies = kMaxTextCommands / own;
   for (std::size_t i = 0; i < copies; ++i) many.insert(many.end(), glyphs->glyphs.begin(), glyphs->glyphs.end());
   EXPECT_EQ(placed_glyph_outlines(*fonts_, many, 0, 20).size(), copies * cut);
+  // Kept whole (as strokes take them), the outlines are the glyphs' own, and the budget holds as many glyphs.
+  EXPECT_EQ(placed_glyph_outlines(*fonts_, glyphs->glyphs, 0, 20, 1, false).size(), own);
+  EXPECT_EQ(placed_glyph_outlines(*fonts_, many, 0, 20, 1, false).size(), copies * own);
   many.insert(many.end(), glyphs->glyphs.begin(), glyphs->glyphs.end());
   EXPECT_LT(placed_glyph_outlines(*fonts_, many, 0, 20).size(), (copies + 1) * cut);
+  EXPECT_LT(placed_glyph_outlines(*fonts_, many, 0, 20, 1, false).size(), (copies + 1) * own);
 }
 
 TEST_F(CanvasTextDejaVu, SqueezedTextIsTheHintedTextNarrowed) {
