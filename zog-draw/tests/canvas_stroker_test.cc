@@ -129,13 +129,13 @@ TEST(CanvasStroker, InkCoversItsExactArea) {
       // Quadratics whose sides are offset as curves: a closed ring of eight (its last piece ends at its start), run
       // either way round, whose ink is its length times the width, and an open one. The sides' quadratics are filled
       // as chords up to a fifth of a pixel inside them, more of them on the outer side, so the ink falls short by
-      // up to half a percent.
+      // up to a percent.
       {"a ring of quadratics", quadratic_ring(50, 50, 30, false), pen(6, "butt", "miter"),
        6 * quadratic_length(quadratic_ring(50, 50, 30, false)), 7},
       {"a ring of quadratics run back", quadratic_ring(50, 50, 30, true), pen(6, "butt", "miter"),
        6 * quadratic_length(quadratic_ring(50, 50, 30, true)), 7},
       {"an open quadratic", {{0, 10, 80}, {2, 50, 0, 90, 80}}, pen(8, "butt", "miter"),
-       8 * quadratic_length({{0, 10, 80}, {2, 50, 0, 90, 80}}), 4},
+       8 * quadratic_length({{0, 10, 80}, {2, 50, 0, 90, 80}}), 10},
   };
   for (const Case& c : cases) {
     const Ink ink(c.path, c.style);
@@ -179,8 +179,9 @@ TEST(CanvasStroker, EdgesMatchTheFillOfTheSameShape) {
 }
 
 // A quadratic's sides are quadratics too, each lying half the width from the centre curve along its whole length
-// (within a tenth of a pixel), a few to a side for a gentle bend; a bend tighter than the pen's radius, whose inner
-// side would fold back, is cut into lines as before.
+// (within a tenth of a pixel here), one to a side for each piece that turns at most a quarter turn: this one turns
+// 127° and is halved once, each half's side one quadratic. A bend tighter than the pen's radius, whose inner side
+// would fold back, is cut into lines as before.
 TEST(CanvasStroker, QuadraticsAreStrokedWithOffsetQuadratics) {
   const auto centre_at = [](double t) {
     const double u = 1 - t;
@@ -214,8 +215,7 @@ TEST(CanvasStroker, QuadraticsAreStrokedWithOffsetQuadratics) {
       }
       if (s.op != PathOp::Close) from = s.op == PathOp::Quad ? s.p[1] : s.p[0];
     }
-    EXPECT_GE(quads, 2) << width;
-    EXPECT_LE(quads, 16) << width;
+    EXPECT_EQ(quads, 4) << width;
   }
   // The bend at the top has a radius of 10: a pen of 30 cuts it into lines.
   PreparedStroke tight;

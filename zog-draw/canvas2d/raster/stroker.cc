@@ -36,10 +36,6 @@ const Vec* control_at(const std::vector<Vec>& controls, std::size_t i) {
   return i < controls.size() && !std::isnan(controls[i].x) ? &controls[i] : nullptr;
 }
 
-// How far an offset quadratic's middle may lie from the true offset's, in device pixels, before the piece of the
-// centre line under it is halved.
-constexpr double kOffsetTolerance = 0.1;
-
 // The largest factor by which the transform stretches a length: its larger singular value.
 double largest_scale(const Matrix& m) {
   const double t = m[0] * m[0] + m[1] * m[1] + m[2] * m[2] + m[3] * m[3];
@@ -283,8 +279,10 @@ class Outliner {
   static Vec unit(Vec v) { return v * (1 / std::hypot(v.x, v.y)); }
 
   // The side of curved piece `i` of the centre line, offset half the width: quadratics through the offset ends
-  // whose controls lie where the offset tangents there meet, each halved until its middle lies within the tolerance
-  // of the true offset's.
+  // whose controls lie where the offset tangents there meet, the piece halved while it turns more than a quarter
+  // turn, as the browser offsets a quadratic (its strokes of quadratics turning 57° to 140°, 4 and 10 wide, are
+  // byte for byte its fills of the offsets so made; halving on the middle's distance from the true offset, at 0.01
+  // to 1 px, leaves 250 to 700 pixels apart).
   void piece(const Polyline& line, std::size_t i, double side) {
     if (!curved_[i]) return;
     const std::size_t j = (i + 1) % line.points.size();
@@ -298,17 +296,12 @@ class Outliner {
     const double den = cross(t0, t1);
     const Vec w = oc - oa;
     Vec control = (oa + oc) * 0.5;
-    bool fits = true;
-    if (std::abs(den) > 1e-12) {
+    // A piece that turns more than a quarter turn is halved.
+    bool fits = dot(t0, t1) >= 0;
+    if (fits && std::abs(den) > 1e-12) {
       const double s = cross(w, t1) / den, u = cross(t0, w) / den;
       control = oa + t0 * s;
       fits = s >= 0 && u >= 0;
-    }
-    if (fits) {
-      const Vec mid = (a + b * 2 + c) * 0.25;
-      const Vec truth = mid + perpendicular(unit(c - a)) * (half_ * side);
-      const Vec approx = (oa + control * 2 + oc) * 0.25;
-      fits = std::hypot(truth.x - approx.x, truth.y - approx.y) * scale_ <= kOffsetTolerance;
     }
     if (!fits && depth < kMostHalvings) {
       const Vec ab = (a + b) * 0.5, bc = (b + c) * 0.5, m = (ab + bc) * 0.5;
