@@ -118,6 +118,25 @@ void run_draws(benchmark::State& state, const std::vector<Draw>& draws) {
 void BM_CircleStrokes(benchmark::State& state) { run_draws(state, strokes(circles(1000), 2, "butt", "miter")); }
 BENCHMARK(BM_CircleStrokes)->Unit(benchmark::kMillisecond);
 
+// The same circles as eight quadratics each (their controls where the tangents at their ends meet), as an arc is cut
+// for a stroke: each side of each is offset as quadratics.
+void BM_QuadraticCircleStrokes(benchmark::State& state) {
+  std::vector<Draw> draws = strokes(circles(1000), 2, "butt", "miter");
+  for (Draw& d : draws) {
+    const double cx = d.path[0][1] - 10, cy = d.path[0][2], reach = 10 / std::cos(std::numbers::pi / 8);
+    PathCommands ring{{0, cx + 10, cy}};
+    for (int i = 0; i < 8; ++i) {
+      const double mid = std::numbers::pi * (2 * i + 1) / 8, end = std::numbers::pi * (i + 1) / 4;
+      ring.push_back({2, cx + reach * std::cos(mid), cy + reach * std::sin(mid), cx + 10 * std::cos(end),
+                      cy + 10 * std::sin(end)});
+    }
+    ring.push_back({4});
+    d.path = std::move(ring);
+  }
+  run_draws(state, draws);
+}
+BENCHMARK(BM_QuadraticCircleStrokes)->Unit(benchmark::kMillisecond);
+
 void BM_ThickRoundStrokes(benchmark::State& state) {
   run_draws(state, strokes(zigzags(200), 12, "round", "round"));
 }

@@ -45,6 +45,43 @@ PathCommands rectangle(double x, double y, double w, double h) {
   return {{0, x, y}, {1, x + w, y}, {1, x + w, y + h}, {1, x, y + h}, {4}};
 }
 
+// A circle of radius r about (cx, cy) as eight quadratics, their controls where the tangents at their ends meet,
+// anticlockwise on the page or (`back`) clockwise, closed.
+PathCommands quadratic_ring(double cx, double cy, double r, bool back) {
+  PathCommands ring = {{0, cx + r, cy}};
+  const double reach = r / std::cos(kPi / 8), sign = back ? -1 : 1;
+  for (int i = 0; i < 8; ++i) {
+    const double mid = sign * kPi * (2 * i + 1) / 8, end = sign * kPi * (i + 1) / 4;
+    ring.push_back({2, cx + reach * std::cos(mid), cy + reach * std::sin(mid), cx + r * std::cos(end),
+                    cy + r * std::sin(end)});
+  }
+  ring.push_back({4});
+  return ring;
+}
+
+// The length of a path of quadratics, summed over fine chords.
+double quadratic_length(const PathCommands& path) {
+  double length = 0, x = 0, y = 0;
+  for (const PathCommand& c : path) {
+    if (c[0] == 2) {
+      constexpr int kChords = 4096;
+      double px = x, py = y;
+      for (int i = 1; i <= kChords; ++i) {
+        const double t = static_cast<double>(i) / kChords, u = 1 - t;
+        const double qx = u * u * x + 2 * u * t * c[1] + t * t * c[3], qy = u * u * y + 2 * u * t * c[2] + t * t * c[4];
+        length += std::hypot(qx - px, qy - py);
+        px = qx;
+        py = qy;
+      }
+    }
+    if (c.size() >= 3) {
+      x = c[c.size() - 2];
+      y = c[c.size() - 1];
+    }
+  }
+  return length;
+}
+
 // Each stroke's coverage adds up to the exact area of its ink: the caps and joins have their shapes, pieces that
 // overlap (a subpath over another run the other way, a path crossing itself, a pen wider than a circle) are
 // counted once and never cancel. Round caps and joins are cut as a filled arc is, into quadratics that stray up to
@@ -89,6 +126,16 @@ TEST(CanvasStroker, InkCoversItsExactArea) {
        pen(20, "butt", "round"), kPi * 13 * 13, 3},
       {"a turn straight back", {{0, 20, 20}, {1, 60, 20}, {1, 30, 20}}, pen(6, "butt", "round"), 40.0 * 6 + kPi * 9 / 2,
        0.7},
+      // Quadratics whose sides are offset as curves: a closed ring of eight (its last piece ends at its start), run
+      // either way round, whose ink is its length times the width, and an open one. The sides' quadratics are filled
+      // as chords up to a fifth of a pixel inside them, more of them on the outer side, so the ink falls short by
+      // up to a percent.
+      {"a ring of quadratics", quadratic_ring(50, 50, 30, false), pen(6, "butt", "miter"),
+       6 * quadratic_length(quadratic_ring(50, 50, 30, false)), 7},
+      {"a ring of quadratics run back", quadratic_ring(50, 50, 30, true), pen(6, "butt", "miter"),
+       6 * quadratic_length(quadratic_ring(50, 50, 30, true)), 7},
+      {"an open quadratic", {{0, 10, 80}, {2, 50, 0, 90, 80}}, pen(8, "butt", "miter"),
+       8 * quadratic_length({{0, 10, 80}, {2, 50, 0, 90, 80}}), 10},
   };
   for (const Case& c : cases) {
     const Ink ink(c.path, c.style);
@@ -129,6 +176,52 @@ TEST(CanvasStroker, EdgesMatchTheFillOfTheSameShape) {
     EXPECT_EQ(differing, 0) << c.name;
     EXPECT_GT(ink.area(), 40) << c.name;
   }
+}
+
+// A quadratic's sides are quadratics too, each lying half the width from the centre curve along its whole length
+// (within a tenth of a pixel here), one to a side for each piece that turns at most a quarter turn: this one turns
+// 127° and is halved once, each half's side one quadratic. A bend tighter than the pen's radius, whose inner side
+// would fold back, is cut into lines as before.
+TEST(CanvasStroker, QuadraticsAreStrokedWithOffsetQuadratics) {
+  const auto centre_at = [](double t) {
+    const double u = 1 - t;
+    return Point{static_cast<float>(u * u * 10 + 2 * u * t * 50 + t * t * 90),
+                 static_cast<float>(u * u * 80 + t * t * 80)};
+  };
+  const auto distance_to_centre = [&](double x, double y) {
+    double best = 1e9;
+    for (int i = 0; i <= 20000; ++i) {
+      const Point p = centre_at(i / 20000.0);
+      best = std::min(best, std::hypot(x - p.x, y - p.y));
+    }
+    return best;
+  };
+  for (const double width : {1.5, 4.0, 10.0}) {
+    PreparedStroke stroke;
+    stroke.centre.segments = {{PathOp::Move, {Point{10, 80}}}, {PathOp::Quad, {Point{50, 0}, Point{90, 80}}}};
+    stroke.width = width;
+    const Path outline = stroke_outline(stroke);
+    int quads = 0;
+    Point from;
+    for (const Segment& s : outline.segments) {
+      if (s.op == PathOp::Quad) {
+        ++quads;
+        for (const double t : {0.25, 0.5, 0.75}) {
+          const double u = 1 - t;
+          const double x = u * u * from.x + 2 * u * t * s.p[0].x + t * t * s.p[1].x;
+          const double y = u * u * from.y + 2 * u * t * s.p[0].y + t * t * s.p[1].y;
+          EXPECT_NEAR(distance_to_centre(x, y), width / 2, 0.1) << width << " at " << x << ", " << y;
+        }
+      }
+      if (s.op != PathOp::Close) from = s.op == PathOp::Quad ? s.p[1] : s.p[0];
+    }
+    EXPECT_EQ(quads, 4) << width;
+  }
+  // The bend at the top has a radius of 10: a pen of 30 cuts it into lines.
+  PreparedStroke tight;
+  tight.centre.segments = {{PathOp::Move, {Point{10, 50}}}, {PathOp::Quad, {Point{30, 10}, Point{50, 50}}}};
+  tight.width = 30;
+  for (const Segment& s : stroke_outline(tight).segments) EXPECT_NE(s.op, PathOp::Quad);
 }
 
 // A wide round pen over a path of many sharp corners is cut into no more lines than the flattening budget allows

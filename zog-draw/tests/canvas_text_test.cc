@@ -139,7 +139,7 @@ TEST_F(CanvasTextDejaVu, GlyphCoverageDrawsAsTheOutlinesFill) {
 TEST_F(CanvasTextDejaVu, FilledGlyphsCountWholeTwoHundredFiftyFifths) {
   // The stem of an l is a rectangle: the column its left side crosses is covered by (1 - that side's place in it),
   // which the glyph's coverage gives in whole 255ths, the part left over dropped (the browser's 0.25 of a pixel is
-  // 63, 0.375 is 95), where the stroke grid (the old rule) rounds it.
+  // 63, 0.375 is 95), where the glyphs' quarter-row grid in 255ths (the old rule) rounds it.
   int truncated = 0;
   for (const double size : {16.0, 19.0, 22.0, 25.0, 28.0, 31.0}) {
     auto glyphs = rasterize_canvas_text(*fonts_, "l", style({"sans-serif"}, size), TextOutput::Glyphs);
@@ -162,7 +162,7 @@ TEST_F(CanvasTextDejaVu, FilledGlyphsCountWholeTwoHundredFiftyFifths) {
       ASSERT_LT(column, static_cast<std::int64_t>(c.width));
       const std::uint8_t byte = c.bytes[std::size_t{c.height / 2} * c.width + static_cast<std::size_t>(column)];
       EXPECT_EQ(byte, static_cast<int>(std::floor(covered * 255))) << size << " at " << x;
-      // The same outline on the stroke grid.
+      // The same outline on the glyphs' quarter-row grid, which rounds.
       PathCommands placed = outline;
       for (PathCommand& command : placed) {
         for (std::size_t i = 1; i + 1 < command.size(); i += 2) {
@@ -184,7 +184,7 @@ TEST_F(CanvasTextDejaVu, FilledGlyphsCountWholeTwoHundredFiftyFifths) {
 }
 
 // A long text drawn by its outlines keeps as many glyphs as the text's command budget holds of their own outlines:
-// cutting each curve in two does not halve the text.
+// cutting each curve in two does not halve the text, and keeping them whole does not lengthen it.
 TEST_F(CanvasTextDejaVu, PlacedOutlinesKeepEveryGlyphTheBudgetHolds) {
   auto glyphs = rasterize_canvas_text(*fonts_, "occo", style({"sans-serif"}, 16), TextOutput::Glyphs);
   ASSERT_TRUE(glyphs);
@@ -198,8 +198,12 @@ TEST_F(CanvasTextDejaVu, PlacedOutlinesKeepEveryGlyphTheBudgetHolds) {
   const std::size_t copies = kMaxTextCommands / own;
   for (std::size_t i = 0; i < copies; ++i) many.insert(many.end(), glyphs->glyphs.begin(), glyphs->glyphs.end());
   EXPECT_EQ(placed_glyph_outlines(*fonts_, many, 0, 20).size(), copies * cut);
+  // Kept whole (as strokes take them), the outlines are the glyphs' own, and the budget holds as many glyphs.
+  EXPECT_EQ(placed_glyph_outlines(*fonts_, glyphs->glyphs, 0, 20, 1, false).size(), own);
+  EXPECT_EQ(placed_glyph_outlines(*fonts_, many, 0, 20, 1, false).size(), copies * own);
   many.insert(many.end(), glyphs->glyphs.begin(), glyphs->glyphs.end());
   EXPECT_LT(placed_glyph_outlines(*fonts_, many, 0, 20).size(), (copies + 1) * cut);
+  EXPECT_LT(placed_glyph_outlines(*fonts_, many, 0, 20, 1, false).size(), (copies + 1) * own);
 }
 
 TEST_F(CanvasTextDejaVu, SqueezedTextIsTheHintedTextNarrowed) {
@@ -284,7 +288,7 @@ TEST(TextCoverageCurve, DarkTextIsLightenedAndLightTextDarkened) {
 TEST_F(CanvasTextDejaVu, TextOutlinesFilledOtherwiseTakeTheCurve) {
   // Text drawn as its outlines (a composite, shadow or paint the glyph coverage does not draw) inks as the glyph
   // coverage does: the outlines' coverage on the glyphs' quarter rows, through the curve of its colour. A stroke of
-  // them keeps its coverage, on the glyphs' quarter rows too.
+  // them is covered as any stroke is, on the quarter rows in 256ths, and goes through the same curve.
   auto glyphs = rasterize_canvas_text(*fonts_, "Rag 8", style({"sans-serif"}, 24), TextOutput::Glyphs);
   ASSERT_TRUE(glyphs);
   Draw plain = text_fill(0, 0);
@@ -322,13 +326,17 @@ TEST_F(CanvasTextDejaVu, TextOutlinesFilledOtherwiseTakeTheCurve) {
       stroke_canvas_path(*outlines, *stroke.stroke, stroke.transform, Bounds{0, 0, 120, 40});
   ASSERT_TRUE(pen);
   CoverageMask stroked(120, 40);
-  stroked.fill_stroke(*pen, {0, 0, 120, 40}, 0, 0, RowGrid::GlyphQuarters);
+  stroked.fill_stroke(*pen, {0, 0, 120, 40}, 0, 0, RowGrid::Quarters);
   const CanvasBitmap s = drawn(text_stroke);
+  int moved = 0;
   for (std::uint32_t y = 0; y < 40; ++y) {
     for (std::uint32_t x = 0; x < 120; ++x) {
-      EXPECT_NEAR(s.pixels[(std::size_t{y} * 120 + x) * 4 + 3], stroked.at(x, y), 1) << x << ", " << y;
+      const std::uint8_t alpha = s.pixels[(std::size_t{y} * 120 + x) * 4 + 3];
+      EXPECT_NEAR(alpha, curve[stroked.at(x, y)], 1) << x << ", " << y;
+      moved += std::abs(alpha - stroked.at(x, y)) > 1;
     }
   }
+  EXPECT_GT(moved, 20);
 }
 
 TEST_F(CanvasTextDejaVu, GlyphCoverageIsMadeOncePerGlyphAndQuarter) {

@@ -401,14 +401,16 @@ std::optional<Shape> build_shape(const Draw& draw, std::uint32_t width, std::uin
   if (!path) return std::nullopt;
   Shape shape;
   shape.rule = fill_rule(draw.rule);
-  // Stroked text keeps its coverage as it is, as any stroked path does (measured: a curve on strokes of text puts
-  // them further from the browser's).
-  if (draw.text && !draw.stroke) {
+  // Text's coverage, filled or stroked, goes through the curve of its colour (measured on strokes of upright stems
+  // at widths 0.5 to 3 in four colours: the browser's edge bytes are the curve's within a level, where the bare
+  // coverage misses dark text's by up to 5 and light text's by up to 16).
+  if (draw.text) {
     shape.curve = &text_coverage_curve(draw.paint.kind == PaintKind::Solid ? draw.paint.color : Colour{0, 0, 0, 1});
   }
-  // Text's outlines, filled or stroked, sit on the quarter rows as its glyphs do (measured: strokes of text too come
-  // closer to the browser's); filled, they are covered as the glyph coverage covers them.
-  if (draw.text) shape.grid = draw.stroke ? RowGrid::GlyphQuarters : RowGrid::GlyphFill;
+  // Filled, text's outlines are covered as the glyph coverage covers them; stroked, they are covered as any stroke
+  // is, on the quarter rows in 256ths (measured: stroked text lines 897 -> 853 px off by more than a level against
+  // the glyphs' grid in 255ths, all four colours of stroked stems as close or closer).
+  if (draw.text && !draw.stroke) shape.grid = RowGrid::GlyphFill;
   if (draw.stroke) {
     std::optional<PreparedStroke> stroke = stroke_canvas_path(
         *path, *draw.stroke, draw.transform,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -27,6 +28,14 @@ Vec perpendicular(Vec a) { return {-a.y, a.x}; }
 Vec rotated(Vec a, double cos_t, double sin_t) { return {a.x * cos_t - a.y * sin_t, a.x * sin_t + a.y * cos_t}; }
 Vec vec(Point p) { return {p.x, p.y}; }
 
+// The control of a piece that is a line, where the controls of a subpath's pieces are kept.
+constexpr Vec kLine{std::numeric_limits<double>::quiet_NaN(), 0};
+
+// The control at `i` of `controls`, which holds them up to the last piece that is a quadratic, or null for a line.
+const Vec* control_at(const std::vector<Vec>& controls, std::size_t i) {
+  return i < controls.size() && !std::isnan(controls[i].x) ? &controls[i] : nullptr;
+}
+
 // The largest factor by which the transform stretches a length: its larger singular value.
 double largest_scale(const Matrix& m) {
   const double t = m[0] * m[0] + m[1] * m[1] + m[2] * m[2] + m[3] * m[3];
@@ -34,11 +43,15 @@ double largest_scale(const Matrix& m) {
   return std::sqrt((t + std::sqrt(std::max(0.0, t * t - 4 * d * d))) / 2);
 }
 
-// One subpath of the centre line cut into lines: its points (no two in a row alike) and whether each point ends a
-// segment of the path, where the stroke's join applies; the points inside a flattened curve join round.
+// One subpath of the centre line in pieces: its points (no two in a row alike), whether each point ends a segment
+// of the path, where the stroke's join applies (the points inside a flattened curve join round), and which pieces
+// are quadratics kept whole, whose sides are offset as curves.
 struct Polyline {
   std::vector<Vec> points;
   std::vector<bool> corner;
+  // The control point of the piece that ends at each point, kLine for a line, up to the last quadratic (empty for
+  // a subpath of lines); the first point's is the closing piece's, when the subpath is closed.
+  std::vector<Vec> control;
   bool closed = false;
 };
 
@@ -55,8 +68,10 @@ class Flattener {
       std::size_t n = 0;
       if (s.op == PathOp::Quad) {
         const Vec a = current, b = vec(s.p[0]), c = vec(s.p[1]);
-        const double d = std::hypot(a.x - 2 * b.x + c.x, a.y - 2 * b.y + c.y);
-        n = std::bit_ceil(curve_steps(2 * d * outer_edge(d / 4, c - a), tolerance_));
+        if (!offsets_well(a, b, c)) {
+          const double d = std::hypot(a.x - 2 * b.x + c.x, a.y - 2 * b.y + c.y);
+          n = std::bit_ceil(curve_steps(2 * d * outer_edge(d / 4, c - a), tolerance_));
+        }
         current = c;
       } else if (s.op == PathOp::Cubic) {
         const Vec a = current, b = vec(s.p[0]), c = vec(s.p[1]), d = vec(s.p[2]);
@@ -91,6 +106,11 @@ class Flattener {
         case PathOp::Quad: {
           ensure_open(current);
           const Vec a = current, b = vec(s.p[0]), c = vec(s.p[1]);
+          if (steps[k] == 0) {
+            add(c, true, &b);
+            current = c;
+            break;
+          }
           for (std::size_t i = 1; i < steps[k]; ++i) {
             const double t = static_cast<double>(i) / static_cast<double>(steps[k]), u = 1 - t;
             add(a * (u * u) + b * (2 * u * t) + c * (t * t), false);
@@ -126,7 +146,7 @@ class Flattener {
 
  private:
   void begin(Vec p) {
-    lines_.push_back({{p}, {true}, false});
+    lines_.push_back({{p}, {true}, {}, false});
     open_ = true;
   }
   void ensure_open(Vec current) {
@@ -135,7 +155,7 @@ class Flattener {
       begin(current);
     }
   }
-  void add(Vec p, bool corner) {
+  void add(Vec p, bool corner, const Vec* control = nullptr) {
     Polyline& line = lines_.back();
     if (p.x == line.points.back().x && p.y == line.points.back().y) {
       if (corner) line.corner.back() = true;
@@ -143,6 +163,10 @@ class Flattener {
     }
     line.points.push_back(p);
     line.corner.push_back(corner);
+    if (control != nullptr) {
+      line.control.resize(line.points.size() - 1, kLine);
+      line.control.push_back(*control);
+    }
   }
   void finish() {
     if (!open_) return;
@@ -153,11 +177,31 @@ class Flattener {
       return;
     }
     if (line.closed) {
-      // The closing point repeats the first; the first point takes the join between the last line and the first.
+      // The closing point repeats the first; the first point takes the join between the last line and the first,
+      // and the last piece's control.
+      if (line.control.size() == line.points.size()) {
+        line.control.front() = line.control.back();
+        line.control.pop_back();
+      }
       line.points.pop_back();
       line.corner.pop_back();
       line.corner.front() = true;
     }
+  }
+
+  // Whether the quadratic a, b, c is stroked as offset quadratics: its ends apart, its control off both ends, and
+  // bending nowhere more tightly than the pen's radius (where the inner side would fold back on itself).
+  [[nodiscard]] bool offsets_well(Vec a, Vec b, Vec c) const {
+    const Vec ab = b - a, bc = c - b, second = a - b * 2 + c;
+    if ((a.x == c.x && a.y == c.y) || (ab.x == 0 && ab.y == 0) || (bc.x == 0 && bc.y == 0)) return false;
+    const double bend = std::abs(cross(ab, second));
+    if (bend == 0) return true;
+    // The speed is least where the derivative 2(ab + t·second) is shortest.
+    const double s2 = dot(second, second);
+    const double t = std::clamp(-dot(ab, second) / s2, 0.0, 1.0);
+    const Vec d = ab + second * t;
+    const double speed = std::hypot(d.x, d.y);
+    return 2 * speed * speed * speed / bend > half_;
   }
 
   // How much more the pen's outer edge bends than a curve that strays `sag` from its chord: the edge lies half the
@@ -194,38 +238,87 @@ class Outliner {
 
   void subpath(const Polyline& line) {
     const std::size_t n = line.points.size();
-    directions_.resize(n);
+    starts_.resize(n);
+    ends_.resize(n);
     lengths_.resize(n);
+    curved_.assign(n, false);
+    any_curved_ = !line.control.empty();
     const std::size_t chords = line.closed ? n : n - 1;
     for (std::size_t i = 0; i < chords; ++i) {
-      const Vec d = line.points[(i + 1) % n] - line.points[i];
+      const std::size_t j = (i + 1) % n;
+      const Vec d = line.points[j] - line.points[i];
       lengths_[i] = std::hypot(d.x, d.y);
-      directions_[i] = d * (1 / lengths_[i]);
+      if (const Vec* control = control_at(line.control, j)) {
+        curved_[i] = true;
+        starts_[i] = unit(*control - line.points[i]);
+        ends_[i] = unit(line.points[j] - *control);
+      } else {
+        starts_[i] = ends_[i] = d * (1 / lengths_[i]);
+      }
     }
     if (line.closed) {
-      for (const double side : {1.0, -1.0}) {
-        side_points(line, side);
-        if (side < 0) std::reverse(side_.begin(), side_.end());
-        emit(side_, true);
-      }
+      side_points(line, 1);
+      forward(true);
+      side_points(line, -1);
+      backward(true);
       return;
     }
+    // One contour: the first side, the cap at the end, the other side back and the cap at the start.
     side_points(line, 1);
-    std::vector<Vec> contour = side_;
-    cap(contour, line.points.back(), directions_[n - 2]);
+    forward(false);
+    cap(line.points.back(), ends_[n - 2]);
     side_points(line, -1);
-    contour.insert(contour.end(), side_.rbegin(), side_.rend());
-    cap(contour, line.points.front(), -directions_[0]);
-    emit(contour, true);
+    backward(false);
+    cap(line.points.front(), -starts_[0]);
+    out_.segments.push_back({PathOp::Close, {}});
   }
 
   Path take() { return std::move(out_); }
 
  private:
+  static Vec unit(Vec v) { return v * (1 / std::hypot(v.x, v.y)); }
+
+  // The side of curved piece `i` of the centre line, offset half the width: quadratics through the offset ends
+  // whose controls lie where the offset tangents there meet, the piece halved while it turns more than a quarter
+  // turn, as the browser offsets a quadratic (its strokes of quadratics turning 57° to 140°, 4 and 10 wide, are
+  // byte for byte its fills of the offsets so made; halving on the middle's distance from the true offset, at 0.01
+  // to 1 px, leaves 250 to 700 pixels apart).
+  void piece(const Polyline& line, std::size_t i, double side) {
+    if (!curved_[i]) return;
+    const std::size_t j = (i + 1) % line.points.size();
+    offset_quad(line.points[i], *control_at(line.control, j), line.points[j], side, 0);
+  }
+
+  void offset_quad(Vec a, Vec b, Vec c, double side, int depth) {
+    constexpr int kMostHalvings = 6;
+    const Vec t0 = unit(b - a), t1 = unit(c - b);
+    const Vec oa = a + perpendicular(t0) * (half_ * side), oc = c + perpendicular(t1) * (half_ * side);
+    const double den = cross(t0, t1);
+    const Vec w = oc - oa;
+    Vec control = (oa + oc) * 0.5;
+    // A piece that turns more than a quarter turn is halved.
+    bool fits = dot(t0, t1) >= 0;
+    if (fits && std::abs(den) > 1e-12) {
+      const double s = cross(w, t1) / den, u = cross(t0, w) / den;
+      control = oa + t0 * s;
+      fits = s >= 0 && u >= 0;
+    }
+    if (!fits && depth < kMostHalvings) {
+      const Vec ab = (a + b) * 0.5, bc = (b + c) * 0.5, m = (ab + bc) * 0.5;
+      offset_quad(a, ab, m, side, depth + 1);
+      offset_quad(m, bc, c, side, depth + 1);
+      return;
+    }
+    controls_.resize(side_.size(), kLine);
+    side_.push_back(oc);
+    controls_.push_back(control);
+  }
+
   // The points of one side (`side` 1 the side a quarter turn from the direction of travel towards y, −1 the
   // other), in the path's direction.
   void side_points(const Polyline& line, double side) {
     side_.clear();
+    controls_.clear();
     const std::size_t n = line.points.size();
     const bool closed = line.closed;
     const std::size_t chords = closed ? n : n - 1;
@@ -233,19 +326,21 @@ class Outliner {
     if (closed) {
       join(line, 0, chords - 1, 0, side, false);
     } else {
-      side_.push_back(line.points[0] + perpendicular(directions_[0]) * (half_ * side));
+      side_.push_back(line.points[0] + perpendicular(starts_[0]) * (half_ * side));
     }
+    if (any_curved_) piece(line, 0, side);
     for (std::size_t k = 1; k < n; ++k) {
       if (!closed && k == n - 1) break;
-      join(line, k, k - 1, k, side, true);
+      join(line, k, k - 1, k, side, !any_curved_ || (!curved_[k - 1] && !curved_[k]));
+      if (any_curved_) piece(line, k, side);
     }
-    if (!closed) side_.push_back(line.points[n - 1] + perpendicular(directions_[n - 2]) * (half_ * side));
+    if (!closed) side_.push_back(line.points[n - 1] + perpendicular(ends_[n - 2]) * (half_ * side));
   }
 
   // The points of one side about point `k`, where line `in` ends and line `out` begins.
   void join(const Polyline& line, std::size_t k, std::size_t in, std::size_t out, double side, bool may_cut) {
     const Vec p = line.points[k];
-    const Vec din = directions_[in], dout = directions_[out];
+    const Vec din = ends_[in], dout = starts_[out];
     const Vec nin = perpendicular(din) * (half_ * side), nout = perpendicular(dout) * (half_ * side);
     const Vec o1 = p + nin, o2 = p + nout;
     const double turn = cross(din, dout), along = dot(din, dout);
@@ -296,30 +391,60 @@ class Outliner {
   }
 
   // The cap at an end point `p` whose line leaves it in direction `d`, from the side just emitted to the other.
-  void cap(std::vector<Vec>& contour, Vec p, Vec d) {
+  void cap(Vec p, Vec d) {
     const Vec n = perpendicular(d) * half_;
     if (cap_ == LineCap::Square) {
-      contour.push_back(p + n + d * half_);
-      contour.push_back(p - n + d * half_);
+      to(p + n + d * half_, nullptr);
+      to(p - n + d * half_, nullptr);
     } else if (cap_ == LineCap::Round) {
       const auto steps = static_cast<int>(std::ceil(std::numbers::pi / arc_step_));
-      const bool cut = steps > 1 && fill_arc(contour, p, n, d * half_, std::numbers::pi, steps - 1);
+      cap_points_.clear();
+      const bool cut = steps > 1 && fill_arc(cap_points_, p, n, d * half_, std::numbers::pi, steps - 1);
       for (int i = cut ? steps : 1; i < steps; ++i) {
         const double t = std::numbers::pi * i / steps;
-        contour.push_back(p + n * std::cos(t) + d * (half_ * std::sin(t)));
+        cap_points_.push_back(p + n * std::cos(t) + d * (half_ * std::sin(t)));
       }
+      for (const Vec& point : cap_points_) to(point, nullptr);
     }
   }
 
-  void emit(const std::vector<Vec>& points, bool closed) {
-    if (points.size() < 2) return;
-    auto device = [&](Vec v) {
-      return Point{static_cast<float>(m_[0] * v.x + m_[2] * v.y + m_[4]),
-                   static_cast<float>(m_[1] * v.x + m_[3] * v.y + m_[5])};
-    };
-    out_.segments.push_back({PathOp::Move, {device(points[0])}});
-    for (std::size_t i = 1; i < points.size(); ++i) out_.segments.push_back({PathOp::Line, {device(points[i])}});
-    if (closed) out_.segments.push_back({PathOp::Close, {}});
+  [[nodiscard]] Point device(Vec v) const {
+    return Point{static_cast<float>(m_[0] * v.x + m_[2] * v.y + m_[4]),
+                 static_cast<float>(m_[1] * v.x + m_[3] * v.y + m_[5])};
+  }
+  void to(Vec p, const Vec* control) {
+    if (control != nullptr) {
+      out_.segments.push_back({PathOp::Quad, {device(*control), device(p)}});
+    } else {
+      out_.segments.push_back({PathOp::Line, {device(p)}});
+    }
+  }
+
+  // The side just worked out, in its own direction, from a move to its first point; a closed side is closed.
+  void forward(bool closed) {
+    const std::size_t m = side_.size();
+    out_.segments.push_back({PathOp::Move, {device(side_[0])}});
+    for (std::size_t i = 1; i < m; ++i) to(side_[i], control_at(controls_, i));
+    if (closed) {
+      if (const Vec* control = control_at(controls_, 0)) to(side_[0], control);
+      out_.segments.push_back({PathOp::Close, {}});
+    }
+  }
+
+  // The side just worked out, the other way: each piece keeps its control, which is kept with the point it ends at
+  // going forward. A closed side begins with a move and is closed; an open one goes on from the outline's end.
+  void backward(bool closed) {
+    const std::size_t m = side_.size();
+    if (closed) {
+      out_.segments.push_back({PathOp::Move, {device(side_[m - 1])}});
+    } else {
+      to(side_[m - 1], nullptr);
+    }
+    for (std::size_t i = m - 1; i-- > 0;) to(side_[i], control_at(controls_, i + 1));
+    if (closed) {
+      if (const Vec* control = control_at(controls_, 0)) to(side_[m - 1], control);
+      out_.segments.push_back({PathOp::Close, {}});
+    }
   }
 
   // The points strictly inside the arc p + u·cos t + v·sin t, 0 < t < `angle` (u and v a quarter turn apart, each
@@ -373,9 +498,14 @@ class Outliner {
   LineCap cap_;
   double miter_;
   double arc_step_;
-  std::vector<Vec> directions_;
+  std::vector<Vec> starts_;  // each piece's direction where it starts, and where it ends
+  std::vector<Vec> ends_;
   std::vector<double> lengths_;
+  std::vector<bool> curved_;
+  bool any_curved_ = false;
   std::vector<Vec> side_;
+  std::vector<Vec> controls_;  // the side's controls, as a subpath's are kept
+  std::vector<Vec> cap_points_;
   double used_ = 0;  // how far from its start the current line's side is taken by the corner cut there
   Path out_;
 };

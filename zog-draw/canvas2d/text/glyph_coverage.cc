@@ -33,9 +33,11 @@ Quantised quantise(double v, int steps) {
 }
 
 // The hinted outline of a glyph narrowed across by `squeeze`, its origin at (x, y). The hinting fits rows only, so
-// narrowing the hinted outline is narrowing the glyph before its hinting. Each curve is cut in two at its middle,
-// so that even the flattest of a glyph's curves is drawn as two lines at least, as the browser draws them.
-PathCommands squeezed_outline(CanvasFonts& fonts, const PlacedGlyph& glyph, double squeeze, double x, double y) {
+// narrowing the hinted outline is narrowing the glyph before its hinting. With `halve`, each curve is cut in two at
+// its middle, so that even the flattest of a glyph's curves is filled as two lines at least, as the browser fills
+// them.
+PathCommands squeezed_outline(CanvasFonts& fonts, const PlacedGlyph& glyph, double squeeze, double x, double y,
+                              bool halve = true) {
   PathCommands path = hinted_glyph_outline(fonts, {glyph.face, glyph.glyph, glyph.size, 0, 0});
   PathCommands out;
   out.reserve(path.size() * 2);
@@ -45,7 +47,7 @@ PathCommands squeezed_outline(CanvasFonts& fonts, const PlacedGlyph& glyph, doub
       command[i] = command[i] * squeeze + x;
       command[i + 1] += y;
     }
-    if (command[0] == kOutlineQuad && command.size() == 5) {
+    if (halve && command[0] == kOutlineQuad && command.size() == 5) {
       // de Casteljau at t = 1/2.
       const double ax = (at_x + command[1]) / 2, ay = (at_y + command[2]) / 2;
       const double bx = (command[1] + command[3]) / 2, by = (command[2] + command[4]) / 2;
@@ -143,7 +145,7 @@ PlacedCoverage glyph_coverage_at(CanvasFonts& fonts, const PlacedGlyph& glyph, d
 }
 
 PathCommands placed_glyph_outlines(CanvasFonts& fonts, std::span<const PlacedGlyph> glyphs, double x, double y,
-                                   double squeeze) {
+                                   double squeeze, bool halve) {
   PathCommands path;
   // The text's budget counts the glyphs' own commands, before their curves were cut in two: the same glyphs
   // are kept as for a text that is filled as a path.
@@ -151,9 +153,12 @@ PathCommands placed_glyph_outlines(CanvasFonts& fonts, std::span<const PlacedGly
   for (const PlacedGlyph& glyph : glyphs) {
     const Quantised qx = quantise(x + glyph.x * squeeze, kGlyphSubpixels), qy = quantise(y + glyph.y, 1);
     const double ox = static_cast<double>(qx.whole) + static_cast<double>(qx.step) / kGlyphSubpixels;
-    PathCommands outline = squeezed_outline(fonts, glyph, squeeze, ox, static_cast<double>(qy.whole));
-    const auto halves = std::ranges::count_if(
-        outline, [](const PathCommand& command) { return command[0] == kOutlineQuad && command.size() == 5; });
+    PathCommands outline = squeezed_outline(fonts, glyph, squeeze, ox, static_cast<double>(qy.whole), halve);
+    const auto halves = halve ? std::ranges::count_if(outline,
+                                                      [](const PathCommand& command) {
+                                                        return command[0] == kOutlineQuad && command.size() == 5;
+                                                      })
+                              : 0;
     const std::size_t own = outline.size() - static_cast<std::size_t>(halves) / 2;
     if (own_commands + own > kMaxTextCommands) break;
     own_commands += own;
