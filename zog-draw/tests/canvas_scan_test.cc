@@ -275,6 +275,44 @@ TEST(CanvasScan, ConvexOutlinesCrossRowsOnSixteenths) {
   EXPECT_EQ(coverage(polygon_path({upright_concave}), 10, 50), 248);
 }
 
+// A path's quadratics are cut where they turn in y, each piece into lines by the browser's count and points (forward
+// differences in fixed point, the points on quarter rows, those a long step down on whole rows along their line).
+// Bytes read from the browser's canvas, filling each shape alone: one whose top lies inside its quadratic (a flat
+// chord), one whose bottom does, and an upright one whose long steps take whole rows. Cut within the tolerance at
+// even steps, each of these pixels was 12 to 63 levels off.
+TEST(CanvasScan, QuadraticsAreCutAsTheBrowsersAre) {
+  auto pt = [](float x, float y) { return Point{x, y}; };
+  struct Pixel {
+    int x, y, browser;
+  };
+  struct Case {
+    const char* name;
+    Path path;
+    std::vector<Pixel> pixels;
+  };
+  std::vector<Case> cases(3);
+  cases[0] = {"top inside", {}, {{24, 22, 41}, {38, 22, 60}, {23, 23, 184}, {20, 24, 63}, {37, 22, 137}}};
+  cases[0].path.segments = {{PathOp::Move, {pt(5.3f, 40.2f)}}, {PathOp::Quad, {pt(30.1f, 2.7f), pt(60.6f, 40.2f)}},
+                            {PathOp::Close, {}}};
+  cases[1] = {"bottom inside", {}, {{94, 35, 161}, {91, 34, 183}, {112, 35, 17}, {127, 27, 43}, {120, 31, 172}}};
+  cases[1].path.segments = {{PathOp::Move, {pt(70.2f, 20.4f)}},
+                            {PathOp::Quad, {pt(100.7f, 50.3f), pt(130.4f, 25.1f)}},
+                            {PathOp::Line, {pt(130.4f, 5)}},
+                            {PathOp::Close, {}}};
+  cases[2] = {"upright", {}, {{146, 8, 155}, {170, 34, 96}, {169, 27, 64}, {153, 12, 194}, {145, 7, 28}}};
+  cases[2].path.segments = {{PathOp::Move, {pt(140.5f, 5.5f)}},
+                            {PathOp::Quad, {pt(195.2f, 30.3f), pt(150.1f, 55.7f)}},
+                            {PathOp::Close, {}}};
+  for (const Case& c : cases) {
+    CoverageMask mask(200, 60);
+    mask.fill_path(c.path, FillRule::NonZero, {0, 0, 200, 60}, 0, 0, RowGrid::Quarters);
+    for (const Pixel& p : c.pixels) {
+      EXPECT_NEAR(mask.at(static_cast<std::uint32_t>(p.x), static_cast<std::uint32_t>(p.y)), p.browser, 1)
+          << c.name << " at " << p.x << "," << p.y;
+    }
+  }
+}
+
 // A path's coverage is its area in 256ths, held to 255; exact rows and glyph rows keep 255ths.
 TEST(CanvasScan, PathCoverageCountsInTwoHundredFiftySixths) {
   struct Case {
@@ -298,10 +336,9 @@ TEST(CanvasScan, PathCoverageCountsInTwoHundredFiftySixths) {
 
 TEST(CanvasScan, BytesDoNotDependOnTheBoxOrOrigin) {
   // The same path into the whole mask and into parts of it, some cutting through the curves, some with the mask
-  // moved: every byte of a part equals the whole one's, and bytes outside the part are left alone.
+  // moved: every byte of a part equals the whole one's, and bytes outside the part are left alone, on exact rows and
+  // on a path's quarter rows (whose quadratics are cut another way).
   const Path path = curved_path();
-  CoverageMask whole(40, 32);
-  whole.fill_path(path, FillRule::NonZero, {0, 0, 40, 32});
   struct Case {
     PixelBox box;
     std::uint32_t origin_x, origin_y;  // the whole mask's pixel at the part mask's (0, 0)
@@ -310,18 +347,22 @@ TEST(CanvasScan, BytesDoNotDependOnTheBoxOrOrigin) {
       {{0, 0, 40, 32}, 0, 0},   {{13, 9, 27, 22}, 0, 0}, {{0, 10, 7, 30}, 0, 0},
       {{21, 0, 40, 15}, 0, 0},  {{2, 3, 20, 18}, 11, 6}, {{0, 0, 16, 16}, 17, 12},
   };
-  for (const Case& c : cases) {
-    CoverageMask part(40, 32);
-    part.fill(77);
-    part.fill_path(path, FillRule::NonZero, c.box, c.origin_x, c.origin_y);
-    for (std::uint32_t y = 0; y < 32; ++y) {
-      for (std::uint32_t x = 0; x < 40; ++x) {
-        const bool in = x >= c.box.left && x < c.box.right && y >= c.box.top && y < c.box.bottom;
-        const std::uint32_t wx = x + c.origin_x, wy = y + c.origin_y;
-        const int expected = !in ? 77 : (wx < 40 && wy < 32 ? whole.at(wx, wy) : -1);
-        if (expected < 0) continue;  // past the whole mask
-        ASSERT_EQ(part.at(x, y), expected) << c.box.left << "," << c.box.top << " + " << c.origin_x << " at " << x << ","
-                                           << y;
+  for (const RowGrid grid : {RowGrid::Exact, RowGrid::Quarters}) {
+    CoverageMask whole(40, 32);
+    whole.fill_path(path, FillRule::NonZero, {0, 0, 40, 32}, 0, 0, grid);
+    for (const Case& c : cases) {
+      CoverageMask part(40, 32);
+      part.fill(77);
+      part.fill_path(path, FillRule::NonZero, c.box, c.origin_x, c.origin_y, grid);
+      for (std::uint32_t y = 0; y < 32; ++y) {
+        for (std::uint32_t x = 0; x < 40; ++x) {
+          const bool in = x >= c.box.left && x < c.box.right && y >= c.box.top && y < c.box.bottom;
+          const std::uint32_t wx = x + c.origin_x, wy = y + c.origin_y;
+          const int expected = !in ? 77 : (wx < 40 && wy < 32 ? whole.at(wx, wy) : -1);
+          if (expected < 0) continue;  // past the whole mask
+          ASSERT_EQ(part.at(x, y), expected) << "grid " << static_cast<int>(grid) << ", " << c.box.left << ","
+                                             << c.box.top << " + " << c.origin_x << " at " << x << "," << y;
+        }
       }
     }
   }

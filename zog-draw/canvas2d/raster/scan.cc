@@ -214,7 +214,8 @@ class EdgeList {
  public:
   EdgeList(std::vector<Edge>& edges, const PixelBox& box, double origin_x, double origin_y, RowGrid grid,
            bool sixteenths)
-      : edges_(edges), quarters_(grid != RowGrid::Exact), sixteenths_(sixteenths), origin_y_(origin_y), ox_(round_to_int(origin_x * kOne)),
+      : edges_(edges), quarters_(grid != RowGrid::Exact), path_grid_(grid == RowGrid::Quarters), sixteenths_(sixteenths),
+        origin_y_(origin_y), ox_(round_to_int(origin_x * kOne)),
         oy_(round_to_int(origin_y * kOne)),
         top_(std::int64_t{box.top} << kShift), bottom_(std::int64_t{box.bottom} << kShift),
         right_(std::int64_t{box.right} << kShift) {
@@ -227,6 +228,18 @@ class EdgeList {
     contours.clear();
   }
   void next_contour() { ++contour_; }
+
+  // Whether these are a path's quarter rows (not a glyph's).
+  [[nodiscard]] bool path_grid() const { return path_grid_; }
+
+  // A point as `fixed` gives it, but the subunit at or left of (above) it, as the browser's curves take their points.
+  [[nodiscard]] Fixed floored(Point p) const {
+    auto along = [](float v, std::int64_t origin) {
+      const double subunits = std::floor(std::clamp(static_cast<double>(v) * kOne, -kFar, kFar));
+      return std::clamp(static_cast<std::int64_t>(subunits) - origin, -kLimit, kLimit);
+    };
+    return {along(p.x, ox_), along(p.y, oy_)};
+  }
 
   [[nodiscard]] Fixed fixed(Point p) const {
     // Points come through the guard band, well inside the limit; the clamp only keeps any other path defined.
@@ -282,6 +295,7 @@ class EdgeList {
   std::vector<std::uint32_t>* contours_ = nullptr;
   std::uint32_t contour_ = 0;
   bool quarters_;
+  bool path_grid_;
   bool sixteenths_;
   double origin_y_;
   std::int64_t ox_, oy_, top_, bottom_, right_;
@@ -293,8 +307,117 @@ double length(std::int64_t dx, std::int64_t dy) {
   return std::sqrt(x * x + y * y) / static_cast<double>(kOne);
 }
 
+// A quadratic cut as the browser cuts the quadratics it fills. It is split where it turns in y, so that each piece runs
+// one way down the page; each piece, taken from its top end, becomes 2^k lines at equal parameter steps, k from its
+// bow (max + min / 2 of the second difference's halves, in eighths of a pixel: every fourfold of the bow one more
+// halving, at least one, at most six), its points made by forward differences in 16.16 fixed point whose truncating
+// shifts make them drift a little left and up. The top end and every point go to their quarter row, keeping their x;
+// a point whose step down is two pixels or more goes instead to its whole row, along the line from the last point;
+// and a line that would end on the quarter row it begins on runs on to the next point.
+class CurveWalk {
+ public:
+  explicit CurveWalk(EdgeList& out) : out_(out) {}
+
+  // The quadratic from `a` over `b` to `c`, mask positions in subunits as `EdgeList::floored` gives them. Its turn is
+  // worked out from differences of those positions only, so that a quadratic moved by whole pixels is cut alike.
+  void quad(Fixed a, Fixed b, Fixed c) {
+    const double bx = static_cast<double>(b.x - a.x), by = static_cast<double>(b.y - a.y);
+    const double cx = static_cast<double>(c.x - a.x), cy = static_cast<double>(c.y - a.y);
+    const double t = unit_ratio(-by, cy - 2 * by);
+    if (t == 0) {
+      monotone(a, b, c);
+      return;
+    }
+    const double abx = bx * t, aby = by * t;
+    const double bcx = bx + (cx - bx) * t, bcy = by + (cy - by) * t;
+    const double mx = abx + (bcx - abx) * t, my = aby + (bcy - aby) * t;
+    const auto at = [&a](double x, double y) {
+      return Fixed{a.x + static_cast<std::int64_t>(std::floor(x)), a.y + static_cast<std::int64_t>(std::floor(y))};
+    };
+    // Both pieces meet flat at the turn.
+    const Fixed m = at(mx, my);
+    monotone(a, {at(abx, aby).x, m.y}, m);
+    monotone(m, {at(bcx, bcy).x, m.y}, c);
+  }
+
+ private:
+  static constexpr std::int64_t kFixedOne = std::int64_t{1} << 16;
+
+  // n / d when it lies strictly between 0 and 1; else 0.
+  static double unit_ratio(double n, double d) {
+    if (n < 0) {
+      n = -n;
+      d = -d;
+    }
+    if (d == 0 || n == 0 || n >= d) return 0;
+    const double r = n / d;
+    return r > 0 && r < 1 ? r : 0;
+  }
+  // 16.16 to the nearest quarter, halves down the page.
+  static std::int64_t snap(std::int64_t y) { return (y + (kFixedOne >> 3)) >> 14 << 14; }
+
+  void monotone(Fixed a, Fixed b, Fixed c) {
+    std::int64_t x0 = a.x, y0 = a.y, x2 = c.x, y2 = c.y;
+    const std::int64_t x1 = b.x, y1 = b.y;
+    const bool up = y0 > y2;
+    if (up) {
+      std::swap(x0, x2);
+      std::swap(y0, y2);
+    }
+    const std::int64_t ddx = x0 - 2 * x1 + x2, ddy = y0 - 2 * y1 + y2;
+    const std::int64_t bow_x = std::abs((2 * x1 - x0 - x2) >> 2), bow_y = std::abs((2 * y1 - y0 - y2) >> 2);
+    const std::int64_t bow = ((bow_x > bow_y ? bow_x + (bow_y >> 1) : bow_y + (bow_x >> 1)) + 16) >> 5;
+    const int shift = std::clamp(static_cast<int>(std::bit_width(static_cast<std::uint64_t>(bow))) >> 1, 1, 6);
+    const int step_shift = shift - 1;
+    // 16.16: the point, its step and the step's step.
+    std::int64_t x = x0 << 8, y = snap(y0 << 8);
+    std::int64_t dx = (((x1 - x0) << 10) + ((ddx << 9) >> shift)) >> 2;
+    std::int64_t dy = (((y1 - y0) << 10) + ((ddy << 9) >> shift)) >> 2;
+    const std::int64_t ddx_step = ((ddx << 9) >> step_shift) >> 2, ddy_step = ((ddy << 9) >> step_shift) >> 2;
+    const std::int64_t last_x = x2 << 8, last_y = snap(y2 << 8);
+    if (y == last_y) return;
+    std::int64_t sx = x, sy = y;  // where the next line begins
+    for (int count = 1 << shift; count > 0;) {
+      std::int64_t nx = last_x, ny = last_y;
+      if (--count > 0) {
+        const std::int64_t px = x + (dx >> step_shift), py = y + (dy >> step_shift);
+        if (std::abs(dy >> step_shift) >= 2 * kFixedOne) {
+          // Along the line from the last point, by its slope in 1/64ths of a pixel.
+          const std::int64_t run = (px - sx) >> 10, rise = (py - sy) >> 10;
+          ny = std::min(last_y, (py + (kFixedOne >> 1)) & ~(kFixedOne - 1));
+          nx = rise != 0 ? px - (((run << 16) / rise) * (py - ny) >> 16) : px;
+        } else {
+          ny = std::min(last_y, snap(py));
+          nx = px;
+        }
+        dx += ddx_step;
+        dy += ddy_step;
+        x = px;
+        y = py;
+      }
+      if (((ny - sy) >> 10) != 0) {
+        emit(sx, sy, nx, ny, up);
+        sx = nx;
+        sy = ny;
+      }
+    }
+  }
+
+  void emit(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by, bool up) {
+    // Across, a line's ends are held to the 1/64 of a pixel at or left of them, as the browser's lines are.
+    const Fixed a{ax >> 10 << 2, ay >> 8}, b{bx >> 10 << 2, by >> 8};
+    if (up) {
+      out_.line(b, a);
+    } else {
+      out_.line(a, b);
+    }
+  }
+
+  EdgeList& out_;
+};
+
 // The path's lines, its curves flattened (each into a power of two of lines, fewer where the path's line budget
-// runs out) and every subpath closed. Curve points are computed from differences of the rounded control points, so
+// runs out; a path's quadratics as `CurveWalk` cuts them) and every subpath closed. Curve points are computed from differences of the rounded control points, so
 // the lines of a path moved by whole pixels move alike.
 void build_edges(const Path& path, EdgeList& out, std::vector<std::size_t>& steps) {
   steps.clear();
@@ -318,7 +441,12 @@ void build_edges(const Path& path, EdgeList& out, std::vector<std::size_t>& step
     steps.push_back(n);
     total += n;
   }
+  // A path's quadratics are cut as the browser cuts them (at most twice 64 lines each) while the line budget holds
+  // that many; glyph outlines keep the tolerance's cuts, which their coverage is fitted to.
+  const bool walk_quads = out.path_grid() && total <= kFlattenBudget / 128;
   fit_flatten_budget(steps, total);
+  CurveWalk walk(out);
+  Point here{}, start_point{};  // the path's point and its subpath's start, as given
 
   // `current` is where the path is, as curves are worked out from it; `from`, the same point as the lines there
   // begin, a corner already on its row.
@@ -330,10 +458,12 @@ void build_edges(const Path& path, EdgeList& out, std::vector<std::size_t>& step
       case PathOp::Move:
         out.line(from, start_corner);
         out.next_contour();
+        here = start_point = s.p[0];
         current = start = out.fixed(s.p[0]);
         from = start_corner = out.corner(s.p[0], start);
         break;
       case PathOp::Line: {
+        here = s.p[0];
         current = out.fixed(s.p[0]);
         const Fixed p = out.corner(s.p[0], current);
         out.line(from, p);
@@ -343,6 +473,13 @@ void build_edges(const Path& path, EdgeList& out, std::vector<std::size_t>& step
       case PathOp::Quad:
       case PathOp::Cubic: {
         const bool cubic = s.op == PathOp::Cubic;
+        if (!cubic && walk_quads) {
+          walk.quad(out.floored(here), out.floored(s.p[0]), out.floored(s.p[1]));
+          here = s.p[1];
+          current = from = out.fixed(s.p[1]);
+          break;
+        }
+        here = cubic ? s.p[2] : s.p[1];
         const Fixed a = current, b = out.fixed(s.p[0]), c = out.fixed(s.p[1]), end = cubic ? out.fixed(s.p[2]) : c;
         const double bx = static_cast<double>(b.x - a.x), by = static_cast<double>(b.y - a.y);
         const double cx = static_cast<double>(c.x - a.x), cy = static_cast<double>(c.y - a.y);
@@ -368,6 +505,7 @@ void build_edges(const Path& path, EdgeList& out, std::vector<std::size_t>& step
       }
       case PathOp::Close:
         out.line(from, start_corner);
+        here = start_point;
         current = start;
         from = start_corner;
         break;
