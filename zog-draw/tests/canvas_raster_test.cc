@@ -68,7 +68,7 @@ TEST(CanvasRaster, SourceOverBytes) {
 // source + (old (256 − source alpha)) >> 8.
 int over_levels(int old, int m, const Colour& colour, double alpha, std::size_t channel) {
   const int a = to_byte(colour[3] * alpha);
-  const int level = channel == 3 ? a : (to_byte(colour[channel]) * a + 127) / 255;
+  const int level = channel == 3 ? a : div255_round(to_byte(colour[channel]) * a);
   if (m == 0) return old;
   if (a == 255) return (old * (255 - m) + level * m + 127) / 255;
   const int scale = m == 255 ? 256 : m + 1;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "zog-draw/canvas2d/geometry.h"
+#include "zog-draw/canvas2d/raster/byte_blend.h"
 #include "zog-draw/canvas2d/raster/pixels.h"
 #include "zog-draw/geometry/computations.h"
 
@@ -104,8 +105,6 @@ Pixel porter_duff(const Pixel& src, const Pixel& dst, double fa, double fb) {
   return out;
 }
 
-// A product of two levels divided by 255, rounded.
-int div255_round(int v) { return ((v + 128) * 257) >> 16; }
 // A sum of products of levels divided by 255 as (sum + 255) >> 8: up to a level above the quotient.
 int div255_up(int v) { return (v + 255) >> 8; }
 

@@ -16,10 +16,8 @@
 namespace zog::draw::canvas2d {
 namespace {
 
-// (old × (255 − m) + c × m) / 255 rounded: the sum is at most 65025, and with 127 added the quotient is its floor.
-inline std::uint8_t mix(std::uint32_t old, std::uint32_t c, std::uint32_t m) {
-  return static_cast<std::uint8_t>((old * (255 - m) + c * m + 127) / 255);
-}
+// (old × (255 − m) + c × m) / 255 rounded.
+inline std::uint8_t mix(int old, int c, int m) { return static_cast<std::uint8_t>(div255_round(old * (255 - m) + c * m)); }
 
 inline void blend_one(std::uint8_t* p, std::uint8_t m, const std::array<std::uint8_t, 4>& c, bool opaque) {
   if (m == 0) return;

@@ -2,6 +2,8 @@
 // integer rgb() is) through coverage, in whole numbers.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <optional>
 
 #include "zog-draw/canvas2d/raster/coverage.h"
@@ -9,6 +11,10 @@
 #include "zog-draw/geometry/canvas_bitmap.h"
 
 namespace zog::draw::canvas2d {
+
+// A product of two levels, or a sum of such products of at most 255 × 255, divided by 255 and rounded (the
+// quotient never falls on a half: 255 is odd).
+[[nodiscard]] constexpr int div255_round(int v) { return ((v + 128) * 257) >> 16; }
 
 // The four bytes of `colour` painted at `alpha` when each channel is a byte's share (b / 255 exactly) and the
 // paint is opaque (alpha and global alpha 1); else none. Such a paint's source-over under coverage m is exactly

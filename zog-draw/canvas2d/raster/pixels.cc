@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "zog-draw/canvas2d/raster/byte_blend.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -304,7 +306,7 @@ class SolidOver {
  public:
   SolidOver(const Colour& c, double alpha, bool opaque) : opaque_(opaque) {
     const int a = to_byte(c[3] * alpha);
-    for (std::size_t ch = 0; ch < 3; ++ch) levels_[ch] = static_cast<std::uint32_t>(((to_byte(c[ch]) * a + 128) * 257) >> 16);
+    for (std::size_t ch = 0; ch < 3; ++ch) levels_[ch] = static_cast<std::uint32_t>(div255_round(to_byte(c[ch]) * a));
     levels_[3] = static_cast<std::uint32_t>(a);
     direct_ = a == 255;
     const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(levels_[0]), static_cast<std::uint8_t>(levels_[1]),
