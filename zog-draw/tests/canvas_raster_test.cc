@@ -237,18 +237,26 @@ TEST(CanvasRaster, ByteColoursBlendAsTheFormulaInWholeNumbers) {
   }
 }
 
-// Only an opaque paint whose channels are exact byte shares goes by whole numbers.
-TEST(CanvasRaster, ByteColoursAreOpaqueSharesOfWholeBytes) {
-  EXPECT_EQ(byte_colour({0, 0x33 / 255.0, 0x66 / 255.0, 1}, 1), (std::array<std::uint8_t, 4>{0, 0x33, 0x66, 255}));
-  EXPECT_EQ(byte_colour({1, 1, 1, 1}, 1), (std::array<std::uint8_t, 4>{255, 255, 255, 255}));
+// Any opaque paint goes by whole numbers, as its channels' bytes (rounded, clamped; not a number is 0); a paint
+// whose alpha times the global alpha falls short of a level of 255 does not.
+TEST(CanvasRaster, ByteColoursAreTheBytesOfOpaquePaints) {
+  using Bytes = std::array<std::uint8_t, 4>;
   const struct {
     Colour colour;
     double alpha;
-  } refused[] = {
-      {{0.2, 0.4, 0.6, 0.5}, 1},        {{0.2, 0.4, 0.6, 1}, 0.999},   {{0.5, 0, 0, 1}, 1},
-      {{0, 0x33 / 255.0 + 1e-12, 0, 1}, 1}, {{std::nan(""), 0, 0, 1}, 1}, {{1.5, 0, 0, 1}, 1},
+    std::optional<Bytes> bytes;
+  } cases[] = {
+      {{0, 0x33 / 255.0, 0x66 / 255.0, 1}, 1, Bytes{0, 0x33, 0x66, 255}},
+      {{1, 1, 1, 1}, 1, Bytes{255, 255, 255, 255}},
+      {{0.2, 0.5, 0.8, 1}, 1, Bytes{51, 128, 204, 255}},
+      {{0, 0x33 / 255.0 + 1e-12, 0, 1}, 1, Bytes{0, 0x33, 0, 255}},
+      {{std::nan(""), 1.5, -0.5, 1}, 1, Bytes{0, 255, 0, 255}},
+      {{0.2, 0.4, 0.6, 1}, 0.999, Bytes{51, 102, 153, 255}},  // 254.7 is a level of 255
+      {{0.2, 0.4, 0.6, 0.5}, 1, std::nullopt},
+      {{0.2, 0.4, 0.6, 1}, 0.998, std::nullopt},  // 254.49
+      {{0.2, 0.4, 0.6, std::nan("")}, 1, std::nullopt},
   };
-  for (const auto& r : refused) EXPECT_FALSE(byte_colour(r.colour, r.alpha)) << r.colour[0] << " " << r.alpha;
+  for (const auto& c : cases) EXPECT_EQ(byte_colour(c.colour, c.alpha), c.bytes) << c.colour[1] << " " << c.alpha;
 }
 
 TEST(CanvasRaster, ClearScalesPartlyCoveredPixels) {

@@ -16,17 +16,6 @@
 namespace zog::draw::canvas2d {
 namespace {
 
-// (old × (255 − m) + c × m) / 255 rounded.
-inline std::uint8_t mix(int old, int c, int m) { return static_cast<std::uint8_t>(div255_round(old * (255 - m) + c * m)); }
-
-inline void blend_one(std::uint8_t* p, std::uint8_t m, const std::array<std::uint8_t, 4>& c, bool opaque) {
-  if (m == 0) return;
-  p[0] = mix(p[0], c[0], m);
-  p[1] = mix(p[1], c[1], m);
-  p[2] = mix(p[2], c[2], m);
-  p[3] = opaque ? 255 : mix(p[3], c[3], m);
-}
-
 #if defined(ZOG_BLEND_AVX2)
 // The arithmetic of the four-pixel blend below on eight pixels at once, for processors that have the wider
 // registers: the same whole numbers lane for lane, so the same bytes.
@@ -87,14 +76,8 @@ bool has_wide_registers() {
 }  // namespace
 
 std::optional<std::array<std::uint8_t, 4>> byte_colour(const Colour& colour, double alpha) {
-  if (!(colour[3] == 1 && alpha == 1)) return std::nullopt;
-  std::array<std::uint8_t, 4> out{0, 0, 0, 255};
-  for (std::size_t ch = 0; ch < 3; ++ch) {
-    const std::uint8_t b = to_byte(colour[ch]);
-    if (kByteUnit[b] != colour[ch]) return std::nullopt;
-    out[ch] = b;
-  }
-  return out;
+  if (to_byte(colour[3] * alpha) != 255) return std::nullopt;
+  return std::array<std::uint8_t, 4>{to_byte(colour[0]), to_byte(colour[1]), to_byte(colour[2]), 255};
 }
 
 void blend_byte_coverage(CanvasBitmap& bitmap, const CoverageMask& mask, const PixelBox& box,
@@ -156,7 +139,7 @@ void blend_byte_coverage(CanvasBitmap& bitmap, const CoverageMask& mask, const P
       blend_four(row + std::size_t{x} * 4, _mm_unpacklo_epi16(m, m));
     }
 #endif
-    for (; x < box.right; ++x) blend_one(row + std::size_t{x} * 4, cov[x], colour, opaque);
+    for (; x < box.right; ++x) blend_byte_pixel(row + std::size_t{x} * 4, cov[x], colour, opaque);
   }
 }
 

@@ -301,7 +301,8 @@ std::uint32_t run_end(const std::uint8_t* cov, std::uint32_t x, std::uint32_t en
 // colour premultiplied to levels (alpha a = its share of 255 rounded, each channel round(c × a / 255)), scaled by
 // coverage m as (level × (m + 1)) >> 8 below full coverage, and laid over the old bytes d as
 // source + (d × (256 − source alpha)) >> 8. A fully covered pixel's new bytes depend on its old bytes alone, one
-// table per channel; an opaque colour's are its own bytes.
+// table per channel; an opaque colour's are its own bytes, and a pixel it covers in part is mixed with them as
+// `blend_byte_pixel` mixes it.
 class SolidOver {
  public:
   SolidOver(const Colour& c, double alpha, bool opaque) : opaque_(opaque) {
@@ -309,9 +310,8 @@ class SolidOver {
     for (std::size_t ch = 0; ch < 3; ++ch) levels_[ch] = static_cast<std::uint32_t>(div255_round(to_byte(c[ch]) * a));
     levels_[3] = static_cast<std::uint32_t>(a);
     direct_ = a == 255;
-    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(levels_[0]), static_cast<std::uint8_t>(levels_[1]),
-                                   static_cast<std::uint8_t>(levels_[2]), 255};
-    std::memcpy(&word_, bytes, 4);
+    for (std::size_t ch = 0; ch < 4; ++ch) bytes_[ch] = static_cast<std::uint8_t>(levels_[ch]);
+    std::memcpy(&word_, bytes_.data(), 4);
     if (!direct_) {
       for (std::size_t ch = 0; ch < 4; ++ch) {
         for (std::uint32_t b = 0; b < 256; ++b) {
@@ -353,13 +353,7 @@ class SolidOver {
 
  private:
   __attribute__((always_inline)) void partial(std::uint8_t* p, std::uint8_t m) const {
-    if (direct_) {
-      for (std::size_t i = 0; i < 4; ++i) {
-        p[i] = static_cast<std::uint8_t>((p[i] * (255u - m) + levels_[i] * m + 127) / 255);
-      }
-      if (opaque_) p[3] = 255;
-      return;
-    }
+    if (direct_) return blend_byte_pixel(p, m, bytes_, opaque_);
     const std::uint32_t scale = std::uint32_t{m} + 1;
     const std::uint32_t keep = 256 - ((levels_[3] * scale) >> 8);
     for (std::size_t i = 0; i < 4; ++i) {
@@ -371,6 +365,7 @@ class SolidOver {
   bool opaque_;
   bool direct_ = false;
   std::array<std::uint32_t, 4> levels_{};
+  std::array<std::uint8_t, 4> bytes_{};  // the levels as bytes
   std::uint32_t word_ = 0;
   std::array<std::array<std::uint8_t, 256>, 4> table_;
 };
