@@ -1,12 +1,13 @@
 // The canvas rasteriser on the CPU: solid 10 × 10 rectangles, filled circles of radius 10, the same circles
 // stroked 2 wide, and thick polylines with round joins and caps drawn into an 800 × 600 canvas, and blurred
-// shadows, reported per draw.
+// shadows, reported per draw; and an opaque colour blended through a text-like coverage mask.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <numbers>
 #include <vector>
 
+#include "zog-draw/canvas2d/raster/byte_blend.h"
 #include "zog-draw/canvas2d/raster/effects.h"
 #include "zog-draw/canvas2d/raster/pixels.h"
 
@@ -180,6 +181,30 @@ void BM_ScaledImages(benchmark::State& state) {
                                                        benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ScaledImages)->Unit(benchmark::kMillisecond);
+
+// An opaque colour through an 800 × 600 mask laid out as lines of text are: runs of uncovered pixels between
+// glyph-wide runs of edge coverage and whole pixels, every tenth row empty.
+void BM_ByteColourBlend(benchmark::State& state) {
+  CoverageMask mask(kWidth, kHeight);
+  for (std::uint32_t y = 0; y < kHeight; ++y) {
+    for (std::uint32_t x = 0; x < kWidth; ++x) {
+      const std::uint32_t cell = (x + 7 * (y / 20)) % 24;
+      const std::uint8_t edge = static_cast<std::uint8_t>((x * 37 + y * 11) % 256);
+      mask.row(y)[x] = y % 10 == 9 || cell >= 14 ? 0 : cell % 5 == 2 ? 255 : edge;
+    }
+  }
+  CanvasBitmap bitmap = *CanvasBitmap::create(kWidth, kHeight, true);
+  std::uint8_t shade = 0;
+  for (auto _ : state) {
+    blend_byte_coverage(bitmap, mask, {0, 0, kWidth, kHeight}, {shade, 40, 200, 255});
+    shade = static_cast<std::uint8_t>(shade + 17);
+    benchmark::DoNotOptimize(bitmap.pixels.data());
+  }
+  state.counters["per_pixel"] = benchmark::Counter(static_cast<double>(kWidth) * kHeight,
+                                                   benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ByteColourBlend)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace zog::draw::canvas2d
