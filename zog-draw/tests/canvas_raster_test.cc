@@ -188,9 +188,10 @@ TEST(CanvasRaster, PartlyCoveredPixelsBlendAsTheFormulaHoweverOftenAColourRepeat
 // Every old byte under every coverage, for every byte of each channel, on both kinds of canvas: the whole-number
 // blend must give the floating-point formula's bytes. Coverage runs along the rows and down the columns, so groups of
 // four pixels mix coverages; two rows end the box in a full run and a mostly empty one (runs of sixteen uncovered
-// pixels and more between lone covered ones), and its width leaves a tail.
+// pixels and more between lone covered ones), and its width, 16 × 16 + 6, leaves a group of four and two lone
+// pixels past the runs of sixteen.
 TEST(CanvasRaster, ByteColoursBlendAsTheFormulaInWholeNumbers) {
-  constexpr std::uint32_t kSide = 258;
+  constexpr std::uint32_t kSide = 262;
   CoverageMask mask(kSide, kSide);
   for (std::uint32_t y = 0; y < kSide; ++y) {
     for (std::uint32_t x = 0; x < kSide; ++x) {
