@@ -308,16 +308,15 @@ PaintSampler::Axis PaintSampler::axis(double s, std::uint32_t size) const {
   return a;
 }
 
-void PaintSampler::premultiplied_sums(std::uint64_t* out) const {
+void PaintSampler::premultiplied_sums(std::uint32_t begin, std::uint32_t end, std::uint64_t* out) const {
   // Read through locals: nothing written below can then be taken to change them.
   const Axis* columns = columns_.data();
   const std::uint16_t* blended = blended_row_.data() - std::size_t{blended_first_} * 4;
-  const std::size_t count = columns_.size();
-  for (std::size_t i = 0; i < count; ++i) {
+  for (std::uint32_t i = begin; i < end; ++i, ++out) {
     std::uint64_t near = 0, far = 0;
     std::memcpy(&near, blended + std::size_t{columns[i].near} * 4, 8);
     std::memcpy(&far, blended + std::size_t{columns[i].far} * 4, 8);
-    out[i] = near * (16 - columns[i].weight) + far * columns[i].weight;
+    *out = near * (16 - columns[i].weight) + far * columns[i].weight;
   }
 }
 

@@ -57,8 +57,8 @@ class PaintSampler {
     std::memcpy(&far, blended_row_.data() + std::size_t{col.far - blended_first_} * 4, 8);
     return near * (16 - col.weight) + far * col.weight;
   }
-  // `premultiplied_sum` of every started column into `out`, in order.
-  void premultiplied_sums(std::uint64_t* out) const;
+  // `premultiplied_sum` of the started columns [begin, end) into `out`, in order.
+  void premultiplied_sums(std::uint32_t begin, std::uint32_t end, std::uint64_t* out) const;
   // Whether the started row, and every started column, falls on texels (an unfiltered sample at a coordinate that
   // is not finite falls on none). `premultiplied_sum` is only for a valid row and valid columns.
   [[nodiscard]] bool row_valid() const { return row_.valid; }

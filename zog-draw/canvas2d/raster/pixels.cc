@@ -130,15 +130,15 @@ __attribute__((always_inline)) inline void blend_sum_pixel(std::uint8_t* p, std:
   p[3] = opaque ? 255 : mix(p[3], a);
 }
 
-// Pixels [left, right) of a row of the started sampler's whole-number samples (its columns from `left`), through
+// Pixels [begin, end) of a row of the started sampler's whole-number samples (its columns from `first`), through
 // coverage `cov` (indexed by column), each as `blend_sum_pixel` writes it.
 #if defined(__SSE2__)
 // Two pixels' sums worked out in one register, four pixels a step where they are fully covered (two otherwise), and
 // written at once when all are fully covered and opaque (each channel then its sample rounded half up).
-void blend_sum_row(std::uint8_t* px, const std::uint8_t* cov, std::uint32_t left, std::uint32_t right,
-                   const PaintSampler& sampler, bool opaque) {
+void blend_sum_row(std::uint8_t* px, const std::uint8_t* cov, std::uint32_t first, std::uint32_t begin,
+                   std::uint32_t end, const PaintSampler& sampler, bool opaque) {
   const std::uint16_t* texels = sampler.blended_texels();
-  const PaintSampler::Axis* columns = sampler.column_axes() - left;
+  const PaintSampler::Axis* columns = sampler.column_axes() - first;
   const std::uint16_t* weights = sampler.column_weight_lanes();
   const __m128i sixteen = _mm_set1_epi16(16);
   const __m128i alpha_lanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
@@ -153,7 +153,7 @@ void blend_sum_row(std::uint8_t* px, const std::uint8_t* cov, std::uint32_t left
     const PaintSampler::Axis& b = columns[at + 1];
     const __m128i near = _mm_unpacklo_epi64(lanes_of(a.near), lanes_of(b.near));
     const __m128i far = _mm_unpacklo_epi64(lanes_of(a.far), lanes_of(b.far));
-    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + std::size_t{at - left} * 4));
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + std::size_t{at - first} * 4));
     // At most 4080 × 16 a lane: the low 16 bits of each product are the product.
     return _mm_add_epi16(_mm_mullo_epi16(near, _mm_sub_epi16(sixteen, w)), _mm_mullo_epi16(far, w));
   };
@@ -172,10 +172,10 @@ void blend_sum_row(std::uint8_t* px, const std::uint8_t* cov, std::uint32_t left
     if (cov[at] != 0) blend_sum_pixel(px + std::size_t{at} * 4, cov[at], sums[0], opaque);
     if (cov[at + 1] != 0) blend_sum_pixel(px + std::size_t{at + 1} * 4, cov[at + 1], sums[1], opaque);
   };
-  std::uint32_t x = left;
-  while (x + 1 < right) {
+  std::uint32_t x = begin;
+  while (x + 1 < end) {
     std::uint32_t quad_cov = 0;
-    if (x + 3 < right) std::memcpy(&quad_cov, cov + x, 4);
+    if (x + 3 < end) std::memcpy(&quad_cov, cov + x, 4);
     if (quad_cov != 0xffffffffu) {
       blend_pair(x, pair_sum(x));
       x += 2;
@@ -195,8 +195,8 @@ void blend_sum_row(std::uint8_t* px, const std::uint8_t* cov, std::uint32_t left
     }
     x += 4;
   }
-  if (x < right && cov[x] != 0) {
-    blend_sum_pixel(px + std::size_t{x} * 4, cov[x], sampler.premultiplied_sum(x - left), opaque);
+  if (x < end && cov[x] != 0) {
+    blend_sum_pixel(px + std::size_t{x} * 4, cov[x], sampler.premultiplied_sum(x - first), opaque);
   }
 }
 
@@ -256,19 +256,20 @@ __attribute__((always_inline)) inline void write_opaque_pair(std::uint8_t* p, co
   std::memcpy(p, &bytes, 8);
 }
 
-void blend_sum_row(std::uint8_t* px, const std::uint8_t* cov, std::uint32_t left, std::uint32_t right,
-                   const PaintSampler& sampler, bool opaque) {
+void blend_sum_row(std::uint8_t* px, const std::uint8_t* cov, std::uint32_t first, std::uint32_t begin,
+                   std::uint32_t end, const PaintSampler& sampler, bool opaque) {
+  if (end <= begin) return;
   thread_local std::vector<std::uint64_t> sums;
-  sums.resize(right - left);
-  sampler.premultiplied_sums(sums.data());
+  sums.resize(end - begin);
+  sampler.premultiplied_sums(begin - first, end - first, sums.data());
   const std::uint64_t* row_sums = sums.data();
-  for (std::uint32_t x = left; x < right;) {
-    if (x + 1 < right && opaque_pair(cov + x, row_sums + (x - left))) {
-      write_opaque_pair(px + std::size_t{x} * 4, row_sums + (x - left));
+  for (std::uint32_t x = begin; x < end;) {
+    if (x + 1 < end && opaque_pair(cov + x, row_sums + (x - begin))) {
+      write_opaque_pair(px + std::size_t{x} * 4, row_sums + (x - begin));
       x += 2;
       continue;
     }
-    if (cov[x] != 0) blend_sum_pixel(px + std::size_t{x} * 4, cov[x], row_sums[x - left], opaque);
+    if (cov[x] != 0) blend_sum_pixel(px + std::size_t{x} * 4, cov[x], row_sums[x - begin], opaque);
     ++x;
   }
 }
@@ -628,20 +629,13 @@ void raster_canvas_draw_part(CanvasBitmap& bitmap, const Draw& draw, const Canva
         // A row of the rectangle's full height: fully covered between its sides, so only the pixels at the sides
         // read their coverage.
         const std::uint32_t full_begin = rect_coverage->full_begin(), full_end = rect_coverage->full_end();
-        const auto side = [&](std::uint32_t begin, std::uint32_t end) {
-          for (std::uint32_t x = begin; x < end; ++x) {
-            if (cov[x] != 0) {
-              blend_sum_pixel(px + std::size_t{x} * 4, cov[x], sampler.premultiplied_sum(x - box.left), opaque);
-            }
-          }
-        };
-        side(box.left, full_begin);
+        blend_sum_row(px, cov, box.left, rect_coverage->cover_begin(), full_begin, sampler, opaque);
         blend_sum_run(px, box.left, full_begin, full_end, sampler, opaque);
-        side(full_end, box.right);
+        blend_sum_row(px, cov, box.left, full_end, rect_coverage->cover_end(), sampler, opaque);
         continue;
       }
       if (whole_numbers) {
-        blend_sum_row(px, cov, box.left, box.right, sampler, opaque);
+        blend_sum_row(px, cov, box.left, box.left, box.right, sampler, opaque);
         continue;
       }
       for (std::uint32_t x = box.left; x < box.right; ++x) {
