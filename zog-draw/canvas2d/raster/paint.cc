@@ -260,21 +260,26 @@ bool PaintSampler::start_columns(double first_x, std::uint32_t count) {
   for (Axis& a : columns_) {
     if (!a.valid) a.near = a.far = blended_first_;
   }
-  // A column's texels are one, or neighbours: the two clamp to one only at an edge.
-  column_offsets_.resize(count);
-  column_shares_.resize(std::size_t{count} * 8);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const Axis& a = columns_[i];
-    const auto weight = static_cast<std::uint16_t>(a.far == a.near ? 0 : a.weight);
-    column_offsets_[i] = a.near * 4;
-    std::fill_n(column_shares_.begin() + std::size_t{i} * 8, 4, static_cast<std::uint16_t>(16 - weight));
-    std::fill_n(column_shares_.begin() + std::size_t{i} * 8 + 4, 4, weight);
-  }
   const std::size_t span = (std::size_t{blended_last_} - blended_first_ + 1) * 4;
   blended_row_.resize(span + 4);
   std::fill_n(blended_row_.begin() + static_cast<std::ptrdiff_t>(span), 4, std::uint16_t{0});
   blended_for_.reset();
   return true;
+}
+
+void PaintSampler::start_column_loads() {
+  // A column's texels are one, or neighbours: the two clamp to one only at an edge.
+  const std::size_t count = columns_.size();
+  column_offsets_.resize(count);
+  column_shares_.resize(count * 8);
+  for (std::size_t i = 0; i < count; ++i) {
+    const Axis& a = columns_[i];
+    const auto weight = static_cast<std::uint16_t>(a.far == a.near ? 0 : a.weight);
+    column_offsets_[i] = a.near * 4;
+    const auto shares = column_shares_.begin() + static_cast<std::ptrdiff_t>(i * 8);
+    std::fill_n(shares, 4, static_cast<std::uint16_t>(16 - weight));
+    std::fill_n(shares + 4, 4, weight);
+  }
 }
 
 void PaintSampler::start_row(double y) {

@@ -611,6 +611,8 @@ void raster_canvas_draw_part(CanvasBitmap& bitmap, const Draw& draw, const Canva
   const bool whole_numbers = by_columns && sampler.columns_valid() && draw.alpha == 1;
   std::optional<RectCoverage> rect_coverage;
   if (rect) rect_coverage.emplace(*rect, box.left, box.right, ox, oy);
+  // Only a rectangle's full-height rows blend whole runs of columns.
+  if (whole_numbers && rect_coverage) sampler.start_column_loads();
   for (std::uint32_t y = box.top; y < box.bottom; ++y) {
     double factor = 1;
     const std::uint8_t* cov = nullptr;
