@@ -631,9 +631,11 @@ void raster_canvas_draw_part(CanvasBitmap& bitmap, const Draw& draw, const Canva
         // A row of the rectangle's full height: fully covered between its sides, so only the pixels at the sides
         // read their coverage.
         const std::uint32_t full_begin = rect_coverage->full_begin(), full_end = rect_coverage->full_end();
-        blend_sum_row(px, cov, box.left, rect_coverage->cover_begin(), full_begin, sampler, opaque);
+        const std::uint32_t cover_begin = rect_coverage->cover_begin(), cover_end = rect_coverage->cover_end();
+        // A rectangle on whole pixels has no partly covered sides.
+        if (cover_begin < full_begin) blend_sum_row(px, cov, box.left, cover_begin, full_begin, sampler, opaque);
         blend_sum_run(px, box.left, full_begin, full_end, sampler, opaque);
-        blend_sum_row(px, cov, box.left, full_end, rect_coverage->cover_end(), sampler, opaque);
+        if (full_end < cover_end) blend_sum_row(px, cov, box.left, full_end, cover_end, sampler, opaque);
         continue;
       }
       if (whole_numbers) {
