@@ -1,12 +1,15 @@
 // The canvas rasteriser on the CPU: solid 10 × 10 rectangles, filled circles of radius 10, the same circles
 // stroked 2 wide, and thick polylines with round joins and caps drawn into an 800 × 600 canvas, and blurred
-// shadows, reported per draw.
+// shadows, reported per draw; an opaque colour blended through a text-like coverage mask; and a layer composited
+// onto the canvas.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <numbers>
 #include <vector>
 
+#include "zog-draw/canvas2d/raster/blend.h"
+#include "zog-draw/canvas2d/raster/byte_blend.h"
 #include "zog-draw/canvas2d/raster/effects.h"
 #include "zog-draw/canvas2d/raster/pixels.h"
 
@@ -199,6 +202,57 @@ void BM_ScaledImages(benchmark::State& state) {
                                                        benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ScaledImages)->Unit(benchmark::kMillisecond);
+
+// An opaque colour through an 800 × 600 mask laid out as lines of text are: runs of uncovered pixels between
+// glyph-wide runs of edge coverage and whole pixels, every tenth row empty.
+void BM_ByteColourBlend(benchmark::State& state) {
+  CoverageMask mask(kWidth, kHeight);
+  for (std::uint32_t y = 0; y < kHeight; ++y) {
+    for (std::uint32_t x = 0; x < kWidth; ++x) {
+      const std::uint32_t cell = (x + 7 * (y / 20)) % 24;
+      const std::uint8_t edge = static_cast<std::uint8_t>((x * 37 + y * 11) % 256);
+      mask.row(y)[x] = y % 10 == 9 || cell >= 14 ? 0 : cell % 5 == 2 ? 255 : edge;
+    }
+  }
+  CanvasBitmap bitmap = *CanvasBitmap::create(kWidth, kHeight, true);
+  std::uint8_t shade = 0;
+  for (auto _ : state) {
+    blend_byte_coverage(bitmap, mask, {0, 0, kWidth, kHeight}, {shade, 40, 200, 255});
+    shade = static_cast<std::uint8_t>(shade + 17);
+    benchmark::DoNotOptimize(bitmap.pixels.data());
+  }
+  state.counters["per_pixel"] = benchmark::Counter(static_cast<double>(kWidth) * kHeight,
+                                                   benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ByteColourBlend)->Unit(benchmark::kMicrosecond);
+
+// A 400 × 300 layer of one colour at alphas that change across it, composited whole over a translucent canvas
+// with source-over and with multiply.
+void BM_CompositeLayer(benchmark::State& state) {
+  constexpr std::uint32_t kSide = 400, kDown = 300;
+  std::vector<double> data(std::size_t{kSide} * kDown * 4);
+  for (std::size_t i = 0; i < std::size_t{kSide} * kDown; ++i) {
+    const double a = static_cast<double>(i % 256) / 255.0;
+    data[i * 4] = 0.8 * a;
+    data[i * 4 + 1] = 0.2 * a;
+    data[i * 4 + 2] = 0.4 * a;
+    data[i * 4 + 3] = a;
+  }
+  const LayerView layer{data, kSide, kDown, 0, 0, std::array<std::uint8_t, 3>{204, 51, 102}};
+  CoverageMask coverage(kSide, kDown);
+  coverage.fill(255);
+  CanvasBitmap bitmap = *CanvasBitmap::create(kSide, kDown, true);
+  std::fill(bitmap.pixels.begin(), bitmap.pixels.end(), std::uint8_t{90});
+  const CanvasBitmap backdrop = bitmap;
+  const CompositeOp op = state.range(0) == 0 ? CompositeOp::SourceOver : CompositeOp::Multiply;
+  for (auto _ : state) {
+    bitmap.pixels = backdrop.pixels;
+    composite_layer(bitmap, layer, coverage, op, {0, 0, kSide, kDown});
+    benchmark::DoNotOptimize(bitmap.pixels.data());
+  }
+}
+BENCHMARK(BM_CompositeLayer)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace zog::draw::canvas2d

@@ -332,11 +332,7 @@ std::optional<std::string_view> whole_canvas_reference(CanvasBitmap& bitmap, con
                                                  draw.effects.offset[1], colour, std::nullopt);
     composite_layer(bitmap, {shadow.data, lw, lh, origin, origin}, coverage, op, all);
   }
-  std::optional<std::array<std::uint8_t, 3>> colour;
-  if (draw.paint.kind == PaintKind::Solid && draw.effects.filters.empty()) {
-    colour = {{to_byte(draw.paint.color[0]), to_byte(draw.paint.color[1]), to_byte(draw.paint.color[2])}};
-  }
-  composite_layer(bitmap, {layer.data, lw, lh, origin, origin, colour}, coverage, op, all);
+  composite_layer(bitmap, {layer.data, lw, lh, origin, origin, solid_layer_colour(draw)}, coverage, op, all);
   return std::nullopt;
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <ranges>
 
 #include "zog-draw/canvas2d/geometry.h"
 #include "zog-draw/canvas2d/raster/byte_blend.h"
@@ -62,19 +63,6 @@ TEST(CanvasRaster, SourceOverBytes) {
   EXPECT_EQ(pixel(b, 2, 3), (Rgba{112, 0, 32, 144}));
 }
 
-// A channel of source-over of a solid colour under coverage m, from the colour's levels: alpha a = its share of
-// 255 rounded and each channel round(c × a / 255). An opaque colour mixes exactly, round((old (255 − m) + c m) /
-// 255); a see-through one is scaled as (level (m + 1)) >> 8 below full coverage and laid over the old byte as
-// source + (old (256 − source alpha)) >> 8.
-int over_levels(int old, int m, const Colour& colour, double alpha, std::size_t channel) {
-  const int a = to_byte(colour[3] * alpha);
-  const int level = channel == 3 ? a : (to_byte(colour[channel]) * a + 127) / 255;
-  if (m == 0) return old;
-  if (a == 255) return (old * (255 - m) + level * m + 127) / 255;
-  const int scale = m == 255 ? 256 : m + 1;
-  return ((level * scale) >> 8) + ((old * (256 - ((a * scale) >> 8))) >> 8);
-}
-
 // The browser's bytes for rgba(220, 40, 40, 0.9) over an opaque and a half-transparent pixel under coverage.
 TEST(CanvasRaster, SeeThroughColoursBlendAsTheBrowsers) {
   struct Case {
@@ -96,91 +84,53 @@ TEST(CanvasRaster, SeeThroughColoursBlendAsTheBrowsers) {
   }
 }
 
-// Every old byte under every coverage: each channel is `over_levels`, whatever way the blend is computed.
-TEST(CanvasRaster, PartlyCoveredPixelsBlendByTheFormula) {
-  struct Case {
-    Colour colour;
-    double alpha;
-    bool canvas_alpha;
-  };
-  const Case cases[] = {{{0.2, 0.5, 0.8, 1}, 1, true},
-                        {{0.3, 0.7, 1.0 / 3, 0.9}, 0.45, true},
-                        {{1, 0, 0.6, 0.5}, 1, false},
-                        {{0.999, 0.001, 0.5, 1}, 0.7, true}};
-  for (const Case& c : cases) {
-    CanvasBitmap b = bitmap(256, 256, c.canvas_alpha);
-    CoverageMask mask(256, 256);
-    for (std::uint32_t y = 0; y < 256; ++y) {
-      for (std::uint32_t x = 0; x < 256; ++x) {
-        std::uint8_t* p = b.pixels.data() + (std::size_t{y} * 256 + x) * 4;
-        p[0] = p[1] = p[2] = static_cast<std::uint8_t>(x);
-        p[3] = c.canvas_alpha ? static_cast<std::uint8_t>(255 - x) : 255;
-      }
-      std::fill_n(mask.row(y), 256, static_cast<std::uint8_t>(y));
-    }
-    const CanvasBitmap before = b;
-    blend_solid_coverage(b, mask, {0, 0, 256, 256}, c.colour, c.alpha);
-    for (std::uint32_t y = 0; y < 256; ++y) {
-      for (std::uint32_t x = 0; x < 256; ++x) {
-        const Rgba old = pixel(before, x, y);
-        Rgba want = old;
-        if (y != 0) {
-          for (std::size_t i = 0; i < 4; ++i) want[i] = over_levels(old[i], static_cast<int>(y), c.colour, c.alpha, i);
-          if (!c.canvas_alpha) want[3] = 255;
-        }
-        ASSERT_EQ(pixel(b, x, y), want) << "old " << x << " coverage " << y << " alpha " << c.alpha;
-      }
-    }
+// FNV-1a of the red, green and blue bytes of every pixel, in order.
+std::uint64_t rgb_digest(const CanvasBitmap& b) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  for (std::size_t i = 0; i < b.pixels.size(); ++i) {
+    if (i % 4 == 3) continue;
+    h = (h ^ b.pixels[i]) * 0x100000001b3ULL;
   }
+  return h;
 }
 
-// Every coverage byte over every old byte of each channel, blended again and again in one colour (which makes
-// the blend look its rows up) and in colours met once: each time the bytes of source-over in full.
-TEST(CanvasRaster, PartlyCoveredPixelsBlendAsTheFormulaHoweverOftenAColourRepeats) {
-  CoverageMask mask(256, 256);
-  for (std::uint32_t y = 0; y < 256; ++y) std::fill_n(mask.row(y), 256, static_cast<std::uint8_t>(y));
-  const auto old_byte = [](std::uint32_t x, std::size_t ch) {
-    return static_cast<std::uint8_t>(ch == 0 ? x : ch == 1 ? 255 - x : ch == 2 ? (x * 7) & 255 : (x * 13 + 5) & 255);
-  };
+// Every old byte of each channel under every coverage, on an opaque canvas, against the browser's bytes: column x
+// holds (x, 255 − x, 7x mod 256) and row m is drawn under coverage m (the browser's, read back from a row of a
+// rectangle of the height that covers it so: the same rows filled white on a clear canvas show their alphas), and
+// the browser's 256 × 256 result is given by its digest and one pixel. Each colour is blended several times over,
+// as a colour that repeats draw after draw is.
+TEST(CanvasRaster, PartlyCoveredPixelsBlendAsTheBrowsersHoweverOftenAColourRepeats) {
   struct Case {
+    const char* style;  // the fill style and global alpha the browser drew with
     Colour colour;
     double alpha;
-    bool canvas_alpha;
-    int rounds;
+    std::uint64_t digest;
+    Rgba at_77_128;
   };
   const Case cases[] = {
-      {{0.1234, 0.5678, 0.9012, 1}, 1, true, 3},   {{0.3141, 0.2718, 0.1618, 0.75}, 1, true, 3},
-      {{0.7071, 0.0, 1.0, 1}, 0.4, false, 3},      {{0.0625, 0.875, 0.33, 0.2}, 0.6, true, 3},
-      {{0.3141, 0.2718, 0.1618, 0.75}, 0.5, false, 1}, {{0.99, 0.01, 0.5, 1}, 1, false, 1},
-      // Channels of one value (grey; red, blue and the alpha channel's own 1).
-      {{0.4, 0.4, 0.4, 1}, 1, true, 3},            {{1.0, 0.2, 1.0, 0.5}, 1, true, 3},
+      {"rgba(255, 0, 153, 0.5), 1", {1, 0, 153 / 255.0, 0.5}, 1, 0x4082a86db619258bULL, {121, 133, 58, 255}},
+      {"rgb(255, 0, 128), 0.7", {1, 0, 128 / 255.0, 1}, 0.7, 0x5a7823f442fdb26eULL, {139, 115, 62, 255}},
   };
+  CoverageMask mask(256, 256);
+  for (std::uint32_t y = 0; y < 256; ++y) std::fill_n(mask.row(y), 256, static_cast<std::uint8_t>(y));
   for (const Case& c : cases) {
-    for (int round = 0; round < c.rounds; ++round) {
-      CanvasBitmap b = bitmap(256, 256, c.canvas_alpha);
+    for (int round = 0; round < 3; ++round) {
+      CanvasBitmap b = bitmap(256, 256, false);
       for (std::uint32_t y = 0; y < 256; ++y) {
         for (std::uint32_t x = 0; x < 256; ++x) {
-          for (std::size_t ch = 0; ch < 4; ++ch) b.pixels[(std::size_t{y} * 256 + x) * 4 + ch] = old_byte(x, ch);
+          std::uint8_t* p = b.pixels.data() + (std::size_t{y} * 256 + x) * 4;
+          p[0] = static_cast<std::uint8_t>(x);
+          p[1] = static_cast<std::uint8_t>(255 - x);
+          p[2] = static_cast<std::uint8_t>((x * 7) & 255);
+          p[3] = 255;
         }
       }
       blend_solid_coverage(b, mask, {0, 0, 256, 256}, c.colour, c.alpha);
-      int wrong = 0;
-      for (std::uint32_t m = 1; m < 255; ++m) {
-        for (std::uint32_t x = 0; x < 256; ++x) {
-          for (std::size_t ch = 0; ch < 4; ++ch) {
-            const int want = ch == 3 && !c.canvas_alpha
-                                 ? 255
-                                 : over_levels(old_byte(x, ch), static_cast<int>(m), c.colour, c.alpha, ch);
-            if (b.pixels[(std::size_t{m} * 256 + x) * 4 + ch] != want && ++wrong <= 3) {
-              ADD_FAILURE() << "round " << round << " coverage " << m << " old " << int{old_byte(x, ch)} << " channel "
-                            << ch << ": " << int{b.pixels[(std::size_t{m} * 256 + x) * 4 + ch]} << ", not " << want;
-            }
-          }
-        }
-      }
-      EXPECT_EQ(wrong, 0);
-      EXPECT_EQ(pixel(b, 7, 0), (Rgba{old_byte(7, 0), old_byte(7, 1), old_byte(7, 2), old_byte(7, 3)}))
-          << "no coverage, no change";
+      EXPECT_EQ(pixel(b, 77, 128), c.at_77_128) << c.style << " round " << round;
+      EXPECT_EQ(rgb_digest(b), c.digest) << c.style << " round " << round;
+      EXPECT_TRUE(std::ranges::all_of(std::views::iota(std::size_t{0}, b.pixels.size() / 4),
+                                      [&](std::size_t i) { return b.pixels[i * 4 + 3] == 255; }))
+          << c.style;
     }
   }
 }
@@ -188,9 +138,10 @@ TEST(CanvasRaster, PartlyCoveredPixelsBlendAsTheFormulaHoweverOftenAColourRepeat
 // Every old byte under every coverage, for every byte of each channel, on both kinds of canvas: the whole-number
 // blend must give the floating-point formula's bytes. Coverage runs along the rows and down the columns, so groups of
 // four pixels mix coverages; two rows end the box in a full run and a mostly empty one (runs of sixteen uncovered
-// pixels and more between lone covered ones), and its width leaves a tail.
+// pixels and more between lone covered ones), and its width, 16 × 16 + 6, leaves a group of four and two lone
+// pixels past the runs of sixteen.
 TEST(CanvasRaster, ByteColoursBlendAsTheFormulaInWholeNumbers) {
-  constexpr std::uint32_t kSide = 258;
+  constexpr std::uint32_t kSide = 262;
   CoverageMask mask(kSide, kSide);
   for (std::uint32_t y = 0; y < kSide; ++y) {
     for (std::uint32_t x = 0; x < kSide; ++x) {
@@ -237,18 +188,26 @@ TEST(CanvasRaster, ByteColoursBlendAsTheFormulaInWholeNumbers) {
   }
 }
 
-// Only an opaque paint whose channels are exact byte shares goes by whole numbers.
-TEST(CanvasRaster, ByteColoursAreOpaqueSharesOfWholeBytes) {
-  EXPECT_EQ(byte_colour({0, 0x33 / 255.0, 0x66 / 255.0, 1}, 1), (std::array<std::uint8_t, 4>{0, 0x33, 0x66, 255}));
-  EXPECT_EQ(byte_colour({1, 1, 1, 1}, 1), (std::array<std::uint8_t, 4>{255, 255, 255, 255}));
+// Any opaque paint goes by whole numbers, as its channels' bytes (rounded, clamped; not a number is 0); a paint
+// whose alpha times the global alpha falls short of a level of 255 does not.
+TEST(CanvasRaster, ByteColoursAreTheBytesOfOpaquePaints) {
+  using Bytes = std::array<std::uint8_t, 4>;
   const struct {
     Colour colour;
     double alpha;
-  } refused[] = {
-      {{0.2, 0.4, 0.6, 0.5}, 1},        {{0.2, 0.4, 0.6, 1}, 0.999},   {{0.5, 0, 0, 1}, 1},
-      {{0, 0x33 / 255.0 + 1e-12, 0, 1}, 1}, {{std::nan(""), 0, 0, 1}, 1}, {{1.5, 0, 0, 1}, 1},
+    std::optional<Bytes> bytes;
+  } cases[] = {
+      {{0, 0x33 / 255.0, 0x66 / 255.0, 1}, 1, Bytes{0, 0x33, 0x66, 255}},
+      {{1, 1, 1, 1}, 1, Bytes{255, 255, 255, 255}},
+      {{0.2, 0.5, 0.8, 1}, 1, Bytes{51, 128, 204, 255}},
+      {{0, 0x33 / 255.0 + 1e-12, 0, 1}, 1, Bytes{0, 0x33, 0, 255}},
+      {{std::nan(""), 1.5, -0.5, 1}, 1, Bytes{0, 255, 0, 255}},
+      {{0.2, 0.4, 0.6, 1}, 0.999, Bytes{51, 102, 153, 255}},  // 254.7 is a level of 255
+      {{0.2, 0.4, 0.6, 0.5}, 1, std::nullopt},
+      {{0.2, 0.4, 0.6, 1}, 0.998, std::nullopt},  // 254.49
+      {{0.2, 0.4, 0.6, std::nan("")}, 1, std::nullopt},
   };
-  for (const auto& r : refused) EXPECT_FALSE(byte_colour(r.colour, r.alpha)) << r.colour[0] << " " << r.alpha;
+  for (const auto& c : cases) EXPECT_EQ(byte_colour(c.colour, c.alpha), c.bytes) << c.colour[1] << " " << c.alpha;
 }
 
 TEST(CanvasRaster, ClearScalesPartlyCoveredPixels) {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "zog-draw/canvas2d/geometry.h"
+#include "zog-draw/canvas2d/raster/byte_blend.h"
 #include "zog-draw/canvas2d/raster/pixels.h"
 #include "zog-draw/geometry/computations.h"
 
@@ -104,8 +105,6 @@ Pixel porter_duff(const Pixel& src, const Pixel& dst, double fa, double fb) {
   return out;
 }
 
-// A product of two levels divided by 255, rounded.
-int div255_round(int v) { return ((v + 128) * 257) >> 16; }
 // A sum of products of levels divided by 255 as (sum + 255) >> 8: up to a level above the quotient.
 int div255_up(int v) { return (v + 255) >> 8; }
 
@@ -120,111 +119,108 @@ struct Source {
   Pixel exact;
 };
 
-Source source_levels(const Pixel& src, const std::optional<std::array<std::uint8_t, 3>>& colour) {
-  Source s{};
-  if (colour) {
-    const int a = to_byte(src[3]);
+// The sources of a layer of one colour at each level of alpha, worked out once for the layer.
+using ColourSources = std::array<Source, 256>;
+
+ColourSources colour_sources(const std::array<std::uint8_t, 3>& colour) {
+  ColourSources sources{};
+  for (std::size_t a = 0; a < sources.size(); ++a) {
+    Source& s = sources[a];
     for (std::size_t i = 0; i < 3; ++i) {
-      s.levels[i] = div255_round((*colour)[i] * a);
-      s.exact[i] = kByteUnit[(*colour)[i]] * kByteUnit[static_cast<std::size_t>(a)];
+      s.levels[i] = div255_round(colour[i] * static_cast<int>(a));
+      s.exact[i] = kByteUnit[colour[i]] * kByteUnit[a];
     }
-    s.levels[3] = a;
-    s.exact[3] = kByteUnit[static_cast<std::size_t>(a)];
-    return s;
+    s.levels[3] = static_cast<int>(a);
+    s.exact[3] = kByteUnit[a];
   }
+  return sources;
+}
+
+Source source_levels(const Pixel& src, const ColourSources* colour) {
+  if (colour != nullptr) return (*colour)[to_byte(src[3])];
+  Source s{};
   for (std::size_t i = 0; i < 4; ++i) s.levels[i] = to_byte(src[i]);
   s.exact = src;
   return s;
 }
 
-// The operations the browser's canvas works in levels of premultiplied 8-bit pixels; none for those it works in floating point (the dodge, burn
-// and soft-light modes and the four non-separable ones). A single product is divided by 255 and rounded; a sum of
-// products (atop, xor, multiply, the light modes) as (sum + 255) >> 8; source-over keeps the old 8-bit blend
-// d × (256 − a) >> 8. Each formula is fitted to the browser's bytes for random pairs of translucent pixels.
+// The operations the browser's canvas works in levels of premultiplied 8-bit pixels; none for those it works in
+// floating point (the dodge, burn and soft-light modes and the four non-separable ones). A single product is
+// divided by 255 and rounded; a sum of products (atop, xor, multiply, the light modes) as (sum + 255) >> 8;
+// source-over keeps the old 8-bit blend d × (256 − a) >> 8. Each formula is fitted to the browser's bytes for random
+// pairs of translucent pixels.
 std::optional<std::array<std::uint8_t, 4>> composite_levels(const std::array<int, 4>& s, const std::uint8_t* dst,
                                                             CompositeOp op) {
   const int sa = s[3], da = dst[3];
   // Source-over's alpha, which the separable modes (but multiply and screen) share.
   const int over_alpha = sa + div255_up(da * (255 - sa));
-  std::array<std::uint8_t, 4> out{};
-  for (std::size_t i = 0; i < 4; ++i) {
-    const int c = s[i], d = dst[i];
-    const bool alpha = i == 3;
-    int v = 0;
-    switch (op) {
-      case CompositeOp::SourceOver:
-        v = c + ((d * (256 - sa)) >> 8);
-        break;
-      case CompositeOp::SourceIn:
-        v = div255_round(c * da);
-        break;
-      case CompositeOp::SourceOut:
-        v = div255_round(c * (255 - da));
-        break;
-      case CompositeOp::SourceAtop:
-        v = div255_up(c * da + d * (255 - sa));
-        break;
-      case CompositeOp::DestinationOver:
-        v = d + div255_round(c * (255 - da));
-        break;
-      case CompositeOp::DestinationIn:
-        v = div255_round(d * sa);
-        break;
-      case CompositeOp::DestinationOut:
-        v = div255_round(d * (255 - sa));
-        break;
-      case CompositeOp::DestinationAtop:
-        v = div255_up(c * (255 - da) + d * sa);
-        break;
-      case CompositeOp::Lighter:
-        v = c + d;
-        break;
-      case CompositeOp::Copy:
-        v = c;
-        break;
-      case CompositeOp::Xor:
-        v = div255_up(c * (255 - da) + d * (255 - sa));
-        break;
-      case CompositeOp::Multiply:
-        v = div255_up(c * (255 - da) + d * (255 - sa) + (alpha ? sa * da : c * d));
-        break;
-      case CompositeOp::Screen:
-        v = div255_round(255 * (c + d) - c * d);
-        break;
-      case CompositeOp::Overlay:
-      case CompositeOp::HardLight: {
-        if (alpha) {
-          v = over_alpha;
-          break;
-        }
-        const bool low = op == CompositeOp::HardLight ? 2 * c <= sa : 2 * d <= da;
-        v = div255_up(c * (255 - da) + d * (255 - sa) + (low ? 2 * c * d : sa * da - 2 * (sa - c) * (da - d)));
-        break;
-      }
-      case CompositeOp::Darken:
-        v = alpha ? over_alpha : c + d - div255_up(std::max(c * da, d * sa));
-        break;
-      case CompositeOp::Lighten:
-        v = alpha ? over_alpha : c + d - div255_up(std::min(c * da, d * sa));
-        break;
-      case CompositeOp::Difference:
-        v = alpha ? over_alpha : c + d - 2 * div255_up(std::min(c * da, d * sa));
-        break;
-      case CompositeOp::Exclusion:
-        v = alpha ? over_alpha : c + d - 2 * div255_up(c * d);
-        break;
-      default:
-        return std::nullopt;
+  // Each channel by `f` (source level, destination byte, whether it is the alpha channel), the operation chosen once
+  // for the pixel.
+  const auto each = [&](auto f) {
+    std::array<std::uint8_t, 4> out{};
+    for (std::size_t i = 0; i < 4; ++i) out[i] = level(f(s[i], int{dst[i]}, i == 3));
+    return std::optional<std::array<std::uint8_t, 4>>(out);
+  };
+  switch (op) {
+    case CompositeOp::SourceOver:
+      return each([&](int c, int d, bool) { return c + ((d * (256 - sa)) >> 8); });
+    case CompositeOp::SourceIn:
+      return each([&](int c, int, bool) { return div255_round(c * da); });
+    case CompositeOp::SourceOut:
+      return each([&](int c, int, bool) { return div255_round(c * (255 - da)); });
+    case CompositeOp::SourceAtop:
+      return each([&](int c, int d, bool) { return div255_up(c * da + d * (255 - sa)); });
+    case CompositeOp::DestinationOver:
+      return each([&](int c, int d, bool) { return d + div255_round(c * (255 - da)); });
+    case CompositeOp::DestinationIn:
+      return each([&](int, int d, bool) { return div255_round(d * sa); });
+    case CompositeOp::DestinationOut:
+      return each([&](int, int d, bool) { return div255_round(d * (255 - sa)); });
+    case CompositeOp::DestinationAtop:
+      return each([&](int c, int d, bool) { return div255_up(c * (255 - da) + d * sa); });
+    case CompositeOp::Lighter:
+      return each([](int c, int d, bool) { return c + d; });
+    case CompositeOp::Copy:
+      return each([](int c, int, bool) { return c; });
+    case CompositeOp::Xor:
+      return each([&](int c, int d, bool) { return div255_up(c * (255 - da) + d * (255 - sa)); });
+    case CompositeOp::Multiply:
+      return each([&](int c, int d, bool alpha) {
+        return div255_up(c * (255 - da) + d * (255 - sa) + (alpha ? sa * da : c * d));
+      });
+    case CompositeOp::Screen:
+      return each([](int c, int d, bool) { return div255_round(255 * (c + d) - c * d); });
+    case CompositeOp::Overlay:
+    case CompositeOp::HardLight: {
+      const bool hard = op == CompositeOp::HardLight;
+      return each([&](int c, int d, bool alpha) {
+        if (alpha) return over_alpha;
+        const bool low = hard ? 2 * c <= sa : 2 * d <= da;
+        return div255_up(c * (255 - da) + d * (255 - sa) + (low ? 2 * c * d : sa * da - 2 * (sa - c) * (da - d)));
+      });
     }
-    out[i] = level(v);
+    case CompositeOp::Darken:
+      return each([&](int c, int d, bool alpha) {
+        return alpha ? over_alpha : c + d - div255_up(std::max(c * da, d * sa));
+      });
+    case CompositeOp::Lighten:
+      return each([&](int c, int d, bool alpha) {
+        return alpha ? over_alpha : c + d - div255_up(std::min(c * da, d * sa));
+      });
+    case CompositeOp::Difference:
+      return each([&](int c, int d, bool alpha) {
+        return alpha ? over_alpha : c + d - 2 * div255_up(std::min(c * da, d * sa));
+      });
+    case CompositeOp::Exclusion:
+      return each([&](int c, int d, bool alpha) { return alpha ? over_alpha : c + d - 2 * div255_up(c * d); });
+    default:
+      return std::nullopt;
   }
-  return out;
 }
 
 // A whole pixel of any operation as the browser's canvas makes it: in levels where it works in levels, else the
 // floating-point formula over the source and the destination's bytes, rounded.
-std::array<std::uint8_t, 4> composite_whole_pixel(const Pixel& src,
-                                                  const std::optional<std::array<std::uint8_t, 3>>& colour,
+std::array<std::uint8_t, 4> composite_whole_pixel(const Pixel& src, const ColourSources* colour,
                                                   const std::uint8_t* dst, CompositeOp op) {
   const Source source = source_levels(src, colour);
   if (const std::optional<std::array<std::uint8_t, 4>> levels = composite_levels(source.levels, dst, op)) {
@@ -297,6 +293,9 @@ Pixel LayerView::at(std::uint32_t x, std::uint32_t y) const {
 void composite_layer(CanvasBitmap& bitmap, const LayerView& layer, const CoverageMask& coverage, CompositeOp op,
                      const PixelBox& box) {
   const std::size_t stride = std::size_t{bitmap.width} * 4;
+  std::optional<ColourSources> colour_table;
+  if (layer.colour) colour_table = colour_sources(*layer.colour);
+  const ColourSources* colour = colour_table ? &*colour_table : nullptr;
   for (std::uint32_t y = box.top; y < box.bottom; ++y) {
     const std::uint8_t* cov = coverage.row(y);
     std::uint8_t* row = bitmap.pixels.data() + y * stride;
@@ -308,7 +307,7 @@ void composite_layer(CanvasBitmap& bitmap, const LayerView& layer, const Coverag
       const Pixel src = layer.at(x, y);
       // A whole pixel is worked as the browser works it; a part of one is mixed in by its coverage.
       if (cov[x] == 255) {
-        const std::array<std::uint8_t, 4> whole = composite_whole_pixel(src, layer.colour, p, op);
+        const std::array<std::uint8_t, 4> whole = composite_whole_pixel(src, colour, p, op);
         std::copy(whole.begin(), whole.end(), p);
       } else {
         const Pixel r = composite_pixel(src, dst, op);

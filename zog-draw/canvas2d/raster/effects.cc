@@ -69,6 +69,12 @@ bool changes_uncovered_pixels(CompositeOp op) {
          op == CompositeOp::DestinationAtop || op == CompositeOp::Copy;
 }
 
+std::optional<std::array<std::uint8_t, 3>> solid_layer_colour(const Draw& draw) {
+  if (draw.paint.kind != PaintKind::Solid || !draw.effects.filters.empty()) return std::nullopt;
+  const Colour& c = draw.paint.color;
+  return std::array<std::uint8_t, 3>{to_byte(c[0]), to_byte(c[1]), to_byte(c[2])};
+}
+
 Draw moved_draw(const Draw& draw, double dx, double dy) {
   Draw out = draw;
   for (PathCommand& command : out.path) {
@@ -183,12 +189,8 @@ std::optional<std::string_view> raster_canvas_draw_with_effects(CanvasBitmap& bi
     composite_layer(bitmap, {shadow.data, shadow.width, shadow.height, origin_x, origin_y}, coverage, op, visit);
   }
   // A draw in one colour, unfiltered, tells the composite its colour's levels.
-  std::optional<std::array<std::uint8_t, 3>> colour;
-  if (draw.paint.kind == PaintKind::Solid && draw.effects.filters.empty()) {
-    const Colour& c = draw.paint.color;
-    colour = {{to_byte(c[0]), to_byte(c[1]), to_byte(c[2])}};
-  }
-  composite_layer(bitmap, {layer.data, layer.width, layer.height, origin_x, origin_y, colour}, coverage, op, visit);
+  composite_layer(bitmap, {layer.data, layer.width, layer.height, origin_x, origin_y, solid_layer_colour(draw)},
+                  coverage, op, visit);
   return std::nullopt;
 }
 

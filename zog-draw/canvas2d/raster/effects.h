@@ -2,6 +2,7 @@
 // through a transparent layer larger than the canvas, filtered, shadowed and composited through the clips.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -30,6 +31,10 @@ inline constexpr std::uint64_t kLayerBudget = 268435456;
 
 // The Draw moved by (dx, dy): its path, its transform's translation and its paint's matrix.
 [[nodiscard]] Draw moved_draw(const Draw& draw, double dx, double dy);
+
+// The straight colour, as levels, of every pixel of the layer a draw paints: a solid paint's channels as bytes
+// when no filter changes them; else none.
+[[nodiscard]] std::optional<std::array<std::uint8_t, 3>> solid_layer_colour(const Draw& draw);
 
 // The entry point for path, text and image draws: none when drawn (or when there was nothing to draw), otherwise
 // the error name ("QuotaExceededError").

@@ -59,18 +59,28 @@ Colour texel(const CanvasImage& image, std::int64_t x, std::int64_t y) {
   return {kByteUnit[p[0]], kByteUnit[p[1]], kByteUnit[p[2]], kByteUnit[p[3]]};
 }
 
-// The share of the upper texel in a filtered sample, cut down to sixteenths as the reference browser's filter
-// cuts it: a picture scaled up far shows its blend in steps of 1/16, and a sample near a texel's centre shows that
-// texel alone.
-constexpr double kFilterSteps = 16;
-double filter_weight(double fraction) { return std::floor(fraction * kFilterSteps) / kFilterSteps; }
+// Where a filtered sample falls along one axis: the texel at or below coordinate c (texel centres at whole
+// numbers) and the upper texel's share, c's fraction cut down to sixteenths as the reference browser's filter cuts
+// it: a picture scaled up far shows its blend in steps of 1/16, and a sample near a texel's centre shows that
+// texel alone. c is within the 64-bit range, or not a number, which reads the first texel alone.
+constexpr std::uint32_t kFilterSteps = 16;
+struct FilterTap {
+  std::int64_t lower = 0;
+  std::uint32_t weight = 0;  // in sixteenths
+};
+FilterTap filter_tap(double c) {
+  if (!(c == c)) return {};
+  auto whole = static_cast<std::int64_t>(c);
+  if (static_cast<double>(whole) > c) --whole;
+  return {whole, static_cast<std::uint32_t>((c - static_cast<double>(whole)) * kFilterSteps)};
+}
 
 // Bilinear filtering of four texels chosen by `fetch` around (x, y).
 template <class Fetch>
 Colour bilinear(double x, double y, Fetch fetch) {
-  const double fx = std::floor(x), fy = std::floor(y);
-  const double tx = filter_weight(x - fx), ty = filter_weight(y - fy);
-  const auto x0 = static_cast<std::int64_t>(fx), y0 = static_cast<std::int64_t>(fy);
+  const FilterTap across = filter_tap(x), down = filter_tap(y);
+  const double tx = across.weight / double{kFilterSteps}, ty = down.weight / double{kFilterSteps};
+  const std::int64_t x0 = across.lower, y0 = down.lower;
   const Colour c00 = fetch(x0, y0), c10 = fetch(x0 + 1, y0), c01 = fetch(x0, y0 + 1), c11 = fetch(x0 + 1, y0 + 1);
   Colour out{};
   for (std::size_t i = 0; i < 4; ++i) {
@@ -79,26 +89,26 @@ Colour bilinear(double x, double y, Fetch fetch) {
   return out;
 }
 
-double clamp_coordinate(double v, std::uint32_t size) {
+// A texel coordinate (a whole number, or not a number) as a texel of an axis of `size`: past an edge, the edge
+// texel.
+std::uint32_t clamp_texel(double v, std::uint32_t size) {
   if (!(v >= 0)) return 0;
-  return std::min(v, static_cast<double>(size - 1));
+  return v >= size - 1 ? size - 1 : static_cast<std::uint32_t>(v);
 }
 
 Colour sample_image(const Paint& paint, const CanvasImage& image, double u, double v) {
   const double su = (u - paint.dest[0]) * paint.source[2] / paint.dest[2] + paint.source[0];
   const double sv = (v - paint.dest[1]) * paint.source[3] / paint.dest[3] + paint.source[1];
   auto clamped = [&](std::int64_t x, std::int64_t y) {
-    const auto cx = static_cast<std::int64_t>(clamp_coordinate(static_cast<double>(x), image.width));
-    const auto cy = static_cast<std::int64_t>(clamp_coordinate(static_cast<double>(y), image.height));
-    return texel(image, cx, cy);
+    return texel(image, clamp_texel(static_cast<double>(x), image.width),
+                 clamp_texel(static_cast<double>(y), image.height));
   };
   // Past the edges every texel read is an edge texel, so far-away coordinates are brought near first.
   auto near = [](double c, std::uint32_t size) { return std::clamp(c, -2.0, static_cast<double>(size) + 1); };
   if (paint.smooth) return unpremultiply(bilinear(near(su - 0.5, image.width), near(sv - 0.5, image.height), clamped));
   const double fx = std::floor(su), fy = std::floor(sv);
   if (!std::isfinite(fx) || !std::isfinite(fy)) return kTransparent;
-  return unpremultiply(texel(image, static_cast<std::int64_t>(clamp_coordinate(fx, image.width)),
-                             static_cast<std::int64_t>(clamp_coordinate(fy, image.height))));
+  return unpremultiply(texel(image, clamp_texel(fx, image.width), clamp_texel(fy, image.height)));
 }
 
 Colour sample_pattern(const CanvasImage& image, bool wrap_x, bool wrap_y, double u, double v) {
@@ -250,21 +260,26 @@ bool PaintSampler::start_columns(double first_x, std::uint32_t count) {
   for (Axis& a : columns_) {
     if (!a.valid) a.near = a.far = blended_first_;
   }
-  // A column's texels are one, or neighbours: the two clamp to one only at an edge.
-  column_offsets_.resize(count);
-  column_shares_.resize(std::size_t{count} * 8);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const Axis& a = columns_[i];
-    const auto weight = static_cast<std::uint16_t>(a.far == a.near ? 0 : a.weight);
-    column_offsets_[i] = a.near * 4;
-    std::fill_n(column_shares_.begin() + std::size_t{i} * 8, 4, static_cast<std::uint16_t>(16 - weight));
-    std::fill_n(column_shares_.begin() + std::size_t{i} * 8 + 4, 4, weight);
-  }
   const std::size_t span = (std::size_t{blended_last_} - blended_first_ + 1) * 4;
   blended_row_.resize(span + 4);
   std::fill_n(blended_row_.begin() + static_cast<std::ptrdiff_t>(span), 4, std::uint16_t{0});
   blended_for_.reset();
   return true;
+}
+
+void PaintSampler::start_column_loads() {
+  // A column's texels are one, or neighbours: the two clamp to one only at an edge.
+  const std::size_t count = columns_.size();
+  column_offsets_.resize(count);
+  column_shares_.resize(count * 8);
+  for (std::size_t i = 0; i < count; ++i) {
+    const Axis& a = columns_[i];
+    const auto weight = static_cast<std::uint16_t>(a.far == a.near ? 0 : a.weight);
+    column_offsets_[i] = a.near * 4;
+    const auto shares = column_shares_.begin() + static_cast<std::ptrdiff_t>(i * 8);
+    std::fill_n(shares, 4, static_cast<std::uint16_t>(16 - weight));
+    std::fill_n(shares + 4, 4, weight);
+  }
 }
 
 void PaintSampler::start_row(double y) {
@@ -289,35 +304,28 @@ void PaintSampler::start_row(double y) {
 PaintSampler::Axis PaintSampler::axis(double s, std::uint32_t size) const {
   Axis a;
   if (paint_.smooth) {
-    const double c = std::clamp(s - 0.5, -2.0, static_cast<double>(size) + 1);
-    // A coordinate that is not a number reads the first texel alone.
-    if (!(c == c)) return a;
-    // The floor and the clamps in whole numbers (c lies within a few texels of the image): the same texels and
-    // share as `bilinear` and `clamp_coordinate` work out in floating point, without their conversions.
-    auto whole = static_cast<std::int64_t>(c);
-    if (static_cast<double>(whole) > c) --whole;
-    a.weight = static_cast<std::uint32_t>((c - static_cast<double>(whole)) * kFilterSteps);
-    const std::int64_t last = std::int64_t{size} - 1;
-    a.near = static_cast<std::uint32_t>(std::clamp<std::int64_t>(whole, 0, last));
-    a.far = static_cast<std::uint32_t>(std::clamp<std::int64_t>(whole + 1, 0, last));
+    // The texels and share `bilinear` reads for `sample_image`.
+    const FilterTap tap = filter_tap(std::clamp(s - 0.5, -2.0, static_cast<double>(size) + 1));
+    a.weight = tap.weight;
+    a.near = clamp_texel(static_cast<double>(tap.lower), size);
+    a.far = clamp_texel(static_cast<double>(tap.lower + 1), size);
     return a;
   }
   const double f = std::floor(s);
   a.valid = std::isfinite(f);
-  if (a.valid) a.near = a.far = static_cast<std::uint32_t>(clamp_coordinate(f, size));
+  if (a.valid) a.near = a.far = clamp_texel(f, size);
   return a;
 }
 
-void PaintSampler::premultiplied_sums(std::uint64_t* out) const {
+void PaintSampler::premultiplied_sums(std::uint32_t begin, std::uint32_t end, std::uint64_t* out) const {
   // Read through locals: nothing written below can then be taken to change them.
   const Axis* columns = columns_.data();
   const std::uint16_t* blended = blended_row_.data() - std::size_t{blended_first_} * 4;
-  const std::size_t count = columns_.size();
-  for (std::size_t i = 0; i < count; ++i) {
+  for (std::uint32_t i = begin; i < end; ++i, ++out) {
     std::uint64_t near = 0, far = 0;
     std::memcpy(&near, blended + std::size_t{columns[i].near} * 4, 8);
     std::memcpy(&far, blended + std::size_t{columns[i].far} * 4, 8);
-    out[i] = near * (16 - columns[i].weight) + far * columns[i].weight;
+    *out = near * (16 - columns[i].weight) + far * columns[i].weight;
   }
 }
 

@@ -57,8 +57,8 @@ class PaintSampler {
     std::memcpy(&far, blended_row_.data() + std::size_t{col.far - blended_first_} * 4, 8);
     return near * (16 - col.weight) + far * col.weight;
   }
-  // `premultiplied_sum` of every started column into `out`, in order.
-  void premultiplied_sums(std::uint64_t* out) const;
+  // `premultiplied_sum` of the started columns [begin, end) into `out`, in order.
+  void premultiplied_sums(std::uint32_t begin, std::uint32_t end, std::uint64_t* out) const;
   // Whether the started row, and every started column, falls on texels (an unfiltered sample at a coordinate that
   // is not finite falls on none). `premultiplied_sum` is only for a valid row and valid columns.
   [[nodiscard]] bool row_valid() const { return row_.valid; }
@@ -81,7 +81,10 @@ class PaintSampler {
   // The same for a loop that reads a column's two texels in one load: where the lower starts among
   // `blended_texels` (the upper follows it, or has no share: a column whose two texels are one takes that texel
   // whole), and the shares to multiply that load by, 16 - weight in its first four 16-bit lanes and the weight in
-  // the last four. The started row holds one texel more, of no share, past the last a column reads.
+  // the last four. The started row holds one texel more, of no share, past the last a column reads. Worked out
+  // from the started columns by `start_column_loads`, for the draws that read them (working them out in the loop
+  // costs it a sixth more).
+  void start_column_loads();
   [[nodiscard]] const std::uint32_t* column_texel_offsets() const { return column_offsets_.data(); }
   [[nodiscard]] const std::uint16_t* column_share_lanes() const { return column_shares_.data(); }
 

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "zog-draw/canvas2d/raster/byte_blend.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -128,15 +130,15 @@ __attribute__((always_inline)) inline void blend_sum_pixel(std::uint8_t* p, std:
   p[3] = opaque ? 255 : mix(p[3], a);
 }
 
-// Pixels [left, right) of a row of the started sampler's whole-number samples (its columns from `left`), through
+// Pixels [begin, end) of a row of the started sampler's whole-number samples (its columns from `first`), through
 // coverage `cov` (indexed by column), each as `blend_sum_pixel` writes it.
 #if defined(__SSE2__)
 // Two pixels' sums worked out in one register, four pixels a step where they are fully covered (two otherwise), and
 // written at once when all are fully covered and opaque (each channel then its sample rounded half up).
-void blend_sum_row(std::uint8_t* px, const std::uint8_t* cov, std::uint32_t left, std::uint32_t right,
-                   const PaintSampler& sampler, bool opaque) {
+void blend_sum_row(std::uint8_t* px, const std::uint8_t* cov, std::uint32_t first, std::uint32_t begin,
+                   std::uint32_t end, const PaintSampler& sampler, bool opaque) {
   const std::uint16_t* texels = sampler.blended_texels();
-  const PaintSampler::Axis* columns = sampler.column_axes() - left;
+  const PaintSampler::Axis* columns = sampler.column_axes() - first;
   const std::uint16_t* weights = sampler.column_weight_lanes();
   const __m128i sixteen = _mm_set1_epi16(16);
   const __m128i alpha_lanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
@@ -151,7 +153,7 @@ void blend_sum_row(std::uint8_t* px, const std::uint8_t* cov, std::uint32_t left
     const PaintSampler::Axis& b = columns[at + 1];
     const __m128i near = _mm_unpacklo_epi64(lanes_of(a.near), lanes_of(b.near));
     const __m128i far = _mm_unpacklo_epi64(lanes_of(a.far), lanes_of(b.far));
-    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + std::size_t{at - left} * 4));
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + std::size_t{at - first} * 4));
     // At most 4080 × 16 a lane: the low 16 bits of each product are the product.
     return _mm_add_epi16(_mm_mullo_epi16(near, _mm_sub_epi16(sixteen, w)), _mm_mullo_epi16(far, w));
   };
@@ -170,10 +172,10 @@ void blend_sum_row(std::uint8_t* px, const std::uint8_t* cov, std::uint32_t left
     if (cov[at] != 0) blend_sum_pixel(px + std::size_t{at} * 4, cov[at], sums[0], opaque);
     if (cov[at + 1] != 0) blend_sum_pixel(px + std::size_t{at + 1} * 4, cov[at + 1], sums[1], opaque);
   };
-  std::uint32_t x = left;
-  while (x + 1 < right) {
+  std::uint32_t x = begin;
+  while (x + 1 < end) {
     std::uint32_t quad_cov = 0;
-    if (x + 3 < right) std::memcpy(&quad_cov, cov + x, 4);
+    if (x + 3 < end) std::memcpy(&quad_cov, cov + x, 4);
     if (quad_cov != 0xffffffffu) {
       blend_pair(x, pair_sum(x));
       x += 2;
@@ -193,8 +195,8 @@ void blend_sum_row(std::uint8_t* px, const std::uint8_t* cov, std::uint32_t left
     }
     x += 4;
   }
-  if (x < right && cov[x] != 0) {
-    blend_sum_pixel(px + std::size_t{x} * 4, cov[x], sampler.premultiplied_sum(x - left), opaque);
+  if (x < end && cov[x] != 0) {
+    blend_sum_pixel(px + std::size_t{x} * 4, cov[x], sampler.premultiplied_sum(x - first), opaque);
   }
 }
 
@@ -254,19 +256,20 @@ __attribute__((always_inline)) inline void write_opaque_pair(std::uint8_t* p, co
   std::memcpy(p, &bytes, 8);
 }
 
-void blend_sum_row(std::uint8_t* px, const std::uint8_t* cov, std::uint32_t left, std::uint32_t right,
-                   const PaintSampler& sampler, bool opaque) {
+void blend_sum_row(std::uint8_t* px, const std::uint8_t* cov, std::uint32_t first, std::uint32_t begin,
+                   std::uint32_t end, const PaintSampler& sampler, bool opaque) {
+  if (end <= begin) return;
   thread_local std::vector<std::uint64_t> sums;
-  sums.resize(right - left);
-  sampler.premultiplied_sums(sums.data());
+  sums.resize(end - begin);
+  sampler.premultiplied_sums(begin - first, end - first, sums.data());
   const std::uint64_t* row_sums = sums.data();
-  for (std::uint32_t x = left; x < right;) {
-    if (x + 1 < right && opaque_pair(cov + x, row_sums + (x - left))) {
-      write_opaque_pair(px + std::size_t{x} * 4, row_sums + (x - left));
+  for (std::uint32_t x = begin; x < end;) {
+    if (x + 1 < end && opaque_pair(cov + x, row_sums + (x - begin))) {
+      write_opaque_pair(px + std::size_t{x} * 4, row_sums + (x - begin));
       x += 2;
       continue;
     }
-    if (cov[x] != 0) blend_sum_pixel(px + std::size_t{x} * 4, cov[x], row_sums[x - left], opaque);
+    if (cov[x] != 0) blend_sum_pixel(px + std::size_t{x} * 4, cov[x], row_sums[x - begin], opaque);
     ++x;
   }
 }
@@ -299,17 +302,17 @@ std::uint32_t run_end(const std::uint8_t* cov, std::uint32_t x, std::uint32_t en
 // colour premultiplied to levels (alpha a = its share of 255 rounded, each channel round(c × a / 255)), scaled by
 // coverage m as (level × (m + 1)) >> 8 below full coverage, and laid over the old bytes d as
 // source + (d × (256 − source alpha)) >> 8. A fully covered pixel's new bytes depend on its old bytes alone, one
-// table per channel; an opaque colour's are its own bytes.
+// table per channel; an opaque colour's are its own bytes, and a pixel it covers in part is mixed with them as
+// `blend_byte_pixel` mixes it.
 class SolidOver {
  public:
   SolidOver(const Colour& c, double alpha, bool opaque) : opaque_(opaque) {
     const int a = to_byte(c[3] * alpha);
-    for (std::size_t ch = 0; ch < 3; ++ch) levels_[ch] = static_cast<std::uint32_t>(((to_byte(c[ch]) * a + 128) * 257) >> 16);
+    for (std::size_t ch = 0; ch < 3; ++ch) levels_[ch] = static_cast<std::uint32_t>(div255_round(to_byte(c[ch]) * a));
     levels_[3] = static_cast<std::uint32_t>(a);
     direct_ = a == 255;
-    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(levels_[0]), static_cast<std::uint8_t>(levels_[1]),
-                                   static_cast<std::uint8_t>(levels_[2]), 255};
-    std::memcpy(&word_, bytes, 4);
+    for (std::size_t ch = 0; ch < 4; ++ch) bytes_[ch] = static_cast<std::uint8_t>(levels_[ch]);
+    std::memcpy(&word_, bytes_.data(), 4);
     if (!direct_) {
       for (std::size_t ch = 0; ch < 4; ++ch) {
         for (std::uint32_t b = 0; b < 256; ++b) {
@@ -351,13 +354,7 @@ class SolidOver {
 
  private:
   __attribute__((always_inline)) void partial(std::uint8_t* p, std::uint8_t m) const {
-    if (direct_) {
-      for (std::size_t i = 0; i < 4; ++i) {
-        p[i] = static_cast<std::uint8_t>((p[i] * (255u - m) + levels_[i] * m + 127) / 255);
-      }
-      if (opaque_) p[3] = 255;
-      return;
-    }
+    if (direct_) return blend_byte_pixel(p, m, bytes_, opaque_);
     const std::uint32_t scale = std::uint32_t{m} + 1;
     const std::uint32_t keep = 256 - ((levels_[3] * scale) >> 8);
     for (std::size_t i = 0; i < 4; ++i) {
@@ -369,6 +366,7 @@ class SolidOver {
   bool opaque_;
   bool direct_ = false;
   std::array<std::uint32_t, 4> levels_{};
+  std::array<std::uint8_t, 4> bytes_{};  // the levels as bytes
   std::uint32_t word_ = 0;
   std::array<std::array<std::uint8_t, 256>, 4> table_;
 };
@@ -615,6 +613,8 @@ void raster_canvas_draw_part(CanvasBitmap& bitmap, const Draw& draw, const Canva
   const bool whole_numbers = by_columns && sampler.columns_valid() && draw.alpha == 1;
   std::optional<RectCoverage> rect_coverage;
   if (rect) rect_coverage.emplace(*rect, box.left, box.right, ox, oy);
+  // Only a rectangle's full-height rows blend whole runs of columns.
+  if (whole_numbers && rect_coverage) sampler.start_column_loads();
   for (std::uint32_t y = box.top; y < box.bottom; ++y) {
     double factor = 1;
     const std::uint8_t* cov = nullptr;
@@ -633,20 +633,15 @@ void raster_canvas_draw_part(CanvasBitmap& bitmap, const Draw& draw, const Canva
         // A row of the rectangle's full height: fully covered between its sides, so only the pixels at the sides
         // read their coverage.
         const std::uint32_t full_begin = rect_coverage->full_begin(), full_end = rect_coverage->full_end();
-        const auto side = [&](std::uint32_t begin, std::uint32_t end) {
-          for (std::uint32_t x = begin; x < end; ++x) {
-            if (cov[x] != 0) {
-              blend_sum_pixel(px + std::size_t{x} * 4, cov[x], sampler.premultiplied_sum(x - box.left), opaque);
-            }
-          }
-        };
-        side(box.left, full_begin);
+        const std::uint32_t cover_begin = rect_coverage->cover_begin(), cover_end = rect_coverage->cover_end();
+        // A rectangle on whole pixels has no partly covered sides.
+        if (cover_begin < full_begin) blend_sum_row(px, cov, box.left, cover_begin, full_begin, sampler, opaque);
         blend_sum_run(px, box.left, full_begin, full_end, sampler, opaque);
-        side(full_end, box.right);
+        if (full_end < cover_end) blend_sum_row(px, cov, box.left, full_end, cover_end, sampler, opaque);
         continue;
       }
       if (whole_numbers) {
-        blend_sum_row(px, cov, box.left, box.right, sampler, opaque);
+        blend_sum_row(px, cov, box.left, box.left, box.right, sampler, opaque);
         continue;
       }
       for (std::uint32_t x = box.left; x < box.right; ++x) {
