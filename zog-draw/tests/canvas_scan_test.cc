@@ -313,6 +313,32 @@ TEST(CanvasScan, QuadraticsAreCutAsTheBrowsersAre) {
   }
 }
 
+// A line that follows a cut quadratic begins on the quarter row the quadratic's last line ends on, also where the
+// end lies a hair below halfway between two quarters (its nearest subunit is the halfway point, which goes down the
+// page, while the subunit at or above it goes up): a row open between them would cover the box to its right side.
+TEST(CanvasScan, ALineAfterACutQuadraticLeavesNoRowOpen) {
+  auto pt = [](float x, float y) { return Point{x, y}; };
+  for (const float end_y : {10.124f, 10.126f, 10.374f, 10.5f, 10.0f}) {
+    Path path;
+    path.segments = {{PathOp::Move, {pt(2.5f, 2.2f)}},
+                     {PathOp::Quad, {pt(9.3f, 3.1f), pt(12.2f, end_y)}},
+                     {PathOp::Line, {pt(3.1f, 14.6f)}},
+                     {PathOp::Close, {}}};
+    CoverageMask mask(40, 20);
+    mask.fill_path(path, FillRule::NonZero, {0, 0, 40, 20}, 0, 0, RowGrid::Quarters);
+    int inked = 0;
+    for (std::uint32_t y = 0; y < 20; ++y) {
+      for (std::uint32_t x = 0; x < 40; ++x) {
+        if (x >= 14) {
+          EXPECT_EQ(mask.at(x, y), 0) << "end " << end_y << " at " << x << "," << y;
+        }
+        inked += mask.at(x, y) == 255;
+      }
+    }
+    EXPECT_GT(inked, 40) << end_y;
+  }
+}
+
 // A path's coverage is its area in 256ths, held to 255; exact rows and glyph rows keep 255ths.
 TEST(CanvasScan, PathCoverageCountsInTwoHundredFiftySixths) {
   struct Case {

@@ -476,7 +476,10 @@ void build_edges(const Path& path, EdgeList& out, std::vector<std::size_t>& step
         if (!cubic && walk_quads) {
           walk.quad(out.floored(here), out.floored(s.p[0]), out.floored(s.p[1]));
           here = s.p[1];
-          current = from = out.fixed(s.p[1]);
+          current = out.fixed(s.p[1]);
+          // The next line begins where the walk's last line ends: the end's floored subunit goes to the same quarter
+          // row, where its rounding could go to the next one and leave a quarter row open to the box's right side.
+          from = out.floored(s.p[1]);
           break;
         }
         here = cubic ? s.p[2] : s.p[1];
