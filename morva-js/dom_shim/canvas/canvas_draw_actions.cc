@@ -50,15 +50,15 @@ c2d::Rect normalised(c2d::Rect r) {
   return r;
 }
 
-// An SVG image rendered afresh at the pixels the draw will cover, so that it stays sharp under scaling. None when
-// the image is not SVG (or the page has no asset host); else the rendering or an error name.
+// An SVG image (by its token; none for a source that is not a decoded image) rendered afresh at the pixels the
+// draw will cover, so that it stays sharp under scaling. None when the image is not SVG (or the page has no asset
+// host); else the rendering or an error name.
 std::optional<std::variant<ResolvedImageSource, std::string_view>> svg_at_display_size(
-    const CanvasRealmState& state, const Json& source, const ResolvedImageSource& resolved,
+    const CanvasRealmState& state, std::optional<std::uint64_t> token, const ResolvedImageSource& resolved,
     const std::array<double, 4>& crop, const std::array<double, 4>& dest, const c2d::Matrix& m) {
-  const Json* image = request_member(source, "image");
-  if (!state.asset_host || image == nullptr || !image->is_number_unsigned()) return std::nullopt;
+  if (!state.asset_host || !token) return std::nullopt;
   const auto assets = state.asset_host->borrow();
-  const auto svg = assets->image_extra_bytes.find(image->get<std::uint64_t>());
+  const auto svg = assets->image_extra_bytes.find(*token);
   if (svg == assets->image_extra_bytes.end() || !svg->second) return std::nullopt;
   const auto side = [](double length) {
     return static_cast<std::uint32_t>(std::clamp(std::ceil(length), 1.0, double{zog::draw::kMaxSvgRasterSide}));
@@ -117,12 +117,13 @@ struct ImageDrawEffects {
 
 // The part of a drawImage that follows its request's reading, whichever form the request came in: the source
 // rendered afresh when it is SVG, the alpha checked, the draw made and the canvas marked changed.
-CanvasActionAnswer draw_image_source(CanvasRealmState& state, const Json& source, ResolvedImageSource resolved,
+CanvasActionAnswer draw_image_source(CanvasRealmState& state, std::optional<std::uint64_t> token,
+                                     ResolvedImageSource resolved,
                                      std::array<double, 4> crop, const std::array<double, 4>& dest,
                                      const c2d::Matrix& m, std::vector<c2d::Clip> clips, std::optional<double> alpha,
                                      bool smooth, ImageDrawEffects effects_of, std::uint64_t canvas_id,
                                      std::optional<std::string_view> node) {
-  if (auto svg = svg_at_display_size(state, source, resolved, crop, dest, m)) {
+  if (auto svg = svg_at_display_size(state, token, resolved, crop, dest, m)) {
     if (const auto* refused = std::get_if<std::string_view>(&*svg)) return error(*refused);
     ResolvedImageSource rendered = std::get<ResolvedImageSource>(std::move(*svg));
     const double sx = static_cast<double>(rendered.width) / resolved.width;
@@ -242,8 +243,11 @@ CanvasActionAnswer canvas_image_action(CanvasRealmState& state, const Json& argu
   const Json* alpha = request_member(argument, "alpha");
   const Json* smooth = request_member(argument, "smooth");
   const Json* node = request_member(argument, "node");
+  const Json* image = request_member(*source, "image");
   return draw_image_source(
-      state, *source, std::move(resolved), crop, *dest, m, std::move(*clips),
+      state,
+      image != nullptr && image->is_number_unsigned() ? std::optional(image->get<std::uint64_t>()) : std::nullopt,
+      std::move(resolved), crop, *dest, m, std::move(*clips),
       alpha != nullptr && alpha->is_number() ? std::optional<double>(alpha->get<double>()) : std::nullopt,
       smooth == nullptr || !smooth->is_boolean() || smooth->get<bool>(),
       ImageDrawEffects{request_member(argument, "effects"), false}, *canvas_id,
@@ -262,11 +266,7 @@ CanvasActionAnswer canvas_image_numbers_action(CanvasRealmState& state, std::spa
   const auto flag = [](double v) { return v == 0 || v == 1; };
   const std::optional<std::uint64_t> token = whole(n[0]);
   if (!token) return error("TypeError");
-  Json source = Json::object();
-  source["image"] = *token;
-  Json once = source;
-  once["temporary"] = true;
-  ResolvedImageAnswer answer = resolve_canvas_image_source(state, once);
+  ResolvedImageAnswer answer = resolve_canvas_image_token(state, *token, /*temporary=*/true);
   if (const auto* refused = std::get_if<std::string_view>(&answer)) return error(*refused);
   ResolvedImageSource resolved = std::get<ResolvedImageSource>(std::move(answer));
 
@@ -285,7 +285,7 @@ CanvasActionAnswer canvas_image_numbers_action(CanvasRealmState& state, std::spa
   const std::optional<std::uint64_t> canvas_id = whole(n[1]);
   if (!canvas_id) return error("TypeError");
   const c2d::Matrix m{n[12], n[13], n[14], n[15], n[16], n[17]};
-  return draw_image_source(state, source, std::move(resolved), crop, dest, m, {}, n[18], n[19] == 1,
+  return draw_image_source(state, token, std::move(resolved), crop, dest, m, {}, n[18], n[19] == 1,
                            ImageDrawEffects{nullptr, true}, *canvas_id, node);
 }
 
