@@ -108,20 +108,13 @@ CanvasActionAnswer canvas_text_action(CanvasRealmState& state, const Json& argum
 
 namespace {
 
-// The effects of an image draw: read from the request's member (none there is a "TypeError"), or the plain
-// source-over draw's without one.
-struct ImageDrawEffects {
-  const Json* json = nullptr;
-  bool plain = false;
-};
-
 // The part of a drawImage that follows its request's reading, whichever form the request came in: the source
-// rendered afresh when it is SVG, the alpha checked, the draw made and the canvas marked changed.
+// rendered afresh when it is SVG, the alpha checked, the effects read (the plain source-over draw's when there is
+// no member), the draw made and the canvas marked changed.
 CanvasActionAnswer draw_image_source(CanvasRealmState& state, std::optional<std::uint64_t> token,
-                                     ResolvedImageSource resolved,
-                                     std::array<double, 4> crop, const std::array<double, 4>& dest,
-                                     const c2d::Matrix& m, std::vector<c2d::Clip> clips, std::optional<double> alpha,
-                                     bool smooth, ImageDrawEffects effects_of, std::uint64_t canvas_id,
+                                     ResolvedImageSource resolved, std::array<double, 4> crop, const std::array<double, 4>& dest,
+                                     const c2d::Matrix& m, std::vector<c2d::Clip> clips, double alpha, bool smooth,
+                                     const Json* effects_json, std::uint64_t canvas_id,
                                      std::optional<std::string_view> node) {
   if (auto svg = svg_at_display_size(state, token, resolved, crop, dest, m)) {
     if (const auto* refused = std::get_if<std::string_view>(&*svg)) return error(*refused);
@@ -132,7 +125,7 @@ CanvasActionAnswer draw_image_source(CanvasRealmState& state, std::optional<std:
     resolved = std::move(rendered);
   }
 
-  if (!alpha || !(*alpha >= 0 && *alpha <= 1)) return error("TypeError");
+  if (!(alpha >= 0 && alpha <= 1)) return error("TypeError");
   const auto target = state.surfaces.find(canvas_id);
   if (target == state.surfaces.end()) return error("InvalidStateError");
   CanvasSurface& surface = target->second;
@@ -143,8 +136,7 @@ CanvasActionAnswer draw_image_source(CanvasRealmState& state, std::optional<std:
   // when it draws source-over with no shadow or filter; every row otherwise (or when they do not compute).
   std::optional<std::pair<std::uint32_t, std::uint32_t>> rows;
   if (surface.bitmap) {
-    if (!effects_of.plain && effects_of.json == nullptr) return error("TypeError");
-    base::Result<c2d::Effects> effects = effects_of.plain ? c2d::Effects{} : c2d::read_effects(*effects_of.json);
+    base::Result<c2d::Effects> effects = effects_json == nullptr ? c2d::Effects{} : c2d::read_effects(*effects_json);
     if (!effects) return error("TypeError");
     const c2d::Rect s = normalised(crop);
     const c2d::Rect d = normalised(dest);
@@ -172,7 +164,7 @@ CanvasActionAnswer draw_image_source(CanvasRealmState& state, std::optional<std:
       draw.paint.source = s;
       draw.paint.dest = d;
       draw.paint.smooth = smooth;
-      draw.alpha = *alpha;
+      draw.alpha = alpha;
       draw.effects = std::move(*effects);
       const c2d::CanvasImages images{{0, zog::draw::CanvasImage{resolved.pixels, resolved.width, resolved.height}}};
       if (draw.effects == c2d::Effects{}) {
@@ -241,6 +233,9 @@ CanvasActionAnswer canvas_image_action(CanvasRealmState& state, const Json& argu
   const c2d::Matrix& m = *transform;
 
   const Json* alpha = request_member(argument, "alpha");
+  if (alpha == nullptr || !alpha->is_number()) return error("TypeError");
+  const Json* effects = request_member(argument, "effects");
+  if (effects == nullptr) return error("TypeError");
   const Json* smooth = request_member(argument, "smooth");
   const Json* node = request_member(argument, "node");
   const Json* image = request_member(*source, "image");
@@ -248,9 +243,7 @@ CanvasActionAnswer canvas_image_action(CanvasRealmState& state, const Json& argu
       state,
       image != nullptr && image->is_number_unsigned() ? std::optional(image->get<std::uint64_t>()) : std::nullopt,
       std::move(resolved), crop, *dest, m, std::move(*clips),
-      alpha != nullptr && alpha->is_number() ? std::optional<double>(alpha->get<double>()) : std::nullopt,
-      smooth == nullptr || !smooth->is_boolean() || smooth->get<bool>(),
-      ImageDrawEffects{request_member(argument, "effects"), false}, *canvas_id,
+      alpha->get<double>(), smooth == nullptr || !smooth->is_boolean() || smooth->get<bool>(), effects, *canvas_id,
       node != nullptr && node->is_string() ? std::optional<std::string_view>(node->get_ref<const std::string&>())
                                            : std::nullopt);
 }
@@ -285,8 +278,8 @@ CanvasActionAnswer canvas_image_numbers_action(CanvasRealmState& state, std::spa
   const std::optional<std::uint64_t> canvas_id = whole(n[1]);
   if (!canvas_id) return error("TypeError");
   const c2d::Matrix m{n[12], n[13], n[14], n[15], n[16], n[17]};
-  return draw_image_source(state, token, std::move(resolved), crop, dest, m, {}, n[18], n[19] == 1,
-                           ImageDrawEffects{nullptr, true}, *canvas_id, node);
+  return draw_image_source(state, token, std::move(resolved), crop, dest, m, {}, n[18], n[19] == 1, nullptr,
+                           *canvas_id, node);
 }
 
 }  // namespace morva::js
