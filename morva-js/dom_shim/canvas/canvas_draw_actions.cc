@@ -108,11 +108,32 @@ CanvasActionAnswer canvas_text_action(CanvasRealmState& state, const Json& argum
 
 namespace {
 
+// Where a draw takes the image from and puts it: the crop given or the whole image, the destination given or, when
+// `intrinsic`, at the image's own size. None when either has no area, and nothing is drawn.
+struct ImagePlacement {
+  std::array<double, 4> crop;
+  std::array<double, 4> dest;
+};
+std::optional<ImagePlacement> place_image(const ResolvedImageSource& resolved,
+                                          const std::optional<std::array<double, 4>>& crop,
+                                          std::array<double, 4> dest, bool intrinsic) {
+  ImagePlacement placed{crop.value_or(std::array<double, 4>{0, 0, static_cast<double>(resolved.width),
+                                                            static_cast<double>(resolved.height)}),
+                        dest};
+  if (intrinsic) {
+    placed.dest[2] = resolved.width;
+    placed.dest[3] = resolved.height;
+  }
+  if (placed.crop[2] == 0 || placed.crop[3] == 0 || placed.dest[2] == 0 || placed.dest[3] == 0) return std::nullopt;
+  return placed;
+}
+
 // The part of a drawImage that follows its request's reading, whichever form the request came in: the source
 // rendered afresh when it is SVG, the alpha checked, the effects read (the plain source-over draw's when there is
 // no member), the draw made and the canvas marked changed.
 CanvasActionAnswer draw_image_source(CanvasRealmState& state, std::optional<std::uint64_t> token,
-                                     ResolvedImageSource resolved, std::array<double, 4> crop, const std::array<double, 4>& dest,
+                                     ResolvedImageSource resolved, std::array<double, 4> crop,
+                                     const std::array<double, 4>& dest,
                                      const c2d::Matrix& m, std::vector<c2d::Clip> clips, double alpha, bool smooth,
                                      const Json* effects_json, std::uint64_t canvas_id,
                                      std::optional<std::string_view> node) {
@@ -207,19 +228,17 @@ CanvasActionAnswer canvas_image_action(CanvasRealmState& state, const Json& argu
   if (const auto* refused = std::get_if<std::string_view>(&answer)) return error(*refused);
   ResolvedImageSource resolved = std::get<ResolvedImageSource>(std::move(answer));
 
-  std::optional<std::array<double, 4>> dest = finite_numbers<4>(request_member(argument, "dest"));
+  const std::optional<std::array<double, 4>> dest = finite_numbers<4>(request_member(argument, "dest"));
   if (!dest) return error("TypeError");
-  std::array<double, 4> crop{0, 0, static_cast<double>(resolved.width), static_cast<double>(resolved.height)};
+  std::optional<std::array<double, 4>> crop;
   if (const Json* crop_json = request_member(argument, "crop"); crop_json != nullptr && !crop_json->is_null()) {
-    const std::optional<std::array<double, 4>> given = finite_numbers<4>(crop_json);
-    if (!given) return error("TypeError");
-    crop = *given;
+    crop = finite_numbers<4>(crop_json);
+    if (!crop) return error("TypeError");
   }
-  if (const Json* intrinsic = request_member(argument, "intrinsic"); intrinsic != nullptr && *intrinsic == true) {
-    (*dest)[2] = resolved.width;
-    (*dest)[3] = resolved.height;
-  }
-  if (crop[2] == 0 || crop[3] == 0 || (*dest)[2] == 0 || (*dest)[3] == 0) return value(nullptr);
+  const Json* intrinsic = request_member(argument, "intrinsic");
+  const std::optional<ImagePlacement> placed =
+      place_image(resolved, crop, *dest, intrinsic != nullptr && *intrinsic == true);
+  if (!placed) return value(nullptr);
 
   const std::optional<std::uint64_t> canvas_id = non_negative_integer(request_member(argument, "id"));
   if (!canvas_id) return error("TypeError");
@@ -242,7 +261,7 @@ CanvasActionAnswer canvas_image_action(CanvasRealmState& state, const Json& argu
   return draw_image_source(
       state,
       image != nullptr && image->is_number_unsigned() ? std::optional(image->get<std::uint64_t>()) : std::nullopt,
-      std::move(resolved), crop, *dest, m, std::move(*clips),
+      std::move(resolved), placed->crop, placed->dest, m, std::move(*clips),
       alpha->get<double>(), smooth == nullptr || !smooth->is_boolean() || smooth->get<bool>(), effects, *canvas_id,
       node != nullptr && node->is_string() ? std::optional<std::string_view>(node->get_ref<const std::string&>())
                                            : std::nullopt);
@@ -267,19 +286,15 @@ CanvasActionAnswer canvas_image_numbers_action(CanvasRealmState& state, std::spa
   for (std::size_t i = 3; i < 19; ++i) {
     if (i != 11 && !std::isfinite(n[i])) return error("TypeError");
   }
-  std::array<double, 4> dest{n[7], n[8], n[9], n[10]};
-  std::array<double, 4> crop{0, 0, static_cast<double>(resolved.width), static_cast<double>(resolved.height)};
-  if (n[2] == 1) crop = {n[3], n[4], n[5], n[6]};
-  if (n[11] == 1) {
-    dest[2] = resolved.width;
-    dest[3] = resolved.height;
-  }
-  if (crop[2] == 0 || crop[3] == 0 || dest[2] == 0 || dest[3] == 0) return value(nullptr);
+  const std::optional<ImagePlacement> placed =
+      place_image(resolved, n[2] == 1 ? std::optional(std::array<double, 4>{n[3], n[4], n[5], n[6]}) : std::nullopt,
+                  {n[7], n[8], n[9], n[10]}, n[11] == 1);
+  if (!placed) return value(nullptr);
   const std::optional<std::uint64_t> canvas_id = whole(n[1]);
   if (!canvas_id) return error("TypeError");
   const c2d::Matrix m{n[12], n[13], n[14], n[15], n[16], n[17]};
-  return draw_image_source(state, token, std::move(resolved), crop, dest, m, {}, n[18], n[19] == 1, nullptr,
-                           *canvas_id, node);
+  return draw_image_source(state, token, std::move(resolved), placed->crop, placed->dest, m, {}, n[18], n[19] == 1,
+                           nullptr, *canvas_id, node);
 }
 
 }  // namespace morva::js

@@ -359,7 +359,8 @@ std::optional<std::string_view> fill_canvas_kept_text(CanvasRealm& realm, std::s
   if (state == nullptr) return "InvalidStateError";
   if (retained_surface_bytes(*state) > kRetainedSurfaceBudget) return "QuotaExceededError";
   if (style >= state->text_styles.size() || !std::isfinite(x) || !std::isfinite(y)) return "TypeError";
-  const PathsAnswer answer = text_draw_read(*state, text, state->text_styles[style], x, y, max_width, false, plain, node);
+  const PathsAnswer answer =
+      text_draw_read(*state, text, state->text_styles[style], x, y, max_width, false, plain, node);
   if (answer.value) return std::nullopt;
   return answer.error;
 }
