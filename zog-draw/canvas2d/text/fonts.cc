@@ -205,8 +205,8 @@ bool face_covers_text(const FontFace& face, std::string_view text) {
   return covers(text, [&](char32_t c) { return face.glyph_for_char(c) != 0; });
 }
 
-bool face_covers_ascii(CanvasFonts& fonts, std::uint32_t id, const FontFace& face, char c) {
-  std::uint8_t& known = fonts.ascii_coverage.try_emplace(id).first->second[static_cast<unsigned char>(c) & 0x7f];
+bool face_covers_ascii(std::array<std::uint8_t, 128>& kept, const FontFace& face, char c) {
+  std::uint8_t& known = kept[static_cast<unsigned char>(c) & 0x7f];
   if (known == 0) known = face_covers_text(face, std::string_view(&c, 1)) ? 1 : 2;
   return known == 1;
 }

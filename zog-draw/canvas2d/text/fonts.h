@@ -144,8 +144,8 @@ void unregister_canvas_font(CanvasFonts& fonts, const std::string& family, std::
 
 // Every character other than white space, U+200C, U+200D, U+FE0E and U+FE0F has a glyph.
 [[nodiscard]] bool face_covers_text(const zog::text::FontFace& face, std::string_view text);
-// The same for one ASCII character of the face with that id, answered from `ascii_coverage` once asked.
-[[nodiscard]] bool face_covers_ascii(CanvasFonts& fonts, std::uint32_t id, const zog::text::FontFace& face, char c);
+// The same for one ASCII character, answered from the face's kept answers (its `ascii_coverage` entry) once asked.
+[[nodiscard]] bool face_covers_ascii(std::array<std::uint8_t, 128>& kept, const zog::text::FontFace& face, char c);
 
 // The first face of the database, in order, whose data covers the text, read without building a face.
 [[nodiscard]] std::optional<std::uint32_t> fallback_face(CanvasFonts& fonts, const std::string& text);

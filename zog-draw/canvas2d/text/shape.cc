@@ -379,7 +379,7 @@ class TextShaper {
   // that covers it, else the primary face.
   std::optional<std::uint32_t> choose_face(std::string_view cluster) {
     const bool primary_covers = cluster.size() == 1 && static_cast<unsigned char>(cluster[0]) < 0x80
-                                    ? face_covers_ascii(fonts_, primary_id_, primary_, cluster[0])
+                                    ? face_covers_ascii(primary_ascii(), primary_, cluster[0])
                                     : face_covers_text(primary_, cluster);
     if (primary_covers) return primary_id_;
     const float stretch = stretch_percent(canvas_font_stretch(style_.stretch));
@@ -392,6 +392,12 @@ class TextShaper {
     }
     if (const std::optional<std::uint32_t> id = fallback_face(fonts_, std::string(cluster))) return id;
     return primary_id_;
+  }
+
+  // The primary face's kept ASCII answers, found once a line (a map's entries stay where they are).
+  std::array<std::uint8_t, 128>& primary_ascii() {
+    if (primary_ascii_ == nullptr) primary_ascii_ = &fonts_.ascii_coverage.try_emplace(primary_id_).first->second;
+    return *primary_ascii_;
   }
 
   [[nodiscard]] bool needs_synthetic_caps(const FontFace& face, std::string_view cluster) const {
@@ -499,6 +505,7 @@ class TextShaper {
   std::vector<PlacedGlyph>* glyphs_;
   // The caps setting is one whose features a face may lack, to be made with smaller capitals.
   bool synthetic_caps_;
+  std::array<std::uint8_t, 128>* primary_ascii_ = nullptr;
   double pen_ = 0;
   // The glyphs of the last segment too long for the memo.
   std::vector<ShapedGlyph> unkept_;
