@@ -423,6 +423,8 @@ class TextShaper {
     const double size = segment.synthetic ? 0.8 * style_.size : style_.size;
     const double s = x_scale == 0 ? 0 : size / x_scale;
     const std::size_t count = shaped.size();
+    // A line's first segment is most often its only one.
+    if (glyphs_ != nullptr && glyphs_->empty()) glyphs_->reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
       const ShapedGlyph& g = shaped[i];
       const double gx = pen_ + g.x_offset * s, gy = -(g.y_offset * s);
