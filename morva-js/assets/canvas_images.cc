@@ -175,16 +175,26 @@ ResolvedImageAnswer finish_image_source(const RgbaBitmap& pixels) {
   return "NotSupportedError";
 }
 
-ResolvedImageAnswer resolve_canvas_image_source(CanvasRealmState& state, const json& source) {
-  if (retained_surface_bytes(state) > kRetainedSurfaceBudget) return "QuotaExceededError";
-  const json* temporary = request_member(source, "temporary");
-  ImageSourceBudget budget{.temporary = temporary != nullptr && temporary->is_boolean() && temporary->get<bool>()};
-  if (!budget.temporary) {
+namespace {
+
+ImageSourceBudget image_source_budget(const CanvasRealmState& state, bool temporary) {
+  ImageSourceBudget budget{.temporary = temporary};
+  if (!temporary) {
     budget.count = state.patterns.size();
     for (const auto& [id, image] : state.patterns) {
       if (image.pixels) budget.bytes += image.pixels->size();
     }
   }
+  return budget;
+}
+
+}  // namespace
+
+ResolvedImageAnswer resolve_canvas_image_source(CanvasRealmState& state, const json& source) {
+  if (retained_surface_bytes(state) > kRetainedSurfaceBudget) return "QuotaExceededError";
+  const json* temporary = request_member(source, "temporary");
+  const ImageSourceBudget budget =
+      image_source_budget(state, temporary != nullptr && temporary->is_boolean() && temporary->get<bool>());
   if (const json* canvas = request_member(source, "canvas"); canvas != nullptr && canvas->is_object()) {
     return resolve_canvas(state, *canvas, budget);
   }
@@ -195,6 +205,11 @@ ResolvedImageAnswer resolve_canvas_image_source(CanvasRealmState& state, const j
     return resolve_image(state, *token, budget);
   }
   return "TypeError";
+}
+
+ResolvedImageAnswer resolve_canvas_image_token(const CanvasRealmState& state, std::uint64_t token, bool temporary) {
+  if (retained_surface_bytes(state) > kRetainedSurfaceBudget) return "QuotaExceededError";
+  return resolve_image(state, token, image_source_budget(state, temporary));
 }
 
 std::expected<RgbaBitmap, std::string> lookup_decoded_image(const AssetState& state, std::uint64_t token) {

@@ -54,6 +54,9 @@ struct ImageSourceBudget {
 // "temporary": true) resolved against the page's canvases and asset host; the answer is a DOM error name when it
 // cannot be. A canvas source becomes bitmap-backed.
 [[nodiscard]] ResolvedImageAnswer resolve_canvas_image_source(CanvasRealmState& state, const base::json::Json& source);
+// The same for {"image": token} (with "temporary" as given), read with no request object.
+[[nodiscard]] ResolvedImageAnswer resolve_canvas_image_token(const CanvasRealmState& state, std::uint64_t token,
+                                                             bool temporary);
 
 // A copy of the retained image's record (the pixel bytes shared), or "InvalidStateError: image is closed or
 // unavailable".

@@ -128,11 +128,12 @@ TEST(PageCanvasImages, PlainImageDrawsMatchTheRequestRoad) {
     return Reply{.headers = {{"Content-Type", "image/png"}}, .body = png};
   });
   LivePageRuntime page{"<body><canvas id=a width=40 height=30></canvas><canvas id=b width=40 height=30></canvas>"
-                       "</body>",
+                       "<canvas id=c width=40 height=30></canvas></body>",
                        server.url("/page.html")};
   ASSERT_TRUE(page.runtime);
-  // Each draw is made twice: as it stands, and with an invisible shadow colour, which sends it the general way
-  // (as a request to be read) without changing a pixel. The actions the natives were asked for are counted.
+  // Each draw is made three times: as it stands; under a clip of the whole canvas, which sends it the general way
+  // (as a request to be read) without changing a pixel; and with a shadow colour but no blur or offset, which draws
+  // no shadow and so stays on the numbers road. The actions the natives were asked for are counted.
   ASSERT_EQ(page.js("globalThis.loaded = false; globalThis.p = new Image(); p.onload = () => { loaded = true; };"
                     " p.src = '/picture.png'; globalThis.asked = []; const paths = globalThis.__morva_canvasPaths;"
                     " globalThis.__morva_canvasPaths = function (action) { asked.push(action);"
@@ -152,15 +153,17 @@ TEST(PageCanvasImages, PlainImageDrawsMatchTheRequestRoad) {
   };
   for (const char* draw : draws) {
     // The actions each way asked for, then the first byte where the two pictures differ (-1 for none).
-    const std::string both =
-        "(() => { const asks = [], pictures = []; for (const id of ['a', 'b']) {"
+    const std::string each_way =
+        "(() => { const asks = [], pictures = []; for (const id of ['a', 'b', 'c']) {"
         " const c = document.getElementById(id); c.width = 40; const x = c.getContext('2d');"
         " x.fillStyle = 'rgba(20, 140, 200, 0.5)'; x.fillRect(0, 0, 40, 30);"
-        " if (id === 'b') x.shadowColor = 'rgba(0, 0, 0, 0.5)'; asked.length = 0; " +
+        " if (id === 'b') { x.beginPath(); x.rect(0, 0, 40, 30); x.clip(); }"
+        " if (id === 'c') x.shadowColor = 'rgba(0, 0, 0, 0.5)'; asked.length = 0; " +
         std::string(draw) +
         "; asks.push(asked.join()); pictures.push(x.getImageData(0, 0, 40, 30).data); }"
-        " return asks.join(' ') + ' ' + pictures[0].findIndex((byte, i) => byte !== pictures[1][i]); })()";
-    EXPECT_EQ(page.js(both), "imageNumbers image -1") << draw;
+        " return asks.join(' ') + ' ' + pictures[0].findIndex((byte, i) => byte !== pictures[1][i] ||"
+        " byte !== pictures[2][i]); })()";
+    EXPECT_EQ(page.js(each_way), "imageNumbers image imageNumbers -1") << draw;
   }
   // A draw at the image's own size lands its texels as they are.
   EXPECT_EQ(page.js("(() => { const c = document.getElementById('a'); c.width = 40; const x = c.getContext('2d');"

@@ -720,6 +720,30 @@ TEST(CanvasFontCoverage, IgnoresWhiteSpaceAndJoiners) {
   EXPECT_TRUE(face_covers_text(lycian, "\U00010280 \U00010281"));
 }
 
+TEST(CanvasFontCoverage, KeptAsciiAnswersAreEachFacesOwn) {
+  testing::TestFonts set(false, {testing::kDejaVuSans});
+  auto fonts = create_canvas_font_system(set.database());
+  const zog::text::FontFace lycian = *zog::text::FontFace::from_bytes(
+      testing::read_font_file("/usr/share/fonts/truetype/noto/NotoSansLycian-Regular.ttf"), 0);
+  const zog::text::FontFace dejavu = *zog::text::FontFace::from_bytes(testing::read_font_file(testing::kDejaVuSans), 0);
+  // Asked twice each (the second answer is the kept one), the two faces in turn under their own ids.
+  int differing = 0;
+  for (int round = 0; round < 2; ++round) {
+    for (int c = 0; c < 128; ++c) {
+      const char one = static_cast<char>(c);
+      for (const auto& [id, face] : {std::pair{7u, &lycian}, std::pair{8u, &dejavu}}) {
+        EXPECT_EQ(face_covers_ascii(fonts->ascii_coverage[id], *face, one),
+                  face_covers_text(*face, std::string_view(&one, 1)))
+            << "face " << id << " character " << c << " round " << round;
+      }
+      differing += face_covers_text(lycian, std::string_view(&one, 1)) !=
+                   face_covers_text(dejavu, std::string_view(&one, 1));
+    }
+  }
+  // The faces differ on letters, so a kept answer given to the wrong face shows.
+  EXPECT_GT(differing, 50);
+}
+
 TEST(CanvasTextFallback, ClustersTheFacesLackComeFromTheDatabase) {
   testing::TestFonts set(false, {testing::kDejaVuSans, "/usr/share/fonts/truetype/noto/NotoSansLycian-Regular.ttf"});
   auto fonts = create_canvas_font_system(set.database());

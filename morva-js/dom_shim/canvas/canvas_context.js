@@ -1658,7 +1658,7 @@
     plainDraw: plainDraw, drawNumbers: drawNumbers, keepFillHead: keepFillHead, mirrored: mirrored, TEXT_KEPT: TEXT_KEPT,
     DONE: DONE, languageWords: languageWords,
     styleWords: styleWords,
-    effectsOf: effectsOf, imageSourceOf: imageSourceOf, mapCommand: mapCommand, product: product,
+    hasEffects: hasEffects, effectsOf: effectsOf, imageSourceOf: imageSourceOf, mapCommand: mapCommand, product: product,
     singular: singular, needs: needs, numbers: numbers, finite: finite, domError: domError,
     fontSizeOf: fontSizeOf, computedValue: computedValue, parseColor: parseColor, computedColor: computedColor, commandsOf: commandsOf,
     isPath2D: function (value) { return path2ds.has(value); } };

@@ -50,15 +50,15 @@ c2d::Rect normalised(c2d::Rect r) {
   return r;
 }
 
-// An SVG image rendered afresh at the pixels the draw will cover, so that it stays sharp under scaling. None when
-// the image is not SVG (or the page has no asset host); else the rendering or an error name.
+// An SVG image (by its token; none for a source that is not a decoded image) rendered afresh at the pixels the
+// draw will cover, so that it stays sharp under scaling. None when the image is not SVG (or the page has no asset
+// host); else the rendering or an error name.
 std::optional<std::variant<ResolvedImageSource, std::string_view>> svg_at_display_size(
-    const CanvasRealmState& state, const Json& source, const ResolvedImageSource& resolved,
+    const CanvasRealmState& state, std::optional<std::uint64_t> token, const ResolvedImageSource& resolved,
     const std::array<double, 4>& crop, const std::array<double, 4>& dest, const c2d::Matrix& m) {
-  const Json* image = request_member(source, "image");
-  if (!state.asset_host || image == nullptr || !image->is_number_unsigned()) return std::nullopt;
+  if (!state.asset_host || !token) return std::nullopt;
   const auto assets = state.asset_host->borrow();
-  const auto svg = assets->image_extra_bytes.find(image->get<std::uint64_t>());
+  const auto svg = assets->image_extra_bytes.find(*token);
   if (svg == assets->image_extra_bytes.end() || !svg->second) return std::nullopt;
   const auto side = [](double length) {
     return static_cast<std::uint32_t>(std::clamp(std::ceil(length), 1.0, double{zog::draw::kMaxSvgRasterSide}));
@@ -108,21 +108,36 @@ CanvasActionAnswer canvas_text_action(CanvasRealmState& state, const Json& argum
 
 namespace {
 
-// The effects of an image draw: read from the request's member (none there is a "TypeError"), or the plain
-// source-over draw's without one.
-struct ImageDrawEffects {
-  const Json* json = nullptr;
-  bool plain = false;
+// Where a draw takes the image from and puts it: the crop given or the whole image, the destination given or, when
+// `intrinsic`, at the image's own size. None when either has no area, and nothing is drawn.
+struct ImagePlacement {
+  std::array<double, 4> crop;
+  std::array<double, 4> dest;
 };
+std::optional<ImagePlacement> place_image(const ResolvedImageSource& resolved,
+                                          const std::optional<std::array<double, 4>>& crop,
+                                          std::array<double, 4> dest, bool intrinsic) {
+  ImagePlacement placed{crop.value_or(std::array<double, 4>{0, 0, static_cast<double>(resolved.width),
+                                                            static_cast<double>(resolved.height)}),
+                        dest};
+  if (intrinsic) {
+    placed.dest[2] = resolved.width;
+    placed.dest[3] = resolved.height;
+  }
+  if (placed.crop[2] == 0 || placed.crop[3] == 0 || placed.dest[2] == 0 || placed.dest[3] == 0) return std::nullopt;
+  return placed;
+}
 
 // The part of a drawImage that follows its request's reading, whichever form the request came in: the source
-// rendered afresh when it is SVG, the alpha checked, the draw made and the canvas marked changed.
-CanvasActionAnswer draw_image_source(CanvasRealmState& state, const Json& source, ResolvedImageSource resolved,
-                                     std::array<double, 4> crop, const std::array<double, 4>& dest,
-                                     const c2d::Matrix& m, std::vector<c2d::Clip> clips, std::optional<double> alpha,
-                                     bool smooth, ImageDrawEffects effects_of, std::uint64_t canvas_id,
+// rendered afresh when it is SVG, the alpha checked, the effects read (the plain source-over draw's when there is
+// no member), the draw made and the canvas marked changed.
+CanvasActionAnswer draw_image_source(CanvasRealmState& state, std::optional<std::uint64_t> token,
+                                     ResolvedImageSource resolved, std::array<double, 4> crop,
+                                     const std::array<double, 4>& dest,
+                                     const c2d::Matrix& m, std::vector<c2d::Clip> clips, double alpha, bool smooth,
+                                     const Json* effects_json, std::uint64_t canvas_id,
                                      std::optional<std::string_view> node) {
-  if (auto svg = svg_at_display_size(state, source, resolved, crop, dest, m)) {
+  if (auto svg = svg_at_display_size(state, token, resolved, crop, dest, m)) {
     if (const auto* refused = std::get_if<std::string_view>(&*svg)) return error(*refused);
     ResolvedImageSource rendered = std::get<ResolvedImageSource>(std::move(*svg));
     const double sx = static_cast<double>(rendered.width) / resolved.width;
@@ -131,7 +146,7 @@ CanvasActionAnswer draw_image_source(CanvasRealmState& state, const Json& source
     resolved = std::move(rendered);
   }
 
-  if (!alpha || !(*alpha >= 0 && *alpha <= 1)) return error("TypeError");
+  if (!(alpha >= 0 && alpha <= 1)) return error("TypeError");
   const auto target = state.surfaces.find(canvas_id);
   if (target == state.surfaces.end()) return error("InvalidStateError");
   CanvasSurface& surface = target->second;
@@ -142,8 +157,7 @@ CanvasActionAnswer draw_image_source(CanvasRealmState& state, const Json& source
   // when it draws source-over with no shadow or filter; every row otherwise (or when they do not compute).
   std::optional<std::pair<std::uint32_t, std::uint32_t>> rows;
   if (surface.bitmap) {
-    if (!effects_of.plain && effects_of.json == nullptr) return error("TypeError");
-    base::Result<c2d::Effects> effects = effects_of.plain ? c2d::Effects{} : c2d::read_effects(*effects_of.json);
+    base::Result<c2d::Effects> effects = effects_json == nullptr ? c2d::Effects{} : c2d::read_effects(*effects_json);
     if (!effects) return error("TypeError");
     const c2d::Rect s = normalised(crop);
     const c2d::Rect d = normalised(dest);
@@ -171,7 +185,7 @@ CanvasActionAnswer draw_image_source(CanvasRealmState& state, const Json& source
       draw.paint.source = s;
       draw.paint.dest = d;
       draw.paint.smooth = smooth;
-      draw.alpha = *alpha;
+      draw.alpha = alpha;
       draw.effects = std::move(*effects);
       const c2d::CanvasImages images{{0, zog::draw::CanvasImage{resolved.pixels, resolved.width, resolved.height}}};
       if (draw.effects == c2d::Effects{}) {
@@ -214,19 +228,17 @@ CanvasActionAnswer canvas_image_action(CanvasRealmState& state, const Json& argu
   if (const auto* refused = std::get_if<std::string_view>(&answer)) return error(*refused);
   ResolvedImageSource resolved = std::get<ResolvedImageSource>(std::move(answer));
 
-  std::optional<std::array<double, 4>> dest = finite_numbers<4>(request_member(argument, "dest"));
+  const std::optional<std::array<double, 4>> dest = finite_numbers<4>(request_member(argument, "dest"));
   if (!dest) return error("TypeError");
-  std::array<double, 4> crop{0, 0, static_cast<double>(resolved.width), static_cast<double>(resolved.height)};
+  std::optional<std::array<double, 4>> crop;
   if (const Json* crop_json = request_member(argument, "crop"); crop_json != nullptr && !crop_json->is_null()) {
-    const std::optional<std::array<double, 4>> given = finite_numbers<4>(crop_json);
-    if (!given) return error("TypeError");
-    crop = *given;
+    crop = finite_numbers<4>(crop_json);
+    if (!crop) return error("TypeError");
   }
-  if (const Json* intrinsic = request_member(argument, "intrinsic"); intrinsic != nullptr && *intrinsic == true) {
-    (*dest)[2] = resolved.width;
-    (*dest)[3] = resolved.height;
-  }
-  if (crop[2] == 0 || crop[3] == 0 || (*dest)[2] == 0 || (*dest)[3] == 0) return value(nullptr);
+  const Json* intrinsic = request_member(argument, "intrinsic");
+  const std::optional<ImagePlacement> placed =
+      place_image(resolved, crop, *dest, intrinsic != nullptr && *intrinsic == true);
+  if (!placed) return value(nullptr);
 
   const std::optional<std::uint64_t> canvas_id = non_negative_integer(request_member(argument, "id"));
   if (!canvas_id) return error("TypeError");
@@ -240,13 +252,17 @@ CanvasActionAnswer canvas_image_action(CanvasRealmState& state, const Json& argu
   const c2d::Matrix& m = *transform;
 
   const Json* alpha = request_member(argument, "alpha");
+  if (alpha == nullptr || !alpha->is_number()) return error("TypeError");
+  const Json* effects = request_member(argument, "effects");
+  if (effects == nullptr) return error("TypeError");
   const Json* smooth = request_member(argument, "smooth");
   const Json* node = request_member(argument, "node");
+  const Json* image = request_member(*source, "image");
   return draw_image_source(
-      state, *source, std::move(resolved), crop, *dest, m, std::move(*clips),
-      alpha != nullptr && alpha->is_number() ? std::optional<double>(alpha->get<double>()) : std::nullopt,
-      smooth == nullptr || !smooth->is_boolean() || smooth->get<bool>(),
-      ImageDrawEffects{request_member(argument, "effects"), false}, *canvas_id,
+      state,
+      image != nullptr && image->is_number_unsigned() ? std::optional(image->get<std::uint64_t>()) : std::nullopt,
+      std::move(resolved), placed->crop, placed->dest, m, std::move(*clips),
+      alpha->get<double>(), smooth == nullptr || !smooth->is_boolean() || smooth->get<bool>(), effects, *canvas_id,
       node != nullptr && node->is_string() ? std::optional<std::string_view>(node->get_ref<const std::string&>())
                                            : std::nullopt);
 }
@@ -262,11 +278,7 @@ CanvasActionAnswer canvas_image_numbers_action(CanvasRealmState& state, std::spa
   const auto flag = [](double v) { return v == 0 || v == 1; };
   const std::optional<std::uint64_t> token = whole(n[0]);
   if (!token) return error("TypeError");
-  Json source = Json::object();
-  source["image"] = *token;
-  Json once = source;
-  once["temporary"] = true;
-  ResolvedImageAnswer answer = resolve_canvas_image_source(state, once);
+  ResolvedImageAnswer answer = resolve_canvas_image_token(state, *token, /*temporary=*/true);
   if (const auto* refused = std::get_if<std::string_view>(&answer)) return error(*refused);
   ResolvedImageSource resolved = std::get<ResolvedImageSource>(std::move(answer));
 
@@ -274,19 +286,15 @@ CanvasActionAnswer canvas_image_numbers_action(CanvasRealmState& state, std::spa
   for (std::size_t i = 3; i < 19; ++i) {
     if (i != 11 && !std::isfinite(n[i])) return error("TypeError");
   }
-  std::array<double, 4> dest{n[7], n[8], n[9], n[10]};
-  std::array<double, 4> crop{0, 0, static_cast<double>(resolved.width), static_cast<double>(resolved.height)};
-  if (n[2] == 1) crop = {n[3], n[4], n[5], n[6]};
-  if (n[11] == 1) {
-    dest[2] = resolved.width;
-    dest[3] = resolved.height;
-  }
-  if (crop[2] == 0 || crop[3] == 0 || dest[2] == 0 || dest[3] == 0) return value(nullptr);
+  const std::optional<ImagePlacement> placed =
+      place_image(resolved, n[2] == 1 ? std::optional(std::array<double, 4>{n[3], n[4], n[5], n[6]}) : std::nullopt,
+                  {n[7], n[8], n[9], n[10]}, n[11] == 1);
+  if (!placed) return value(nullptr);
   const std::optional<std::uint64_t> canvas_id = whole(n[1]);
   if (!canvas_id) return error("TypeError");
   const c2d::Matrix m{n[12], n[13], n[14], n[15], n[16], n[17]};
-  return draw_image_source(state, source, std::move(resolved), crop, dest, m, {}, n[18], n[19] == 1,
-                           ImageDrawEffects{nullptr, true}, *canvas_id, node);
+  return draw_image_source(state, token, std::move(resolved), placed->crop, placed->dest, m, {}, n[18], n[19] == 1,
+                           nullptr, *canvas_id, node);
 }
 
 }  // namespace morva::js

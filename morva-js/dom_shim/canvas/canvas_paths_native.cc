@@ -352,11 +352,15 @@ std::optional<std::string_view> draw_canvas_numbers(CanvasRealm& realm, std::spa
   return answer.error;
 }
 
-std::optional<std::string_view> draw_canvas_text_numbers(CanvasRealm& realm, std::string_view text,
-                                                       std::span<const double> numbers, std::string_view node) {
+std::optional<std::string_view> fill_canvas_kept_text(CanvasRealm& realm, std::string_view text, std::size_t style,
+                                                      double x, double y, double max_width, c2d::Draw plain,
+                                                      std::string_view node) {
   CanvasRealmState* state = canvas_state(realm);
   if (state == nullptr) return "InvalidStateError";
-  const PathsAnswer answer = text_numbers(*state, text, numbers, node);
+  if (retained_surface_bytes(*state) > kRetainedSurfaceBudget) return "QuotaExceededError";
+  if (style >= state->text_styles.size() || !std::isfinite(x) || !std::isfinite(y)) return "TypeError";
+  const PathsAnswer answer =
+      text_draw_read(*state, text, state->text_styles[style], x, y, max_width, false, plain, node);
   if (answer.value) return std::nullopt;
   return answer.error;
 }

@@ -15,6 +15,7 @@
 #include "morva-base/error.h"
 #include "morva-js/dom_shim/canvas/canvas_state.h"
 #include "morva-js/engine/v8/realm.h"
+#include "zog-draw/canvas2d/records.h"
 
 namespace morva::js {
 
@@ -32,12 +33,14 @@ inline constexpr std::size_t kMaxCanvasPathsJson = 4194304;
 [[nodiscard]] std::optional<std::string_view> draw_canvas_numbers(CanvasRealm& realm, std::span<const double> numbers,
                                                                   std::string_view node);
 
-// A fill or stroke of text in a plain colour with kept settings, as a "textNumbers" call gives it (the settings
-// index, x, y, maximum width or NaN, stroking 0 or 1, then the draw's numbers without a path), onto the canvas of
-// `node`: none when it was drawn (or had nothing to draw), else the name of the DOM exception the call answers.
-[[nodiscard]] std::optional<std::string_view> draw_canvas_text_numbers(CanvasRealm& realm, std::string_view text,
-                                                                       std::span<const double> numbers,
-                                                                       std::string_view node);
+// A fill of text with kept settings (their index), at (x, y), squeezed to a maximum width (NaN for none), drawn
+// as `plain` draws (a solid colour, no path, no pen), onto the canvas of `node`: none when it was drawn (or had
+// nothing to draw), else the name of the DOM exception a "textNumbers" call would answer.
+[[nodiscard]] std::optional<std::string_view> fill_canvas_kept_text(CanvasRealm& realm, std::string_view text,
+                                                                    std::size_t style, double x, double y,
+                                                                    double max_width,
+                                                                    zog::draw::canvas2d::Draw plain,
+                                                                    std::string_view node);
 
 // Registers `__morva_canvasPaths`.
 [[nodiscard]] base::Result<void> install_canvas_paths_native(EngineRealm& realm, const CanvasRealmHandle& canvas);

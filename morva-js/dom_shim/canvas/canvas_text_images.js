@@ -262,17 +262,11 @@
 
   // ---- Images ----
 
-  // A draw of a decoded image with no clips and the plain effects (source-over, no shadow, no filter) goes to the
-  // natives as numbers in one kept buffer, which they copy at once: building its request and its text cost more
-  // than drawing a picture of a few hundred pixels across.
+  // A draw of a decoded image with no clips and the plain effects (source-over, no shadow drawn, no filter) goes to
+  // the natives as numbers in one kept buffer, which they copy at once: building its request and its text cost
+  // more than drawing a picture of a few hundred pixels across.
   var IMAGE_NUMBER_COUNT = 20;
   var IMAGE_NUMBERS = new Float64Array(IMAGE_NUMBER_COUNT);
-  function plainImageState(s) {
-    var shadow = s.shadow;
-    return s.clips.length === 0 && s.globalCompositeOperation === 'source-over' && s.filters.length === 0 &&
-      shadow[0] === 0 && shadow[1] === 0 && shadow[2] === 0 && shadow[3] === 0 && s.shadowBlur === 0 &&
-      s.shadowOffsetX === 0 && s.shadowOffsetY === 0;
-  }
   // The image's token, the canvas's id, whether a crop follows, the crop, the destination, whether the image's own
   // size replaces the destination's, the transform, the global alpha and whether the draw is smoothed.
   function imageNumbers(token, id, crop, dest, intrinsic, s) {
@@ -305,7 +299,7 @@
       dest = v.slice(4);
     }
     var s = r.state;
-    if (typeof source.image === 'number' && plainImageState(s)) {
+    if (typeof source.image === 'number' && s.clips.length === 0 && !I.hasEffects(s)) {
       imageNumbers(source.image, Number(r.snapshot.id), crop, dest, intrinsic, s);
       var reply = g.__morva_canvasPaths('imageNumbers', r.node, IMAGE_NUMBERS, IMAGE_NUMBER_COUNT);
       if (reply === undefined || reply === I.DONE) return;

@@ -1,5 +1,6 @@
 #include "morva-js/dom_shim/canvas/canvas_text_natives.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <charconv>
@@ -26,11 +27,6 @@ namespace morva::js {
 namespace {
 
 using namespace canvas_fields;
-// The numbers of a text draw before the draw's own (settings index, x, y, maximum width, stroking), and the draw's
-// own head without dashes or path (records.h, `read_draw_numbers`).
-constexpr std::size_t kTextHead = 5;
-constexpr std::size_t kDrawHead = 20;
-
 struct TextNatives {
   TextNatives(CanvasRealmHandle realm, CanvasContextMark mark) : canvas(std::move(realm)), contexts(std::move(mark)) {}
   CanvasRealmHandle canvas;
@@ -78,21 +74,23 @@ void fill_text(const v8::FunctionCallbackInfo<v8::Value>& info) {
   const double* m = fields.data() + kMatrix;
   if (m[0] * m[3] - m[1] * m[2] == 0) return;
 
-  std::array<double, kTextHead + kDrawHead> numbers{};
-  numbers[0] = fields[kText];
-  numbers[1] = x;
-  numbers[2] = y;
-  numbers[3] = max_width;
-  // Not stroking; the draw's head: the nonzero rule, no clear, the transform, the colour and the alpha, no pen.
-  double* head = numbers.data() + kTextHead;
-  for (std::size_t i = 0; i < 6; ++i) head[2 + i] = m[i];
-  for (std::size_t i = 0; i < 4; ++i) head[8 + i] = fields[kFill + i];
-  head[12] = fields[kAlpha];
+  // The draw's own: the nonzero rule, no clear, the transform, the colour and the alpha, no pen.
+  zog::draw::canvas2d::Draw plain;
+  plain.rule = "nonzero";
+  std::copy_n(m, 6, plain.transform.begin());
+  plain.paint.kind = zog::draw::canvas2d::PaintKind::Solid;
+  std::copy_n(fields.data() + kFill, 4, plain.paint.color.begin());
+  plain.alpha = fields[kAlpha];
   std::array<char, 16> node{};
   const auto written = std::to_chars(node.data(), node.data() + node.size(), static_cast<std::uint32_t>(fields[kNode]));
   const std::string text = utf8_of(info.GetIsolate(), info[0].As<v8::String>());
-  const std::optional<std::string_view> refused = draw_canvas_text_numbers(
-      *natives.canvas.borrow_mut(), text, numbers, std::string_view(node.data(), written.ptr));
+  // The settings index is whole and below the kept settings' bound, or the draw is refused.
+  const double style = fields[kText];
+  const std::optional<std::string_view> refused =
+      style != std::floor(style) || style >= static_cast<double>(kMaxTextStyles)
+          ? std::optional<std::string_view>("TypeError")
+          : fill_canvas_kept_text(*natives.canvas.borrow_mut(), text, static_cast<std::size_t>(style), x, y,
+                                  max_width, std::move(plain), std::string_view(node.data(), written.ptr));
   // A refused draw changed nothing: the script's road draws it again and throws what the script throws.
   if (refused) forward_call(info, natives.fallback.Get(info.GetIsolate()));
 }

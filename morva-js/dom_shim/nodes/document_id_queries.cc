@@ -155,6 +155,19 @@ void refresh_stamp(IdQueries& queries) {
   return hash;
 }
 
+// Whether the selector's characters have the form `plain_id_selector` takes: "#", then a name of ASCII letters,
+// digits, "-" and "_" and any character past ASCII, not starting with a digit or "-". Only such a selector's answer
+// is ever kept, so any other is handed on before it is hashed or copied.
+[[nodiscard]] bool plain_id_shape(std::u16string_view text) {
+  if (text.size() < 2 || text[0] != u'#' || text[1] == u'-' || (text[1] >= u'0' && text[1] <= u'9')) return false;
+  for (const char16_t unit : text.substr(1)) {
+    const bool name = (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') ||
+                      (unit >= u'0' && unit <= u'9') || unit == u'-' || unit == u'_' || unit >= 0x80;
+    if (!name) return false;
+  }
+  return true;
+}
+
 // The element the text names (the id itself, or a selector that is one id alone), found in the document's id
 // index and made an element object by the script; null when none holds it. Kept through `keep` unless making the
 // object ran script that changed an id, or the answer came from a walk of the tree. Nothing when the selector is
@@ -232,6 +245,10 @@ void query_selector(const v8::FunctionCallbackInfo<v8::Value>& info) {
   chars.resize(static_cast<std::size_t>(asked->Length()));
   asked->Write(isolate, reinterpret_cast<std::uint16_t*>(chars.data()), 0, static_cast<int>(chars.size()),
                v8::String::NO_NULL_TERMINATION);
+  if (!plain_id_shape(chars)) {
+    fall_back(info, queries, kBySelector);
+    return;
+  }
   const std::uint32_t hash = hash_of(chars);
   refresh_stamp(queries);
   if (queries.stamp >= 0) {

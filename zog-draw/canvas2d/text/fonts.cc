@@ -61,6 +61,8 @@ void subtract(std::uint64_t& total, std::uint64_t amount) { total -= std::min(to
 
 }  // namespace
 
+void CanvasFonts::ShapingBufferFree::operator()(hb_buffer_t* buffer) const { hb_buffer_destroy(buffer); }
+
 const SvgFontFace* CanvasFonts::face(std::uint32_t id) const {
   const auto found = std::ranges::find_if(database.faces, [&](const SvgFontFace& f) { return f.info.id == id; });
   return found == database.faces.end() ? nullptr : &*found;
@@ -164,6 +166,7 @@ void unregister_canvas_font(CanvasFonts& fonts, const std::string& family, std::
     }
     fonts.failed.erase(id);
     fonts.typographic_extents.erase(id);
+    fonts.ascii_coverage.erase(id);
     std::erase_if(fonts.glyph_coverage, [&](const auto& entry) {
       if (entry.first.face != id) return false;
       subtract(fonts.glyph_coverage_bytes, entry.second->bytes.size());
@@ -200,6 +203,12 @@ std::optional<FontFace> load_canvas_face(CanvasFonts& fonts, std::uint32_t id) {
 
 bool face_covers_text(const FontFace& face, std::string_view text) {
   return covers(text, [&](char32_t c) { return face.glyph_for_char(c) != 0; });
+}
+
+bool face_covers_ascii(std::array<std::uint8_t, 128>& kept, const FontFace& face, char c) {
+  std::uint8_t& known = kept[static_cast<unsigned char>(c) & 0x7f];
+  if (known == 0) known = face_covers_text(face, std::string_view(&c, 1)) ? 1 : 2;
+  return known == 1;
 }
 
 std::optional<std::uint32_t> fallback_face(CanvasFonts& fonts, const std::string& text) {

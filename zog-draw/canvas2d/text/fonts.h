@@ -2,6 +2,7 @@
 // faces loaded for canvas text, and the byte budget that bounds both.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,6 +17,8 @@
 #include "zog-draw/text/svg_font_database.h"
 #include "zog-text/fontdb/font_database.h"
 #include "zog-text/shaping/font_face.h"
+
+struct hb_buffer_t;
 
 namespace zog::draw::canvas2d {
 
@@ -87,6 +90,14 @@ struct CanvasFonts {
   // Each primary face's typographic ascender and descender as its OS/2 table gives them (none without one), by
   // face id: read once rather than on every text call.
   std::unordered_map<std::uint32_t, std::optional<std::pair<double, double>>> typographic_extents;
+  // Which ASCII characters each face has a glyph for, by face id, as `face_covers_text` answers each alone (0 not
+  // yet asked, 1 covered, 2 not): a text's clusters are mostly single ASCII characters, asked about on every call.
+  std::unordered_map<std::uint32_t, std::array<std::uint8_t, 128>> ascii_coverage;
+  // The buffer every segment is shaped in, reset for each rather than made and freed.
+  struct ShapingBufferFree {
+    void operator()(hb_buffer_t* buffer) const;
+  };
+  std::unique_ptr<hb_buffer_t, ShapingBufferFree> shaping_buffer;
   std::uint32_t next_id = 0;
   // The coverage of the glyphs drawn so far, and its size in bytes. Shared: a line being drawn holds its glyphs'
   // coverage while later glyphs of the line may drop the rest.
@@ -133,6 +144,8 @@ void unregister_canvas_font(CanvasFonts& fonts, const std::string& family, std::
 
 // Every character other than white space, U+200C, U+200D, U+FE0E and U+FE0F has a glyph.
 [[nodiscard]] bool face_covers_text(const zog::text::FontFace& face, std::string_view text);
+// The same for one ASCII character, answered from the face's kept answers (its `ascii_coverage` entry) once asked.
+[[nodiscard]] bool face_covers_ascii(std::array<std::uint8_t, 128>& kept, const zog::text::FontFace& face, char c);
 
 // The first face of the database, in order, whose data covers the text, read without building a face.
 [[nodiscard]] std::optional<std::uint32_t> fallback_face(CanvasFonts& fonts, const std::string& text);

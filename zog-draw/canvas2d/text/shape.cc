@@ -313,7 +313,13 @@ class TextShaper {
  public:
   TextShaper(CanvasFonts& fonts, const TextStyle& style, std::uint32_t primary_id, FontFace primary,
              std::vector<PlacedGlyph>* glyphs)
-      : fonts_(fonts), style_(style), primary_id_(primary_id), primary_(std::move(primary)), glyphs_(glyphs) {}
+      : fonts_(fonts),
+        style_(style),
+        primary_id_(primary_id),
+        primary_(std::move(primary)),
+        glyphs_(glyphs),
+        synthetic_caps_(style.caps == "small-caps" || style.caps == "all-small-caps" ||
+                        style.caps == "petite-caps" || style.caps == "all-petite-caps") {}
 
   // Lays the whole line out into `path`, or into the placed glyphs when the shaper was given them; the error
   // name on failure.
@@ -337,15 +343,13 @@ class TextShaper {
     hb_script_t previous = HB_SCRIPT_LATIN;
     std::size_t start = 0;
     // Each ASCII character is a cluster of its own but for CR LF.
+    const bool ascii = is_ascii(run) && run.find('\r') == std::string_view::npos;
     std::vector<std::size_t> ends;
-    if (is_ascii(run) && run.find('\r') == std::string_view::npos) {
-      ends.resize(run.size());
-      for (std::size_t i = 0; i < run.size(); ++i) ends[i] = i + 1;
-    } else {
-      ends = morva::base::grapheme_cluster_ends(run);
-    }
-    for (std::size_t end : ends) {
-      const std::string cluster(run.substr(start, end - start));
+    if (!ascii) ends = morva::base::grapheme_cluster_ends(run);
+    const std::size_t clusters = ascii ? run.size() : ends.size();
+    for (std::size_t k = 0; k < clusters; ++k) {
+      const std::size_t end = ascii ? k + 1 : ends[k];
+      const std::string_view cluster = run.substr(start, end - start);
       start = end;
       std::optional<std::uint32_t> face_id = choose_face(cluster);
       if (!face_id) return kInvalidState;
@@ -359,12 +363,13 @@ class TextShaper {
       hb_script_t script = guess_script(cluster);
       if (script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED) script = previous;
       previous = script;
-      const std::string text = synthetic ? to_upper(cluster) : cluster;
+      const std::string upper = synthetic ? to_upper(cluster) : std::string();
+      const std::string_view text = synthetic ? std::string_view(upper) : cluster;
       if (!segments.empty() && segments.back().face_id == *face_id && segments.back().script == script &&
           segments.back().synthetic == synthetic) {
         segments.back().text += text;
       } else {
-        segments.push_back({*face_id, script, synthetic, text});
+        segments.push_back({*face_id, script, synthetic, std::string(text)});
       }
     }
     return std::nullopt;
@@ -372,8 +377,11 @@ class TextShaper {
 
   // The primary face when it covers the cluster, then each listed family, then the first face of the database
   // that covers it, else the primary face.
-  std::optional<std::uint32_t> choose_face(const std::string& cluster) {
-    if (face_covers_text(primary_, cluster)) return primary_id_;
+  std::optional<std::uint32_t> choose_face(std::string_view cluster) {
+    const bool primary_covers = cluster.size() == 1 && static_cast<unsigned char>(cluster[0]) < 0x80
+                                    ? face_covers_ascii(primary_ascii(), primary_, cluster[0])
+                                    : face_covers_text(primary_, cluster);
+    if (primary_covers) return primary_id_;
     const float stretch = stretch_percent(canvas_font_stretch(style_.stretch));
     for (const std::string& family : style_.families) {
       const std::vector<QueryFamily> one = {family};
@@ -382,15 +390,19 @@ class TextShaper {
       const std::optional<FontFace> face = load_canvas_face(fonts_, *id);
       if (face && face_covers_text(*face, cluster)) return id;
     }
-    if (const std::optional<std::uint32_t> id = fallback_face(fonts_, cluster)) return id;
+    if (const std::optional<std::uint32_t> id = fallback_face(fonts_, std::string(cluster))) return id;
     return primary_id_;
   }
 
-  [[nodiscard]] bool needs_synthetic_caps(const FontFace& face, const std::string& cluster) const {
+  // The primary face's kept ASCII answers, found once a line (a map's entries stay where they are).
+  std::array<std::uint8_t, 128>& primary_ascii() {
+    if (primary_ascii_ == nullptr) primary_ascii_ = &fonts_.ascii_coverage.try_emplace(primary_id_).first->second;
+    return *primary_ascii_;
+  }
+
+  [[nodiscard]] bool needs_synthetic_caps(const FontFace& face, std::string_view cluster) const {
+    if (!synthetic_caps_) return false;
     const std::string& caps = style_.caps;
-    if (caps != "small-caps" && caps != "all-small-caps" && caps != "petite-caps" && caps != "all-petite-caps") {
-      return false;
-    }
     const std::vector<std::string_view> tags = canvas_caps_features(caps);
     const bool lacks = std::ranges::any_of(tags, [&](std::string_view t) { return !face_has_feature(face, tag_of(t)); });
     if (!lacks) return false;
@@ -398,9 +410,11 @@ class TextShaper {
   }
 
   [[nodiscard]] std::optional<std::string_view> shape_segment(const TextSegment& segment, bool rtl, PathCommands& path) {
-    const std::optional<FontFace> face = load_canvas_face(fonts_, segment.face_id);
-    if (!face) return kInvalidState;
-    hb_font_t* font = face->hb_font();
+    // The primary face is the one loaded for the line; another is loaded (from the cache once used) here.
+    const std::optional<FontFace> other =
+        segment.face_id == primary_id_ ? std::nullopt : load_canvas_face(fonts_, segment.face_id);
+    if (segment.face_id != primary_id_ && !other) return kInvalidState;
+    hb_font_t* font = (other ? *other : primary_).hb_font();
     if (hb_face_get_glyph_count(hb_font_get_face(font)) == 0) return kSyntax;
     const std::string& text = segment.text;
     const std::vector<ShapedGlyph>& shaped = shaped_glyphs(font, segment, rtl);
@@ -409,6 +423,8 @@ class TextShaper {
     const double size = segment.synthetic ? 0.8 * style_.size : style_.size;
     const double s = x_scale == 0 ? 0 : size / x_scale;
     const std::size_t count = shaped.size();
+    // A line's first segment is most often its only one.
+    if (glyphs_ != nullptr && glyphs_->empty()) glyphs_->reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
       const ShapedGlyph& g = shaped[i];
       const double gx = pen_ + g.x_offset * s, gy = -(g.y_offset * s);
@@ -458,7 +474,9 @@ class TextShaper {
         return found->second;
       }
     }
-    hb_buffer_t* buffer = hb_buffer_create();
+    if (!fonts_.shaping_buffer) fonts_.shaping_buffer.reset(hb_buffer_create());
+    hb_buffer_t* buffer = fonts_.shaping_buffer.get();
+    hb_buffer_reset(buffer);
     hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
     hb_buffer_set_direction(buffer, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
     hb_buffer_set_script(buffer, segment.script);
@@ -474,7 +492,6 @@ class TextShaper {
       glyphs[i] = {infos[i].codepoint, infos[i].cluster, positions[i].x_offset, positions[i].y_offset,
                    positions[i].x_advance};
     }
-    hb_buffer_destroy(buffer);
     if (!kept) {
       unkept_ = std::move(glyphs);
       return unkept_;
@@ -488,6 +505,9 @@ class TextShaper {
   std::uint32_t primary_id_;
   FontFace primary_;
   std::vector<PlacedGlyph>* glyphs_;
+  // The caps setting is one whose features a face may lack, to be made with smaller capitals.
+  bool synthetic_caps_;
+  std::array<std::uint8_t, 128>* primary_ascii_ = nullptr;
   double pen_ = 0;
   // The glyphs of the last segment too long for the memo.
   std::vector<ShapedGlyph> unkept_;
