@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "morva-web/html/markup_door.h"
+#include "morva-web/util/spare_cores.h"
 #include "morva-web/util/text.h"
 
 namespace morva::web {
@@ -463,8 +464,8 @@ std::size_t skip_tag(std::string_view markup, std::size_t at) {
 // The cut points, and the containers a quick look over the tags finds open at each. None when the markup is
 // too short, or holds what a piece's made-up head could not stand for (a <body>, <html> or <frameset> tag
 // after the first cut, the end of body or html before the last, carriage returns, which move lines).
-std::vector<Piece> plan_pieces(std::string_view markup, std::size_t piece_bytes) {
-  const std::size_t count = piece_bytes == 0 ? 1 : std::min(kMostPieces, markup.size() / piece_bytes);
+std::vector<Piece> plan_pieces(std::string_view markup, std::size_t piece_bytes, std::size_t most_pieces) {
+  const std::size_t count = piece_bytes == 0 ? 1 : std::min(most_pieces, markup.size() / piece_bytes);
   if (count < 2 || markup.find('\r') != std::string_view::npos) return {};
   std::vector<std::size_t> cuts;
   for (std::size_t k = 1; k < count; ++k) {
@@ -759,23 +760,25 @@ bool move_children(GumboNode* from, unsigned first, GumboNode* to, ParseArena& a
 
 // The document parsed in pieces on worker threads and joined, or none when the markup is not cut or a piece
 // did not end as its next one began.
-GumboOutput* parse_in_pieces(std::string_view markup, std::size_t piece_bytes, ParseArena& arena,
-                             std::size_t& count) {
-  std::vector<Piece> pieces = plan_pieces(markup, piece_bytes);
+GumboOutput* parse_in_pieces(std::string_view markup, std::size_t piece_bytes, std::size_t most_pieces,
+                             ParseArena& arena, std::size_t& count) {
+  std::vector<Piece> pieces = plan_pieces(markup, piece_bytes, most_pieces);
   if (pieces.empty()) return nullptr;
   const std::size_t last = pieces.size() - 1;
   {
+    const std::size_t worker_count = worker_threads_for(last);
     std::vector<std::jthread> workers;
-    workers.reserve(last);
+    workers.reserve(worker_count);
     for (std::size_t k = 0; k <= last; ++k) prepare_piece(markup, k, last, pieces[k]);
     std::size_t started = 1;
     try {
-      for (; started <= last; ++started) {
+      for (; started <= worker_count; ++started) {
         workers.emplace_back([&pieces, started] { parse_piece(pieces[started]); });
       }
     } catch (const std::system_error&) {
       // No thread to be had on a crowded machine: this one parses the rest.
     }
+    // Pieces beyond the cores' worth are parsed here too.
     parse_piece(pieces[0]);
     for (std::size_t k = started; k <= last; ++k) parse_piece(pieces[k]);
   }
@@ -942,20 +945,30 @@ std::string ParsedNode::serialize_html() const {
   return out;
 }
 
-ParsedHtml ParsedHtml::parse(std::string_view html) { return parse_markup(html, false, kPieceBytes); }
+namespace {
+
+// A piece for this thread and one for each core the machine can spare.
+std::size_t pieces_for_this_machine() { return std::min(kMostPieces, worker_threads_for(kMostPieces - 1) + 1); }
+
+}  // namespace
+
+ParsedHtml ParsedHtml::parse(std::string_view html) {
+  return parse_markup(html, false, kPieceBytes, pieces_for_this_machine());
+}
 
 ParsedHtml ParsedHtml::parse(std::string_view html, std::size_t piece_bytes) {
-  return parse_markup(html, false, piece_bytes);
+  return parse_markup(html, false, piece_bytes, kMostPieces);
 }
 
 ParsedHtml ParsedHtml::parse(std::shared_ptr<const std::string> html) {
   const std::string_view markup = html ? std::string_view(*html) : std::string_view();
-  ParsedHtml parsed = parse_markup(markup, true, kPieceBytes);
+  ParsedHtml parsed = parse_markup(markup, true, kPieceBytes, pieces_for_this_machine());
   parsed.held_ = std::move(html);
   return parsed;
 }
 
-ParsedHtml ParsedHtml::parse_markup(std::string_view html, bool held, std::size_t piece_bytes) {
+ParsedHtml ParsedHtml::parse_markup(std::string_view html, bool held, std::size_t piece_bytes,
+                                    std::size_t most_pieces) {
   GumboOptions options = kGumboDefaultOptions;
   // Parse errors are never read, and gumbo copies the whole stack of open elements into every error it
   // records: a page that leaves n elements open at its end would cost n² time and memory.
@@ -980,7 +993,7 @@ ParsedHtml ParsedHtml::parse_markup(std::string_view html, bool held, std::size_
   }
   const std::string_view parsed = source ? std::string_view(*source) : html;
   std::size_t pieces = 1;
-  GumboOutput* output = parse_in_pieces(parsed, piece_bytes, *arena, pieces);
+  GumboOutput* output = parse_in_pieces(parsed, piece_bytes, most_pieces, *arena, pieces);
   if (output == nullptr) output = gumbo_parse_with_options(&options, parsed.data(), parsed.size());
   if (source && source->find(kRawTextMarker) != std::string::npos) restore_raw_text(output->document);
   if (!stretches.empty()) restore_long_texts(output->document, stretches, long_texts);
