@@ -66,6 +66,8 @@ std::vector<Case> cases() {
        true},
       {"positions after tabs on lines the cuts skip",
        d + "<div>\n<div>\ta\t<span>x</span></div>\n<div>\tb</div>\n<div>c\t</div>\n<div>d</div>\n</div>", true},
+      {"markup the door rewrites, parsed in pieces once rewritten",
+       d + "<div>\n<noscript><p>a</p></noscript>\n<div>x</div>\n<div>y</div>\n<div>z</div>\n</div>", true},
       {"a formatting element open over a cut", d + "<b>\n<p>x</p>\n<p>y</p>\n<p>z</p>\n<p>w</p>", false},
       {"a formatting element to reopen after a cut",
        d + "<p><b>bold</p>\n<div>after</div>\n<div>more</div>\n<div>end</div>\n<div>last</div>", false},
