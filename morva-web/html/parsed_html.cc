@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <deque>
 #include <limits>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "morva-web/html/markup_door.h"
+#include "morva-web/util/spare_cores.h"
 #include "morva-web/util/text.h"
 
 namespace morva::web {
@@ -375,6 +377,8 @@ constexpr std::string_view kCutComment = "<!--morva-cut-->";
 constexpr std::string_view kCutWbr = "<wbr>";
 constexpr std::string_view kCutMark = "<!--morva-cut--><wbr><form></form>";
 constexpr std::string_view kMadeUpHead = "<!DOCTYPE html><html><head></head><body";
+// Room kept ahead for the containers a piece's head opens; a deeper head outgrows it.
+constexpr std::size_t kMostPieceHead = 256;
 
 // Elements that may stay open over a cut: start and end tags that close nothing but a <p>, no special
 // scope, no formatting to reopen.
@@ -398,6 +402,8 @@ struct Piece {
   std::size_t head = 0;
   std::size_t mark = std::numeric_limits<std::size_t>::max();
   std::unique_ptr<ParseArena> arena = std::make_unique<ParseArena>();
+  // What the tree builder reads, taken from the heap by the thread that cuts the markup.
+  std::string buffer;
   const std::string* text = nullptr;
   GumboOutput* output = nullptr;
 };
@@ -460,11 +466,10 @@ std::size_t skip_tag(std::string_view markup, std::size_t at) {
   return at;
 }
 
-// The cut points, and the containers a quick look over the tags finds open at each. None when the markup is
-// too short, or holds what a piece's made-up head could not stand for (a <body>, <html> or <frameset> tag
-// after the first cut, the end of body or html before the last, carriage returns, which move lines).
-std::vector<Piece> plan_pieces(std::string_view markup, std::size_t piece_bytes) {
-  const std::size_t count = piece_bytes == 0 ? 1 : std::min(kMostPieces, markup.size() / piece_bytes);
+// The cut points: line starts just before a start tag, none with a tab on its line. None when the markup is too
+// short for two pieces or holds carriage returns, which move lines.
+std::vector<Piece> cut_pieces(std::string_view markup, std::size_t piece_bytes, std::size_t most_pieces) {
+  const std::size_t count = piece_bytes == 0 ? 1 : std::min(most_pieces, markup.size() / piece_bytes);
   if (count < 2 || markup.find('\r') != std::string_view::npos) return {};
   std::vector<std::size_t> cuts;
   for (std::size_t k = 1; k < count; ++k) {
@@ -490,35 +495,36 @@ std::vector<Piece> plan_pieces(std::string_view markup, std::size_t piece_bytes)
     pieces[k].begin = k == 0 ? 0 : cuts[k - 1];
     pieces[k].end = k < cuts.size() ? cuts[k] : markup.size();
   }
-  std::vector<GumboTag> open;
-  std::size_t next_cut = 0;
-  unsigned line = 1;
-  std::size_t counted = 0;
-  std::size_t skip_to = 0;
-  // False when a cut falls inside a comment, a tag or raw text: no piece can start there, and parsing the
-  // pieces would only be thrown away.
-  const auto record_cuts_up_to = [&](std::size_t at) {
-    while (next_cut < cuts.size() && cuts[next_cut] <= at) {
-      if (cuts[next_cut] < skip_to) return false;
-      line += static_cast<unsigned>(std::count(markup.begin() + static_cast<std::ptrdiff_t>(counted),
-                                               markup.begin() + static_cast<std::ptrdiff_t>(cuts[next_cut]), '\n'));
-      counted = cuts[next_cut];
-      pieces[next_cut + 1].open = open;
-      pieces[next_cut + 1].line = line;
-      ++next_cut;
-    }
-    return true;
-  };
-  for (std::size_t at = markup.find('<'); at != std::string_view::npos; at = markup.find('<', at + 1)) {
+  return pieces;
+}
+
+// What a quick look over one piece's tags finds, without the tree builder.
+struct PieceLook {
+  // False when the piece ends inside a comment, a tag or raw text, or holds what a piece's made-up head could
+  // not stand for: a <body>, <html> or <frameset> tag after the first cut, the end of body or html before the last.
+  bool fits = true;
+  // The plain containers' start (false) and end (true) tags, in order.
+  std::vector<std::pair<bool, GumboTag>> containers;
+  unsigned line_feeds = 0;
+};
+
+PieceLook look_at_piece(std::string_view markup, const Piece& piece, bool first, bool last) {
+  PieceLook look;
+  look.line_feeds = static_cast<unsigned>(std::count(markup.begin() + static_cast<std::ptrdiff_t>(piece.begin),
+                                                     markup.begin() + static_cast<std::ptrdiff_t>(piece.end), '\n'));
+  const std::string_view text = markup.substr(0, piece.end);
+  std::size_t skip_to = piece.begin;
+  for (std::size_t at = text.find('<', piece.begin); at != std::string_view::npos; at = text.find('<', at + 1)) {
     // Every '<' is looked at for these, whatever the quick look below makes of it.
-    if (at >= cuts.front() && (starts_with_nocase(markup, at, "<body") || starts_with_nocase(markup, at, "<html") ||
-                               starts_with_nocase(markup, at, "<frameset"))) {
-      return {};
+    if (!first && (starts_with_nocase(markup, at, "<body") || starts_with_nocase(markup, at, "<html") ||
+                   starts_with_nocase(markup, at, "<frameset"))) {
+      look.fits = false;
+      return look;
     }
-    if (at < cuts.back() && (starts_with_nocase(markup, at, "</body") || starts_with_nocase(markup, at, "</html"))) {
-      return {};
+    if (!last && (starts_with_nocase(markup, at, "</body") || starts_with_nocase(markup, at, "</html"))) {
+      look.fits = false;
+      return look;
     }
-    if (!record_cuts_up_to(at)) return {};
     if (at < skip_to) continue;
     if (markup.compare(at, 4, "<!--") == 0) {
       const std::size_t close = markup.find("-->", at + 4);
@@ -532,17 +538,11 @@ std::vector<Piece> plan_pieces(std::string_view markup, std::size_t piece_bytes)
     if (name_end == name_start) continue;
     const GumboTag tag = watched_tag(markup.substr(name_start, name_end - name_start));
     skip_to = skip_tag(markup, name_end);
-    const bool container = std::ranges::find(kPlainContainers, tag) != kPlainContainers.end();
-    if (closing) {
-      if (!container) continue;
-      const auto found = std::find(open.rbegin(), open.rend(), tag);
-      if (found != open.rend()) open.erase(std::next(found).base(), open.end());
+    if (std::ranges::find(kPlainContainers, tag) != kPlainContainers.end()) {
+      look.containers.emplace_back(closing, tag);
       continue;
     }
-    if (container) {
-      open.push_back(tag);
-      continue;
-    }
+    if (closing) continue;
     std::string_view raw_end;
     switch (tag) {
       case GUMBO_TAG_SCRIPT: raw_end = "</script"; break;
@@ -561,8 +561,21 @@ std::vector<Piece> plan_pieces(std::string_view markup, std::size_t piece_bytes)
       skip_to = close == std::string_view::npos ? markup.size() : close;
     }
   }
-  if (!record_cuts_up_to(markup.size())) return {};
-  return pieces;
+  // No piece can start inside a comment, a tag or raw text.
+  if (skip_to > piece.end) look.fits = false;
+  return look;
+}
+
+// The containers open after `look`'s piece, from those open before it.
+void follow_containers(const PieceLook& look, std::vector<GumboTag>& open) {
+  for (const auto& [closing, tag] : look.containers) {
+    if (!closing) {
+      open.push_back(tag);
+      continue;
+    }
+    const auto found = std::find(open.rbegin(), open.rend(), tag);
+    if (found != open.rend()) open.erase(std::next(found).base(), open.end());
+  }
 }
 
 // Writes the piece's own positions as the markup's: lines from the made-up head's second line, the first
@@ -606,10 +619,9 @@ void move_positions(GumboNode* root, const Piece& piece) {
   }
 }
 
-// On the calling thread: what the tree builder reads for the piece, and the memory its tree will take.
-void prepare_piece(std::string_view markup, std::size_t index, std::size_t last, Piece& piece) {
-  std::string text;
-  text.reserve(kMadeUpHead.size() + piece.open.size() * 10 + (piece.end - piece.begin) + kCutMark.size() + 2);
+// What the tree builder reads for the piece: the made-up head, the piece's markup, the mark.
+void write_piece_text(std::string_view markup, std::size_t index, std::size_t last, Piece& piece) {
+  std::string& text = piece.buffer;
   if (index > 0) {
     text += kMadeUpHead;
     for (const GumboTag tag : piece.open) {
@@ -625,7 +637,6 @@ void prepare_piece(std::string_view markup, std::size_t index, std::size_t last,
     text += kCutMark;
   }
   piece.text = &piece.arena->keep_text(std::move(text));
-  if (index > 0) piece.arena->stock((piece.end - piece.begin) * kTreeBytesPerMarkupByte);
 }
 
 // On a worker thread: the piece's tree, with positions as the markup's. Takes no memory but the arena's.
@@ -757,27 +768,79 @@ bool move_children(GumboNode* from, unsigned first, GumboNode* to, ParseArena& a
   return true;
 }
 
-// The document parsed in pieces on worker threads and joined, or none when the markup is not cut or a piece
-// did not end as its next one began.
-GumboOutput* parse_in_pieces(std::string_view markup, std::size_t piece_bytes, ParseArena& arena,
-                             std::size_t& count) {
-  std::vector<Piece> pieces = plan_pieces(markup, piece_bytes);
-  if (pieces.empty()) return nullptr;
-  const std::size_t last = pieces.size() - 1;
-  {
-    std::vector<std::jthread> workers;
-    workers.reserve(last);
-    for (std::size_t k = 0; k <= last; ++k) prepare_piece(markup, k, last, pieces[k]);
-    std::size_t started = 1;
-    try {
-      for (; started <= last; ++started) {
-        workers.emplace_back([&pieces, started] { parse_piece(pieces[started]); });
-      }
-    } catch (const std::system_error&) {
-      // No thread to be had on a crowded machine: this one parses the rest.
+// A markup's pieces being looked at and parsed on worker threads. Each worker looks at its own piece's tags,
+// waits for the looks at the pieces before it to know which containers are open at its cut, and parses its
+// piece behind the head that opens them. The workers are joined before the pieces go.
+struct PiecesInFlight {
+  std::string_view markup;
+  std::vector<Piece> pieces;
+  std::vector<PieceLook> looks;
+  std::vector<std::atomic<bool>> looked;
+  std::atomic<bool> stop{false};  // the pieces are not wanted: what is not parsed yet is not parsed
+  std::size_t started = 0;        // the pieces below this one went to workers
+  std::vector<std::jthread> workers;  // last: joined before the rest goes
+
+  void look(std::size_t k) {
+    looks[k] = look_at_piece(markup, pieces[k], k == 0, k + 1 == pieces.size());
+    looked[k].store(true, std::memory_order_release);
+    looked[k].notify_all();
+  }
+
+  // Parses piece `k` once the pieces before it were looked at; leaves it unparsed when a look shows the cuts
+  // up to its end cannot be parsed apart.
+  void parse(std::size_t k) {
+    Piece& piece = pieces[k];
+    for (std::size_t j = 0; j < k; ++j) {
+      looked[j].wait(false, std::memory_order_acquire);
+      if (!looks[j].fits) return;
+      follow_containers(looks[j], piece.open);
+      piece.line += looks[j].line_feeds;
     }
-    parse_piece(pieces[0]);
-    for (std::size_t k = started; k <= last; ++k) parse_piece(pieces[k]);
+    if (!looks[k].fits || stop.load(std::memory_order_relaxed)) return;
+    write_piece_text(markup, k, pieces.size() - 1, piece);
+    parse_piece(piece);
+  }
+};
+
+// Cuts the markup and hands its pieces to worker threads, as many as the machine can spare; false when the
+// markup is not cut. The memory of each piece's text and tree is taken here, so that it goes back to this
+// thread's heap, which the document's later stages draw on, as a whole parse's would.
+bool start_pieces(std::string_view markup, std::size_t piece_bytes, std::size_t most_pieces, PiecesInFlight& flight) {
+  flight.markup = markup;
+  flight.pieces = cut_pieces(markup, piece_bytes, most_pieces);
+  if (flight.pieces.empty()) return false;
+  const std::size_t count = flight.pieces.size();
+  flight.looks.resize(count);
+  flight.looked = std::vector<std::atomic<bool>>(count);
+  for (Piece& piece : flight.pieces) {
+    piece.buffer.reserve(kMadeUpHead.size() + kMostPieceHead + (piece.end - piece.begin) + kCutMark.size() + 2);
+    piece.arena->stock((piece.end - piece.begin) * kTreeBytesPerMarkupByte);
+  }
+  const std::size_t worker_count = worker_threads_for(count);
+  flight.workers.reserve(worker_count);
+  try {
+    for (; flight.started < worker_count; ++flight.started) {
+      flight.workers.emplace_back([&flight, k = flight.started] {
+        flight.look(k);
+        flight.parse(k);
+      });
+    }
+  } catch (const std::system_error&) {
+    // No thread to be had on a crowded machine: the calling thread takes the rest.
+  }
+  return true;
+}
+
+// The pieces' trees joined into one, the calling thread taking the pieces no worker took; none when a piece
+// did not end as its next one began.
+GumboOutput* join_pieces(PiecesInFlight& flight, ParseArena& arena, std::size_t& count) {
+  std::vector<Piece>& pieces = flight.pieces;
+  const std::size_t last = pieces.size() - 1;
+  for (std::size_t k = flight.started; k <= last; ++k) flight.look(k);
+  for (std::size_t k = flight.started; k <= last; ++k) flight.parse(k);
+  flight.workers.clear();
+  for (const Piece& piece : pieces) {
+    if (piece.output == nullptr) return nullptr;
   }
   GumboOutput* output = pieces[0].output;
   GumboNode* body = element_child(output->root, GUMBO_TAG_BODY);
@@ -817,6 +880,15 @@ GumboOutput* parse_in_pieces(std::string_view markup, std::size_t piece_bytes, P
   for (Piece& piece : pieces) arena.adopt(std::move(*piece.arena));
   count = pieces.size();
   return output;
+}
+
+// The document parsed in pieces on worker threads and joined, or none when the markup is not cut or a piece
+// did not end as its next one began.
+GumboOutput* parse_in_pieces(std::string_view markup, std::size_t piece_bytes, std::size_t most_pieces,
+                             ParseArena& arena, std::size_t& count) {
+  PiecesInFlight flight;
+  if (!start_pieces(markup, piece_bytes, most_pieces, flight)) return nullptr;
+  return join_pieces(flight, arena, count);
 }
 
 }  // namespace
@@ -942,20 +1014,30 @@ std::string ParsedNode::serialize_html() const {
   return out;
 }
 
-ParsedHtml ParsedHtml::parse(std::string_view html) { return parse_markup(html, false, kPieceBytes); }
+namespace {
+
+// A piece for this thread and one for each core the machine can spare.
+std::size_t pieces_for_this_machine() { return std::min(kMostPieces, worker_threads_for(kMostPieces - 1) + 1); }
+
+}  // namespace
+
+ParsedHtml ParsedHtml::parse(std::string_view html) {
+  return parse_markup(html, false, kPieceBytes, pieces_for_this_machine());
+}
 
 ParsedHtml ParsedHtml::parse(std::string_view html, std::size_t piece_bytes) {
-  return parse_markup(html, false, piece_bytes);
+  return parse_markup(html, false, piece_bytes, kMostPieces);
 }
 
 ParsedHtml ParsedHtml::parse(std::shared_ptr<const std::string> html) {
   const std::string_view markup = html ? std::string_view(*html) : std::string_view();
-  ParsedHtml parsed = parse_markup(markup, true, kPieceBytes);
+  ParsedHtml parsed = parse_markup(markup, true, kPieceBytes, pieces_for_this_machine());
   parsed.held_ = std::move(html);
   return parsed;
 }
 
-ParsedHtml ParsedHtml::parse_markup(std::string_view html, bool held, std::size_t piece_bytes) {
+ParsedHtml ParsedHtml::parse_markup(std::string_view html, bool held, std::size_t piece_bytes,
+                                    std::size_t most_pieces) {
   GumboOptions options = kGumboDefaultOptions;
   // Parse errors are never read, and gumbo copies the whole stack of open elements into every error it
   // records: a page that leaves n elements open at its end would cost n² time and memory.
@@ -964,6 +1046,10 @@ ParsedHtml ParsedHtml::parse_markup(std::string_view html, bool held, std::size_
   options.allocator = &ParseArena::allocate;
   options.deallocator = &ParseArena::release;
   options.userdata = arena.get();
+  // The door passes most pages as they are: a long one is already being parsed in pieces while this thread
+  // takes the door. Should the door rewrite the markup, those pieces are thrown away.
+  PiecesInFlight early;
+  const bool early_pieces = start_pieces(html, piece_bytes, most_pieces, early);
   std::unique_ptr<const std::string> source;
   std::vector<std::string_view> stretches;
   std::optional<std::string> decoded;
@@ -980,7 +1066,14 @@ ParsedHtml ParsedHtml::parse_markup(std::string_view html, bool held, std::size_
   }
   const std::string_view parsed = source ? std::string_view(*source) : html;
   std::size_t pieces = 1;
-  GumboOutput* output = parse_in_pieces(parsed, piece_bytes, *arena, pieces);
+  GumboOutput* output = nullptr;
+  if (early_pieces && !source) {
+    output = join_pieces(early, *arena, pieces);
+  } else {
+    early.stop.store(true, std::memory_order_relaxed);
+    early.workers.clear();
+    output = parse_in_pieces(parsed, piece_bytes, most_pieces, *arena, pieces);
+  }
   if (output == nullptr) output = gumbo_parse_with_options(&options, parsed.data(), parsed.size());
   if (source && source->find(kRawTextMarker) != std::string::npos) restore_raw_text(output->document);
   if (!stretches.empty()) restore_long_texts(output->document, stretches, long_texts);

@@ -94,8 +94,9 @@ class ParsedHtml {
   [[nodiscard]] static ParsedHtml parse(std::string_view html);
   // The same over markup the tree holds on to, so the tree may outlive the caller's copy and travel on its own.
   [[nodiscard]] static ParsedHtml parse(std::shared_ptr<const std::string> html);
-  // Markup of at least two pieces of `piece_bytes` is cut into pieces (at most eight) that worker threads
-  // parse at once; the tree is the one a parse of the whole markup gives, positions included.
+  // Markup of at least two pieces of `piece_bytes` is cut into pieces that worker threads parse at once, at most
+  // eight; the tree is the one a parse of the whole markup gives, positions included. With the default piece
+  // size there are no more pieces than the machine has cores; a piece no worker takes is parsed by the caller.
   static constexpr std::size_t kPieceBytes = std::size_t{32} << 10;
   [[nodiscard]] static ParsedHtml parse(std::string_view html, std::size_t piece_bytes);
 
@@ -115,7 +116,8 @@ class ParsedHtml {
   ParsedHtml(GumboInternalOutput* output, std::unique_ptr<ParseArena> arena, std::unique_ptr<const std::string> source,
              std::deque<std::string> long_texts);
   // `held`: the markup lives as long as the tree, so its long texts are not copied.
-  [[nodiscard]] static ParsedHtml parse_markup(std::string_view html, bool held, std::size_t piece_bytes);
+  [[nodiscard]] static ParsedHtml parse_markup(std::string_view html, bool held, std::size_t piece_bytes,
+                                               std::size_t most_pieces);
   GumboInternalOutput* output_;
   // Every piece of the tree, which is freed with it.
   std::unique_ptr<ParseArena> arena_;

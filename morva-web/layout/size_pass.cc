@@ -16,6 +16,7 @@
 #include "morva-web/layout/out_of_flow.h"
 #include "morva-web/layout/resolved_length.h"
 #include "morva-web/layout/table/table.h"
+#include "morva-web/util/spare_cores.h"
 
 namespace morva::web {
 namespace {
@@ -36,15 +37,23 @@ std::optional<float> sticky_inset(const std::optional<css::LengthPercentageAuto>
 // with a memo of its own, and a table takes its own cells as it comes to them, waiting for a cell a worker is on
 // and measuring the others itself. The same calls give the same widths on any thread, so the boxes are the ones a
 // pass on one thread gives. The workers only read what the pass reads, and are joined before the pass ends.
+// A cell inside another listed cell is not measured on its own: measuring the outer cell works out the inner
+// table's cells on the way, and their answers are taken from the worker's memo.
 class CellWidthsAhead final : public CellWidthSource {
  public:
-  // `cells`, displayed table cell elements, in any order.
-  CellWidthsAhead(const LayoutHost& host, const TextMeasurer& measurer, std::vector<NodeId> cells)
+  struct Cell {
+    NodeId id = 0;
+    bool inner = false;  // inside another cell of the list
+  };
+
+  // `cells`, displayed table cell elements, in any order; `workers`, at least one.
+  CellWidthsAhead(const LayoutHost& host, const TextMeasurer& measurer, std::vector<Cell> cells,
+                  std::size_t workers)
       : host_(host), measurer_(measurer), cells_(std::move(cells)), states_(cells_.size()),
         widths_(cells_.size()), left_(cells_.size()) {
     // Node ids follow document order, which the pass goes through from the start.
-    std::sort(cells_.begin(), cells_.end());
-    for (std::size_t i = 0; i < kWorkers; ++i) {
+    std::ranges::sort(cells_, {}, &Cell::id);
+    for (std::size_t i = 0; i < workers; ++i) {
       try {
         workers_.emplace_back([this] { measure_from_the_end(); });
       } catch (const std::system_error&) {
@@ -60,8 +69,8 @@ class CellWidthsAhead final : public CellWidthSource {
   CellWidthsAhead& operator=(const CellWidthsAhead&) = delete;
 
   void provide(NodeId cell, LayoutMaps& maps) override {
-    const auto found = std::lower_bound(cells_.begin(), cells_.end(), cell);
-    if (found == cells_.end() || *found != cell) return;
+    const auto found = std::ranges::lower_bound(cells_, cell, {}, &Cell::id);
+    if (found == cells_.end() || found->id != cell) return;
     const auto i = static_cast<std::size_t>(found - cells_.begin());
     std::uint8_t state = kFree;
     if (states_[i].compare_exchange_strong(state, kTaken, std::memory_order_acquire)) {
@@ -74,17 +83,20 @@ class CellWidthsAhead final : public CellWidthSource {
       state = states_[i].load(std::memory_order_acquire);
     }
     if (state == kHere) return;
-    const std::uint32_t zero = std::bit_cast<std::uint32_t>(0.0f);
-    maps.intrinsic_widths.try_emplace(IntrinsicWidthKey{cell, zero, false}, widths_[i][0]);
-    maps.intrinsic_widths.try_emplace(IntrinsicWidthKey{cell, zero, true}, widths_[i][1]);
+    maps.intrinsic_widths.try_emplace(IntrinsicWidthKey{cell, kZero, false}, widths_[i][0]);
+    maps.intrinsic_widths.try_emplace(IntrinsicWidthKey{cell, kZero, true}, widths_[i][1]);
+    ++delivered_;
   }
 
+  // How many cells' widths the pass took from the workers.
+  [[nodiscard]] std::size_t delivered() const { return delivered_; }
+
  private:
-  static constexpr std::size_t kWorkers = 3;
   static constexpr std::uint8_t kFree = 0;
   static constexpr std::uint8_t kTaken = 1;  // a worker is on it
   static constexpr std::uint8_t kDone = 2;   // its widths are in `widths_`
   static constexpr std::uint8_t kHere = 3;   // the pass measures it itself
+  static constexpr std::uint32_t kZero = std::bit_cast<std::uint32_t>(0.0f);
 
   void measure_from_the_end() {
     LayoutMaps memo;
@@ -92,24 +104,45 @@ class CellWidthsAhead final : public CellWidthSource {
       const std::size_t left = left_.fetch_sub(1, std::memory_order_relaxed);
       if (left == 0 || left > cells_.size()) return;
       const std::size_t i = left - 1;
+      if (cells_[i].inner) continue;
       std::uint8_t state = kFree;
       if (!states_[i].compare_exchange_strong(state, kTaken, std::memory_order_relaxed)) continue;
-      widths_[i] = {min_content_width(host_, cells_[i], 0.0f, measurer_, &memo),
-                    max_content_width(host_, cells_[i], 0.0f, measurer_, &memo)};
+      const NodeId cell = cells_[i].id;
+      const std::array<float, 2> widths{min_content_width(host_, cell, 0.0f, measurer_, &memo),
+                                        max_content_width(host_, cell, 0.0f, measurer_, &memo)};
+      // The inner cells follow their outer one in document order. Those whose answers the outer cell's left in
+      // the memo are done before it, so a table that waits for the outer cell finds them done too; any other is
+      // left to the pass.
+      for (std::size_t j = i + 1; j < cells_.size() && cells_[j].inner; ++j) {
+        const auto min = memo.intrinsic_widths.find(IntrinsicWidthKey{cells_[j].id, kZero, false});
+        const auto max = memo.intrinsic_widths.find(IntrinsicWidthKey{cells_[j].id, kZero, true});
+        if (min == memo.intrinsic_widths.end() || max == memo.intrinsic_widths.end()) continue;
+        deliver(j, {min->second, max->second});
+      }
       // What one cell's answers left is of no use to the next: the thread's heap holds one cell's worth.
       memo.clear();
+      widths_[i] = widths;
       states_[i].store(kDone, std::memory_order_release);
       states_[i].notify_all();
     }
   }
 
+  void deliver(std::size_t i, std::array<float, 2> widths) {
+    std::uint8_t state = kFree;
+    if (!states_[i].compare_exchange_strong(state, kTaken, std::memory_order_relaxed)) return;
+    widths_[i] = widths;
+    states_[i].store(kDone, std::memory_order_release);
+    states_[i].notify_all();
+  }
+
   const LayoutHost& host_;
   const TextMeasurer& measurer_;
-  std::vector<NodeId> cells_;  // ascending
+  std::vector<Cell> cells_;  // ascending
   std::vector<std::atomic<std::uint8_t>> states_;
   std::vector<std::array<float, 2>> widths_;
   std::atomic<std::size_t> left_;  // the cells below this index have not been handed to a worker
   std::atomic<bool> stop_{false};
+  std::size_t delivered_ = 0;  // the pass's thread only
   std::vector<std::jthread> workers_;  // last: joined before the rest goes
 };
 
@@ -134,9 +167,9 @@ class SizePass {
   // Boxes without native scroll bars lose their width; boxes that always scroll keep a stable gutter; boxes
   // that scroll when needed are decided after a pass.
   void collect_scrollbar_overrides() {
-    std::vector<NodeId> pending{host_.root_node_id()};
+    std::vector<std::pair<NodeId, CellPlace>> pending{{host_.root_node_id(), CellPlace::Outside}};
     while (!pending.empty()) {
-      const NodeId id = pending.back();
+      const auto [id, place] = pending.back();
       pending.pop_back();
       const css::ComputedStyle& style = host_.computed_style(id);
       if (style.display == css::Display::None) continue;
@@ -144,14 +177,21 @@ class SizePass {
       if (style.position == css::PositionKind::Absolute || style.position == css::PositionKind::Fixed) {
         has_out_of_flow_boxes_ = true;
       }
-      if (style.display == css::Display::TableCell && host_.element_kind(id).is_element()) {
-        table_cells_.push_back(id);
+      const bool table = style.display == css::Display::Table || style.display == css::Display::InlineTable;
+      // A fixed-layout table never asks its cells for their content widths.
+      const bool listed_cell = style.display == css::Display::TableCell && host_.element_kind(id).is_element() &&
+                               place != CellPlace::FixedTable;
+      if (listed_cell) table_cells_.push_back({id, place == CellPlace::ListedCell});
+      if (table && style.border_collapse == css::BorderCollapse::Collapse) collapsing_tables_.push_back(id);
+      CellPlace inside = CellPlace::Outside;
+      if (place == CellPlace::ListedCell || listed_cell) {
+        inside = CellPlace::ListedCell;
+      } else if (table) {
+        inside = style.table_layout == css::TableLayout::Fixed ? CellPlace::FixedTable : CellPlace::AutoTable;
+      } else if (is_row_or_group(style.display)) {
+        inside = place;
       }
-      if ((style.display == css::Display::Table || style.display == css::Display::InlineTable) &&
-          style.border_collapse == css::BorderCollapse::Collapse) {
-        collapsing_tables_.push_back(id);
-      }
-      for (NodeId child : host_.layout_children(id)) pending.push_back(child);
+      for (NodeId child : host_.layout_children(id)) pending.emplace_back(child, inside);
       if (!host_.uses_native_scrollbars(id)) {
         if (style.scrollbar_width != css::ScrollbarWidth::None) {
           css::ComputedStyle adjusted = style;
@@ -187,8 +227,9 @@ class SizePass {
     maps.clear();
     maps.reserve(displayed_nodes_);
     std::optional<CellWidthsAhead> cells_ahead;
-    if (table_cells_.size() >= kCellsWorthWorkers && measurer_.answers_from_any_thread()) {
-      cells_ahead.emplace(host, measurer_, table_cells_);
+    const std::size_t workers = worker_threads_for(kCellWorkers);
+    if (table_cells_.size() >= kCellsWorthWorkers && workers > 0 && measurer_.answers_from_any_thread()) {
+      cells_ahead.emplace(host, measurer_, table_cells_, workers);
       maps.cell_widths = &*cells_ahead;
     }
     const float origin_x = m.margin.left + m.border.left + m.padding.left;
@@ -212,6 +253,7 @@ class SizePass {
                                 viewport_width_, out.viewport_height, measurer_, maps);
     }
     maps.cell_widths = nullptr;
+    out.cells_measured_ahead = cells_ahead ? cells_ahead->delivered() : 0;
     cells_ahead.reset();
     out.content_bottom = content_bottom(host, maps, out.root_outer_height);
     for (const auto& [id, rect] : maps.box_rects) {
@@ -336,8 +378,24 @@ class SizePass {
   const TextMeasurer& measurer_;
   std::vector<NodeId> pending_auto_;
   std::vector<NodeId> collapsing_tables_;
-  std::vector<NodeId> table_cells_;  // displayed table cell elements, in no particular order
+  // Where a box stands as to the table cells around it.
+  enum class CellPlace : std::uint8_t {
+    Outside,     // in no table, or in a caption or a box a table's row holds
+    AutoTable,   // in the rows of an auto-layout table
+    FixedTable,  // in the rows of a fixed-layout table
+    ListedCell,  // inside a cell whose content widths the workers work out
+  };
+  // Rows and row groups, and boxes that give their place to their children.
+  static bool is_row_or_group(css::Display display) {
+    return display == css::Display::TableRow || display == css::Display::TableRowGroup ||
+           display == css::Display::TableHeaderGroup || display == css::Display::TableFooterGroup ||
+           display == css::Display::Contents;
+  }
+
+  // Displayed cells of auto-layout tables, in no particular order.
+  std::vector<CellWidthsAhead::Cell> table_cells_;
   static constexpr std::size_t kCellsWorthWorkers = 256;
+  static constexpr std::size_t kCellWorkers = 3;
   std::size_t displayed_nodes_ = 0;  // an upper bound of the boxes one pass records
   bool has_out_of_flow_boxes_ = false;  // any displayed box positioned absolutely or fixed
 };

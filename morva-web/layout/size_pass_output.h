@@ -358,6 +358,8 @@ struct SizePassOutput {
   float viewport_height = 0.0f;  // the caller's, else `root_outer_height`
   float root_outer_height = 0.0f;
   float content_bottom = 0.0f;
+  // How many table cells' content widths the last pass took from worker threads.
+  std::size_t cells_measured_ahead = 0;
 };
 
 // The working tables of size passes that run one after another, kept by a caller that lays out again and

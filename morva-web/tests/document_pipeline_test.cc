@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "first_element.h"
@@ -203,7 +205,7 @@ TEST(DocumentPipeline, CellWidthsWorkedOutOnSeveralThreadsLayOutAsOnOne) {
       ".c td{border:3px solid} .t{display:table} .r{display:table-row} .t .r>div{display:table-cell;padding:1px}"
       ".s{overflow:auto;height:400px;width:300px}</style><div class=s>";
   for (int t = 0; t < 24; ++t) {
-    html += t % 3 == 0 ? "<table class=c>" : "<table>";
+    html += t % 3 == 0 ? "<table class=c>" : t % 5 == 4 ? "<table style='table-layout:fixed;width:500px'>" : "<table>";
     for (int r = 0; r < 4; ++r) {
       html += "<tr>";
       const std::string n = std::to_string(t * 4 + r);
@@ -212,7 +214,8 @@ TEST(DocumentPipeline, CellWidthsWorkedOutOnSeveralThreadsLayOutAsOnOne) {
         case 1: html += "<td colspan=2>two columns of words " + n + "<td><pre>a\nlonger line</pre><td>y"; break;
         case 2: html += "<td><span class=ib>box</span> and <span class=ib>box</span><td><img width=37 height=5>"
                         "<td width=30%>a third<td>z"; break;
-        case 3: html += "<td><table><tr><td>inner " + n + "<td>cell</table><td>after<td><ul><li>item</ul><td>w"; break;
+        case 3: html += "<td><table><tr><td>inner " + n + "<td>cell</table><td>after<td><ul><li>item</ul><td>w"
+                        "<td><table><tr><td><table><tr><td>deep " + n + "</table><td>x y</table>"; break;
         case 4: html += "<td style='padding:4px 9px'>padded " + n + "<td><div style='width:50%'>half</div><td>"
                         "<div style='min-width:61px'>min</div><td><div style='margin-left:10%'>v</div>"; break;
         default: html += "<td><p>para one</p><p>para two " + n + "</p><td>&nbsp;<td><input size=3><td>u"; break;
@@ -224,10 +227,11 @@ TEST(DocumentPipeline, CellWidthsWorkedOutOnSeveralThreadsLayOutAsOnOne) {
   for (int r = 0; r < 70; ++r) html += "<div class=r><div>css</div><div>cell " + std::to_string(r) + "</div></div>";
   html += "</div></div>";
 
-  const DocumentPipelineOutput threads = build(html);
+  DocumentPipelineOutput threads = build(html);
   const DocumentPipelineOutput one =
       process_top_level_document(html, FetchedTexts{}, {800.0f, 600.0f}, OneThreadMeasurer{});
   ASSERT_EQ(threads.document.nodes.size(), one.document.nodes.size());
+  EXPECT_EQ(one.layout.cells_measured_ahead, 0u);
   std::size_t cells = 0;
   for (const auto& [id, node] : one.document.nodes) {
     cells += node.kind.is_element() && node.tag.kind() == TagKind::Td ? 1 : 0;
@@ -236,6 +240,18 @@ TEST(DocumentPipeline, CellWidthsWorkedOutOnSeveralThreadsLayOutAsOnOne) {
   ASSERT_GE(cells, 400u) << "too few cells to be worked out on other threads";
   const NodeGeometry& scroller = geometry(one.document, first(one.document, TagKind::Div));
   EXPECT_GT(scroller.layout_fragment->scrollable_overflow.height, scroller.height) << "the page must overflow its box";
+  if (std::thread::hardware_concurrency() < 2) return;  // no worker on a single core
+  // The workers run when the scheduler lets them: on a crowded machine the pass may have measured every cell
+  // itself. Lay out again until some cells' widths came from a worker, the boxes the same each time.
+  std::size_t ahead = threads.layout.cells_measured_ahead;
+  for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+       ahead == 0 && std::chrono::steady_clock::now() < deadline;) {
+    ahead = relayout_document(threads.document, threads.paint, {800.0f, 600.0f}, kMeasurer).cells_measured_ahead;
+    for (const auto& [id, node] : one.document.nodes) {
+      ASSERT_TRUE(geometry(threads.document, id) == geometry(one.document, id)) << "node " << id;
+    }
+  }
+  EXPECT_GT(ahead, 0u) << "no cell's widths came from a worker";
 }
 
 // ---- Responsive images ----

@@ -4,8 +4,10 @@
 // the pieces' marks show it and the markup is parsed whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "morva-web/html/parsed_html.h"
@@ -64,6 +66,8 @@ std::vector<Case> cases() {
        true},
       {"positions after tabs on lines the cuts skip",
        d + "<div>\n<div>\ta\t<span>x</span></div>\n<div>\tb</div>\n<div>c\t</div>\n<div>d</div>\n</div>", true},
+      {"markup the door rewrites, parsed in pieces once rewritten",
+       d + "<div>\n<noscript><p>a</p></noscript>\n<div>x</div>\n<div>y</div>\n<div>z</div>\n</div>", true},
       {"a formatting element open over a cut", d + "<b>\n<p>x</p>\n<p>y</p>\n<p>z</p>\n<p>w</p>", false},
       {"a formatting element to reopen after a cut",
        d + "<p><b>bold</p>\n<div>after</div>\n<div>more</div>\n<div>end</div>\n<div>last</div>", false},
@@ -106,8 +110,8 @@ TEST(ParsePieces, TreesMatchTheWholeParse) {
 }
 
 // A long page of sections inside <main>, as long pages are written, with the default piece size: eight pieces,
-// and the same tree.
-TEST(ParsePieces, LongPageIsParsedInEightPieces) {
+// fewer where the machine has fewer cores, and the same tree.
+TEST(ParsePieces, LongPageIsParsedInAPiecePerCoreUpToEight) {
   std::string page = std::string(kDoctype) + "<header><nav><a href=#s0>first</a></nav></header><main>\n";
   for (int i = 0; page.size() < 9 * ParsedHtml::kPieceBytes; ++i) {
     page += "<section class=s data-index=" + std::to_string(i) + "><article><h2 id=s" + std::to_string(i) +
@@ -117,7 +121,7 @@ TEST(ParsePieces, LongPageIsParsedInEightPieces) {
   page += "</main><footer><p>&copy; Example</p></footer><script>window.ready = true;</script></body></html>\n";
   const ParsedHtml whole = ParsedHtml::parse(page, 0);
   const ParsedHtml pieces = ParsedHtml::parse(page);
-  EXPECT_EQ(pieces.parsed_pieces(), 8U);
+  EXPECT_EQ(pieces.parsed_pieces(), std::min<std::size_t>(8, std::max(1U, std::thread::hardware_concurrency())));
   EXPECT_EQ(describe(pieces), describe(whole));
 }
 
