@@ -313,6 +313,44 @@ TEST(CanvasScan, QuadraticsAreCutAsTheBrowsersAre) {
   }
 }
 
+// Bytes read from the browser's canvas, each polygon filled alone. Where its left side turns a quarter into row 7
+// onto a line a little steeper, the browser runs the line above on through the row (pixel 11 gets 25, not 0); a
+// sharp turn, a turn of more than a pixel per row, and one that grows flatter are covered as they lie.
+TEST(CanvasScan, ConvexOutlinesRunGentleTurnsOnThroughTheirRow) {
+  struct Pixel {
+    std::uint32_t x, y;
+    int browser;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Point> points;
+    std::vector<Pixel> pixels;
+  };
+  const std::vector<Case> cases = {
+      {"gentle",
+       {{16.3438f, 5.5f}, {12.8828f, 7.25f}, {9.8555f, 9.75f}, {9.8555f, 14}, {30, 14}, {30, 5.5f}},
+       {{11, 7, 25}, {12, 7, 142}, {13, 7, 246}, {10, 8, 6}}},
+      {"sharp",
+       {{56.3438f, 5.5f}, {52.8828f, 7.25f}, {52.8828f, 14}, {65, 14}, {65, 5.5f}},
+       {{51, 7, 0}, {52, 7, 24}, {53, 7, 246}}},
+      {"more than a pixel",
+       {{96.3438f, 5.5f}, {92.8828f, 7.25f}, {91.3828f, 9.75f}, {91.3828f, 14}, {105, 14}, {105, 5.5f}},
+       {{91, 7, 0}, {92, 7, 66}}},
+      {"flatter",
+       {{136.3438f, 14.5f}, {132.8828f, 12.75f}, {129.8555f, 10.25f}, {129.8555f, 6}, {145, 6}, {145, 14.5f}},
+       {{132, 12, 110}, {133, 13, 25}}},
+  };
+  for (const Case& c : cases) {
+    Path path;
+    path.segments.push_back({PathOp::Move, {c.points[0]}});
+    for (std::size_t i = 1; i < c.points.size(); ++i) path.segments.push_back({PathOp::Line, {c.points[i]}});
+    path.segments.push_back({PathOp::Close, {}});
+    CoverageMask mask(160, 22);
+    mask.fill_path(path, FillRule::NonZero, {0, 0, 160, 22}, 0, 0, RowGrid::Quarters);
+    for (const Pixel& p : c.pixels) EXPECT_NEAR(mask.at(p.x, p.y), p.browser, 2) << c.name << " at " << p.x << "," << p.y;
+  }
+}
+
 // A line that follows a cut quadratic begins on the quarter row the quadratic's last line ends on, also where the
 // end lies a hair below halfway between two quarters (its nearest subunit is the halfway point, which goes down the
 // page, while the subunit at or above it goes up): a row open between them would cover the box to its right side.

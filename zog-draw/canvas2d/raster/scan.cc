@@ -646,6 +646,36 @@ std::int64_t x_at_sixteenth(const Edge& e, std::int64_t y) {
   return (whole + (static_cast<double>(whole) < v ? 1 : 0)) * (kOne / 16);
 }
 
+// Where a convex outline's side turns gently inside a row and grows steeper (the slopes across per row down differ
+// by a pixel or less, and the line below the turn is at least a row tall), the browser covers that row with the
+// line above the turn run on to the row's foot, and the line below only from there down. A sharper turn, or one
+// that grows flatter, is covered as it lies.
+void run_on_past_gentle_turns(std::vector<Edge>& edges, std::int64_t box_top) {
+  const std::size_t n = edges.size();
+  if (n < 3) return;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t j = (i + 1) % n;
+    if (edges[i].dir != edges[j].dir) continue;
+    Edge& upper = edges[edges[i].dir > 0 ? i : j];
+    Edge& lower = edges[edges[i].dir > 0 ? j : i];
+    if (upper.y1 != lower.y0 || upper.x1 != lower.x0 || (upper.y1 & (kOne - 1)) == 0) continue;
+    const std::int64_t foot = (std::int64_t{upper.y1} | (kOne - 1)) + 1;
+    const auto slope = [](const Edge& e) {
+      return static_cast<double>(std::int64_t{e.x1} - e.x0) / static_cast<double>(std::int64_t{e.y1} - e.y0);
+    };
+    if (lower.y1 <= foot || std::int64_t{lower.y1} - lower.y0 < kOne || std::abs(slope(lower) - slope(upper)) > 1 ||
+        std::abs(slope(lower)) >= std::abs(slope(upper))) {
+      continue;
+    }
+    const Edge above = upper, below = lower;
+    upper.x1 = static_cast<std::int32_t>(x_at_sixteenth(above, foot));
+    upper.y1 = static_cast<std::int32_t>(foot);
+    lower.x0 = static_cast<std::int32_t>(x_at(below, foot));
+    lower.y0 = static_cast<std::int32_t>(foot);
+    lower.row = static_cast<std::uint32_t>((std::max(foot, box_top) - box_top) >> kShift);
+  }
+}
+
 // A swept value (twice the signed area, in square subunits) as a coverage byte under the rule: the area times
 // `scale` (255, or 256 held to 255), plus `half` of a unit before the division (half a unit rounds, none truncates).
 std::uint8_t coverage_byte(std::int64_t value, FillRule rule, std::uint64_t scale, std::uint64_t half) {
@@ -776,6 +806,7 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
   EdgeList list(s.edges, box, origin_x, origin_y, grid, sixteenths);
   if (glyph_fill) list.track_contours(s.contours);
   build_edges(path, list, s.steps);
+  if (sixteenths) run_on_past_gentle_turns(s.edges, std::int64_t{box.top} << kShift);
 
   bool found = false;
   // A filled glyph's rows are cut where its own contours' edges end, which its lines alone do not tell, so its
@@ -814,7 +845,10 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
     for (std::uint32_t k = s.starts[r]; k < s.starts[r + 1]; ++k) {
       const Edge& e = s.edges[s.order[k]];
       s.active.push_back(s.order[k]);
-      s.active_x.push_back(sixteenths && e.y0 < top ? x_at_sixteenth(e, top) : x_at(e, std::max<std::int64_t>(e.y0, top)));
+      s.active_x.push_back(!sixteenths    ? x_at(e, std::max<std::int64_t>(e.y0, top))
+                           : e.y0 < top   ? x_at_sixteenth(e, top)
+                           : e.y0 == top  ? sixteenth(e.x0)
+                                          : e.x0);
     }
     if (glyph_fill) {
       s.events.clear();
