@@ -315,7 +315,9 @@ TEST(CanvasScan, QuadraticsAreCutAsTheBrowsersAre) {
 
 // Bytes read from the browser's canvas, each polygon filled alone. Where its left side turns a quarter into row 7
 // onto a line a little steeper, the browser runs the line above on through the row (pixel 11 gets 25, not 0); a
-// sharp turn, a turn of more than a pixel per row, and one that grows flatter are covered as they lie.
+// sharp turn, a turn of more than a pixel per row, and one that grows flatter on a side leaning right down the page
+// are covered as they lie; one that grows flatter on a side leaning left is run on too (pixel 26 of row 12 gets 252,
+// not 247), whichever way round the outline goes.
 TEST(CanvasScan, ConvexOutlinesRunGentleTurnsOnThroughTheirRow) {
   struct Pixel {
     std::uint32_t x, y;
@@ -339,6 +341,12 @@ TEST(CanvasScan, ConvexOutlinesRunGentleTurnsOnThroughTheirRow) {
       {"flatter",
        {{136.3438f, 14.5f}, {132.8828f, 12.75f}, {129.8555f, 10.25f}, {129.8555f, 6}, {145, 6}, {145, 14.5f}},
        {{132, 12, 110}, {133, 13, 25}}},
+      {"flatter, leaning left",
+       {{23.6562f, 14.5f}, {27.1172f, 12.75f}, {30.1445f, 10.25f}, {30.1445f, 6}, {15, 6}, {15, 14.5f}},
+       {{26, 12, 252}, {29, 12, 0}, {26, 13, 25}}},
+      {"flatter, leaning left, the other way round",
+       {{15, 14.5f}, {15, 6}, {30.1445f, 6}, {30.1445f, 10.25f}, {27.1172f, 12.75f}, {23.6562f, 14.5f}},
+       {{26, 12, 252}, {29, 12, 0}, {26, 13, 25}}},
   };
   for (const Case& c : cases) {
     Path path;

@@ -648,8 +648,9 @@ std::int64_t x_at_sixteenth(const Edge& e, std::int64_t y) {
 
 // Where a convex outline's side turns gently inside a row and grows steeper (the slopes across per row down differ
 // by a pixel or less, and the line below the turn is at least a row tall), the browser covers that row with the
-// line above the turn run on to the row's foot, and the line below only from there down. A sharper turn, or one
-// that grows flatter, is covered as it lies.
+// line above the turn run on to the row's foot, and the line below only from there down. It does the same where
+// such a turn grows flatter on a side leaning left down the page. A sharper turn, or one that grows flatter on a
+// side leaning right, is covered as it lies.
 void run_on_past_gentle_turns(std::vector<Edge>& edges, std::int64_t box_top) {
   const std::size_t n = edges.size();
   if (n < 3) return;
@@ -663,8 +664,9 @@ void run_on_past_gentle_turns(std::vector<Edge>& edges, std::int64_t box_top) {
     const auto slope = [](const Edge& e) {
       return static_cast<double>(std::int64_t{e.x1} - e.x0) / static_cast<double>(std::int64_t{e.y1} - e.y0);
     };
+    const bool flatter = std::abs(slope(lower)) >= std::abs(slope(upper));
     if (lower.y1 <= foot || std::int64_t{lower.y1} - lower.y0 < kOne || std::abs(slope(lower) - slope(upper)) > 1 ||
-        std::abs(slope(lower)) >= std::abs(slope(upper))) {
+        (flatter && slope(upper) >= 0)) {
       continue;
     }
     const Edge above = upper, below = lower;
