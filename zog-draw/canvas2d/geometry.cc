@@ -601,9 +601,7 @@ std::size_t curve_steps(double second_difference, double tolerance) {
   const double root = std::sqrt(second_difference / (8 * tolerance));
   if (!(root > 0)) return 1;
   if (!(root < 4096)) return 4096;
-  // The ceiling, taken inline: the truncation, one up when that lies below.
-  const auto whole = static_cast<std::size_t>(root);
-  return whole + (static_cast<double>(whole) < root ? 1 : 0);
+  return static_cast<std::size_t>(ceil_to_int(root));
 }
 
 void fit_flatten_budget(std::span<std::size_t> steps, std::size_t total) {

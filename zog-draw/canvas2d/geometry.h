@@ -141,6 +141,13 @@ inline constexpr std::size_t kFlattenBudget = 1u << 22;
 // The lines a curve is cut into so that none strays more than `tolerance` from it, given the largest second
 // difference of its control points (times 2 for a quadratic, 6 for a cubic): 1 to 4096.
 [[nodiscard]] std::size_t curve_steps(double second_difference, double tolerance);
+
+// The ceiling of a value well within the 64-bit range, taken inline (std::ceil is a library call in this build): its
+// truncation, one up when that lies below it.
+[[nodiscard]] inline std::int64_t ceil_to_int(double v) {
+  const auto whole = static_cast<std::int64_t>(v);
+  return whole + (static_cast<double>(whole) < v ? 1 : 0);
+}
 // Scales down the step counts of a path's curves (`total` of them in all) to fit kFlattenBudget.
 void fit_flatten_budget(std::span<std::size_t> steps, std::size_t total);
 

@@ -86,6 +86,15 @@ struct KeptBytes {
   std::array<Slot, kKeptFills> slots;
   std::vector<Key> key;
 
+  // A key's hash starts from the box's size and the fill's kind, and takes each word of the key in turn.
+  static std::uint64_t first_hash(std::uint32_t width, std::uint32_t height, std::uint32_t kind) {
+    return (std::uint64_t{width} << 40) ^ (std::uint64_t{height} << 20) ^ kind;
+  }
+  static void mix(std::uint64_t& hash, std::uint64_t word) {
+    hash = (hash ^ word) * 0x9e3779b97f4a7c15ULL;
+    hash ^= hash >> 29;
+  }
+
   // The slot for `key` under `hash`, `found` when it holds that key's bytes; else claimed for them.
   Slot& slot(std::uint64_t hash, std::uint32_t width, std::uint32_t height, std::uint32_t kind, bool& found) {
     Slot& at = slots[hash % kKeptFills];
@@ -640,10 +649,7 @@ std::int64_t x_at_sixteenth(const Edge& e, std::int64_t y) {
   const double x = static_cast<double>(e.x0) + static_cast<double>(y - e.y0) *
                                                   static_cast<double>(std::int64_t{e.x1} - e.x0) /
                                                   static_cast<double>(std::int64_t{e.y1} - e.y0);
-  // The ceiling of a value well within the 64-bit range: its truncation, one up when that lies below it.
-  const double v = x / kSixteenth - 0.5;
-  const auto whole = static_cast<std::int64_t>(v);
-  return (whole + (static_cast<double>(whole) < v ? 1 : 0)) * (kOne / 16);
+  return ceil_to_int(x / kSixteenth - 0.5) * (kOne / 16);
 }
 
 // Where a convex outline's side turns gently inside a row and grows steeper (the slopes across per row down differ
@@ -721,11 +727,8 @@ KeptPath* kept_path_slot(const Path& path, const PixelBox& box, double origin_x,
   const double left = origin_x + box.left, top = origin_y + box.top;
   KeptPaths& kept = kept_paths();
   kept.key.clear();
-  std::uint64_t hash = (std::uint64_t{width} << 40) ^ (std::uint64_t{height} << 20) ^ kind;
-  const auto mix = [&hash](double v) {
-    hash = (hash ^ std::bit_cast<std::uint64_t>(v)) * 0x9e3779b97f4a7c15ULL;
-    hash ^= hash >> 29;
-  };
+  std::uint64_t hash = KeptPaths::first_hash(width, height, kind);
+  const auto mix = [&hash](double v) { KeptPaths::mix(hash, std::bit_cast<std::uint64_t>(v)); };
   for (const Segment& segment : path.segments) {
     const double op = static_cast<double>(segment.op);
     kept.key.push_back(op);
@@ -758,20 +761,18 @@ KeptFill* kept_slot(const std::vector<Edge>& edges, const PixelBox& box, std::ui
   KeptFills& kept = kept_fills();
   kept.key.resize(edges.size());
   const auto left = static_cast<std::int32_t>(box.left << kShift), top = static_cast<std::int32_t>(box.top << kShift);
-  std::uint64_t hash = (std::uint64_t{width} << 40) ^ (std::uint64_t{height} << 20) ^ kind;
+  std::uint64_t hash = KeptFills::first_hash(width, height, kind);
   const auto far = [](std::int32_t v) { return v >= kKeptReach || v <= -kKeptReach; };
   for (std::size_t i = 0; i < edges.size(); ++i) {
     const Edge& e = edges[i];
     if (far(e.x0) || far(e.x1) || far(e.y0) || far(e.y1)) return nullptr;
     const Edge k{e.x0 - left, e.y0 - top, e.x1 - left, e.y1 - top, e.dir, e.row};
     kept.key[i] = k;
-    const auto mix = [&hash](std::int32_t a, std::int32_t b) {
-      const std::uint64_t pair = std::uint64_t{static_cast<std::uint32_t>(a)} << 32 | static_cast<std::uint32_t>(b);
-      hash = (hash ^ pair) * 0x9e3779b97f4a7c15ULL;
-      hash ^= hash >> 29;
+    const auto pair = [](std::int32_t a, std::int32_t b) {
+      return std::uint64_t{static_cast<std::uint32_t>(a)} << 32 | static_cast<std::uint32_t>(b);
     };
-    mix(k.x0, k.y0);
-    mix(k.x1, k.y1 ^ (k.dir << 30));
+    KeptFills::mix(hash, pair(k.x0, k.y0));
+    KeptFills::mix(hash, pair(k.x1, k.y1 ^ (k.dir << 30)));
   }
   return &kept.slot(hash, width, height, kind, found);
 }
