@@ -21,6 +21,20 @@ namespace {
 using testing::LiveDomPage;
 using testing::WithShim;
 
+// `text` with every `word` in it replaced by `with`.
+std::string replace_all(std::string text, std::string_view word, const std::string& with) {
+  for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + with.size())) {
+    text.replace(at, word.size(), with);
+  }
+  return text;
+}
+
+// Counts the calls a draw makes to the path natives from here on, in `calls`; and the count with the canvas's bytes.
+constexpr std::string_view kCountPathCalls =
+    " var calls = 0, real = __morva_canvasPaths;"
+    " __morva_canvasPaths = function () { ++calls; return real.apply(null, arguments); };";
+constexpr std::string_view kCallsAndPixels = "[calls, Array.from(ctx.getImageData(0, 0, 100, 50).data)]";
+
 struct ScriptPage : LiveDomPage {
   explicit ScriptPage(std::string_view html =
                           "<body><canvas id=c width=100 height=50></canvas><canvas id=d></canvas></body>")
@@ -660,18 +674,11 @@ TEST(CanvasContextScript, AFillAfterAFillFollowsEveryStateChangeBetween) {
       // A path too large to keep: the next beginPath gives the path a new run, without the head.
       {"ctx.beginPath(); for (var i = 0; i < 1500; ++i) ctx.lineTo(i % 97, (i * 7) % 50); FILL", false},
   };
-  const auto script_of = [](std::string text, const std::string& fill) {
-    for (std::size_t at = text.find("FILL"); at != std::string::npos; at = text.find("FILL", at)) {
-      text.replace(at, 4, fill);
-    }
-    return text;
-  };
-  const std::string draws = "ctx.beginPath(); ctx.arc(20, 20, 10, 0, 7); FILL; CHANGE;"
-                            " var calls = 0, real = __morva_canvasPaths;"
-                            " __morva_canvasPaths = function () { ++calls; return real.apply(null, arguments); };"
+  const auto script_of = [](const std::string& text, const std::string& fill) { return replace_all(text, "FILL", fill); };
+  const std::string draws = "ctx.beginPath(); ctx.arc(20, 20, 10, 0, 7); FILL; CHANGE;" + std::string(kCountPathCalls) +
                             " ctx.beginPath(); ctx.arc(50, 25, 15, 0, 7); ctx.rect(70, 30, 15, 10); FILL;"
                             " __morva_canvasPaths = real";
-  const std::string read = "[calls, Array.from(ctx.getImageData(0, 0, 100, 50).data)]";
+  const std::string read(kCallsAndPixels);
   for (const Case& c : cases) {
     const std::size_t at = draws.find("CHANGE");
     const std::string with_change = draws.substr(0, at) + c.change + draws.substr(at + 6);
@@ -741,18 +748,11 @@ TEST(CanvasContextScript, AFillTextAfterAFillTextFollowsEveryStateChangeBetween)
       {"ctx.direction = 'rtl'; TEXT; canvas.setAttribute('dir', 'ltr')", true},
       {"document.documentElement.lang = 'tr'", false},
   };
-  const auto script_of = [](std::string text, const std::string& draw) {
-    for (std::size_t at = text.find("TEXT"); at != std::string::npos; at = text.find("TEXT", at)) {
-      text.replace(at, 4, draw);
-    }
-    return text;
-  };
+  const auto script_of = [](const std::string& text, const std::string& draw) { return replace_all(text, "TEXT", draw); };
   // The canvas's first draw moves the computed-style count: the second is the one mirrored.
-  const std::string draws = "ctx.font = '16px sans-serif'; TEXT; TEXT; CHANGE;"
-                            " var calls = 0, real = __morva_canvasPaths;"
-                            " __morva_canvasPaths = function () { ++calls; return real.apply(null, arguments); };"
+  const std::string draws = "ctx.font = '16px sans-serif'; TEXT; TEXT; CHANGE;" + std::string(kCountPathCalls) +
                             " ctx.fillText(WORD, 40.5, 40); __morva_canvasPaths = real";
-  const std::string read = "[calls, Array.from(ctx.getImageData(0, 0, 100, 50).data)]";
+  const std::string read(kCallsAndPixels);
   for (const Case& c : cases) {
     std::string with_change = draws;
     with_change.replace(with_change.find("CHANGE"), 6, c.change);
@@ -796,9 +796,8 @@ TEST(CanvasContextScript, TheTextNativeTakesItsArgumentsAsTheScriptDoes) {
   };
   // Two draws first: the canvas's first draw moves the computed-style count.
   const std::string warm = "ctx.font = '16px sans-serif'; ctx.fillStyle = '#036'; ctx.fillText('x', 0, 0);"
-                           " ctx.fillText('x', 0, 0); var calls = 0, real = __morva_canvasPaths;"
-                           " __morva_canvasPaths = function () { ++calls; return real.apply(null, arguments); };";
-  const std::string read = "[calls, Array.from(ctx.getImageData(0, 0, 100, 50).data)]";
+                           " ctx.fillText('x', 0, 0);" + std::string(kCountPathCalls);
+  const std::string read(kCallsAndPixels);
   for (const auto& c : calls) {
     const std::string args = c.args;
     ScriptPage natives, scripted;
@@ -919,6 +918,7 @@ TEST(CanvasContextScript, FontTextsReadAsThePatternReadsThem) {
         else if (w === 'lighter') weight = 300;
         else { var n = Number(w); if (!(n >= 1 && n <= 1000)) return null; weight = n; }
       }
+      // em, rem and % at 16 px: the test's canvas and its document keep the default font size.
       var size = Number(m[2]) * { px: 1, pt: 4 / 3, pc: 16, in: 96, cm: 96 / 2.54, mm: 96 / 25.4, em: 16, rem: 16,
         '%': 0.16 }[m[3].toLowerCase()];
       if (!isFinite(size)) return null;

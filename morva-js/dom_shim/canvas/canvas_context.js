@@ -82,6 +82,11 @@
   // drops the drawing state, the saved states and the path. The natives answer first a number that changes with
   // the snapshot, and the snapshot is read and parsed again only when it changed, which on the drawing road it
   // does not.
+  // Whether the record's state was read under the canvas's present size counts and is still in step with it
+  // (only with the counts watched).
+  function fresh(r) {
+    return sizeWords[0] === r.seenLow && sizeWords[1] === r.seenHigh && r.serial >= 0;
+  }
   function rec(ctx) {
     var r = records.get(ctx);
     if (!r) throw new TypeError('Illegal CanvasRenderingContext2D receiver');
@@ -92,7 +97,7 @@
     if (sizeWords === null) return synced(r, g.__morva_canvasState(r.node, 'serial'));
     var low = sizeWords[0];
     var high = sizeWords[1];
-    if (low === r.seenLow && high === r.seenHigh && r.serial >= 0) return r;
+    if (fresh(r)) return r;
     // Read before the serial is asked for, so that a write made after it moves the count past what was seen.
     r.seenLow = low;
     r.seenHigh = high;
@@ -909,7 +914,7 @@
     set: function (value) {
       var r = records.get(this);
       if (r !== undefined && typeof value === 'string' && value === r.state.fontSource && sizeWords !== null &&
-          sizeWords[0] === r.seenLow && sizeWords[1] === r.seenHigh && r.serial >= 0) {
+          fresh(r)) {
         return;
       }
       r = rec(this);
