@@ -105,7 +105,7 @@ TEST_F(CanvasTextDejaVu, GlyphCoverageDrawsAsTheOutlinesFill) {
       }
     }
     raster_canvas_draw(exact, fill, {});
-    // The placed outlines are the hinted ones at the quantised origins (their curves cut in two: the same curves).
+    // The placed outlines are the hinted ones at the quantised origins.
     const PathCommands placed = placed_glyph_outlines(*fonts_, glyphs->glyphs, c.x, c.y);
     fill.path.clear();
     for (const PlacedGlyph& g : glyphs->glyphs) {
@@ -113,11 +113,7 @@ TEST_F(CanvasTextDejaVu, GlyphCoverageDrawsAsTheOutlinesFill) {
           hinted_glyph_outline(*fonts_, {g.face, g.glyph, g.size, quarter(c.x + g.x), whole(c.y + g.y)});
       fill.path.insert(fill.path.end(), one.begin(), one.end());
     }
-    ASSERT_EQ(placed.size(), fill.path.size() + std::ranges::count_if(fill.path, [](const PathCommand& k) {
-                               return k[0] == 2;
-                             }));
-    ASSERT_EQ(placed.front(), fill.path.front());
-    ASSERT_EQ(placed.back().size(), fill.path.back().size());
+    ASSERT_EQ(placed, fill.path);
     fill.path = placed;
     // Glyph coverage is the coverage of those outlines with their lines' ends on quarter rows, ties falling down
     // the page (a path fill's fall up it), in whole 255ths, through the text curve of the colour.
@@ -183,8 +179,7 @@ TEST_F(CanvasTextDejaVu, FilledGlyphsCountWholeTwoHundredFiftyFifths) {
   EXPECT_GT(truncated, 4);
 }
 
-// A long text drawn by its outlines keeps as many glyphs as the text's command budget holds of their own outlines:
-// cutting each curve in two does not halve the text, and keeping them whole does not lengthen it.
+// A long text drawn by its outlines keeps as many whole glyphs as the text's command budget holds of their outlines.
 TEST_F(CanvasTextDejaVu, PlacedOutlinesKeepEveryGlyphTheBudgetHolds) {
   auto glyphs = rasterize_canvas_text(*fonts_, "occo", style({"sans-serif"}, 16), TextOutput::Glyphs);
   ASSERT_TRUE(glyphs);
@@ -192,18 +187,13 @@ TEST_F(CanvasTextDejaVu, PlacedOutlinesKeepEveryGlyphTheBudgetHolds) {
   for (const PlacedGlyph& g : glyphs->glyphs) {
     own += hinted_glyph_outline(*fonts_, {g.face, g.glyph, g.size, 0, 0}).size();
   }
-  const std::size_t cut = placed_glyph_outlines(*fonts_, glyphs->glyphs, 0, 20).size();
-  ASSERT_GT(cut, own);  // the curves were cut
+  EXPECT_EQ(placed_glyph_outlines(*fonts_, glyphs->glyphs, 0, 20).size(), own);
   std::vector<PlacedGlyph> many;
   const std::size_t copies = kMaxTextCommands / own;
   for (std::size_t i = 0; i < copies; ++i) many.insert(many.end(), glyphs->glyphs.begin(), glyphs->glyphs.end());
-  EXPECT_EQ(placed_glyph_outlines(*fonts_, many, 0, 20).size(), copies * cut);
-  // Kept whole (as strokes take them), the outlines are the glyphs' own, and the budget holds as many glyphs.
-  EXPECT_EQ(placed_glyph_outlines(*fonts_, glyphs->glyphs, 0, 20, 1, false).size(), own);
-  EXPECT_EQ(placed_glyph_outlines(*fonts_, many, 0, 20, 1, false).size(), copies * own);
+  EXPECT_EQ(placed_glyph_outlines(*fonts_, many, 0, 20).size(), copies * own);
   many.insert(many.end(), glyphs->glyphs.begin(), glyphs->glyphs.end());
-  EXPECT_LT(placed_glyph_outlines(*fonts_, many, 0, 20).size(), (copies + 1) * cut);
-  EXPECT_LT(placed_glyph_outlines(*fonts_, many, 0, 20, 1, false).size(), (copies + 1) * own);
+  EXPECT_LT(placed_glyph_outlines(*fonts_, many, 0, 20).size(), (copies + 1) * own);
 }
 
 TEST_F(CanvasTextDejaVu, SqueezedTextIsTheHintedTextNarrowed) {

@@ -223,7 +223,8 @@ class EdgeList {
  public:
   EdgeList(std::vector<Edge>& edges, const PixelBox& box, double origin_x, double origin_y, RowGrid grid,
            bool sixteenths)
-      : edges_(edges), quarters_(grid != RowGrid::Exact), path_grid_(grid == RowGrid::Quarters), sixteenths_(sixteenths),
+      : edges_(edges), quarters_(grid != RowGrid::Exact),
+        walks_quads_(grid == RowGrid::Quarters || grid == RowGrid::GlyphFill), sixteenths_(sixteenths),
         origin_y_(origin_y), ox_(round_to_int(origin_x * kOne)),
         oy_(round_to_int(origin_y * kOne)),
         top_(std::int64_t{box.top} << kShift), bottom_(std::int64_t{box.bottom} << kShift),
@@ -238,8 +239,8 @@ class EdgeList {
   }
   void next_contour() { ++contour_; }
 
-  // Whether these are a path's quarter rows (not a glyph's).
-  [[nodiscard]] bool path_grid() const { return path_grid_; }
+  // Whether quadratics are cut as the browser cuts them: on a path's quarter rows and a filled glyph's.
+  [[nodiscard]] bool walks_quads() const { return walks_quads_; }
 
   // A point as `fixed` gives it, but the subunit at or left of (above) it, as the browser's curves take their points.
   [[nodiscard]] Fixed floored(Point p) const {
@@ -304,7 +305,7 @@ class EdgeList {
   std::vector<std::uint32_t>* contours_ = nullptr;
   std::uint32_t contour_ = 0;
   bool quarters_;
-  bool path_grid_;
+  bool walks_quads_;
   bool sixteenths_;
   double origin_y_;
   std::int64_t ox_, oy_, top_, bottom_, right_;
@@ -450,9 +451,10 @@ void build_edges(const Path& path, EdgeList& out, std::vector<std::size_t>& step
     steps.push_back(n);
     total += n;
   }
-  // A path's quadratics are cut as the browser cuts them (at most twice 64 lines each) while the line budget holds
-  // that many; glyph outlines keep the tolerance's cuts, which their coverage is fitted to.
-  const bool walk_quads = out.path_grid() && total <= kFlattenBudget / 128;
+  // A path's quadratics and a filled glyph's are cut as the browser cuts them (at most twice 64 lines each) while the
+  // line budget holds that many (measured on 27029 pixels of glyphs of the text page, 4 quarter offsets: 5761 off by
+  // more than a level with the tolerance's cuts, each curve halved first, 2983 with these).
+  const bool walk_quads = out.walks_quads() && total <= kFlattenBudget / 128;
   fit_flatten_budget(steps, total);
   CurveWalk walk(out);
   Point here{}, start_point{};  // the path's point and its subpath's start, as given
@@ -617,8 +619,11 @@ std::int64_t x_at(const Edge& e, std::int64_t y) {
 }
 
 // A filled glyph's edge piece within one row, from (xa, ya) to (xb, yb), that crosses columns: the browser covers
-// the pixel it enters by and, when it crosses into one column only, the pixel it leaves by, with triangles of their
-// own. Each triangle's leg across is cut down to a 32nd of a pixel, the edge's rows per pixel across are cut down to
+// the pixel it enters by and the pixel it leaves by with triangles of their own, except the pixel a piece as tall as
+// the row leaves by when it crosses more than one column boundary, which keeps its exact area (on the browser's cuts
+// of the curves the pieces are mostly shorter than a row: counting the pixel they leave by only where they cross into
+// one column, as on the tolerance's cuts, leaves 2983 of 27029 glyph pixels off by more than a level, not 2817).
+// Each triangle's leg across is cut down to a 32nd of a pixel, the edge's rows per pixel across are cut down to
 // 32nds, and the area is counted in whole 256ths of a pixel. The exact triangles the cells hold are swapped for those.
 void glyph_triangles(Row& row, std::int64_t xa, std::int64_t ya, std::int64_t xb, std::int64_t yb, std::int64_t dir) {
   const std::int64_t left = std::min(xa, xb), right = std::max(xa, xb), dx = right - left, dy = yb - ya;
@@ -636,7 +641,7 @@ void glyph_triangles(Row& row, std::int64_t xa, std::int64_t ya, std::int64_t xb
   };
   const std::int64_t enter = ((first + 1) << kShift) - left;
   row.adjust(first, dir * round_to_int(static_cast<double>(counted(enter)) - exact(enter)));
-  if (last == first + 1) {
+  if (last == first + 1 || dy < kOne) {
     const std::int64_t leave = right - (last << kShift);
     row.adjust(last, dir * round_to_int(exact(leave) - static_cast<double>(counted(leave))));
   }
