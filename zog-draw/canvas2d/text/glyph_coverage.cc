@@ -29,27 +29,14 @@ Quantised quantise(double v, int steps) {
   return {static_cast<std::int64_t>(whole), static_cast<std::uint8_t>(rounded - whole * steps)};
 }
 
-// The hinted outline of a glyph narrowed across by `squeeze`, its origin at (x, y). The hinting fits rows only, so
-// narrowing the hinted outline is narrowing the glyph before its hinting. Its curves are kept whole: the scan cuts
-// each as the browser cuts a filled glyph's curves (halving them first puts twice the lines on the flattest of them,
-// which the browser covers from two: 2810 -> 5907 of 27029 glyph pixels off by more than a level).
-PathCommands squeezed_outline(CanvasFonts& fonts, const PlacedGlyph& glyph, double squeeze, double x, double y) {
-  PathCommands path = hinted_glyph_outline(fonts, {glyph.face, glyph.glyph, glyph.size, 0, 0});
-  for (PathCommand& command : path) {
-    for (std::size_t i = 1; i + 1 < command.size(); i += 2) {
-      command[i] = command[i] * squeeze + x;
-      command[i + 1] += y;
-    }
-  }
-  return path;
-}
-
 GlyphCoverage make_coverage(CanvasFonts& fonts, const GlyphCoverageKey& key) {
   GlyphCoverage out;
-  const PlacedGlyph glyph{key.face, key.glyph, key.size, 0, 0};
-  const std::optional<Path> path =
-      build_canvas_path(squeezed_outline(fonts, glyph, key.squeeze, static_cast<double>(key.quarter_x) / kGlyphSubpixels,
-                                         static_cast<double>(key.quarter_y) / kGlyphSubpixels));
+  // The glyph's curves are kept whole: the scan cuts each as the browser cuts a filled glyph's curves (halving them
+  // first puts twice the lines on the flattest of them, which the browser covers from two: 2810 -> 5907 of 27029
+  // glyph pixels off by more than a level).
+  const PlacedGlyph glyph{key.face, key.glyph, key.size, static_cast<double>(key.quarter_x) / kGlyphSubpixels,
+                          static_cast<double>(key.quarter_y) / kGlyphSubpixels};
+  const std::optional<Path> path = build_canvas_path(hinted_glyph_outline(fonts, glyph, key.squeeze));
   if (!path) return out;
   const Bounds b = path->bounds();
   if (!(b.right > b.left) || !(b.bottom > b.top)) return out;
@@ -122,7 +109,8 @@ PathCommands placed_glyph_outlines(CanvasFonts& fonts, std::span<const PlacedGly
   for (const PlacedGlyph& glyph : glyphs) {
     const Quantised qx = quantise(x + glyph.x * squeeze, kGlyphSubpixels), qy = quantise(y + glyph.y, 1);
     const double ox = static_cast<double>(qx.whole) + static_cast<double>(qx.step) / kGlyphSubpixels;
-    PathCommands outline = squeezed_outline(fonts, glyph, squeeze, ox, static_cast<double>(qy.whole));
+    PathCommands outline =
+        hinted_glyph_outline(fonts, {glyph.face, glyph.glyph, glyph.size, ox, static_cast<double>(qy.whole)}, squeeze);
     // The text's budget counts whole glyphs: the same glyphs are kept as for a text that is filled as a path.
     if (path.size() + outline.size() > kMaxTextCommands) break;
     std::ranges::move(outline, std::back_inserter(path));
