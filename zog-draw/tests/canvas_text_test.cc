@@ -278,7 +278,7 @@ TEST(TextCoverageCurve, DarkTextIsLightenedAndLightTextDarkened) {
 TEST_F(CanvasTextDejaVu, TextOutlinesFilledOtherwiseTakeTheCurve) {
   // Text drawn as its outlines (a composite, shadow or paint the glyph coverage does not draw) inks as the glyph
   // coverage does: the outlines' coverage on the glyphs' quarter rows, through the curve of its colour. A stroke of
-  // them is covered as any stroke is, on the quarter rows in 256ths, and goes through the same curve.
+  // them is covered as a filled glyph is, from the stroke's outline, and goes through the same curve.
   auto glyphs = rasterize_canvas_text(*fonts_, "Rag 8", style({"sans-serif"}, 24), TextOutput::Glyphs);
   ASSERT_TRUE(glyphs);
   Draw plain = text_fill(0, 0);
@@ -316,7 +316,7 @@ TEST_F(CanvasTextDejaVu, TextOutlinesFilledOtherwiseTakeTheCurve) {
       stroke_canvas_path(*outlines, *stroke.stroke, stroke.transform, Bounds{0, 0, 120, 40});
   ASSERT_TRUE(pen);
   CoverageMask stroked(120, 40);
-  stroked.fill_stroke(*pen, {0, 0, 120, 40}, 0, 0, RowGrid::Quarters);
+  stroked.fill_stroke(*pen, {0, 0, 120, 40}, 0, 0, RowGrid::GlyphFill);
   const CanvasBitmap s = drawn(text_stroke);
   int moved = 0;
   for (std::uint32_t y = 0; y < 40; ++y) {
