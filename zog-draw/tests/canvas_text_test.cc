@@ -132,6 +132,40 @@ TEST_F(CanvasTextDejaVu, GlyphCoverageDrawsAsTheOutlinesFill) {
   }
 }
 
+// Black glyphs on a clear canvas, against the browser's alpha bytes of the same text (DejaVu Sans, the glyph's
+// origin given): where the glyph's curves flatten across a row (the top of the o's counter, the s's spine), the
+// browser's bytes follow its own cuts of those curves, which the tolerance's cuts missed by up to 45 levels; a
+// squeezed q's stem edges lie on 64ths of a pixel of the narrowed size, where narrowing the hinted points moved them
+// by up to 4 levels.
+TEST_F(CanvasTextDejaVu, FilledGlyphsTakeTheBrowsersBytes) {
+  struct Pixel {
+    std::uint32_t x, y;
+    int alpha;
+  };
+  struct Case {
+    std::string text;
+    double size, x, squeeze;
+    std::vector<Pixel> pixels;
+  };
+  const Case cases[] = {
+      {"o", 28, 10, 1, {{16, 26, 221}, {17, 26, 137}, {19, 26, 128}, {20, 26, 211}, {11, 29, 45}, {14, 34, 159},
+                        {22, 34, 130}, {14, 35, 249}, {22, 35, 232}}},
+      {"s", 28, 10.5, 1, {{16, 26, 133}, {17, 26, 95}, {19, 26, 96}, {20, 31, 110}, {21, 31, 21}, {13, 37, 188}}},
+      {"q", 24, 10, 0.551, {{10, 30, 14}, {11, 30, 255}, {12, 30, 39}, {17, 30, 48}}},
+  };
+  for (const Case& c : cases) {
+    auto glyphs = rasterize_canvas_text(*fonts_, c.text, style({"DejaVu Sans"}, c.size), TextOutput::Glyphs);
+    ASSERT_TRUE(glyphs);
+    CanvasBitmap b = *CanvasBitmap::create(64, 64, true);
+    Draw black = text_fill(c.x, 40);
+    black.paint.color = {0, 0, 0, 1};
+    ASSERT_TRUE(draw_glyph_coverage(b, *fonts_, glyphs->glyphs, c.x, 40, black, c.squeeze));
+    for (const Pixel& p : c.pixels) {
+      EXPECT_NEAR(b.pixels[(std::size_t{p.y} * 64 + p.x) * 4 + 3], p.alpha, 1) << c.text << " at " << p.x << ", " << p.y;
+    }
+  }
+}
+
 TEST_F(CanvasTextDejaVu, FilledGlyphsCountWholeTwoHundredFiftyFifths) {
   // The stem of an l is a rectangle: the column its left side crosses is covered by (1 - that side's place in it),
   // which the glyph's coverage gives in whole 255ths, the part left over dropped (the browser's 0.25 of a pixel is
