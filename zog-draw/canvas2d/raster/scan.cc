@@ -52,7 +52,10 @@ struct Scratch {
   std::vector<std::int64_t> active_x;  // where each active edge crosses the top of the row
   std::vector<Cell> cells;
   std::vector<std::uint32_t> contours;  // per edge, the subpath it belongs to (filled glyphs)
-  std::vector<std::pair<std::uint32_t, std::int64_t>> events;  // per row, (subpath, row within it where an edge ends)
+  // Per subpath, the quarter rows within the row being swept where its edges end (bit q - 1 for the row's top plus
+  // q quarters), and the subpaths that have any.
+  std::vector<std::uint8_t> cuts;
+  std::vector<std::uint32_t> cut_contours;
 };
 
 Scratch& scratch() {
@@ -814,6 +817,10 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
   EdgeList list(s.edges, box, origin_x, origin_y, grid, sixteenths);
   if (glyph_fill) list.track_contours(s.contours);
   build_edges(path, list, s.steps);
+  if (glyph_fill) {
+    s.cuts.assign(s.contours.empty() ? 0 : std::size_t{*std::ranges::max_element(s.contours)} + 1, 0);
+    s.cut_contours.clear();
+  }
   if (sixteenths) run_on_past_gentle_turns(s.edges, std::int64_t{box.top} << kShift);
 
   bool found = false;
@@ -859,14 +866,18 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
                                           : e.x0);
     }
     if (glyph_fill) {
-      s.events.clear();
+      // A glyph's lines end on quarter rows, so those within the row are its top plus one, two or three quarters.
+      for (const std::uint32_t contour : s.cut_contours) s.cuts[contour] = 0;
+      s.cut_contours.clear();
+      const auto mark = [&](std::uint32_t contour, std::int64_t y) {
+        if (y <= top || y >= bottom) return;
+        if (s.cuts[contour] == 0) s.cut_contours.push_back(contour);
+        s.cuts[contour] |= static_cast<std::uint8_t>(1u << (((y - top) >> (kShift - 2)) - 1));
+      };
       for (const std::uint32_t i : s.active) {
-        const Edge& e = s.edges[i];
-        if (e.y0 > top && e.y0 < bottom) s.events.emplace_back(s.contours[i], e.y0);
-        if (e.y1 > top && e.y1 < bottom) s.events.emplace_back(s.contours[i], e.y1);
+        mark(s.contours[i], s.edges[i].y0);
+        mark(s.contours[i], s.edges[i].y1);
       }
-      std::ranges::sort(s.events);
-      s.events.erase(std::unique(s.events.begin(), s.events.end()), s.events.end());
     }
     // An edge that goes on below the row crosses the next row's top where it left this one: that crossing is kept
     // for the next row rather than worked out again.
@@ -879,8 +890,10 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
         // The browser takes a glyph's rows in strips between the rows where its outline's edges end; here those of
         // the edge's own subpath, so that a glyph is covered alike filled alone or with the rest of its text.
         std::int64_t from_x = s.active_x[k], from_y = ya;
-        for (const auto& [contour, cut] : s.events) {
-          if (contour != s.contours[s.active[k]] || cut <= ya || cut >= yb) continue;
+        const std::uint8_t cuts = s.cuts[s.contours[s.active[k]]];
+        for (int quarter = 1; cuts != 0 && quarter < 4; ++quarter) {
+          const std::int64_t cut = top + (std::int64_t{quarter} << (kShift - 2));
+          if ((cuts & (1u << (quarter - 1))) == 0 || cut <= ya || cut >= yb) continue;
           const std::int64_t cut_x = x_at(e, cut);
           glyph_triangles(row, from_x, from_y, cut_x, cut, e.dir);
           from_x = cut_x;
