@@ -144,6 +144,14 @@ void BM_FillTexts(benchmark::State& state) {
 }
 BENCHMARK(BM_FillTexts)->Unit(benchmark::kMillisecond);
 
+// Stroked text is covered from the stroke's outline as filled glyphs are, strip by strip.
+void BM_StrokeTexts(benchmark::State& state) {
+  page().run(state,
+             "ctx.font = '16px sans-serif'; ctx.strokeText('Canvas text ' + i, (i * 13) % 280, 16 + (i * 29) % 130);",
+             1'000);
+}
+BENCHMARK(BM_StrokeTexts)->Unit(benchmark::kMillisecond);
+
 // The speed comparison's text page as a fresh page runs it, on the 500 x 500 canvas: the font set once, then
 // 1,000 fillText in two alternating colours.
 void BM_FreshPageFillTexts(benchmark::State& state) {

@@ -105,7 +105,7 @@ TEST_F(CanvasTextDejaVu, GlyphCoverageDrawsAsTheOutlinesFill) {
       }
     }
     raster_canvas_draw(exact, fill, {});
-    // The placed outlines are the hinted ones at the quantised origins (their curves cut in two: the same curves).
+    // The placed outlines are the hinted ones at the quantised origins.
     const PathCommands placed = placed_glyph_outlines(*fonts_, glyphs->glyphs, c.x, c.y);
     fill.path.clear();
     for (const PlacedGlyph& g : glyphs->glyphs) {
@@ -113,11 +113,7 @@ TEST_F(CanvasTextDejaVu, GlyphCoverageDrawsAsTheOutlinesFill) {
           hinted_glyph_outline(*fonts_, {g.face, g.glyph, g.size, quarter(c.x + g.x), whole(c.y + g.y)});
       fill.path.insert(fill.path.end(), one.begin(), one.end());
     }
-    ASSERT_EQ(placed.size(), fill.path.size() + std::ranges::count_if(fill.path, [](const PathCommand& k) {
-                               return k[0] == 2;
-                             }));
-    ASSERT_EQ(placed.front(), fill.path.front());
-    ASSERT_EQ(placed.back().size(), fill.path.back().size());
+    ASSERT_EQ(placed, fill.path);
     fill.path = placed;
     // Glyph coverage is the coverage of those outlines with their lines' ends on quarter rows, ties falling down
     // the page (a path fill's fall up it), in whole 255ths, through the text curve of the colour.
@@ -133,6 +129,40 @@ TEST_F(CanvasTextDejaVu, GlyphCoverageDrawsAsTheOutlinesFill) {
     EXPECT_GT(ink(by_glyphs), 20000 * c.alpha);
     // Hinting moves horizontal edges by up to half a pixel, so the ink is the design outline's within a few percent.
     EXPECT_NEAR(static_cast<double>(ink(by_glyphs)), static_cast<double>(ink(exact)), 0.03 * ink(exact));
+  }
+}
+
+// Black glyphs on a clear canvas, against the browser's alpha bytes of the same text (DejaVu Sans, the glyph's
+// origin given): where the glyph's curves flatten across a row (the top of the o's counter, the s's spine), the
+// browser's bytes follow its own cuts of those curves, which the tolerance's cuts missed by up to 45 levels; a
+// squeezed q's stem edges lie on 64ths of a pixel of the narrowed size, where narrowing the hinted points moved them
+// by up to 4 levels.
+TEST_F(CanvasTextDejaVu, FilledGlyphsTakeTheBrowsersBytes) {
+  struct Pixel {
+    std::uint32_t x, y;
+    int alpha;
+  };
+  struct Case {
+    std::string text;
+    double size, x, squeeze;
+    std::vector<Pixel> pixels;
+  };
+  const Case cases[] = {
+      {"o", 28, 10, 1, {{16, 26, 221}, {17, 26, 137}, {19, 26, 128}, {20, 26, 211}, {11, 29, 45}, {14, 34, 159},
+                        {22, 34, 130}, {14, 35, 249}, {22, 35, 232}}},
+      {"s", 28, 10.5, 1, {{16, 26, 133}, {17, 26, 95}, {19, 26, 96}, {20, 31, 110}, {21, 31, 21}, {13, 37, 188}}},
+      {"q", 24, 10, 0.551, {{10, 30, 14}, {11, 30, 255}, {12, 30, 39}, {17, 30, 48}}},
+  };
+  for (const Case& c : cases) {
+    auto glyphs = rasterize_canvas_text(*fonts_, c.text, style({"DejaVu Sans"}, c.size), TextOutput::Glyphs);
+    ASSERT_TRUE(glyphs);
+    CanvasBitmap b = *CanvasBitmap::create(64, 64, true);
+    Draw black = text_fill(c.x, 40);
+    black.paint.color = {0, 0, 0, 1};
+    ASSERT_TRUE(draw_glyph_coverage(b, *fonts_, glyphs->glyphs, c.x, 40, black, c.squeeze));
+    for (const Pixel& p : c.pixels) {
+      EXPECT_NEAR(b.pixels[(std::size_t{p.y} * 64 + p.x) * 4 + 3], p.alpha, 1) << c.text << " at " << p.x << ", " << p.y;
+    }
   }
 }
 
@@ -183,8 +213,7 @@ TEST_F(CanvasTextDejaVu, FilledGlyphsCountWholeTwoHundredFiftyFifths) {
   EXPECT_GT(truncated, 4);
 }
 
-// A long text drawn by its outlines keeps as many glyphs as the text's command budget holds of their own outlines:
-// cutting each curve in two does not halve the text, and keeping them whole does not lengthen it.
+// A long text drawn by its outlines keeps as many whole glyphs as the text's command budget holds of their outlines.
 TEST_F(CanvasTextDejaVu, PlacedOutlinesKeepEveryGlyphTheBudgetHolds) {
   auto glyphs = rasterize_canvas_text(*fonts_, "occo", style({"sans-serif"}, 16), TextOutput::Glyphs);
   ASSERT_TRUE(glyphs);
@@ -192,18 +221,13 @@ TEST_F(CanvasTextDejaVu, PlacedOutlinesKeepEveryGlyphTheBudgetHolds) {
   for (const PlacedGlyph& g : glyphs->glyphs) {
     own += hinted_glyph_outline(*fonts_, {g.face, g.glyph, g.size, 0, 0}).size();
   }
-  const std::size_t cut = placed_glyph_outlines(*fonts_, glyphs->glyphs, 0, 20).size();
-  ASSERT_GT(cut, own);  // the curves were cut
+  EXPECT_EQ(placed_glyph_outlines(*fonts_, glyphs->glyphs, 0, 20).size(), own);
   std::vector<PlacedGlyph> many;
   const std::size_t copies = kMaxTextCommands / own;
   for (std::size_t i = 0; i < copies; ++i) many.insert(many.end(), glyphs->glyphs.begin(), glyphs->glyphs.end());
-  EXPECT_EQ(placed_glyph_outlines(*fonts_, many, 0, 20).size(), copies * cut);
-  // Kept whole (as strokes take them), the outlines are the glyphs' own, and the budget holds as many glyphs.
-  EXPECT_EQ(placed_glyph_outlines(*fonts_, glyphs->glyphs, 0, 20, 1, false).size(), own);
-  EXPECT_EQ(placed_glyph_outlines(*fonts_, many, 0, 20, 1, false).size(), copies * own);
+  EXPECT_EQ(placed_glyph_outlines(*fonts_, many, 0, 20).size(), copies * own);
   many.insert(many.end(), glyphs->glyphs.begin(), glyphs->glyphs.end());
-  EXPECT_LT(placed_glyph_outlines(*fonts_, many, 0, 20).size(), (copies + 1) * cut);
-  EXPECT_LT(placed_glyph_outlines(*fonts_, many, 0, 20, 1, false).size(), (copies + 1) * own);
+  EXPECT_LT(placed_glyph_outlines(*fonts_, many, 0, 20).size(), (copies + 1) * own);
 }
 
 TEST_F(CanvasTextDejaVu, SqueezedTextIsTheHintedTextNarrowed) {
@@ -288,7 +312,7 @@ TEST(TextCoverageCurve, DarkTextIsLightenedAndLightTextDarkened) {
 TEST_F(CanvasTextDejaVu, TextOutlinesFilledOtherwiseTakeTheCurve) {
   // Text drawn as its outlines (a composite, shadow or paint the glyph coverage does not draw) inks as the glyph
   // coverage does: the outlines' coverage on the glyphs' quarter rows, through the curve of its colour. A stroke of
-  // them is covered as any stroke is, on the quarter rows in 256ths, and goes through the same curve.
+  // them is covered as a filled glyph is, from the stroke's outline, and goes through the same curve.
   auto glyphs = rasterize_canvas_text(*fonts_, "Rag 8", style({"sans-serif"}, 24), TextOutput::Glyphs);
   ASSERT_TRUE(glyphs);
   Draw plain = text_fill(0, 0);
@@ -326,7 +350,7 @@ TEST_F(CanvasTextDejaVu, TextOutlinesFilledOtherwiseTakeTheCurve) {
       stroke_canvas_path(*outlines, *stroke.stroke, stroke.transform, Bounds{0, 0, 120, 40});
   ASSERT_TRUE(pen);
   CoverageMask stroked(120, 40);
-  stroked.fill_stroke(*pen, {0, 0, 120, 40}, 0, 0, RowGrid::Quarters);
+  stroked.fill_stroke(*pen, {0, 0, 120, 40}, 0, 0, RowGrid::GlyphFill);
   const CanvasBitmap s = drawn(text_stroke);
   int moved = 0;
   for (std::uint32_t y = 0; y < 40; ++y) {

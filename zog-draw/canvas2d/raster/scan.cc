@@ -52,7 +52,10 @@ struct Scratch {
   std::vector<std::int64_t> active_x;  // where each active edge crosses the top of the row
   std::vector<Cell> cells;
   std::vector<std::uint32_t> contours;  // per edge, the subpath it belongs to (filled glyphs)
-  std::vector<std::pair<std::uint32_t, std::int64_t>> events;  // per row, (subpath, row within it where an edge ends)
+  // Per subpath, the quarter rows within the row being swept where its edges end (bit q - 1 for the row's top plus
+  // q quarters), and the subpaths that have any.
+  std::vector<std::uint8_t> cuts;
+  std::vector<std::uint32_t> cut_contours;
 };
 
 Scratch& scratch() {
@@ -223,7 +226,8 @@ class EdgeList {
  public:
   EdgeList(std::vector<Edge>& edges, const PixelBox& box, double origin_x, double origin_y, RowGrid grid,
            bool sixteenths)
-      : edges_(edges), quarters_(grid != RowGrid::Exact), path_grid_(grid == RowGrid::Quarters), sixteenths_(sixteenths),
+      : edges_(edges), quarters_(grid != RowGrid::Exact),
+        walks_quads_(grid == RowGrid::Quarters || grid == RowGrid::GlyphFill), sixteenths_(sixteenths),
         origin_y_(origin_y), ox_(round_to_int(origin_x * kOne)),
         oy_(round_to_int(origin_y * kOne)),
         top_(std::int64_t{box.top} << kShift), bottom_(std::int64_t{box.bottom} << kShift),
@@ -238,8 +242,8 @@ class EdgeList {
   }
   void next_contour() { ++contour_; }
 
-  // Whether these are a path's quarter rows (not a glyph's).
-  [[nodiscard]] bool path_grid() const { return path_grid_; }
+  // Whether quadratics are cut as the browser cuts them: on a path's quarter rows and a filled glyph's.
+  [[nodiscard]] bool walks_quads() const { return walks_quads_; }
 
   // A point as `fixed` gives it, but the subunit at or left of (above) it, as the browser's curves take their points.
   [[nodiscard]] Fixed floored(Point p) const {
@@ -304,7 +308,7 @@ class EdgeList {
   std::vector<std::uint32_t>* contours_ = nullptr;
   std::uint32_t contour_ = 0;
   bool quarters_;
-  bool path_grid_;
+  bool walks_quads_;
   bool sixteenths_;
   double origin_y_;
   std::int64_t ox_, oy_, top_, bottom_, right_;
@@ -450,9 +454,10 @@ void build_edges(const Path& path, EdgeList& out, std::vector<std::size_t>& step
     steps.push_back(n);
     total += n;
   }
-  // A path's quadratics are cut as the browser cuts them (at most twice 64 lines each) while the line budget holds
-  // that many; glyph outlines keep the tolerance's cuts, which their coverage is fitted to.
-  const bool walk_quads = out.path_grid() && total <= kFlattenBudget / 128;
+  // A path's quadratics and a filled glyph's are cut as the browser cuts them (at most twice 64 lines each) while the
+  // line budget holds that many (measured on 27029 pixels of glyphs of the text page, 4 quarter offsets: 5761 off by
+  // more than a level with the tolerance's cuts, each curve halved first, 2983 with these).
+  const bool walk_quads = out.walks_quads() && total <= kFlattenBudget / 128;
   fit_flatten_budget(steps, total);
   CurveWalk walk(out);
   Point here{}, start_point{};  // the path's point and its subpath's start, as given
@@ -617,8 +622,11 @@ std::int64_t x_at(const Edge& e, std::int64_t y) {
 }
 
 // A filled glyph's edge piece within one row, from (xa, ya) to (xb, yb), that crosses columns: the browser covers
-// the pixel it enters by and, when it crosses into one column only, the pixel it leaves by, with triangles of their
-// own. Each triangle's leg across is cut down to a 32nd of a pixel, the edge's rows per pixel across are cut down to
+// the pixel it enters by and the pixel it leaves by with triangles of their own, except the pixel a piece as tall as
+// the row leaves by when it crosses more than one column boundary, which keeps its exact area (on the browser's cuts
+// of the curves the pieces are mostly shorter than a row: counting the pixel they leave by only where they cross into
+// one column, as on the tolerance's cuts, leaves 2983 of 27029 glyph pixels off by more than a level, not 2817).
+// Each triangle's leg across is cut down to a 32nd of a pixel, the edge's rows per pixel across are cut down to
 // 32nds, and the area is counted in whole 256ths of a pixel. The exact triangles the cells hold are swapped for those.
 void glyph_triangles(Row& row, std::int64_t xa, std::int64_t ya, std::int64_t xb, std::int64_t yb, std::int64_t dir) {
   const std::int64_t left = std::min(xa, xb), right = std::max(xa, xb), dx = right - left, dy = yb - ya;
@@ -636,7 +644,7 @@ void glyph_triangles(Row& row, std::int64_t xa, std::int64_t ya, std::int64_t xb
   };
   const std::int64_t enter = ((first + 1) << kShift) - left;
   row.adjust(first, dir * round_to_int(static_cast<double>(counted(enter)) - exact(enter)));
-  if (last == first + 1) {
+  if (last == first + 1 || dy < kOne) {
     const std::int64_t leave = right - (last << kShift);
     row.adjust(last, dir * round_to_int(exact(leave) - static_cast<double>(counted(leave))));
   }
@@ -809,6 +817,10 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
   EdgeList list(s.edges, box, origin_x, origin_y, grid, sixteenths);
   if (glyph_fill) list.track_contours(s.contours);
   build_edges(path, list, s.steps);
+  if (glyph_fill) {
+    s.cuts.assign(s.contours.empty() ? 0 : std::size_t{*std::ranges::max_element(s.contours)} + 1, 0);
+    s.cut_contours.clear();
+  }
   if (sixteenths) run_on_past_gentle_turns(s.edges, std::int64_t{box.top} << kShift);
 
   bool found = false;
@@ -854,14 +866,18 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
                                           : e.x0);
     }
     if (glyph_fill) {
-      s.events.clear();
+      // A glyph's lines end on quarter rows, so those within the row are its top plus one, two or three quarters.
+      for (const std::uint32_t contour : s.cut_contours) s.cuts[contour] = 0;
+      s.cut_contours.clear();
+      const auto mark = [&](std::uint32_t contour, std::int64_t y) {
+        if (y <= top || y >= bottom) return;
+        if (s.cuts[contour] == 0) s.cut_contours.push_back(contour);
+        s.cuts[contour] |= static_cast<std::uint8_t>(1u << (((y - top) >> (kShift - 2)) - 1));
+      };
       for (const std::uint32_t i : s.active) {
-        const Edge& e = s.edges[i];
-        if (e.y0 > top && e.y0 < bottom) s.events.emplace_back(s.contours[i], e.y0);
-        if (e.y1 > top && e.y1 < bottom) s.events.emplace_back(s.contours[i], e.y1);
+        mark(s.contours[i], s.edges[i].y0);
+        mark(s.contours[i], s.edges[i].y1);
       }
-      std::ranges::sort(s.events);
-      s.events.erase(std::unique(s.events.begin(), s.events.end()), s.events.end());
     }
     // An edge that goes on below the row crosses the next row's top where it left this one: that crossing is kept
     // for the next row rather than worked out again.
@@ -874,8 +890,10 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
         // The browser takes a glyph's rows in strips between the rows where its outline's edges end; here those of
         // the edge's own subpath, so that a glyph is covered alike filled alone or with the rest of its text.
         std::int64_t from_x = s.active_x[k], from_y = ya;
-        for (const auto& [contour, cut] : s.events) {
-          if (contour != s.contours[s.active[k]] || cut <= ya || cut >= yb) continue;
+        const std::uint8_t cuts = s.cuts[s.contours[s.active[k]]];
+        for (int quarter = 1; cuts != 0 && quarter < 4; ++quarter) {
+          const std::int64_t cut = top + (std::int64_t{quarter} << (kShift - 2));
+          if ((cuts & (1u << (quarter - 1))) == 0 || cut <= ya || cut >= yb) continue;
           const std::int64_t cut_x = x_at(e, cut);
           glyph_triangles(row, from_x, from_y, cut_x, cut, e.dir);
           from_x = cut_x;

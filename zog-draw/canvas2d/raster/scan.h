@@ -11,9 +11,9 @@ namespace zog::draw::canvas2d {
 
 // How far a flattened curve may stray from the curve, in device pixels: each curve is cut into the fewest lines, a
 // power of two of them, that keep this close, as the browser cuts the curves it fills (a path's quadratics on quarter
-// rows take the browser's own count and points instead). Its filled circles of radius 10, 20, 50 and 100 take 4, 8,
-// 16 and 16 chords a quarter turn (the largest lies up to 0.12 px inside the true circle); cut within 0.02, a fifth
-// more of their edge pixels differ from the browser's by more than a level.
+// rows and a filled glyph's take the browser's own count and points instead). Its filled circles of radius 10, 20, 50
+// and 100 take 4, 8, 16 and 16 chords a quarter turn (the largest lies up to 0.12 px inside the true circle); cut
+// within 0.02, a fifth more of their edge pixels differ from the browser's by more than a level.
 inline constexpr double kFillTolerance = 0.2;
 
 // Where the ends of a path's lines sit down the page: as given (to the 256th of a pixel), or on the nearest quarter

@@ -18,9 +18,6 @@
 namespace zog::draw::canvas2d {
 namespace {
 
-// The outline commands' kinds, as the glyph outlines hold them.
-constexpr double kOutlineMove = 0, kOutlineQuad = 2, kOutlineClose = 4;
-
 // A whole pixel and a step within it, of a coordinate rounded to the nearest step (halves up), `steps` a pixel.
 struct Quantised {
   std::int64_t whole = 0;
@@ -32,52 +29,14 @@ Quantised quantise(double v, int steps) {
   return {static_cast<std::int64_t>(whole), static_cast<std::uint8_t>(rounded - whole * steps)};
 }
 
-// The hinted outline of a glyph narrowed across by `squeeze`, its origin at (x, y). The hinting fits rows only, so
-// narrowing the hinted outline is narrowing the glyph before its hinting. With `halve`, each curve is cut in two at
-// its middle, so that even the flattest of a glyph's curves is filled as two lines at least, as the browser fills
-// them.
-PathCommands squeezed_outline(CanvasFonts& fonts, const PlacedGlyph& glyph, double squeeze, double x, double y,
-                              bool halve = true) {
-  PathCommands path = hinted_glyph_outline(fonts, {glyph.face, glyph.glyph, glyph.size, 0, 0});
-  PathCommands out;
-  out.reserve(path.size() * 2);
-  double start_x = 0, start_y = 0, at_x = 0, at_y = 0;
-  for (PathCommand& command : path) {
-    for (std::size_t i = 1; i + 1 < command.size(); i += 2) {
-      command[i] = command[i] * squeeze + x;
-      command[i + 1] += y;
-    }
-    if (halve && command[0] == kOutlineQuad && command.size() == 5) {
-      // de Casteljau at t = 1/2.
-      const double ax = (at_x + command[1]) / 2, ay = (at_y + command[2]) / 2;
-      const double bx = (command[1] + command[3]) / 2, by = (command[2] + command[4]) / 2;
-      const double mx = (ax + bx) / 2, my = (ay + by) / 2;
-      out.push_back({kOutlineQuad, ax, ay, mx, my});
-      out.push_back({kOutlineQuad, bx, by, command[3], command[4]});
-    } else {
-      out.push_back(command);
-    }
-    if (command[0] == kOutlineMove && command.size() >= 3) {
-      start_x = command[1];
-      start_y = command[2];
-    }
-    if (command[0] == kOutlineClose) {
-      at_x = start_x;
-      at_y = start_y;
-    } else if (command.size() >= 3) {
-      at_x = command[command.size() - 2];
-      at_y = command[command.size() - 1];
-    }
-  }
-  return out;
-}
-
 GlyphCoverage make_coverage(CanvasFonts& fonts, const GlyphCoverageKey& key) {
   GlyphCoverage out;
-  const PlacedGlyph glyph{key.face, key.glyph, key.size, 0, 0};
-  const std::optional<Path> path =
-      build_canvas_path(squeezed_outline(fonts, glyph, key.squeeze, static_cast<double>(key.quarter_x) / kGlyphSubpixels,
-                                         static_cast<double>(key.quarter_y) / kGlyphSubpixels));
+  // The glyph's curves are kept whole: the scan cuts each as the browser cuts a filled glyph's curves (halving them
+  // first puts twice the lines on the flattest of them, which the browser covers from two: 2810 -> 5907 of 27029
+  // glyph pixels off by more than a level).
+  const PlacedGlyph glyph{key.face, key.glyph, key.size, static_cast<double>(key.quarter_x) / kGlyphSubpixels,
+                          static_cast<double>(key.quarter_y) / kGlyphSubpixels};
+  const std::optional<Path> path = build_canvas_path(hinted_glyph_outline(fonts, glyph, key.squeeze));
   if (!path) return out;
   const Bounds b = path->bounds();
   if (!(b.right > b.left) || !(b.bottom > b.top)) return out;
@@ -145,23 +104,15 @@ PlacedCoverage glyph_coverage_at(CanvasFonts& fonts, const PlacedGlyph& glyph, d
 }
 
 PathCommands placed_glyph_outlines(CanvasFonts& fonts, std::span<const PlacedGlyph> glyphs, double x, double y,
-                                   double squeeze, bool halve) {
+                                   double squeeze) {
   PathCommands path;
-  // The text's budget counts the glyphs' own commands, before their curves were cut in two: the same glyphs
-  // are kept as for a text that is filled as a path.
-  std::size_t own_commands = 0;
   for (const PlacedGlyph& glyph : glyphs) {
     const Quantised qx = quantise(x + glyph.x * squeeze, kGlyphSubpixels), qy = quantise(y + glyph.y, 1);
     const double ox = static_cast<double>(qx.whole) + static_cast<double>(qx.step) / kGlyphSubpixels;
-    PathCommands outline = squeezed_outline(fonts, glyph, squeeze, ox, static_cast<double>(qy.whole), halve);
-    const auto halves = halve ? std::ranges::count_if(outline,
-                                                      [](const PathCommand& command) {
-                                                        return command[0] == kOutlineQuad && command.size() == 5;
-                                                      })
-                              : 0;
-    const std::size_t own = outline.size() - static_cast<std::size_t>(halves) / 2;
-    if (own_commands + own > kMaxTextCommands) break;
-    own_commands += own;
+    PathCommands outline =
+        hinted_glyph_outline(fonts, {glyph.face, glyph.glyph, glyph.size, ox, static_cast<double>(qy.whole)}, squeeze);
+    // The text's budget counts whole glyphs: the same glyphs are kept as for a text that is filled as a path.
+    if (path.size() + outline.size() > kMaxTextCommands) break;
     std::ranges::move(outline, std::back_inserter(path));
   }
   return path;

@@ -29,12 +29,10 @@ struct PlacedCoverage {
 // The glyphs' outlines as the glyph coverage draws them, as one path in device space: each glyph's outline fitted to
 // the pixel rows, narrowed across by `squeeze`, its origin (the anchor at device point (x, y) plus its own offset,
 // the offset narrowed too) on a whole pixel row and a quarter of a pixel across. For text drawn otherwise than by
-// the coverage (stroked) under a transform that only moves, so it sits on the grid as filled text does. Filled,
-// each of the outline's curves is cut in two (`halve`), as the glyph coverage cuts them; stroked, the curves are
-// kept whole, as the browser offsets the glyph's own curves (measured: stroked text 3414 -> 3336 px off by more
-// than a level).
+// the coverage (stroked, or filled with a gradient or pattern or effects) under a transform that only moves, so it
+// sits on the grid as filled text does. The glyphs' own curves are kept whole, as the browser fills and offsets them.
 [[nodiscard]] PathCommands placed_glyph_outlines(CanvasFonts& fonts, std::span<const PlacedGlyph> glyphs, double x,
-                                                 double y, double squeeze = 1, bool halve = true);
+                                                 double y, double squeeze = 1);
 
 // Whether a text draw may go by glyph coverage: a fill in a solid colour, source-over without shadow or filters,
 // under a transform that only moves.

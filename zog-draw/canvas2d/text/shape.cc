@@ -549,15 +549,22 @@ PathCommands glyph_outline(CanvasFonts& fonts, const PlacedGlyph& glyph) {
   return path;
 }
 
-PathCommands hinted_glyph_outline(CanvasFonts& fonts, const PlacedGlyph& glyph) {
+PathCommands hinted_glyph_outline(CanvasFonts& fonts, const PlacedGlyph& glyph, double squeeze) {
   const std::optional<FontFace> face = load_canvas_face(fonts, glyph.face);
   if (!face) return {};
-  if (face->has_variations()) return glyph_outline(fonts, glyph);
-  PathCommands path = face->hinted_outline(glyph.glyph, static_cast<float>(glyph.size));
-  if (path.empty()) return glyph_outline(fonts, glyph);
+  PathCommands path;
+  bool squeezed = false;  // whether the face has narrowed the outline itself
+  if (!face->has_variations()) {
+    path = face->hinted_outline(glyph.glyph, static_cast<float>(glyph.size), static_cast<float>(glyph.size * squeeze));
+    squeezed = true;
+  }
+  if (path.empty()) {
+    path = glyph_outline(fonts, {glyph.face, glyph.glyph, glyph.size, 0, 0});
+    squeezed = false;
+  }
   for (PathCommand& command : path) {
     for (std::size_t i = 1; i + 1 < command.size(); i += 2) {
-      command[i] += glyph.x;
+      command[i] = (squeezed ? command[i] : command[i] * squeeze) + glyph.x;
       command[i + 1] += glyph.y;
     }
   }

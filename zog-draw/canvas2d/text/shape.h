@@ -45,8 +45,10 @@ struct CanvasText {
 [[nodiscard]] PathCommands glyph_outline(CanvasFonts& fonts, const PlacedGlyph& glyph);
 // The same outline fitted to the pixel grid vertically (FreeType's light hinting), for a glyph drawn unscaled with
 // its origin on a whole pixel row, as the browser draws such text; a face with variation axes, or a glyph FreeType
-// gives no outline, keeps its design outline.
-[[nodiscard]] PathCommands hinted_glyph_outline(CanvasFonts& fonts, const PlacedGlyph& glyph);
+// gives no outline, keeps its design outline. Narrowed across by `squeeze` about its origin, it is the face's outline
+// at that share of the size across: its points stay on 64ths of a pixel, as the browser's squeezed glyphs' do (an
+// upright edge of a glyph narrowed to 0.551 lies up to a 128th of a pixel from the narrowed points').
+[[nodiscard]] PathCommands hinted_glyph_outline(CanvasFonts& fonts, const PlacedGlyph& glyph, double squeeze = 1);
 
 // The font database's width step (1 ultra-condensed .. 5 normal .. 9 ultra-expanded) of a stretch keyword.
 [[nodiscard]] std::uint8_t canvas_font_stretch(std::string_view keyword);
