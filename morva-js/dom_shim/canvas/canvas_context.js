@@ -1656,7 +1656,13 @@
     });
     // The rectangle natives find the canvas by its node id.
     var id = Number(node);
-    records.get(ctx).path.fields[NODE] = String(id >>> 0) === node ? id : -1;
+    var made = records.get(ctx);
+    made.path.fields[NODE] = String(id >>> 0) === node ? id : -1;
+    // The record brought up to date and the fill head written for the default state, as the first draw would
+    // do them: the path natives then take a new context's first beginPath, arc and fill themselves.
+    rec(ctx);
+    made.path.fields[FILL_HEAD] = 1;
+    keepFillHead(made);
     return ctx;
   };
   g.__morva_canvas2dInternals = { record: rec, native2d: native2d, paths: paths, proto: proto, pathDraw: pathDraw, drawRecord: drawRecord,
