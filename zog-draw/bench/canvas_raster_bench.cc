@@ -111,7 +111,7 @@ void BM_CircleFills(benchmark::State& state) {
 BENCHMARK(BM_CircleFills)->Unit(benchmark::kMillisecond);
 
 // The speed comparison's arcs page as the path natives hand each fill over: the numbers of a plain black fill of
-// one whole-turn arc of radius 10 at whole-pixel centres, read into a draw and drawn on a 500 × 500 canvas.
+// one whole-turn arc of radius 10 at whole-pixel centres, read into one kept draw and drawn on a 500 × 500 canvas.
 void BM_ArcNumberFills(benchmark::State& state) {
   std::vector<std::vector<double>> fills;
   for (int i = 0; i < 1000; ++i) {
@@ -125,14 +125,14 @@ void BM_ArcNumberFills(benchmark::State& state) {
     fills.push_back(std::move(numbers));
   }
   CanvasBitmap bitmap = *CanvasBitmap::create(500, 500, true);
+  Draw draw;  // read over and over, as the natives read theirs
   for (auto _ : state) {
     for (const std::vector<double>& numbers : fills) {
-      const std::optional<Draw> draw = read_draw_numbers(numbers);
-      if (!draw) {
+      if (!read_draw_numbers_into(numbers, draw)) {
         state.SkipWithError("the numbers did not read");
         return;
       }
-      benchmark::DoNotOptimize(raster_canvas_draw_with_effects(bitmap, *draw, {}));
+      benchmark::DoNotOptimize(raster_canvas_draw_with_effects(bitmap, draw, {}));
     }
     benchmark::DoNotOptimize(bitmap.pixels.data());
   }
