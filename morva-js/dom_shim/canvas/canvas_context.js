@@ -1593,7 +1593,8 @@
     if (arguments.length < 4) throw new TypeError('Not enough pixel arguments');
     var rectangle = [pixelInteger(sx), pixelInteger(sy), pixelInteger(sw), pixelInteger(sh)];
     if (rectangle[2] === 0 || rectangle[3] === 0) throw domError('Empty pixel rectangle', 'IndexSizeError');
-    var chosen = imageData.settings(settings, { colorSpace: r.options.colorSpace });
+    var chosen = settings === undefined ? r.pixelSettings :
+      imageData.settings(settings, { colorSpace: r.options.colorSpace });
     var answer = g.__morva_canvasPixels('read', JSON.stringify({ node: r.node, rect: rectangle,
       colorSpace: chosen.colorSpace, pixelFormat: chosen.pixelFormat }));
     if (typeof answer === 'string') throw pixelError(answer);
@@ -1663,6 +1664,8 @@
     rec(ctx);
     made.path.fields[FILL_HEAD] = 1;
     keepFillHead(made);
+    // What getImageData reads without settings of its own, chosen once.
+    made.pixelSettings = imageData.settings(undefined, { colorSpace: settings.colorSpace });
     return ctx;
   };
   g.__morva_canvas2dInternals = { record: rec, native2d: native2d, paths: paths, proto: proto, pathDraw: pathDraw, drawRecord: drawRecord,
