@@ -204,7 +204,7 @@ TEST(CanvasContextScript, PathsAreBuiltInDeviceSpace) {
       " if (flat) { d.draw.path = []; for (var i = at; i < flat.length; i += 1 + sizes[flat[i]])"
       " d.draw.path.push(Array.from(flat.subarray(i, i + 1 + sizes[flat[i]]))); }"
       " sent.push(d); return '{\"value\":null}'; }";
-  EXPECT_EQ(page.js(record + "; ctx.beginPath(); ctx.arc(0, 0, 10, 0, 2 * Math.PI); ctx.fill();"
+  EXPECT_EQ(page.js(record + "; ctx.beginPath(); ctx.arc(0, 0, 10, 0, 2 * Math.PI); ctx.fill('nonzero');"
                              " __morva_canvasPaths = paths",
                     "sent[0].draw.path"),
             "[[0,10,0],[5,0,0,10,10,0,0,6.283185307179586,1,0,0,1,0,0]]");
@@ -217,8 +217,9 @@ TEST(CanvasContextScript, PathsAreBuiltInDeviceSpace) {
                     "[sent[0].draw.path, sent[0].draw.stroke.width, sent[0].draw.transform]"),
             "[[[0,11,22],[1,13,24]],3,[1,0,0,1,10,20]]");
   // A path that outgrows its first numbers keeps them all; the next path starts empty; a second close is
-  // nothing, and a line after a close goes on from the subpath's start. (The second fill names its rule: a plain
-  // fill() right after another goes to the canvas without the script.)
+  // nothing, and a line after a close goes on from the subpath's start. (The fills the recorder must see name
+  // their rule: a plain fill() goes to the canvas without the script while the run holds its head, as it does from
+  // the context's creation on.)
   EXPECT_EQ(page.js(record + "; ctx.resetTransform(); ctx.beginPath(); for (var i = 0; i < 10; ++i)"
                              " ctx.arc(10 + i, 0, 1, 0, 1); ctx.fill(); ctx.beginPath(); ctx.moveTo(1, 2);"
                              " ctx.lineTo(3, 4); ctx.closePath(); ctx.closePath(); ctx.lineTo(5, 6); ctx.fill('nonzero');"
@@ -289,7 +290,7 @@ TEST(CanvasContextScript, TheContextsPathMethodsBuildAsAPath2DDoes) {
         on_path += "p." + call + "; ";
         at = end == std::string::npos ? rest.size() : end + 3;
       }
-      const std::string statements = transform + "; " + record + on_context + "ctx.fill(); " + on_path +
+      const std::string statements = transform + "; " + record + on_context + "ctx.fill('nonzero'); " + on_path +
                                      "ctx.fill(p); __morva_canvasPaths = paths";
       ScriptPage fresh;
       const std::string sent = fresh.js(statements, "[sent.length, sent[0]]");
@@ -595,7 +596,7 @@ TEST(CanvasContextScript, PixelsReadBackAsDrawn) {
 // canvas goes as a record. Both must ink the same pixels, for every rule, cap, join, dash and transform.
 TEST(CanvasContextScript, ADrawSentAsNumbersInksAsItsRecordDoes) {
   const std::string draws[] = {
-      "ctx.beginPath(); ctx.arc(50, 25, 20, 0, 5); ctx.fillStyle = 'rgba(0,128,255,0.7)'; ctx.fill()",
+      "ctx.beginPath(); ctx.arc(50, 25, 20, 0, 5); ctx.fillStyle = 'rgba(0,128,255,0.7)'; ctx.fill('nonzero')",
       "ctx.beginPath(); ctx.rect(10, 10, 60, 30); ctx.rect(20, 15, 20, 10); ctx.fill('evenodd')",
       "ctx.lineWidth = 6; ctx.lineCap = 'round'; ctx.lineJoin = 'bevel'; ctx.setLineDash([7, 3]);"
       " ctx.lineDashOffset = 2; ctx.strokeStyle = '#c40'; ctx.beginPath(); ctx.moveTo(5, 5); ctx.lineTo(90, 20);"
@@ -706,6 +707,36 @@ TEST(CanvasContextScript, AFillAfterAFillFollowsEveryStateChangeBetween) {
             refused);
   EXPECT_EQ(page.js("", "calls"), "0");
   EXPECT_EQ(page.js("canvas.height = 10; ctx.rect(0, 0, 5, 5); ctx.fill(); ctx.fill()", "ctx.getImageData(1, 1, 1, 1).data[3]"), "255");
+}
+
+// A new context's record is brought up to date and its fill head written as it is made, so its first path and fill
+// are the natives' own; whatever happens before that first fill, it inks as the script's road draws it.
+TEST(CanvasContextScript, ANewContextsFirstFillIsTheNativesOwn) {
+  struct Case {
+    std::string before;
+    bool natively;  // whether the first fill is the natives' own
+  };
+  const Case cases[] = {
+      {"", true},
+      {"ctx.translate(7, 3); ctx.fillStyle = 'rgba(0, 160, 80, 0.6)'", true},
+      {"canvas.width = 90", true},
+      {"ctx.globalCompositeOperation = 'xor'", false},
+      {"var g = ctx.createLinearGradient(0, 0, 100, 0); g.addColorStop(0, 'red'); g.addColorStop(1, 'blue');"
+       " ctx.fillStyle = g", false},
+  };
+  const std::string read(kCallsAndPixels);
+  for (const Case& c : cases) {
+    const std::string draws = c.before + ";" + std::string(kCountPathCalls) +
+                              " ctx.beginPath(); ctx.arc(40, 25, 15, 0, 7); FILL; __morva_canvasPaths = real";
+    ScriptPage natives, script;
+    const nlohmann::json drawn = nlohmann::json::parse(natives.js(replace_all(draws, "FILL", "ctx.fill()"), read));
+    const nlohmann::json named =
+        nlohmann::json::parse(script.js(replace_all(draws, "FILL", "ctx.fill('nonzero')"), read));
+    ASSERT_TRUE(drawn.is_array() && named.is_array()) << c.before << ": " << drawn << " / " << named;
+    EXPECT_EQ(drawn[0] == 0, c.natively) << "[" << c.before << "]";
+    EXPECT_NE(named[0], 0) << c.before;
+    EXPECT_EQ(drawn[1], named[1]) << c.before;
+  }
 }
 
 // fillText of a string at numbers is the text native's own while the state the script mirrored after a plain text

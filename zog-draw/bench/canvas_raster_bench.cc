@@ -12,6 +12,7 @@
 #include "zog-draw/canvas2d/raster/byte_blend.h"
 #include "zog-draw/canvas2d/raster/effects.h"
 #include "zog-draw/canvas2d/raster/pixels.h"
+#include "zog-draw/canvas2d/records.h"
 
 namespace zog::draw::canvas2d {
 namespace {
@@ -108,6 +109,36 @@ void BM_CircleFills(benchmark::State& state) {
   per_draw(state, draws.size());
 }
 BENCHMARK(BM_CircleFills)->Unit(benchmark::kMillisecond);
+
+// The speed comparison's arcs page as the path natives hand each fill over: the numbers of a plain black fill of
+// one whole-turn arc of radius 10 at whole-pixel centres, read into one kept draw and drawn on a 500 × 500 canvas.
+void BM_ArcNumberFills(benchmark::State& state) {
+  std::vector<std::vector<double>> fills;
+  for (int i = 0; i < 1000; ++i) {
+    const double x = 10 + (i * 13) % 480, y = 10 + (i * 29) % 480;
+    std::vector<double> numbers(kDrawNumbersHead, 0.0);
+    numbers[2] = numbers[5] = 1;  // the identity transform
+    numbers[11] = numbers[12] = 1;  // opaque black at full global alpha
+    numbers.insert(numbers.end(), {0, x + 10, y});
+    numbers.insert(numbers.end(), {static_cast<double>(kArcOpcode), x, y, 10, 10, 0, 0, 2 * std::numbers::pi, 1, 0,
+                                   0, 1, 0, 0});
+    fills.push_back(std::move(numbers));
+  }
+  CanvasBitmap bitmap = *CanvasBitmap::create(500, 500, true);
+  Draw draw;  // read over and over, as the natives read theirs
+  for (auto _ : state) {
+    for (const std::vector<double>& numbers : fills) {
+      if (!read_draw_numbers_into(numbers, draw)) {
+        state.SkipWithError("the numbers did not read");
+        return;
+      }
+      benchmark::DoNotOptimize(raster_canvas_draw_with_effects(bitmap, draw, {}));
+    }
+    benchmark::DoNotOptimize(bitmap.pixels.data());
+  }
+  per_draw(state, fills.size());
+}
+BENCHMARK(BM_ArcNumberFills)->Unit(benchmark::kMillisecond);
 
 void run_draws(benchmark::State& state, const std::vector<Draw>& draws) {
   CanvasBitmap bitmap = *CanvasBitmap::create(kWidth, kHeight, true);

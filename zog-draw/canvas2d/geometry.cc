@@ -547,7 +547,14 @@ bool add_arc(PathBuilder& builder, const PathCommand& c, const ArcCuts& cuts, st
 }  // namespace
 
 std::optional<Path> build_canvas_path(const PathCommands& commands, const ArcCuts& cuts) {
-  PathBuilder builder(commands.size());
+  // Room for each command and the quadratics of a small arc (a whole turn of radius up to about 60 px takes 16),
+  // so that a path of a few arcs does not grow its segments piece by piece.
+  constexpr std::size_t kSmallArcPieces = 16;
+  std::size_t room = commands.size();
+  for (const PathCommand& command : commands) {
+    if (command.size() == kArcCommandSize && command[0] == kArcOpcode) room += kSmallArcPieces;
+  }
+  PathBuilder builder(room);
   // The quadratics that arcs stand for beyond their own commands, bounded so that a short list of arcs cannot
   // make a huge path.
   std::size_t pieces = 0;

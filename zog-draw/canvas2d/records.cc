@@ -121,8 +121,8 @@ base::Result<Matrix> read_matrix(const Json& value) { return base::json::deseria
 base::Result<Colour> read_colour(const Json& value) { return base::json::deserialize<Colour>(value); }
 base::Result<Pair> read_pair(const Json& value) { return base::json::deserialize<Pair>(value); }
 
-std::optional<PathCommands> read_flat_path(std::span<const double> numbers) {
-  PathCommands path;
+bool read_flat_path_into(std::span<const double> numbers, PathCommands& path) {
+  std::size_t count = 0;
   for (std::size_t at = 0; at < numbers.size();) {
     const double op = numbers[at];
     std::size_t coordinates = 0;
@@ -135,18 +135,31 @@ std::optional<PathCommands> read_flat_path(std::span<const double> numbers) {
     } else if (op == kArcOpcode) {
       coordinates = kArcCommandSize - 1;
     } else if (op != static_cast<double>(PathOp::Close)) {
-      return std::nullopt;
+      return false;
     }
-    if (numbers.size() - at - 1 < coordinates) return std::nullopt;
-    path.emplace_back(numbers.begin() + static_cast<std::ptrdiff_t>(at),
-                      numbers.begin() + static_cast<std::ptrdiff_t>(at + 1 + coordinates));
+    if (numbers.size() - at - 1 < coordinates) return false;
+    const auto first = numbers.begin() + static_cast<std::ptrdiff_t>(at);
+    const auto last = numbers.begin() + static_cast<std::ptrdiff_t>(at + 1 + coordinates);
+    if (count < path.size()) {
+      path[count].assign(first, last);
+    } else {
+      path.emplace_back(first, last);
+    }
+    ++count;
     at += 1 + coordinates;
   }
+  path.resize(count);
+  return true;
+}
+
+std::optional<PathCommands> read_flat_path(std::span<const double> numbers) {
+  PathCommands path;
+  if (!read_flat_path_into(numbers, path)) return std::nullopt;
   return path;
 }
 
-std::optional<Draw> read_draw_numbers(std::span<const double> numbers) {
-  if (numbers.size() < kDrawNumbersHead) return std::nullopt;
+bool read_draw_numbers_into(std::span<const double> numbers, Draw& draw) {
+  if (numbers.size() < kDrawNumbersHead) return false;
   const auto choice = [&](std::size_t at, std::size_t count) -> std::optional<std::size_t> {
     const double v = numbers[at];
     if (!(v >= 0 && v < static_cast<double>(count)) || v != std::floor(v)) return std::nullopt;
@@ -157,17 +170,22 @@ std::optional<Draw> read_draw_numbers(std::span<const double> numbers) {
   static constexpr std::array<std::string_view, 3> kJoins{"round", "bevel", "miter"};
   const std::optional<std::size_t> rule = choice(0, kRules.size()), clear = choice(1, 2), stroking = choice(13, 2);
   const std::optional<std::size_t> dashes = choice(19, numbers.size() - kDrawNumbersHead + 1);
-  if (!rule || !clear || !stroking || !dashes) return std::nullopt;
-  Draw draw;
+  if (!rule || !clear || !stroking || !dashes) return false;
+  // Every member but the path's room is set as a new draw's.
+  draw.effects = Effects{};
+  draw.clips.clear();
+  draw.paint = Paint{};
+  draw.text = false;
   draw.rule = kRules[*rule];
   draw.clear = *clear == 1;
   std::copy_n(numbers.begin() + 2, 6, draw.transform.begin());
   draw.paint.kind = PaintKind::Solid;
   std::copy_n(numbers.begin() + 8, 4, draw.paint.color.begin());
   draw.alpha = numbers[12];
+  draw.stroke.reset();
   if (*stroking == 1) {
     const std::optional<std::size_t> cap = choice(15, kCaps.size()), join = choice(16, kJoins.size());
-    if (!cap || !join) return std::nullopt;
+    if (!cap || !join) return false;
     StrokeStyle& pen = draw.stroke.emplace();
     pen.width = numbers[14];
     pen.cap = kCaps[*cap];
@@ -177,11 +195,14 @@ std::optional<Draw> read_draw_numbers(std::span<const double> numbers) {
     pen.dash.assign(numbers.begin() + kDrawNumbersHead,
                     numbers.begin() + static_cast<std::ptrdiff_t>(kDrawNumbersHead + *dashes));
   } else if (*dashes != 0) {
-    return std::nullopt;
+    return false;
   }
-  std::optional<PathCommands> path = read_flat_path(numbers.subspan(kDrawNumbersHead + *dashes));
-  if (!path) return std::nullopt;
-  draw.path = std::move(*path);
+  return read_flat_path_into(numbers.subspan(kDrawNumbersHead + *dashes), draw.path);
+}
+
+std::optional<Draw> read_draw_numbers(std::span<const double> numbers) {
+  Draw draw;
+  if (!read_draw_numbers_into(numbers, draw)) return std::nullopt;
   return draw;
 }
 

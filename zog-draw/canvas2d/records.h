@@ -167,12 +167,18 @@ using morva::base::json::Json;
 // for an arc). None when
 // an opcode is unknown or the numbers end inside a command.
 [[nodiscard]] std::optional<PathCommands> read_flat_path(std::span<const double> numbers);
+// The same into `path`, whose commands' room is reused; false where `read_flat_path` answers none (`path` then
+// holds no path to draw).
+[[nodiscard]] bool read_flat_path_into(std::span<const double> numbers, PathCommands& path);
 // A draw in a solid colour, without clips or effects, sent as one run of numbers with its path: the fill rule
 // (0 non-zero, 1 even-odd), clear (0 or 1), the transform's six, the colour's four, the alpha, then the pen:
 // stroking (0 or 1), width, cap (0 butt, 1 round, 2 square), join (0 round, 1 bevel, 2 miter), miter limit, dash
 // offset and the dash count, the dashes, and last the path as `read_flat_path` reads it. None for any other form.
 inline constexpr std::size_t kDrawNumbersHead = 20;
 [[nodiscard]] std::optional<Draw> read_draw_numbers(std::span<const double> numbers);
+// The same into `draw`, kept from one read to the next so that its path's room is reused: every other member is
+// set as a new draw's. False where `read_draw_numbers` answers none (`draw` then holds no draw to make).
+[[nodiscard]] bool read_draw_numbers_into(std::span<const double> numbers, Draw& draw);
 [[nodiscard]] morva::base::Result<Matrix> read_matrix(const Json& value);
 [[nodiscard]] morva::base::Result<Colour> read_colour(const Json& value);
 [[nodiscard]] morva::base::Result<Pair> read_pair(const Json& value);

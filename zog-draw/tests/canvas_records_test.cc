@@ -133,6 +133,23 @@ TEST(CanvasRecords, DrawsSentAsNumbers) {
   for (const std::vector<double>& numbers : refused) {
     EXPECT_FALSE(read_draw_numbers(numbers)) << testing::PrintToString(numbers);
   }
+
+  // Read into one kept draw in turn (after one with members no draw sent as numbers has, and after a refused
+  // read), each comes out as a fresh read: nothing of the draw before stays, a longer or shorter path included.
+  const std::vector<double> arc{0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0,
+                                0, 20, 10, 5, 10, 10, 10, 10, 0, 0, 6.28, 1, 0, 0, 1, 0, 0};
+  Draw kept = *read_draw_numbers(fill);
+  kept.clips.push_back(Clip{{{0, 0, 0}}, "evenodd"});
+  kept.effects.composite = "xor";
+  kept.paint.stops.push_back({0.5, {1, 0, 0, 1}});
+  kept.text = true;
+  for (const std::vector<double>* numbers : {&stroke, &fill, &refused[9], &arc, &stroke, &arc, &fill}) {
+    const std::optional<Draw> fresh = read_draw_numbers(*numbers);
+    EXPECT_EQ(read_draw_numbers_into(*numbers, kept), fresh.has_value()) << testing::PrintToString(*numbers);
+    if (fresh) {
+      EXPECT_EQ(kept, *fresh) << testing::PrintToString(*numbers);
+    }
+  }
 }
 
 TEST(CanvasRecords, FilterDefaults) {

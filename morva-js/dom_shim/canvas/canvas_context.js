@@ -1593,7 +1593,8 @@
     if (arguments.length < 4) throw new TypeError('Not enough pixel arguments');
     var rectangle = [pixelInteger(sx), pixelInteger(sy), pixelInteger(sw), pixelInteger(sh)];
     if (rectangle[2] === 0 || rectangle[3] === 0) throw domError('Empty pixel rectangle', 'IndexSizeError');
-    var chosen = imageData.settings(settings, { colorSpace: r.options.colorSpace });
+    var chosen = settings === undefined ? r.pixelSettings :
+      imageData.settings(settings, { colorSpace: r.options.colorSpace });
     var answer = g.__morva_canvasPixels('read', JSON.stringify({ node: r.node, rect: rectangle,
       colorSpace: chosen.colorSpace, pixelFormat: chosen.pixelFormat }));
     if (typeof answer === 'string') throw pixelError(answer);
@@ -1656,7 +1657,15 @@
     });
     // The rectangle natives find the canvas by its node id.
     var id = Number(node);
-    records.get(ctx).path.fields[NODE] = String(id >>> 0) === node ? id : -1;
+    var made = records.get(ctx);
+    made.path.fields[NODE] = String(id >>> 0) === node ? id : -1;
+    // The record brought up to date and the fill head written for the default state, as the first draw would
+    // do them: the path natives then take a new context's first beginPath, arc and fill themselves.
+    rec(ctx);
+    made.path.fields[FILL_HEAD] = 1;
+    keepFillHead(made);
+    // What getImageData reads without settings of its own, chosen once.
+    made.pixelSettings = imageData.settings(undefined, { colorSpace: settings.colorSpace });
     return ctx;
   };
   g.__morva_canvas2dInternals = { record: rec, native2d: native2d, paths: paths, proto: proto, pathDraw: pathDraw, drawRecord: drawRecord,

@@ -172,7 +172,8 @@ std::string init_2d(CanvasRealmState& state, CanvasEntry& entry, std::string_vie
       surface.alpha = alpha->get<bool>();
     }
   }
-  add_surface(state, entry.canvas_id, std::move(surface));
+  // The pixels are made with the context, which is made to be drawn on, rather than by its first draw.
+  ensure_backing_pixels(add_surface(state, entry.canvas_id, std::move(surface)));
   state.changed(node);
   return {};
 }

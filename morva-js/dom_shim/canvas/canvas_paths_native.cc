@@ -344,10 +344,13 @@ std::optional<std::string_view> draw_canvas_numbers(CanvasRealm& realm, std::spa
   CanvasRealmState* state = canvas_state(realm);
   if (state == nullptr) return "InvalidStateError";
   if (retained_surface_bytes(*state) > kRetainedSurfaceBudget) return "QuotaExceededError";
-  std::optional<c2d::Draw> draw = c2d::read_draw_numbers(numbers);
-  if (!draw) return "TypeError";
-  base::Result<c2d::Draw> read = std::move(*draw);
-  const PathsAnswer answer = draw_read(*state, read, node);
+  // One draw read over and over, as the rectangle natives keep theirs: a page's thousands of fills then make no
+  // path of their own each. Nothing reads it once the draw is made.
+  thread_local c2d::Draw kept;
+  if (!c2d::read_draw_numbers_into(numbers, kept)) return "TypeError";
+  const PathsAnswer answer = draw_onto(*state, kept, node, [&](zog::draw::CanvasBitmap& bitmap) {
+    return c2d::raster_canvas_draw_with_effects(bitmap, kept, state->patterns);
+  });
   if (answer.value) return std::nullopt;
   return answer.error;
 }

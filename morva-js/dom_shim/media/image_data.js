@@ -68,22 +68,16 @@
     return { width: width, height: height, colorSpace: chosen.colorSpace, pixelFormat: chosen.pixelFormat, data: data };
   }
 
-  var creating = null;
+  // An ImageData of a record the canvas made, without going through the constructor: a page's first
+  // getImageData would otherwise compile the constructor's whole body to take its first line.
   function create(r) {
-    creating = r;
-    try {
-      return new ImageData(1, 1);
-    } finally {
-      creating = null;
-    }
+    var made = Object.create(ImageData.prototype);
+    records.set(made, r);
+    return made;
   }
 
   function ImageData(sw, sh) {
     if (!new.target) throw new TypeError("Constructor ImageData requires 'new'");
-    if (creating) {
-      records.set(this, creating);
-      return;
-    }
     if (arguments.length < 2) throw new TypeError('Not enough ImageData arguments');
     var first = arguments[0];
     var F16 = float16Array();

@@ -4,7 +4,12 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "zog-draw/canvas2d/raster/coverage.h"
 #include "zog-draw/canvas2d/records.h"
@@ -27,8 +32,27 @@ namespace zog::draw::canvas2d {
 __attribute__((always_inline)) inline void blend_byte_pixel(std::uint8_t* p, std::uint8_t m,
                                                             const std::array<std::uint8_t, 4>& colour, bool opaque) {
   if (m == 0) return;
+#if defined(__SSE2__)
+  // The four channels at once in 16-bit lanes: each sum is at most 255 × 255 + 128, and (s + (s >> 8)) >> 8 is
+  // (s × 257) >> 16 for every such s, so the bytes are `div255_round`'s. A shape's edge is mostly such pixels, and
+  // one channel at a time they cost more than the rest of its blend.
+  std::uint32_t old_word = 0, colour_word = 0;
+  std::memcpy(&old_word, p, 4);
+  std::memcpy(&colour_word, colour.data(), 4);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i old_lanes = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(old_word)), zero);
+  const __m128i colour_lanes = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(colour_word)), zero);
+  const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(old_lanes, _mm_set1_epi16(static_cast<short>(255 - m))),
+                                                  _mm_mullo_epi16(colour_lanes, _mm_set1_epi16(static_cast<short>(m)))),
+                                    _mm_set1_epi16(128));
+  const __m128i bytes = _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_epi16(sum, 8)), 8);
+  std::uint32_t word = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(bytes, bytes)));
+  if (opaque) word |= 0xff000000u;  // the alpha byte, last in memory
+  std::memcpy(p, &word, 4);
+#else
   for (std::size_t i = 0; i < 3; ++i) p[i] = static_cast<std::uint8_t>(div255_round(p[i] * (255 - m) + colour[i] * m));
   p[3] = opaque ? 255 : static_cast<std::uint8_t>(div255_round(p[3] * (255 - m) + colour[3] * m));
+#endif
 }
 
 // `blend_solid_coverage` of a colour `byte_colour` answered for: the same bytes, four pixels at a time.
