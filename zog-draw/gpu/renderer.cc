@@ -290,6 +290,8 @@ morva::base::Result<void> Renderer::render_frame(WGPUTexture target, const Displ
                                                  std::optional<PaintColor> clear_color,
                                                  std::span<const GpuTextRun> text, LayerText layer_text,
                                                  std::span<const WebviewFrameRecord> webview_frames) {
+  if (frame_rendered_) start_remaining_pipelines();
+  frame_rendered_ = true;
   // Every frame starts the layer caches' frame, so unnamed layers take the ids of the last frame's and can reuse
   // their textures, and the last frame's unnamed textures are let go.
   begin_frame_caches();
@@ -298,6 +300,8 @@ morva::base::Result<void> Renderer::render_frame(WGPUTexture target, const Displ
 }
 
 morva::base::Result<void> Renderer::render_frame(WGPUTexture target, Painter painter) {
+  if (frame_rendered_) start_remaining_pipelines();
+  frame_rendered_ = true;
   pass_manager_->set_logical_scale(scale_factor_, 1.0f);
   (void)image_cache_.poll(queue_);  // before the masks look their images up
   upload_generated_masks(painter.generated_masks);
@@ -317,6 +321,11 @@ morva::base::Result<void> Renderer::render_frame(WGPUTexture target, Painter pai
   const std::uint32_t height = painter.target_height != 0 ? painter.target_height : painter.height;
   return encode_frame(target, {&painter.commands, width, height, painter.clear_color, glyphs, &painter,
                                LayerText{painter.run_shaper.get(), painter.text_provider.get()}});
+}
+
+void Renderer::start_remaining_pipelines() {
+  pass_manager_->start_remaining_pipelines();
+  if (hdr_group_pass_manager_) hdr_group_pass_manager_->start_remaining_pipelines();
 }
 
 void Renderer::add_painter_images(const Painter& painter, std::vector<TexturedDraw>& draws) {

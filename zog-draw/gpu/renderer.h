@@ -137,6 +137,9 @@ class Renderer {
   // Draws everything the painter recorded: its commands, then its side lists, with its clear colour, at its
   // target size (its width and height when that is not set). The painter is consumed.
   [[nodiscard]] morva::base::Result<void> render_frame(WGPUTexture target, Painter painter);
+  // Starts the pass managers' compiles left to start later (see `PassManager::create`); every frame after the first
+  // calls it.
+  void start_remaining_pipelines();
 
   // Image files by resolved asset path. Decodes run on the cache's workers; each frame first takes what they
   // finished (`poll_images`, also run by `render_frame(target, painter)`).
@@ -254,6 +257,7 @@ class Renderer {
   FrameRecord frame_record_;
   bool offscreen_format_active_ = false;
   bool warmed_up_ = false;
+  bool frame_rendered_ = false;
   RendererSettings settings_;
   bool hdr_offscreen_requested_ = false;
   bool hdr_offscreen_required_ = false;
