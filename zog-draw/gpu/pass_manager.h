@@ -247,8 +247,9 @@ class PassManager {
   [[nodiscard]] static std::unique_ptr<PassManager> create(WGPUDevice device, WGPUTextureFormat surface_format,
                                                            WGPUTextureFormat offscreen_format,
                                                            bool high_dynamic_range, bool image_depth_tested);
-  // Starts the compiles left to start later; later calls do nothing. The renderer calls it from its second frame
-  // on, so that they neither delay the first frame's compiles nor compete with its drawing for the processor.
+  // Starts the compiles left to start later; later calls do nothing. The renderer calls it once the GPU has done
+  // its first frame, so that they neither delay the first frame's compiles nor compete with its drawing for the
+  // processor.
   void start_remaining_pipelines();
 
   [[nodiscard]] WGPUTextureFormat surface_format() const { return surface_format_; }

@@ -624,7 +624,7 @@ TEST_F(GpuTest, ARendererKeepsTheSettingsItWasGivenWhateverTheEnvironmentSaysLat
 
 TEST_F(GpuTest, PipelinesAFirstFrameDoesNotDrawWithCompileAfterIt) {
   // A renderer's first frame waits only for the compiles a page's first frame draws with; the rest start with the
-  // second frame.
+  // first frame drawn once the GPU has done the first one's work.
   Renderer made(device(), context().queue(), WGPUTextureFormat_RGBA8Unorm);
   const auto images = [&made]() -> const TexturedFamily& { return made.pass_manager().image_family(false); };
   EXPECT_TRUE(images().plain_pipeline.started());
@@ -634,6 +634,9 @@ TEST_F(GpuTest, PipelinesAFirstFrameDoesNotDrawWithCompileAfterIt) {
                                             WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_CopySrc});
   const DisplayList list{{fill_rect(1, {0, 0, 8, 8}, kRed)}, 32, 32};
   ASSERT_TRUE(made.render_frame(target.get(), list).has_value());
+  EXPECT_FALSE(images().pipeline.started());
+  // Reading the frame back waits for the GPU to finish it.
+  EXPECT_EQ(pixel(read_texture_rgba(context(), target.get()).value(), 4, 4), kRedPixel);
   EXPECT_FALSE(images().pipeline.started());
   ASSERT_TRUE(made.render_frame(target.get(), list).has_value());
   EXPECT_TRUE(images().pipeline.started());
@@ -647,8 +650,6 @@ TEST_F(GpuTest, PipelinesAFirstFrameDoesNotDrawWithCompileAfterIt) {
   EXPECT_NE(compiled, nullptr);
   EXPECT_TRUE(texel.started());
   EXPECT_EQ(texel.get(), compiled);
-  const RgbaImage image = read_texture_rgba(context(), target.get()).value();
-  EXPECT_EQ(pixel(image, 4, 4), kRedPixel);
   publish_offscreen_gamma(renderer().pass_manager().flags().offscreen);
 }
 
