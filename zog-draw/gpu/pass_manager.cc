@@ -9,7 +9,9 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -23,7 +25,35 @@
 
 namespace zog::draw {
 
+// A shader module made when the first pipeline that needs it starts compiling: the programs of pipelines left to
+// start later are not parsed before then.
+class LazyShader {
+ public:
+  LazyShader(WGPUDevice device, std::string label, std::string source)
+      : device_(device), label_(std::move(label)), source_(std::move(source)) {}
+
+  [[nodiscard]] WGPUShaderModule get() {
+    std::call_once(made_, [this] {
+      module_ = create_shader(device_, label_, source_);
+      source_ = {};
+    });
+    return module_.get();
+  }
+
+ private:
+  WGPUDevice device_;
+  std::string label_;
+  std::string source_;
+  std::once_flag made_;
+  GpuShaderModule module_;
+};
+using SharedShader = std::shared_ptr<LazyShader>;
+
 namespace {
+
+SharedShader lazy_shader(WGPUDevice device, std::string label, std::string source) {
+  return std::make_shared<LazyShader>(device, std::move(label), std::move(source));
+}
 
 constexpr WGPUBlendState kPremultipliedOver{
     {WGPUBlendOperation_Add, WGPUBlendFactor_One, WGPUBlendFactor_OneMinusSrcAlpha},
@@ -62,7 +92,7 @@ GpuBindGroupLayout texture_layout(WGPUDevice device, std::string_view label) {
 // The fixed-function state every 2D pipeline shares, with the parts that differ.
 struct PipelineRecipe {
   std::string_view label;
-  WGPUShaderModule module = nullptr;
+  SharedShader module;
   WGPUPipelineLayout layout = nullptr;
   const WGPUVertexBufferLayout* vertex_buffer = nullptr;
   WGPUTextureFormat target = WGPUTextureFormat_Undefined;
@@ -73,91 +103,144 @@ struct PipelineRecipe {
   std::string_view fragment_entry = "fs_main";
 };
 
-// Pipelines compiled together on the GPU library's worker threads. While one is open on a thread, `create_pipeline`
-// there only starts the compile and gives no pipeline; the compiled pipelines stay alive in the batch, so the
-// library's cache answers the same descriptors at once afterwards.
-class PipelineWarmup {
- public:
-  explicit PipelineWarmup(WGPUDevice device) : device_(device) { open_ = this; }
-  PipelineWarmup(const PipelineWarmup&) = delete;
-  PipelineWarmup& operator=(const PipelineWarmup&) = delete;
-  ~PipelineWarmup() {
-    if (open_ == this) open_ = nullptr;
-    finish();
-  }
+}  // namespace
 
-  [[nodiscard]] static PipelineWarmup* open() { return open_; }
-
-  void start(const WGPURenderPipelineDescriptor& descriptor) {
-    {
-      const std::lock_guard lock(mutex_);
-      ++pending_;
-    }
-    (void)wgpuDeviceCreateRenderPipelineAsync(
-        device_, &descriptor, {.mode = WGPUCallbackMode_AllowSpontaneous, .callback = &on_made, .userdata1 = this});
-  }
-
-  // Waits for every compile started; later `create_pipeline` calls on this thread create pipelines again.
-  void finish() {
-    if (open_ == this) open_ = nullptr;
-    std::unique_lock lock(mutex_);
-    while (pending_ > 0) {
-      lock.unlock();
-      wgpuDeviceTick(device_);
-      lock.lock();
-      done_.wait_for(lock, std::chrono::milliseconds(1), [this] { return pending_ == 0; });
-    }
-  }
-
- private:
-  static void on_made(WGPUCreatePipelineAsyncStatus, WGPURenderPipeline pipeline, WGPUStringView, void* userdata,
-                      void*) {
-    auto* batch = static_cast<PipelineWarmup*>(userdata);
-    const std::lock_guard lock(batch->mutex_);
-    if (pipeline) batch->made_.emplace_back(pipeline);
-    --batch->pending_;
-    batch->done_.notify_all();
-  }
-
-  static thread_local PipelineWarmup* open_;
-  WGPUDevice device_;
-  std::mutex mutex_;
-  std::condition_variable done_;
-  int pending_ = 0;
-  std::vector<GpuRenderPipeline> made_;
+// What a pipeline's compile needs, owned by its slot.
+struct OwnedRecipe {
+  std::string label;
+  SharedShader shader;
+  GpuPipelineLayout layout;
+  std::vector<WGPUVertexAttribute> attributes;
+  std::optional<WGPUVertexBufferLayout> vertex_buffer;
+  WGPUTextureFormat target = WGPUTextureFormat_Undefined;
+  std::optional<WGPUBlendState> blend;
+  std::optional<WGPUDepthStencilState> depth;
+  WGPUColorWriteMask write_mask = WGPUColorWriteMask_All;
+  std::string vertex_entry;
+  std::string fragment_entry;
 };
 
-thread_local PipelineWarmup* PipelineWarmup::open_ = nullptr;
+struct PipelineSlot::State {
+  WGPUDevice device = nullptr;
+  OwnedRecipe recipe;
+  std::mutex mutex;
+  std::condition_variable compiled;
+  bool started = false;
+  bool done = false;
+  GpuRenderPipeline pipeline;
+};
 
-GpuRenderPipeline create_pipeline(WGPUDevice device, const PipelineRecipe& recipe) {
-  WGPUColorTargetState target{};
-  target.format = recipe.target;
-  target.blend = recipe.blend;
-  target.writeMask = recipe.write_mask;
-  WGPUFragmentState fragment{};
-  fragment.module = recipe.module;
-  fragment.entryPoint = wgpu_string(recipe.fragment_entry);
-  fragment.targetCount = 1;
-  fragment.targets = &target;
-  WGPURenderPipelineDescriptor descriptor{};
-  descriptor.label = wgpu_string(recipe.label);
-  descriptor.layout = recipe.layout;
-  descriptor.vertex.module = recipe.module;
-  descriptor.vertex.entryPoint = wgpu_string(recipe.vertex_entry);
-  descriptor.vertex.bufferCount = recipe.vertex_buffer ? 1 : 0;
-  descriptor.vertex.buffers = recipe.vertex_buffer;
-  descriptor.primitive.topology = WGPUPrimitiveTopology_TriangleList;
-  descriptor.primitive.frontFace = WGPUFrontFace_CCW;
-  descriptor.primitive.cullMode = WGPUCullMode_None;
-  descriptor.depthStencil = recipe.depth;
-  descriptor.multisample.count = 1;
-  descriptor.multisample.mask = 0xFFFFFFFF;
-  descriptor.fragment = &fragment;
-  if (PipelineWarmup* warmup = PipelineWarmup::open()) {
-    warmup->start(descriptor);
-    return GpuRenderPipeline();
+namespace {
+
+OwnedRecipe own(const PipelineRecipe& recipe) {
+  OwnedRecipe owned;
+  owned.label = recipe.label;
+  owned.shader = recipe.module;
+  if (recipe.layout != nullptr) wgpuPipelineLayoutAddRef(recipe.layout);
+  owned.layout = GpuPipelineLayout(recipe.layout);
+  if (recipe.vertex_buffer != nullptr) {
+    owned.attributes.assign(recipe.vertex_buffer->attributes,
+                            recipe.vertex_buffer->attributes + recipe.vertex_buffer->attributeCount);
+    owned.vertex_buffer = *recipe.vertex_buffer;
   }
-  return GpuRenderPipeline(wgpuDeviceCreateRenderPipeline(device, &descriptor));
+  owned.target = recipe.target;
+  if (recipe.blend != nullptr) owned.blend = *recipe.blend;
+  if (recipe.depth != nullptr) owned.depth = *recipe.depth;
+  owned.write_mask = recipe.write_mask;
+  owned.vertex_entry = recipe.vertex_entry;
+  owned.fragment_entry = recipe.fragment_entry;
+  return owned;
+}
+
+// The pipelines a page's first frame draws with (the renderer's warm-up draws with them too): its layers' solids and
+// text, the layers placed as textures on the offscreen target, that target composited or copied onto the surface,
+// and the clears of a damaged part. They start compiling as soon as the manager is made; the others (shadows,
+// filters, scrims, edge smoothing, the other image programs) wait for `start_remaining_pipelines`, so that the
+// first frame waits for no compile it does not draw with and shares the processor with none.
+bool drawn_by_first_frames(std::string_view label) {
+  static constexpr std::string_view kFirstFrameLabels[] = {
+      "solid-pipeline",        "text-pipeline",         "image-plain-pipeline",         "compositor-pipeline",
+      "blit-pipeline",         "damage-clear-pipeline", "direct-damage-clear-pipeline"};
+  return std::ranges::find(kFirstFrameLabels, label) != std::end(kFirstFrameLabels);
+}
+
+// A pipeline descriptor over a recipe, which must outlive it.
+struct PipelineDescription {
+  PipelineDescription(const OwnedRecipe& recipe, WGPUShaderModule module) {
+    target.format = recipe.target;
+    target.blend = recipe.blend ? &*recipe.blend : nullptr;
+    target.writeMask = recipe.write_mask;
+    fragment.module = module;
+    fragment.entryPoint = wgpu_string(recipe.fragment_entry);
+    fragment.targetCount = 1;
+    fragment.targets = &target;
+    if (recipe.vertex_buffer) {
+      vertices = *recipe.vertex_buffer;
+      vertices.attributes = recipe.attributes.data();
+    }
+    descriptor.label = wgpu_string(recipe.label);
+    descriptor.layout = recipe.layout.get();
+    descriptor.vertex.module = module;
+    descriptor.vertex.entryPoint = wgpu_string(recipe.vertex_entry);
+    descriptor.vertex.bufferCount = recipe.vertex_buffer ? 1 : 0;
+    descriptor.vertex.buffers = recipe.vertex_buffer ? &vertices : nullptr;
+    descriptor.primitive.topology = WGPUPrimitiveTopology_TriangleList;
+    descriptor.primitive.frontFace = WGPUFrontFace_CCW;
+    descriptor.primitive.cullMode = WGPUCullMode_None;
+    descriptor.depthStencil = recipe.depth ? &*recipe.depth : nullptr;
+    descriptor.multisample.count = 1;
+    descriptor.multisample.mask = 0xFFFFFFFF;
+    descriptor.fragment = &fragment;
+  }
+  PipelineDescription(const PipelineDescription&) = delete;
+  PipelineDescription& operator=(const PipelineDescription&) = delete;
+
+  WGPUColorTargetState target{};
+  WGPUFragmentState fragment{};
+  WGPUVertexBufferLayout vertices{};
+  WGPURenderPipelineDescriptor descriptor{};
+};
+
+// A failed compile leaves the slot without a pipeline; `get` then makes it the plain way, which reports the
+// failure to the device's error handler as any other invalid object.
+void on_pipeline_compiled(WGPUCreatePipelineAsyncStatus status, WGPURenderPipeline pipeline, WGPUStringView,
+                          void* userdata, void*) {
+  const std::unique_ptr<std::shared_ptr<PipelineSlot::State>> held(
+      static_cast<std::shared_ptr<PipelineSlot::State>*>(userdata));
+  PipelineSlot::State& state = **held;
+  GpuRenderPipeline made(pipeline);
+  const std::lock_guard lock(state.mutex);
+  if (status == WGPUCreatePipelineAsyncStatus_Success) state.pipeline = std::move(made);
+  state.done = true;
+  state.compiled.notify_all();
+}
+
+// Starts the compile of `state`'s recipe unless it has started. The library may call back before it returns, so no
+// lock is held across the call.
+void start_compile(const std::shared_ptr<PipelineSlot::State>& state) {
+  {
+    const std::lock_guard lock(state->mutex);
+    if (state->started) return;
+    state->started = true;
+  }
+  const PipelineDescription description(state->recipe, state->recipe.shader->get());
+  (void)wgpuDeviceCreateRenderPipelineAsync(state->device, &description.descriptor,
+                                            {.mode = WGPUCallbackMode_AllowSpontaneous,
+                                             .callback = &on_pipeline_compiled,
+                                             .userdata1 = new std::shared_ptr<PipelineSlot::State>(state)});
+}
+
+// The slots made while a manager is built, on the building thread.
+thread_local std::vector<PipelineSlot>* building_slots = nullptr;
+
+PipelineSlot create_pipeline(WGPUDevice device, const PipelineRecipe& recipe) {
+  auto state = std::make_shared<PipelineSlot::State>();
+  state->device = device;
+  state->recipe = own(recipe);
+  PipelineSlot slot(state);
+  if (drawn_by_first_frames(recipe.label)) start_compile(state);
+  if (building_slots != nullptr) building_slots->push_back(slot);
+  return slot;
 }
 
 // The solid program under the labels of `name`: the unified pass's solids with their depth state, and scrims and
@@ -168,15 +251,15 @@ SolidFamily build_solid_program(WGPUDevice device, WGPUTextureFormat format, boo
   SolidFamily family;
   const std::string base(name);
   family.viewport_layout = uniform_layout(device, base + "-vp-bgl", sizeof(ViewportUniform));
-  const GpuShaderModule module =
-      create_shader(device, base + "-shader", shader_source(ShaderProgram::Solid, gamma));
+  const SharedShader module =
+      lazy_shader(device, base + "-shader", shader_source(ShaderProgram::Solid, gamma));
   const WGPUBindGroupLayout layouts[] = {family.viewport_layout.get()};
   const GpuPipelineLayout layout = create_pipeline_layout(device, base + "-pipeline-layout", layouts);
   const std::array attributes{attribute(WGPUVertexFormat_Float32x2, 0, 0),
                               attribute(WGPUVertexFormat_Float32x4, 8, 1),
                               attribute(WGPUVertexFormat_Float32, 24, 2)};
   const WGPUVertexBufferLayout vertices = vertex_layout(attributes, 28, WGPUVertexStepMode_Vertex);
-  PipelineRecipe recipe{"", module.get(), layout.get(), &vertices, format, blend, depth, write_mask};
+  PipelineRecipe recipe{"", module, layout.get(), &vertices, format, blend, depth, write_mask};
   const std::string label = base + "-pipeline";
   recipe.label = label;
   family.pipeline = create_pipeline(device, recipe);
@@ -228,7 +311,7 @@ SolidFamily build_shadow_composite(WGPUDevice device, WGPUTextureFormat format) 
   family.viewport_layout = uniform_layout(device, "shadow-composite-vp-bgl", sizeof(ViewportUniform));
   const WGPUBindGroupLayoutEntry destination = unfilterable_texture_entry(0);
   family.z_layout = create_layout(device, "shadow-composite-dst-bgl", {&destination, 1});
-  const GpuShaderModule module = create_shader(device, "shadow-instance-composite-shader",
+  const SharedShader module = lazy_shader(device, "shadow-instance-composite-shader",
                                                shader_source(ShaderProgram::ShadowComposite, false));
   const WGPUBindGroupLayout layouts[] = {family.viewport_layout.get(), family.z_layout.get()};
   const GpuPipelineLayout layout = create_pipeline_layout(device, "shadow-composite-pipeline-layout", layouts);
@@ -236,7 +319,7 @@ SolidFamily build_shadow_composite(WGPUDevice device, WGPUTextureFormat format) 
   const WGPUVertexBufferLayout instances =
       vertex_layout(attributes, sizeof(ShadowInstance), WGPUVertexStepMode_Instance);
   const WGPUDepthStencilState depth = depth_state(false);
-  family.pipeline = create_pipeline(device, {"shadow-composite-pipeline", module.get(), layout.get(), &instances,
+  family.pipeline = create_pipeline(device, {"shadow-composite-pipeline", module, layout.get(), &instances,
                                              format, &kReplace, &depth});
   return family;
 }
@@ -249,11 +332,11 @@ TexturedFamily build_filter(WGPUDevice device, WGPUTextureFormat format, std::st
   const std::string base(name);
   family.texture_layout = create_layout(device, layout_label, entries);
   family.sampler = create_sampler(device, base + "-sampler", filter);
-  const GpuShaderModule module = create_shader(device, base + "-shader", shader_source(program, gamma));
+  const SharedShader module = lazy_shader(device, base + "-shader", shader_source(program, gamma));
   const WGPUBindGroupLayout layouts[] = {family.texture_layout.get()};
   const GpuPipelineLayout layout = create_pipeline_layout(device, base + "-pipeline-layout", layouts);
   const std::string label = base + "-pipeline";
-  PipelineRecipe recipe{label, module.get(), layout.get(), nullptr, format, &kReplace, nullptr};
+  PipelineRecipe recipe{label, module, layout.get(), nullptr, format, &kReplace, nullptr};
   recipe.vertex_entry = "vs_full";
   family.pipeline = create_pipeline(device, recipe);
   family.depth_tested = false;
@@ -267,14 +350,14 @@ TexturedFamily build_backdrop_blur(WGPUDevice device, WGPUTextureFormat format) 
                            uniform_entry(2, 32, WGPUShaderStage_Vertex | WGPUShaderStage_Fragment)};
   family.texture_layout = create_layout(device, "backdrop-blur-bgl", entries);
   family.sampler = create_sampler(device, "backdrop-blur-sampler", WGPUFilterMode_Linear);
-  const GpuShaderModule module =
-      create_shader(device, "backdrop-blur-shader", shader_source(ShaderProgram::BackdropBlur, false));
+  const SharedShader module =
+      lazy_shader(device, "backdrop-blur-shader", shader_source(ShaderProgram::BackdropBlur, false));
   const WGPUBindGroupLayout layouts[] = {family.viewport_layout.get(), family.texture_layout.get()};
   const GpuPipelineLayout layout = create_pipeline_layout(device, "backdrop-blur-pipeline-layout", layouts);
   const std::array attributes{attribute(WGPUVertexFormat_Float32x2, 0, 0), attribute(WGPUVertexFormat_Float32, 8, 1)};
   const WGPUVertexBufferLayout vertices = vertex_layout(attributes, 12, WGPUVertexStepMode_Vertex);
   const WGPUDepthStencilState depth = depth_state(false);
-  family.pipeline = create_pipeline(device, {"backdrop-blur-pipeline", module.get(), layout.get(), &vertices, format,
+  family.pipeline = create_pipeline(device, {"backdrop-blur-pipeline", module, layout.get(), &vertices, format,
                                              &kReplace, &depth});
   return family;
 }
@@ -282,15 +365,15 @@ TexturedFamily build_backdrop_blur(WGPUDevice device, WGPUTextureFormat format) 
 SolidFamily build_shadow_family(WGPUDevice device, WGPUTextureFormat format, bool gamma) {
   SolidFamily family;
   family.viewport_layout = uniform_layout(device, "shadow-vp-bgl", sizeof(ViewportUniform));
-  const GpuShaderModule module =
-      create_shader(device, "shadow-instance-shader", shader_source(ShaderProgram::Shadow, gamma));
+  const SharedShader module =
+      lazy_shader(device, "shadow-instance-shader", shader_source(ShaderProgram::Shadow, gamma));
   const WGPUBindGroupLayout layouts[] = {family.viewport_layout.get()};
   const GpuPipelineLayout layout = create_pipeline_layout(device, "shadow-pipeline-layout", layouts);
   const auto attributes = shadow_instance_attributes();
   const WGPUVertexBufferLayout instances =
       vertex_layout(attributes, sizeof(ShadowInstance), WGPUVertexStepMode_Instance);
   const WGPUDepthStencilState depth = depth_state(false);
-  family.pipeline = create_pipeline(device, {"shadow-pipeline", module.get(), layout.get(), &instances, format,
+  family.pipeline = create_pipeline(device, {"shadow-pipeline", module, layout.get(), &instances, format,
                                              &kPremultipliedOver, &depth});
   return family;
 }
@@ -301,7 +384,7 @@ TexturedFamily build_text_family(WGPUDevice device, WGPUTextureFormat format, bo
   family.z_layout = uniform_layout(device, "text-z-bgl", 4);
   family.texture_layout = texture_layout(device, "text-tex-bgl");
   family.sampler = create_sampler(device, "text-sampler", WGPUFilterMode_Nearest);
-  const GpuShaderModule module = create_shader(device, "text-shader", shader_source(ShaderProgram::Text, gamma));
+  const SharedShader module = lazy_shader(device, "text-shader", shader_source(ShaderProgram::Text, gamma));
   const WGPUBindGroupLayout layouts[] = {family.viewport_layout.get(), family.z_layout.get(),
                                         family.texture_layout.get()};
   const GpuPipelineLayout layout = create_pipeline_layout(device, "text-pipeline-layout", layouts);
@@ -310,7 +393,7 @@ TexturedFamily build_text_family(WGPUDevice device, WGPUTextureFormat format, bo
                               attribute(WGPUVertexFormat_Float32x4, 16, 2)};
   const WGPUVertexBufferLayout vertices = vertex_layout(attributes, 32, WGPUVertexStepMode_Vertex);
   const WGPUDepthStencilState depth = depth_state(true);
-  family.pipeline = create_pipeline(device, {"text-pipeline", module.get(), layout.get(), &vertices, format,
+  family.pipeline = create_pipeline(device, {"text-pipeline", module, layout.get(), &vertices, format,
                                              &kPremultipliedOver, &depth});
   return family;
 }
@@ -324,7 +407,7 @@ TexturedFamily build_image_family(WGPUDevice device, WGPUTextureFormat format, b
   family.params_layout = create_layout(device, "image-params-bgl", {&params, 1});
   family.sampler = create_sampler(device, "image-sampler", WGPUFilterMode_Linear);
   family.depth_tested = depth_tested;
-  const GpuShaderModule module = create_shader(device, "image-shader", shader_source(ShaderProgram::Image, gamma));
+  const SharedShader module = lazy_shader(device, "image-shader", shader_source(ShaderProgram::Image, gamma));
   const WGPUBindGroupLayout layouts[] = {family.viewport_layout.get(), family.z_layout.get(),
                                         family.texture_layout.get(), family.params_layout.get()};
   const GpuPipelineLayout layout = create_pipeline_layout(device, "image-pipeline-layout", layouts);
@@ -332,7 +415,7 @@ TexturedFamily build_image_family(WGPUDevice device, WGPUTextureFormat format, b
                               attribute(WGPUVertexFormat_Float32x2, 8, 1)};
   const WGPUVertexBufferLayout vertices = vertex_layout(attributes, 16, WGPUVertexStepMode_Vertex);
   const WGPUDepthStencilState depth = depth_state(true);
-  PipelineRecipe recipe{"image-pipeline", module.get(), layout.get(), &vertices, format, &kPremultipliedOver,
+  PipelineRecipe recipe{"image-pipeline", module, layout.get(), &vertices, format, &kPremultipliedOver,
                         family.depth_tested ? &depth : nullptr};
   family.pipeline = create_pipeline(device, recipe);
   recipe.label = "image-plain-pipeline";
@@ -536,12 +619,49 @@ std::optional<ScissorRect> pixel_remainder(const ScissorRect& a, const ScissorRe
 std::unique_ptr<PassManager> PassManager::create(WGPUDevice device, WGPUTextureFormat surface_format,
                                                  WGPUTextureFormat offscreen_format, bool high_dynamic_range,
                                                  bool image_depth_tested) {
-  // Compiling the pipelines one after another is most of the manager's making: they are compiled together first,
-  // then made again from the library's cache.
-  PipelineWarmup warmup(device);
-  (void)build(device, surface_format, offscreen_format, high_dynamic_range, image_depth_tested);
-  warmup.finish();
-  return build(device, surface_format, offscreen_format, high_dynamic_range, image_depth_tested);
+  std::vector<PipelineSlot> slots;
+  building_slots = &slots;
+  std::unique_ptr<PassManager> manager =
+      build(device, surface_format, offscreen_format, high_dynamic_range, image_depth_tested);
+  building_slots = nullptr;
+  manager->slots_ = std::move(slots);
+  return manager;
+}
+
+void PassManager::start_remaining_pipelines() {
+  if (remaining_started_) return;
+  remaining_started_ = true;
+  for (const PipelineSlot& slot : slots_) slot.start();
+}
+
+WGPURenderPipeline PipelineSlot::get() const {
+  if (!state_) return nullptr;
+  start_compile(state_);
+  std::unique_lock lock(state_->mutex);
+  while (!state_->done) {
+    lock.unlock();
+    wgpuDeviceTick(state_->device);
+    lock.lock();
+    state_->compiled.wait_for(lock, std::chrono::milliseconds(1), [this] { return state_->done; });
+  }
+  if (!state_->pipeline) {
+    lock.unlock();
+    const PipelineDescription description(state_->recipe, state_->recipe.shader->get());
+    GpuRenderPipeline made(wgpuDeviceCreateRenderPipeline(state_->device, &description.descriptor));
+    lock.lock();
+    if (!state_->pipeline) state_->pipeline = std::move(made);
+  }
+  return state_->pipeline.get();
+}
+
+void PipelineSlot::start() const {
+  if (state_) start_compile(state_);
+}
+
+bool PipelineSlot::started() const {
+  if (!state_) return false;
+  const std::lock_guard lock(state_->mutex);
+  return state_->started;
 }
 
 std::unique_ptr<PassManager> PassManager::build(WGPUDevice device, WGPUTextureFormat surface_format,
@@ -563,38 +683,38 @@ std::unique_ptr<PassManager> PassManager::build(WGPUDevice device, WGPUTextureFo
   manager->compositor_layout_ = texture_layout(device, "compositor-bgl");
   manager->compositor_sampler_ = create_sampler(device, "compositor-sampler", WGPUFilterMode_Linear);
   {
-    const GpuShaderModule module = create_shader(device, "compositor-shader", compositor_source(flags));
+    const SharedShader module = lazy_shader(device, "compositor-shader", compositor_source(flags));
     const WGPUBindGroupLayout layouts[] = {manager->compositor_layout_.get()};
     const GpuPipelineLayout layout = create_pipeline_layout(device, "compositor-pipeline-layout", layouts);
     manager->compositor_pipeline_ = create_pipeline(
-        device, {"compositor-pipeline", module.get(), layout.get(), nullptr, surface_format, &kReplace, nullptr});
+        device, {"compositor-pipeline", module, layout.get(), nullptr, surface_format, &kReplace, nullptr});
   }
 
   manager->blit_layout_ = texture_layout(device, "blit-bgl");
   manager->blit_sampler_ = create_sampler(device, "blit-sampler", WGPUFilterMode_Nearest);
   {
-    const GpuShaderModule module = create_shader(device, "blit-shader", shader_source(ShaderProgram::Blit, false));
+    const SharedShader module = lazy_shader(device, "blit-shader", shader_source(ShaderProgram::Blit, false));
     const WGPUBindGroupLayout layouts[] = {manager->blit_layout_.get()};
     const GpuPipelineLayout layout = create_pipeline_layout(device, "blit-pipeline-layout", layouts);
     manager->blit_pipeline_ = create_pipeline(
-        device, {"blit-pipeline", module.get(), layout.get(), nullptr, surface_format, &kReplace, nullptr});
+        device, {"blit-pipeline", module, layout.get(), nullptr, surface_format, &kReplace, nullptr});
   }
   {
     manager->damage_clear_layout_ = uniform_layout(device, "damage-clear-bgl", 16);
-    const GpuShaderModule module = create_shader(device, "damage-clear-shader", kDamageClearWgsl);
+    const SharedShader module = lazy_shader(device, "damage-clear-shader", kDamageClearWgsl);
     const WGPUBindGroupLayout layouts[] = {manager->damage_clear_layout_.get()};
     const GpuPipelineLayout layout = create_pipeline_layout(device, "damage-clear-pipeline-layout", layouts);
     // The damage's depth is cleared with its colour, whatever the target held there: the rest of the depth
     // target is never tested, every draw of a damaged frame being cut to the damage.
     WGPUDepthStencilState depth = depth_state(true);
     depth.depthCompare = WGPUCompareFunction_Always;
-    manager->damage_clear_pipeline_ = create_pipeline(device, {"damage-clear-pipeline", module.get(), layout.get(),
+    manager->damage_clear_pipeline_ = create_pipeline(device, {"damage-clear-pipeline", module, layout.get(),
                                                                nullptr, offscreen_format, &kReplace, &depth});
     manager->damage_clear_colour_ = create_buffer(device, "damage-clear-colour", 16,
                                                   WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst);
     // Layers drawn again in part draw straight into their own texture, of the surface format.
     manager->direct_damage_clear_pipeline_ = create_pipeline(
-        device, {"direct-damage-clear-pipeline", module.get(), layout.get(), nullptr, surface_format, &kReplace,
+        device, {"direct-damage-clear-pipeline", module, layout.get(), nullptr, surface_format, &kReplace,
                  &depth});
     manager->direct_damage_clear_colour_ = create_buffer(device, "direct-damage-clear-colour", 16,
                                                          WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst);
@@ -620,12 +740,12 @@ std::unique_ptr<PassManager> PassManager::build(WGPUDevice device, WGPUTextureFo
                                      uniform_entry(4, 16, fragment)};
     manager->smaa_resolve_layout_ = create_layout(device, "smaa-resolve-bgl", resolve_entries);
     manager->smaa_sampler_ = create_sampler(device, "smaa-nearest-sampler", WGPUFilterMode_Nearest);
-    const GpuShaderModule module = create_shader(device, "smaa-shader", shader_source(ShaderProgram::Smaa, false));
+    const SharedShader module = lazy_shader(device, "smaa-shader", shader_source(ShaderProgram::Smaa, false));
     const auto build = [&](const char* label, const char* layout_label, WGPUBindGroupLayout group_layout,
                            const char* entry, WGPUTextureFormat format) {
       const WGPUBindGroupLayout layouts[] = {group_layout};
       const GpuPipelineLayout layout = create_pipeline_layout(device, layout_label, layouts);
-      PipelineRecipe recipe{label, module.get(), layout.get(), nullptr, format, &kReplace, nullptr};
+      PipelineRecipe recipe{label, module, layout.get(), nullptr, format, &kReplace, nullptr};
       recipe.vertex_entry = "vs_full";
       recipe.fragment_entry = entry;
       return create_pipeline(device, recipe);
@@ -656,11 +776,11 @@ std::unique_ptr<PassManager> PassManager::build(WGPUDevice device, WGPUTextureFo
                              uniform_entry(3, sizeof(MaskParams), WGPUShaderStage_Fragment)};
     manager->mask_filter_ = build_filter(device, surface_format, "mask-filter", ShaderProgram::MaskFilter, false,
                                          entries, WGPUFilterMode_Linear, "mask-filter-layout");
-    const GpuShaderModule module =
-        create_shader(device, "mask-composite-shader", shader_source(ShaderProgram::MaskComposite, false));
+    const SharedShader module =
+        lazy_shader(device, "mask-composite-shader", shader_source(ShaderProgram::MaskComposite, false));
     const WGPUBindGroupLayout layouts[] = {manager->mask_filter_.texture_layout.get()};
     const GpuPipelineLayout layout = create_pipeline_layout(device, "mask-filter-pipeline-layout", layouts);
-    PipelineRecipe recipe{"mask-composite-pipeline", module.get(), layout.get(), nullptr, surface_format, &kReplace,
+    PipelineRecipe recipe{"mask-composite-pipeline", module, layout.get(), nullptr, surface_format, &kReplace,
                           nullptr};
     recipe.vertex_entry = "vs_full";
     manager->mask_composite_pipeline_ = create_pipeline(device, recipe);

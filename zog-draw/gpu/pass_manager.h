@@ -86,20 +86,41 @@ struct ViewportUniform {
 };
 static_assert(sizeof(ViewportUniform) == 32);
 
+// A render pipeline compiled on the GPU library's worker threads. A slot is either compiling (or compiled) or left
+// to start later, holding what its compile needs; asking it for its pipeline starts a compile left to start later
+// and waits for that compile alone.
+class PipelineSlot {
+ public:
+  struct State;
+  PipelineSlot() = default;
+  explicit PipelineSlot(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+  // The pipeline, once compiled; none for an empty slot or a failed compile.
+  [[nodiscard]] WGPURenderPipeline get() const;
+  explicit operator bool() const { return get() != nullptr; }
+  // Starts the compile of a slot left to start later; does nothing to one compiling or compiled.
+  void start() const;
+  // Whether its compile has started (a slot made compiling has).
+  [[nodiscard]] bool started() const;
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
 struct SolidFamily {
-  GpuRenderPipeline pipeline;
+  PipelineSlot pipeline;
   GpuBindGroupLayout viewport_layout;
   GpuBindGroupLayout z_layout;
 };
 
 struct TexturedFamily {
-  GpuRenderPipeline pipeline;
+  PipelineSlot pipeline;
   // Image family only: the program for textures without a rounded clip whose samples are not linear (the page's
   // tiles and layers), which leaves out the per-pixel work of the general one.
-  GpuRenderPipeline plain_pipeline;
+  PipelineSlot plain_pipeline;
   // Image family only: the program for linear textures without a rounded clip drawn whole, one texel to a device
   // pixel (`texel_exact`).
-  GpuRenderPipeline texel_pipeline;
+  PipelineSlot texel_pipeline;
   GpuBindGroupLayout viewport_layout;
   GpuBindGroupLayout z_layout;
   GpuBindGroupLayout texture_layout;
@@ -220,9 +241,16 @@ class PassManager {
   // Everything for a surface format and an offscreen format; publishes the offscreen gamma flag. The image
   // pipelines test depth unless `image_depth_tested` is false. It is the maker's to give (from its
   // `RendererSettings`), never read here: a manager is often made on a worker, where the environment is not read.
+  // Its pipelines compile on the GPU library's worker threads: those a page's first frame draws with start at once,
+  // the others when `start_remaining_pipelines` is called or when one is first drawn with. A program is parsed when
+  // the first pipeline drawing with it starts compiling.
   [[nodiscard]] static std::unique_ptr<PassManager> create(WGPUDevice device, WGPUTextureFormat surface_format,
                                                            WGPUTextureFormat offscreen_format,
                                                            bool high_dynamic_range, bool image_depth_tested);
+  // Starts the compiles left to start later; later calls do nothing. The renderer calls it once the GPU has done
+  // its first frame, so that they neither delay the first frame's compiles nor compete with its drawing for the
+  // processor.
+  void start_remaining_pipelines();
 
   [[nodiscard]] WGPUTextureFormat surface_format() const { return surface_format_; }
   [[nodiscard]] WGPUTextureFormat offscreen_format() const { return offscreen_format_; }
@@ -344,7 +372,7 @@ class PassManager {
   // Sets the pass's scissored part of its target to `clear`, replacing what it held.
   void clear_damage(WGPURenderPassEncoder pass, WGPUQueue queue, WGPURenderPipeline pipeline, WGPUBuffer colour_buffer,
                     const WGPUColor& clear);
-  // The manager itself, its pipelines compiled one after another (or only started, under a warm-up).
+  // The manager itself, its pipeline slots gathered into `slots_`.
   [[nodiscard]] static std::unique_ptr<PassManager> build(WGPUDevice device, WGPUTextureFormat surface_format,
                                                           WGPUTextureFormat offscreen_format, bool high_dynamic_range,
                                                           bool image_depth_tested);
@@ -475,10 +503,10 @@ class PassManager {
   GammaFlags flags_;
   // offscreen with depth writes, surface with depth writes, offscreen without, surface without
   std::array<SolidFamily, 4> solid_;
-  GpuRenderPipeline blit_pipeline_;
+  PipelineSlot blit_pipeline_;
   GpuBindGroupLayout blit_layout_;
   GpuSampler blit_sampler_;
-  GpuRenderPipeline compositor_pipeline_;
+  PipelineSlot compositor_pipeline_;
   GpuBindGroupLayout compositor_layout_;
   GpuSampler compositor_sampler_;
   std::array<SolidFamily, 2> shadow_;    // offscreen, surface (z layout unused)
@@ -491,7 +519,7 @@ class PassManager {
   TexturedFamily color_filter_;
   TexturedFamily drop_shadow_filter_;
   TexturedFamily mask_filter_;            // the composite pipeline shares its layout and sampler
-  GpuRenderPipeline mask_composite_pipeline_;
+  PipelineSlot mask_composite_pipeline_;
   TexturedFamily backdrop_blur_;         // viewport_layout, texture_layout: backdrop, sampler and parameters
   std::array<TexturedFamily, 2> text_;   // surface, offscreen
   std::array<TexturedFamily, 2> image_;  // surface, offscreen
@@ -499,9 +527,9 @@ class PassManager {
   GpuBindGroupLayout smaa_blend_layout_;
   GpuBindGroupLayout smaa_resolve_layout_;
   GpuSampler smaa_sampler_;
-  GpuRenderPipeline smaa_edge_pipeline_;
-  GpuRenderPipeline smaa_blend_pipeline_;
-  GpuRenderPipeline smaa_resolve_pipeline_;
+  PipelineSlot smaa_edge_pipeline_;
+  PipelineSlot smaa_blend_pipeline_;
+  PipelineSlot smaa_resolve_pipeline_;
   GpuBuffer smaa_params_;
   GpuBuffer viewport_uniform_;
   GpuBuffer screen_viewport_uniform_;  // scrims and overlays: no scroll offset
@@ -510,10 +538,10 @@ class PassManager {
   // The offscreen target of the window's frames, kept from one frame to the next so that a frame drawn for its
   // damaged part only keeps the rest; and the program that clears that part to the frame's clear colour.
   std::optional<PooledTarget> frame_offscreen_;
-  GpuRenderPipeline damage_clear_pipeline_;
+  PipelineSlot damage_clear_pipeline_;
   GpuBindGroupLayout damage_clear_layout_;
   GpuBuffer damage_clear_colour_;
-  GpuRenderPipeline direct_damage_clear_pipeline_;
+  PipelineSlot direct_damage_clear_pipeline_;
   GpuBuffer direct_damage_clear_colour_;
   std::unordered_map<std::uint64_t, GpuTextureView> registered_images_;
   std::unordered_map<std::uint64_t, GpuTexture> image_textures_;
@@ -527,6 +555,9 @@ class PassManager {
   };
   std::unordered_map<std::uint64_t, std::shared_ptr<const ExternalTexture>> external_textures_;
   std::array<CompositeCache, 2> composite_caches_;  // direct, offscreen
+  // Every pipeline slot of the manager, for `start_remaining_pipelines`.
+  std::vector<PipelineSlot> slots_;
+  bool remaining_started_ = false;
   std::array<float, 2> logical_scale_{1, 1};
   std::array<float, 2> scroll_offset_{0, 0};
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -290,14 +291,18 @@ morva::base::Result<void> Renderer::render_frame(WGPUTexture target, const Displ
                                                  std::optional<PaintColor> clear_color,
                                                  std::span<const GpuTextRun> text, LayerText layer_text,
                                                  std::span<const WebviewFrameRecord> webview_frames) {
+  if (first_frame_done_->load()) start_remaining_pipelines();
   // Every frame starts the layer caches' frame, so unnamed layers take the ids of the last frame's and can reuse
   // their textures, and the last frame's unnamed textures are let go.
   begin_frame_caches();
-  return encode_frame(target, {&list.commands, list.width, list.height, clear_color, text, nullptr, layer_text,
-                               webview_frames});
+  auto encoded = encode_frame(target, {&list.commands, list.width, list.height, clear_color, text, nullptr, layer_text,
+                                       webview_frames});
+  watch_first_frame();
+  return encoded;
 }
 
 morva::base::Result<void> Renderer::render_frame(WGPUTexture target, Painter painter) {
+  if (first_frame_done_->load()) start_remaining_pipelines();
   pass_manager_->set_logical_scale(scale_factor_, 1.0f);
   (void)image_cache_.poll(queue_);  // before the masks look their images up
   upload_generated_masks(painter.generated_masks);
@@ -315,8 +320,30 @@ morva::base::Result<void> Renderer::render_frame(WGPUTexture target, Painter pai
   }
   const std::uint32_t width = painter.target_width != 0 ? painter.target_width : painter.width;
   const std::uint32_t height = painter.target_height != 0 ? painter.target_height : painter.height;
-  return encode_frame(target, {&painter.commands, width, height, painter.clear_color, glyphs, &painter,
-                               LayerText{painter.run_shaper.get(), painter.text_provider.get()}});
+  auto encoded = encode_frame(target, {&painter.commands, width, height, painter.clear_color, glyphs, &painter,
+                                       LayerText{painter.run_shaper.get(), painter.text_provider.get()}});
+  watch_first_frame();
+  return encoded;
+}
+
+void Renderer::start_remaining_pipelines() {
+  pass_manager_->start_remaining_pipelines();
+  if (hdr_group_pass_manager_) hdr_group_pass_manager_->start_remaining_pipelines();
+}
+
+void Renderer::watch_first_frame() {
+  if (first_frame_watched_) return;
+  first_frame_watched_ = true;
+  // The flag outlives the renderer until the library calls back.
+  (void)wgpuQueueOnSubmittedWorkDone(
+      queue_, {.mode = WGPUCallbackMode_AllowSpontaneous,
+               .callback =
+                   [](WGPUQueueWorkDoneStatus, WGPUStringView, void* userdata, void*) {
+                     const std::unique_ptr<std::shared_ptr<std::atomic<bool>>> done(
+                         static_cast<std::shared_ptr<std::atomic<bool>>*>(userdata));
+                     (*done)->store(true);
+                   },
+               .userdata1 = new std::shared_ptr<std::atomic<bool>>(first_frame_done_)});
 }
 
 void Renderer::add_painter_images(const Painter& painter, std::vector<TexturedDraw>& draws) {

@@ -3,6 +3,7 @@
 // onto the frame's texture.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -137,6 +138,9 @@ class Renderer {
   // Draws everything the painter recorded: its commands, then its side lists, with its clear colour, at its
   // target size (its width and height when that is not set). The painter is consumed.
   [[nodiscard]] morva::base::Result<void> render_frame(WGPUTexture target, Painter painter);
+  // Starts the pass managers' compiles left to start later (see `PassManager::create`). Every frame drawn once the
+  // GPU has finished the first frame's work calls it: until then they would share the processor with that work.
+  void start_remaining_pipelines();
 
   // Image files by resolved asset path. Decodes run on the cache's workers; each frame first takes what they
   // finished (`poll_images`, also run by `render_frame(target, painter)`).
@@ -210,6 +214,8 @@ class Renderer {
     std::span<const WebviewFrameRecord> webview_frames;
   };
   [[nodiscard]] morva::base::Result<void> encode_frame(WGPUTexture target, const FrameInputs& inputs);
+  // After the first frame's submission: asks the library to set `first_frame_done_` once the GPU has done it.
+  void watch_first_frame();
   // The side lists' images and web-view frames as textured draws.
   void add_painter_images(const Painter& painter, std::vector<TexturedDraw>& draws);
   void add_webview_frames(std::span<const WebviewFrameRecord> frames, std::vector<TexturedDraw>& draws);
@@ -254,6 +260,9 @@ class Renderer {
   FrameRecord frame_record_;
   bool offscreen_format_active_ = false;
   bool warmed_up_ = false;
+  // Set by the library once the GPU has done the first frame's work; shared with its callback.
+  std::shared_ptr<std::atomic<bool>> first_frame_done_ = std::make_shared<std::atomic<bool>>(false);
+  bool first_frame_watched_ = false;
   RendererSettings settings_;
   bool hdr_offscreen_requested_ = false;
   bool hdr_offscreen_required_ = false;

@@ -622,6 +622,37 @@ TEST_F(GpuTest, ARendererKeepsTheSettingsItWasGivenWhateverTheEnvironmentSaysLat
   publish_offscreen_gamma(renderer().pass_manager().flags().offscreen);
 }
 
+TEST_F(GpuTest, PipelinesAFirstFrameDoesNotDrawWithCompileAfterIt) {
+  // A renderer's first frame waits only for the compiles a page's first frame draws with; the rest start with the
+  // first frame drawn once the GPU has done the first one's work.
+  Renderer made(device(), context().queue(), WGPUTextureFormat_RGBA8Unorm);
+  const auto images = [&made]() -> const TexturedFamily& { return made.pass_manager().image_family(false); };
+  EXPECT_TRUE(images().plain_pipeline.started());
+  EXPECT_FALSE(images().pipeline.started());
+  const GpuTexture target = create_texture(device(), "surface",
+                                           {WGPUTextureFormat_RGBA8Unorm, 32, 32,
+                                            WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_CopySrc});
+  const DisplayList list{{fill_rect(1, {0, 0, 8, 8}, kRed)}, 32, 32};
+  ASSERT_TRUE(made.render_frame(target.get(), list).has_value());
+  EXPECT_FALSE(images().pipeline.started());
+  // Reading the frame back waits for the GPU to finish it.
+  EXPECT_EQ(pixel(read_texture_rgba(context(), target.get()).value(), 4, 4), kRedPixel);
+  EXPECT_FALSE(images().pipeline.started());
+  ASSERT_TRUE(made.render_frame(target.get(), list).has_value());
+  EXPECT_TRUE(images().pipeline.started());
+  EXPECT_NE(images().pipeline.get(), nullptr);
+  // One left to start later compiles when it is first asked for, and is then the same pipeline every time.
+  const auto fresh = PassManager::create(device(), WGPUTextureFormat_RGBA8Unorm, WGPUTextureFormat_RGBA8Unorm, false,
+                                         true);
+  const PipelineSlot& texel = fresh->image_family(true).texel_pipeline;
+  EXPECT_FALSE(texel.started());
+  const WGPURenderPipeline compiled = texel.get();
+  EXPECT_NE(compiled, nullptr);
+  EXPECT_TRUE(texel.started());
+  EXPECT_EQ(texel.get(), compiled);
+  publish_offscreen_gamma(renderer().pass_manager().flags().offscreen);
+}
+
 TEST_F(GpuTest, UpkeepForgetsImagesOnceTheirLastHolderDropsThem) {
   PassManager& manager = renderer().pass_manager();
   const TextureRequest request{WGPUTextureFormat_RGBA8Unorm, 2, 2, WGPUTextureUsage_TextureBinding};
