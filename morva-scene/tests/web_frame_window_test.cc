@@ -898,8 +898,12 @@ class AnswerAfterLoadTest : public WebFrameWindowTest {
     const std::string page = "<!doctype html><body><p id=out>waiting</p><script>addEventListener('load', () => { " +
                              start + "; });</script></body>";
     std::atomic<std::int64_t> asked_at{0};
+    // The request's time on the frame records' clock, taken as it comes in: the loop may sleep through the whole
+    // wait, and in the pass that wakes it the answer's frame can be written before the loop's callback runs.
+    std::atomic<std::uint64_t> asked_trace_us{0};
     net::testing::LoopbackServer server([&](const net::testing::SeenRequest& request) {
       if (request.path == "/") return net::testing::Reply{200, {{"Content-Type", "text/html"}}, page};
+      if (FrameTimingLog* log = frame_timing_log()) asked_trace_us = log->now_us();
       asked_at = Clock::now().time_since_epoch().count();
       if (request.path == "/answer.js") {
         return net::testing::Reply{200, {{"Content-Type", "text/javascript"}},
@@ -917,7 +921,7 @@ class AnswerAfterLoadTest : public WebFrameWindowTest {
     const int code = run_window_at(
         server.url("/"),
         [&](RunnerState& state, Clock::duration since) {
-          if (!asked_us && asked_at.load() != 0) asked_us = frame_timing_log()->now_us();
+          if (!asked_us && asked_at.load() != 0) asked_us = asked_trace_us.load();
           const auto waited = Clock::now().time_since_epoch() - Clock::duration(asked_at.load());
           if (asked_us && waited >= 150ms && waited < 550ms) ++passes_while_waiting;
           // Once the answer is in, the loop runs a little longer: the frame that shows it may come a pass later,
