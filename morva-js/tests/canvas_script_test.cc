@@ -642,6 +642,21 @@ TEST(CanvasContextScript, ADrawSentAsNumbersInksAsItsRecordDoes) {
   }
 }
 
+// Runs `draws` twice, each time in a fresh page, with FILL as a plain fill() and as a fill that names its rule (which
+// the script's road always takes): whether the plain fill was the natives' own (no path call reached the script),
+// and that both inked alike. Gives the path calls the named fills made (-1 when a page gave no answer).
+int expect_fills_alike(const std::string& draws, bool natively, const std::string& label) {
+  const std::string read(kCallsAndPixels);
+  ScriptPage natives, script;
+  const nlohmann::json drawn = nlohmann::json::parse(natives.js(replace_all(draws, "FILL", "ctx.fill()"), read));
+  const nlohmann::json named = nlohmann::json::parse(script.js(replace_all(draws, "FILL", "ctx.fill('nonzero')"), read));
+  EXPECT_TRUE(drawn.is_array() && named.is_array()) << label << ": " << drawn << " / " << named;
+  if (!drawn.is_array() || !named.is_array()) return -1;
+  EXPECT_EQ(drawn[0] == 0, natively) << "[" << label << "]";
+  EXPECT_EQ(drawn[1], named[1]) << label;
+  return named[0].get<int>();
+}
+
 // A plain fill() of the current path right after another is the natives' own, from the head the script left in
 // the path's run: after each change of the drawing state between two fills, the second inks as a fill that names
 // its rule (which the script always makes) does, and the natives take it while the state stays plain.
@@ -675,20 +690,12 @@ TEST(CanvasContextScript, AFillAfterAFillFollowsEveryStateChangeBetween) {
       // A path too large to keep: the next beginPath gives the path a new run, without the head.
       {"ctx.beginPath(); for (var i = 0; i < 1500; ++i) ctx.lineTo(i % 97, (i * 7) % 50); FILL", false},
   };
-  const auto script_of = [](const std::string& text, const std::string& fill) { return replace_all(text, "FILL", fill); };
-  const std::string draws = "ctx.beginPath(); ctx.arc(20, 20, 10, 0, 7); FILL; CHANGE;" + std::string(kCountPathCalls) +
-                            " ctx.beginPath(); ctx.arc(50, 25, 15, 0, 7); ctx.rect(70, 30, 15, 10); FILL;"
-                            " __morva_canvasPaths = real";
-  const std::string read(kCallsAndPixels);
   for (const Case& c : cases) {
-    const std::size_t at = draws.find("CHANGE");
-    const std::string with_change = draws.substr(0, at) + c.change + draws.substr(at + 6);
-    ScriptPage natives, script;
-    const nlohmann::json drawn = nlohmann::json::parse(natives.js(script_of(with_change, "ctx.fill()"), read));
-    const nlohmann::json named = nlohmann::json::parse(script.js(script_of(with_change, "ctx.fill('nonzero')"), read));
-    ASSERT_TRUE(drawn.is_array() && named.is_array()) << c.change << ": " << drawn << " / " << named;
-    EXPECT_EQ(drawn[0] == 0, c.natively) << "[" << c.change << "]";
-    EXPECT_EQ(drawn[1], named[1]) << c.change;
+    expect_fills_alike("ctx.beginPath(); ctx.arc(20, 20, 10, 0, 7); FILL; " + c.change + ";" +
+                           std::string(kCountPathCalls) +
+                           " ctx.beginPath(); ctx.arc(50, 25, 15, 0, 7); ctx.rect(70, 30, 15, 10); FILL;"
+                           " __morva_canvasPaths = real",
+                       c.natively, c.change);
   }
   // The natives' fill is the script's to any other receiver, and throws the script's error when the canvas
   // refuses the draw (here its surfaces outgrew the pixel budget).
@@ -724,18 +731,12 @@ TEST(CanvasContextScript, ANewContextsFirstFillIsTheNativesOwn) {
       {"var g = ctx.createLinearGradient(0, 0, 100, 0); g.addColorStop(0, 'red'); g.addColorStop(1, 'blue');"
        " ctx.fillStyle = g", false},
   };
-  const std::string read(kCallsAndPixels);
   for (const Case& c : cases) {
-    const std::string draws = c.before + ";" + std::string(kCountPathCalls) +
-                              " ctx.beginPath(); ctx.arc(40, 25, 15, 0, 7); FILL; __morva_canvasPaths = real";
-    ScriptPage natives, script;
-    const nlohmann::json drawn = nlohmann::json::parse(natives.js(replace_all(draws, "FILL", "ctx.fill()"), read));
-    const nlohmann::json named =
-        nlohmann::json::parse(script.js(replace_all(draws, "FILL", "ctx.fill('nonzero')"), read));
-    ASSERT_TRUE(drawn.is_array() && named.is_array()) << c.before << ": " << drawn << " / " << named;
-    EXPECT_EQ(drawn[0] == 0, c.natively) << "[" << c.before << "]";
-    EXPECT_NE(named[0], 0) << c.before;
-    EXPECT_EQ(drawn[1], named[1]) << c.before;
+    EXPECT_NE(expect_fills_alike(c.before + ";" + std::string(kCountPathCalls) +
+                                     " ctx.beginPath(); ctx.arc(40, 25, 15, 0, 7); FILL; __morva_canvasPaths = real",
+                                 c.natively, c.before),
+              0)
+        << c.before;
   }
 }
 
