@@ -406,6 +406,39 @@ TEST(CanvasScan, PathCoverageCountsInTwoHundredFiftySixths) {
   }
 }
 
+// A path too large for the browser's small mask (more than 32 pixels across, or more than 1024 bytes of rows at a
+// width taken up to a multiple of 4) has its faint and nearly full pixels snapped in rows where one of its lines
+// ends. The bytes are the browser's: a shallow edge from a quarter row leaves a pixel 4/256 covered, beside a
+// notched square whose right side sets the path's width or whose top sets its height.
+TEST(CanvasScan, LargePathsSnapFaintPixelsInRowsWhereLinesEnd) {
+  struct Case {
+    float right, top;
+    int coverage;
+  };
+  const Case cases[] = {
+      {44, 130, 4}, {45, 130, 0},  // 32 and 33 pixels across
+      {20, 12, 4},  {20, 11, 0},   // 8 across, 128 and 129 down (1024 and 1032 bytes)
+      {24, 55, 4},  {24, 54, 0},   // 12 across, 85 and 86 down (1020 and 1032 bytes)
+      {36, 110, 4},                // 24 across and 30 down
+  };
+  for (const Case& c : cases) {
+    const Polygon shelf = {{12.9375f, 136}, {18, 136}, {18, 139.5f}, {14.6375f, 139.5f}, {12.9375f, 139.25f}};
+    const float r = c.right, t = c.top;
+    const Polygon notch = {{r - 5, t}, {r, t}, {r - 3, t + 2}, {r, t + 4}, {r - 5, t + 4}};
+    CoverageMask mask(64, 144);
+    mask.fill_path(polygon_path({shelf, notch}), FillRule::NonZero, {0, 0, 64, 144}, 0, 0, RowGrid::Quarters);
+    EXPECT_EQ(mask.at(12, 139), c.coverage) << c.right << ", " << c.top;
+  }
+  // In a wide path, a faint column stays in rows that no line ends inside, and snaps in the row where the notch turns.
+  const Polygon post = {{12.9765625f, 36}, {18, 36}, {18, 40}, {12.9765625f, 40}};
+  const Polygon notch = {{55, 30}, {60, 30}, {57, 38.5f}, {60, 39}, {55, 39}};
+  CoverageMask mask(64, 48);
+  mask.fill_path(polygon_path({post, notch}), FillRule::NonZero, {0, 0, 64, 48}, 0, 0, RowGrid::Quarters);
+  EXPECT_EQ(mask.at(12, 37), 6);
+  EXPECT_EQ(mask.at(12, 38), 0);
+  EXPECT_EQ(mask.at(12, 39), 6);
+}
+
 TEST(CanvasScan, BytesDoNotDependOnTheBoxOrOrigin) {
   // The same path into the whole mask and into parts of it, some cutting through the curves, some with the mask
   // moved: every byte of a part equals the whole one's, and bytes outside the part are left alone, on exact rows and

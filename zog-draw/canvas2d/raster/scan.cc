@@ -785,6 +785,25 @@ KeptFill* kept_slot(const std::vector<Edge>& edges, const PixelBox& box, std::ui
   return &kept.slot(hash, width, height, kind, found);
 }
 
+// Whether the browser gathers a path's coverage in runs rather than in a small mask: a path whose pixel bounds are
+// more than 32 wide, or whose rows (their width taken up to a multiple of 4) hold more than 1024 bytes together. A
+// row it takes in strips, because a line of the path ends inside it, then has its nearly empty and nearly full
+// pixels snapped (below 8 to 0, above 247 to 255): the same shallow edge leaves 4 in a pixel of a path 32 wide and 0
+// in one 33 wide, and a stroke's faint edge pixel keeps its 4 in a row no line ends inside but not once another
+// subpath's line ends halfway down that row.
+bool snaps_faint_pixels(const Path& path, double origin_x, double origin_y) {
+  constexpr double kMaskWidth = 32, kMaskBytes = 1024;
+  const Bounds b = path.bounds();
+  const double width = std::ceil(b.right - origin_x) - std::floor(b.left - origin_x);
+  const double height = std::ceil(b.bottom - origin_y) - std::floor(b.top - origin_y);
+  return width > kMaskWidth || std::ceil(width / 4) * 4 * height > kMaskBytes;
+}
+
+std::uint8_t snapped(std::uint8_t byte) {
+  constexpr std::uint8_t kFaint = 8, kNearlyFull = 247;
+  return byte < kFaint ? 0 : byte > kNearlyFull ? 255 : byte;
+}
+
 }  // namespace
 
 void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double origin_x, double origin_y,
@@ -814,6 +833,7 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
   const std::uint64_t scale = grid == RowGrid::Quarters ? 256 : 255;
   const bool glyph_fill = grid == RowGrid::GlyphFill;
   const std::uint64_t half = glyph_fill ? 0 : kFull / 2;
+  const bool snap = grid == RowGrid::Quarters && !sixteenths && snaps_faint_pixels(path, origin_x, origin_y);
   EdgeList list(s.edges, box, origin_x, origin_y, grid, sixteenths);
   if (glyph_fill) list.track_contours(s.contours);
   build_edges(path, list, s.steps);
@@ -829,7 +849,7 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
   KeptFill* kept = glyph_fill ? nullptr
                               : kept_slot(s.edges, box,
                                           static_cast<std::uint32_t>(rule == FillRule::EvenOdd) |
-                                              (scale == 256 ? 2u : 0u) | (sixteenths ? 4u : 0u),
+                                              (scale == 256 ? 2u : 0u) | (sixteenths ? 4u : 0u) | (snap ? 8u : 0u),
                                           found);
   // Keeps the box's bytes for the path met again.
   const auto keep_path = [&] {
@@ -879,6 +899,10 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
         mark(s.contours[i], s.edges[i].y1);
       }
     }
+    const bool snaps_row = snap && std::ranges::any_of(s.active, [&](std::uint32_t i) {
+      const Edge& e = s.edges[i];
+      return (e.y0 > top && e.y0 < bottom) || (e.y1 > top && e.y1 < bottom);
+    });
     // An edge that goes on below the row crosses the next row's top where it left this one: that crossing is kept
     // for the next row rather than worked out again.
     for (std::size_t k = 0; k < s.active.size();) {
@@ -934,6 +958,10 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
     // Past the last cell a line touched, the row keeps the winding it has reached.
     const std::size_t rest = low < high ? high : 0;
     std::memset(out + rest, coverage_byte(2 * kOne * cover, rule, scale, half), width - rest);
+    if (snaps_row) {
+      for (std::size_t i = low; i < high; ++i) out[i] = snapped(out[i]);
+      if (rest < width) std::memset(out + rest, snapped(out[rest]), width - rest);
+    }
     row.reset();
   }
   if (kept != nullptr) kept_fills().keep(*kept, rows, stride, box);
