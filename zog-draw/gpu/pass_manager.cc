@@ -160,7 +160,8 @@ OwnedRecipe own(const PipelineRecipe& recipe) {
 bool drawn_by_first_frames(std::string_view label) {
   static constexpr std::string_view kFirstFrameLabels[] = {
       "solid-pipeline",        "text-pipeline",         "image-plain-pipeline",         "compositor-pipeline",
-      "blit-pipeline",         "damage-clear-pipeline", "direct-damage-clear-pipeline"};
+      "blit-pipeline",         "damage-clear-pipeline", "damage-depth-clear-pipeline",
+      "direct-damage-clear-pipeline"};
   return std::ranges::find(kFirstFrameLabels, label) != std::end(kFirstFrameLabels);
 }
 
@@ -710,6 +711,11 @@ std::unique_ptr<PassManager> PassManager::build(WGPUDevice device, WGPUTextureFo
     depth.depthCompare = WGPUCompareFunction_Always;
     manager->damage_clear_pipeline_ = create_pipeline(device, {"damage-clear-pipeline", module, layout.get(),
                                                                nullptr, offscreen_format, &kReplace, &depth});
+    // A software rasteriser converts and writes every pixel of a 16-bit float target it is given a colour for:
+    // a damage that opaque fills will cover is given none.
+    manager->damage_depth_clear_pipeline_ =
+        create_pipeline(device, {"damage-depth-clear-pipeline", module, layout.get(), nullptr, offscreen_format,
+                                 &kReplace, &depth, WGPUColorWriteMask_None});
     manager->damage_clear_colour_ = create_buffer(device, "damage-clear-colour", 16,
                                                   WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst);
     // Layers drawn again in part draw straight into their own texture, of the surface format.
@@ -1896,7 +1902,9 @@ void PassManager::render_unified(WGPUCommandEncoder encoder, ResourcePool& pool,
     GpuRenderPass pass(wgpuCommandEncoderBeginRenderPass(encoder, &pass_descriptor));
     scissor_to_damage(pass.get(), drawn);
     if (clear && drawn.damage) {
-      clear_damage(pass.get(), queue, damage_clear_pipeline_.get(), damage_clear_colour_.get(), options.clear);
+      clear_damage(pass.get(), queue,
+                   options.damage_covered ? damage_depth_clear_pipeline_.get() : damage_clear_pipeline_.get(),
+                   damage_clear_colour_.get(), options.clear);
     }
     return pass;
   };
