@@ -109,6 +109,8 @@ class PipelineSlot {
 
 struct SolidFamily {
   PipelineSlot pipeline;
+  // Unified-pass families only: the program for triangles of one colour each.
+  PipelineSlot flat_pipeline;
   GpuBindGroupLayout viewport_layout;
   GpuBindGroupLayout z_layout;
 };
