@@ -160,7 +160,8 @@ OwnedRecipe own(const PipelineRecipe& recipe) {
 bool drawn_by_first_frames(std::string_view label) {
   static constexpr std::string_view kFirstFrameLabels[] = {
       "solid-pipeline",        "text-pipeline",         "image-plain-pipeline",         "compositor-pipeline",
-      "blit-pipeline",         "damage-clear-pipeline", "direct-damage-clear-pipeline"};
+      "blit-pipeline",         "solid-flat-pipeline",   "damage-clear-pipeline", "damage-depth-clear-pipeline",
+      "direct-damage-clear-pipeline"};
   return std::ranges::find(kFirstFrameLabels, label) != std::end(kFirstFrameLabels);
 }
 
@@ -247,7 +248,8 @@ PipelineSlot create_pipeline(WGPUDevice device, const PipelineRecipe& recipe) {
 // overlays straight onto the surface target, with the scrim stencil's state where there is one.
 SolidFamily build_solid_program(WGPUDevice device, WGPUTextureFormat format, bool gamma, std::string_view name,
                                const WGPUBlendState* blend, const WGPUDepthStencilState* depth,
-                               WGPUColorWriteMask write_mask) {
+                               WGPUColorWriteMask write_mask, std::string_view vertex_entry = "vs_main",
+                               std::string_view fragment_entry = "fs_main") {
   SolidFamily family;
   const std::string base(name);
   family.viewport_layout = uniform_layout(device, base + "-vp-bgl", sizeof(ViewportUniform));
@@ -259,7 +261,8 @@ SolidFamily build_solid_program(WGPUDevice device, WGPUTextureFormat format, boo
                               attribute(WGPUVertexFormat_Float32x4, 8, 1),
                               attribute(WGPUVertexFormat_Float32, 24, 2)};
   const WGPUVertexBufferLayout vertices = vertex_layout(attributes, 28, WGPUVertexStepMode_Vertex);
-  PipelineRecipe recipe{"", module, layout.get(), &vertices, format, blend, depth, write_mask};
+  PipelineRecipe recipe{"", module, layout.get(), &vertices, format, blend, depth, write_mask, vertex_entry,
+                        fragment_entry};
   const std::string label = base + "-pipeline";
   recipe.label = label;
   family.pipeline = create_pipeline(device, recipe);
@@ -271,6 +274,9 @@ SolidFamily build_solid_family(WGPUDevice device, WGPUTextureFormat format, bool
   SolidFamily family =
       build_solid_program(device, format, gamma, "solid", &kPremultipliedOver, &depth, WGPUColorWriteMask_All);
   family.z_layout = uniform_layout(device, "solid-z-bgl", 4);
+  family.flat_pipeline = build_solid_program(device, format, gamma, "solid-flat", &kPremultipliedOver, &depth,
+                                             WGPUColorWriteMask_All, "vs_flat", "fs_flat")
+                             .pipeline;
   return family;
 }
 
@@ -514,6 +520,19 @@ struct Out {
 @fragment fn fs_main(in: Out) -> @location(0) vec4f { return in.colour; }
 )";
 
+// Whether each triangle of the batch's `count` indices from `first` has one colour at its three vertices.
+bool one_colour_triangles(const GeometryBatch& batch, std::uint32_t first, std::uint32_t count) {
+  const std::size_t end = std::min<std::size_t>(std::size_t{first} + count, batch.indices.size());
+  for (std::size_t i = first; i + 2 < end; i += 3) {
+    const float* a = batch.vertices[batch.indices[i]].color;
+    for (std::size_t k = 1; k < 3; ++k) {
+      const float* b = batch.vertices[batch.indices[i + k]].color;
+      if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2] || a[3] != b[3]) return false;
+    }
+  }
+  return true;
+}
+
 void bind_batch(WGPURenderPassEncoder pass, const UploadedBatch& batch) {
   wgpuRenderPassEncoderSetVertexBuffer(pass, 0, batch.vertices.buffer.get(), 0, WGPU_WHOLE_SIZE);
   wgpuRenderPassEncoderSetIndexBuffer(pass, batch.indices.buffer.get(), WGPUIndexFormat_Uint16, 0, WGPU_WHOLE_SIZE);
@@ -710,6 +729,11 @@ std::unique_ptr<PassManager> PassManager::build(WGPUDevice device, WGPUTextureFo
     depth.depthCompare = WGPUCompareFunction_Always;
     manager->damage_clear_pipeline_ = create_pipeline(device, {"damage-clear-pipeline", module, layout.get(),
                                                                nullptr, offscreen_format, &kReplace, &depth});
+    // A software rasteriser converts and writes every pixel of a 16-bit float target it is given a colour for:
+    // a damage that opaque fills will cover is given none.
+    manager->damage_depth_clear_pipeline_ =
+        create_pipeline(device, {"damage-depth-clear-pipeline", module, layout.get(), nullptr, offscreen_format,
+                                 &kReplace, &depth, WGPUColorWriteMask_None});
     manager->damage_clear_colour_ = create_buffer(device, "damage-clear-colour", 16,
                                                   WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst);
     // Layers drawn again in part draw straight into their own texture, of the surface format.
@@ -1455,11 +1479,18 @@ void PassManager::draw_opaque(WGPURenderPassEncoder pass, const UploadedGeometry
   // The depth test orders opaque solids, so one draw per stretch under one clip.
   const GpuBindGroup group = uniform_group(device_, offscreen ? "vp-bg-offscreen" : "vp-bg-direct-local",
                                            solid_[offscreen ? 0 : 1].viewport_layout.get(), viewport_uniform_.get());
-  wgpuRenderPassEncoderSetPipeline(pass, solid_[offscreen ? 0 : 1].pipeline.get());
+  const SolidFamily& family = solid_[offscreen ? 0 : 1];
   wgpuRenderPassEncoderSetBindGroup(pass, 0, group.get(), 0, nullptr);
+  std::optional<bool> bound_flat;
   for (const OpaqueSegment& segment : geometry.geometry.opaque_segments) {
     if (segment.index_count == 0 || segment.batch >= geometry.opaque.size()) continue;
     if (!apply_scissor(pass, segment.clip, target)) continue;
+    const bool flat = one_colour_triangles(geometry.geometry.opaque.batches()[segment.batch], segment.first_index,
+                                           segment.index_count);
+    if (bound_flat != flat) {
+      wgpuRenderPassEncoderSetPipeline(pass, (flat ? family.flat_pipeline : family.pipeline).get());
+      bound_flat = flat;
+    }
     bind_batch(pass, geometry.opaque[segment.batch]);
     wgpuRenderPassEncoderDrawIndexed(pass, segment.index_count, 1, segment.first_index, 0, 0);
     reset_scissor(pass, segment.clip, target);
@@ -1496,7 +1527,10 @@ void PassManager::draw_entries(WGPURenderPassEncoder pass, std::span<const DrawE
       const TranslucentDraw& draw = geometry.geometry.translucent_draws[entry.index];
       if (draw.index_count == 0 || draw.batch >= geometry.translucent.size()) continue;
       if (!apply_scissor(pass, draw.clip, target)) continue;
-      wgpuRenderPassEncoderSetPipeline(pass, solid_[offscreen ? 2 : 3].pipeline.get());
+      const SolidFamily& family = solid_[offscreen ? 2 : 3];
+      const bool flat = one_colour_triangles(geometry.geometry.translucent.batches()[draw.batch], draw.first_index,
+                                             draw.index_count);
+      wgpuRenderPassEncoderSetPipeline(pass, (flat ? family.flat_pipeline : family.pipeline).get());
       wgpuRenderPassEncoderSetBindGroup(pass, 0, translucent_vp.get(), 0, nullptr);
       bind_batch(pass, geometry.translucent[draw.batch]);
       wgpuRenderPassEncoderDrawIndexed(pass, draw.index_count, 1, draw.first_index, 0, 0);
@@ -1896,7 +1930,9 @@ void PassManager::render_unified(WGPUCommandEncoder encoder, ResourcePool& pool,
     GpuRenderPass pass(wgpuCommandEncoderBeginRenderPass(encoder, &pass_descriptor));
     scissor_to_damage(pass.get(), drawn);
     if (clear && drawn.damage) {
-      clear_damage(pass.get(), queue, damage_clear_pipeline_.get(), damage_clear_colour_.get(), options.clear);
+      clear_damage(pass.get(), queue,
+                   options.damage_covered ? damage_depth_clear_pipeline_.get() : damage_clear_pipeline_.get(),
+                   damage_clear_colour_.get(), options.clear);
     }
     return pass;
   };

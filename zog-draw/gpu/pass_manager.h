@@ -109,6 +109,8 @@ class PipelineSlot {
 
 struct SolidFamily {
   PipelineSlot pipeline;
+  // Unified-pass families only: the program for triangles of one colour each.
+  PipelineSlot flat_pipeline;
   GpuBindGroupLayout viewport_layout;
   GpuBindGroupLayout z_layout;
 };
@@ -234,6 +236,9 @@ struct FrameOptions {
   WGPUColor clear{0, 0, 0, 0};
   bool load = false;    // direct mode: keep the target's colour and depth
   bool direct = false;  // one pass straight into the target, else offscreen and composite
+  // Offscreen mode: an opaque fill covers the target's damage whole, so that every colour the clear would give it is
+  // drawn over; the clear resets the damage's depth alone.
+  bool damage_covered = false;
 };
 
 class PassManager {
@@ -539,6 +544,7 @@ class PassManager {
   // damaged part only keeps the rest; and the program that clears that part to the frame's clear colour.
   std::optional<PooledTarget> frame_offscreen_;
   PipelineSlot damage_clear_pipeline_;
+  PipelineSlot damage_depth_clear_pipeline_;
   GpuBindGroupLayout damage_clear_layout_;
   GpuBuffer damage_clear_colour_;
   PipelineSlot direct_damage_clear_pipeline_;

@@ -421,6 +421,29 @@ void Renderer::ensure_target(std::optional<PooledTarget>& slot, const TextureReq
   slot = pool_.acquire_target(request);
 }
 
+namespace {
+
+// Whether one of the fills drawn before the list's first scope (so under no clip, transform or opacity) is of one
+// opaque colour and covers `damage` whole: the opaque pass then writes every pixel of the damage.
+bool opaque_fill_covers(const DrawList& commands, const ScissorRect& damage, float scale) {
+  for (const DrawCmd& command : commands) {
+    if (!draws_pixels(command)) return false;
+    const auto* fill = std::get_if<FillRect>(&command);
+    if (fill == nullptr || !(fill->transform == Transform2D{})) continue;
+    const auto* brush = std::get_if<SolidBrush>(&fill->brush);
+    if (brush == nullptr || brush->color.a < 1.0f) continue;
+    const PaintRect& r = fill->rect;
+    if (r.x * scale <= static_cast<float>(damage.x) && r.y * scale <= static_cast<float>(damage.y) &&
+        (r.x + r.width) * scale >= static_cast<float>(damage.x + damage.width) &&
+        (r.y + r.height) * scale >= static_cast<float>(damage.y + damage.height)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 morva::base::Result<void> Renderer::encode_frame(WGPUTexture target, const FrameInputs& inputs) {
   // What the intermediate target shows is set aside: a frame abandoned before it draws leaves none, and the next
   // frame is drawn whole (its layers may have been drawn again meanwhile).
@@ -482,6 +505,8 @@ morva::base::Result<void> Renderer::encode_frame(WGPUTexture target, const Frame
   const GpuTextureView target_view = default_view(target);
   FrameOptions options;
   options.clear = {clear.r, clear.g, clear.b, clear.a};
+  const std::array<float, 2> scroll = pass_manager_->scroll_offset();
+  options.damage_covered = scroll[0] == 0 && scroll[1] == 0 && opaque_fill_covers(*commands, damage, geometry_scale);
   const FrameTarget frame{intermediate_->view.get(), width, height, damage};
   if (damage.width > 0 && damage.height > 0) {
     pass_manager_->render_unified(encoder.get(), pool_, frame, geometry, options, queue_, inputs.text, textured,

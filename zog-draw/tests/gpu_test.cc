@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <limits>
 #include <string>
@@ -931,6 +932,36 @@ TEST_F(GpuTest, RendererScalesLogicalPixelsAndRejectsInvalidScales) {
   // A list whose scopes do not balance is refused before anything is drawn.
   list.commands.push_back(PopClip{});
   EXPECT_FALSE(frame_renderer.render_frame(target.get(), list).has_value());
+}
+
+TEST_F(GpuTest, AFrameDrawnInPartShowsWhatItsDamageNowHolds) {
+  // A window's renderer as a page with a canvas sets it up: 16-bit float offscreen targets blending encoded values.
+  Renderer frame_renderer(device(), context().queue(), WGPUTextureFormat_RGBA8Unorm);
+  frame_renderer.set_hdr_offscreen(true);
+  const GpuTexture target = create_texture(device(), "surface",
+                                           {WGPUTextureFormat_RGBA8Unorm, 32, 32,
+                                            WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_CopySrc});
+  // A red square moves down over a background; the pixel it leaves is read after the second frame.
+  const auto moved = [&](std::optional<PaintRect> background) {
+    const auto frame = [&](PaintRect square) {
+      DisplayList list{{}, 32, 32};
+      if (background) list.commands.push_back(fill_rect(1, *background, {0.25f, 0.25f, 0.25f, 1}));
+      list.commands.push_back(fill_rect(2, square, kRed));
+      EXPECT_TRUE(frame_renderer.render_frame(target.get(), list, kBlue).has_value());
+    };
+    frame({16, 4, 8, 8});
+    frame({16, 16, 8, 8});
+    EXPECT_FALSE(frame_renderer.frame_record().drawn_whole);
+    const RgbaImage image = read_texture_rgba(context(), target.get()).value();
+    EXPECT_EQ(pixel(image, 20, 20), kRedPixel);
+    return pixel(image, 20, 6);
+  };
+  // Under a background covering the damage: the background's colour (0.25 is 137 in sRGB), in front of which the
+  // square had lain.
+  EXPECT_EQ(moved(PaintRect{0, 0, 32, 32}), (Rgba{137, 137, 137, 255}));
+  // A background beside the damage leaves it the clear colour.
+  EXPECT_EQ(moved(PaintRect{0, 0, 12, 32}), kBluePixel);
+  EXPECT_EQ(moved(std::nullopt), kBluePixel);
 }
 
 TEST_F(GpuTest, BgraTargetsReadBackAsRgba) {

@@ -19,7 +19,7 @@ fn vs_main(@builtin(vertex_index) index: u32) -> VertexOutput {
 
 @fragment
 fn fs_main(input: VertexOutput) -> @location(0) vec4<f32> {
-  // Render targets and sampled textures run v in opposite directions.
-  let c = textureSample(source_texture, source_sampler, vec2<f32>(input.uv.x, 1.0 - input.uv.y));
+  // The offscreen target is the final one's size: each pixel takes its own texel, read without filtering.
+  let c = textureLoad(source_texture, vec2<i32>(input.position.xy), 0);
   return c; // premultiplied color flows through
 }
