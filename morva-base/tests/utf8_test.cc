@@ -28,6 +28,13 @@ TEST(Utf8Test, ValidityTable) {
       {"\xE2\x28\xA1", false},            // bad continuation
       {"\x80", false},                    // lone continuation
       {"\xFF", false},
+      // Long ASCII stretches are read a word at a time: characters and faults right after, across and at the
+      // end of such words.
+      {"abcdefgh\xE2\x82\xAC", true},
+      {"abcdefg\xE2\x82\xAC""abcdefghijk", true},
+      {"abcdefghijklmnop\x80", false},
+      {"abcdefghijklmnopqrstuvw\xE2\x82", false},
+      {"abcdefghijklmno\xC0\xAF""abcdefgh", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << ::testing::PrintToString(c.bytes);
 }

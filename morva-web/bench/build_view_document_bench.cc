@@ -3,10 +3,14 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "morva-base/text.h"
 #include "morva-web/dom/build.h"
+#include "morva-web/html/markup_door.h"
 #include "morva-web/html/parsed_html.h"
 
 namespace {
@@ -58,5 +62,19 @@ void BM_ParseHtmlOnly(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
 }
 BENCHMARK(BM_ParseHtmlOnly)->Unit(benchmark::kMillisecond);
+
+// The door every markup goes through before the tree builder, on the calling thread while the pieces parse.
+void BM_MarkupDoor(benchmark::State& state) {
+  const std::string& page = large_page();
+  for (auto _ : state) {
+    std::vector<std::string_view> long_texts;
+    std::optional<std::string> decoded;
+    std::optional<std::string> rewritten =
+        morva::web::markup_for_tree_builder(page, morva::web::kMaxOpenElements, &long_texts, &decoded);
+    benchmark::DoNotOptimize(rewritten);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+}
+BENCHMARK(BM_MarkupDoor)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "morva-base/error.h"
@@ -42,13 +41,50 @@ enum TagRole : std::uint32_t {
   kOptgroup = 1u << 19,
 };
 
+// The named elements sorted into buckets by first letter and length, so that a tag's lookup compares its name
+// with the few of the same letter and length, without hashing the name: the door asks once for every tag of the
+// page.
+class RoleTable {
+ public:
+  void add(std::uint32_t role, std::initializer_list<std::string_view> names) {
+    for (std::string_view name : names) {
+      if (name.empty() || name.size() > kLongestName || name[0] < 'a' || name[0] > 'z') {
+        base::invariant_failed("markup door: a named element outside the role table's buckets");
+      }
+      std::vector<std::pair<std::string_view, std::uint32_t>>& bucket = buckets_[bucket_of(name)];
+      const auto found = std::ranges::find(bucket, name, &std::pair<std::string_view, std::uint32_t>::first);
+      if (found != bucket.end()) {
+        found->second |= role;
+      } else {
+        bucket.emplace_back(name, role);
+      }
+    }
+  }
+
+  [[nodiscard]] std::uint32_t find(std::string_view name) const {
+    if (name.empty() || name.size() > kLongestName || name[0] < 'a' || name[0] > 'z') return 0;
+    for (const auto& [known, roles] : buckets_[bucket_of(name)]) {
+      if (known == name) return roles;
+    }
+    return 0;
+  }
+
+ private:
+  static constexpr std::size_t kLongestName = 10;  // "figcaption"; no longer name has a role
+  static std::size_t bucket_of(std::string_view name) {
+    return static_cast<std::size_t>(name[0] - 'a') * (kLongestName + 1) + name.size();
+  }
+
+  std::array<std::vector<std::pair<std::string_view, std::uint32_t>>, 26 * (kLongestName + 1)> buckets_;
+};
+
 // The roles of the element `name` (lower case): one lookup per tag, where the door's questions would each compare
 // the name with a list of names.
 std::uint32_t roles_of(std::string_view name) {
-  static const std::unordered_map<std::string_view, std::uint32_t> kRoles = [] {
-    std::unordered_map<std::string_view, std::uint32_t> roles;
+  static const RoleTable kRoles = [] {
+    RoleTable roles;
     const auto add = [&roles](std::uint32_t role, std::initializer_list<std::string_view> names) {
-      for (std::string_view name : names) roles[name] |= role;
+      roles.add(role, names);
     };
     add(kVoid, {"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr", "image", "img", "input",
                 "keygen", "link", "meta", "param", "source", "track", "wbr", "menuitem"});
@@ -77,8 +113,7 @@ std::uint32_t roles_of(std::string_view name) {
     add(kOptgroup, {"optgroup"});
     return roles;
   }();
-  const auto found = kRoles.find(name);
-  return found == kRoles.end() ? 0 : found->second;
+  return kRoles.find(name);
 }
 
 bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }

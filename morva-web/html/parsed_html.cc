@@ -370,7 +370,7 @@ namespace {
 // with just those containers open, no formatting element to reopen and no form open, which is the state the
 // next piece's head sets up. The pieces' trees are then joined into the first one. Should any guess or mark be
 // off, the markup is parsed whole, so the tree is the same either way.
-constexpr std::size_t kMostPieces = 8;
+constexpr std::size_t kMostPieces = 12;
 // About what the tree builder takes per byte of markup (nodes, attributes, texts, the buffers it outgrows).
 constexpr std::size_t kTreeBytesPerMarkupByte = 16;
 constexpr std::string_view kCutComment = "<!--morva-cut-->";

@@ -95,9 +95,9 @@ class ParsedHtml {
   // The same over markup the tree holds on to, so the tree may outlive the caller's copy and travel on its own.
   [[nodiscard]] static ParsedHtml parse(std::shared_ptr<const std::string> html);
   // Markup of at least two pieces of `piece_bytes` is cut into pieces that worker threads parse at once, at most
-  // eight; the tree is the one a parse of the whole markup gives, positions included. With the default piece
+  // twelve; the tree is the one a parse of the whole markup gives, positions included. With the default piece
   // size there are no more pieces than the machine has cores; a piece no worker takes is parsed by the caller.
-  static constexpr std::size_t kPieceBytes = std::size_t{32} << 10;
+  static constexpr std::size_t kPieceBytes = std::size_t{16} << 10;
   [[nodiscard]] static ParsedHtml parse(std::string_view html, std::size_t piece_bytes);
 
   ParsedHtml(ParsedHtml&& other) noexcept;

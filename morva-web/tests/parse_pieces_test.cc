@@ -109,11 +109,11 @@ TEST(ParsePieces, TreesMatchTheWholeParse) {
   }
 }
 
-// A long page of sections inside <main>, as long pages are written, with the default piece size: eight pieces,
+// A long page of sections inside <main>, as long pages are written, with the default piece size: twelve pieces,
 // fewer where the machine has fewer cores, and the same tree.
-TEST(ParsePieces, LongPageIsParsedInAPiecePerCoreUpToEight) {
+TEST(ParsePieces, LongPageIsParsedInAPiecePerCoreUpToTwelve) {
   std::string page = std::string(kDoctype) + "<header><nav><a href=#s0>first</a></nav></header><main>\n";
-  for (int i = 0; page.size() < 9 * ParsedHtml::kPieceBytes; ++i) {
+  for (int i = 0; page.size() < 13 * ParsedHtml::kPieceBytes; ++i) {
     page += "<section class=s data-index=" + std::to_string(i) + "><article><h2 id=s" + std::to_string(i) +
             ">title</h2><!-- section --><p class=body>lorem <em>ipsum</em> &amp; <a href=/d>dolor</a> sit</p>"
             "<ul><li>one<li>two</ul><table><tr><th>h<td>c</table><form><input name=q></form></article></section>\n";
@@ -121,7 +121,7 @@ TEST(ParsePieces, LongPageIsParsedInAPiecePerCoreUpToEight) {
   page += "</main><footer><p>&copy; Example</p></footer><script>window.ready = true;</script></body></html>\n";
   const ParsedHtml whole = ParsedHtml::parse(page, 0);
   const ParsedHtml pieces = ParsedHtml::parse(page);
-  EXPECT_EQ(pieces.parsed_pieces(), std::min<std::size_t>(8, std::max(1U, std::thread::hardware_concurrency())));
+  EXPECT_EQ(pieces.parsed_pieces(), std::min<std::size_t>(12, std::max(1U, std::thread::hardware_concurrency())));
   EXPECT_EQ(describe(pieces), describe(whole));
 }
 
