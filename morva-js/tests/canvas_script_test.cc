@@ -642,6 +642,12 @@ TEST(CanvasContextScript, ADrawSentAsNumbersInksAsItsRecordDoes) {
   }
 }
 
+// What a script does before a fill, and whether that fill is then the natives' own.
+struct FillCase {
+  std::string script;
+  bool natively;
+};
+
 // Runs `draws` twice, each time in a fresh page, with FILL as a plain fill() and as a fill that names its rule (which
 // the script's road always takes): whether the plain fill was the natives' own (no path call reached the script),
 // and that both inked alike. Gives the path calls the named fills made (-1 when a page gave no answer).
@@ -661,11 +667,7 @@ int expect_fills_alike(const std::string& draws, bool natively, const std::strin
 // the path's run: after each change of the drawing state between two fills, the second inks as a fill that names
 // its rule (which the script always makes) does, and the natives take it while the state stays plain.
 TEST(CanvasContextScript, AFillAfterAFillFollowsEveryStateChangeBetween) {
-  struct Case {
-    std::string change;
-    bool natively;  // whether the second fill is the natives' own
-  };
-  const Case cases[] = {
+  const FillCase cases[] = {
       {"ctx.fillStyle = 'rgba(0, 160, 80, 0.6)'", true},
       // A colour the style natives take waits in the context's fields: the head kept for the fill is stale.
       {"ctx.fillStyle = '#0a0'", false},
@@ -690,12 +692,12 @@ TEST(CanvasContextScript, AFillAfterAFillFollowsEveryStateChangeBetween) {
       // A path too large to keep: the next beginPath gives the path a new run, without the head.
       {"ctx.beginPath(); for (var i = 0; i < 1500; ++i) ctx.lineTo(i % 97, (i * 7) % 50); FILL", false},
   };
-  for (const Case& c : cases) {
-    expect_fills_alike("ctx.beginPath(); ctx.arc(20, 20, 10, 0, 7); FILL; " + c.change + ";" +
+  for (const FillCase& c : cases) {
+    expect_fills_alike("ctx.beginPath(); ctx.arc(20, 20, 10, 0, 7); FILL; " + c.script + ";" +
                            std::string(kCountPathCalls) +
                            " ctx.beginPath(); ctx.arc(50, 25, 15, 0, 7); ctx.rect(70, 30, 15, 10); FILL;"
                            " __morva_canvasPaths = real",
-                       c.natively, c.change);
+                       c.natively, c.script);
   }
   // The natives' fill is the script's to any other receiver, and throws the script's error when the canvas
   // refuses the draw (here its surfaces outgrew the pixel budget).
@@ -719,11 +721,7 @@ TEST(CanvasContextScript, AFillAfterAFillFollowsEveryStateChangeBetween) {
 // A new context's record is brought up to date and its fill head written as it is made, so its first path and fill
 // are the natives' own; whatever happens before that first fill, it inks as the script's road draws it.
 TEST(CanvasContextScript, ANewContextsFirstFillIsTheNativesOwn) {
-  struct Case {
-    std::string before;
-    bool natively;  // whether the first fill is the natives' own
-  };
-  const Case cases[] = {
+  const FillCase cases[] = {
       {"", true},
       {"ctx.translate(7, 3); ctx.fillStyle = 'rgba(0, 160, 80, 0.6)'", true},
       {"canvas.width = 90", true},
@@ -731,12 +729,12 @@ TEST(CanvasContextScript, ANewContextsFirstFillIsTheNativesOwn) {
       {"var g = ctx.createLinearGradient(0, 0, 100, 0); g.addColorStop(0, 'red'); g.addColorStop(1, 'blue');"
        " ctx.fillStyle = g", false},
   };
-  for (const Case& c : cases) {
-    EXPECT_NE(expect_fills_alike(c.before + ";" + std::string(kCountPathCalls) +
+  for (const FillCase& c : cases) {
+    EXPECT_NE(expect_fills_alike(c.script + ";" + std::string(kCountPathCalls) +
                                      " ctx.beginPath(); ctx.arc(40, 25, 15, 0, 7); FILL; __morva_canvasPaths = real",
-                                 c.natively, c.before),
+                                 c.natively, c.script),
               0)
-        << c.before;
+        << c.script;
   }
 }
 
