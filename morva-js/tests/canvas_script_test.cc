@@ -655,7 +655,8 @@ int expect_fills_alike(const std::string& draws, bool natively, const std::strin
   const std::string read(kCallsAndPixels);
   ScriptPage natives, script;
   const nlohmann::json drawn = nlohmann::json::parse(natives.js(replace_all(draws, "FILL", "ctx.fill()"), read));
-  const nlohmann::json named = nlohmann::json::parse(script.js(replace_all(draws, "FILL", "ctx.fill('nonzero')"), read));
+  const nlohmann::json named =
+      nlohmann::json::parse(script.js(replace_all(draws, "FILL", "ctx.fill('nonzero')"), read));
   EXPECT_TRUE(drawn.is_array() && named.is_array()) << label << ": " << drawn << " / " << named;
   if (!drawn.is_array() || !named.is_array()) return -1;
   EXPECT_EQ(drawn[0] == 0, natively) << "[" << label << "]";

@@ -83,34 +83,31 @@ class RoleTable {
 std::uint32_t roles_of(std::string_view name) {
   static const RoleTable kRoles = [] {
     RoleTable roles;
-    const auto add = [&roles](std::uint32_t role, std::initializer_list<std::string_view> names) {
-      roles.add(role, names);
-    };
-    add(kVoid, {"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr", "image", "img", "input",
-                "keygen", "link", "meta", "param", "source", "track", "wbr", "menuitem"});
-    add(kRootElement, {"html", "head", "body", "frameset"});
-    add(kRawText, {"script", "style", "xmp", "iframe", "noembed", "noframes", "noscript", "title", "textarea"});
-    add(kClosesP, {"address", "article", "aside", "blockquote", "center", "details", "dialog", "dir", "div",
-                   "dl", "fieldset", "figcaption", "figure", "footer", "header", "hgroup", "main", "menu", "nav",
-                   "ol", "p", "section", "summary", "ul", "h1", "h2", "h3", "h4", "h5", "h6", "pre", "listing",
-                   "form", "table", "xmp", "li", "dd", "dt"});
-    add(kScopeBoundary, {"applet", "caption", "html", "table", "td", "th", "marquee", "object", "template",
-                         "button", "svg", "math"});
-    add(kListBoundary, {"ul", "ol", "table", "td", "th", "button", "html", "template", "svg", "math"});
-    add(kDefinitionBoundary, {"dl", "table", "td", "th", "button", "html", "template", "svg", "math"});
-    add(kRowBoundary, {"tr", "table", "html", "template"});
-    add(kTableBoundary, {"table", "html", "template"});
-    add(kHeading, {"h1", "h2", "h3", "h4", "h5", "h6"});
-    add(kForeign, {"svg", "math"});
-    add(kParagraph, {"p"});
-    add(kListItem, {"li"});
-    add(kDefinition, {"dd", "dt"});
-    add(kCell, {"td", "th"});
-    add(kRow, {"tr"});
-    add(kRowGroup, {"tbody", "thead", "tfoot"});
-    add(kClosesItsOwnKind, {"a", "nobr", "button"});
-    add(kOption, {"option"});
-    add(kOptgroup, {"optgroup"});
+    roles.add(kVoid, {"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr", "image", "img",
+                      "input", "keygen", "link", "meta", "param", "source", "track", "wbr", "menuitem"});
+    roles.add(kRootElement, {"html", "head", "body", "frameset"});
+    roles.add(kRawText, {"script", "style", "xmp", "iframe", "noembed", "noframes", "noscript", "title", "textarea"});
+    roles.add(kClosesP, {"address", "article", "aside", "blockquote", "center", "details", "dialog", "dir", "div",
+                         "dl", "fieldset", "figcaption", "figure", "footer", "header", "hgroup", "main", "menu", "nav",
+                         "ol", "p", "section", "summary", "ul", "h1", "h2", "h3", "h4", "h5", "h6", "pre", "listing",
+                         "form", "table", "xmp", "li", "dd", "dt"});
+    roles.add(kScopeBoundary, {"applet", "caption", "html", "table", "td", "th", "marquee", "object", "template",
+                               "button", "svg", "math"});
+    roles.add(kListBoundary, {"ul", "ol", "table", "td", "th", "button", "html", "template", "svg", "math"});
+    roles.add(kDefinitionBoundary, {"dl", "table", "td", "th", "button", "html", "template", "svg", "math"});
+    roles.add(kRowBoundary, {"tr", "table", "html", "template"});
+    roles.add(kTableBoundary, {"table", "html", "template"});
+    roles.add(kHeading, {"h1", "h2", "h3", "h4", "h5", "h6"});
+    roles.add(kForeign, {"svg", "math"});
+    roles.add(kParagraph, {"p"});
+    roles.add(kListItem, {"li"});
+    roles.add(kDefinition, {"dd", "dt"});
+    roles.add(kCell, {"td", "th"});
+    roles.add(kRow, {"tr"});
+    roles.add(kRowGroup, {"tbody", "thead", "tfoot"});
+    roles.add(kClosesItsOwnKind, {"a", "nobr", "button"});
+    roles.add(kOption, {"option"});
+    roles.add(kOptgroup, {"optgroup"});
     return roles;
   }();
   return kRoles.find(name);

@@ -171,18 +171,16 @@ bool read_draw_numbers_into(std::span<const double> numbers, Draw& draw) {
   const std::optional<std::size_t> rule = choice(0, kRules.size()), clear = choice(1, 2), stroking = choice(13, 2);
   const std::optional<std::size_t> dashes = choice(19, numbers.size() - kDrawNumbersHead + 1);
   if (!rule || !clear || !stroking || !dashes) return false;
-  // Every member but the path's room is set as a new draw's.
-  draw.effects = Effects{};
-  draw.clips.clear();
-  draw.paint = Paint{};
-  draw.text = false;
+  // Every member but the path's room is a new draw's.
+  PathCommands room = std::move(draw.path);
+  draw = Draw{};
+  draw.path = std::move(room);
   draw.rule = kRules[*rule];
   draw.clear = *clear == 1;
   std::copy_n(numbers.begin() + 2, 6, draw.transform.begin());
   draw.paint.kind = PaintKind::Solid;
   std::copy_n(numbers.begin() + 8, 4, draw.paint.color.begin());
   draw.alpha = numbers[12];
-  draw.stroke.reset();
   if (*stroking == 1) {
     const std::optional<std::size_t> cap = choice(15, kCaps.size()), join = choice(16, kJoins.size());
     if (!cap || !join) return false;

@@ -128,6 +128,8 @@ struct PipelineSlot::State {
   bool started = false;
   bool done = false;
   GpuRenderPipeline pipeline;
+  // The pipeline once `get` has it, read without the lock: every draw asks its slot.
+  std::atomic<WGPURenderPipeline> ready{nullptr};
 };
 
 namespace {
@@ -655,6 +657,7 @@ void PassManager::start_remaining_pipelines() {
 
 WGPURenderPipeline PipelineSlot::get() const {
   if (!state_) return nullptr;
+  if (WGPURenderPipeline ready = state_->ready.load(std::memory_order_acquire)) return ready;
   start_compile(state_);
   std::unique_lock lock(state_->mutex);
   while (!state_->done) {
@@ -670,6 +673,7 @@ WGPURenderPipeline PipelineSlot::get() const {
     lock.lock();
     if (!state_->pipeline) state_->pipeline = std::move(made);
   }
+  state_->ready.store(state_->pipeline.get(), std::memory_order_release);
   return state_->pipeline.get();
 }
 
