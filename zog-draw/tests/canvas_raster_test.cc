@@ -84,6 +84,57 @@ TEST(CanvasRaster, SeeThroughColoursBlendAsTheBrowsers) {
   }
 }
 
+// Text in #123 on white, under coverage: the browser's bytes (read from its text's edges; each fits one coverage), on
+// an opaque and a transparent canvas. Text blends an opaque colour in levels, where other shapes mix it rounded:
+// every case here but full coverage is a level off the rounded mix in some channel.
+TEST(CanvasRaster, TextBlendsAnOpaqueColourInLevels) {
+  struct Case {
+    int coverage;
+    Rgba on_white;
+  };
+  const Case cases[] = {{3, {252, 252, 252, 255}},   {20, {236, 237, 239, 255}},  {38, {219, 222, 224, 255}},
+                        {72, {187, 192, 197, 255}},  {110, {152, 159, 167, 255}}, {128, {135, 144, 152, 255}},
+                        {176, {90, 102, 114, 255}},  {208, {60, 74, 88, 255}},    {246, {25, 41, 58, 255}},
+                        {255, {17, 34, 51, 255}}};
+  const Colour colour = {0x11 / 255.0, 0x22 / 255.0, 0x33 / 255.0, 1};
+  for (const Case& c : cases) {
+    CoverageMask mask(1, 1);
+    mask.row(0)[0] = static_cast<std::uint8_t>(c.coverage);
+    CanvasBitmap on_white = bitmap(1, 1, false);
+    std::fill(on_white.pixels.begin(), on_white.pixels.end(), std::uint8_t{255});
+    blend_solid_coverage(on_white, mask, {0, 0, 1, 1}, colour, 1, true);
+    EXPECT_EQ(pixel(on_white, 0, 0), c.on_white) << c.coverage;
+    // On a transparent canvas the same bytes show once the pixel is laid on white (its bytes are premultiplied).
+    CanvasBitmap clear = bitmap(1, 1);
+    blend_solid_coverage(clear, mask, {0, 0, 1, 1}, colour, 1, true);
+    const Rgba p = pixel(clear, 0, 0);
+    EXPECT_EQ(p[3], c.coverage);
+    for (int ch = 0; ch < 3; ++ch) EXPECT_EQ(p[ch] + 255 - p[3], c.on_white[ch]) << c.coverage << " channel " << ch;
+  }
+  // The glyphs' blend, groups of pixels at a time, gives the same bytes under every coverage over varied old bytes
+  // (262 columns: groups of eight and four, and lone pixels past them).
+  {
+    constexpr std::uint32_t kWidth = 262;
+    CoverageMask row(kWidth, 1);
+    for (std::uint32_t x = 0; x < kWidth; ++x) row.row(0)[x] = static_cast<std::uint8_t>(x * 7 + 3);
+    for (const bool canvas_alpha : {true, false}) {
+      CanvasBitmap grouped = bitmap(kWidth, 1, canvas_alpha);
+      for (std::size_t i = 0; i < grouped.pixels.size(); ++i) grouped.pixels[i] = static_cast<std::uint8_t>(i * 13);
+      CanvasBitmap single = grouped;
+      blend_byte_coverage(grouped, row, {0, 0, kWidth, 1}, {0x11, 0x22, 0x33, 255}, true);
+      blend_solid_coverage(single, row, {0, 0, kWidth, 1}, colour, 1, true);
+      EXPECT_EQ(grouped.pixels, single.pixels) << "alpha canvas " << canvas_alpha;
+    }
+  }
+  // Other shapes keep the rounded mix: green (255 × 235 + 34 × 20) / 255 is 237.7, where the levels give 237.
+  CoverageMask mask(1, 1);
+  mask.row(0)[0] = 20;
+  CanvasBitmap shape = bitmap(1, 1, false);
+  std::fill(shape.pixels.begin(), shape.pixels.end(), std::uint8_t{255});
+  blend_solid_coverage(shape, mask, {0, 0, 1, 1}, colour, 1);
+  EXPECT_EQ(pixel(shape, 0, 0), (Rgba{236, 238, 239, 255}));
+}
+
 // FNV-1a of the red, green and blue bytes of every pixel, in order.
 std::uint64_t rgb_digest(const CanvasBitmap& b) {
   std::uint64_t h = 0xcbf29ce484222325ULL;

@@ -56,9 +56,10 @@ struct Narrow {
 // The row's pixels from `x` on, `R::kPixels` at a time while as many remain before `right`, a run of sixteen
 // uncovered ones (beside and between glyphs) passed over whole; answers where it stopped. One body for registers
 // of either width: each channel's 16-bit lane works out (old × (255 − m) + c × m + 127) / 255 as
-// (sum + 1 + (sum >> 8)) >> 8, exact for every sum below 65535. A coverage of 0 leaves a pixel's bytes as they were
-// and one of 255 writes the colour, so every group goes through the same arithmetic.
-template <class R>
+// (sum + 1 + (sum >> 8)) >> 8, exact for every sum below 65535, or in levels (`kLevels`) (c × (m + 1)) >> 8 +
+// (old × (256 − m)) >> 8, whose products fit the lanes. A coverage of 0 leaves a pixel's bytes as they were and one
+// of 255 writes the colour, so every group goes through the same arithmetic.
+template <class R, bool kLevels>
 std::uint32_t blend_groups(std::uint8_t* row, const std::uint8_t* cov, std::uint32_t x, std::uint32_t right,
                            const std::array<std::uint8_t, 4>& colour, bool opaque) {
   using Reg = typename R::Reg;
@@ -80,8 +81,13 @@ std::uint32_t blend_groups(std::uint8_t* row, const std::uint8_t* cov, std::uint
       Reg mixed[2] = {R::low_half(pixels, zero), R::high_half(pixels, zero)};
       const Reg shares[2] = {R::low_half(m, zero), R::high_half(m, zero)};
       for (std::size_t i = 0; i < 2; ++i) {
-        const Reg sum = R::add(R::add(R::mul(mixed[i], R::sub(all, shares[i])), R::mul(bytes, shares[i])), half);
-        mixed[i] = R::high_bytes(R::add(R::add(sum, one), R::high_bytes(sum)));
+        if constexpr (kLevels) {
+          mixed[i] = R::add(R::high_bytes(R::mul(bytes, R::add(shares[i], one))),
+                            R::high_bytes(R::mul(mixed[i], R::sub(R::add(all, one), shares[i]))));
+        } else {
+          const Reg sum = R::add(R::add(R::mul(mixed[i], R::sub(all, shares[i])), R::mul(bytes, shares[i])), half);
+          mixed[i] = R::high_bytes(R::add(R::add(sum, one), R::high_bytes(sum)));
+        }
       }
       // On an opaque canvas a covered pixel's alpha is 255 whatever it held; an uncovered pixel keeps its bytes.
       R::store(p, R::either(R::pack(mixed[0], mixed[1]), R::and_not(R::zero_words(m), alpha)));
@@ -92,8 +98,10 @@ std::uint32_t blend_groups(std::uint8_t* row, const std::uint8_t* cov, std::uint
 
 // Instantiated here, before the wide registers' region, the narrow body is compiled for the registers every
 // processor of the build has.
-template std::uint32_t blend_groups<Narrow>(std::uint8_t*, const std::uint8_t*, std::uint32_t, std::uint32_t,
-                                            const std::array<std::uint8_t, 4>&, bool);
+template std::uint32_t blend_groups<Narrow, false>(std::uint8_t*, const std::uint8_t*, std::uint32_t, std::uint32_t,
+                                                   const std::array<std::uint8_t, 4>&, bool);
+template std::uint32_t blend_groups<Narrow, true>(std::uint8_t*, const std::uint8_t*, std::uint32_t, std::uint32_t,
+                                                  const std::array<std::uint8_t, 4>&, bool);
 #endif
 
 #if defined(ZOG_BLEND_AVX2)
@@ -131,8 +139,10 @@ struct Wide {
 
 // Instantiated here, inside the region, the wide body is compiled for the wider registers as these operations are
 // (left to the end of the file, it would be compiled for the narrow ones and could not take them in).
-template std::uint32_t blend_groups<Wide>(std::uint8_t*, const std::uint8_t*, std::uint32_t, std::uint32_t,
-                                          const std::array<std::uint8_t, 4>&, bool);
+template std::uint32_t blend_groups<Wide, false>(std::uint8_t*, const std::uint8_t*, std::uint32_t, std::uint32_t,
+                                                 const std::array<std::uint8_t, 4>&, bool);
+template std::uint32_t blend_groups<Wide, true>(std::uint8_t*, const std::uint8_t*, std::uint32_t, std::uint32_t,
+                                                const std::array<std::uint8_t, 4>&, bool);
 #pragma GCC pop_options
 
 bool has_wide_registers() {
@@ -148,8 +158,11 @@ std::optional<std::array<std::uint8_t, 4>> byte_colour(const Colour& colour, dou
   return std::array<std::uint8_t, 4>{to_byte(colour[0]), to_byte(colour[1]), to_byte(colour[2]), 255};
 }
 
-void blend_byte_coverage(CanvasBitmap& bitmap, const CoverageMask& mask, const PixelBox& box,
-                         const std::array<std::uint8_t, 4>& colour) {
+namespace {
+
+template <bool kLevels>
+void blend_byte_rows(CanvasBitmap& bitmap, const CoverageMask& mask, const PixelBox& box,
+                     const std::array<std::uint8_t, 4>& colour) {
   const bool opaque = !bitmap.alpha;
   const std::size_t stride = std::size_t{bitmap.width} * 4;
 #if defined(ZOG_BLEND_AVX2)
@@ -160,12 +173,29 @@ void blend_byte_coverage(CanvasBitmap& bitmap, const CoverageMask& mask, const P
     const std::uint8_t* cov = mask.row(y);
     std::uint32_t x = box.left;
 #if defined(ZOG_BLEND_AVX2)
-    if (wide) x = blend_groups<Wide>(row, cov, x, box.right, colour, opaque);
+    if (wide) x = blend_groups<Wide, kLevels>(row, cov, x, box.right, colour, opaque);
 #endif
 #if defined(__SSE2__)
-    x = blend_groups<Narrow>(row, cov, x, box.right, colour, opaque);
+    x = blend_groups<Narrow, kLevels>(row, cov, x, box.right, colour, opaque);
 #endif
-    for (; x < box.right; ++x) blend_byte_pixel(row + std::size_t{x} * 4, cov[x], colour, opaque);
+    for (; x < box.right; ++x) {
+      if constexpr (kLevels) {
+        blend_opaque_level_pixel(row + std::size_t{x} * 4, cov[x], colour, opaque);
+      } else {
+        blend_byte_pixel(row + std::size_t{x} * 4, cov[x], colour, opaque);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void blend_byte_coverage(CanvasBitmap& bitmap, const CoverageMask& mask, const PixelBox& box,
+                         const std::array<std::uint8_t, 4>& colour, bool levels) {
+  if (levels) {
+    blend_byte_rows<true>(bitmap, mask, box, colour);
+  } else {
+    blend_byte_rows<false>(bitmap, mask, box, colour);
   }
 }
 

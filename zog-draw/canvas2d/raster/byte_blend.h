@@ -55,8 +55,42 @@ __attribute__((always_inline)) inline void blend_byte_pixel(std::uint8_t* p, std
 #endif
 }
 
-// `blend_solid_coverage` of a colour `byte_colour` answered for: the same bytes, four pixels at a time.
+// One pixel of an opaque colour blended in levels, as a translucent colour is: under coverage m < 255 each channel
+// becomes (byte × (m + 1)) >> 8 + (old × (256 − m)) >> 8 (the colour's alpha scaled by m + 1 is m); on an opaque
+// canvas a covered pixel's alpha is 255.
+__attribute__((always_inline)) inline void blend_opaque_level_pixel(std::uint8_t* p, std::uint8_t m,
+                                                                    const std::array<std::uint8_t, 4>& colour,
+                                                                    bool opaque) {
+  if (m == 0) return;
+  if (m == 255) {
+    std::memcpy(p, colour.data(), 4);
+    return;
+  }
+#if defined(__SSE2__)
+  // Both products fit 16-bit lanes: at most 255 × 256.
+  std::uint32_t old_word = 0, colour_word = 0;
+  std::memcpy(&old_word, p, 4);
+  std::memcpy(&colour_word, colour.data(), 4);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i old_lanes = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(old_word)), zero);
+  const __m128i colour_lanes = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(colour_word)), zero);
+  const __m128i source = _mm_srli_epi16(_mm_mullo_epi16(colour_lanes, _mm_set1_epi16(static_cast<short>(m + 1))), 8);
+  const __m128i kept = _mm_srli_epi16(_mm_mullo_epi16(old_lanes, _mm_set1_epi16(static_cast<short>(256 - m))), 8);
+  const __m128i bytes = _mm_add_epi16(source, kept);
+  std::uint32_t word = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(bytes, bytes)));
+  if (opaque) word |= 0xff000000u;  // the alpha byte, last in memory
+  std::memcpy(p, &word, 4);
+#else
+  for (std::size_t i = 0; i < 4; ++i) {
+    p[i] = static_cast<std::uint8_t>(((colour[i] * (m + 1u)) >> 8) + ((p[i] * (256u - m)) >> 8));
+  }
+  if (opaque) p[3] = 255;
+#endif
+}
+
+// `blend_solid_coverage` of a colour `byte_colour` answered for: the same bytes, four pixels at a time; with
+// `levels`, each pixel as `blend_opaque_level_pixel` blends it (text).
 void blend_byte_coverage(CanvasBitmap& bitmap, const CoverageMask& mask, const PixelBox& box,
-                         const std::array<std::uint8_t, 4>& colour);
+                         const std::array<std::uint8_t, 4>& colour, bool levels = false);
 
 }  // namespace zog::draw::canvas2d

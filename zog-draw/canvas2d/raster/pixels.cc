@@ -302,11 +302,14 @@ std::uint32_t run_end(const std::uint8_t* cov, std::uint32_t x, std::uint32_t en
 // colour premultiplied to levels (alpha a = its share of 255 rounded, each channel round(c × a / 255)), scaled by
 // coverage m as (level × (m + 1)) >> 8 below full coverage, and laid over the old bytes d as
 // source + (d × (256 − source alpha)) >> 8. A fully covered pixel's new bytes depend on its old bytes alone, one
-// table per channel; an opaque colour's are its own bytes, and a pixel it covers in part is mixed with them as
-// `blend_byte_pixel` mixes it.
+// table per channel; an opaque colour's are its own bytes. A pixel an opaque colour covers in part is mixed with
+// them as `blend_byte_pixel` mixes it, except for text (`in_levels`), which the browser blends in levels whatever
+// its colour (measured: every edge pixel of text in #123 on white takes the levels' bytes, where the rounded mix
+// misses half of them by a level).
 class SolidOver {
  public:
-  SolidOver(const Colour& c, double alpha, bool opaque) : opaque_(opaque) {
+  SolidOver(const Colour& c, double alpha, bool opaque, bool in_levels = false)
+      : opaque_(opaque), in_levels_(in_levels) {
     const int a = to_byte(c[3] * alpha);
     for (std::size_t ch = 0; ch < 3; ++ch) levels_[ch] = static_cast<std::uint32_t>(div255_round(to_byte(c[ch]) * a));
     levels_[3] = static_cast<std::uint32_t>(a);
@@ -354,7 +357,9 @@ class SolidOver {
 
  private:
   __attribute__((always_inline)) void partial(std::uint8_t* p, std::uint8_t m) const {
-    if (direct_) return blend_byte_pixel(p, m, bytes_, opaque_);
+    if (direct_) {
+      return in_levels_ ? blend_opaque_level_pixel(p, m, bytes_, opaque_) : blend_byte_pixel(p, m, bytes_, opaque_);
+    }
     const std::uint32_t scale = std::uint32_t{m} + 1;
     const std::uint32_t keep = 256 - ((levels_[3] * scale) >> 8);
     for (std::size_t i = 0; i < 4; ++i) {
@@ -364,6 +369,7 @@ class SolidOver {
   }
 
   bool opaque_;
+  bool in_levels_;
   bool direct_ = false;
   std::array<std::uint32_t, 4> levels_{};
   std::array<std::uint8_t, 4> bytes_{};  // the levels as bytes
@@ -386,8 +392,8 @@ void prefetch_box(const CanvasBitmap& bitmap, const PixelBox& box) {
 }  // namespace
 
 void blend_solid_coverage(CanvasBitmap& bitmap, const CoverageMask& mask, const PixelBox& box, const Colour& colour,
-                          double alpha) {
-  const SolidOver solid(colour, alpha, !bitmap.alpha);
+                          double alpha, bool text) {
+  const SolidOver solid(colour, alpha, !bitmap.alpha, text);
   const std::size_t stride = std::size_t{bitmap.width} * 4;
   for (std::uint32_t y = box.top; y < box.bottom; ++y) {
     solid.row(bitmap.pixels.data() + y * stride, mask.row(y), box.left, box.right);
@@ -581,7 +587,7 @@ void raster_canvas_draw_part(CanvasBitmap& bitmap, const Draw& draw, const Canva
   auto blend = [&](std::uint8_t* p, std::uint8_t m, const Colour& c) { blend_pixel(p, m, c, draw.alpha, opaque); };
 
   if (solid) {
-    const SolidOver over_solid(paint.color, draw.alpha, opaque);
+    const SolidOver over_solid(paint.color, draw.alpha, opaque, draw.text);
     const bool direct = over_solid.direct();
     const std::uint32_t word = over_solid.word();
     if (!rect) {

@@ -69,9 +69,10 @@ void raster_canvas_draw_part(CanvasBitmap& target, const Draw& draw, const Canva
                              const RasterFrame& frame);
 
 // Blends a solid colour (straight, its alpha times `alpha`) source-over into the box of the bitmap through the
-// coverage of `mask`, whose pixel (0, 0) is the bitmap's.
+// coverage of `mask`, whose pixel (0, 0) is the bitmap's; `text` blends an opaque colour's partly covered pixels in
+// levels, as a translucent colour's are.
 void blend_solid_coverage(CanvasBitmap& bitmap, const CoverageMask& mask, const PixelBox& box, const Colour& colour,
-                          double alpha);
+                          double alpha, bool text = false);
 
 // A channel value in 0..1 as a byte: times 255, rounded half away from zero, clamped.
 [[nodiscard]] inline std::uint8_t to_byte(double v) {

@@ -191,9 +191,9 @@ bool draw_glyph_coverage(CanvasBitmap& bitmap, CanvasFonts& fonts, std::span<con
   }
   if (!intersect_clips(mask, draw.clips, box, RasterFrame{0, 0, bitmap.width, bitmap.height})) return false;
   if (const std::optional<std::array<std::uint8_t, 4>> bytes = byte_colour(draw.paint.color, draw.alpha)) {
-    blend_byte_coverage(bitmap, mask, box, *bytes);
+    blend_byte_coverage(bitmap, mask, box, *bytes, true);
   } else {
-    blend_solid_coverage(bitmap, mask, box, draw.paint.color, draw.alpha);
+    blend_solid_coverage(bitmap, mask, box, draw.paint.color, draw.alpha, true);
   }
   return true;
 }
