@@ -777,8 +777,18 @@ struct PiecesInFlight {
   std::vector<PieceLook> looks;
   std::vector<std::atomic<bool>> looked;
   std::atomic<bool> stop{false};  // the pieces are not wanted: what is not parsed yet is not parsed
-  std::size_t started = 0;        // the pieces below this one went to workers
+  std::atomic<std::size_t> next{0};   // the first piece no thread has taken
   std::vector<std::jthread> workers;  // last: joined before the rest goes
+
+  // Takes the pieces no thread has taken, one at a time, each looked at and then parsed. Workers and the calling
+  // thread take them alike, so a worker that a busy machine starts late leaves its pieces to the threads that run.
+  void take_pieces() {
+    for (std::size_t k = next.fetch_add(1, std::memory_order_relaxed); k < pieces.size();
+         k = next.fetch_add(1, std::memory_order_relaxed)) {
+      look(k);
+      parse(k);
+    }
+  }
 
   void look(std::size_t k) {
     looks[k] = look_at_piece(markup, pieces[k], k == 0, k + 1 == pieces.size());
@@ -819,12 +829,7 @@ bool start_pieces(std::string_view markup, std::size_t piece_bytes, std::size_t 
   const std::size_t worker_count = worker_threads_for(count);
   flight.workers.reserve(worker_count);
   try {
-    for (; flight.started < worker_count; ++flight.started) {
-      flight.workers.emplace_back([&flight, k = flight.started] {
-        flight.look(k);
-        flight.parse(k);
-      });
-    }
+    while (flight.workers.size() < worker_count) flight.workers.emplace_back([&flight] { flight.take_pieces(); });
   } catch (const std::system_error&) {
     // No thread to be had on a crowded machine: the calling thread takes the rest.
   }
@@ -836,8 +841,7 @@ bool start_pieces(std::string_view markup, std::size_t piece_bytes, std::size_t 
 GumboOutput* join_pieces(PiecesInFlight& flight, ParseArena& arena, std::size_t& count) {
   std::vector<Piece>& pieces = flight.pieces;
   const std::size_t last = pieces.size() - 1;
-  for (std::size_t k = flight.started; k <= last; ++k) flight.look(k);
-  for (std::size_t k = flight.started; k <= last; ++k) flight.parse(k);
+  flight.take_pieces();
   flight.workers.clear();
   for (const Piece& piece : pieces) {
     if (piece.output == nullptr) return nullptr;
