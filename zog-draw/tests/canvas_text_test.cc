@@ -309,6 +309,25 @@ TEST(TextCoverageCurve, DarkTextIsLightenedAndLightTextDarkened) {
   EXPECT_NE(&text_coverage_curve({0.5, 0.5, 0.5, 1}), &text_coverage_curve({0, 0, 0, 1}));
 }
 
+// The curve the browser draws text of each colour with, read from its text's edges (each colour's edges fit one
+// grey's curve best): the colour's luminance is taken of its channels cut to three bits. Weighting the whole bytes
+// (0.24 R + 0.62 G + 0.12 B) picks another curve for ten of them.
+TEST(TextCoverageCurve, ColoursTakeTheCurveOfTheirChannelsTopBits) {
+  struct Case {
+    std::array<int, 3> rgb;
+    int grey;  // a grey of the same curve: 17 × 2 × step
+  };
+  const Case cases[] = {{{0xaa, 0x55, 0x22}, 68},  {{220, 30, 90}, 34},   {{24, 37, 48}, 0},     {{157, 92, 52}, 68},
+                        {{153, 127, 92}, 102},     {{31, 158, 228}, 102}, {{145, 197, 177}, 204}, {{11, 236, 181}, 204},
+                        {{248, 93, 134}, 102},     {{214, 189, 163}, 170}, {{0, 255, 0}, 170},   {{0x88, 0, 0}, 0}};
+  for (const Case& c : cases) {
+    const Colour colour = {c.rgb[0] / 255.0, c.rgb[1] / 255.0, c.rgb[2] / 255.0, 1};
+    const double g = c.grey / 255.0;
+    EXPECT_EQ(&text_coverage_curve(colour), &text_coverage_curve({g, g, g, 1}))
+        << c.rgb[0] << ", " << c.rgb[1] << ", " << c.rgb[2];
+  }
+}
+
 TEST_F(CanvasTextDejaVu, TextOutlinesFilledOtherwiseTakeTheCurve) {
   // Text drawn as its outlines (a composite, shadow or paint the glyph coverage does not draw) inks as the glyph
   // coverage does: the outlines' coverage on the glyphs' quarter rows, through the curve of its colour. A stroke of

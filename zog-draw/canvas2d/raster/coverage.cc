@@ -165,8 +165,12 @@ const CoverageCurve& text_coverage_curve(const std::array<double, 4>& colour) {
     }
     return made;
   }();
-  const auto byte = [](double v) { return std::clamp(v, 0.0, 1.0) * 255; };
-  const double luminance = 0.24 * byte(colour[0]) + 0.62 * byte(colour[1]) + 0.12 * byte(colour[2]);
+  // Each channel's top three bits, as a byte again (measured on text in 32 colours, 16 of them chosen where this and
+  // the weighting of the whole bytes pick different curves: the browser's curve is this one for every colour).
+  const auto top_bits = [](double v) {
+    return static_cast<double>(static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255)) >> 5) * 255.0 / 7.0;
+  };
+  const double luminance = 0.2126 * top_bits(colour[0]) + 0.7152 * top_bits(colour[1]) + 0.0722 * top_bits(colour[2]);
   const int step = std::clamp(static_cast<int>(luminance) >> 5, 0, kLuminanceSteps - 1);
   return curves[static_cast<std::size_t>(step)];
 }
