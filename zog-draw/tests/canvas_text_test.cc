@@ -282,6 +282,33 @@ TEST_F(CanvasTextDejaVu, SqueezedTextIsTheHintedTextNarrowed) {
   }
 }
 
+
+// Text under a scale is made at its size on the canvas, as the browser makes it (its text fitted to a maximum width
+// and its text under a scale of the same ratio are the same pixels): a narrowing scale draws the squeezed text's
+// bytes, and 12px text doubled draws 24px text's.
+TEST_F(CanvasTextDejaVu, ScaledTextIsMadeAtItsSizeOnTheCanvas) {
+  const auto drawn = [&](double size, const Draw& draw, double x, double y, double squeeze) {
+    auto glyphs = rasterize_canvas_text(*fonts_, "Hobart, 20", style({"sans-serif"}, size), TextOutput::Glyphs);
+    CanvasBitmap b = *CanvasBitmap::create(200, 80, true);
+    EXPECT_TRUE(glyphs && draw_glyph_coverage(b, *fonts_, glyphs->glyphs, x, y, draw, squeeze));
+    return b;
+  };
+  Draw narrowing = text_fill(10, 30);
+  narrowing.transform = {0.55, 0, 0, 1, 10, 30};
+  EXPECT_TRUE(draws_by_glyph_coverage(narrowing));
+  const CanvasBitmap squeezed = drawn(24, text_fill(10, 30), 10, 30, 0.55);
+  EXPECT_EQ(drawn(24, narrowing, 10, 30, 1).pixels, squeezed.pixels);
+  EXPECT_GT(std::ranges::count_if(squeezed.pixels, [](std::uint8_t v) { return v != 0; }), 500);
+  Draw doubling = text_fill(0, 0);
+  doubling.transform = {2, 0, 0, 2, 0, 0};
+  EXPECT_EQ(drawn(12, doubling, 20, 60, 1).pixels, drawn(24, text_fill(0, 0), 20, 60, 1).pixels);
+  // A turn or a mirror is left to the outlines.
+  for (const Matrix& t : {Matrix{0, 1, -1, 0, 0, 0}, Matrix{-1, 0, 0, 1, 0, 0}}) {
+    Draw turned = text_fill(0, 0);
+    turned.transform = t;
+    EXPECT_FALSE(draws_by_glyph_coverage(turned));
+  }
+}
 TEST(TextCoverageCurve, DarkTextIsLightenedAndLightTextDarkened) {
   struct Case {
     Colour colour;
@@ -396,12 +423,12 @@ TEST_F(CanvasTextDejaVu, GlyphCoverageIsMadeOncePerGlyphAndQuarter) {
   EXPECT_GT(bytes, 0u);
   ASSERT_TRUE(draw_glyph_coverage(b, *fonts_, glyphs->glyphs, 5, 20, text_fill(5, 20)));
   EXPECT_EQ(fonts_->glyph_coverage_bytes, bytes);
-  // Other effects, strokes and transforms that do more than move go by the outlines.
+  // Other effects, strokes and transforms that do more than move and scale go by the outlines.
   Draw shadowed = text_fill(0, 0);
   shadowed.effects.shadow = {0, 0, 0, 1};
   shadowed.effects.blur = 2;
   Draw scaled = text_fill(0, 0);
-  scaled.transform[0] = 2;
+  scaled.transform[2] = 0.5;
   Draw stroked = text_fill(0, 0);
   stroked.stroke = StrokeStyle{};
   Draw gradient = text_fill(0, 0);

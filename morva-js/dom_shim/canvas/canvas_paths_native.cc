@@ -183,9 +183,10 @@ PathsAnswer draw(CanvasRealmState& state, const Json& argument, const std::vecto
 
 // fillText and strokeText in one call: the outlines of `text` in `style` shaped, squeezed to the maximum width
 // (none when not finite), placed at the anchor through the draw's transform (which a stroke then draws in) and
-// drawn as the draw's path. Text that has no outlines draws nothing. Under a transform that only moves, a fill
-// that the glyph coverage can draw (a solid colour, no effects) is drawn from it, and any other text takes the
-// outlines the coverage is made of, so it sits on the pixel grid as such a fill does.
+// drawn as the draw's path. Text that has no outlines draws nothing. A fill that the glyph coverage can draw (a
+// solid colour, no effects, under a transform that only moves and scales) is drawn from it; under a transform that
+// only moves, any other text takes the outlines the coverage is made of, so it sits on the pixel grid as such a
+// fill does.
 PathsAnswer text_draw_read(CanvasRealmState& state, std::string_view text, const c2d::TextStyle& style, double px,
                            double py, double max_width, bool stroking, c2d::Draw& read, std::string_view node) {
   const auto squeeze_of = [&](double width) {
@@ -197,13 +198,14 @@ PathsAnswer text_draw_read(CanvasRealmState& state, std::string_view text, const
                        t[1] * px + t[3] * py + t[5]};
   };
   base::Result<c2d::Draw> drawn = std::move(read);
-  if (t[0] == 1 && t[1] == 0 && t[2] == 0 && t[3] == 1) {
+  const bool moves_only = t[0] == 1 && t[1] == 0 && t[2] == 0 && t[3] == 1;
+  if (moves_only || (!stroking && c2d::draws_by_glyph_coverage(*drawn))) {
     std::expected<c2d::CanvasText, std::string_view> glyphs =
         shape_canvas_text(state, text, style, c2d::TextOutput::Glyphs);
     if (!glyphs) return error(glyphs.error());
     if (glyphs->glyphs.empty()) return value(nullptr);
     const double squeeze = squeeze_of(glyphs->metrics.width);
-    const double ax = px + t[4], ay = py + t[5];
+    const double ax = t[0] * px + t[4], ay = t[3] * py + t[5];
     if (!stroking && c2d::draws_by_glyph_coverage(*drawn)) {
       return draw_onto(state, *drawn, node, [&](zog::draw::CanvasBitmap& bitmap) {
         c2d::draw_glyph_coverage(bitmap, *state.fonts, glyphs->glyphs, ax, ay, *drawn, squeeze);

@@ -120,9 +120,9 @@ PathCommands placed_glyph_outlines(CanvasFonts& fonts, std::span<const PlacedGly
 
 bool draws_by_glyph_coverage(const Draw& draw) {
   const Matrix& t = draw.transform;
-  return !draw.stroke && !draw.clear && draw.paint.kind == PaintKind::Solid && t[0] == 1 && t[1] == 0 &&
-         t[2] == 0 && t[3] == 1 && draw.effects.composite == "source-over" && draw.effects.filters.empty() &&
-         !has_visible_shadow(draw);
+  return !draw.stroke && !draw.clear && draw.paint.kind == PaintKind::Solid && t[0] > 0 && t[1] == 0 &&
+         t[2] == 0 && t[3] > 0 && std::isfinite(t[0]) && std::isfinite(t[3]) &&
+         draw.effects.composite == "source-over" && draw.effects.filters.empty() && !has_visible_shadow(draw);
 }
 
 bool draw_glyph_coverage(CanvasBitmap& bitmap, CanvasFonts& fonts, std::span<const PlacedGlyph> glyphs, double x,
@@ -130,13 +130,20 @@ bool draw_glyph_coverage(CanvasBitmap& bitmap, CanvasFonts& fonts, std::span<con
   // Far-away text would not fit the pixel arithmetic; it draws nothing on the canvas anyway.
   constexpr double kReach = 1 << 24;
   if (!(std::abs(x) < kReach && std::abs(y) < kReach)) return true;
+  // Under a scale the glyphs are made at their size on the canvas, narrowed by what is left of the scale across,
+  // as the browser draws text scaled so (a maximum width's narrowing and a scale of the same ratio draw alike).
+  const double scale_x = draw.transform[0], scale_y = draw.transform[3];
+  const double across = squeeze * scale_x, narrowed = across / scale_y;
   std::vector<PlacedCoverage> placed;
   placed.reserve(glyphs.size());
   std::int64_t left = std::numeric_limits<std::int64_t>::max(), top = left;
   std::int64_t right = std::numeric_limits<std::int64_t>::min(), bottom = right;
-  for (const PlacedGlyph& glyph : glyphs) {
-    if (!(std::abs(glyph.x) < kReach && std::abs(glyph.y) < kReach)) continue;
-    PlacedCoverage at = glyph_coverage_at(fonts, glyph, x + glyph.x * squeeze, y + glyph.y, squeeze);
+  for (const PlacedGlyph& placed_glyph : glyphs) {
+    const double gx = placed_glyph.x * across, gy = placed_glyph.y * scale_y;
+    if (!(std::abs(gx) < kReach && std::abs(gy) < kReach)) continue;
+    PlacedGlyph glyph = placed_glyph;
+    glyph.size *= scale_y;
+    PlacedCoverage at = glyph_coverage_at(fonts, glyph, x + gx, y + gy, narrowed);
     if (at.coverage->bytes.empty()) continue;
     left = std::min(left, at.origin_x + at.coverage->left);
     top = std::min(top, at.origin_y + at.coverage->top);

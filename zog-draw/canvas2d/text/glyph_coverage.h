@@ -35,11 +35,12 @@ struct PlacedCoverage {
                                                  double y, double squeeze = 1);
 
 // Whether a text draw may go by glyph coverage: a fill in a solid colour, source-over without shadow or filters,
-// under a transform that only moves.
+// under a transform that only moves and scales (by positive factors, without turning).
 [[nodiscard]] bool draws_by_glyph_coverage(const Draw& draw);
 
 // Draws the glyphs, their anchor at device point (x, y), as `draw` paints (solid colour, alpha, clips), the text
-// narrowed across by `squeeze` about its anchor; the draw must pass `draws_by_glyph_coverage`. False, with nothing
+// narrowed across by `squeeze` about its anchor and scaled by the draw's transform; the draw must pass
+// `draws_by_glyph_coverage`. False, with nothing
 // drawn, when a clip path does not build.
 bool draw_glyph_coverage(CanvasBitmap& bitmap, CanvasFonts& fonts, std::span<const PlacedGlyph> glyphs, double x,
                          double y, const Draw& draw, double squeeze = 1);
