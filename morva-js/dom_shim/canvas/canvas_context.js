@@ -1746,7 +1746,7 @@
 
   var imageData = g.__morva_imageData;
   function pixelError(name) { return domError('Canvas pixel operation failed', String(name)); }
-  function pixelInteger(value) { return imageData.integer(value, false); }
+  function pixelInteger(value) { return imageData.integer(value); }
   proto.createImageData = function createImageData(a, b, c) {
     var r = rec(this);
     if (arguments.length < 1) throw new TypeError('Not enough pixel arguments');
