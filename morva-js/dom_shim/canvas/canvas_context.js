@@ -317,7 +317,8 @@
   function paintOf(state, style, colour) {
     var pat = typeof style === 'object' && style !== null ? patterns.get(style) : undefined;
     if (pat) {
-      return { kind: 'pattern', image: pat.id, matrix: product(state.transform, pat.transform), repeat: pat.repeat };
+      return { kind: 'pattern', image: pat.id, matrix: product(state.transform, pat.transform), repeat: pat.repeat,
+        smooth: state.imageSmoothingEnabled };
     }
     var gr = typeof style === 'object' && style !== null ? gradients.get(style) : undefined;
     if (gr) {
