@@ -37,7 +37,7 @@
     }
     return { colorSpace: colorSpace, pixelFormat: pixelFormat };
   }
-  // A pixel coordinate or size of the canvas's methods, as WebIDL's [EnforceRange] long reads it.
+  // A pixel coordinate or size of the canvas's methods: a finite number, truncated, within a signed 32-bit range.
   function integer(value) {
     var n = Number(value);
     if (!isFinite(n)) throw new TypeError('Non-finite pixel dimension');
@@ -45,7 +45,7 @@
     if (n < -2147483648 || n > 2147483647) throw new TypeError('Pixel dimension outside IDL range');
     return n;
   }
-  // A pixel dimension as WebIDL's plain unsigned long reads it: modulo 2^32, and 0 for what is not a finite number.
+  // A size of the ImageData constructor, read without range checks: modulo 2^32, and 0 for what is no finite number.
   function uint32(value) {
     var n = Number(value);
     return isFinite(n) ? n >>> 0 : 0;
