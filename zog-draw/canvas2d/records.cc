@@ -67,7 +67,8 @@ constexpr auto image_fields() {
 }
 constexpr auto pattern_fields() {
   return base::record<Paint>("Paint", base::field("image", &Paint::image), base::field("matrix", &Paint::matrix),
-                             base::field("repeat", &Paint::repeat));
+                             base::field("repeat", &Paint::repeat),
+                             base::field("smooth", &Paint::smooth, Presence::Default));
 }
 
 }  // namespace

@@ -34,13 +34,18 @@
   keyword('textRendering', ['auto', 'optimizeSpeed', 'optimizeLegibility', 'geometricPrecision']);
   accessor('lang', function (s) { return s.lang; }, function (r, value) { r.state.lang = String(value); });
 
-  var SPACING_UNITS = { px: 1, pt: 4 / 3, rem: 16 };
+  // The lengths a spacing is written in, as pixels; em, ex and ch are of the current font (ex and ch as half an em,
+  // without the font's own x-height and digit advance at hand). The text is one length, with no white space around.
+  var SPACING_UNITS = { px: 1, pt: 4 / 3, pc: 16, in: 96, cm: 96 / 2.54, mm: 96 / 25.4, q: 96 / 101.6, rem: 16,
+    em: 0, ex: 0, ch: 0 };
   function spacing(name, key) {
     accessor(name, function (s) { return s[name]; }, function (r, value) {
-      var m = /^\s*(-?(?:\d+\.?\d*|\.\d+)(?:e[+-]?\d+)?)(px|pt|em|rem)\s*$/i.exec(String(value));
+      var m = /^([-+]?(?:\d+\.?\d*|\.\d+)(?:e[+-]?\d+)?)([a-z]+)$/i.exec(String(value));
       if (!m) return;
       var unit = m[2].toLowerCase();
-      var pixels = Number(m[1]) * (unit === 'em' ? r.state.fontData.size : SPACING_UNITS[unit]);
+      if (!Object.prototype.hasOwnProperty.call(SPACING_UNITS, unit)) return;
+      var em = r.state.fontData.size;
+      var pixels = Number(m[1]) * (unit === 'em' ? em : unit === 'ex' || unit === 'ch' ? em / 2 : SPACING_UNITS[unit]);
       if (!isFinite(pixels)) return;
       r.state[name] = Number(m[1]) + unit;
       r.state[key] = pixels;
@@ -286,7 +291,7 @@
     var r = I.record(this);
     var count = arguments.length;
     if (count !== 3 && count !== 5 && count !== 9) throw new TypeError('Invalid drawImage overload');
-    var source = I.imageSourceOf(image, 'Empty canvas image');
+    var source = I.imageSourceOf(image, 'Empty canvas image', 'Broken canvas image');
     if (!source) return;
     var v = Array.prototype.slice.call(arguments, 1).map(Number);
     if (!I.finite.apply(null, v)) return;
@@ -313,14 +318,14 @@
 
   // ---- Filters ----
 
-  function unsupported(message) { return I.domError(message, 'NotSupportedError'); }
   var LENGTH_UNITS = { px: 1, pt: 4 / 3, pc: 16, in: 96, cm: 96 / 2.54, mm: 96 / 25.4, q: 96 / 101.6 };
   function length(text, r) {
     var m = /^(-?(?:\d+\.?\d*|\.\d+)(?:e[+-]?\d+)?)([a-z]*)$/i.exec(text);
     if (!m) return null;
     var n = Number(m[1]), unit = m[2].toLowerCase();
     if (unit === '') return n === 0 ? 0 : null;
-    if (unit === 'ex' || unit === 'ch') throw unsupported('Canvas filter font-relative lengths require shared font metrics');
+    // Without the font's own x-height and digit advance at hand, ex and ch are taken as half an em.
+    if (unit === 'ex' || unit === 'ch') return n * I.fontSizeOf(r.canvas) / 2;
     if (unit === 'em') return n * I.fontSizeOf(r.canvas);
     if (unit === 'rem') return n * I.fontSizeOf(g.document && g.document.documentElement);
     return LENGTH_UNITS[unit] === undefined ? null : n * LENGTH_UNITS[unit];
@@ -358,26 +363,125 @@
     if (!color) color = I.parseColor(I.computedColor(r.canvas), null) || [0, 0, 0, 1];
     return { kind: 'drop-shadow', value: lengths[2] || 0, offset: [lengths[0], lengths[1]], color: color };
   }
-  // The filter list of a filter text, or null for a text the setter ignores.
+  // The value of a math function's arguments (`calc`, `min`, `max`, `clamp`: sums, differences, products and
+  // quotients, parentheses and such functions nested), as a number and its kind: '' for a plain number, '%', 'px'
+  // for a length, 'rad' for an angle; null when it does not hold together.
+  function mathValue(name, text, r) {
+    var at = 0;
+    function space() { while (at < text.length && /\s/.test(text[at])) ++at; }
+    function term() {
+      space();
+      var f = /^(calc|min|max|clamp)?\(/i.exec(text.slice(at));
+      if (f) {
+        at += f[0].length;
+        var inner = f[1] ? list(f[1].toLowerCase()) : sum();
+        space();
+        if (!inner || text[at] !== ')') return null;
+        ++at;
+        return inner;
+      }
+      var m = /^[-+]?(?:\d+\.?\d*|\.\d+)(?:e[-+]?\d+)?(%|[a-z]*)/i.exec(text.slice(at));
+      if (!m) return null;
+      at += m[0].length;
+      var n = Number(m[0].slice(0, m[0].length - m[1].length)), unit = m[1].toLowerCase();
+      if (unit === '' || unit === '%') return { v: n, k: unit };
+      if (ANGLE_UNITS[unit] !== undefined) return { v: n * ANGLE_UNITS[unit], k: 'rad' };
+      var px = length('1' + unit, r);
+      return px === null ? null : { v: n * px, k: 'px' };
+    }
+    function product() {
+      var left = term();
+      for (;;) {
+        if (!left) return null;
+        var mark = at;
+        space();
+        var op = text[at];
+        if (op !== '*' && op !== '/') {
+          at = mark;
+          return left;
+        }
+        ++at;
+        var right = term();
+        if (!right) return null;
+        if (op === '*' && (left.k === '' || right.k === '')) left = { v: left.v * right.v, k: left.k || right.k };
+        else if (op === '/' && right.k === '' && right.v !== 0) left = { v: left.v / right.v, k: left.k };
+        else return null;
+      }
+    }
+    function sum() {
+      var left = product();
+      for (;;) {
+        if (!left) return null;
+        var mark = at;
+        space();
+        var op = text[at];
+        // A sign between terms wants white space on both sides.
+        if ((op !== '+' && op !== '-') || at === mark || !/\s/.test(text[at + 1] || '')) {
+          at = mark;
+          return left;
+        }
+        ++at;
+        var right = product();
+        if (!right || right.k !== left.k) return null;
+        left = { v: op === '+' ? left.v + right.v : left.v - right.v, k: left.k };
+      }
+    }
+    function list(kind) {
+      var values = [sum()];
+      space();
+      while (values[values.length - 1] && text[at] === ',') {
+        ++at;
+        values.push(sum());
+        space();
+      }
+      for (var i = 0; i < values.length; ++i) if (!values[i] || values[i].k !== values[0].k) return null;
+      var v = values.map(function (x) { return x.v; });
+      if (kind === 'calc') return v.length === 1 ? values[0] : null;
+      if (kind === 'clamp') return v.length === 3 ? { v: Math.max(v[0], Math.min(v[1], v[2])), k: values[0].k } : null;
+      return { v: kind === 'min' ? Math.min.apply(null, v) : Math.max.apply(null, v), k: values[0].k };
+    }
+    var value = list(name);
+    space();
+    return value && at === text.length && isFinite(value.v) ? value : null;
+  }
+  // An argument with its math functions replaced by their values, or null when one has none.
+  function withoutMath(arg, r) {
+    for (;;) {
+      var m = /\b(calc|min|max|clamp)\(/i.exec(arg);
+      if (!m) return arg;
+      var depth = 0, end = -1;
+      for (var i = m.index + m[0].length - 1; i < arg.length; ++i) {
+        if (arg[i] === '(') ++depth;
+        else if (arg[i] === ')' && --depth === 0) { end = i; break; }
+      }
+      if (end < 0) return null;
+      var value = mathValue(m[1].toLowerCase(), arg.slice(m.index + m[0].length, end), r);
+      if (!value) return null;
+      var shown = value.k === '' ? String(value.v) : value.v + value.k;
+      arg = arg.slice(0, m.index) + shown + arg.slice(end + 1);
+    }
+  }
+  // The filter list of a filter text, or null for a text the setter ignores. A reference to a filter of the
+  // document (url()) is read and draws as no filter: this engine holds no filter elements to apply. A function the
+  // text's end leaves open is closed there.
   function parseFilters(text, r) {
-    var out = [];
-    var rest = text.trim();
+    var out = [], functions = 0;
+    var rest = text.replace(/\/\*[\s\S]*?(\*\/|$)/g, ' ').trim();
     while (rest) {
       var m = /^([a-z-]+)\(/i.exec(rest);
       if (!m) return null;
-      var depth = 0, end = -1;
+      var depth = 0, end = rest.length;
       for (var i = m[0].length - 1; i < rest.length; ++i) {
         if (rest[i] === '(') ++depth;
         else if (rest[i] === ')' && --depth === 0) { end = i; break; }
       }
-      if (end < 0) return null;
       var name = m[1].toLowerCase();
       var arg = rest.slice(m[0].length, end).trim();
       rest = rest.slice(end + 1).trim();
-      if (name === 'url') throw unsupported('Canvas SVG filter references require the SVG filter-resource integration');
-      if (/\b(calc|min|max|clamp)\s*\(/i.test(arg)) {
-        throw unsupported('Canvas filter CSS math requires the shared CSS numeric-value evaluator');
-      }
+      ++functions;
+      if (name === 'url') continue;
+      arg = withoutMath(arg, r);
+      if (arg === null) return null;
       var filter = null;
       if (name === 'blur') {
         var radius = arg === '' ? 0 : length(arg, r);
@@ -394,19 +498,40 @@
       if (!filter) return null;
       out.push(Object.assign({ offset: [0, 0], color: [0, 0, 0, 0] }, filter));
     }
-    return out;
+    return functions ? out : null;
   }
   accessor('filter', function (s) { return s.filter; }, function (r, value) {
     var text = String(value);
-    if (text.trim() === 'none') {
-      r.state.filter = 'none';
+    if (text.trim().toLowerCase() === 'none') {
+      r.state.filter = text;
       r.state.filters = [];
       return;
     }
     var filters = parseFilters(text, r);
-    if (!filters || !filters.length) return;
+    if (!filters) return;
     if (filters.length > MAX_FILTERS) throw I.domError('Canvas filter chain limit', 'QuotaExceededError');
     r.state.filter = text;
     r.state.filters = filters;
   });
+
+  // ---- Interface lengths ----
+
+  // A method's length counts the arguments it needs before its first optional one, which the functions here,
+  // written with all they read, would otherwise overstate.
+  function lengths(target, table) {
+    if (!target) return;
+    Object.keys(table).forEach(function (name) {
+      var f = name === '' ? target : target[name];
+      if (typeof f === 'function') Object.defineProperty(f, 'length', { value: table[name], configurable: true });
+    });
+  }
+  var SHARED_PATH = { arc: 5, ellipse: 7, roundRect: 4 };
+  lengths(I.proto, Object.assign({ clip: 0, createImageData: 1, drawFocusIfNeeded: 1, drawImage: 3, fill: 0,
+    getImageData: 4, isPointInPath: 2, isPointInStroke: 2, putImageData: 3, setTransform: 0, stroke: 0 },
+  SHARED_PATH));
+  if (typeof g.Path2D === 'function') {
+    lengths(g.Path2D, { '': 0 });
+    lengths(g.Path2D.prototype, Object.assign({ addPath: 1 }, SHARED_PATH));
+  }
+  if (typeof g.CanvasPattern === 'function') lengths(g.CanvasPattern.prototype, { setTransform: 0 });
 })();

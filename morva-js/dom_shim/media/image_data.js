@@ -37,23 +37,26 @@
     }
     return { colorSpace: colorSpace, pixelFormat: pixelFormat };
   }
-  // A pixel dimension as WebIDL's [EnforceRange] (unsigned) long reads it.
-  function integer(value, unsigned) {
+  // A pixel coordinate or size of the canvas's methods: a finite number, truncated, within a signed 32-bit range.
+  function integer(value) {
     var n = Number(value);
     if (!isFinite(n)) throw new TypeError('Non-finite pixel dimension');
     n = Math.trunc(n);
-    if (unsigned ? n < 0 || n > 4294967295 : n < -2147483648 || n > 2147483647) {
-      throw new TypeError('Pixel dimension outside IDL range');
-    }
+    if (n < -2147483648 || n > 2147483647) throw new TypeError('Pixel dimension outside IDL range');
     return n;
   }
+  // A size of the ImageData constructor, read without range checks: modulo 2^32, and 0 for what is no finite number.
   function uint32(value) {
     var n = Number(value);
     return isFinite(n) ? n >>> 0 : 0;
   }
+  // Sizes no ImageData of any engine holds (their bytes past what a 31-bit length counts) are out of range; the
+  // rest that pass this engine's pixel budget are refused as over the budget.
+  var MAX_RANGE_BYTES = 2147483647;
   function checkSize(width, height, pixelFormat) {
     if (width === 0 || height === 0) throw domError('ImageData dimensions must be nonzero', 'IndexSizeError');
     var bytes = width * height * 4 * (pixelFormat === 'rgba-float16' ? 2 : 1);
+    if (bytes > MAX_RANGE_BYTES) throw domError('ImageData size exceeds the supported range', 'IndexSizeError');
     if (width > MAX_SIDE || height > MAX_SIDE || bytes > MAX_BYTES) {
       throw domError('ImageData allocation exceeds the pixel budget', 'QuotaExceededError');
     }
@@ -99,7 +102,7 @@
       }
       r = allocate(width, pixels / width, chosen, first);
     } else {
-      r = allocate(integer(sw, true), integer(sh, true), settings(arguments[2]), null);
+      r = allocate(uint32(sw), uint32(sh), settings(arguments[2]), null);
     }
     records.set(this, r);
   }
