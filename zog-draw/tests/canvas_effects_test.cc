@@ -116,6 +116,7 @@ TEST(CanvasComposite, WholePixelsHaveTheBrowsersBytes) {
       {"saturation", {{{164, 80, 158, 255}, {184, 48, 144, 245}, {86, 102, 39, 131}}}},
       {"color", {{{170, 87, 103, 255}, {127, 68, 193, 245}, {82, 104, 41, 131}}}},
       {"luminosity", {{{234, 145, 228, 255}, {168, 28, 126, 245}, {84, 99, 29, 131}}}},
+      {"clear", {{{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}}},
   };
   for (const Case& c : cases) {
     for (std::size_t i = 0; i < 3; ++i) {
@@ -147,6 +148,28 @@ TEST(CanvasComposite, LayerOperationsOnTheCanvas) {
   EXPECT_EQ(pixel(copy, 2, 2), (Rgba{255, 0, 0, 255}));
   EXPECT_EQ(pixel(copy, 4, 8), (Rgba{0, 0, 0, 0}));
   EXPECT_EQ(pixel(copy, 8, 8), (Rgba{0, 255, 0, 255}));
+
+  // "clear" empties what the shape covers and nothing else, whatever its colour or alpha.
+  CanvasBitmap clear = bitmap(10, 10);
+  raster_canvas_draw(clear, fill(rect_path(0, 0, 10, 10), {0, 1, 0, 1}), {});
+  Draw wipe = fill(rect_path(1, 1, 3, 3), {1, 0, 0, 0.25});
+  wipe.effects.composite = "clear";
+  ASSERT_FALSE(draw_fx(clear, wipe));
+  EXPECT_EQ(pixel(clear, 2, 2), (Rgba{0, 0, 0, 0}));
+  EXPECT_EQ(pixel(clear, 6, 6), (Rgba{0, 255, 0, 255}));
+  // With a shadow it empties the whole canvas inside its clips; a shadow of no colour is no shadow.
+  Draw shaded = fill(rect_path(4, 0, 2, 2), {0, 0, 1, 1});
+  shaded.effects.composite = "clear";
+  shaded.effects.shadow = {1, 0, 0, 0};
+  shaded.effects.offset = {-3, 0};
+  ASSERT_FALSE(draw_fx(clear, shaded));
+  EXPECT_EQ(pixel(clear, 4, 1), (Rgba{0, 0, 0, 0}));
+  EXPECT_EQ(pixel(clear, 7, 7), (Rgba{0, 255, 0, 255}));
+  shaded.effects.shadow[3] = 1;
+  shaded.clips = {{rect_path(0, 0, 10, 5), "nonzero"}};
+  ASSERT_FALSE(draw_fx(clear, shaded));
+  EXPECT_EQ(pixel(clear, 9, 4), (Rgba{0, 0, 0, 0}));
+  EXPECT_EQ(pixel(clear, 7, 7), (Rgba{0, 255, 0, 255}));
 
   CanvasBitmap opaque = bitmap(4, 4, false);
   raster_canvas_draw(opaque, fill(rect_path(0, 0, 4, 4), {1, 1, 1, 1}), {});
@@ -186,23 +209,37 @@ TEST(CanvasComposite, TwoShareOperationsWorkInLevels) {
 }
 
 TEST(CanvasEffects, BudgetsAndMargins) {
+  // A shadow thrown past what one layer holds is cast where it lands, a draw of its own.
+  CanvasBitmap far = bitmap(100, 100);
+  Draw thrown = fill(rect_path(-1e6 + 10, 10, 10, 10), {0, 1, 0, 1});
+  thrown.effects.shadow = {0, 0, 1, 1};
+  thrown.effects.offset = {1e6, 0};
+  EXPECT_EQ(effects_margin(thrown), std::nullopt);
+  EXPECT_EQ(draw_fx(far, thrown), std::nullopt);
+  EXPECT_EQ(pixel(far, 15, 15), (Rgba{0, 0, 255, 255}));
+  EXPECT_EQ(pixel(far, 25, 15), (Rgba{0, 0, 0, 0}));
+  // So is one whose layer would be over the working-memory budget, blurred as well.
+  thrown.path = rect_path(-8000 + 10, 10, 10, 10);
+  thrown.effects.offset = {8000, 0};
+  thrown.effects.blur = 4;
+  CanvasBitmap near = bitmap(100, 100);
+  EXPECT_EQ(draw_fx(near, thrown), std::nullopt);
+  EXPECT_GT(pixel(near, 15, 15)[3], 240);
+  EXPECT_GT(pixel(near, 8, 15)[3], 0);
+  EXPECT_LT(pixel(near, 8, 15)[3], 255);
+
+  // A blur past the largest blurs as the largest: its margin is that one's, and it is drawn.
   CanvasBitmap b = bitmap(100, 100);
-  Draw shadowed = fill(rect_path(10, 10, 10, 10));
+  Draw shadowed = fill(rect_path(20, 20, 60, 60));
   shadowed.effects.shadow = {0, 0, 0, 1};
   shadowed.effects.blur = 1e9;
-  shadowed.effects.offset = {8000, 0};
-  EXPECT_EQ(effects_margin(shadowed), std::nullopt);
-  EXPECT_EQ(draw_fx(b, shadowed), kQuotaExceeded);
-  // Without the offset the margin is accepted (770); the layer it asks for, (100 + 1540)² pixels at 136 bytes,
-  // is then over the working-memory budget.
-  shadowed.effects.offset = {0, 0};
-  EXPECT_EQ(effects_margin(shadowed), 770u);
-  EXPECT_EQ(draw_fx(b, shadowed), kQuotaExceeded);
-  // A blur the budget can hold is drawn.
-  shadowed.effects.blur = 100;
-  EXPECT_EQ(effects_margin(shadowed), 152u);
+  EXPECT_EQ(effects_margin(shadowed), 386u);
   EXPECT_EQ(draw_fx(b, shadowed), std::nullopt);
-  EXPECT_GT(pixel(b, 15, 25)[3], 0);
+  CanvasBitmap largest = bitmap(100, 100);
+  shadowed.effects.blur = kMaxShadowBlur;
+  EXPECT_EQ(draw_fx(largest, shadowed), std::nullopt);
+  EXPECT_EQ(b.pixels, largest.pixels);
+  EXPECT_GT(pixel(b, 5, 5)[3], 0);
 
   CanvasBitmap wide = bitmap(16000, 100);
   Draw blurred = fill(rect_path(10, 10, 10, 10));
@@ -365,6 +402,8 @@ TEST(CanvasEffects, BoundedWorkEqualsTheWholeCanvas) {
   };
   int compared = 0;
   for (const std::string_view op : composite_names()) {
+    // "clear" takes no layer: it empties pixels as clearRect does (LayerOperationsOnTheCanvas).
+    if (op == "clear") continue;
     for (const Look& look : looks) {
       // A rounded shape reaching past the right edge, clipped, over the backdrop.
       Draw d = fill({{0, 20, 6}, {3, 40, 2, 60, 20, 36, 28}, {1, 14, 24}, {4}}, {0.9, 0.3, 0.2, 0.75});

@@ -17,7 +17,7 @@
   var COMPOSITES = ['source-over', 'source-in', 'source-out', 'source-atop', 'destination-over', 'destination-in',
     'destination-out', 'destination-atop', 'lighter', 'copy', 'xor', 'multiply', 'screen', 'overlay', 'darken',
     'lighten', 'color-dodge', 'color-burn', 'hard-light', 'soft-light', 'difference', 'exclusion', 'hue',
-    'saturation', 'color', 'luminosity'];
+    'saturation', 'color', 'luminosity', 'clear'];
   var CAPS = ['butt', 'round', 'square'];
   var JOINS = ['round', 'bevel', 'miter'];
   var ALIGNS = ['start', 'end', 'left', 'right', 'center'];
@@ -212,16 +212,21 @@
   function clamp01(v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
   // The colour a draw paints with: its alpha kept as a byte, as the browser keeps it, so every path that blends
   // it sees the same alpha. The byte is the alpha times 255 in single precision, halves up: 0.9 paints at 230 and
-  // 0.7 at 179, where double precision lands a hair under the half. The written text keeps the alpha as stated.
+  // 0.7 at 179, where double precision lands a hair under the half.
+  function alphaByte(a) { return Math.round(Math.fround(Math.fround(clamp01(a)) * 255)); }
   function drawnColour(c) {
-    var byte = Math.round(Math.fround(Math.fround(clamp01(c[3])) * 255));
-    return [clamp01(c[0]), clamp01(c[1]), clamp01(c[2]), byte / 255];
+    return [clamp01(c[0]), clamp01(c[1]), clamp01(c[2]), alphaByte(c[3]) / 255];
   }
   function hex2(n) { return (n < 16 ? '0' : '') + n.toString(16); }
+  // A colour's text is that of the colour it paints with: its alpha is the byte, written with two decimals when
+  // those read back to the same byte and with three when they do not (0.499 is byte 127, written 0.498).
   function serializeColor(c) {
     var r = Math.round(c[0] * 255), gr = Math.round(c[1] * 255), b = Math.round(c[2] * 255);
-    if (c[3] === 1) return '#' + hex2(r) + hex2(gr) + hex2(b);
-    return 'rgba(' + r + ', ' + gr + ', ' + b + ', ' + String(Math.round(c[3] * 1000) / 1000) + ')';
+    var a = alphaByte(c[3]);
+    if (a === 255) return '#' + hex2(r) + hex2(gr) + hex2(b);
+    var two = Math.round(a / 255 * 100) / 100;
+    var text = Math.round(two * 255) === a ? two : Math.round(a / 255 * 1000) / 1000;
+    return 'rgba(' + r + ', ' + gr + ', ' + b + ', ' + String(text) + ')';
   }
 
   // ---- Gradients ----
@@ -846,8 +851,16 @@
     });
   }
   function oneOf(list) { return function (value) { var t = String(value); return list.indexOf(t) >= 0 ? t : undefined; }; }
-  function positive(value) { var n = Number(value); return isFinite(n) && n > 0 ? n : undefined; }
-  function anyFinite(value) { var n = Number(value); return isFinite(n) ? n : undefined; }
+  // The pen's and the shadow's numbers are kept in single precision, as the browser keeps them: 0.1 reads back as
+  // 0.10000000149011612, and a finite number past the single range as the largest single.
+  var MAX_SINGLE = 3.4028234663852886e38;
+  function single(n) { var f = Math.fround(n); return f === Infinity ? MAX_SINGLE : f === -Infinity ? -MAX_SINGLE : f; }
+  // A width too small for single precision would be none at all: it is refused as zero is.
+  function positive(value) {
+    var n = Number(value);
+    return isFinite(n) && single(n) > 0 ? single(n) : undefined;
+  }
+  function anyFinite(value) { var n = Number(value); return isFinite(n) ? single(n) : undefined; }
 
   function style(which) {
     var key = which === 'fillStyle' ? 'fill' : 'stroke';
@@ -882,9 +895,8 @@
       if (typeof value === 'symbol') throw new TypeError('Cannot convert Symbol to string');
       var c = parseColor(value, r.canvas);
       if (!c) return;
-      var drawn = drawnColour(c);
-      r.state[key] = drawn;
-      r.state[which] = drawn[3] === c[3] ? undefined : serializeColor([drawn[0], drawn[1], drawn[2], clamp01(c[3])]);
+      r.state[key] = drawnColour(c);
+      r.state[which] = undefined;
       written(r);
     });
   }
@@ -897,7 +909,7 @@
   plain('lineCap', oneOf(CAPS));
   plain('lineJoin', oneOf(JOINS));
   plain('globalCompositeOperation', oneOf(COMPOSITES));
-  plain('shadowBlur', function (value) { var n = Number(value); return isFinite(n) && n >= 0 ? n : undefined; });
+  plain('shadowBlur', function (value) { var n = Number(value); return isFinite(n) && n >= 0 ? single(n) : undefined; });
   plain('shadowOffsetX', anyFinite);
   plain('shadowOffsetY', anyFinite);
   plain('textAlign', oneOf(ALIGNS));
@@ -910,7 +922,7 @@
     var c = parseColor(value, r.canvas);
     if (!c) return;
     r.state.shadow = c;
-    r.state.shadowColor = serializeColor([r.state.shadow[0], r.state.shadow[1], r.state.shadow[2], clamp01(c[3])]);
+    r.state.shadowColor = serializeColor(c);
   });
   // The font set again to the text the state took it from, in units that do not hang on the canvas's style, while
   // the record is up to date: nothing changes, and the state mirrored for the natives still holds (a page that
@@ -950,6 +962,7 @@
     }
     var list = Array.from(segments, Number);
     if (list.some(function (v) { return !isFinite(v) || v < 0; })) return;
+    list = list.map(single);
     if (list.length % 2) list = list.concat(list);
     if (list.length > MAX_DASH) throw domError('Dash limit', 'QuotaExceededError');
     r.state.dash = list;
