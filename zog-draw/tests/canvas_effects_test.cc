@@ -157,19 +157,16 @@ TEST(CanvasComposite, LayerOperationsOnTheCanvas) {
   ASSERT_FALSE(draw_fx(clear, wipe));
   EXPECT_EQ(pixel(clear, 2, 2), (Rgba{0, 0, 0, 0}));
   EXPECT_EQ(pixel(clear, 6, 6), (Rgba{0, 255, 0, 255}));
-  // With a shadow it empties the whole canvas inside its clips; a shadow of no colour is no shadow.
-  Draw shaded = fill(rect_path(4, 0, 2, 2), {0, 0, 1, 1});
+  // Its shadow casts nothing and a clip still bounds it.
+  Draw shaded = fill(rect_path(4, 0, 6, 10), {0, 0, 1, 1});
   shaded.effects.composite = "clear";
-  shaded.effects.shadow = {1, 0, 0, 0};
+  shaded.effects.shadow = {1, 0, 0, 1};
   shaded.effects.offset = {-3, 0};
-  ASSERT_FALSE(draw_fx(clear, shaded));
-  EXPECT_EQ(pixel(clear, 4, 1), (Rgba{0, 0, 0, 0}));
-  EXPECT_EQ(pixel(clear, 7, 7), (Rgba{0, 255, 0, 255}));
-  shaded.effects.shadow[3] = 1;
   shaded.clips = {{rect_path(0, 0, 10, 5), "nonzero"}};
   ASSERT_FALSE(draw_fx(clear, shaded));
-  EXPECT_EQ(pixel(clear, 9, 4), (Rgba{0, 0, 0, 0}));
+  EXPECT_EQ(pixel(clear, 7, 2), (Rgba{0, 0, 0, 0}));
   EXPECT_EQ(pixel(clear, 7, 7), (Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(pixel(clear, 2, 4), (Rgba{0, 255, 0, 255}));  // where the shadow would fall
 
   CanvasBitmap opaque = bitmap(4, 4, false);
   raster_canvas_draw(opaque, fill(rect_path(0, 0, 4, 4), {1, 1, 1, 1}), {});
@@ -334,6 +331,13 @@ std::optional<std::string_view> whole_canvas_reference(CanvasBitmap& bitmap, con
     raster_canvas_draw(bitmap, draw, {});
     return std::nullopt;
   }
+  if (op == CompositeOp::Clear) {
+    Draw wipe = draw;
+    wipe.clear = true;
+    wipe.effects = Effects{};
+    raster_canvas_draw(bitmap, wipe, {});
+    return std::nullopt;
+  }
   if (!build_canvas_path(draw.path)) return std::nullopt;
   const std::optional<std::uint32_t> margin = effects_margin(draw);
   if (!margin) return kQuotaExceeded;
@@ -402,8 +406,6 @@ TEST(CanvasEffects, BoundedWorkEqualsTheWholeCanvas) {
   };
   int compared = 0;
   for (const std::string_view op : composite_names()) {
-    // "clear" takes no layer: it empties pixels as clearRect does (LayerOperationsOnTheCanvas).
-    if (op == "clear") continue;
     for (const Look& look : looks) {
       // A rounded shape reaching past the right edge, clipped, over the backdrop.
       Draw d = fill({{0, 20, 6}, {3, 40, 2, 60, 20, 36, 28}, {1, 14, 24}, {4}}, {0.9, 0.3, 0.2, 0.75});
@@ -421,7 +423,7 @@ TEST(CanvasEffects, BoundedWorkEqualsTheWholeCanvas) {
       ++compared;
     }
   }
-  EXPECT_EQ(compared, 26 * 5);
+  EXPECT_EQ(compared, 27 * 5);
 }
 
 TEST(CanvasEffects, PlainRoadMatchesDrawWithoutEffects) {

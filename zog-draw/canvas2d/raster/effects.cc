@@ -213,19 +213,11 @@ std::optional<std::string_view> raster_canvas_draw_with_effects(CanvasBitmap& bi
     return std::nullopt;
   }
   if (op == CompositeOp::Clear) {
-    // "clear" empties what the shape covers, as clearRect does, whatever its paint or alpha, and leaves the rest
-    // of the canvas alone; a draw that casts a shadow or is filtered goes through a layer as large as the canvas,
-    // so the whole canvas inside the clips is emptied, as the browser's canvas empties it.
+    // "clear" empties what the shape covers, as clearRect does, whatever its paint, alpha, shadow or filters,
+    // and leaves the rest of the canvas alone.
     Draw wipe = draw;
     wipe.clear = true;
     wipe.effects = Effects{};
-    if (has_visible_shadow(draw) || !draw.effects.filters.empty()) {
-      const double w = bitmap.width, h = bitmap.height;
-      wipe.path = {{0, 0, 0}, {1, w, 0}, {1, w, h}, {1, 0, h}, {4}};
-      wipe.stroke.reset();
-      wipe.text = false;
-      wipe.transform = kIdentity;
-    }
     raster_canvas_draw(bitmap, wipe, images);
     return std::nullopt;
   }
