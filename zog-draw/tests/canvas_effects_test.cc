@@ -206,37 +206,23 @@ TEST(CanvasComposite, TwoShareOperationsWorkInLevels) {
 }
 
 TEST(CanvasEffects, BudgetsAndMargins) {
-  // A shadow thrown past what one layer holds is cast where it lands, a draw of its own.
-  CanvasBitmap far = bitmap(100, 100);
-  Draw thrown = fill(rect_path(-1e6 + 10, 10, 10, 10), {0, 1, 0, 1});
-  thrown.effects.shadow = {0, 0, 1, 1};
-  thrown.effects.offset = {1e6, 0};
-  EXPECT_EQ(effects_margin(thrown), std::nullopt);
-  EXPECT_EQ(draw_fx(far, thrown), std::nullopt);
-  EXPECT_EQ(pixel(far, 15, 15), (Rgba{0, 0, 255, 255}));
-  EXPECT_EQ(pixel(far, 25, 15), (Rgba{0, 0, 0, 0}));
-  // So is one whose layer would be over the working-memory budget, blurred as well.
-  thrown.path = rect_path(-8000 + 10, 10, 10, 10);
-  thrown.effects.offset = {8000, 0};
-  thrown.effects.blur = 4;
-  CanvasBitmap near = bitmap(100, 100);
-  EXPECT_EQ(draw_fx(near, thrown), std::nullopt);
-  EXPECT_GT(pixel(near, 15, 15)[3], 240);
-  EXPECT_GT(pixel(near, 8, 15)[3], 0);
-  EXPECT_LT(pixel(near, 8, 15)[3], 255);
-
-  // A blur past the largest blurs as the largest: its margin is that one's, and it is drawn.
   CanvasBitmap b = bitmap(100, 100);
-  Draw shadowed = fill(rect_path(20, 20, 60, 60));
+  Draw shadowed = fill(rect_path(10, 10, 10, 10));
   shadowed.effects.shadow = {0, 0, 0, 1};
   shadowed.effects.blur = 1e9;
-  EXPECT_EQ(effects_margin(shadowed), 386u);
+  shadowed.effects.offset = {8000, 0};
+  EXPECT_EQ(effects_margin(shadowed), std::nullopt);
+  EXPECT_EQ(draw_fx(b, shadowed), kQuotaExceeded);
+  // Without the offset the margin is accepted (770); the layer it asks for, (100 + 1540)² pixels at 136 bytes,
+  // is then over the working-memory budget.
+  shadowed.effects.offset = {0, 0};
+  EXPECT_EQ(effects_margin(shadowed), 770u);
+  EXPECT_EQ(draw_fx(b, shadowed), kQuotaExceeded);
+  // A blur the budget can hold is drawn.
+  shadowed.effects.blur = 100;
+  EXPECT_EQ(effects_margin(shadowed), 152u);
   EXPECT_EQ(draw_fx(b, shadowed), std::nullopt);
-  CanvasBitmap largest = bitmap(100, 100);
-  shadowed.effects.blur = kMaxShadowBlur;
-  EXPECT_EQ(draw_fx(largest, shadowed), std::nullopt);
-  EXPECT_EQ(b.pixels, largest.pixels);
-  EXPECT_GT(pixel(b, 5, 5)[3], 0);
+  EXPECT_GT(pixel(b, 15, 25)[3], 0);
 
   CanvasBitmap wide = bitmap(16000, 100);
   Draw blurred = fill(rect_path(10, 10, 10, 10));

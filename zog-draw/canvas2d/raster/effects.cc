@@ -58,7 +58,7 @@ std::optional<std::uint32_t> effects_margin(const Draw& draw) {
   double total = filters;
   if (has_visible_shadow(draw)) {
     const Effects& e = draw.effects;
-    total += std::max(std::abs(e.offset[0]), std::abs(e.offset[1])) + std::min(e.blur, kMaxShadowBlur) * 1.5 + 2;
+    total += std::max(std::abs(e.offset[0]), std::abs(e.offset[1])) + std::min(e.blur, 512.0) * 1.5 + 2;
   }
   if (!(total <= kMaxMargin)) return std::nullopt;
   return clamp_to(std::ceil(total), 4294967295u);
@@ -98,33 +98,35 @@ Draw moved_draw(const Draw& draw, double dx, double dy) {
   return out;
 }
 
-namespace {
+std::optional<std::string_view> raster_canvas_draw_with_effects(CanvasBitmap& bitmap, const Draw& draw,
+                                                                const CanvasImages& images) {
+  if (!validate_canvas_draw(draw)) return kQuotaExceeded;
+  const CompositeOp op = composite_op(draw.effects.composite);
+  if (draw.clear || (op == CompositeOp::SourceOver && !has_visible_shadow(draw) && draw.effects.filters.empty())) {
+    raster_canvas_draw(bitmap, draw, images);
+    return std::nullopt;
+  }
+  if (op == CompositeOp::Clear) {
+    // "clear" empties what the shape covers, as clearRect does, whatever its paint, alpha, shadow or filters,
+    // and leaves the rest of the canvas alone.
+    Draw wipe = draw;
+    wipe.clear = true;
+    wipe.effects = Effects{};
+    raster_canvas_draw(bitmap, wipe, images);
+    return std::nullopt;
+  }
+  if (!build_canvas_path(draw.path)) return std::nullopt;
 
-// The margin of the draw's layer when the layer keeps to the budgets; none when it does not. The budget is that
-// of the whole layer, though only the part the draw can reach is made.
-std::optional<std::uint64_t> layer_margin(const CanvasBitmap& bitmap, const Draw& draw) {
   const std::optional<std::uint32_t> margin_or = effects_margin(draw);
-  if (!margin_or) return std::nullopt;
+  if (!margin_or) return kQuotaExceeded;
   const std::uint64_t margin = *margin_or;
+  // The budget is that of the whole layer, though only the part the draw can reach is made.
   const std::uint64_t layer_width = bitmap.width + 2 * margin, layer_height = bitmap.height + 2 * margin;
   const std::uint64_t per_pixel = blurs(draw) ? 136 : 40;
   if (layer_width > kMaxLayerSide || layer_height > kMaxLayerSide ||
       per_pixel * layer_width * layer_height > kLayerBudget || layer_width * layer_height * 4 > CanvasBitmap::kMaxBytes) {
-    return std::nullopt;
+    return kQuotaExceeded;
   }
-  return margin;
-}
-
-// The layer pipeline. `shadow_only` composites the draw's shadow alone, cast where the draw is (no offset), its
-// blur however small.
-std::optional<std::string_view> raster_through_layer(CanvasBitmap& bitmap, const Draw& draw, const CanvasImages& images,
-                                                     CompositeOp op, bool shadow_only) {
-  if (!build_canvas_path(draw.path)) return std::nullopt;
-  const std::optional<std::uint64_t> margin_or = layer_margin(bitmap, draw);
-  if (!margin_or) return kQuotaExceeded;
-  const std::uint64_t margin = *margin_or;
-  const std::uint64_t layer_width = bitmap.width + 2 * margin, layer_height = bitmap.height + 2 * margin;
-  const bool casts = shadow_only || has_visible_shadow(draw);
 
   // The draw's copy on the layer, and the part of the layer its shadow and filters can reach: its box grown by
   // the margin.
@@ -151,7 +153,7 @@ std::optional<std::string_view> raster_through_layer(CanvasBitmap& bitmap, const
     raster_canvas_draw_part(*part, on_layer, images, {reach.left, reach.top, lw, lh});
     layer = to_floats(*part);
     for (const Filter& filter : draw.effects.filters) apply_filter(layer, filter);
-    if (casts) {
+    if (has_visible_shadow(draw)) {
       // A shape in one see-through colour casts the shadow of its coverage, the colour's opacity (and the global
       // alpha) then taken into the shadow's colour, as the browser's shadows of such shapes measure.
       Colour colour = draw.effects.shadow;
@@ -192,48 +194,13 @@ std::optional<std::string_view> raster_through_layer(CanvasBitmap& bitmap, const
   }
   if (!intersect_clips(coverage, draw.clips, visit, {0, 0, bitmap.width, bitmap.height})) coverage.clear(visit);
 
-  if (casts) {
+  if (has_visible_shadow(draw)) {
     composite_layer(bitmap, {shadow.data, shadow.width, shadow.height, origin_x, origin_y}, coverage, op, visit);
   }
-  if (shadow_only) return std::nullopt;
   // A draw in one colour, unfiltered, tells the composite its colour's levels.
   composite_layer(bitmap, {layer.data, layer.width, layer.height, origin_x, origin_y, solid_layer_colour(draw)},
                   coverage, op, visit);
   return std::nullopt;
-}
-
-}  // namespace
-
-std::optional<std::string_view> raster_canvas_draw_with_effects(CanvasBitmap& bitmap, const Draw& draw,
-                                                                const CanvasImages& images) {
-  if (!validate_canvas_draw(draw)) return kQuotaExceeded;
-  const CompositeOp op = composite_op(draw.effects.composite);
-  if (draw.clear || (op == CompositeOp::SourceOver && !has_visible_shadow(draw) && draw.effects.filters.empty())) {
-    raster_canvas_draw(bitmap, draw, images);
-    return std::nullopt;
-  }
-  if (op == CompositeOp::Clear) {
-    // "clear" empties what the shape covers, as clearRect does, whatever its paint, alpha, shadow or filters,
-    // and leaves the rest of the canvas alone.
-    Draw wipe = draw;
-    wipe.clear = true;
-    wipe.effects = Effects{};
-    raster_canvas_draw(bitmap, wipe, images);
-    return std::nullopt;
-  }
-  if (has_visible_shadow(draw) && !layer_margin(bitmap, draw)) {
-    // A shadow thrown too far for one layer to hold both it and the draw is cast as a draw of its own: the shape
-    // moved by the offset casts it in place, then the shape is drawn without it, each through its own layer.
-    Draw cast = moved_draw(draw, draw.effects.offset[0], draw.effects.offset[1]);
-    cast.effects.offset = {0, 0};
-    if (const std::optional<std::string_view> failed = raster_through_layer(bitmap, cast, images, op, true)) {
-      return failed;
-    }
-    Draw body = draw;
-    body.effects.shadow[3] = 0;
-    return raster_canvas_draw_with_effects(bitmap, body, images);
-  }
-  return raster_through_layer(bitmap, draw, images, op, false);
 }
 
 }  // namespace zog::draw::canvas2d

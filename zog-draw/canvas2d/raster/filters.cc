@@ -281,7 +281,6 @@ std::vector<std::uint8_t> rect_shadow_bytes(const ShadowRect& rect, std::uint32_
 
 FloatLayer make_canvas_shadow(const FloatLayer& layer, double blur, double dx, double dy, const Colour& colour,
                               const std::optional<ShadowRect>& rect) {
-  blur = std::min(blur, kMaxShadowBlur);
   std::vector<std::uint8_t> bytes;
   if (rect && blurs_as_rect(*rect, blur)) {
     bytes = rect_shadow_bytes(*rect, layer.width, layer.height, blur);

@@ -49,11 +49,8 @@ struct ShadowRect {
 [[nodiscard]] std::vector<std::uint8_t> rect_shadow_bytes(const ShadowRect& rect, std::uint32_t width,
                                                           std::uint32_t height, double blur);
 
-// The largest shadowBlur that blurs more: a larger one blurs as this one does, as the browser's shadows measure.
-inline constexpr double kMaxShadowBlur = 256;
-
 // A canvas draw's shadow layer: the layer's alpha (or the rectangle's, when it blurs as one) blurred for
-// shadowBlur `blur` (at most kMaxShadowBlur), moved by (dx, dy) and tinted with `colour` (straight RGBA).
+// shadowBlur `blur`, moved by (dx, dy) and tinted with `colour` (straight RGBA).
 [[nodiscard]] FloatLayer make_canvas_shadow(const FloatLayer& layer, double blur, double dx, double dy,
                                             const Colour& colour, const std::optional<ShadowRect>& rect);
 
