@@ -346,40 +346,6 @@ std::optional<Color> named_color(std::string_view name) {
                      static_cast<std::uint8_t>(it->rgb));
 }
 
-std::optional<Color> system_color(std::string_view name) {
-  struct SystemColor {
-    std::string_view name;
-    std::uint32_t argb;  // 0xAARRGGBB
-  };
-  // Lower case, in order.
-  static constexpr SystemColor kSystemColors[] = {
-      {"activeborder", 0xff000000},        {"activecaption", 0xffffffff},    {"activetext", 0xffff0000},
-      {"appworkspace", 0xffffffff},        {"background", 0xffffffff},       {"buttonborder", 0xff000000},
-      {"buttonface", 0xffefefef},          {"buttonhighlight", 0xffefefef},  {"buttonshadow", 0xffefefef},
-      {"buttontext", 0xff000000},          {"canvas", 0xffffffff},           {"canvastext", 0xff000000},
-      {"captiontext", 0xff000000},         {"field", 0xffffffff},            {"fieldtext", 0xff000000},
-      {"graytext", 0xff808080},            {"highlight", 0xcc0041c6},        {"highlighttext", 0xffffffff},
-      {"inactiveborder", 0xff000000},      {"inactivecaption", 0xffffffff},  {"inactivecaptiontext", 0xff808080},
-      {"infobackground", 0xffffffff},      {"infotext", 0xff000000},         {"linktext", 0xff0000ee},
-      {"mark", 0xffffff00},                {"marktext", 0xff000000},         {"menu", 0xffffffff},
-      {"menutext", 0xff000000},            {"scrollbar", 0xffffffff},        {"selecteditem", 0xff1967d2},
-      {"selecteditemtext", 0xffffffff},    {"threeddarkshadow", 0xff000000}, {"threedface", 0xffefefef},
-      {"threedhighlight", 0xff000000},     {"threedlightshadow", 0xff000000}, {"threedshadow", 0xff000000},
-      {"visitedtext", 0xff551a8b},         {"window", 0xffffffff},           {"windowframe", 0xff000000},
-      {"windowtext", 0xff000000},
-  };
-  static_assert(std::ranges::is_sorted(kSystemColors, {}, &SystemColor::name));
-  constexpr std::size_t kLongest = std::string_view("inactivecaptiontext").size();
-  if (name.size() > kLongest) return std::nullopt;
-  char lowered[kLongest];
-  std::ranges::transform(name, lowered, base::ascii_lower);
-  const std::string_view key(lowered, name.size());
-  const auto* it = std::ranges::lower_bound(kSystemColors, key, {}, &SystemColor::name);
-  if (it == std::end(kSystemColors) || it->name != key) return std::nullopt;
-  return Color::rgba(static_cast<std::uint8_t>(it->argb >> 16), static_cast<std::uint8_t>(it->argb >> 8),
-                     static_cast<std::uint8_t>(it->argb), static_cast<std::uint8_t>(it->argb >> 24));
-}
-
 std::optional<Color> hex_color(std::string_view digits) {
   const std::size_t n = digits.size();
   if (n != 3 && n != 4 && n != 6 && n != 8) return std::nullopt;

@@ -52,10 +52,6 @@ struct ParsedColor {
 // The named colours of CSS Color 4 (148 names) and "transparent", ASCII case-insensitive.
 [[nodiscard]] std::optional<Color> named_color(std::string_view name);
 
-// The system colours a page draws with when nothing themes them (the light scheme), ASCII case-insensitive:
-// Canvas, CanvasText, Highlight and the rest, with the legacy names (ThreeDDarkShadow, Window, ...).
-[[nodiscard]] std::optional<Color> system_color(std::string_view name);
-
 // The digits of a hex colour (without "#"): 3, 4, 6 or 8 hexadecimal digits.
 [[nodiscard]] std::optional<Color> hex_color(std::string_view digits);
 

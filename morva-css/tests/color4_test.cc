@@ -90,19 +90,6 @@ TEST(Color4Reader, NamedColours) {
   EXPECT_EQ(named_color("bla\u212a"), std::nullopt);  // KELVIN SIGN is not an ASCII K
 }
 
-TEST(Color4Reader, SystemColours) {
-  EXPECT_EQ(system_color("ThreeDDarkShadow"), Color::rgba(0, 0, 0));
-  EXPECT_EQ(system_color("CANVAS"), Color::rgba(255, 255, 255));
-  EXPECT_EQ(system_color("buttonface"), Color::rgba(239, 239, 239));
-  EXPECT_EQ(system_color("Highlight"), Color::rgba(0, 65, 198, 204));  // the one see-through system colour
-  EXPECT_EQ(system_color("InactiveCaptionText"), Color::rgba(128, 128, 128));
-  EXPECT_EQ(system_color("WindowText"), Color::rgba(0, 0, 0));
-  for (const std::string_view name : {"", "red", "canvasx", "inactivecaptiontexts", "-webkit-link", "accentcolor"}) {
-    EXPECT_EQ(system_color(name), std::nullopt) << name;
-  }
-  EXPECT_EQ(parse_color4("Canvas"), std::nullopt);  // a colour of the page's style, not of the reader
-}
-
 TEST(Color4Reader, ReadsOneColourFromAStream) {
   TokenStream stream("red #00f rgb(0 0 0) bogus");
   EXPECT_EQ(read_color4(stream)->channels[0], 255.0f);

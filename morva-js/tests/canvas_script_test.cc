@@ -123,7 +123,6 @@ TEST(CanvasContextScript, DrawingStateSettersAndTheStateStack) {
       {"ctx.strokeStyle = 'rgba(0,0,0,0.123456)'", "ctx.strokeStyle", "\"rgba(0, 0, 0, 0.12)\""},
       {"ctx.fillStyle = 'hsla(0, 0%, 0%, 0.999)'", "ctx.fillStyle", "\"#000000\""},
       {"ctx.shadowColor = 'rgba(1,2,3,0.001)'", "ctx.shadowColor", "\"rgba(1, 2, 3, 0)\""},
-      {"ctx.fillStyle = 'ThreeDDarkShadow'", "ctx.fillStyle", "\"#000000\""},
       {"ctx.globalCompositeOperation = 'clear'", "ctx.globalCompositeOperation", "\"clear\""},
       // Drawn with the alpha's byte, read back as written, also after a restore.
       {"ctx.strokeStyle = 'rgba(255,0,0,0.9)'; ctx.save(); ctx.strokeStyle = 'red'; ctx.restore()", "ctx.strokeStyle",

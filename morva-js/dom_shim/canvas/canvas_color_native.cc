@@ -27,23 +27,12 @@ bool keeps_stated_alpha(css::ParsedColor::Kind kind) {
   return kind == Kind::Rgb || kind == Kind::Hsl || kind == Kind::Hwb;
 }
 
-// A system colour written alone, as a colour of its bytes.
-std::optional<css::ParsedColor> system_color_alone(std::string_view text) {
-  css::TokenStream stream(text);
-  const css::Token token = stream.next();
-  if (token.kind != css::TokenKind::Ident || !stream.at_end()) return std::nullopt;
-  const std::optional<css::Color> c = css::system_color(token.value);
-  if (!c) return std::nullopt;
-  return css::ParsedColor{.channels = {float(c->r), float(c->g), float(c->b)}, .alpha = float(c->a) / 255.0f};
-}
-
 }  // namespace
 
 std::string canvas_color_answer(std::string_view text) {
   css::TokenStream stream(text);
-  std::optional<css::ParsedColor> parsed = css::read_color4(stream);
-  if (!parsed || !stream.at_end()) parsed = system_color_alone(text);
-  if (!parsed) return "null";
+  const std::optional<css::ParsedColor> parsed = css::read_color4(stream);
+  if (!parsed || !stream.at_end()) return "null";
   const std::optional<css::Color> bytes = web::color_from_parsed(*parsed);
   if (!bytes) return "null";
   double alpha = static_cast<double>(bytes->a) / 255.0;
