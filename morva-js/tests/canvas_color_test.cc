@@ -32,7 +32,7 @@ TEST(CanvasColorTest, AnswersChannelsOverBytesAndTheStatedAlphaOfTheLegacyNotati
       // Other notations and `none` take the byte.
       {"oklab(0 0 0 / 0.3)", "[0,0,0,0.30196078431372547]"},
       {"color(srgb 0 0 0 / 0.3)", "[0,0,0,0.30196078431372547]"},
-      {"rgb(0 0 0 / none)", "[0,0,0,0]"},
+      {"rgb(0 0 0 / none)", "[0,0,0,1]"},
   };
   for (const ColorCase& c : cases) EXPECT_EQ(canvas_color_answer(c.text), c.answer) << c.text;
 }

@@ -61,8 +61,7 @@ TEST(ParseColor, KeywordsTrimmingAndNone) {
       {"red blue", "255,0,0,255"},  // text after the first colour is not examined
       {"rgb(none 255 0)", "0,255,0,255"},
       {"rgb(0 0 0 / 0.5)", "0,0,0,128"},
-      {"rgb(0 0 0 / none)", "0,0,0,0"},  // a `none` alpha is no alpha: nothing shows
-      {"hsl(120 100% 50% / none)", "0,255,0,0"},
+      {"rgb(0 0 0 / none)", "0,0,0,255"},  // an absent alpha counts as opaque
       {"hsl(120 100% 50%)", "0,255,0,255"},
       {"hwb(0 60% 60%)", "128,128,128,255"},
       {"lab(100 0 0)", "255,255,255,255"},

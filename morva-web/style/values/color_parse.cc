@@ -44,7 +44,7 @@ Rgb xyz_d65_to_linear_srgb(double x, double y, double z) {
 
 css::Color encoded_to_color(Rgb encoded, std::optional<float> alpha) {
   return css::Color::rgba(quantise(static_cast<float>(encoded.r)), quantise(static_cast<float>(encoded.g)),
-                          quantise(static_cast<float>(encoded.b)), quantise(alpha.value_or(0.0f)));
+                          quantise(static_cast<float>(encoded.b)), quantise(alpha.value_or(1.0f)));
 }
 
 css::Color linear_to_color(Rgb linear, std::optional<float> alpha) {
@@ -72,7 +72,7 @@ css::Color from_hsl(const ParsedColor& c) {
   const float m2 = l <= 0.5f ? l * (s + 1.0f) : l + s - l * s;
   const float m1 = 2.0f * l - m2;
   const auto rgb = hue_channels(c.channels[0].value_or(0.0f), m1, m2);
-  return css::Color::rgba(quantise(rgb[0]), quantise(rgb[1]), quantise(rgb[2]), quantise(c.alpha.value_or(0.0f)));
+  return css::Color::rgba(quantise(rgb[0]), quantise(rgb[1]), quantise(rgb[2]), quantise(c.alpha.value_or(1.0f)));
 }
 
 css::Color from_hwb(const ParsedColor& c) {
@@ -85,7 +85,7 @@ css::Color from_hwb(const ParsedColor& c) {
     rgb = hue_channels(c.channels[0].value_or(0.0f), 0.0f, 1.0f);
     for (float& channel : rgb) channel = channel * (1.0f - w - k) + w;
   }
-  return css::Color::rgba(quantise(rgb[0]), quantise(rgb[1]), quantise(rgb[2]), quantise(c.alpha.value_or(0.0f)));
+  return css::Color::rgba(quantise(rgb[0]), quantise(rgb[1]), quantise(rgb[2]), quantise(c.alpha.value_or(1.0f)));
 }
 
 // The a and b axes of a Lab or OKLab colour; a polar one (LCH, OKLCH) holds chroma and hue in degrees.
@@ -267,7 +267,7 @@ std::optional<css::Color> color_from_parsed(const ParsedColor& c) {
     case ParsedColor::Kind::Rgb:
       // The reader gives whole numbers 0 to 255.
       return css::Color::rgba(static_cast<std::uint8_t>(channel(0)), static_cast<std::uint8_t>(channel(1)),
-                              static_cast<std::uint8_t>(channel(2)), quantise(c.alpha.value_or(0.0f)));
+                              static_cast<std::uint8_t>(channel(2)), quantise(c.alpha.value_or(1.0f)));
     case ParsedColor::Kind::Hsl: return from_hsl(c);
     case ParsedColor::Kind::Hwb: return from_hwb(c);
     case ParsedColor::Kind::Lab:
