@@ -212,21 +212,16 @@
   function clamp01(v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
   // The colour a draw paints with: its alpha kept as a byte, as the browser keeps it, so every path that blends
   // it sees the same alpha. The byte is the alpha times 255 in single precision, halves up: 0.9 paints at 230 and
-  // 0.7 at 179, where double precision lands a hair under the half.
-  function alphaByte(a) { return Math.round(Math.fround(Math.fround(clamp01(a)) * 255)); }
+  // 0.7 at 179, where double precision lands a hair under the half. The written text keeps the alpha as stated.
   function drawnColour(c) {
-    return [clamp01(c[0]), clamp01(c[1]), clamp01(c[2]), alphaByte(c[3]) / 255];
+    var byte = Math.round(Math.fround(Math.fround(clamp01(c[3])) * 255));
+    return [clamp01(c[0]), clamp01(c[1]), clamp01(c[2]), byte / 255];
   }
   function hex2(n) { return (n < 16 ? '0' : '') + n.toString(16); }
-  // A colour's text is that of the colour it paints with: its alpha is the byte, written with two decimals when
-  // those read back to the same byte and with three when they do not (0.499 is byte 127, written 0.498).
   function serializeColor(c) {
     var r = Math.round(c[0] * 255), gr = Math.round(c[1] * 255), b = Math.round(c[2] * 255);
-    var a = alphaByte(c[3]);
-    if (a === 255) return '#' + hex2(r) + hex2(gr) + hex2(b);
-    var two = Math.round(a / 255 * 100) / 100;
-    var text = Math.round(two * 255) === a ? two : Math.round(a / 255 * 1000) / 1000;
-    return 'rgba(' + r + ', ' + gr + ', ' + b + ', ' + String(text) + ')';
+    if (c[3] === 1) return '#' + hex2(r) + hex2(gr) + hex2(b);
+    return 'rgba(' + r + ', ' + gr + ', ' + b + ', ' + String(Math.round(c[3] * 1000) / 1000) + ')';
   }
 
   // ---- Gradients ----
@@ -895,8 +890,9 @@
       if (typeof value === 'symbol') throw new TypeError('Cannot convert Symbol to string');
       var c = parseColor(value, r.canvas);
       if (!c) return;
-      r.state[key] = drawnColour(c);
-      r.state[which] = undefined;
+      var drawn = drawnColour(c);
+      r.state[key] = drawn;
+      r.state[which] = drawn[3] === c[3] ? undefined : serializeColor([drawn[0], drawn[1], drawn[2], clamp01(c[3])]);
       written(r);
     });
   }
@@ -922,7 +918,7 @@
     var c = parseColor(value, r.canvas);
     if (!c) return;
     r.state.shadow = c;
-    r.state.shadowColor = serializeColor(c);
+    r.state.shadowColor = serializeColor([r.state.shadow[0], r.state.shadow[1], r.state.shadow[2], clamp01(c[3])]);
   });
   // The font set again to the text the state took it from, in units that do not hang on the canvas's style, while
   // the record is up to date: nothing changes, and the state mirrored for the natives still holds (a page that
