@@ -117,7 +117,6 @@ TEST(CanvasContextScript, DrawingStateSettersAndTheStateStack) {
       {"ctx.fillStyle = 'rgba(255,0,0,0.5)'", "ctx.fillStyle", "\"rgba(255, 0, 0, 0.5)\""},
       {"ctx.fillStyle = 'RED'", "ctx.fillStyle", "\"#ff0000\""},
       {"ctx.fillStyle = '#00000080'", "ctx.fillStyle", "\"rgba(0, 0, 0, 0.502)\""},
-      {"ctx.globalCompositeOperation = 'clear'", "ctx.globalCompositeOperation", "\"clear\""},
       // Drawn with the alpha's byte, read back as written, also after a restore.
       {"ctx.strokeStyle = 'rgba(255,0,0,0.9)'; ctx.save(); ctx.strokeStyle = 'red'; ctx.restore()", "ctx.strokeStyle",
        "\"rgba(255, 0, 0, 0.9)\""},

@@ -14,7 +14,7 @@ constexpr std::string_view kComposites[] = {
     "source-over", "source-in",   "source-out",  "source-atop", "destination-over", "destination-in",
     "destination-out", "destination-atop", "lighter", "copy", "xor", "multiply", "screen", "overlay", "darken",
     "lighten", "color-dodge", "color-burn", "hard-light", "soft-light", "difference", "exclusion", "hue",
-    "saturation", "color", "luminosity", "clear"};
+    "saturation", "color", "luminosity"};
 
 constexpr std::string_view kFilterKinds[] = {"blur",     "brightness", "contrast", "grayscale", "hue-rotate",
                                              "invert",   "opacity",    "saturate", "sepia",     "drop-shadow"};

@@ -116,7 +116,6 @@ TEST(CanvasComposite, WholePixelsHaveTheBrowsersBytes) {
       {"saturation", {{{164, 80, 158, 255}, {184, 48, 144, 245}, {86, 102, 39, 131}}}},
       {"color", {{{170, 87, 103, 255}, {127, 68, 193, 245}, {82, 104, 41, 131}}}},
       {"luminosity", {{{234, 145, 228, 255}, {168, 28, 126, 245}, {84, 99, 29, 131}}}},
-      {"clear", {{{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}}},
   };
   for (const Case& c : cases) {
     for (std::size_t i = 0; i < 3; ++i) {
@@ -148,25 +147,6 @@ TEST(CanvasComposite, LayerOperationsOnTheCanvas) {
   EXPECT_EQ(pixel(copy, 2, 2), (Rgba{255, 0, 0, 255}));
   EXPECT_EQ(pixel(copy, 4, 8), (Rgba{0, 0, 0, 0}));
   EXPECT_EQ(pixel(copy, 8, 8), (Rgba{0, 255, 0, 255}));
-
-  // "clear" empties what the shape covers and nothing else, whatever its colour or alpha.
-  CanvasBitmap clear = bitmap(10, 10);
-  raster_canvas_draw(clear, fill(rect_path(0, 0, 10, 10), {0, 1, 0, 1}), {});
-  Draw wipe = fill(rect_path(1, 1, 3, 3), {1, 0, 0, 0.25});
-  wipe.effects.composite = "clear";
-  ASSERT_FALSE(draw_fx(clear, wipe));
-  EXPECT_EQ(pixel(clear, 2, 2), (Rgba{0, 0, 0, 0}));
-  EXPECT_EQ(pixel(clear, 6, 6), (Rgba{0, 255, 0, 255}));
-  // Its shadow casts nothing and a clip still bounds it.
-  Draw shaded = fill(rect_path(4, 0, 6, 10), {0, 0, 1, 1});
-  shaded.effects.composite = "clear";
-  shaded.effects.shadow = {1, 0, 0, 1};
-  shaded.effects.offset = {-3, 0};
-  shaded.clips = {{rect_path(0, 0, 10, 5), "nonzero"}};
-  ASSERT_FALSE(draw_fx(clear, shaded));
-  EXPECT_EQ(pixel(clear, 7, 2), (Rgba{0, 0, 0, 0}));
-  EXPECT_EQ(pixel(clear, 7, 7), (Rgba{0, 255, 0, 255}));
-  EXPECT_EQ(pixel(clear, 2, 4), (Rgba{0, 255, 0, 255}));  // where the shadow would fall
 
   CanvasBitmap opaque = bitmap(4, 4, false);
   raster_canvas_draw(opaque, fill(rect_path(0, 0, 4, 4), {1, 1, 1, 1}), {});
@@ -317,13 +297,6 @@ std::optional<std::string_view> whole_canvas_reference(CanvasBitmap& bitmap, con
     raster_canvas_draw(bitmap, draw, {});
     return std::nullopt;
   }
-  if (op == CompositeOp::Clear) {
-    Draw wipe = draw;
-    wipe.clear = true;
-    wipe.effects = Effects{};
-    raster_canvas_draw(bitmap, wipe, {});
-    return std::nullopt;
-  }
   if (!build_canvas_path(draw.path)) return std::nullopt;
   const std::optional<std::uint32_t> margin = effects_margin(draw);
   if (!margin) return kQuotaExceeded;
@@ -409,7 +382,7 @@ TEST(CanvasEffects, BoundedWorkEqualsTheWholeCanvas) {
       ++compared;
     }
   }
-  EXPECT_EQ(compared, 27 * 5);
+  EXPECT_EQ(compared, 26 * 5);
 }
 
 TEST(CanvasEffects, PlainRoadMatchesDrawWithoutEffects) {

@@ -17,7 +17,7 @@
   var COMPOSITES = ['source-over', 'source-in', 'source-out', 'source-atop', 'destination-over', 'destination-in',
     'destination-out', 'destination-atop', 'lighter', 'copy', 'xor', 'multiply', 'screen', 'overlay', 'darken',
     'lighten', 'color-dodge', 'color-burn', 'hard-light', 'soft-light', 'difference', 'exclusion', 'hue',
-    'saturation', 'color', 'luminosity', 'clear'];
+    'saturation', 'color', 'luminosity'];
   var CAPS = ['butt', 'round', 'square'];
   var JOINS = ['round', 'bevel', 'miter'];
   var ALIGNS = ['start', 'end', 'left', 'right', 'center'];

@@ -182,8 +182,6 @@ std::optional<std::array<std::uint8_t, 4>> composite_levels(const std::array<int
       return each([](int c, int d, bool) { return c + d; });
     case CompositeOp::Copy:
       return each([](int c, int, bool) { return c; });
-    case CompositeOp::Clear:
-      return each([](int, int, bool) { return 0; });
     case CompositeOp::Xor:
       return each([&](int c, int d, bool) { return div255_up(c * (255 - da) + d * (255 - sa)); });
     case CompositeOp::Multiply:
@@ -265,8 +263,6 @@ Pixel composite_pixel(const Pixel& src, const Pixel& dst, CompositeOp op) {
       return porter_duff(src, dst, 1, 1);
     case CompositeOp::Copy:
       return porter_duff(src, dst, 1, 0);
-    case CompositeOp::Clear:
-      return porter_duff(src, dst, 0, 0);
     case CompositeOp::Xor:
       return porter_duff(src, dst, 1 - ad, 1 - as);
     default:

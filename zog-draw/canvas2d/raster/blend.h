@@ -18,7 +18,7 @@ using Pixel = std::array<double, 4>;  // premultiplied r, g, b, a
 enum class CompositeOp : std::uint8_t {
   SourceOver, SourceIn, SourceOut, SourceAtop, DestinationOver, DestinationIn, DestinationOut, DestinationAtop,
   Lighter, Copy, Xor, Multiply, Screen, Overlay, Darken, Lighten, ColorDodge, ColorBurn, HardLight, SoftLight,
-  Difference, Exclusion, Hue, Saturation, Color, Luminosity, Clear, Unknown
+  Difference, Exclusion, Hue, Saturation, Color, Luminosity, Unknown
 };
 
 [[nodiscard]] CompositeOp composite_op(std::string_view name);

@@ -106,15 +106,6 @@ std::optional<std::string_view> raster_canvas_draw_with_effects(CanvasBitmap& bi
     raster_canvas_draw(bitmap, draw, images);
     return std::nullopt;
   }
-  if (op == CompositeOp::Clear) {
-    // "clear" empties what the shape covers, as clearRect does, whatever its paint, alpha, shadow or filters,
-    // and leaves the rest of the canvas alone.
-    Draw wipe = draw;
-    wipe.clear = true;
-    wipe.effects = Effects{};
-    raster_canvas_draw(bitmap, wipe, images);
-    return std::nullopt;
-  }
   if (!build_canvas_path(draw.path)) return std::nullopt;
 
   const std::optional<std::uint32_t> margin_or = effects_margin(draw);
