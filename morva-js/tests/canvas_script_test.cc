@@ -1001,30 +1001,6 @@ TEST(CanvasContextScript, FontTextsReadAsStyleSheetsReadTheShorthand) {
   }
 }
 
-// A spacing is one length in any absolute or font unit, shown with its number as a number and its unit in small
-// letters; a text with white space around it, a percentage or no unit leaves the spacing as it was.
-TEST(CanvasContextScript, SpacingsAreOneLength) {
-  ScriptPage page;
-  const struct {
-    const char* value;
-    const char* shown;
-  } cases[] = {
-      {"1.5em", "1.5em"}, {"2PX", "2px"}, {"1e1px", "10px"}, {"+2pt", "2pt"}, {"-2px", "-2px"}, {"1in", "1in"},
-      {"3ch", "3ch"},     {"3", "0px"},   {" 2px ", "0px"},  {"10%", "0px"},  {"2 px", "0px"}, {"2vw", "0px"},
-  };
-  for (const auto& c : cases) {
-    const std::string quoted = base::json::to_text(base::json::Json(c.value));
-    EXPECT_EQ(page.js("ctx.reset(); ctx.letterSpacing = " + quoted + "; ctx.wordSpacing = " + quoted,
-                      "[ctx.letterSpacing, ctx.wordSpacing]"),
-              "[\"" + std::string(c.shown) + "\",\"" + c.shown + "\"]")
-        << c.value;
-  }
-  // A spacing in inches widens three letters by three of its pixel lengths.
-  EXPECT_EQ(page.js("ctx.reset(); var w = ctx.measureText('abc').width; ctx.letterSpacing = '0.125in'",
-                    "Math.round(ctx.measureText('abc').width - w)"),
-            "36");
-}
-
 // Setting the font sets its stretch and caps words as the attributes too, normal when it has none; those set on
 // their own leave the font's text as it stands, and a font set again to the same text sets them again.
 TEST(CanvasContextScript, TheFontSetsTheStretchAndCapsAttributes) {

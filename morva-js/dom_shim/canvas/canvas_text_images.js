@@ -34,18 +34,13 @@
   keyword('textRendering', ['auto', 'optimizeSpeed', 'optimizeLegibility', 'geometricPrecision']);
   accessor('lang', function (s) { return s.lang; }, function (r, value) { r.state.lang = String(value); });
 
-  // The lengths a spacing is written in, as pixels; em, ex and ch are of the current font (ex and ch as half an em,
-  // without the font's own x-height and digit advance at hand). The text is one length, with no white space around.
-  var SPACING_UNITS = { px: 1, pt: 4 / 3, pc: 16, in: 96, cm: 96 / 2.54, mm: 96 / 25.4, q: 96 / 101.6, rem: 16,
-    em: 0, ex: 0, ch: 0 };
+  var SPACING_UNITS = { px: 1, pt: 4 / 3, rem: 16 };
   function spacing(name, key) {
     accessor(name, function (s) { return s[name]; }, function (r, value) {
-      var m = /^([-+]?(?:\d+\.?\d*|\.\d+)(?:e[+-]?\d+)?)([a-z]+)$/i.exec(String(value));
+      var m = /^\s*(-?(?:\d+\.?\d*|\.\d+)(?:e[+-]?\d+)?)(px|pt|em|rem)\s*$/i.exec(String(value));
       if (!m) return;
       var unit = m[2].toLowerCase();
-      if (!Object.prototype.hasOwnProperty.call(SPACING_UNITS, unit)) return;
-      var em = r.state.fontData.size;
-      var pixels = Number(m[1]) * (unit === 'em' ? em : unit === 'ex' || unit === 'ch' ? em / 2 : SPACING_UNITS[unit]);
+      var pixels = Number(m[1]) * (unit === 'em' ? r.state.fontData.size : SPACING_UNITS[unit]);
       if (!isFinite(pixels)) return;
       r.state[name] = Number(m[1]) + unit;
       r.state[key] = pixels;
