@@ -52,7 +52,6 @@
       font: '10px sans-serif', fontData: { families: ['sans-serif'], size: 10, weight: 400, italic: false },
       textAlign: 'start', textBaseline: 'alphabetic', direction: 'inherit',
       fontKerning: 'auto', fontStretch: 'normal', fontVariantCaps: 'normal', textRendering: 'auto',
-      fontSourceStretch: 'normal', fontSourceCaps: 'normal',
       letterSpacing: '0px', wordSpacing: '0px', letter: 0, word: 0, lang: 'inherit',
       filter: 'none', filters: [],
       imageSmoothingEnabled: true, imageSmoothingQuality: 'low',
@@ -929,8 +928,7 @@
     set: function (value) {
       var r = records.get(this);
       if (r !== undefined && typeof value === 'string' && value === r.state.fontSource && sizeWords !== null &&
-          fresh(r) && r.state.fontStretch === r.state.fontSourceStretch &&
-          r.state.fontVariantCaps === r.state.fontSourceCaps) {
+          fresh(r)) {
         return;
       }
       r = rec(this);
@@ -940,9 +938,6 @@
         r.state.font = parsed.text;
         r.state.fontData = parsed.data;
         r.state.fontSource = parsed.relative ? undefined : text;
-        // The font's stretch and caps words set those attributes too (to normal when it has none).
-        r.state.fontStretch = r.state.fontSourceStretch = parsed.stretch;
-        r.state.fontVariantCaps = r.state.fontSourceCaps = parsed.caps;
       }
       keepFillHead(r);
     },
@@ -1649,7 +1644,7 @@
     if (end > at && tokens[end - 1] === SPACE) --end;
     function next() { return at < end ? tokens[at] : null; }
     function skipSpace() { if (next() === SPACE) ++at; }
-    var italic = false, smallCaps = false, stretch = 'normal', weight = 400, seen = {}, words = 0, t;
+    var italic = false, smallCaps = false, weight = 400, seen = {}, words = 0, t;
     for (;; skipSpace()) {
       t = next();
       if (!t) return null;
@@ -1685,8 +1680,6 @@
         }
       } else if (kind === 'variant') {
         smallCaps = true;
-      } else if (kind === 'stretch') {
-        stretch = w;
       } else if (kind === 'weight') {
         weight = t.type === 'number' ? t.value : w === 'lighter' ? 100 : 700;
       }
@@ -1754,8 +1747,7 @@
     }
     var prefix = (italic ? 'italic ' : '') + (smallCaps ? 'small-caps ' : '') +
       (weight === 400 ? '' : weight === 700 ? 'bold ' : Math.floor(weight) + ' ');
-    return { text: prefix + shownSize(size) + 'px ' + shown.join(', '), relative: relative, stretch: stretch,
-      caps: smallCaps ? 'small-caps' : 'normal',
+    return { text: prefix + shownSize(size) + 'px ' + shown.join(', '), relative: relative,
       data: { families: families, size: size, weight: weight, italic: italic } };
   }
   D.parseCanvasFont = parseFont;

@@ -508,25 +508,4 @@
     r.state.filter = text;
     r.state.filters = filters;
   });
-
-  // ---- Interface lengths ----
-
-  // A method's length counts the arguments it needs before its first optional one, which the functions here,
-  // written with all they read, would otherwise overstate.
-  function lengths(target, table) {
-    if (!target) return;
-    Object.keys(table).forEach(function (name) {
-      var f = name === '' ? target : target[name];
-      if (typeof f === 'function') Object.defineProperty(f, 'length', { value: table[name], configurable: true });
-    });
-  }
-  var SHARED_PATH = { arc: 5, ellipse: 7, roundRect: 4 };
-  lengths(I.proto, Object.assign({ clip: 0, createImageData: 1, drawFocusIfNeeded: 1, drawImage: 3, fill: 0,
-    getImageData: 4, isPointInPath: 2, isPointInStroke: 2, putImageData: 3, setTransform: 0, stroke: 0 },
-  SHARED_PATH));
-  if (typeof g.Path2D === 'function') {
-    lengths(g.Path2D, { '': 0 });
-    lengths(g.Path2D.prototype, Object.assign({ addPath: 1 }, SHARED_PATH));
-  }
-  if (typeof g.CanvasPattern === 'function') lengths(g.CanvasPattern.prototype, { setTransform: 0 });
 })();
