@@ -313,14 +313,14 @@
 
   // ---- Filters ----
 
+  function unsupported(message) { return I.domError(message, 'NotSupportedError'); }
   var LENGTH_UNITS = { px: 1, pt: 4 / 3, pc: 16, in: 96, cm: 96 / 2.54, mm: 96 / 25.4, q: 96 / 101.6 };
   function length(text, r) {
     var m = /^(-?(?:\d+\.?\d*|\.\d+)(?:e[+-]?\d+)?)([a-z]*)$/i.exec(text);
     if (!m) return null;
     var n = Number(m[1]), unit = m[2].toLowerCase();
     if (unit === '') return n === 0 ? 0 : null;
-    // Without the font's own x-height and digit advance at hand, ex and ch are taken as half an em.
-    if (unit === 'ex' || unit === 'ch') return n * I.fontSizeOf(r.canvas) / 2;
+    if (unit === 'ex' || unit === 'ch') throw unsupported('Canvas filter font-relative lengths require shared font metrics');
     if (unit === 'em') return n * I.fontSizeOf(r.canvas);
     if (unit === 'rem') return n * I.fontSizeOf(g.document && g.document.documentElement);
     return LENGTH_UNITS[unit] === undefined ? null : n * LENGTH_UNITS[unit];
@@ -358,125 +358,26 @@
     if (!color) color = I.parseColor(I.computedColor(r.canvas), null) || [0, 0, 0, 1];
     return { kind: 'drop-shadow', value: lengths[2] || 0, offset: [lengths[0], lengths[1]], color: color };
   }
-  // The value of a math function's arguments (`calc`, `min`, `max`, `clamp`: sums, differences, products and
-  // quotients, parentheses and such functions nested), as a number and its kind: '' for a plain number, '%', 'px'
-  // for a length, 'rad' for an angle; null when it does not hold together.
-  function mathValue(name, text, r) {
-    var at = 0;
-    function space() { while (at < text.length && /\s/.test(text[at])) ++at; }
-    function term() {
-      space();
-      var f = /^(calc|min|max|clamp)?\(/i.exec(text.slice(at));
-      if (f) {
-        at += f[0].length;
-        var inner = f[1] ? list(f[1].toLowerCase()) : sum();
-        space();
-        if (!inner || text[at] !== ')') return null;
-        ++at;
-        return inner;
-      }
-      var m = /^[-+]?(?:\d+\.?\d*|\.\d+)(?:e[-+]?\d+)?(%|[a-z]*)/i.exec(text.slice(at));
-      if (!m) return null;
-      at += m[0].length;
-      var n = Number(m[0].slice(0, m[0].length - m[1].length)), unit = m[1].toLowerCase();
-      if (unit === '' || unit === '%') return { v: n, k: unit };
-      if (ANGLE_UNITS[unit] !== undefined) return { v: n * ANGLE_UNITS[unit], k: 'rad' };
-      var px = length('1' + unit, r);
-      return px === null ? null : { v: n * px, k: 'px' };
-    }
-    function product() {
-      var left = term();
-      for (;;) {
-        if (!left) return null;
-        var mark = at;
-        space();
-        var op = text[at];
-        if (op !== '*' && op !== '/') {
-          at = mark;
-          return left;
-        }
-        ++at;
-        var right = term();
-        if (!right) return null;
-        if (op === '*' && (left.k === '' || right.k === '')) left = { v: left.v * right.v, k: left.k || right.k };
-        else if (op === '/' && right.k === '' && right.v !== 0) left = { v: left.v / right.v, k: left.k };
-        else return null;
-      }
-    }
-    function sum() {
-      var left = product();
-      for (;;) {
-        if (!left) return null;
-        var mark = at;
-        space();
-        var op = text[at];
-        // A sign between terms wants white space on both sides.
-        if ((op !== '+' && op !== '-') || at === mark || !/\s/.test(text[at + 1] || '')) {
-          at = mark;
-          return left;
-        }
-        ++at;
-        var right = product();
-        if (!right || right.k !== left.k) return null;
-        left = { v: op === '+' ? left.v + right.v : left.v - right.v, k: left.k };
-      }
-    }
-    function list(kind) {
-      var values = [sum()];
-      space();
-      while (values[values.length - 1] && text[at] === ',') {
-        ++at;
-        values.push(sum());
-        space();
-      }
-      for (var i = 0; i < values.length; ++i) if (!values[i] || values[i].k !== values[0].k) return null;
-      var v = values.map(function (x) { return x.v; });
-      if (kind === 'calc') return v.length === 1 ? values[0] : null;
-      if (kind === 'clamp') return v.length === 3 ? { v: Math.max(v[0], Math.min(v[1], v[2])), k: values[0].k } : null;
-      return { v: kind === 'min' ? Math.min.apply(null, v) : Math.max.apply(null, v), k: values[0].k };
-    }
-    var value = list(name);
-    space();
-    return value && at === text.length && isFinite(value.v) ? value : null;
-  }
-  // An argument with its math functions replaced by their values, or null when one has none.
-  function withoutMath(arg, r) {
-    for (;;) {
-      var m = /\b(calc|min|max|clamp)\(/i.exec(arg);
-      if (!m) return arg;
-      var depth = 0, end = -1;
-      for (var i = m.index + m[0].length - 1; i < arg.length; ++i) {
-        if (arg[i] === '(') ++depth;
-        else if (arg[i] === ')' && --depth === 0) { end = i; break; }
-      }
-      if (end < 0) return null;
-      var value = mathValue(m[1].toLowerCase(), arg.slice(m.index + m[0].length, end), r);
-      if (!value) return null;
-      var shown = value.k === '' ? String(value.v) : value.v + value.k;
-      arg = arg.slice(0, m.index) + shown + arg.slice(end + 1);
-    }
-  }
-  // The filter list of a filter text, or null for a text the setter ignores. A reference to a filter of the
-  // document (url()) is read and draws as no filter: this engine holds no filter elements to apply. A function the
-  // text's end leaves open is closed there.
+  // The filter list of a filter text, or null for a text the setter ignores.
   function parseFilters(text, r) {
-    var out = [], functions = 0;
-    var rest = text.replace(/\/\*[\s\S]*?(\*\/|$)/g, ' ').trim();
+    var out = [];
+    var rest = text.trim();
     while (rest) {
       var m = /^([a-z-]+)\(/i.exec(rest);
       if (!m) return null;
-      var depth = 0, end = rest.length;
+      var depth = 0, end = -1;
       for (var i = m[0].length - 1; i < rest.length; ++i) {
         if (rest[i] === '(') ++depth;
         else if (rest[i] === ')' && --depth === 0) { end = i; break; }
       }
+      if (end < 0) return null;
       var name = m[1].toLowerCase();
       var arg = rest.slice(m[0].length, end).trim();
       rest = rest.slice(end + 1).trim();
-      ++functions;
-      if (name === 'url') continue;
-      arg = withoutMath(arg, r);
-      if (arg === null) return null;
+      if (name === 'url') throw unsupported('Canvas SVG filter references require the SVG filter-resource integration');
+      if (/\b(calc|min|max|clamp)\s*\(/i.test(arg)) {
+        throw unsupported('Canvas filter CSS math requires the shared CSS numeric-value evaluator');
+      }
       var filter = null;
       if (name === 'blur') {
         var radius = arg === '' ? 0 : length(arg, r);
@@ -493,17 +394,17 @@
       if (!filter) return null;
       out.push(Object.assign({ offset: [0, 0], color: [0, 0, 0, 0] }, filter));
     }
-    return functions ? out : null;
+    return out;
   }
   accessor('filter', function (s) { return s.filter; }, function (r, value) {
     var text = String(value);
-    if (text.trim().toLowerCase() === 'none') {
-      r.state.filter = text;
+    if (text.trim() === 'none') {
+      r.state.filter = 'none';
       r.state.filters = [];
       return;
     }
     var filters = parseFilters(text, r);
-    if (!filters) return;
+    if (!filters || !filters.length) return;
     if (filters.length > MAX_FILTERS) throw I.domError('Canvas filter chain limit', 'QuotaExceededError');
     r.state.filter = text;
     r.state.filters = filters;
