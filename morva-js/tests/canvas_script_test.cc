@@ -132,7 +132,7 @@ TEST(CanvasContextScript, DrawingStateSettersAndTheStateStack) {
       {"var d = document.createElement('canvas').getContext('2d'); d.font = '1.5em serif'", "d.font",
        "\"15px serif\""},
       {"ctx.font = '12px serif'; ctx.font = 'twelve serif'", "ctx.font", "\"12px serif\""},
-      {"ctx.font = 'italic 20px SERIF, \"SERIF\"'", "ctx.font", "\"italic 20px serif, \\\"SERIF\\\"\""},
+      {"ctx.font = 'italic 20px SERIF, \"SERIF\"'", "ctx.font", "\"italic 20px serif, SERIF\""},
       {"ctx.translate(5, 0); ctx.scale(2, 3)", "[ctx.getTransform().a, ctx.getTransform().d, ctx.getTransform().e]",
        "[2,3,5]"},
       {"ctx.lineWidth = 4; ctx.save(); ctx.lineWidth = 9; ctx.restore()", "ctx.lineWidth", "4"},
@@ -939,97 +939,73 @@ TEST(CanvasContextScript, InheritedLanguageFollowsTheDocument) {
   }
 }
 
-// The font shorthand as style sheets read it: the words before the size (each kind once, at most four), the size
-// in its units and keywords (relative ones of the canvas's 16px), a line height read and dropped, and families as
-// strings or runs of identifiers with their escapes; a family shows bare only when it reads back as itself.
-TEST(CanvasContextScript, FontTextsReadAsStyleSheetsReadTheShorthand) {
-  ScriptPage page;
-  struct Case {
-    const char* font;
-    const char* shown;  // nullptr: refused, the font before stays
-  };
-  const Case cases[] = {
-      {"small-caps italic 400 12px/2 Unknown Font, sans-serif", "italic small-caps 12px \"Unknown Font\", sans-serif"},
-      {"oblique 10px serif", "italic 10px serif"},
-      {"oblique 20deg 10px serif", "10px serif"},
-      {"bolder 10px serif", "bold 10px serif"},
-      {"lighter 10px serif", "100 10px serif"},
-      {"700.5 10px serif", "700 10px serif"},
-      {"ultra-expanded bold 10px serif", "bold 10px serif"},
-      {"normal normal normal normal 10px serif", "10px serif"},
-      {"normal normal normal normal normal 10px serif", nullptr},
-      {"italic italic 10px serif", nullptr},
-      {"bold 300 10px serif", nullptr},
-      {"1001 10px serif", nullptr},
-      {"0 10px serif", nullptr},
-      {"50% serif", "8px serif"},
-      {"medium serif", "16px serif"},
-      {"larger serif", "19.2px serif"},
-      {"smaller serif", "13.3333px serif"},
-      {"+10px serif", "10px serif"},
-      {"1e1px serif", "10px serif"},
-      {".5px serif", "0.5px serif"},
-      {"-10px serif", nullptr},
-      {"10px / 2 serif", "10px serif"},
-      {"10px/ serif", nullptr},
-      {"10px/2px/3 serif", nullptr},
-      {"10px SERIF", "10px serif"},
-      {"10px \"serif\"", "10px \"serif\""},
-      {"10px 'Sans-Serif'", "10px \"Sans-Serif\""},
-      {"10px \"initial\"", "10px \"initial\""},
-      {"10px 'a\\62'", "10px ab"},
-      {"10px \"unclosed", "10px unclosed"},
-      {"10px \"a\\\"b\"", "10px \"a\\\"b\""},
-      {"10px a  b", "10px \"a b\""},
-      {"10px a/**/b", "10px \"a b\""},
-      {"10px x\\,y", "10px \"x,y\""},
-      {"10px \\66oo", "10px foo"},
-      {"10px 1a", nullptr},
-      {"10px unset", nullptr},
-      {"10px Default", nullptr},
-      {"10px serif, initial", nullptr},
-      {"10px serif,", nullptr},
-      {"10px a \"b\"", nullptr},
-      {"10px a !important", nullptr},
-      {"10px var(--x)", nullptr},
-      {"1em serif; background: green", nullptr},
-  };
-  for (const Case& c : cases) {
-    const std::string quoted = base::json::to_text(base::json::Json(c.font));
-    const std::string expected = base::json::to_text(base::json::Json(c.shown ? c.shown : "7px q"));
-    EXPECT_EQ(page.js("ctx.font = '7px q'; ctx.font = " + quoted, "ctx.font"), expected) << c.font;
-  }
-}
-
-// Whatever a font text holds, the font it sets shows as a text that sets the same font again, with the same
-// families: texts made at random from the pieces that matter (words, digits, points, exponents, units, slashes,
-// quotes, escapes, commas, comments and white space).
-TEST(CanvasContextScript, AFontShowsAsATextThatReadsBackAsItself) {
-  const std::string made = R"JS(
-    function read(text) {
+// The font shorthand is read as the pattern its reader is written after reads it (the pattern is the reference
+// here): the same answer for every text of a table of hard ones and of many made at random from the characters
+// that matter (words, digits, points, exponents, units, slashes, quotes, commas, white space and line ends).
+TEST(CanvasContextScript, FontTextsReadAsThePatternReadsThem) {
+  const std::string reference = R"JS(
+    function reference(text) {
+      var m = /^\s*((?:(?:normal|italic|oblique|bold|bolder|lighter|\d+)\s+)*)(\d*\.?\d+(?:e[+-]?\d+)?)(px|pt|pc|in|cm|mm|em|rem|%)(?:\s*\/\s*\S+)?\s+(.+)$/i.exec(text);
+      if (!m) return null;
+      var italic = false, weight = 400;
+      var words = m[1].trim() ? m[1].trim().split(/\s+/) : [];
+      for (var i = 0; i < words.length; ++i) {
+        var w = words[i].toLowerCase();
+        if (w === 'normal') continue;
+        if (w === 'italic' || w === 'oblique') italic = true;
+        else if (w === 'bold' || w === 'bolder') weight = 700;
+        else if (w === 'lighter') weight = 300;
+        else { var n = Number(w); if (!(n >= 1 && n <= 1000)) return null; weight = n; }
+      }
+      // em, rem and % at 16 px: the test's canvas and its document keep the default font size.
+      var size = Number(m[2]) * { px: 1, pt: 4 / 3, pc: 16, in: 96, cm: 96 / 2.54, mm: 96 / 25.4, em: 16, rem: 16,
+        '%': 0.16 }[m[3].toLowerCase()];
+      if (!isFinite(size)) return null;
+      var families = [], list = m[4].split(',');
+      for (var j = 0; j < list.length; ++j) {
+        var written = list[j].trim();
+        var name = written.replace(/^(["'])(.*)\1$/, '$2').trim();
+        if (!name || /[;{}]/.test(name)) return null;
+        if (name === written && ['serif', 'sans-serif', 'monospace', 'cursive', 'fantasy', 'system-ui', 'math']
+            .indexOf(name.toLowerCase()) >= 0) name = name.toLowerCase();
+        families.push(name);
+      }
+      var prefix = (italic ? 'italic ' : '') + (weight === 400 ? '' : weight === 700 ? 'bold ' : weight + ' ');
+      return prefix + size + 'px ' + families.map(function (f) { return /\s/.test(f) ? '"' + f + '"' : f; })
+        .join(', ') + '|' + JSON.stringify(families);
+    }
+    function ours(text) {
       var parsed = __morva_dom.parseCanvasFont(text, canvas);
       return parsed ? parsed.text + '|' + JSON.stringify(parsed.data.families) : null;
     }
+    var texts = ['16px serif', ' BOLD  Italic 12.5PX/1.2 "My Font", Serif', '1e1px a', '1E+1Px a', '1e-1em a',
+      '2em a', '1emx a', '5.px a', '.5px a', '1.2.3px a', '12 px a', '16 16px a', '0 16px a', '1001 16px a',
+      'bolder lighter 10px a', 'normalx 10px a', '10px/2', '10px /2', '10px /2 ', '10px /2  ', '10px / 2 a',
+      '10px/2 a\nb', '10px \na', '10px a\n', '10px \u00a0a', '10px\u3000a', '10px "a b", \'c\', d', '10px "a',
+      '10px a;b', '10px , a', '10px', '10px ', '10px  ', '10px \n', ' \t10px a', '10%  a', '10rem a', '10REM a',
+      '10px "x\u2028y"', '\ufeff10px a', '10px/ 1 a', '10px /1/2 a', '10px //2 a', 'italic\u00a016px a'];
     var seed = 7;
     function next(n) { seed = (seed * 1103515245 + 12345) % 2147483648; return Math.floor(seed / 65536) % n; }
-    var slots = [['', 'bold ', 'Italic ', '700 ', ' ', 'normal  ', 'x ', 'small-caps ', 'oblique\t', 'condensed '],
-      ['12', '1.5', '.5', '1e1', '5.', '+3', '', '3e', '07'], ['px', 'PX', 'em', 'rem', '%', 'pt', 'Q', '', 'in'],
-      ['', '', '/1', ' / 2', '/', '/normal ', '//', ' /x'], [' ', '', '\n', '  ', '/**/', '\t '],
-      ['serif', '"A B", c', "'x\\\"y'", 'a;b', '', ' ', 'Sans-Serif\n', 'a\\ b, MONOSPACE', '"q', 'a,,b', '"serif"',
-       '\\31 a', 'a "b"', '"\\\\"']];
-    var differ = [], read_ = 0;
-    for (var k = 0; k < 3000; ++k) {
-      var text = slots.map(function (slot) { return slot[next(slot.length)]; }).join('');
-      var first = read(text);
-      if (first === null) continue;
-      ++read_;
-      var again = read(first.split('|')[0]);
-      if (again !== first) differ.push([text, first, again]);
+    var pieces = ['1', '2', '0', '.', 'e', 'E', '+', '-', 'px', 'em', 'rem', '%', 'pt', '/', ' ', ' ', '\t', '\n',
+      '\u00a0', 'bold', 'italic', 'x', '"', "'", ',', ';', 'serif', 'A b'];
+    var slots = [['', 'bold ', 'Italic ', '700 ', ' ', 'normal  ', 'x ', '0 ', 'oblique\t'],
+      ['12', '1.5', '.5', '1e1', '5.', '1E-1', '', '3e', '07'], ['px', 'PX', 'em', 'rem', '%', 'pt', 'p', '', 'in'],
+      ['', '', '/1', ' / 2', '/', '/1.2 ', '//', ' /x'], [' ', '', '\n', '  ', '\u00a0', '\t '],
+      ['serif', '"A B", c', "'x'", 'a;b', '', ' ', 'sans-serif\n', 'Serif, MONOSPACE', '"q', 'a,,b']];
+    for (var k = 0; k < 4000; ++k) {
+      texts.push(slots.map(function (slot) { return slot[next(slot.length)]; }).join(''));
+      var t = '', count = 1 + next(9);
+      for (var q = 0; q < count; ++q) t += pieces[next(pieces.length)];
+      texts.push(t);
+      texts.push(t + ' serif');
+      texts.push('12px' + t);
     }
+    var differ = [];
+    texts.forEach(function (t) { if (reference(t) !== ours(t)) differ.push([t, reference(t), ours(t)]); });
   )JS";
   ScriptPage page;
-  EXPECT_EQ(page.js(made, "[differ.length, differ.slice(0, 5)]"), "[0,[]]");
-  EXPECT_EQ(page.js(made, "read_ > 300"), "true");
+  EXPECT_EQ(page.js(reference, "[differ.length, differ.slice(0, 5)]"), "[0,[]]");
+  EXPECT_EQ(page.js(reference, "texts.filter(function (t) { return ours(t) !== null; }).length > 1000"), "true");
 }
 
 // A font set again to the text it was set from is read again whenever it may stand for another: after a resize

@@ -1423,9 +1423,8 @@
 
   // ---- Fonts ----
 
-  var GENERIC_FAMILIES = ['serif', 'sans-serif', 'monospace', 'cursive', 'fantasy', 'system-ui', 'math', 'emoji',
-    'fangsong', 'ui-serif', 'ui-sans-serif', 'ui-monospace', 'ui-rounded'];
-  var FONT_UNITS = { px: 1, pt: 4 / 3, pc: 16, in: 96, cm: 96 / 2.54, mm: 96 / 25.4, q: 96 / 101.6 };
+  var GENERIC_FAMILIES = ['serif', 'sans-serif', 'monospace', 'cursive', 'fantasy', 'system-ui', 'math'];
+  var FONT_UNITS = { px: 1, pt: 4 / 3, pc: 16, in: 96, cm: 96 / 2.54, mm: 96 / 25.4 };
   // One computed value of an element as getComputedStyle(el) reads it, without building the whole declaration
   // (text asks for the canvas's direction on every call). An element with a style attribute, whose declarations
   // may lose to the sheets' !important rules, goes through getComputedStyle, which refreshes its values first.
@@ -1456,26 +1455,23 @@
   function canvasFontSize(canvas) {
     return canvas && canvas.isConnected === false ? DETACHED_FONT_SIZE : fontSizeOf(canvas);
   }
-  // The font shorthand, read by hand as style sheets read the property (a page's first font would otherwise wait
-  // for a pattern's compilation, which cost more than the rest of its first text draw). The text is cut into
-  // tokens: white space, strings, numbers, dimensions, percentages, identifiers, commas and single characters
-  // (comments are dropped). Then come up to four style, variant, weight and stretch words, each kind at most once
-  // ('normal' stands for any); a size; a line height after a slash, read and dropped; the comma-separated families.
-  var STRETCH_WORDS = ['ultra-condensed', 'extra-condensed', 'condensed', 'semi-condensed', 'semi-expanded',
-    'expanded', 'extra-expanded', 'ultra-expanded'];
-  var SIZE_WORDS = { 'xx-small': 9, 'x-small': 10, small: 13, medium: 16, large: 18, 'x-large': 24, 'xx-large': 32,
-    'xxx-large': 48 };
-  var ANGLE_UNITS = ['deg', 'rad', 'grad', 'turn'];
-  // The words no family is named by unless quoted; a quoted family of one of these or of a generic family's name
-  // is shown quoted, so that it reads back as the same name.
-  var RESERVED_FAMILIES = ['initial', 'inherit', 'unset', 'revert', 'revert-layer', 'default'];
-  var SPACE = { type: 'space' };
-  function isSpace(c) { return c === 32 || c === 9 || c === 10 || c === 12 || c === 13; }
-  function isLineEnd(c) { return c === 10 || c === 12 || c === 13; }
+  // The font shorthand: optional style and weight words, a size (with an optional line height), families. It is
+  // read by hand, as the pattern ^\s*((normal|italic|oblique|bold|bolder|lighter|\d+)\s+)*(\d*\.?\d+(e[+-]?\d+)?)
+  // (px|pt|pc|in|cm|mm|em|rem|%)(\s*\/\s*\S+)?\s+(.+)$ (any ASCII case) reads it: a page's first font would
+  // otherwise wait for that pattern's compilation, which cost more than the rest of its first text draw.
+  var FONT_WORDS = ['normal', 'italic', 'oblique', 'bold', 'bolder', 'lighter'];
+  var SIZE_UNITS = ['px', 'pt', 'pc', 'in', 'cm', 'mm', 'em', 'rem', '%'];
+  // White space as patterns read it (\s), and the line ends a pattern's "." does not cross.
+  function isSpace(c) {
+    return c === 32 || (c >= 9 && c <= 13) || c === 0xa0 || c === 0x1680 || (c >= 0x2000 && c <= 0x200a) ||
+      c === 0x2028 || c === 0x2029 || c === 0x202f || c === 0x205f || c === 0x3000 || c === 0xfeff;
+  }
+  function isLineEnd(c) { return c === 10 || c === 13 || c === 0x2028 || c === 0x2029; }
   function isDigit(c) { return c >= 48 && c <= 57; }
-  function isHex(c) { return isDigit(c) || (c >= 65 && c <= 70) || (c >= 97 && c <= 102); }
-  function isNameStart(c) { return (c >= 65 && c <= 90) || (c >= 97 && c <= 122) || c === 95 || c >= 128; }
-  function isNameChar(c) { return isNameStart(c) || isDigit(c) || c === 45; }
+  function hasSpace(text) {
+    for (var i = 0; i < text.length; ++i) if (isSpace(text.charCodeAt(i))) return true;
+    return false;
+  }
   // The text with its ASCII capitals made small (and no other letter).
   function asciiLower(text) {
     var out = '';
@@ -1485,269 +1481,107 @@
     }
     return out;
   }
-  // Whether a backslash at `at` starts an escape: one a line end or the text's end does not follow.
-  function escapeAt(text, at) {
-    return text.charCodeAt(at) === 92 && at + 1 < text.length && !isLineEnd(text.charCodeAt(at + 1));
+  function spaceEnd(text, at) {
+    while (at < text.length && isSpace(text.charCodeAt(at))) ++at;
+    return at;
   }
-  // The character an escape stands for, its backslash at `at`, and where the escape ends: up to six hex digits
-  // and one white space after them, or any other single character.
-  function readEscape(text, at) {
-    var from = at + 1;
-    if (!isHex(text.charCodeAt(from))) {
-      var cp = text.codePointAt(from);
-      return { text: String.fromCodePoint(cp), end: from + (cp > 0xffff ? 2 : 1) };
+  // The families' text after white space that starts at `at` (at least one character of it), or null: what is left
+  // when it holds no line end, else nothing; a text that ends in the white space leaves its last character.
+  function familiesAfter(text, at) {
+    var end = spaceEnd(text, at);
+    if (end === at) return null;
+    if (end === text.length) {
+      return end - at >= 2 && !isLineEnd(text.charCodeAt(end - 1)) ? text.slice(end - 1) : null;
     }
-    var end = from;
-    while (end < text.length && end - from < 6 && isHex(text.charCodeAt(end))) ++end;
-    var code = parseInt(text.slice(from, end), 16);
-    if (code === 0 || (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff) code = 0xfffd;
-    if (isSpace(text.charCodeAt(end))) end += text.charCodeAt(end) === 13 && text.charCodeAt(end + 1) === 10 ? 2 : 1;
-    return { text: String.fromCodePoint(code), end: end };
+    for (var i = end; i < text.length; ++i) if (isLineEnd(text.charCodeAt(i))) return null;
+    return text.slice(end);
   }
-  function startsName(text, at) {
-    var c = text.charCodeAt(at);
-    if (c === 45) {
-      var d = text.charCodeAt(at + 1);
-      return isNameStart(d) || d === 45 || escapeAt(text, at + 1);
-    }
-    return isNameStart(c) || escapeAt(text, at);
-  }
-  function startsNumber(text, at) {
-    var c = text.charCodeAt(at);
-    if (c === 43 || c === 45) c = text.charCodeAt(++at);
-    return isDigit(c) || (c === 46 && isDigit(text.charCodeAt(at + 1)));
-  }
-  function readName(text, at) {
-    var out = '';
+  // The words, size, unit and families' text of a font shorthand, or null.
+  function fontParts(text) {
+    var at = spaceEnd(text, 0), words = [];
     for (;;) {
-      if (at < text.length && isNameChar(text.charCodeAt(at))) {
-        out += text[at++];
-      } else if (escapeAt(text, at)) {
-        var e = readEscape(text, at);
-        out += e.text;
-        at = e.end;
-      } else {
-        return { text: out, end: at };
+      var end = at;
+      while (end < text.length && !isSpace(text.charCodeAt(end))) ++end;
+      if (end === text.length || end === at) break;
+      var word = text.slice(at, end), digits = true;
+      for (var i = 0; i < word.length && digits; ++i) digits = isDigit(word.charCodeAt(i));
+      if (!digits && FONT_WORDS.indexOf(asciiLower(word)) < 0) break;
+      words.push(word);
+      at = spaceEnd(text, end);
+    }
+    // The size: digits, a point and digits (digits needed after a point), then an exponent if one is written whole.
+    var start = at;
+    while (at < text.length && isDigit(text.charCodeAt(at))) ++at;
+    if (text.charCodeAt(at) === 46 && isDigit(text.charCodeAt(at + 1))) {
+      at += 2;
+      while (at < text.length && isDigit(text.charCodeAt(at))) ++at;
+    }
+    if (at === start) return null;
+    if ((text.charCodeAt(at) | 32) === 101) {
+      var e = at + 1;
+      if (text.charCodeAt(e) === 43 || text.charCodeAt(e) === 45) ++e;
+      if (isDigit(text.charCodeAt(e))) {
+        while (e < text.length && isDigit(text.charCodeAt(e))) ++e;
+        at = e;
       }
     }
-  }
-  function readString(text, at) {
-    var quote = text.charCodeAt(at++), out = '';
-    while (at < text.length) {
-      var c = text.charCodeAt(at);
-      if (c === quote) return { text: out, end: at + 1 };
-      if (isLineEnd(c)) return null;
-      if (c !== 92) {
-        out += text[at++];
-      } else if (at + 1 >= text.length) {
-        ++at;
-      } else if (isLineEnd(text.charCodeAt(at + 1))) {
-        at += text.charCodeAt(at + 1) === 13 && text.charCodeAt(at + 2) === 10 ? 3 : 2;
-      } else {
-        var e = readEscape(text, at);
-        out += e.text;
-        at = e.end;
-      }
+    var size = text.slice(start, at), unit = null;
+    for (var u = 0; u < SIZE_UNITS.length && unit === null; ++u) {
+      var name = SIZE_UNITS[u];
+      if (asciiLower(text.slice(at, at + name.length)) === name) unit = name;
     }
-    return { text: out, end: at };
-  }
-  // The tokens of a font text, or null when it holds one no font takes (an unclosed line of a string, a function).
-  function fontTokens(text) {
-    if (text.indexOf('\0') >= 0) text = text.split('\0').join('\ufffd');
-    var tokens = [], at = 0;
-    while (at < text.length) {
-      var c = text.charCodeAt(at);
-      if (isSpace(c)) {
-        while (isSpace(text.charCodeAt(at))) ++at;
-        if (tokens[tokens.length - 1] !== SPACE) tokens.push(SPACE);
-      } else if (c === 47 && text.charCodeAt(at + 1) === 42) {
-        var close = text.indexOf('*/', at + 2);
-        at = close < 0 ? text.length : close + 2;
-      } else if (c === 34 || c === 39) {
-        var s = readString(text, at);
-        if (!s) return null;
-        tokens.push({ type: 'string', value: s.text });
-        at = s.end;
-      } else if (startsNumber(text, at)) {
-        var start = at;
-        if (c === 43 || c === 45) ++at;
-        while (isDigit(text.charCodeAt(at))) ++at;
-        if (text.charCodeAt(at) === 46 && isDigit(text.charCodeAt(at + 1))) {
-          at += 2;
-          while (isDigit(text.charCodeAt(at))) ++at;
-        }
-        if ((text.charCodeAt(at) | 32) === 101) {
-          var e = at + 1;
-          if (text.charCodeAt(e) === 43 || text.charCodeAt(e) === 45) ++e;
-          if (isDigit(text.charCodeAt(e))) {
-            while (isDigit(text.charCodeAt(e))) ++e;
-            at = e;
-          }
-        }
-        var value = Number(text.slice(start, at));
-        if (text.charCodeAt(at) === 37) {
-          tokens.push({ type: 'percentage', value: value });
-          ++at;
-        } else if (startsName(text, at)) {
-          var unit = readName(text, at);
-          tokens.push({ type: 'dimension', value: value, unit: asciiLower(unit.text) });
-          at = unit.end;
-        } else {
-          tokens.push({ type: 'number', value: value });
-        }
-      } else if (startsName(text, at)) {
-        var name = readName(text, at);
-        if (text.charCodeAt(name.end) === 40) return null;
-        tokens.push({ type: 'ident', value: name.text });
-        at = name.end;
-      } else {
-        tokens.push({ type: c === 44 ? 'comma' : 'delim', value: text[at] });
-        ++at;
-      }
+    if (unit === null) return null;
+    at += unit.length;
+    // A line height: a slash between optional white space, then a run of anything else, which white space ends.
+    var families = null, slash = spaceEnd(text, at);
+    if (text.charCodeAt(slash) === 47) {
+      var run = spaceEnd(text, slash + 1), runEnd = run;
+      while (runEnd < text.length && !isSpace(text.charCodeAt(runEnd))) ++runEnd;
+      if (runEnd > run && runEnd < text.length) families = familiesAfter(text, runEnd);
     }
-    return tokens;
+    if (families === null) families = familiesAfter(text, at);
+    if (families === null) return null;
+    return { words: words, size: size, unit: unit, families: families };
   }
-  function isIdentifier(name) {
-    var i = 1, c = name.charCodeAt(0);
-    if (c === 45) {
-      c = name.charCodeAt(1);
-      if (!isNameStart(c) && c !== 45) return false;
-      i = 2;
-    } else if (!isNameStart(c)) {
-      return false;
-    }
-    for (; i < name.length; ++i) if (!isNameChar(name.charCodeAt(i))) return false;
-    return true;
-  }
-  // A family as the font text shows it: bare when it reads back as the same name, else as a string.
-  function shownFamily(name) {
-    var lower = asciiLower(name);
-    if (isIdentifier(name) && GENERIC_FAMILIES.indexOf(lower) < 0 && RESERVED_FAMILIES.indexOf(lower) < 0) {
-      return name;
-    }
-    var out = '"';
-    for (var i = 0; i < name.length; ++i) {
-      var c = name.charCodeAt(i);
-      if (c === 34 || c === 92) out += '\\' + name[i];
-      else if (c < 32 || c === 127) out += '\\' + c.toString(16) + ' ';
-      else out += name[i];
-    }
-    return out + '"';
-  }
-  // A size as the font text shows it, to six significant digits.
-  function shownSize(size) { return String(Number(size.toPrecision(6))); }
   function parseFont(text, canvas) {
-    var tokens = fontTokens(text);
-    if (!tokens) return null;
-    var at = 0, end = tokens.length;
-    if (tokens[0] === SPACE) ++at;
-    if (end > at && tokens[end - 1] === SPACE) --end;
-    function next() { return at < end ? tokens[at] : null; }
-    function skipSpace() { if (next() === SPACE) ++at; }
-    var italic = false, smallCaps = false, weight = 400, seen = {}, words = 0, t;
-    for (;; skipSpace()) {
-      t = next();
-      if (!t) return null;
-      var kind = null;
-      if (t.type === 'ident') {
-        var w = asciiLower(t.value);
-        if (w === 'normal') kind = 'normal';
-        else if (w === 'italic' || w === 'oblique') kind = 'style';
-        else if (w === 'small-caps') kind = 'variant';
-        else if (w === 'bold' || w === 'bolder' || w === 'lighter') kind = 'weight';
-        else if (STRETCH_WORDS.indexOf(w) >= 0) kind = 'stretch';
-      } else if (t.type === 'number') {
-        if (!(t.value >= 1 && t.value <= 1000)) return null;
-        kind = 'weight';
-      }
-      if (kind === null) break;
-      if (++words > 4 || (kind !== 'normal' && seen[kind])) return null;
-      seen[kind] = true;
-      ++at;
-      if (kind === 'style') {
-        italic = true;
-        if (w === 'oblique') {
-          // An oblique angle of its own is a slant, not the italic face.
-          var mark = at;
-          skipSpace();
-          var angle = next();
-          if (angle && angle.type === 'dimension' && ANGLE_UNITS.indexOf(angle.unit) >= 0) {
-            italic = false;
-            ++at;
-          } else {
-            at = mark;
-          }
-        }
-      } else if (kind === 'variant') {
-        smallCaps = true;
-      } else if (kind === 'weight') {
-        weight = t.type === 'number' ? t.value : w === 'lighter' ? 100 : 700;
+    var m = fontParts(text);
+    if (!m) return null;
+    var italic = false, weight = 400;
+    var words = m.words;
+    for (var i = 0; i < words.length; ++i) {
+      var w = words[i].toLowerCase();
+      if (w === 'normal') continue;
+      if (w === 'italic' || w === 'oblique') italic = true;
+      else if (w === 'bold' || w === 'bolder') weight = 700;
+      else if (w === 'lighter') weight = 300;
+      else {
+        var n = Number(w);
+        if (!(n >= 1 && n <= 1000)) return null;
+        weight = n;
       }
     }
-    var size = NaN, relative = false;
-    if (t.type === 'dimension' && t.value >= 0) {
-      if (t.unit === 'em') size = t.value * canvasFontSize(canvas);
-      else if (t.unit === 'rem') size = t.value * fontSizeOf(g.document && g.document.documentElement);
-      else if (Object.prototype.hasOwnProperty.call(FONT_UNITS, t.unit)) size = t.value * FONT_UNITS[t.unit];
-      relative = t.unit === 'em' || t.unit === 'rem';
-    } else if (t.type === 'percentage' && t.value >= 0) {
-      size = t.value * canvasFontSize(canvas) / 100;
-      relative = true;
-    } else if (t.type === 'ident') {
-      var word = asciiLower(t.value);
-      if (Object.prototype.hasOwnProperty.call(SIZE_WORDS, word)) size = SIZE_WORDS[word];
-      else if (word === 'larger') size = canvasFontSize(canvas) * 1.2;
-      else if (word === 'smaller') size = canvasFontSize(canvas) / 1.2;
-      relative = word === 'larger' || word === 'smaller';
-    }
+    var size = Number(m.size);
+    var unit = m.unit;
+    if (unit === 'em') size *= canvasFontSize(canvas);
+    else if (unit === '%') size *= canvasFontSize(canvas) / 100;
+    else if (unit === 'rem') size *= fontSizeOf(g.document && g.document.documentElement);
+    else size *= FONT_UNITS[unit];
     if (!isFinite(size)) return null;
-    ++at;
-    skipSpace();
-    var slash = next();
-    if (slash && slash.type === 'delim' && slash.value === '/') {
-      ++at;
-      skipSpace();
-      var height = next();
-      if (!height || !(height.type === 'number' || height.type === 'percentage' || height.type === 'dimension' ||
-          (height.type === 'ident' && asciiLower(height.value) === 'normal'))) {
-        return null;
-      }
-      ++at;
-      skipSpace();
-    }
-    var families = [], shown = [];
-    for (;;) {
-      var names = [], quoted = false, item = next();
-      if (item && item.type === 'string') {
-        names.push(item.value);
-        quoted = true;
-        ++at;
-        skipSpace();
-      } else {
-        for (item = next(); item && item.type === 'ident'; item = next()) {
-          names.push(item.value);
-          ++at;
-          skipSpace();
-        }
-      }
-      if (!names.length) return null;
-      var name = names.join(' ');
-      if (!name) return null;
-      var lower = asciiLower(name);
-      if (!quoted && names.length === 1 && RESERVED_FAMILIES.indexOf(lower) >= 0) return null;
+    var families = [];
+    var list = m.families.split(',');
+    for (var j = 0; j < list.length; ++j) {
+      var written = list[j].trim();
+      var quote = written.charAt(0);
+      var name = written.length >= 2 && (quote === '"' || quote === "'") && written.charAt(written.length - 1) === quote ?
+        written.slice(1, -1).trim() : written;
+      if (!name || name.indexOf(';') >= 0 || name.indexOf('{') >= 0 || name.indexOf('}') >= 0) return null;
       // The generic families are keywords: any case reads as lower case, unless quoted.
-      var generic = !quoted && names.length === 1 && GENERIC_FAMILIES.indexOf(lower) >= 0;
-      families.push(generic ? lower : name);
-      shown.push(generic ? lower : shownFamily(name));
-      var after = next();
-      if (!after) break;
-      if (after.type !== 'comma') return null;
-      ++at;
-      skipSpace();
+      if (name === written && GENERIC_FAMILIES.indexOf(name.toLowerCase()) >= 0) name = name.toLowerCase();
+      families.push(name);
     }
-    var prefix = (italic ? 'italic ' : '') + (smallCaps ? 'small-caps ' : '') +
-      (weight === 400 ? '' : weight === 700 ? 'bold ' : Math.floor(weight) + ' ');
-    return { text: prefix + shownSize(size) + 'px ' + shown.join(', '), relative: relative,
+    var prefix = (italic ? 'italic ' : '') + (weight === 400 ? '' : weight === 700 ? 'bold ' : weight + ' ');
+    var shown = families.map(function (f) { return hasSpace(f) ? '"' + f + '"' : f; }).join(', ');
+    return { text: prefix + size + 'px ' + shown, relative: unit === 'em' || unit === '%' || unit === 'rem',
       data: { families: families, size: size, weight: weight, italic: italic } };
   }
   D.parseCanvasFont = parseFont;
