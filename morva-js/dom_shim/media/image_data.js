@@ -50,13 +50,9 @@
     var n = Number(value);
     return isFinite(n) ? n >>> 0 : 0;
   }
-  // Sizes no ImageData of any engine holds (their bytes past what a 31-bit length counts) are out of range; the
-  // rest that pass this engine's pixel budget are refused as over the budget.
-  var MAX_RANGE_BYTES = 2147483647;
   function checkSize(width, height, pixelFormat) {
     if (width === 0 || height === 0) throw domError('ImageData dimensions must be nonzero', 'IndexSizeError');
     var bytes = width * height * 4 * (pixelFormat === 'rgba-float16' ? 2 : 1);
-    if (bytes > MAX_RANGE_BYTES) throw domError('ImageData size exceeds the supported range', 'IndexSizeError');
     if (width > MAX_SIDE || height > MAX_SIDE || bytes > MAX_BYTES) {
       throw domError('ImageData allocation exceeds the pixel budget', 'QuotaExceededError');
     }
