@@ -106,14 +106,6 @@ TEST(CanvasContextScript, DrawingStateSettersAndTheStateStack) {
       {"ctx.globalAlpha = 2", "ctx.globalAlpha", "1"},
       {"ctx.globalAlpha = 0.25", "ctx.globalAlpha", "0.25"},
       {"ctx.lineWidth = 0", "ctx.lineWidth", "1"},
-      // The pen's and the shadow's numbers are single precision; the global alpha is not.
-      {"ctx.lineWidth = 0.1; ctx.miterLimit = 0.1; ctx.lineDashOffset = 0.1; ctx.shadowBlur = 0.1;"
-       " ctx.shadowOffsetX = 0.1; ctx.shadowOffsetY = 1e39; ctx.globalAlpha = 0.1; ctx.setLineDash([0.2, 1e-50])",
-       "[ctx.lineWidth, ctx.miterLimit, ctx.lineDashOffset, ctx.shadowBlur, ctx.shadowOffsetX, ctx.shadowOffsetY,"
-       " ctx.globalAlpha, ctx.getLineDash()]",
-       "[0.10000000149011612,0.10000000149011612,0.10000000149011612,0.10000000149011612,0.10000000149011612,"
-       "3.4028234663852886e+38,0.1,[0.20000000298023224,0]]"},
-      {"ctx.lineWidth = 2; ctx.lineWidth = 1e-50", "ctx.lineWidth", "2"},
       {"ctx.fillStyle = 'rgba(255,0,0,0.5)'", "ctx.fillStyle", "\"rgba(255, 0, 0, 0.5)\""},
       {"ctx.fillStyle = 'RED'", "ctx.fillStyle", "\"#ff0000\""},
       {"ctx.fillStyle = '#00000080'", "ctx.fillStyle", "\"rgba(0, 0, 0, 0.502)\""},

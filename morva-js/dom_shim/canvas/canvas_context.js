@@ -845,16 +845,8 @@
     });
   }
   function oneOf(list) { return function (value) { var t = String(value); return list.indexOf(t) >= 0 ? t : undefined; }; }
-  // The pen's and the shadow's numbers are kept in single precision, as the browser keeps them: 0.1 reads back as
-  // 0.10000000149011612, and a finite number past the single range as the largest single.
-  var MAX_SINGLE = 3.4028234663852886e38;
-  function single(n) { var f = Math.fround(n); return f === Infinity ? MAX_SINGLE : f === -Infinity ? -MAX_SINGLE : f; }
-  // A width too small for single precision would be none at all: it is refused as zero is.
-  function positive(value) {
-    var n = Number(value);
-    return isFinite(n) && single(n) > 0 ? single(n) : undefined;
-  }
-  function anyFinite(value) { var n = Number(value); return isFinite(n) ? single(n) : undefined; }
+  function positive(value) { var n = Number(value); return isFinite(n) && n > 0 ? n : undefined; }
+  function anyFinite(value) { var n = Number(value); return isFinite(n) ? n : undefined; }
 
   function style(which) {
     var key = which === 'fillStyle' ? 'fill' : 'stroke';
@@ -904,7 +896,7 @@
   plain('lineCap', oneOf(CAPS));
   plain('lineJoin', oneOf(JOINS));
   plain('globalCompositeOperation', oneOf(COMPOSITES));
-  plain('shadowBlur', function (value) { var n = Number(value); return isFinite(n) && n >= 0 ? single(n) : undefined; });
+  plain('shadowBlur', function (value) { var n = Number(value); return isFinite(n) && n >= 0 ? n : undefined; });
   plain('shadowOffsetX', anyFinite);
   plain('shadowOffsetY', anyFinite);
   plain('textAlign', oneOf(ALIGNS));
@@ -953,7 +945,6 @@
     }
     var list = Array.from(segments, Number);
     if (list.some(function (v) { return !isFinite(v) || v < 0; })) return;
-    list = list.map(single);
     if (list.length % 2) list = list.concat(list);
     if (list.length > MAX_DASH) throw domError('Dash limit', 'QuotaExceededError');
     r.state.dash = list;
