@@ -1064,31 +1064,6 @@ TEST(CanvasContextScript, ImagesAndPatternsFromCanvases) {
   EXPECT_EQ(page.js("", "String(ctx.createPattern(document.getElementById('s'), ''))"), "\"[object CanvasPattern]\"");
 }
 
-// A pattern is smoothed as the state it draws in says, whichever road draws it: scaled ten times, the pixel at
-// (9, 9) lies inside the green texel, beside red ones that smoothing blends in.
-TEST(CanvasContextScript, PatternsAreSmoothedAsTheDrawingStateSays) {
-  ScriptPage page("<body><canvas id=c width=40 height=40></canvas><canvas id=s width=2 height=2></canvas></body>");
-  ASSERT_EQ(page.js("var sx = document.getElementById('s').getContext('2d'); sx.fillStyle = '#f00';"
-                    " sx.fillRect(0, 0, 2, 2); sx.fillStyle = '#0f0'; sx.fillRect(0, 0, 1, 1);"
-                    " globalThis.tile = ctx.createPattern(document.getElementById('s'), 'repeat')",
-                    "0"),
-            "0");
-  const char* const draws[] = {
-      "ctx.fillRect(0, 0, 10, 10)",
-      "ctx.beginPath(); ctx.rect(0, 0, 10, 10); ctx.fill()",
-      "ctx.lineWidth = 5; ctx.beginPath(); ctx.moveTo(0, 0); ctx.lineTo(10, 10); ctx.strokeStyle = tile; ctx.stroke()",
-  };
-  for (const char* draw : draws) {
-    for (const bool smooth : {false, true}) {
-      const std::string setup = "ctx.reset(); ctx.fillStyle = tile; ctx.imageSmoothingEnabled = " +
-                                std::string(smooth ? "true" : "false") + "; ctx.scale(10, 10); " + draw;
-      const std::string read = "(function (d) { return d[0] > 0 && d[1] > 0 && d[3] === 255 ? 'blended' :"
-                               " Array.from(d).join(); })(ctx.getImageData(9, 9, 1, 1).data)";
-      EXPECT_EQ(page.js(setup, read), smooth ? "\"blended\"" : "\"0,255,0,255\"") << draw << smooth;
-    }
-  }
-}
-
 TEST(CanvasContextScript, AssigningATaintedPatternTaintsTheCanvas) {
   ScriptPage page;
   ASSERT_EQ(page.js("globalThis.pattern = ctx.createPattern(document.getElementById('d'), 'repeat')", "0"), "0");

@@ -67,8 +67,7 @@ constexpr auto image_fields() {
 }
 constexpr auto pattern_fields() {
   return base::record<Paint>("Paint", base::field("image", &Paint::image), base::field("matrix", &Paint::matrix),
-                             base::field("repeat", &Paint::repeat),
-                             base::field("smooth", &Paint::smooth, Presence::Default));
+                             base::field("repeat", &Paint::repeat));
 }
 
 }  // namespace

@@ -470,24 +470,6 @@ TEST(CanvasRaster, PatternsAndImages) {
   raster_canvas_draw(once, fill(rect_path(0, 0, 8, 10), pattern), images);
   EXPECT_EQ(pixel(once, 6, 4), (Rgba{0, 0, 0, 0}));
 
-  // Scaled up without smoothing, a pattern's pixels take their nearest texel, up to the tile's edge where the
-  // next tile's first texel starts: red, green across the first row, and the colours never mix.
-  Paint scaled = pattern;
-  scaled.repeat = "repeat";
-  scaled.matrix = {4, 0, 0, 4, 0, 0};
-  scaled.smooth = false;
-  CanvasBitmap sharp = bitmap(16, 8);
-  raster_canvas_draw(sharp, fill(rect_path(0, 0, 16, 8), scaled), images);
-  EXPECT_EQ(pixel(sharp, 3, 0), (Rgba{255, 0, 0, 255}));
-  EXPECT_EQ(pixel(sharp, 4, 0), (Rgba{0, 255, 0, 255}));
-  EXPECT_EQ(pixel(sharp, 7, 3), (Rgba{0, 255, 0, 255}));
-  EXPECT_EQ(pixel(sharp, 8, 0), (Rgba{255, 0, 0, 255}));
-  EXPECT_EQ(pixel(sharp, 7, 4), (Rgba{255, 255, 255, 255}));
-  scaled.smooth = true;
-  CanvasBitmap blended = bitmap(16, 8);
-  raster_canvas_draw(blended, fill(rect_path(0, 0, 16, 8), scaled), images);
-  EXPECT_GT(pixel(blended, 3, 0)[1], 0);  // red with some of the green beside it
-
   // A missing image samples as transparent.
   pattern.image = 99;
   CanvasBitmap missing = bitmap(8, 10);

@@ -72,11 +72,6 @@ TEST(CanvasRecords, ShapesAndPaintsThatDoNotRead) {
   ASSERT_TRUE(pattern);
   EXPECT_EQ(pattern->kind, PaintKind::Pattern);
   EXPECT_EQ(pattern->image, 7u);
-  EXPECT_TRUE(pattern->smooth);  // smoothed unless the record says otherwise
-  const auto sharp = read_paint(parse(R"({"kind": "pattern", "image": 7, "matrix": [1,0,0,1,0,0],
-                                          "repeat": "repeat", "smooth": false})"));
-  ASSERT_TRUE(sharp);
-  EXPECT_FALSE(sharp->smooth);
   const auto linear = read_paint(parse(R"({"kind": "linear", "args": [0, 0, 100, 0], "matrix": [1,0,0,1,0,0],
                                            "stops": [[0.5, [1, 0, 0, 1]], [0.5, [0, 0, 1, 1]]]})"));
   ASSERT_TRUE(linear);

@@ -317,8 +317,7 @@
   function paintOf(state, style, colour) {
     var pat = typeof style === 'object' && style !== null ? patterns.get(style) : undefined;
     if (pat) {
-      return { kind: 'pattern', image: pat.id, matrix: product(state.transform, pat.transform), repeat: pat.repeat,
-        smooth: state.imageSmoothingEnabled };
+      return { kind: 'pattern', image: pat.id, matrix: product(state.transform, pat.transform), repeat: pat.repeat };
     }
     var gr = typeof style === 'object' && style !== null ? gradients.get(style) : undefined;
     if (gr) {

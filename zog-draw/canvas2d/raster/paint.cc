@@ -111,7 +111,7 @@ Colour sample_image(const Paint& paint, const CanvasImage& image, double u, doub
   return unpremultiply(texel(image, clamp_texel(fx, image.width), clamp_texel(fy, image.height)));
 }
 
-Colour sample_pattern(const CanvasImage& image, bool wrap_x, bool wrap_y, bool smooth, double u, double v) {
+Colour sample_pattern(const CanvasImage& image, bool wrap_x, bool wrap_y, double u, double v) {
   if (!std::isfinite(u) || !std::isfinite(v) || std::abs(u) > 9e15 || std::abs(v) > 9e15) return kTransparent;
   const auto w = static_cast<std::int64_t>(image.width), h = static_cast<std::int64_t>(image.height);
   auto wrapped = [&](std::int64_t x, std::int64_t y) {
@@ -120,9 +120,6 @@ Colour sample_pattern(const CanvasImage& image, bool wrap_x, bool wrap_y, bool s
     if (x < 0 || x >= w || y < 0 || y >= h) return kTransparent;
     return texel(image, x, y);
   };
-  if (!smooth) {
-    return unpremultiply(wrapped(static_cast<std::int64_t>(std::floor(u)), static_cast<std::int64_t>(std::floor(v))));
-  }
   return unpremultiply(bilinear(u - 0.5, v - 0.5, wrapped));
 }
 
@@ -193,7 +190,7 @@ Colour PaintSampler::at(double x, double y) const {
     case PaintKind::Pattern: {
       if (image_ == nullptr) return kTransparent;
       return paint.kind == PaintKind::Image ? sample_image(paint, *image_, u, v)
-                                            : sample_pattern(*image_, wrap_x_, wrap_y_, paint.smooth, u, v);
+                                            : sample_pattern(*image_, wrap_x_, wrap_y_, u, v);
     }
   }
   return kTransparent;
