@@ -34,8 +34,6 @@ struct ImageServer {
           Reply reply{.headers = {{"Content-Type", "image/png"}}, .body = green_png()};
           if (request.path == "/cors.png") reply.headers.emplace_back("Access-Control-Allow-Origin", "*");
           if (request.path == "/page.html") reply = Reply{.headers = {{"Content-Type", "text/html"}}, .body = "<p>"};
-          if (request.path == "/missing.png") reply.status = 404;
-          if (request.path == "/garbage.png") reply.body = "not a picture";
           return reply;
         }) {}
   // The same server under the other origin.
@@ -92,33 +90,6 @@ TEST(PageCanvasImages, CrossOriginPixelsTaintAndCorsKeepsThemReadable) {
   EXPECT_EQ(page.js("var p = k.createPattern(cross, 'repeat'); k.fillStyle = p; "
                     "try { k.getImageData(0, 0, 1, 1); 'readable' } catch (e) { e.name }"),
             "SecurityError");
-}
-
-// An image whose load failed, fetched or decoded, is broken: drawing it or making a pattern of it throws. One with
-// no source or still loading draws nothing and makes no pattern; a broken image that loads again is drawn.
-TEST(PageCanvasImages, ABrokenImageThrowsWhereAnImageNotYetThereDrawsNothing) {
-  ImageServer images;
-  LivePageRuntime page{std::string(kCanvases), images.server.url("/page.html")};
-  ASSERT_TRUE(page.runtime);
-  ASSERT_EQ(page.js("globalThis.settled = 0; function image(url) { var i = new Image(); "
-                    "i.onload = i.onerror = () => ++settled; i.src = url; return i; } "
-                    "globalThis.missing = image('/missing.png'); globalThis.garbage = image('/garbage.png'); 0"),
-            "0");
-  ASSERT_TRUE(pump_until(page, "settled === 2")) << page.js("settled");
-  EXPECT_EQ(page.js("var x = document.getElementById('c').getContext('2d'); var out = []; "
-                    "function t(f) { try { var r = f(); out.push(r === null ? 'null' : 'ok'); } "
-                    "catch (e) { out.push(e.name); } } "
-                    "[missing, garbage].forEach(i => { t(() => x.drawImage(i, 0, 0)); "
-                    "t(() => x.drawImage(i, 0, 0, 1, 1, 0, 0, 1, 1)); t(() => x.createPattern(i, 'repeat')); }); "
-                    "var loading = new Image(); loading.src = '/plain.png'; "
-                    "[new Image(), loading].forEach(i => { t(() => x.drawImage(i, 0, 0)); "
-                    "t(() => x.createPattern(i, 'repeat')); }); out.join()"),
-            "InvalidStateError,InvalidStateError,InvalidStateError,InvalidStateError,InvalidStateError,"
-            "InvalidStateError,ok,null,ok,null");
-  ASSERT_EQ(page.js("missing.src = '/plain.png'; 0"), "0");
-  ASSERT_TRUE(pump_until(page, "settled === 3")) << page.js("settled");
-  EXPECT_EQ(page.js("x.drawImage(missing, 0, 0); Array.from(x.getImageData(0, 0, 1, 1).data).join()"),
-            "0,255,0,255");
 }
 
 TEST(PageCanvasImages, ToBlobEncodesAsAJob) {

@@ -281,10 +281,9 @@
   }
 
   // The image-source object the natives resolve for a drawImage or createPattern argument; null while the source
-  // is not ready (an image still loading, or with no source). An empty canvas throws with `emptyMessage`, a broken
-  // image (its load failed) with `brokenMessage`.
+  // is not ready (an image still loading). An empty canvas throws with `emptyMessage`.
   var VIDEO_READY = 2;
-  function imageSourceOf(value, emptyMessage, brokenMessage) {
+  function imageSourceOf(value, emptyMessage) {
     if (value === null || typeof value !== 'object') throw new TypeError('Unsupported image source');
     if (typeof g.HTMLVideoElement === 'function' && value instanceof g.HTMLVideoElement) {
       var media = value.__morva_media_id;
@@ -299,11 +298,7 @@
       source = g.__morva_image_source(value);
     } catch (e) {
       var bitmap = typeof g.ImageBitmap === 'function' && value instanceof g.ImageBitmap;
-      if (!bitmap && e && e.name === 'InvalidStateError') {
-        var broken = typeof D.imageBroken === 'function' && D.imageBroken(value);
-        if (broken) throw domError(brokenMessage, 'InvalidStateError');
-        return null;
-      }
+      if (!bitmap && e && e.name === 'InvalidStateError') return null;
       throw e;
     }
     if (!source || source.bytes !== undefined) throw new TypeError('Unsupported image source');
@@ -1406,7 +1401,7 @@
     needs(arguments, 2);
     var repeat = repetition === null || repetition === '' ? 'repeat' : String(repetition);
     if (REPETITIONS.indexOf(repeat) < 0) throw domError('Invalid repetition', 'SyntaxError');
-    var source = imageSourceOf(image, 'Empty pattern canvas', 'Broken pattern image');
+    var source = imageSourceOf(image, 'Empty pattern canvas');
     if (!source) return null;
     return newPattern(paths('pattern', source), repeat);
   };

@@ -286,7 +286,7 @@
     var r = I.record(this);
     var count = arguments.length;
     if (count !== 3 && count !== 5 && count !== 9) throw new TypeError('Invalid drawImage overload');
-    var source = I.imageSourceOf(image, 'Empty canvas image', 'Broken canvas image');
+    var source = I.imageSourceOf(image, 'Empty canvas image');
     if (!source) return;
     var v = Array.prototype.slice.call(arguments, 1).map(Number);
     if (!I.finite.apply(null, v)) return;

@@ -1,8 +1,8 @@
 // Images (HTML): img elements and `Image` that decode through the page's "image" asset jobs, SVG `image` elements
 // through a proxy image, and `ImageBitmap` with `createImageBitmap` through "bitmap" jobs. Decoded images stay
 // with the host as tokens; a token is closed (`__morva_image_close`) when replaced, closed or collected.
-// Published: `__morva_dom.upgradeImageElement` (el), `__morva_dom.startDocumentImages` (), `__morva_dom.imageBroken`
-// (value), `__morva_image_source` (value), `__morva_svgImageLoading`, `__morva_images_delay_load` ().
+// Published: `__morva_dom.upgradeImageElement` (el), `__morva_dom.startDocumentImages` (), `__morva_image_source`
+// (value), `__morva_svgImageLoading`, `__morva_images_delay_load` ().
 (function () {
   'use strict';
   var g = globalThis;
@@ -116,7 +116,6 @@
     closeToken(s.bitmap && s.bitmap.image);
     s.lifetime.token = 0;
     s.bitmap = null;
-    s.broken = false;
     var text = url === null || url === undefined ? '' : String(url);
     if (text === '') {
       undelayLoad(s);
@@ -153,7 +152,6 @@
     }, function (error) {
       if (generation !== s.generation) throw encodingError('Image changed');
       s.complete = true;
-      s.broken = true;
       s.controller = null;
       undelayLoad(s);
       fire(el, 'error');
@@ -274,8 +272,6 @@
     Object.setPrototypeOf(el, HTMLImageElement.prototype);
     var s = {
       complete: true, bitmap: null, generation: 0, promise: null, url: '', controller: null, lifetime: { token: 0 },
-      // Whether the last load of a source failed (fetched or decoded): the image is broken, not merely empty.
-      broken: false,
       // The request mode of the last load.
       crossOrigin: null,
       // When the element began delaying the load event.
@@ -431,10 +427,6 @@
   }
   g.ImageBitmap = ImageBitmap;
 
-  D.imageBroken = function (value) {
-    var s = images.get(value);
-    return !!(s && s.broken);
-  };
   g.__morva_image_source = function (value) {
     if (svgImages.has(value)) return g.__morva_image_source(svgImages.get(value).proxy);
     if (bitmaps.has(value)) {
