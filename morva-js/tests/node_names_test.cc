@@ -173,6 +173,10 @@ TEST(DocumentTree, TheRootElementsParentIsTheDocumentAndTheDoctypeIsTheMarkups) 
                       " document.getElementById('box').getRootNode() === document,"
                       " document.documentElement.closest('*') === document.documentElement].join()"),
             "true,,true,true,true");
+  // closest() keeps the element it was called on as :scope while it climbs.
+  EXPECT_EQ(page.call("(b => [b.closest(':scope').id, b.closest('body > :scope').id, String(b.closest('html > :scope')),"
+                      " b.closest('html > body').localName].join())(document.getElementById('box'))"),
+            "box,box,null,body");
   EXPECT_EQ(page.call("(d => [d.name, d.publicId, d.systemId, d.parentNode === document,"
                       " document.firstChild === d, d.nextSibling === document.documentElement,"
                       " document.documentElement.previousSibling === d].join('|'))(document.doctype)"),
