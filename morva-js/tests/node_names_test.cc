@@ -162,6 +162,30 @@ TEST(DocumentTree, InsertionMovesNodesAndRefusesCycles) {
             "true|true|b||true|HierarchyRequestError|body");
 }
 
+// An option's text leaves out the text of HTML and SVG scripts only; a script-named element of another namespace
+// is content like any other.
+TEST(ElementNames, OptionTextSkipsOnlyHtmlAndSvgScripts) {
+  LiveDomPage page(kPage, WithShim::Yes);
+  const struct {
+    const char* ns;
+    const char* text;
+  } cases[] = {
+      {"'http://www.w3.org/1999/xhtml'", "before after"},
+      {"'http://www.w3.org/2000/svg'", "before after"},
+      {"'http://www.w3.org/1998/Math/MathML'", "before inner after"},
+      {"null", "before inner after"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(page.call(std::string("(function (ns) { var o = document.createElement('option');"
+                                    " o.appendChild(document.createTextNode(' before '));"
+                                    " o.appendChild(document.createElementNS(ns, 'script')).textContent = ' inner ';"
+                                    " o.appendChild(document.createTextNode(' after ')); return o.text; })(") +
+                        c.ns + ")"),
+              c.text)
+        << c.ns;
+  }
+}
+
 // The document is the parent node of its document element, never its parent element; its doctype is the
 // markup's own.
 TEST(DocumentTree, TheRootElementsParentIsTheDocumentAndTheDoctypeIsTheMarkups) {
