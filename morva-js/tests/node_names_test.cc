@@ -186,6 +186,18 @@ TEST(ElementNames, OptionTextSkipsOnlyHtmlAndSvgScripts) {
   }
 }
 
+// document.head is the document element's first head child in the HTML namespace, prefixed or not.
+TEST(DocumentTree, TheHeadIsTheRootsFirstHtmlHeadChild) {
+  LiveDomPage page(kPage, WithShim::Yes);
+  EXPECT_EQ(page.call("(function () { var root = document.documentElement, parsed = document.head, seen = [];"
+                      " var foreign = document.createElementNS('http://www.example.org/', 'x:head');"
+                      " root.insertBefore(foreign, parsed); seen.push(document.head === parsed);"
+                      " var prefixed = document.createElementNS('http://www.w3.org/1999/xhtml', 'x:head');"
+                      " root.insertBefore(prefixed, parsed); seen.push(document.head === prefixed);"
+                      " prefixed.remove(); seen.push(document.head === parsed, parsed.localName); return seen.join(); })()"),
+            "true,true,true,head");
+}
+
 // The document is the parent node of its document element, never its parent element; its doctype is the
 // markup's own.
 TEST(DocumentTree, TheRootElementsParentIsTheDocumentAndTheDoctypeIsTheMarkups) {

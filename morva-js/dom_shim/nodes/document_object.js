@@ -74,7 +74,15 @@
     if (!root) throw domError('HierarchyRequestError: No document element exists.');
     root.appendChild(value);
   });
-  accessor(doc, 'head', function () { return element(g.__morva_doc_getHead()); });
+  // The head is the document element's first HTML head child, whatever its prefix; the native's answer (the
+  // markup's head, or a detached one it keeps for scripts) stands when the document element has none.
+  accessor(doc, 'head', function () {
+    var root = doc.documentElement;
+    for (var child = root ? root.firstElementChild : null; child; child = child.nextElementSibling) {
+      if (child.localName === 'head' && child.namespaceURI === 'http://www.w3.org/1999/xhtml') return child;
+    }
+    return element(g.__morva_doc_getHead());
+  });
   accessor(doc, 'documentElement', function () { return element(g.__morva_doc_getDocumentElement()); });
   // The script element whose code is running, by the node id the script runner keeps on the document.
   accessor(doc, 'currentScript', function () {
