@@ -198,6 +198,20 @@ TEST(DocumentTree, TheHeadIsTheRootsFirstHtmlHeadChild) {
             "true,true,true,head");
 }
 
+// A document made by script takes a new body as the page does: in the old one's place, refused when it is no
+// body or when there is no document element to hold it.
+TEST(DocumentTree, ScriptDocumentsSetTheirBodyAsThePageDoes) {
+  LiveDomPage page(kPage, WithShim::Yes);
+  EXPECT_EQ(page.call("(function () { var doc = document.implementation.createHTMLDocument(''), seen = [];"
+                      " var refused = function (v) { try { doc.body = v; return 'set'; } catch (e) { return e.name; } };"
+                      " var old = doc.body, next = doc.createElement('body'); doc.body = next;"
+                      " seen.push(doc.body === next, old.parentNode, doc.documentElement.children.length);"
+                      " seen.push(refused(doc.createElement('div')), refused('text'));"
+                      " doc.removeChild(doc.documentElement); seen.push(refused(doc.createElement('body')));"
+                      " return seen.join(); })()"),
+            "true,,2,HierarchyRequestError,TypeError,HierarchyRequestError");
+}
+
 // The document is the parent node of its document element, never its parent element; its doctype is the
 // markup's own.
 TEST(DocumentTree, TheRootElementsParentIsTheDocumentAndTheDoctypeIsTheMarkups) {

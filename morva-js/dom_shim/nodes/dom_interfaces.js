@@ -611,6 +611,7 @@
         for (var i = 0; i < list.length; i++) if (list[i].tagName === 'BODY') return list[i];
         return null;
       },
+      set: function (value) { D.setDocumentBody(this, value); },
       configurable: true,
     },
     head: {
