@@ -212,6 +212,42 @@ TEST(DocumentTree, ScriptDocumentsSetTheirBodyAsThePageDoes) {
             "true,,2,HierarchyRequestError,TypeError,HierarchyRequestError");
 }
 
+// Under an SVG svg root the title is the root's first SVG title child, and setting a title puts one first; under
+// any other root an SVG title is not the document's title.
+TEST(DocumentTree, AnSvgRootsTitleIsItsFirstSvgTitleChild) {
+  LiveDomPage page(kPage, WithShim::Yes);
+  const struct {
+    const char* script;
+    const char* answer;
+  } cases[] = {
+      {"var doc = svgDoc('svg'); doc.documentElement.appendChild(doc.createElementNS(SVG, 'x'));"
+       " doc.title = 'set'; var first = doc.documentElement.firstChild;"
+       " return [first.namespaceURI === SVG, first.localName, doc.title].join();",
+       "true,title,set"},
+      {"var doc = svgDoc('svg'); var deep = doc.createElementNS(SVG, 'title'); deep.textContent = 'deep';"
+       " doc.documentElement.appendChild(doc.createElementNS(SVG, 'g')).appendChild(deep);"
+       " var html = doc.documentElement.appendChild(doc.createElementNS(HTML, 'title')); html.textContent = 'html';"
+       " return JSON.stringify(doc.title);",
+       "\"\""},
+      {"var doc = svgDoc('svg'); var t = doc.documentElement.appendChild(doc.createElementNS(SVG, 'title'));"
+       " t.textContent = ' a  b '; var read = doc.title; doc.title = ''; return [read, t.childNodes.length].join();",
+       "a b,0"},
+      {"var doc = svgDoc('SVG'); doc.title = 'x'; doc.documentElement.appendChild(doc.createElementNS(SVG, 'title'))"
+       ".textContent = 'svg'; var before = doc.title; doc.documentElement.appendChild(doc.createElementNS(HTML, 'title'))"
+       ".textContent = 'html'; return [JSON.stringify(before), doc.title].join();",
+       "\"\",html"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(page.call(std::string("(function () { var SVG = 'http://www.w3.org/2000/svg';"
+                                    " var HTML = 'http://www.w3.org/1999/xhtml';"
+                                    " var svgDoc = function (name) {"
+                                    " return document.implementation.createDocument(SVG, name, null); }; ") +
+                        c.script + " })()"),
+              c.answer)
+        << c.script;
+  }
+}
+
 // The document is the parent node of its document element, never its parent element; its doctype is the
 // markup's own.
 TEST(DocumentTree, TheRootElementsParentIsTheDocumentAndTheDoctypeIsTheMarkups) {

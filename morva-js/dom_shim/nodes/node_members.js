@@ -170,11 +170,25 @@
   // ---- Titles of documents made by script ----
   // HTML, "document.title": the first title element's text with ASCII whitespace stripped and collapsed; set, it
   // replaces that element's children, adding one to the head of an HTML document that has none.
+  // Under an SVG svg root element the title is the root's first SVG title child instead, and setting one makes it
+  // the root's first child.
   var DP = g.Document && g.Document.prototype;
   var XHTML = 'http://www.w3.org/1999/xhtml';
+  var SVG = 'http://www.w3.org/2000/svg';
+  function svgRoot(document) {
+    var root = document.documentElement;
+    return root && root.localName === 'svg' && root.namespaceURI === SVG ? root : null;
+  }
+  function svgTitle(root) {
+    for (var child = root.firstElementChild; child; child = child.nextElementSibling) {
+      if (child.localName === 'title' && child.namespaceURI === SVG) return child;
+    }
+    return null;
+  }
   function titleElement(document) {
     var root = document.documentElement;
     if (!root) return null;
+    if (svgRoot(document)) return svgTitle(root);
     if (root.localName === 'title' && root.namespaceURI === XHTML) return root;
     var found = root.getElementsByTagNameNS(XHTML, 'title');
     return found.length ? found[0] : null;
@@ -186,6 +200,12 @@
         return el ? String(el.textContent).replace(/[\t\n\f\r ]+/g, ' ').replace(/^ | $/g, '') : '';
       },
       set: function (value) {
+        var svg = svgRoot(this);
+        if (svg) {
+          var title = svgTitle(svg) || svg.insertBefore(this.createElementNS(SVG, 'title'), svg.firstChild);
+          title.textContent = String(value);
+          return;
+        }
         if (this.contentType !== 'text/html' && this.contentType !== 'application/xhtml+xml') return;
         var el = titleElement(this);
         if (!el) {
