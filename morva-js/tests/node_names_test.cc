@@ -248,6 +248,19 @@ TEST(DocumentTree, AnSvgRootsTitleIsItsFirstSvgTitleChild) {
   }
 }
 
+// A document's implementation is its own, the same object on every read, and the doctypes it makes belong to
+// that document.
+TEST(DocumentTree, EachDocumentsImplementationMakesItsOwnDoctypes) {
+  LiveDomPage page(kPage, WithShim::Yes);
+  EXPECT_EQ(page.call("(function () { var html = document.implementation.createHTMLDocument('t');"
+                      " var xml = document.implementation.createDocument(null, 'r', null);"
+                      " var owner = function (d) { return d.implementation.createDocumentType('x', '', '').ownerDocument; };"
+                      " return [html.implementation === html.implementation, html.implementation === document.implementation,"
+                      " owner(html) === html, owner(xml) === xml, owner(document) === document,"
+                      " html.implementation instanceof DOMImplementation].join(); })()"),
+            "true,false,true,true,true,true");
+}
+
 // The document is the parent node of its document element, never its parent element; its doctype is the
 // markup's own.
 TEST(DocumentTree, TheRootElementsParentIsTheDocumentAndTheDoctypeIsTheMarkups) {

@@ -736,7 +736,7 @@
       var name = String(qualifiedName);
       // A doctype's name may be anything but one with white space, a NUL or '>'.
       if (/[\t\n\f\r \0>]/.test(name)) throw D.errorFromText('InvalidCharacterError: The name is not a valid doctype name.');
-      return makeDoctype(page, name, String(publicId), String(systemId));
+      return makeDoctype(this && this.__morva_document || page, name, String(publicId), String(systemId));
     };
     // DOM, "createDocument()": an XML document, with its doctype and its document element when named.
     implementation.createDocument = function (namespace, qualifiedName, doctype) {
