@@ -261,6 +261,21 @@ TEST(DocumentTree, EachDocumentsImplementationMakesItsOwnDoctypes) {
             "true,false,true,true,true,true");
 }
 
+// A document made by script keeps a comment or processing instruction put before its doctype in that place:
+// the child list, the siblings and the insertion checks all see it there, and it can be taken out again.
+TEST(DocumentTree, ScriptDocumentsHoldNodesPutBeforeTheirDoctype) {
+  LiveDomPage page(kPage, WithShim::Yes);
+  EXPECT_EQ(page.call("(function () { var doc = document.implementation.createHTMLDocument('t'), seen = [];"
+                      " var names = function () { return Array.from(doc.childNodes, function (n) { return n.nodeName; }).join(' '); };"
+                      " var c = doc.insertBefore(doc.createComment('c'), doc.firstChild);"
+                      " var pi = doc.insertBefore(doc.createProcessingInstruction('x', 'y'), doc.doctype);"
+                      " seen.push(names(), c.parentNode === doc, c.nextSibling === pi, doc.doctype.previousSibling === pi);"
+                      " doc.removeChild(doc.documentElement);"
+                      " try { doc.insertBefore(doc.createElement('a'), c); seen.push('inserted'); } catch (e) { seen.push(e.name); }"
+                      " doc.removeChild(c); seen.push(names(), c.parentNode, doc.firstChild === pi); return seen.join('|'); })()"),
+            "#comment x html HTML|true|true|true|HierarchyRequestError|x html||true");
+}
+
 // The document is the parent node of its document element, never its parent element; its doctype is the
 // markup's own.
 TEST(DocumentTree, TheRootElementsParentIsTheDocumentAndTheDoctypeIsTheMarkups) {
