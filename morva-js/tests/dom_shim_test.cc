@@ -485,6 +485,15 @@ TEST_F(DomShimTest, DomInterfacesAndExceptions) {
   EXPECT_EQ(js("[new DOMException('m', 'NotFoundError').code, new DOMException('m', 'Odd').code, "
                "new DOMException().name, DOMException.INDEX_SIZE_ERR, new DOMException('m') instanceof Error].join()"),
             "8,0,Error,1,true");
+  // The fields are the prototype's, read only from an exception: the bare prototype, or an object made from
+  // it, is refused, and a record made from the prototype's own keys fails on them.
+  EXPECT_EQ(js("(() => { const e = new DOMException('gone', 'NotFoundError'); const refused = f => {"
+               " try { f(); return 'read'; } catch (x) { return x.name; } };"
+               " return [Object.keys(e).length, String(e), e.stack.split('\\n')[0],"
+               " ['name', 'message', 'code'].filter(k => k in DOMException.prototype).join('+'),"
+               " refused(() => DOMException.prototype.code), refused(() => Object.create(DOMException.prototype).name),"
+               " refused(() => new URLSearchParams(DOMException.prototype))].join('|'); })()"),
+            "0|NotFoundError: gone|NotFoundError: gone|name+message+code|TypeError|TypeError|TypeError");
   EXPECT_EQ(js("const r = new DOMRect(10, 10, -5, 4); [r.left, r.right, r.top, r.bottom, DOMRect.fromRect({x: 2}).x, "
                "r instanceof DOMRectReadOnly].join()"),
             "5,10,10,14,2,true");

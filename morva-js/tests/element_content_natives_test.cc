@@ -21,7 +21,8 @@ constexpr std::string_view kPage = R"(<html><head><style id=s>p { color: red }</
 <div id=p>one<i id=a>two</i><style id=inner>b { color: blue }</style></div>
 <section id=q><input id=field></section>
 <svg id=pic><circle id=dot r="1"></circle><foreignObject id=fo><p id=inside></p></foreignObject></svg>
-<p id="main" class="x" data-x="1">t</p><p id="a|b"></p></body></html>)";
+<p id="main" class="x" data-x="1">t</p><p id="a|b"></p>
+<math id=formula><mi id=token><b id=inb></b></mi><mrow id=row></mrow></math></body></html>)";
 
 std::string q(web::NodeId id) { return "'" + std::to_string(id) + "'"; }
 
@@ -357,6 +358,11 @@ TEST(SnapshotNative, TagTypeNamespaceAndTheIdLast) {
       {page.arg("dot"), "circle|1|http://www.w3.org/2000/svg|dot"},
       {page.arg("inside"), "p|1|http://www.w3.org/1999/xhtml|inside"},
       {page.arg("a|b"), "p|1|http://www.w3.org/1999/xhtml|a|b"},
+      // MathML's namespace holds inside math, up to a token element's content.
+      {page.arg("formula"), "math|1|http://www.w3.org/1998/Math/MathML|formula"},
+      {page.arg("token"), "mi|1|http://www.w3.org/1998/Math/MathML|token"},
+      {page.arg("row"), "mrow|1|http://www.w3.org/1998/Math/MathML|row"},
+      {page.arg("inb"), "b|1|http://www.w3.org/1999/xhtml|inb"},
       {"'987654'", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(page.call("__morva_el_getSnapshot(" + c.id + ")"), c.snapshot) << c.id;

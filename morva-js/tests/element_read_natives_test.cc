@@ -154,6 +154,11 @@ TEST(TreeReadNatives, QueriesSearchTheDescendantsAndRefuseInvalidSelectors) {
       {"__morva_el_querySelector(" + page.arg("body") + ", ':scope > b')", "null"},
       {"__morva_el_matches(" + page.arg("a") + ", 'div > i:first-child')", "true"},
       {"__morva_el_matches(" + page.arg("a") + ", 'b')", "false"},
+      // A third argument names another element as :scope, as closest() tests each ancestor.
+      {"__morva_el_matches(" + page.arg("p") + ", 'body > :scope')", "true"},
+      {"__morva_el_matches(" + page.arg("p") + ", 'body > :scope', " + page.arg("a") + ")", "false"},
+      {"__morva_el_matches(" + page.arg("p") + ", ':scope > i', " + page.arg("a") + ")", "false"},
+      {"__morva_el_matches(" + page.arg("a") + ", 'div > :scope', " + page.arg("a") + ")", "true"},
       {"__morva_el_matches(" + page.arg("a") + ", ')')",
        "threw SyntaxError: Failed to execute 'matches': ')' is not a valid selector."},
       // A detached tree is searched as a live one.

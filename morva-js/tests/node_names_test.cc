@@ -162,6 +162,120 @@ TEST(DocumentTree, InsertionMovesNodesAndRefusesCycles) {
             "true|true|b||true|HierarchyRequestError|body");
 }
 
+// An option's text leaves out the text of HTML and SVG scripts only; a script-named element of another namespace
+// is content like any other.
+TEST(ElementNames, OptionTextSkipsOnlyHtmlAndSvgScripts) {
+  LiveDomPage page(kPage, WithShim::Yes);
+  const struct {
+    const char* ns;
+    const char* text;
+  } cases[] = {
+      {"'http://www.w3.org/1999/xhtml'", "before after"},
+      {"'http://www.w3.org/2000/svg'", "before after"},
+      {"'http://www.w3.org/1998/Math/MathML'", "before inner after"},
+      {"null", "before inner after"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(page.call(std::string("(function (ns) { var o = document.createElement('option');"
+                                    " o.appendChild(document.createTextNode(' before '));"
+                                    " o.appendChild(document.createElementNS(ns, 'script')).textContent = ' inner ';"
+                                    " o.appendChild(document.createTextNode(' after ')); return o.text; })(") +
+                        c.ns + ")"),
+              c.text)
+        << c.ns;
+  }
+}
+
+// document.head is the document element's first head child in the HTML namespace, prefixed or not.
+TEST(DocumentTree, TheHeadIsTheRootsFirstHtmlHeadChild) {
+  LiveDomPage page(kPage, WithShim::Yes);
+  EXPECT_EQ(page.call("(function () { var root = document.documentElement, parsed = document.head, seen = [];"
+                      " var foreign = document.createElementNS('http://www.example.org/', 'x:head');"
+                      " root.insertBefore(foreign, parsed); seen.push(document.head === parsed);"
+                      " var prefixed = document.createElementNS('http://www.w3.org/1999/xhtml', 'x:head');"
+                      " root.insertBefore(prefixed, parsed); seen.push(document.head === prefixed);"
+                      " prefixed.remove(); seen.push(document.head === parsed, parsed.localName); return seen.join(); })()"),
+            "true,true,true,head");
+}
+
+// A document made by script takes a new body as the page does: in the old one's place, refused when it is no
+// body or when there is no document element to hold it.
+TEST(DocumentTree, ScriptDocumentsSetTheirBodyAsThePageDoes) {
+  LiveDomPage page(kPage, WithShim::Yes);
+  EXPECT_EQ(page.call("(function () { var doc = document.implementation.createHTMLDocument(''), seen = [];"
+                      " var refused = function (v) { try { doc.body = v; return 'set'; } catch (e) { return e.name; } };"
+                      " var old = doc.body, next = doc.createElement('body'); doc.body = next;"
+                      " seen.push(doc.body === next, old.parentNode, doc.documentElement.children.length);"
+                      " seen.push(refused(doc.createElement('div')), refused('text'));"
+                      " doc.removeChild(doc.documentElement); seen.push(refused(doc.createElement('body')));"
+                      " return seen.join(); })()"),
+            "true,,2,HierarchyRequestError,TypeError,HierarchyRequestError");
+}
+
+// Under an SVG svg root the title is the root's first SVG title child, and setting a title puts one first; under
+// any other root an SVG title is not the document's title.
+TEST(DocumentTree, AnSvgRootsTitleIsItsFirstSvgTitleChild) {
+  LiveDomPage page(kPage, WithShim::Yes);
+  const struct {
+    const char* script;
+    const char* answer;
+  } cases[] = {
+      {"var doc = svgDoc('svg'); doc.documentElement.appendChild(doc.createElementNS(SVG, 'x'));"
+       " doc.title = 'set'; var first = doc.documentElement.firstChild;"
+       " return [first.namespaceURI === SVG, first.localName, doc.title].join();",
+       "true,title,set"},
+      {"var doc = svgDoc('svg'); var deep = doc.createElementNS(SVG, 'title'); deep.textContent = 'deep';"
+       " doc.documentElement.appendChild(doc.createElementNS(SVG, 'g')).appendChild(deep);"
+       " var html = doc.documentElement.appendChild(doc.createElementNS(HTML, 'title')); html.textContent = 'html';"
+       " return JSON.stringify(doc.title);",
+       "\"\""},
+      {"var doc = svgDoc('svg'); var t = doc.documentElement.appendChild(doc.createElementNS(SVG, 'title'));"
+       " t.textContent = ' a  b '; var read = doc.title; doc.title = ''; return [read, t.childNodes.length].join();",
+       "a b,0"},
+      {"var doc = svgDoc('SVG'); doc.title = 'x'; doc.documentElement.appendChild(doc.createElementNS(SVG, 'title'))"
+       ".textContent = 'svg'; var before = doc.title; doc.documentElement.appendChild(doc.createElementNS(HTML, 'title'))"
+       ".textContent = 'html'; return [JSON.stringify(before), doc.title].join();",
+       "\"\",html"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(page.call(std::string("(function () { var SVG = 'http://www.w3.org/2000/svg';"
+                                    " var HTML = 'http://www.w3.org/1999/xhtml';"
+                                    " var svgDoc = function (name) {"
+                                    " return document.implementation.createDocument(SVG, name, null); }; ") +
+                        c.script + " })()"),
+              c.answer)
+        << c.script;
+  }
+}
+
+// A document's implementation is its own, the same object on every read, and the doctypes it makes belong to
+// that document.
+TEST(DocumentTree, EachDocumentsImplementationMakesItsOwnDoctypes) {
+  LiveDomPage page(kPage, WithShim::Yes);
+  EXPECT_EQ(page.call("(function () { var html = document.implementation.createHTMLDocument('t');"
+                      " var xml = document.implementation.createDocument(null, 'r', null);"
+                      " var owner = function (d) { return d.implementation.createDocumentType('x', '', '').ownerDocument; };"
+                      " return [html.implementation === html.implementation, html.implementation === document.implementation,"
+                      " owner(html) === html, owner(xml) === xml, owner(document) === document,"
+                      " html.implementation instanceof DOMImplementation].join(); })()"),
+            "true,false,true,true,true,true");
+}
+
+// A document made by script keeps a comment or processing instruction put before its doctype in that place:
+// the child list, the siblings and the insertion checks all see it there, and it can be taken out again.
+TEST(DocumentTree, ScriptDocumentsHoldNodesPutBeforeTheirDoctype) {
+  LiveDomPage page(kPage, WithShim::Yes);
+  EXPECT_EQ(page.call("(function () { var doc = document.implementation.createHTMLDocument('t'), seen = [];"
+                      " var names = function () { return Array.from(doc.childNodes, function (n) { return n.nodeName; }).join(' '); };"
+                      " var c = doc.insertBefore(doc.createComment('c'), doc.firstChild);"
+                      " var pi = doc.insertBefore(doc.createProcessingInstruction('x', 'y'), doc.doctype);"
+                      " seen.push(names(), c.parentNode === doc, c.nextSibling === pi, doc.doctype.previousSibling === pi);"
+                      " doc.removeChild(doc.documentElement);"
+                      " try { doc.insertBefore(doc.createElement('a'), c); seen.push('inserted'); } catch (e) { seen.push(e.name); }"
+                      " doc.removeChild(c); seen.push(names(), c.parentNode, doc.firstChild === pi); return seen.join('|'); })()"),
+            "#comment x html HTML|true|true|true|HierarchyRequestError|x html||true");
+}
+
 // The document is the parent node of its document element, never its parent element; its doctype is the
 // markup's own.
 TEST(DocumentTree, TheRootElementsParentIsTheDocumentAndTheDoctypeIsTheMarkups) {
@@ -173,6 +287,10 @@ TEST(DocumentTree, TheRootElementsParentIsTheDocumentAndTheDoctypeIsTheMarkups) 
                       " document.getElementById('box').getRootNode() === document,"
                       " document.documentElement.closest('*') === document.documentElement].join()"),
             "true,,true,true,true");
+  // closest() keeps the element it was called on as :scope while it climbs.
+  EXPECT_EQ(page.call("(b => [b.closest(':scope').id, b.closest('body > :scope').id, String(b.closest('html > :scope')),"
+                      " b.closest('html > body').localName].join())(document.getElementById('box'))"),
+            "box,box,null,body");
   EXPECT_EQ(page.call("(d => [d.name, d.publicId, d.systemId, d.parentNode === document,"
                       " document.firstChild === d, d.nextSibling === document.documentElement,"
                       " document.documentElement.previousSibling === d].join('|'))(document.doctype)"),

@@ -303,13 +303,18 @@
     return out;
   }
   // An option's text leaves out what its script descendants (HTML or SVG) hold.
+  // Only HTML and SVG scripts hold script text; a MathML or namespace-less "script" element is plain content.
+  var SCRIPT_NAMESPACES = ['http://www.w3.org/1999/xhtml', 'http://www.w3.org/2000/svg'];
+  function isScriptElement(node) {
+    return node.localName === 'script' && SCRIPT_NAMESPACES.indexOf(node.namespaceURI) >= 0;
+  }
   function textBesideScripts(el) {
     if (!el || !el.firstElementChild) return textOf(el);
     var text = '';
     (function walk(node) {
       for (var child = node.firstChild; child; child = child.nextSibling) {
         if (child.nodeType === 3) text += child.data;
-        else if (child.nodeType === 1 && child.localName !== 'script') walk(child);
+        else if (child.nodeType === 1 && !isScriptElement(child)) walk(child);
       }
     })(el);
     return text;

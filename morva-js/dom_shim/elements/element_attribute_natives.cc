@@ -20,6 +20,7 @@ namespace {
 using H = ElementHandles;
 
 constexpr std::string_view kXhtmlNamespace = "http://www.w3.org/1999/xhtml";
+constexpr std::string_view kMathMlNamespace = "http://www.w3.org/1998/Math/MathML";
 
 base::Result<ScriptValue> get_attribute(const H& h, const NativeArgs& args) {
   const std::optional<NodeId> node = native_arg_node_id(args, 0);
@@ -207,15 +208,19 @@ base::Result<ScriptValue> set_text_content(const H& h, const NativeArgs& args) {
   return ScriptValue::undefined();
 }
 
-// The namespace of an element: SVG's inside an svg element (the svg itself included) up to a foreignObject,
-// whose content is XHTML again.
+// The namespace of an element: SVG's inside an svg element (the svg itself included) up to a foreignObject, and
+// MathML's inside a math element up to one of its token elements (mi, mo, mn, ms, mtext); the content of those
+// is XHTML again.
 std::string_view element_namespace(const web::ViewDocument& doc, NodeId node) {
   bool first = true;
   for (std::optional<NodeId> at = node; at; at = doc.parent_of_any(*at), first = false) {
     const std::optional<std::string_view> tag = doc.tag_name(*at);
     if (!tag) continue;
     if (*tag == "svg") return web::kSvgNamespaceUri;
-    if (!first && base::equals_ignoring_ascii_case(*tag, "foreignobject")) return kXhtmlNamespace;
+    if (*tag == "math") return kMathMlNamespace;
+    if (first) continue;
+    if (base::equals_ignoring_ascii_case(*tag, "foreignobject")) return kXhtmlNamespace;
+    if (*tag == "mi" || *tag == "mo" || *tag == "mn" || *tag == "ms" || *tag == "mtext") return kXhtmlNamespace;
   }
   return kXhtmlNamespace;
 }

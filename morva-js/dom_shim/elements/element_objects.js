@@ -430,8 +430,14 @@
     },
     closest: function (selector) {
       if (arguments.length === 0) throw new TypeError("Failed to execute 'closest' on 'Element': 1 argument required.");
+      // Every ancestor is tested with this element as :scope.
+      var text = String(selector);
       for (var node = this; node; node = node.parentElement) {
-        if (typeof node.matches === 'function' && node.matches(selector)) return node;
+        if (node.__node_id === undefined) {
+          if (typeof node.matches === 'function' && node.matches(text)) return node;
+        } else if (truthy(call('__morva_el_matches', [node.__node_id, text, this.__node_id], false))) {
+          return node;
+        }
       }
       return null;
     },

@@ -176,14 +176,16 @@ web::QueryState query_state(const H& h, NodeId node) {
   return selector_query_state(&*h.page_state->borrow(), node);
 }
 
+// An optional third argument names the :scope element when it is not the tested one: closest() tests each
+// ancestor against the element it was called on.
 base::Result<ScriptValue> matches(const H& h, const NativeArgs& args) {
   const std::optional<NodeId> node = native_arg_node_id(args, 0);
   const std::string selector = native_arg_string(args, 1);
   if (!h.document || !node) return read_miss(EmptyResult::False, "matches", native_arg_string(args, 0), NamedArg{"selector", selector});
   const base::Result<css::SelectorList> list = parse_script_selector("matches", selector);
   if (!list) return base::fail(list.error());
-  return ScriptValue::boolean(
-      web::element_matches(*h.document->borrow(), *node, *list, query_state(h, *node)));
+  const NodeId scope = native_arg_node_id(args, 2).value_or(*node);
+  return ScriptValue::boolean(web::element_matches(*h.document->borrow(), *node, *list, query_state(h, scope)));
 }
 
 base::Result<ScriptValue> query_selector(const H& h, const NativeArgs& args) {

@@ -55,7 +55,8 @@
     function (v) { g.__morva_doc_setTitle(String(v || '')); });
   // Setting the body: a body or frameset element takes the place of the current one, or is appended to the root
   // element when there is none.
-  accessor(doc, 'body', function () { return element(g.__morva_doc_getBody()); }, function (value) {
+  // Documents made by script set theirs the same way.
+  function setBody(document, value) {
     if (!g.HTMLElement || !(value instanceof g.HTMLElement)) {
       if (value !== null) throw new TypeError("Failed to set the 'body' property on 'Document': not an HTMLElement.");
     }
@@ -64,17 +65,29 @@
       throw domError('HierarchyRequestError: The new body element is of type \'' + (value ? value.localName : 'null') +
         "'. It must be either a 'BODY' or 'FRAMESET' element.");
     }
-    var current = doc.body;
+    var current = document.body;
     if (current === value) return;
     if (current && current.parentNode) {
       current.parentNode.replaceChild(value, current);
       return;
     }
-    var root = doc.documentElement;
+    var root = document.documentElement;
     if (!root) throw domError('HierarchyRequestError: No document element exists.');
     root.appendChild(value);
+  }
+  (g.__morva_dom = g.__morva_dom || {}).setDocumentBody = setBody;
+  accessor(doc, 'body', function () { return element(g.__morva_doc_getBody()); }, function (value) {
+    setBody(doc, value);
   });
-  accessor(doc, 'head', function () { return element(g.__morva_doc_getHead()); });
+  // The head is the document element's first HTML head child, whatever its prefix; the native's answer (the
+  // markup's head, or a detached one it keeps for scripts) stands when the document element has none.
+  accessor(doc, 'head', function () {
+    var root = doc.documentElement;
+    for (var child = root ? root.firstElementChild : null; child; child = child.nextElementSibling) {
+      if (child.localName === 'head' && child.namespaceURI === 'http://www.w3.org/1999/xhtml') return child;
+    }
+    return element(g.__morva_doc_getHead());
+  });
   accessor(doc, 'documentElement', function () { return element(g.__morva_doc_getDocumentElement()); });
   // The script element whose code is running, by the node id the script runner keeps on the document.
   accessor(doc, 'currentScript', function () {

@@ -225,9 +225,7 @@
       if (!(this instanceof DOMException)) throw new TypeError("Constructor DOMException requires 'new'");
       var text = message === undefined ? '' : String(message);
       var kind = name === undefined ? 'Error' : String(name);
-      Object.defineProperty(this, 'message', { value: text, writable: true, configurable: true });
-      Object.defineProperty(this, 'name', { value: kind, writable: true, configurable: true });
-      Object.defineProperty(this, 'code', { value: codes[kind] || 0, writable: true, configurable: true });
+      exceptionFields.set(this, { message: text, name: kind, code: codes[kind] || 0 });
       // The engine's own capture writes the trace only when a script reads it: most exceptions are caught and
       // dropped unread, and formatting every one costs more than making it.
       if (typeof Error.captureStackTrace === 'function') {
@@ -236,8 +234,22 @@
         Object.defineProperty(this, 'stack', { value: new Error(text).stack, writable: true, configurable: true });
       }
     };
+    // name, message and code are read through the prototype, and only from a real exception: the prototype
+    // itself, or an object made from it, is refused.
+    var exceptionFields = new WeakMap();
+    var field = function (key) {
+      return {
+        get: function () {
+          var fields = exceptionFields.get(this);
+          if (!fields) throw new TypeError('Illegal invocation');
+          return fields[key];
+        },
+        enumerable: true, configurable: true,
+      };
+    };
     DOMException.prototype = Object.create(Error.prototype, {
       constructor: { value: DOMException, writable: true, configurable: true },
+      name: field('name'), message: field('message'), code: field('code'),
     });
     var constants = { INDEX_SIZE_ERR: 1, DOMSTRING_SIZE_ERR: 2, HIERARCHY_REQUEST_ERR: 3, WRONG_DOCUMENT_ERR: 4,
       INVALID_CHARACTER_ERR: 5, NO_DATA_ALLOWED_ERR: 6, NO_MODIFICATION_ALLOWED_ERR: 7, NOT_FOUND_ERR: 8,
@@ -599,6 +611,7 @@
         for (var i = 0; i < list.length; i++) if (list[i].tagName === 'BODY') return list[i];
         return null;
       },
+      set: function (value) { D.setDocumentBody(this, value); },
       configurable: true,
     },
     head: {
@@ -723,7 +736,7 @@
       var name = String(qualifiedName);
       // A doctype's name may be anything but one with white space, a NUL or '>'.
       if (/[\t\n\f\r \0>]/.test(name)) throw D.errorFromText('InvalidCharacterError: The name is not a valid doctype name.');
-      return makeDoctype(page, name, String(publicId), String(systemId));
+      return makeDoctype(this && this.__morva_document || page, name, String(publicId), String(systemId));
     };
     // DOM, "createDocument()": an XML document, with its doctype and its document element when named.
     implementation.createDocument = function (namespace, qualifiedName, doctype) {

@@ -235,7 +235,20 @@
         return D.listItems(root.querySelectorAll('*')).filter(function (e) { return e.id === String(id); })[0] || null;
       });
     }
-    if (!('implementation' in DP) && doc && doc.implementation) define(DP, 'implementation', { get: function () { return doc.implementation; } });
+    // Each document has its own implementation (made on first read, then the same one), whose doctypes are that
+    // document's.
+    if (!('implementation' in DP) && doc && doc.implementation) {
+      define(DP, 'implementation', {
+        get: function () {
+          if (!this.__morva_implementation) {
+            var own = Object.create(Object.getPrototypeOf(doc.implementation));
+            Object.defineProperty(own, '__morva_document', { value: this });
+            Object.defineProperty(this, '__morva_implementation', { value: own });
+          }
+          return this.__morva_implementation;
+        },
+      });
+    }
   }
 
   // ---- compareDocumentPosition with attributes ----

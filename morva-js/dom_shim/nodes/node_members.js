@@ -170,11 +170,25 @@
   // ---- Titles of documents made by script ----
   // HTML, "document.title": the first title element's text with ASCII whitespace stripped and collapsed; set, it
   // replaces that element's children, adding one to the head of an HTML document that has none.
+  // Under an SVG svg root element the title is the root's first SVG title child instead, and setting one makes it
+  // the root's first child.
   var DP = g.Document && g.Document.prototype;
   var XHTML = 'http://www.w3.org/1999/xhtml';
+  var SVG = 'http://www.w3.org/2000/svg';
+  function svgRoot(document) {
+    var root = document.documentElement;
+    return root && root.localName === 'svg' && root.namespaceURI === SVG ? root : null;
+  }
+  function svgTitle(root) {
+    for (var child = root.firstElementChild; child; child = child.nextElementSibling) {
+      if (child.localName === 'title' && child.namespaceURI === SVG) return child;
+    }
+    return null;
+  }
   function titleElement(document) {
     var root = document.documentElement;
     if (!root) return null;
+    if (svgRoot(document)) return svgTitle(root);
     if (root.localName === 'title' && root.namespaceURI === XHTML) return root;
     var found = root.getElementsByTagNameNS(XHTML, 'title');
     return found.length ? found[0] : null;
@@ -186,6 +200,12 @@
         return el ? String(el.textContent).replace(/[\t\n\f\r ]+/g, ' ').replace(/^ | $/g, '') : '';
       },
       set: function (value) {
+        var svg = svgRoot(this);
+        if (svg) {
+          var title = svgTitle(svg) || svg.insertBefore(this.createElementNS(SVG, 'title'), svg.firstChild);
+          title.textContent = String(value);
+          return;
+        }
         if (this.contentType !== 'text/html' && this.contentType !== 'application/xhtml+xml') return;
         var el = titleElement(this);
         if (!el) {
@@ -253,17 +273,18 @@
   if (DP && typeof NP.__getChildren === 'function') {
     var treeChildren = NP.__getChildren;
     var treeFirst = NP.__getFirstChild;
-    var doctypeOf = function (document) {
+    // Besides the doctype it holds what a script put before the doctype (comments, processing instructions).
+    var heldOf = function (document) {
       var held = document.__morva_fragment_children;
-      return held && held[0] && held[0].nodeType === 10 ? held[0] : null;
+      return Array.isArray(held) ? held : [];
     };
     define(DP, '__getChildren', function (elementsOnly) {
       var list = treeChildren.call(this, elementsOnly);
-      var doctype = elementsOnly ? null : doctypeOf(this);
-      return doctype ? D.nodeList([doctype].concat(D.listItems(list))) : list;
+      var held = elementsOnly ? [] : heldOf(this);
+      return held.length ? D.nodeList(held.concat(D.listItems(list))) : list;
     });
-    define(DP, '__getFirstChild', function () { return doctypeOf(this) || treeFirst.call(this); });
-    define(DP, 'hasChildNodes', function () { return !!doctypeOf(this) || D.listItems(this.childNodes).length > 0; });
+    define(DP, '__getFirstChild', function () { return heldOf(this)[0] || treeFirst.call(this); });
+    define(DP, 'hasChildNodes', function () { return heldOf(this).length > 0 || D.listItems(this.childNodes).length > 0; });
     var DTP = g.DocumentType && g.DocumentType.prototype;
     if (DTP) {
       var sibling = function (node, step) {
@@ -313,23 +334,28 @@
     }
     // The doctype is held by the document object: inserting one puts it first (before the document element, as
     // the insertion checks demand), removing it takes it off.
-    var heldDoctype = function (document) {
-      var held = document.__morva_fragment_children;
-      return held && held[0] && held[0].nodeType === 10 ? held[0] : null;
+    // A comment or processing instruction a script puts before a held node is held too, in its place.
+    var heldIndex = function (document, node) {
+      return node && node.__morva_fragment_parent === document ? heldOf(document).indexOf(node) : -1;
     };
-    var placeDoctype = function (document, doctype) {
-      if (doctype.parentNode && doctype.parentNode !== document) doctype.parentNode.removeChild(doctype);
-      D.setNodeDocument(doctype, document);
-      document.__morva_fragment_children = [doctype];
-      doctype.__morva_fragment_parent = document;
+    var placeHeld = function (document, node, child) {
+      if (node.parentNode && node.parentNode !== document) node.parentNode.removeChild(node);
+      D.setNodeDocument(node, document);
+      var held = heldOf(document).filter(function (n) { return n !== node; });
+      var at = child ? held.indexOf(child) : -1;
+      if (at < 0) held.push(node);
+      else held.splice(at, 0, node);
+      document.__morva_fragment_children = held;
+      node.__morva_fragment_parent = document;
       D.treeVersion++;
     };
     // Node's own methods are read at each call: the live-range steps take their place on first use.
     define(DP, 'insertBefore', function (node, child) {
-      if (this === doc || !node || node.nodeType !== 10) return NP.insertBefore.apply(this, arguments);
+      var beforeHeld = heldIndex(this, child) >= 0 && node && (node.nodeType === 7 || node.nodeType === 8);
+      if (this === doc || !node || (node.nodeType !== 10 && !beforeHeld)) return NP.insertBefore.apply(this, arguments);
       if (arguments.length < 2) throw new TypeError("Failed to execute 'insertBefore' on 'Node': 2 arguments required.");
       D.ensurePreInsertValidity(node, this, child === undefined ? null : child);
-      placeDoctype(this, node);
+      placeHeld(this, node, heldIndex(this, child) >= 0 ? child : null);
       return node;
     });
     define(DP, 'appendChild', function (node) {
@@ -337,12 +363,11 @@
       return this.insertBefore(node, null);
     });
     define(DP, 'removeChild', function (child) {
-      if (this === doc || !child || child.nodeType !== 10) return NP.removeChild.apply(this, arguments);
-      if (heldDoctype(this) !== child) {
-        throw D.errorFromText('NotFoundError: The node to be removed is not a child of this node.');
-      }
+      var at = heldIndex(this, child);
+      if (this === doc || !child || (child.nodeType !== 10 && at < 0)) return NP.removeChild.apply(this, arguments);
+      if (at < 0) throw D.errorFromText('NotFoundError: The node to be removed is not a child of this node.');
       if (typeof D.rangesBeforeRemove === 'function') D.rangesBeforeRemove(child);
-      this.__morva_fragment_children = [];
+      this.__morva_fragment_children = heldOf(this).filter(function (n) { return n !== child; });
       child.__morva_fragment_parent = null;
       D.treeVersion++;
       return child;
