@@ -208,9 +208,10 @@ std::optional<std::string> ViewDocument::style_sheet_text(NodeId id) const {
 std::optional<std::vector<StyleSheetRule>> ViewDocument::style_sheet_rules(NodeId id) const {
   const StyleSheetBody* body = nullptr;
   if (const ViewNode* live = node(id)) {
-    if (!live->kind.is_element() || (live->tag != TagKind::Link && live->tag != TagKind::Style)) return std::nullopt;
+    if (!is_enabled_style_sheet_node(*live)) return std::nullopt;
     body = live->style.get();
-  } else if (const DetachedViewNode* held = detached_node(id); held != nullptr) {
+  } else if (const DetachedViewNode* held = detached_node(id);
+             held != nullptr && held->style && !held->style->disabled && !held->attributes.contains("disabled")) {
     body = held->style.get();
   }
   if (body == nullptr) return std::nullopt;

@@ -390,9 +390,9 @@ class ViewDocument {
   [[nodiscard]] std::optional<StyleSheetMetadata> style_sheet_metadata(NodeId id) const;
   // The sheet's CSS text.
   [[nodiscard]] std::optional<std::string> style_sheet_text(NodeId id) const;
-  // A copy of the rule list of a sheet, disabled or not (a disabled sheet keeps its rules for scripts; only the
-  // cascade passes it over): its stored records, else the records parsed from its text. Nothing for a node
-  // without a sheet.
+  // A copy of the rule list of a sheet that takes part in the cascade (a live enabled sheet, or a detached one
+  // neither flagged nor marked disabled): its stored records, else the records parsed from its text. Nothing
+  // for a disabled sheet or a node without one.
   [[nodiscard]] std::optional<std::vector<StyleSheetRule>> style_sheet_rules(NodeId id) const;
 
   // ---- Form queries (form_queries.cc) ----

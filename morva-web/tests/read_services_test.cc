@@ -234,8 +234,7 @@ TEST(StyleSheetReadTest, MetadataTextAndFontFaces) {
   EXPECT_EQ(faces[1].family, "F");
 }
 
-// Scripts read a sheet's rules whether it is enabled or not: a disabled sheet leaves the cascade, not its rules.
-TEST(StyleSheetReadTest, RulesOfEnabledAndDisabledSheetsButNotOfOtherNodes) {
+TEST(StyleSheetReadTest, RulesOnlyOfSheetsThatTakePartInTheCascade) {
   Page page(R"(<head><style id="on">p{color:red} @media print{a{}}</style><style id="off" disabled>p{}</style>)"
             R"(<style id="flagged">q{}</style></head><body><p id="p"></p></body>)");
   ViewDocument& document = page.document;
@@ -245,14 +244,9 @@ TEST(StyleSheetReadTest, RulesOfEnabledAndDisabledSheetsButNotOfOtherNodes) {
   EXPECT_EQ((*rules)[0].selector_text, "p");
   EXPECT_EQ((*rules)[1].type_name, "media");
   ASSERT_EQ((*rules)[1].rules.size(), 1u);
-  const std::optional<std::vector<StyleSheetRule>> off = document.style_sheet_rules(page.by_id("off"));
-  ASSERT_TRUE(off.has_value());
-  ASSERT_EQ(off->size(), 1u);
-  EXPECT_EQ((*off)[0].selector_text, "p");
+  EXPECT_EQ(document.style_sheet_rules(page.by_id("off")), std::nullopt);
   document.nodes.at(page.by_id("flagged")).style->disabled = true;
-  const std::optional<std::vector<StyleSheetRule>> flagged = document.style_sheet_rules(page.by_id("flagged"));
-  ASSERT_TRUE(flagged.has_value());
-  EXPECT_EQ(flagged->size(), 1u);
+  EXPECT_EQ(document.style_sheet_rules(page.by_id("flagged")), std::nullopt);
   EXPECT_EQ(document.style_sheet_rules(page.by_id("p")), std::nullopt);
 
   // A body whose records were never stored answers with the records of its text; a copy, not the stored list.
@@ -266,10 +260,12 @@ TEST(StyleSheetReadTest, RulesOfEnabledAndDisabledSheetsButNotOfOtherNodes) {
   std::optional<std::vector<StyleSheetRule>> copy = document.style_sheet_rules(loose);
   copy->clear();
   EXPECT_EQ(document.detached_node(loose)->style->rules.size(), 2u);
-  // A detached sheet flagged disabled still answers; a node without a sheet does not.
+  // A detached sheet with a "disabled" attribute or flag gives nothing; one without a body neither.
+  (void)document.set_attribute(loose, "disabled", "");
+  EXPECT_EQ(document.style_sheet_rules(loose), std::nullopt);
+  (void)document.remove_attribute(loose, "disabled");
   document.detached_node(loose)->style->disabled = true;
-  ASSERT_TRUE(document.style_sheet_rules(loose).has_value());
-  EXPECT_EQ(document.style_sheet_rules(loose)->size(), 2u);
+  EXPECT_EQ(document.style_sheet_rules(loose), std::nullopt);
   EXPECT_EQ(document.style_sheet_rules(document.create_element("div")), std::nullopt);
 }
 

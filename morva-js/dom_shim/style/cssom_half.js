@@ -598,6 +598,7 @@
     var ruleObjects = Object.create(null);
     var list = Object.create(g.CSSRuleList.prototype);
     function length() {
+      if (metadata(id).disabled) return 0;
       return Number(g.__morva_cssom_ruleCount(id, parentPath)) || 0;
     }
     function item(index) {

@@ -153,7 +153,7 @@ Json rule_json(const web::StyleSheetRule& rule, const SheetNamespaces& namespace
   return json;
 }
 
-// The rules a read sees (a disabled sheet's too), and the path; nothing when either cannot be read.
+// The rules a read sees (a disabled sheet has none), and the path; nothing when either cannot be read.
 struct ReadTarget {
   Rules rules;
   Path path;
