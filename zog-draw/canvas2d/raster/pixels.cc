@@ -427,7 +427,9 @@ std::optional<Shape> build_shape(const Draw& draw, std::uint32_t width, std::uin
       shape.fill = guard_fill_path(*path, width, height);
       shape.bounds = shape.fill->bounds();
     } else {
-      shape.fill = std::move(path);
+      shape.fill = shape.grid == RowGrid::Quarters
+                       ? cut_quads_at_surface_edges(*path, static_cast<float>(width), static_cast<float>(height))
+                       : std::move(*path);
       shape.bounds = bounds;
     }
   }
