@@ -212,6 +212,15 @@ TEST(CanvasContextScript, PathsAreBuiltInDeviceSpace) {
                              " __morva_canvasPaths = paths",
                     "[sent[0].draw.path[0], sent[0].draw.path[1]]"),
             "[[0,5,0],[1,5,0]]");
+  // A box of a negative side is the positive one mirrored from its start: the first radius stays at the starting
+  // corner, and a box mirrored once runs the other way round, cancelling an unmirrored one under the non-zero rule
+  // where one mirrored twice adds to it.
+  EXPECT_EQ(page.js("ctx.resetTransform(); ctx.beginPath(); ctx.roundRect(0, 0, 10, 10, 0);"
+                    " ctx.roundRect(10, 0, -10, 10, 0); var once = ctx.isPointInPath(5, 5); ctx.beginPath();"
+                    " ctx.roundRect(0, 0, 10, 10, 0); ctx.roundRect(10, 10, -10, -10, 0); var twice = ctx.isPointInPath(5, 5);"
+                    " ctx.beginPath(); ctx.roundRect(20, 0, -20, 10, [5, 0, 0, 0])",
+                    "[once, twice, ctx.isPointInPath(19.5, 0.5), ctx.isPointInPath(0.5, 0.5), ctx.isPointInPath(15, 5)]"),
+            "[false,true,false,true,true]");
   EXPECT_EQ(page.js(record + "; ctx.translate(10, 20); ctx.beginPath(); ctx.moveTo(1, 2); ctx.lineTo(3, 4);"
                              " ctx.lineWidth = 3; ctx.stroke(); __morva_canvasPaths = paths",
                     "[sent[0].draw.path, sent[0].draw.stroke.width, sent[0].draw.transform]"),

@@ -619,6 +619,73 @@ void fit_flatten_budget(std::span<std::size_t> steps, std::size_t total) {
   }
 }
 
+Path cut_quads_at_surface_edges(const Path& path, float width, float height) {
+  // A cut: where along the piece, and the edge its point lies on (across for a row, down for a column).
+  struct Cut {
+    double t;
+    bool row;
+    float at;
+  };
+  // Where the quadratic coordinate (1 - t)² v0 + 2t(1 - t) v1 + t² v2 meets `edge`, strictly inside the piece.
+  const auto meet = [](double v0, double v1, double v2, float edge, bool row, std::vector<Cut>& cuts) {
+    if (!(std::min({v0, v1, v2}) < edge && std::max({v0, v1, v2}) > edge)) return;
+    const double a = v0 - 2 * v1 + v2, b = 2 * (v1 - v0), c = v0 - edge;
+    const auto keep = [&](double t) {
+      if (t > 0 && t < 1) cuts.push_back({t, row, edge});
+    };
+    if (std::abs(a) < 1e-12) {
+      if (b != 0) keep(-c / b);
+      return;
+    }
+    const double disc = b * b - 4 * a * c;
+    if (disc < 0) return;
+    // The roots without the cancellation of the textbook form.
+    const double q = -0.5 * (b + std::copysign(std::sqrt(disc), b));
+    if (q != 0) keep(c / q);
+    keep(q / a);
+  };
+  Path out;
+  out.segments.reserve(path.segments.size());
+  std::vector<Cut> cuts;
+  Point current{}, start{};
+  for (const Segment& s : path.segments) {
+    cuts.clear();
+    if (s.op == PathOp::Quad) {
+      for (const float row : {0.0f, height}) meet(current.y, s.p[0].y, s.p[1].y, row, true, cuts);
+      for (const float column : {0.0f, width}) meet(current.x, s.p[0].x, s.p[1].x, column, false, cuts);
+    }
+    if (cuts.empty()) {
+      out.segments.push_back(s);
+      if (s.op == PathOp::Move) start = s.p[0];
+      if (s.op == PathOp::Close) current = start;
+      else current = s.op == PathOp::Quad ? s.p[1] : s.op == PathOp::Cubic ? s.p[2] : s.p[0];
+      continue;
+    }
+    std::sort(cuts.begin(), cuts.end(), [](const Cut& a, const Cut& b) { return a.t < b.t; });
+    // Each cut splits what remains of the piece (de Casteljau at the cut's place in the remainder).
+    Point p0 = current, p1 = s.p[0];
+    const Point p2 = s.p[1];
+    double done = 0;
+    for (const Cut& cut : cuts) {
+      if (!(cut.t > done)) continue;
+      const double u = (cut.t - done) / (1 - done);
+      const auto lerp = [u](Point a, Point b) {
+        return Point{static_cast<float>(a.x + (b.x - a.x) * u), static_cast<float>(a.y + (b.y - a.y) * u)};
+      };
+      const Point q0 = lerp(p0, p1), q1 = lerp(p1, p2);
+      Point m = lerp(q0, q1);
+      (cut.row ? m.y : m.x) = cut.at;
+      out.segments.push_back({PathOp::Quad, {q0, m}});
+      p0 = m;
+      p1 = q1;
+      done = cut.t;
+    }
+    out.segments.push_back({PathOp::Quad, {p1, p2}});
+    current = p2;
+  }
+  return out;
+}
+
 Path flatten(const Path& path, double tolerance, const std::optional<Bounds>& outside) {
   // The steps of every curve first, so that a path of many huge curves stays within the budget.
   std::vector<std::size_t> steps;

@@ -154,6 +154,11 @@ void fit_flatten_budget(std::span<std::size_t> steps, std::size_t total);
 // Flattens curves into lines, at most `tolerance` from the curve (within the budget). A curve that lies wholly
 // past one side of `outside` becomes its chord, which polygon clipping to that box treats alike.
 [[nodiscard]] Path flatten(const Path& path, double tolerance, const std::optional<Bounds>& outside = std::nullopt);
+// The path with each quadratic that crosses an edge of the surface (rows 0 and `height`, columns 0 and `width`)
+// cut there into the quadratics on either side, each cut point on its edge exactly: a filled quadratic is walked
+// from where it enters the surface, as the browser walks the part of a curve its clip keeps, not from an end off
+// the surface. The pieces outside add the same cover to the pixels inside as the whole curve did.
+[[nodiscard]] Path cut_quads_at_surface_edges(const Path& path, float width, float height);
 // At most this many dashes come out of one stroke; a pattern that would make more is refused, as the dash list
 // of a path effect is where it would exhaust memory.
 inline constexpr std::size_t kMaxDashes = 1000000;

@@ -313,6 +313,79 @@ TEST(CanvasScan, QuadraticsAreCutAsTheBrowsersAre) {
   }
 }
 
+// A quadratic that crosses an edge of the surface is cut where it crosses, each cut point on the edge, and the
+// pieces run along the same curve; one within the surface, and any other segment, is left as it is.
+TEST(CanvasScan, QuadraticsAreCutAtTheSurfaceEdges) {
+  const auto on_curve = [](Point a, Point b, Point c, double t) {
+    const double u = 1 - t;
+    return Point{static_cast<float>(u * u * a.x + 2 * u * t * b.x + t * t * c.x),
+                 static_cast<float>(u * u * a.y + 2 * u * t * b.y + t * t * c.y)};
+  };
+  // The distance from `p` to the quadratic a, b, c, over fine steps.
+  const auto off = [&](Point p, Point a, Point b, Point c) {
+    double best = 1e9;
+    for (int i = 0; i <= 4000; ++i) {
+      const Point q = on_curve(a, b, c, i / 4000.0);
+      best = std::min(best, std::hypot(static_cast<double>(p.x - q.x), static_cast<double>(p.y - q.y)));
+    }
+    return best;
+  };
+  struct Case {
+    const char* name;
+    Point a, b, c;
+    std::size_t pieces;
+  };
+  const std::vector<Case> cases = {
+      {"over the top and in at the left", {-12.2f, 1.7f}, {-3.1f, -6}, {30.5f, 6.9f}, 4},
+      {"across the left", {-8, 20}, {4, 10}, {20, 30}, 2},
+      {"twice over the bottom, once out at the left", {30, 40}, {-20, 70}, {-10, 20}, 4},
+      {"within", {10, 10}, {50, 0}, {90, 45}, 1},
+  };
+  for (const Case& c : cases) {
+    Path path;
+    path.segments = {{PathOp::Move, {c.a}}, {PathOp::Quad, {c.b, c.c}}, {PathOp::Line, {Point{5, 45}}},
+                     {PathOp::Close, {}}};
+    const Path cut = cut_quads_at_surface_edges(path, 100, 50);
+    ASSERT_EQ(cut.segments.size(), path.segments.size() - 1 + c.pieces) << c.name;
+    EXPECT_EQ(cut.segments[cut.segments.size() - 2].op, PathOp::Line) << c.name;
+    Point from = c.a;
+    for (std::size_t i = 1; i <= c.pieces; ++i) {
+      const Segment& s = cut.segments[i];
+      ASSERT_EQ(s.op, PathOp::Quad) << c.name;
+      const Point to = s.p[1];
+      if (i < c.pieces) {
+        EXPECT_TRUE(to.x == 0 || to.x == 100 || to.y == 0 || to.y == 50) << c.name << " cut at " << to.x << ", " << to.y;
+      }
+      for (const double t : {0.0, 0.3, 0.7, 1.0}) EXPECT_LT(off(on_curve(from, s.p[0], to, t), c.a, c.b, c.c), 0.01) << c.name;
+      from = to;
+    }
+    EXPECT_EQ(from.x, c.c.x) << c.name;
+    EXPECT_EQ(from.y, c.c.y) << c.name;
+  }
+}
+
+// A filled ellipse whose edge runs just outside the surface's corner, over its top and out at its side, covers the
+// corner pixel wholly, as the browser's does: its quadratics are walked from where they enter the surface (walked
+// from their ends off it, the quarter rows' rounding there left the pixel at 234).
+TEST(CanvasScan, CurvesAreWalkedFromWhereTheyEnterTheSurface) {
+  struct Case {
+    const char* name;
+    double cy;
+    std::uint32_t height, x, y;
+  };
+  const std::vector<Case> cases = {{"over the top", 25, 50, 0, 0}, {"over the top, right", 25, 50, 99, 0},
+                                   {"out at the side", 30, 60, 0, 5}, {"out at the side, right", 30, 60, 99, 5}};
+  for (const Case& c : cases) {
+    CanvasBitmap b = *CanvasBitmap::create(100, c.height, true);
+    Draw d;
+    d.path = {{0, 162, c.cy}, {5, 50, c.cy, 112, 28, 0, 0, 2 * std::numbers::pi, 1, 0, 0, 1, 0, 0}};
+    d.rule = "nonzero";
+    d.paint.color = {0, 0, 0, 1};
+    raster_canvas_draw(b, d, {});
+    EXPECT_EQ(b.pixels[(std::size_t{c.y} * 100 + c.x) * 4 + 3], 255) << c.name;
+  }
+}
+
 // Bytes read from the browser's canvas, each polygon filled alone. Where its left side turns a quarter into row 7
 // onto a line a little steeper, the browser runs the line above on through the row (pixel 11 gets 25, not 0); a
 // sharp turn, a turn of more than a pixel per row, and one that grows flatter on a side leaning right down the page

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -180,8 +181,7 @@ TEST(CanvasStroker, EdgesMatchTheFillOfTheSameShape) {
 
 // A quadratic's sides are quadratics too, each lying half the width from the centre curve along its whole length
 // (within a tenth of a pixel here), one to a side for each piece that turns at most a quarter turn: this one turns
-// 127° and is halved once, each half's side one quadratic. A bend tighter than the pen's radius, whose inner side
-// would fold back, is cut into lines as before.
+// 127° and is halved once, each half's side one quadratic.
 TEST(CanvasStroker, QuadraticsAreStrokedWithOffsetQuadratics) {
   const auto centre_at = [](double t) {
     const double u = 1 - t;
@@ -217,11 +217,46 @@ TEST(CanvasStroker, QuadraticsAreStrokedWithOffsetQuadratics) {
     }
     EXPECT_EQ(quads, 4) << width;
   }
-  // The bend at the top has a radius of 10: a pen of 30 cuts it into lines.
-  PreparedStroke tight;
-  tight.centre.segments = {{PathOp::Move, {Point{10, 50}}}, {PathOp::Quad, {Point{30, 10}, Point{50, 50}}}};
-  tight.width = 30;
-  for (const Segment& s : stroke_outline(tight).segments) EXPECT_NE(s.op, PathOp::Quad);
+}
+
+// An arc whose radius is no more than the pen's half width: its sides are offset from the arc's own ends and
+// tangents, so a pen as wide as the arc's diameter meets its centre exactly and leaves the quadrant the arc does
+// not reach clear; a wider pen folds the inner side past the centre into the opposite quadrant, and a whole circle
+// stroked wider than it keeps a hole there, as the browser strokes them.
+TEST(CanvasStroker, ArcsTighterThanThePenFoldTheirInnerSide) {
+  // A move to the arc's start, then the arc about (50, 50) of radius r from `start` through `sweep`.
+  const auto arc = [](double r, double start, double sweep) {
+    return PathCommands{{0, 50 + r * std::cos(start), 50 + r * std::sin(start)},
+                        {5, 50, 50, r, r, 0, start, sweep, 1, 0, 0, 1, 0, 0}};
+  };
+  struct Case {
+    const char* name;
+    PathCommands path;
+    double width;
+    std::vector<std::array<int, 2>> ink, clear;  // pixels fully covered, and not covered at all
+  };
+  const std::vector<Case> cases = {
+      {"three quarters, the pen reaching the centre", arc(20, 0, 3 * kPi / 2), 40,
+       {{48, 51}, {51, 51}, {48, 48}, {30, 30}}, {{50, 48}, {51, 49}, {52, 47}, {50, 40}, {60, 49}}},
+      {"a quarter, the pen past the centre", arc(10, 0, -kPi / 2), 60, {{55, 45}, {44, 55}, {36, 52}},
+       {{55, 55}, {45, 45}, {52, 70}, {70, 52}}},
+      {"a closed circle", [&] {
+         PathCommands c = arc(3, 0, 2 * kPi);
+         c.push_back({4});
+         return c;
+       }(),
+       20, {{50, 41}, {58, 50}, {44, 55}}, {{49, 49}, {50, 50}, {47, 50}}},
+  };
+  for (const Case& c : cases) {
+    const std::optional<Path> path = build_canvas_path(c.path, kStrokeArcCuts);
+    ASSERT_TRUE(path) << c.name;
+    const std::optional<PreparedStroke> stroke = stroke_canvas_path(*path, pen(c.width, "butt", "miter"), kIdentity);
+    ASSERT_TRUE(stroke) << c.name;
+    CoverageMask mask(100, 100);
+    mask.fill_stroke(*stroke, {0, 0, 100, 100});
+    for (const auto& [x, y] : c.ink) EXPECT_EQ(mask.at(x, y), 255) << c.name << " at " << x << ", " << y;
+    for (const auto& [x, y] : c.clear) EXPECT_EQ(mask.at(x, y), 0) << c.name << " at " << x << ", " << y;
+  }
 }
 
 // A wide round pen over a path of many sharp corners is cut into no more lines than the flattening budget allows

@@ -662,22 +662,30 @@
     else if (pairs.length === 2) { tl = br = pairs[0]; tr = bl = pairs[1]; }
     else if (pairs.length === 3) { tl = pairs[0]; tr = bl = pairs[1]; br = pairs[2]; }
     else { tl = pairs[0]; tr = pairs[1]; br = pairs[2]; bl = pairs[3]; }
-    tl = tl.slice(); tr = tr.slice(); br = br.slice(); bl = bl.slice();
-    // A negative side mirrors the box; the corners swap with it.
-    if (w < 0) { x += w; w = -w; var t = tl; tl = tr; tr = t; t = bl; bl = br; br = t; }
-    if (h < 0) { y += h; h = -h; var u = tl; tl = bl; bl = u; u = tr; tr = br; br = u; }
-    var scale = Math.min(1, w / (tl[0] + tr[0]) || 1, w / (bl[0] + br[0]) || 1, h / (tl[1] + bl[1]) || 1,
-      h / (tr[1] + br[1]) || 1);
-    [tl, tr, br, bl].forEach(function (c) { c[0] *= scale; c[1] *= scale; });
-    moveTo(p, m, x + tl[0], y);
-    lineTo(p, m, x + w - tr[0], y);
-    ellipseTo(p, m, x + w - tr[0], y + tr[1], tr[0], tr[1], 0, -Math.PI / 2, 0, false);
-    lineTo(p, m, x + w, y + h - br[1]);
-    ellipseTo(p, m, x + w - br[0], y + h - br[1], br[0], br[1], 0, 0, Math.PI / 2, false);
-    lineTo(p, m, x + bl[0], y + h);
-    ellipseTo(p, m, x + bl[0], y + h - bl[1], bl[0], bl[1], 0, Math.PI / 2, Math.PI, false);
-    lineTo(p, m, x, y + tl[1]);
-    ellipseTo(p, m, x + tl[0], y + tl[1], tl[0], tl[1], 0, Math.PI, Math.PI * 1.5, false);
+    // The box is drawn from (x, y) as if its sides were positive, then mirrored across each negative side: the
+    // first radius stays at the starting corner, and a box mirrored once runs the other way round, so that it
+    // winds against an unmirrored one.
+    var sx = w < 0 ? -1 : 1, sy = h < 0 ? -1 : 1, aw = Math.abs(w), ah = Math.abs(h);
+    var scale = Math.min(1, aw / (tl[0] + tr[0]) || 1, aw / (bl[0] + br[0]) || 1, ah / (tl[1] + bl[1]) || 1,
+      ah / (tr[1] + br[1]) || 1);
+    tl = [tl[0] * scale, tl[1] * scale]; tr = [tr[0] * scale, tr[1] * scale];
+    br = [br[0] * scale, br[1] * scale]; bl = [bl[0] * scale, bl[1] * scale];
+    var ccw = sx !== sy;
+    var px = function (u) { return x + sx * u; }, py = function (v) { return y + sy * v; };
+    // An angle about a corner's centre, mirrored as the box is.
+    var angle = function (t) { return sx > 0 ? (sy > 0 ? t : -t) : (sy > 0 ? Math.PI - t : t + Math.PI); };
+    var corner = function (cu, cv, r, from, to) {
+      ellipseTo(p, m, px(cu), py(cv), r[0], r[1], 0, angle(from), angle(to), ccw);
+    };
+    moveTo(p, m, px(tl[0]), y);
+    lineTo(p, m, px(aw - tr[0]), y);
+    corner(aw - tr[0], tr[1], tr, -Math.PI / 2, 0);
+    lineTo(p, m, px(aw), py(ah - br[1]));
+    corner(aw - br[0], ah - br[1], br, 0, Math.PI / 2);
+    lineTo(p, m, px(bl[0]), py(ah));
+    corner(bl[0], ah - bl[1], bl, Math.PI / 2, Math.PI);
+    lineTo(p, m, x, py(tl[1]));
+    corner(tl[0], tl[1], tl, Math.PI, Math.PI * 1.5);
     push(p, [4]);
   }
 

@@ -433,7 +433,11 @@ std::optional<Shape> build_shape(const Draw& draw, std::uint32_t width, std::uin
       shape.fill = guard_fill_path(*path, width, height);
       shape.bounds = shape.fill->bounds();
     } else {
-      shape.fill = std::move(path);
+      // Only a path reaching past the surface has curves to cut at its edges.
+      const auto w = static_cast<float>(width), h = static_cast<float>(height);
+      const bool within = bounds.left >= 0 && bounds.top >= 0 && bounds.right <= w && bounds.bottom <= h;
+      shape.fill = shape.grid == RowGrid::Quarters && !within ? cut_quads_at_surface_edges(*path, w, h)
+                                                              : std::move(*path);
       shape.bounds = bounds;
     }
   }

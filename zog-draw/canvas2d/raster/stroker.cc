@@ -189,19 +189,13 @@ class Flattener {
     }
   }
 
-  // Whether the quadratic a, b, c is stroked as offset quadratics: its ends apart, its control off both ends, and
-  // bending nowhere more tightly than the pen's radius (where the inner side would fold back on itself).
-  [[nodiscard]] bool offsets_well(Vec a, Vec b, Vec c) const {
-    const Vec ab = b - a, bc = c - b, second = a - b * 2 + c;
-    if ((a.x == c.x && a.y == c.y) || (ab.x == 0 && ab.y == 0) || (bc.x == 0 && bc.y == 0)) return false;
-    const double bend = std::abs(cross(ab, second));
-    if (bend == 0) return true;
-    // The speed is least where the derivative 2(ab + t·second) is shortest.
-    const double s2 = dot(second, second);
-    const double t = std::clamp(-dot(ab, second) / s2, 0.0, 1.0);
-    const Vec d = ab + second * t;
-    const double speed = std::hypot(d.x, d.y);
-    return 2 * speed * speed * speed / bend > half_;
+  // Whether the quadratic a, b, c is stroked as offset quadratics: its ends apart and its control off both ends.
+  // A bend tighter than the pen's radius is offset too: its inner side then folds back past the centre line and is
+  // filled so, as the browser fills it (a quarter arc of radius 10 stroked 60 wide shows its folded side as a wedge
+  // beyond the centre; a whole circle stroked wider than it is keeps a hole).
+  [[nodiscard]] static bool offsets_well(Vec a, Vec b, Vec c) {
+    const Vec ab = b - a, bc = c - b;
+    return !(a.x == c.x && a.y == c.y) && !(ab.x == 0 && ab.y == 0) && !(bc.x == 0 && bc.y == 0);
   }
 
   // How much more the pen's outer edge bends than a curve that strays `sag` from its chord: the edge lies half the
@@ -296,12 +290,14 @@ class Outliner {
     const double den = cross(t0, t1);
     const Vec w = oc - oa;
     Vec control = (oa + oc) * 0.5;
-    // A piece that turns more than a quarter turn is halved.
+    // A piece that turns more than a quarter turn is halved, and so is one whose offset tangents meet on one side
+    // of an end and the other of the other: its side turns back within it. A side that runs back along the whole
+    // piece (an inner side folded past the centre line) meets behind both ends and is a curve as it stands.
     bool fits = dot(t0, t1) >= 0;
     if (fits && std::abs(den) > 1e-12) {
       const double s = cross(w, t1) / den, u = cross(t0, w) / den;
       control = oa + t0 * s;
-      fits = s >= 0 && u >= 0;
+      fits = (s >= 0 && u >= 0) || (s <= 0 && u <= 0);
     }
     if (!fits && depth < kMostHalvings) {
       const Vec ab = (a + b) * 0.5, bc = (b + c) * 0.5, m = (ab + bc) * 0.5;
