@@ -497,16 +497,6 @@ TEST_F(DomShimTest, DomInterfacesAndExceptions) {
   EXPECT_EQ(js("const r = new DOMRect(10, 10, -5, 4); [r.left, r.right, r.top, r.bottom, DOMRect.fromRect({x: 2}).x, "
                "r instanceof DOMRectReadOnly].join()"),
             "5,10,10,14,2,true");
-  // A point keeps what Number makes of each component, w 1 unless given; only the writable kind takes writes.
-  EXPECT_EQ(js("const p = new DOMPoint(1, '2'); const q = new DOMPointReadOnly(NaN, Infinity, 3, 4); "
-               "p.x = 5; q.x = 6; const t = p.matrixTransform(new DOMMatrix([2, 0, 0, 3, 10, 20])); "
-               "[p.x, p.y, p.z, p.w, q.x, q.y, q.z, q.w, p instanceof DOMPointReadOnly, q instanceof DOMPoint, "
-               "DOMPoint.fromPoint({y: 7}).w, t.x, t.y, t instanceof DOMPoint, JSON.stringify(q), "
-               "(() => { try { DOMPoint(); } catch (e) { return e.name; } })(), "
-               "(() => { try { return Object.getOwnPropertyDescriptor(DOMPointReadOnly.prototype, 'x').get.call({}); }"
-               " catch (e) { return e.name; } })()].join()"),
-            "5,2,0,1,NaN,Infinity,3,4,true,false,1,20,26,true,{\"x\":null,\"y\":null,\"z\":3,\"w\":4},"
-            "TypeError,TypeError");
   EXPECT_EQ(js("const e = document.createElement('div'); "
                "[e instanceof HTMLElement, e instanceof Element, e instanceof Node, e.ELEMENT_NODE, "
                "(() => { try { return e.compareDocumentPosition({}); } catch (x) { return x.name; } })(), "

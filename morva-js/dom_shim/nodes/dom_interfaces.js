@@ -1,5 +1,5 @@
 // The DOM's interface objects that page libraries probe: the node interfaces and their prototype chain with the
-// node-type constants, `EventTarget`, a full `DOMException`, `NodeFilter`, `DOMRect`, `DOMPoint`, animations that finish at
+// node-type constants, `EventTarget`, a full `DOMException`, `NodeFilter`, `DOMRect`, animations that finish at
 // once, `Document` and `DOMParser`. document_members.js goes on in this script's scope with the page's document.
 (function () {
   'use strict';
@@ -312,54 +312,6 @@
   if (typeof g.DOMRect === 'undefined') g.DOMRect = rectClass('DOMRect', g.DOMRectReadOnly);
   addFromRect(g.DOMRectReadOnly);
   addFromRect(g.DOMRect);
-
-  // ---- DOMPoint ----
-  // Four numbers, w 1 unless given, each taken as Number takes it (NaN and the infinities kept). The read-only kind
-  // answers them through accessors that refuse any other object; the writable kind's accessors also set them.
-  var points = new WeakMap();
-  function pointOf(self) {
-    var p = points.get(self);
-    if (!p) throw new TypeError('Illegal invocation');
-    return p;
-  }
-  function pointClass(name, parent) {
-    var ctor = function (x, y, z, w) {
-      if (!new.target) throw new TypeError("Failed to construct '" + name + "': Please use the 'new' operator");
-      points.set(this, [x === undefined ? 0 : Number(x), y === undefined ? 0 : Number(y),
-        z === undefined ? 0 : Number(z), w === undefined ? 1 : Number(w)]);
-    };
-    Object.defineProperty(ctor, 'name', { value: name });
-    Object.defineProperty(ctor, 'length', { value: 0 });
-    ctor.prototype = Object.create(parent ? parent.prototype : Object.prototype, {
-      constructor: { value: ctor, writable: true, configurable: true },
-    });
-    ['x', 'y', 'z', 'w'].forEach(function (key, i) {
-      var field = { get: function () { return pointOf(this)[i]; }, enumerable: true, configurable: true };
-      if (parent) field.set = function (value) { pointOf(this)[i] = Number(value); };
-      Object.defineProperty(ctor.prototype, key, field);
-    });
-    ctor.fromPoint = function (other) {
-      other = other || {};
-      return new ctor(other.x, other.y, other.z, other.w);
-    };
-    return ctor;
-  }
-  if (typeof g.DOMPointReadOnly === 'undefined') {
-    g.DOMPointReadOnly = pointClass('DOMPointReadOnly', null);
-    g.DOMPoint = pointClass('DOMPoint', g.DOMPointReadOnly);
-    Object.setPrototypeOf(g.DOMPoint, g.DOMPointReadOnly);
-    // The point through a two-dimensional matrix (a DOMMatrix, or what DOMMatrix.fromMatrix takes): its z and w
-    // stay, and w weighs the translation.
-    g.DOMPointReadOnly.prototype.matrixTransform = function (matrix) {
-      var p = pointOf(this);
-      var m = matrix instanceof g.DOMMatrixReadOnly ? matrix : g.DOMMatrix.fromMatrix(matrix || {});
-      return new g.DOMPoint(m.a * p[0] + m.c * p[1] + m.e * p[3], m.b * p[0] + m.d * p[1] + m.f * p[3], p[2], p[3]);
-    };
-    g.DOMPointReadOnly.prototype.toJSON = function () {
-      var p = pointOf(this);
-      return { x: p[0], y: p[1], z: p[2], w: p[3] };
-    };
-  }
 
   // ---- DocumentFragment as a constructor ----
   var Fragment = g.DocumentFragment;
