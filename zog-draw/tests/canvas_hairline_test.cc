@@ -82,6 +82,10 @@ TEST(CanvasHairline, StrokesOfOnePixelOrThinnerMatchTheBrowsersBytes) {
        "0 0 0 0 0 0 / 255 255 255 64 0 0 / 0 0 114 141 0 0 / 0 0 101 154 0 0"},
       {"a pen of 2 under a scale of one half", hairline(line(0, 0, 40, 20), 2, "butt", {0.5, 0, 0, 0.5, 0, 0}),
        {8, 3, 6, 3}, "63 0 0 0 0 0 / 192 191 63 0 0 0 / 0 64 192 191 63 0"},
+      {"a quadratic along lines, their coverages joined in levels", hairline({{0, 2, 18}, {2, 20, -10, 38, 18}}, 1),
+       {8, 4, 8, 6},
+       "0 0 0 0 0 0 10 133 / 0 0 0 0 0 117 245 87 / 0 0 0 74 223 138 0 0 / 0 0 131 181 32 0 0 0 / "
+       "0 138 124 0 0 0 0 0 / 145 117 0 0 0 0 0 0"},
   };
   for (const Case& c : cases) {
     CanvasBitmap b = *CanvasBitmap::create(40, 20, true);

@@ -5,8 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "zog-draw/canvas2d/raster/byte_blend.h"
-#include "zog-draw/canvas2d/raster/scan.h"
 
 namespace zog::draw::canvas2d {
 
@@ -29,6 +27,98 @@ std::int64_t cap_reach(LineCap cap) {
     case LineCap::Round: return kRoundCapReach;
   }
   return 0;
+}
+
+// A curve is cut into a power of two of lines, the fewest that keep within this of it (device pixels): the browser's
+// hairline of a quadratic that strays 14 px from its chord is drawn along 8 lines.
+constexpr double kHairlineTolerance = 0.25;
+constexpr std::size_t kMostCurveHalvings = 10;
+
+// The lines a curve is cut into, given how far it may stray from its chord.
+std::size_t hairline_steps(double stray) {
+  std::size_t n = 1;
+  for (std::size_t k = 0; k < kMostCurveHalvings && stray / static_cast<double>(n * n) > kHairlineTolerance; ++k) {
+    n *= 2;
+  }
+  return n;
+}
+
+// The centre line in device space as polylines: its curves cut into lines, each subpath's points and whether it is
+// closed.
+struct Polyline {
+  std::vector<Point> points;
+  bool closed = false;
+};
+
+std::vector<Polyline> hairline_polylines(const Path& device) {
+  // The steps of every curve first, so that a path of many curves stays within the flattening budget.
+  std::vector<std::size_t> steps;
+  std::size_t total = 0;
+  Point current{};
+  for (const Segment& s : device.segments) {
+    std::size_t n = 0;
+    auto second = [](Point a, Point b, Point c) { return std::hypot(a.x - 2.0 * b.x + c.x, a.y - 2.0 * b.y + c.y); };
+    // A quadratic strays from its chord by at most a quarter of its second difference, a cubic by three quarters of
+    // its larger one; each halving divides that by four.
+    if (s.op == PathOp::Quad) n = hairline_steps(second(current, s.p[0], s.p[1]) / 4);
+    if (s.op == PathOp::Cubic) {
+      n = hairline_steps(0.75 * std::max(second(current, s.p[0], s.p[1]), second(s.p[0], s.p[1], s.p[2])));
+    }
+    steps.push_back(n);
+    total += n;
+    if (s.op == PathOp::Move || s.op == PathOp::Line) current = s.p[0];
+    if (s.op == PathOp::Quad) current = s.p[1];
+    if (s.op == PathOp::Cubic) current = s.p[2];
+  }
+  fit_flatten_budget(steps, total);
+
+  std::vector<Polyline> out;
+  Point start{};
+  current = {};
+  for (std::size_t k = 0; k < device.segments.size(); ++k) {
+    const Segment& s = device.segments[k];
+    const std::size_t n = steps[k];
+    auto to = [&](Point p) {
+      if (out.empty() || out.back().closed) out.push_back({{current}, false});
+      out.back().points.push_back(p);
+      current = p;
+    };
+    switch (s.op) {
+      case PathOp::Move:
+        out.push_back({{s.p[0]}, false});
+        start = current = s.p[0];
+        break;
+      case PathOp::Line:
+        to(s.p[0]);
+        break;
+      case PathOp::Quad: {
+        const Point a = current;
+        for (std::size_t i = 1; i < n; ++i) {
+          const double t = static_cast<double>(i) / static_cast<double>(n), u = 1 - t;
+          to({static_cast<float>(u * u * a.x + 2 * u * t * s.p[0].x + t * t * s.p[1].x),
+              static_cast<float>(u * u * a.y + 2 * u * t * s.p[0].y + t * t * s.p[1].y)});
+        }
+        to(s.p[1]);
+        break;
+      }
+      case PathOp::Cubic: {
+        const Point a = current;
+        for (std::size_t i = 1; i < n; ++i) {
+          const double t = static_cast<double>(i) / static_cast<double>(n), u = 1 - t;
+          const double w0 = u * u * u, w1 = 3 * u * u * t, w2 = 3 * u * t * t, w3 = t * t * t;
+          to({static_cast<float>(w0 * a.x + w1 * s.p[0].x + w2 * s.p[1].x + w3 * s.p[2].x),
+              static_cast<float>(w0 * a.y + w1 * s.p[0].y + w2 * s.p[1].y + w3 * s.p[2].y)});
+        }
+        to(s.p[2]);
+        break;
+      }
+      case PathOp::Close:
+        if (!out.empty() && !out.back().closed) out.back().closed = true;
+        current = start;
+        break;
+    }
+  }
+  return out;
 }
 
 std::int64_t floor_div(std::int64_t v, std::int64_t d) { return v >= 0 ? v / d : -((-v + d - 1) / d); }
@@ -83,13 +173,14 @@ class HairlinePlot {
  private:
   static std::int64_t snap(double v) { return static_cast<std::int64_t>(std::floor(v * kSubpixels)); }
 
-  // Joins coverage m into the pixel at (along, across) of the line's axes, as a second draw over the first would.
+  // Joins coverage m into the pixel at (along, across) of the line's axes, as a second draw over the first joins
+  // it in levels: m, and what was there scaled by 256 - m in 256ths.
   void plot(bool steep, std::int64_t along, std::int64_t across, int m) {
     if (m <= 0) return;
     const std::int64_t x = steep ? across : along, y = steep ? along : across;
     if (x < box_.left || x >= box_.right || y < box_.top || y >= box_.bottom) return;
     std::uint8_t& p = mask_.row(static_cast<std::uint32_t>(y))[x];
-    p = static_cast<std::uint8_t>(p + m - div255_round(p * m));
+    p = m >= 255 ? std::uint8_t{255} : static_cast<std::uint8_t>(m + ((p * (256 - m)) >> 8));
   }
 
   CoverageMask& mask_;
@@ -114,38 +205,18 @@ std::optional<std::uint32_t> hairline_alpha_share(const PreparedStroke& stroke) 
 void fill_hairline(CoverageMask& mask, const PreparedStroke& stroke, const PixelBox& box, double origin_x,
                    double origin_y) {
   if (box.empty()) return;
-  const Path flat = flatten(stroke.centre.mapped(stroke.transform), kFillTolerance);
   HairlinePlot plot(mask, box, origin_x, origin_y);
   const std::int64_t reach = cap_reach(stroke.cap);
   // Each subpath's lines in turn; only an open subpath's two ends take the cap.
-  std::vector<Point> points;
-  auto draw_subpath = [&](bool closed) {
-    if (closed && points.size() > 1 && !(points.back() == points.front())) points.push_back(points.front());
+  for (Polyline& line : hairline_polylines(stroke.centre.mapped(stroke.transform))) {
+    std::vector<Point>& points = line.points;
+    if (line.closed && points.size() > 1 && !(points.back() == points.front())) points.push_back(points.front());
     for (std::size_t i = 1; i < points.size(); ++i) {
-      const std::int64_t at_start = !closed && i == 1 ? reach : 0;
-      const std::int64_t at_end = !closed && i + 1 == points.size() ? reach : 0;
+      const std::int64_t at_start = !line.closed && i == 1 ? reach : 0;
+      const std::int64_t at_end = !line.closed && i + 1 == points.size() ? reach : 0;
       plot.line(points[i - 1], points[i], at_start, at_end);
     }
-    points.clear();
-  };
-  for (const Segment& s : flat.segments) {
-    switch (s.op) {
-      case PathOp::Move:
-        draw_subpath(false);
-        points.push_back(s.p[0]);
-        break;
-      case PathOp::Close: {
-        const Point start = points.empty() ? Point{} : points.front();
-        draw_subpath(true);
-        points.push_back(start);
-        break;
-      }
-      default:
-        points.push_back(s.p[0]);
-        break;
-    }
   }
-  draw_subpath(false);
 }
 
 }  // namespace zog::draw::canvas2d
