@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <sstream>
@@ -117,6 +119,27 @@ TEST(CanvasHairline, DeviceWidthDecides) {
     stroke.transform = c.transform;
     EXPECT_EQ(hairline_alpha_share(stroke), c.share) << c.width << " under " << c.transform[0] << "," << c.transform[3];
   }
+}
+
+// A pen thinner than a pixel keeps its share of the alpha whatever it paints, and a 'clear' through it takes away
+// only that share.
+TEST(CanvasHairline, ThinPensScaleEveryPaint) {
+  Draw gradient = hairline(line(0, 10.5, 40, 10.5), 0.5);
+  gradient.paint.kind = PaintKind::Linear;
+  gradient.paint.args = {0, 0, 40, 0};
+  gradient.paint.stops = {{0, {0, 0, 0, 1}}, {1, {0, 0, 0, 1}}};
+  CanvasBitmap painted = *CanvasBitmap::create(40, 20, true);
+  raster_canvas_draw(painted, gradient, {});
+  EXPECT_NEAR(painted.pixels[(std::size_t{10} * 40 + 20) * 4 + 3], 127.5, 1);
+  EXPECT_EQ(painted.pixels[(std::size_t{9} * 40 + 20) * 4 + 3], 0);
+
+  CanvasBitmap cleared = *CanvasBitmap::create(40, 20, true);
+  std::fill(cleared.pixels.begin(), cleared.pixels.end(), std::uint8_t{255});
+  Draw clear = hairline(line(0, 10.5, 40, 10.5), 0.5);
+  clear.clear = true;
+  raster_canvas_draw(cleared, clear, {});
+  EXPECT_NEAR(cleared.pixels[(std::size_t{10} * 40 + 20) * 4 + 3], 127.5, 1);
+  EXPECT_EQ(cleared.pixels[(std::size_t{9} * 40 + 20) * 4 + 3], 255);
 }
 
 // The bytes do not depend on which part of the surface a bitmap holds, nor on the lines' direction.
