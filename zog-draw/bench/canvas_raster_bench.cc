@@ -1,5 +1,5 @@
 // The canvas rasteriser on the CPU: solid 10 × 10 rectangles, filled circles of radius 10, the same circles
-// stroked 2 wide, and thick polylines with round joins and caps drawn into an 800 × 600 canvas, and blurred
+// stroked 2 wide, thick polylines with round joins and caps, and hairlines drawn into an 800 × 600 canvas, and blurred
 // shadows, reported per draw; an opaque colour blended through a text-like coverage mask; and a layer composited
 // onto the canvas.
 #include <benchmark/benchmark.h>
@@ -175,6 +175,13 @@ void BM_ThickRoundStrokes(benchmark::State& state) {
   run_draws(state, strokes(zigzags(200), 12, "round", "round"));
 }
 BENCHMARK(BM_ThickRoundStrokes)->Unit(benchmark::kMillisecond);
+
+// Strokes one pixel wide, drawn line by line: the zigzags, as a chart's lines are, and the circles.
+void BM_HairlineZigzags(benchmark::State& state) { run_draws(state, strokes(zigzags(200), 1, "butt", "miter")); }
+BENCHMARK(BM_HairlineZigzags)->Unit(benchmark::kMillisecond);
+
+void BM_HairlineCircles(benchmark::State& state) { run_draws(state, strokes(circles(1000), 1, "butt", "miter")); }
+BENCHMARK(BM_HairlineCircles)->Unit(benchmark::kMillisecond);
 
 // Blurred shadows on a 400 × 300 canvas: 20 rectangles of 60 × 40 (blur 12) and 20 rings of radius 30 stroked 6
 // wide (blur 6), each shadow in a half-transparent colour.

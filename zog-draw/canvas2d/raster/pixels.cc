@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "zog-draw/canvas2d/raster/byte_blend.h"
+#include "zog-draw/canvas2d/raster/hairline.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -308,9 +309,10 @@ std::uint32_t run_end(const std::uint8_t* cov, std::uint32_t x, std::uint32_t en
 // misses half of them by a level).
 class SolidOver {
  public:
-  SolidOver(const Colour& c, double alpha, bool opaque, bool in_levels = false)
+  // `alpha_share` (in 256ths) scales the colour's alpha byte, the part of a level left over dropped.
+  SolidOver(const Colour& c, double alpha, bool opaque, bool in_levels = false, std::uint32_t alpha_share = 256)
       : opaque_(opaque), in_levels_(in_levels) {
-    const int a = to_byte(c[3] * alpha);
+    const int a = static_cast<int>((to_byte(c[3] * alpha) * alpha_share) >> 8);
     for (std::size_t ch = 0; ch < 3; ++ch) levels_[ch] = static_cast<std::uint32_t>(div255_round(to_byte(c[ch]) * a));
     levels_[3] = static_cast<std::uint32_t>(a);
     direct_ = a == 255;
@@ -426,6 +428,10 @@ std::optional<Shape> build_shape(const Draw& draw, std::uint32_t width, std::uin
       if (stroke->centre.segments.empty()) return std::nullopt;
       shape.bounds = stroke->device_bounds();
     }
+    // Text's strokes keep their outlines; a strokeRect's frame of one pixel keeps its exact corners.
+    if (!draw.text && !axis_aligned_rect(stroke->centre.mapped(stroke->transform))) {
+      shape.hairline_share = hairline_alpha_share(*stroke).value_or(0);
+    }
     shape.stroke = std::move(stroke);
   } else {
     const Bounds bounds = path->bounds();
@@ -459,7 +465,10 @@ std::optional<Path> build_clip_path(const Clip& clip, std::uint32_t width, std::
 
 bool render_coverage(CoverageMask& mask, const Shape& shape, const std::vector<Clip>& clips, const PixelBox& box,
                      const RasterFrame& surface, double origin_x, double origin_y) {
-  if (shape.stroke) {
+  if (shape.stroke && shape.hairline_share != 0) {
+    mask.clear(box);
+    fill_hairline(mask, *shape.stroke, box, origin_x, origin_y);
+  } else if (shape.stroke) {
     mask.clear(box);
     mask.fill_stroke(*shape.stroke, box, origin_x, origin_y, shape.grid);
   } else if (const std::optional<Bounds> rect =
@@ -561,6 +570,9 @@ void raster_canvas_draw_part(CanvasBitmap& bitmap, const Draw& draw, const Canva
     }
   }
   const double ox = frame.origin_x, oy = frame.origin_y;
+  // A hairline thinner than a pixel paints with its alpha scaled by its width.
+  const std::uint32_t share = shape && shape->hairline_share != 0 ? shape->hairline_share : 256;
+  const double alpha = draw.alpha * share / 256.0;
 
   const bool opaque = !bitmap.alpha;
   const std::size_t stride = std::size_t{bitmap.width} * 4;
@@ -569,7 +581,7 @@ void raster_canvas_draw_part(CanvasBitmap& bitmap, const Draw& draw, const Canva
       const std::uint8_t* cov = mask->row(y - my);
       std::uint8_t* px = bitmap.pixels.data() + y * stride;
       for (std::uint32_t x = box.left; x < box.right; ++x) {
-        const std::uint8_t m = cov[x - mx];
+        const auto m = static_cast<std::uint8_t>((cov[x - mx] * share) >> 8);
         if (m == 0) continue;
         std::uint8_t* p = px + std::size_t{x} * 4;
         if (m == 255) {
@@ -588,10 +600,10 @@ void raster_canvas_draw_part(CanvasBitmap& bitmap, const Draw& draw, const Canva
   const Paint& paint = draw.paint;
   const bool constant_rows = row_constant(paint);
   const bool solid = paint.kind == PaintKind::Solid;
-  auto blend = [&](std::uint8_t* p, std::uint8_t m, const Colour& c) { blend_pixel(p, m, c, draw.alpha, opaque); };
+  auto blend = [&](std::uint8_t* p, std::uint8_t m, const Colour& c) { blend_pixel(p, m, c, alpha, opaque); };
 
   if (solid) {
-    const SolidOver over_solid(paint.color, draw.alpha, opaque, draw.text);
+    const SolidOver over_solid(paint.color, draw.alpha, opaque, draw.text, share);
     const bool direct = over_solid.direct();
     const std::uint32_t word = over_solid.word();
     if (!rect) {
@@ -620,7 +632,7 @@ void raster_canvas_draw_part(CanvasBitmap& bitmap, const Draw& draw, const Canva
   PaintSampler sampler(paint, images);
   const bool by_columns = !constant_rows && sampler.start_columns((box.left + ox) + 0.5, box.right - box.left);
   // At full global alpha an image's filtered samples blend in whole numbers alone.
-  const bool whole_numbers = by_columns && sampler.columns_valid() && draw.alpha == 1;
+  const bool whole_numbers = by_columns && sampler.columns_valid() && alpha == 1;
   std::optional<RectCoverage> rect_coverage;
   if (rect) rect_coverage.emplace(*rect, box.left, box.right, ox, oy);
   // Only a rectangle's full-height rows blend whole runs of columns.
@@ -657,7 +669,7 @@ void raster_canvas_draw_part(CanvasBitmap& bitmap, const Draw& draw, const Canva
       for (std::uint32_t x = box.left; x < box.right; ++x) {
         if (cov[x] != 0) {
           blend_premultiplied_pixel(px + std::size_t{x} * 4, cov[x], sampler.premultiplied_column(x - box.left),
-                                    draw.alpha, opaque);
+                                    alpha, opaque);
         }
       }
       continue;
@@ -667,7 +679,7 @@ void raster_canvas_draw_part(CanvasBitmap& bitmap, const Draw& draw, const Canva
     std::uint32_t word = 0;
     if (constant_rows) {
       row_colour = sampler.at((box.left + ox) + 0.5, (y + oy) + 0.5);
-      row_direct = row_colour[3] * draw.alpha == 1;
+      row_direct = row_colour[3] * alpha == 1;
       const std::uint8_t bytes[4] = {to_byte(row_colour[0]), to_byte(row_colour[1]), to_byte(row_colour[2]),
                                      opaque ? std::uint8_t{255} : to_byte(row_colour[3])};
       std::memcpy(&word, bytes, 4);

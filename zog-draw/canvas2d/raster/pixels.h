@@ -25,6 +25,8 @@ struct Shape {
   // Where the lines' ends sit down the page and how their coverage counts: text's outlines, filled or stroked, take
   // the glyphs' rows.
   RowGrid grid = RowGrid::Quarters;
+  // A hairline stroke's share of the paint's alpha, in 256ths (see `hairline_alpha_share`); 0 for any other shape.
+  std::uint32_t hairline_share = 0;
 };
 
 // Where a target bitmap sits: its pixel (0, 0) is pixel (origin_x, origin_y) of a surface of width × height (the
