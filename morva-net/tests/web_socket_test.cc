@@ -126,22 +126,21 @@ TEST(PageWebSocket, MessagesBufferedBytesAndCleanClose) {
   ASSERT_NE(as<WebSocketOpen>(client.next()), nullptr);
   client.commands.send(WebSocketSendText{"abc"});
   client.commands.send(WebSocketSendBinary{std::string("\x00\x01\x02\x03\x04", 5)});
-  std::vector<WebSocketEvent> events;
-  while (events.size() < 3) events.push_back(client.next());
+  // Every byte sent is reported written, in one report or in one for each send, depending on whether the first
+  // write was out before the second was queued.
   std::uint64_t buffered = 0;
   std::vector<std::string> texts;
   std::vector<std::string> binaries;
-  for (const auto& event : events) {
-    if (const auto* b = as<WebSocketBuffered>(event)) buffered = b->bytes;
+  for (int seen = 0; (buffered < 8 || texts.empty() || binaries.empty()) && seen < 16; ++seen) {
+    const WebSocketEvent event = client.next();
+    if (const auto* b = as<WebSocketBuffered>(event)) buffered += b->bytes;
     if (const auto* t = as<WebSocketText>(event)) texts.push_back(t->text);
     if (const auto* b = as<WebSocketBinary>(event)) binaries.push_back(b->bytes);
+    ASSERT_EQ(as<WebSocketError>(event), nullptr) << as<WebSocketError>(event)->message;
+    ASSERT_EQ(as<WebSocketClosed>(event), nullptr);
   }
   EXPECT_EQ(buffered, 8u);
   EXPECT_EQ(texts, std::vector<std::string>{"abc"});
-  while (binaries.empty()) {
-    const WebSocketEvent event = client.next();
-    if (const auto* b = as<WebSocketBinary>(event)) binaries.push_back(b->bytes);
-  }
   EXPECT_EQ(binaries, std::vector<std::string>{std::string("\x00\x01\x02\x03\x04", 5)});
 
   client.commands.send(WebSocketCloseRequest{std::pair<std::uint16_t, std::string>{1000, "bye"}});
