@@ -11,8 +11,8 @@ namespace {
 
 using testing::LivePageRuntime;
 
-// Each turn makes ten canvases, draws on each and reads it back, and lets them go, except a few kept detached by
-// script and one put in the document.
+// Each turn makes a hundred canvases (most of the count a realm may hold at once), draws on each and reads it back,
+// and lets them go, except a few kept detached by script and one put in the document.
 constexpr std::string_view kMaker = R"(
 globalThis.made = 0; globalThis.failure = ''; globalThis.kept = [];
 function paint(c) {
@@ -23,7 +23,7 @@ function paint(c) {
 }
 function turn() {
   try {
-    for (let i = 0; i < 10; i++) {
+    for (let i = 0; i < 100; i++) {
       const c = document.createElement('canvas');
       paint(c).getImageData(0, 0, 1, 1);
       c.toDataURL();
@@ -40,10 +40,15 @@ TEST(PageCanvasSurfacesTest, CanvasesMadeAcrossTurnsAndLetGoNeverRunOutOfRoom) {
   LivePageRuntime page("<!doctype html><body></body>");
   ASSERT_TRUE(page.runtime);
   ASSERT_EQ(page.js(kMaker), "ready");
-  // Each turn is a task of its own, and the page's event loop runs between two of them.
-  for (int turn = 0; turn < 60; ++turn) {
-    ASSERT_EQ(page.js("turn()"), "") << "turn " << turn;
-    (void)page.runtime->tick();
+  // Each turn is a timer task of its own, run by the page's event loop: what one turn let go of must be collected
+  // and freed before the next fills the room.
+  for (int turn = 1; turn <= 6; ++turn) {
+    ASSERT_EQ(page.js("setTimeout(turn, 0), 0"), "0");
+    const std::string made = std::to_string(100 * turn);
+    for (int tick = 0; tick < 100 && page.js("made") != made && page.js("failure").empty(); ++tick) {
+      (void)page.runtime->tick();
+    }
+    ASSERT_EQ(page.js("failure"), "") << "turn " << turn;
   }
   EXPECT_EQ(page.js("made"), "600");
   // What the page still holds kept its pixels through every sweep.

@@ -183,8 +183,8 @@ std::string init_2d(CanvasRealmState& state, CanvasEntry& entry, std::string_vie
   ensure_backing_pixels(add_surface(state, entry.canvas_id, std::move(surface)));
   state.changed(node);
   // Past half the count or the budget, each further eighth is answered once as crowded: the caller then has the
-  // element objects of removed nodes let go and a collection made, so that the canvases script no longer holds
-  // are freed, and swept, before the room runs out.
+  // element objects of removed nodes let go and a collection made after the task, so that the canvases script no
+  // longer holds are freed, and swept, before the room runs out.
   const std::uint32_t step = crowding_step(state);
   if (step >= kCrowdedFromStep && step > state.crowding_answered) {
     state.crowding_answered = step;
@@ -413,8 +413,7 @@ base::Result<void> install_canvas_2d_native(EngineRealm& realm, const CanvasReal
     const std::string action = native_arg_string(args, 1);
     const std::string json = native_arg_string(args, 2);
     std::string answer = canvas_2d_answer(*canvas.borrow_mut(), node, action, json, native_arg_f64s(args, 3));
-    // Made with the canvas realm let go: a collection may run native weak callbacks.
-    if (answer == kCrowded) collect_all_garbage(args.realm());
+    if (answer == kCrowded) request_collection(args.realm());
     return ScriptValue::string(std::move(answer));
   });
 }
