@@ -161,6 +161,9 @@ PumpSummary pump_step(ScriptEngine& engine, bool with_frame) {
   if (!ensure_js_queue_scaffolding(engine)) return summary;
   EngineRealm& realm = engine.realm();
   engine.asset_poll_cache.reset();
+  // Between two tasks: what the last one let go of is no longer kept, and the finalisation callbacks the collection
+  // queues run just below.
+  collect_if_requested(realm);
   // Finalisation callbacks among them: without this no dropped GPU wrapper would ever give its host object up.
   run_foreground_tasks(realm);
   deliver_asset_completions(realm, engine.assets);

@@ -7,9 +7,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "morva-js/dom_shim/canvas/canvas_context_natives.h"
 #include "morva-js/dom_shim/canvas/canvas_paths_native.h"
 #include "morva-js/dom_shim/canvas/canvas_rect_request.h"
 #include "morva-js/dom_shim/canvas/canvas_repaint_hook.h"
@@ -52,7 +54,8 @@ struct CanvasPage : LiveDomPage {
   // Selects and initialises a 2D context.
   void context(const std::string& html_id) {
     ASSERT_NE(state(html_id, "select", "2d").find("\"selected\":true"), std::string::npos);
-    ASSERT_EQ(two_d(html_id, "init"), "");
+    const std::string made = two_d(html_id, "init");
+    ASSERT_TRUE(made.empty() || made == kCrowded) << made;
   }
   std::string paths(std::string_view action, std::string_view json) {
     return call("__morva_canvasPaths('" + std::string(action) + "', '" + std::string(json) + "')");
@@ -172,18 +175,95 @@ TEST(Canvas2dNative, InitIsRefusedPastTheSurfaceBudgets) {
   EXPECT_EQ(page.two_d("box", "init"), "InvalidStateError");
 }
 
-TEST(Canvas2dNative, TheHundredAndTwentyNinthContextFails) {
-  std::string html = "<body>";
-  for (int i = 0; i < 129; ++i) html += "<canvas id=c" + std::to_string(i) + " width=1 height=1></canvas>";
-  LiveDomPage page(html, WithShim::Yes);
-  attach_canvas_document(*page.shim_handles.canvas_realm.borrow_mut(), page.document);
-  const auto init = [&page](int i) {
-    const std::string node = page.arg("c" + std::to_string(i));
-    (void)page.call("__morva_canvasState(" + node + ", 'select', '2d')");
-    return page.call("__morva_canvas2d(" + node + ", 'init', '{\"alpha\":false}')");
+// 1 × 1 canvases: the count of surfaces binds long before the budget.
+struct ManyCanvasesPage : LiveDomPage {
+  ManyCanvasesPage() : LiveDomPage("<body><canvas id=shown width=1 height=1></canvas></body>", WithShim::Yes) {
+    attach_canvas_document(*shim_handles.canvas_realm.borrow_mut(), document);
+  }
+  // A new canvas element out of the document, which script was never handed.
+  web::NodeId detached_canvas() {
+    auto doc = document.borrow_mut();
+    const web::NodeId made = doc->create_element("canvas");
+    doc->set_attribute(made, "width", "1");
+    doc->set_attribute(made, "height", "1");
+    return made;
+  }
+  std::string init(web::NodeId node) {
+    const std::string text = "'" + std::to_string(node) + "'";
+    (void)call("__morva_canvasState(" + text + ", 'select', '2d')");
+    return call("__morva_canvas2d(" + text + ", 'init', '{}')");
+  }
+  std::string draw(web::NodeId node) {
+    return call("__morva_canvas2d('" + std::to_string(node) + "', 'draw', '" + std::string(kRedHalf) + "')");
+  }
+  const CanvasRealmState& state() { return *shim_handles.canvas_realm.borrow()->state; }
+  bool has_surface(web::NodeId node) {
+    const auto entry = state().entries.find(std::to_string(node));
+    return entry != state().entries.end() && state().surfaces.contains(entry->second.canvas_id);
+  }
+};
+
+TEST(Canvas2dNative, TheCountOfSurfacesIsCrowdedFromHalfAndRefusesPastTheLast) {
+  ManyCanvasesPage page;
+  ASSERT_EQ(page.init(page.id("shown")), "");
+  std::vector<int> crowded;
+  for (int i = 1; i < 128; ++i) {
+    const std::string made = page.init(page.detached_canvas());
+    ASSERT_TRUE(made.empty() || made == kCrowded) << i << ": " << made;
+    if (made == kCrowded) crowded.push_back(i);
+  }
+  // Told from half the count on, a few times rather than on every call, and before the room runs out.
+  ASSERT_FALSE(crowded.empty());
+  EXPECT_GE(crowded.front(), 63);
+  EXPECT_LE(crowded.size(), 8u);
+  // Every canvas is still held (in the document, or detached and known to it): nothing can go.
+  EXPECT_EQ(page.init(page.detached_canvas()), "QuotaExceededError");
+  EXPECT_EQ(page.state().surfaces.size(), 128u);
+}
+
+// When room is short, the canvases whose nodes were freed give their surfaces back; the canvas in the document and
+// the detached ones still known to the document keep their pixels, and the gauge and the queue count follow.
+TEST(Canvas2dNative, FreedCanvasesGiveTheirSurfacesBackWhenRoomIsShort) {
+  ManyCanvasesPage page;
+  const web::NodeId shown = page.id("shown");
+  ASSERT_EQ(page.init(shown), "");
+  std::vector<web::NodeId> held;
+  std::vector<web::NodeId> freed;
+  for (int i = 1; i < 128; ++i) {
+    const web::NodeId node = page.detached_canvas();
+    ASSERT_NE(page.init(node), "QuotaExceededError") << i;
+    ASSERT_EQ(page.draw(node), "") << i;
+    (i % 3 == 0 ? held : freed).push_back(node);
+  }
+  ASSERT_EQ(page.draw(shown), "");
+  ASSERT_GT(page.state().queued_rects, 0u);
+  for (const web::NodeId node : freed) ASSERT_EQ(page.document.borrow_mut()->release_from_script(node), 1u);
+  // Nothing is swept while there is room: the surfaces are only looked over when a new one would not fit.
+  EXPECT_EQ(page.state().surfaces.size(), 128u);
+
+  const web::NodeId late = page.detached_canvas();
+  ASSERT_NE(page.init(late), "QuotaExceededError");
+  const CanvasRealmState& state = page.state();
+  EXPECT_EQ(state.surfaces.size(), held.size() + 2);
+  EXPECT_EQ(state.entries.size(), held.size() + 2);
+  for (const web::NodeId node : freed) EXPECT_FALSE(page.has_surface(node)) << node;
+  for (const web::NodeId node : held) EXPECT_TRUE(page.has_surface(node)) << node;
+  EXPECT_TRUE(page.has_surface(late));
+  const auto red_at_origin = [&](web::NodeId node) {
+    const CanvasSurface& surface = state.surfaces.at(state.entries.at(std::to_string(node)).canvas_id);
+    return surface.bitmap && surface.bitmap->pixels[0] == 128 && surface.bitmap->pixels[3] == 128;
   };
-  for (int i = 0; i < 128; ++i) ASSERT_EQ(init(i), "") << i;
-  EXPECT_EQ(init(128), "QuotaExceededError");
+  EXPECT_TRUE(red_at_origin(shown));
+  EXPECT_TRUE(red_at_origin(held.front()));
+  std::uint64_t bytes = 0;
+  std::size_t queued = 0;
+  for (const auto& [id, surface] : state.surfaces) {
+    bytes += std::uint64_t{surface.width} * surface.height * kSurfaceBytesPerPixel;
+    queued += surface.commands.size();
+  }
+  EXPECT_EQ(state.retained_bytes, bytes);
+  EXPECT_EQ(state.queued_rects, queued);
+  EXPECT_EQ(page.draw(held.back()), "") << "a kept canvas still draws";
 }
 
 TEST(Canvas2dNative, RectanglesAreDrawnAndQueued) {

@@ -1654,7 +1654,13 @@
     var node = D.canvasNode(canvas);
     var settings = options || g.__morva_canvas2dOptions(undefined);
     var refused = g.__morva_canvas2d(node, 'init', JSON.stringify({ alpha: settings.alpha }));
-    if (refused) throw domError('Canvas 2D init failed', String(refused));
+    if (refused === 'crowded') {
+      // The surfaces are filling up: the canvases of removed elements script no longer holds can only be freed
+      // once their objects are let go and collected.
+      if (typeof D.letGoOfRemovedSoon === 'function') D.letGoOfRemovedSoon();
+    } else if (refused) {
+      throw domError('Canvas 2D init failed', String(refused));
+    }
     var ctx = newContextObject ? newContextObject(proto, String(node)) : Object.create(proto);
     var first = snapshot();
     records.set(ctx, {

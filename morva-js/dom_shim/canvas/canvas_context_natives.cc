@@ -29,6 +29,7 @@ namespace {
 constexpr std::uint32_t kDefaultWidth = 300;
 constexpr std::uint32_t kDefaultHeight = 150;
 constexpr std::size_t kMaxDiagnosticIdLength = 64;
+constexpr std::uint32_t kCrowdedFromStep = 4;
 
 // One counter for the whole process, so that canvas ids stay unique across page engines.
 std::atomic<std::uint64_t> last_canvas_id{0};
@@ -156,15 +157,21 @@ std::optional<TwoDTarget> two_d_target(CanvasRealm& realm, std::string_view node
   return TwoDTarget{state, &at->second};
 }
 
+// Whether one more surface of `bytes` fits under the count and the budget.
+bool surface_fits(const CanvasRealmState& state, std::uint64_t bytes) {
+  if (state.surfaces.size() >= kMaxSurfaces) return false;
+  const std::uint64_t retained = retained_surface_bytes(state);
+  return retained <= kRetainedSurfaceBudget && bytes <= kRetainedSurfaceBudget - retained;
+}
+
 std::string init_2d(CanvasRealmState& state, CanvasEntry& entry, std::string_view node, std::string_view json) {
   if (state.surfaces.contains(entry.canvas_id)) return {};
-  if (state.surfaces.size() >= kMaxSurfaces) return "QuotaExceededError";
-  const std::uint64_t retained = retained_surface_bytes(state);
-  const std::uint64_t room = retained > kRetainedSurfaceBudget ? kRetainedSurfaceBudget
-                                                               : kRetainedSurfaceBudget - retained;
   // Both sides are below 2^32, so the product by 24 fits.
   const std::uint64_t bytes = static_cast<std::uint64_t>(entry.width) * entry.height * kSurfaceBytesPerPixel;
-  if (bytes > room) return "QuotaExceededError";
+  // Canvases script let go of are forgotten only when room is short, so that no other call walks the surfaces.
+  if (!surface_fits(state, bytes) && (sweep_released_canvases(state) == 0 || !surface_fits(state, bytes))) {
+    return "QuotaExceededError";
+  }
   CanvasSurface surface{.revision = entry.revision, .width = entry.width, .height = entry.height};
   const base::json::Json options = base::json::Json::parse(json, nullptr, false);
   if (options.is_object()) {
@@ -175,6 +182,14 @@ std::string init_2d(CanvasRealmState& state, CanvasEntry& entry, std::string_vie
   // The pixels are made with the context, which is made to be drawn on, rather than by its first draw.
   ensure_backing_pixels(add_surface(state, entry.canvas_id, std::move(surface)));
   state.changed(node);
+  // Past half the count or the budget, each further eighth is answered once as crowded: the caller then has the
+  // element objects of removed nodes let go and a collection made after the task, so that the canvases script no
+  // longer holds are freed, and swept, before the room runs out.
+  const std::uint32_t step = crowding_step(state);
+  if (step >= kCrowdedFromStep && step > state.crowding_answered) {
+    state.crowding_answered = step;
+    return std::string(kCrowded);
+  }
   return {};
 }
 
@@ -397,7 +412,9 @@ base::Result<void> install_canvas_2d_native(EngineRealm& realm, const CanvasReal
     const std::string node = native_arg_string(args, 0);
     const std::string action = native_arg_string(args, 1);
     const std::string json = native_arg_string(args, 2);
-    return ScriptValue::string(canvas_2d_answer(*canvas.borrow_mut(), node, action, json, native_arg_f64s(args, 3)));
+    std::string answer = canvas_2d_answer(*canvas.borrow_mut(), node, action, json, native_arg_f64s(args, 3));
+    if (answer == kCrowded) request_collection(args.realm());
+    return ScriptValue::string(std::move(answer));
   });
 }
 

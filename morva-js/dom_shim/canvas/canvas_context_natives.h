@@ -31,7 +31,10 @@ namespace morva::js {
 [[nodiscard]] double canvas_state_serial(CanvasRealm& realm, std::string_view node);
 
 // `__morva_canvas2d` (node, action, json[, numbers]): the empty text, or a DOM exception name. A "draw" given a
-// Float64Array reads its rectangle from those numbers (`read_canvas_rect_numbers`), not from the JSON.
+// Float64Array reads its rectangle from those numbers (`read_canvas_rect_numbers`), not from the JSON. An "init"
+// that made the surface may answer `kCrowded` instead of the empty text: the realm's surfaces are filling up, and
+// the script should have the objects of removed elements let go (the native asks for a collection between tasks).
+inline constexpr std::string_view kCrowded = "crowded";
 [[nodiscard]] std::string canvas_2d_answer(CanvasRealm& realm, std::string_view node, std::string_view action,
                                            std::string_view json,
                                            const std::optional<std::vector<double>>& numbers = std::nullopt);

@@ -1,7 +1,9 @@
 #include "morva-js/dom_shim/canvas/canvas_state.h"
 
+#include "morva-js/dom_shim/core/bridge_helpers.h"
 #include "morva-js/media/media_host.h"
 #include "morva-web/dom/size_write_count.h"
+#include "morva-web/dom/view_document.h"
 
 #include <nlohmann/json.hpp>
 
@@ -109,6 +111,38 @@ CanvasSurface& add_surface(CanvasRealmState& state, std::uint64_t canvas_id, Can
   const std::uint64_t bytes = surface_bytes(surface);
   state.retained_bytes = bytes > kMaxU64 - state.retained_bytes ? kMaxU64 : state.retained_bytes + bytes;
   return state.surfaces.insert_or_assign(canvas_id, std::move(surface)).first->second;
+}
+
+std::size_t sweep_released_canvases(CanvasRealmState& state) {
+  if (!state.document) return 0;
+  std::size_t freed = 0;
+  const auto document = state.document->borrow();
+  for (auto at = state.entries.begin(); at != state.entries.end();) {
+    const std::optional<NodeId> id = parse_node_id(at->first);
+    if (id && (document->contains(*id) || document->is_detached(*id))) {
+      ++at;
+      continue;
+    }
+    if (const auto surface = state.surfaces.find(at->second.canvas_id); surface != state.surfaces.end()) {
+      drain_queued_rects(state, surface->second);
+      if (state.retained_bytes != kMaxU64) {
+        state.retained_bytes -= std::min(state.retained_bytes, surface_bytes(surface->second));
+      }
+      state.surfaces.erase(surface);
+      ++freed;
+    }
+    at = state.entries.erase(at);
+  }
+  if (freed != 0) state.crowding_answered = std::min(state.crowding_answered, crowding_step(state));
+  return freed;
+}
+
+std::uint32_t crowding_step(const CanvasRealmState& state) {
+  constexpr std::uint64_t kSteps = 8;
+  const std::uint64_t by_count = std::min<std::uint64_t>(state.surfaces.size(), kMaxSurfaces) * kSteps / kMaxSurfaces;
+  const std::uint64_t by_bytes =
+      std::min(state.retained_bytes, kRetainedSurfaceBudget) / (kRetainedSurfaceBudget / kSteps);
+  return static_cast<std::uint32_t>(std::max(by_count, by_bytes));
 }
 
 void resize_surface(CanvasRealmState& state, CanvasSurface& surface, std::uint32_t width, std::uint32_t height) {

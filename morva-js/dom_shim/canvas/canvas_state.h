@@ -142,6 +142,9 @@ struct CanvasRealmState {
   // height × 24 summed over the surfaces (saturating), and the rectangles queued on all of them.
   std::uint64_t retained_bytes = 0;
   std::size_t queued_rects = 0;
+  // The crowding step (see `crowding_step`) last answered as crowded; a sweep that frees surfaces lowers it, so
+  // that the steps are answered again as they fill up anew.
+  std::uint32_t crowding_answered = 0;
 
   // Tells the change hook, when there is one.
   void changed(std::string_view node) const {
@@ -185,6 +188,14 @@ void attach_canvas_video_frames(CanvasRealm& realm, const base::SharedCell<std::
 
 // Stores a new surface under the canvas id, counted in the gauge.
 CanvasSurface& add_surface(CanvasRealmState& state, std::uint64_t canvas_id, CanvasSurface surface);
+// Forgets every canvas whose node the live document no longer has (script let go of it and it was freed): its
+// entry and its surface go, and the gauge and the queued-rectangle count with them. Canvases in the document, or
+// detached but still held, keep theirs. Answers how many surfaces went. Nothing without a document.
+std::size_t sweep_released_canvases(CanvasRealmState& state);
+
+// How full the realm's surfaces are, in eighths of the count or of the budget (whichever is fuller), 0 to 8.
+[[nodiscard]] std::uint32_t crowding_step(const CanvasRealmState& state);
+
 // Gives the surface a new size (it is cleared by the caller), keeping the gauge.
 void resize_surface(CanvasRealmState& state, CanvasSurface& surface, std::uint32_t width, std::uint32_t height);
 // Appends a rectangle to the surface's queue, counted.

@@ -955,6 +955,9 @@
   // Captured now: a page may replace queueMicrotask.
   var queueSweep = typeof g.queueMicrotask === 'function' ? g.queueMicrotask.bind(g) : null;
   var sweepQueued = false;
+  // Asked for by a native holding something scarce per removed node (a canvas's pixels): the next sweep runs
+  // however little the cache grew.
+  var sweepAsked = false;
   function sweepSoon() {
     if (sweeping || sweepQueued) return;
     if (!queueSweep) {
@@ -964,9 +967,13 @@
     sweepQueued = true;
     queueSweep(function () {
       sweepQueued = false;
-      if (cachedCount >= sweepAt) letGoOfRemoved();
+      if (cachedCount >= sweepAt || sweepAsked) letGoOfRemoved();
     });
   }
+  D.letGoOfRemovedSoon = function () {
+    sweepAsked = true;
+    sweepSoon();
+  };
   function letGoOfRemoved() {
     sweeping = true;
     try {
@@ -975,6 +982,7 @@
       sweeping = false;
     }
     sweepAt = Math.max(kFirstSweep, cachedCount + (cachedCount >> 1));
+    sweepAsked = false;
   }
   function sweep() {
     var ids = Object.keys(D.elementCache);

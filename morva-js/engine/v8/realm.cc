@@ -670,6 +670,15 @@ std::size_t used_heap_bytes(EngineRealm& realm) {
 
 void collect_all_garbage(EngineRealm& realm) { realm.state().isolate->LowMemoryNotification(); }
 
+void request_collection(EngineRealm& realm) { realm.state().collection_requested = true; }
+
+void collect_if_requested(EngineRealm& realm) {
+  EngineRealm::State& s = realm.state();
+  if (!s.collection_requested) return;
+  s.collection_requested = false;
+  collect_all_garbage(realm);
+}
+
 void run_foreground_tasks(EngineRealm& realm) {
   const std::unique_ptr<EnginePlatform>& platform = v8_platform();
   if (!platform) return;

@@ -195,6 +195,12 @@ struct UncaughtException {
 void collect_all_garbage(EngineRealm& realm);
 // Runs the tasks V8 left for the isolate's thread (finalisation-registry callbacks among them), without waiting.
 void run_foreground_tasks(EngineRealm& realm);
+// For a native whose scarce resources come back only once script objects are collected and finalised: the task
+// pump makes a full collection before the next task's foreground tasks, when the objects the ending task let go
+// of are no longer kept and their finalisation callbacks run right after. Asking again before then is one ask.
+void request_collection(EngineRealm& realm);
+// The collection asked for, if any; the task pump's, between two tasks.
+void collect_if_requested(EngineRealm& realm);
 
 // Frees every native closure and resets the cached values and in-flight module evaluations, so that no handle of
 // the realm's own outlives its isolate. Run at teardown, before the realm is dropped.

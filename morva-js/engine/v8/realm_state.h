@@ -56,6 +56,8 @@ struct EngineRealm::State {
   // How many microtask checkpoints were cut short: V8 empties its queue when a checkpoint is terminated, so what a
   // host queued there before (a mutation delivery) never runs and must be queued anew.
   std::uint64_t dropped_microtask_queues = 0;
+  // A native asked for a full collection between two tasks (`request_collection`).
+  bool collection_requested = false;
 
   // Modules.
   base::SharedCell<PageModuleConfig> module_config{PageModuleConfig{}};
