@@ -429,8 +429,10 @@ std::optional<Shape> build_shape(const Draw& draw, std::uint32_t width, std::uin
       shape.bounds = stroke->device_bounds();
     }
     // Text's strokes keep their outlines; a strokeRect's frame of one pixel keeps its exact corners.
-    if (!draw.text && !axis_aligned_rect(stroke->centre.mapped(stroke->transform))) {
-      shape.hairline_share = hairline_alpha_share(*stroke).value_or(0);
+    if (!draw.text) {
+      // The centre line is mapped to find a rectangle only for a pen thin enough to be a hairline.
+      const std::optional<std::uint32_t> share = hairline_alpha_share(*stroke);
+      if (share && !axis_aligned_rect(stroke->centre.mapped(stroke->transform))) shape.hairline_share = *share;
     }
     shape.stroke = std::move(stroke);
   } else {
