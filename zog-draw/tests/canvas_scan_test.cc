@@ -213,8 +213,6 @@ TEST(CanvasScan, QuarterRowsMoveLineEnds) {
       {0.3f, RowGrid::Exact, 77},      {0.3f, RowGrid::Quarters, 64},  {0.375f, RowGrid::Quarters, 128},
       {0.3749f, RowGrid::Quarters, 64}, {0.125f, RowGrid::Quarters, 64},
       {0.4f, RowGrid::Quarters, 128},  {0.9f, RowGrid::Quarters, 255}, {0.1f, RowGrid::Quarters, 0},
-      {0.3f, RowGrid::GlyphQuarters, 64}, {0.375f, RowGrid::GlyphQuarters, 128}, {0.125f, RowGrid::GlyphQuarters, 64},
-      {0.1f, RowGrid::GlyphQuarters, 0},
   };
   for (const Case& c : cases) {
     // A slanted top (from y -1 to -2) keeps it from being a rectangle; only row 0 is looked at.
@@ -263,16 +261,49 @@ TEST(CanvasScan, ConvexOutlinesCrossRowsOnSixteenths) {
   const Case cases[] = {
       {"convex", polygon_path({convex}), 224},
       {"convex with a curve", curved, 224},
-      {"concave", polygon_path({concave}), 220},
-      {"two subpaths", polygon_path({convex, apart}), 220},
+      {"concave", polygon_path({concave}), 219},
+      {"two subpaths", polygon_path({convex, apart}), 219},
   };
   for (const Case& c : cases) EXPECT_EQ(coverage(c.path, 10, 28), c.at_row_28) << c.name;
 
-  // A corner's x goes to a sixteenth too: an upright edge at 10.03 covers 15/16 of its column, not 0.97.
+  // A corner's x goes to a sixteenth too: an upright edge at 10.03 covers 15/16 of its column, not 0.97; the same
+  // edge of a concave path lies at the subunit at or left of 10.03, 7/256 into the column (the browser's bytes).
   const Polygon upright = {{10.03f, 0}, {30, 0}, {30, 100}, {10.03f, 100}};
   const Polygon upright_concave = {{10.03f, 0}, {30, 0}, {20, 50}, {30, 100}, {10.03f, 100}};
   EXPECT_EQ(coverage(polygon_path({upright}), 10, 50), 240);
-  EXPECT_EQ(coverage(polygon_path({upright_concave}), 10, 50), 248);
+  EXPECT_EQ(coverage(polygon_path({upright_concave}), 10, 50), 249);
+}
+
+// A path that is not one convex outline has its points at the subunit at or left of them and its edges' crossings of
+// the rows kept exactly from those, and a pixel's coverage is its whole 256ths: the browser's bytes for upright edges
+// at six places across (the shape to their right) and for an edge leaning half a pixel over 128 rows, the shape on
+// either side of it. Points at their nearest subunit and rounded 256ths miss 3 of these 10.
+TEST(CanvasScan, ConcavePathsTakeTheSubunitLeftOfTheirPoints) {
+  struct Case {
+    std::vector<Point> shape;
+    std::uint32_t x, y;
+    int browser;
+  };
+  const auto upright = [](float x, float top) {
+    return std::vector<Point>{{x, top}, {x + 20, top}, {x + 12, top + 30}, {x + 20, top + 60}, {x, top + 60}};
+  };
+  const std::vector<Point> leaning_right = {{82.04166666666667f, 8}, {102.04166666666667f, 8}, {94.04166666666667f, 68},
+                                            {102.04166666666667f, 136}, {82.54166666666667f, 136}};
+  const std::vector<Point> leaning_left = {{62.54166666666667f, 148}, {82.54166666666667f, 148},
+                                           {83.04166666666667f, 276}, {62.54166666666667f, 276},
+                                           {70.54166666666667f, 208}};
+  const Case cases[] = {
+      {upright(13.463006973266602f, 8), 13, 28, 138},   {upright(513.0408935546875f, 8), 513, 28, 246},
+      {upright(263.5904235839844f, 78), 263, 98, 105},  {upright(13.266733169555664f, 148), 13, 168, 188},
+      {upright(513.0234985351562f, 148), 513, 168, 250}, {upright(263.08349609375f, 218), 263, 238, 235},
+      {leaning_right, 82, 38, 215},                     {leaning_right, 82, 85, 168},
+      {leaning_left, 82, 178, 168},                     {leaning_left, 82, 225, 215},
+  };
+  for (const Case& c : cases) {
+    CoverageMask mask(540, 290);
+    mask.fill_path(polygon_path({c.shape}), FillRule::NonZero, {0, 0, 540, 290}, 0, 0, RowGrid::Quarters);
+    EXPECT_EQ(mask.at(c.x, c.y), c.browser) << c.shape[0].x << " at " << c.x << ", " << c.y;
+  }
 }
 
 // A path's quadratics are cut where they turn in y, each piece into lines by the browser's count and points (forward
@@ -458,7 +489,7 @@ TEST(CanvasScan, ALineAfterACutQuadraticLeavesNoRowOpen) {
   }
 }
 
-// A path's coverage is its area in 256ths, held to 255; exact rows and glyph rows keep 255ths.
+// A path's coverage is its area in 256ths, held to 255; exact rows keep 255ths.
 TEST(CanvasScan, PathCoverageCountsInTwoHundredFiftySixths) {
   struct Case {
     float edge;
@@ -467,7 +498,7 @@ TEST(CanvasScan, PathCoverageCountsInTwoHundredFiftySixths) {
   };
   const Case cases[] = {
       {10.25f, RowGrid::Quarters, 192},      {10.25f, RowGrid::Exact, 191},
-      {10.0625f, RowGrid::Quarters, 240},    {10.0625f, RowGrid::GlyphQuarters, 239},
+      {10.0625f, RowGrid::Quarters, 240},
       {10.5f, RowGrid::Quarters, 128},       {10.0f, RowGrid::Quarters, 255},
   };
   for (const Case& c : cases) {
@@ -598,7 +629,6 @@ TEST(CanvasScan, FillsMetAgainWriteTheirOwnBytes) {
        {3, 2, 27, 26}, 0, 0},
       {"triangle", triangle, FillRule::NonZero, RowGrid::Quarters, box, 0, 0},
       {"triangle and a move", split, FillRule::NonZero, RowGrid::Quarters, box, 0, 0},
-      {"triangle as a glyph", split, FillRule::NonZero, RowGrid::GlyphQuarters, box, 0, 0},
       {"triangle on exact rows", triangle, FillRule::NonZero, RowGrid::Exact, box, 0, 0},
       {"triangle moved", moved(triangle, 41, 50), FillRule::NonZero, RowGrid::Quarters, box, 41, 50},
   };
@@ -734,36 +764,33 @@ TEST(CanvasArcCommands, StrokedArcsAreCutAsTheBrowsersStrokes) {
   }
 }
 
-// A filled glyph's edge that crosses columns within a row: the browser covers the pixel it enters by, and on a
-// crossing of two columns the pixel it leaves by, with triangles whose leg across and rows per pixel across are cut
-// down to 32nds and whose area is whole 256ths; the pixels between keep their exact area. The browser fills the
-// first two edges as a path as 58, 234 and 27, 243 (in 256ths); their exact areas are 63, 231 and 27, 240. Where
-// another edge of the outline ends within the row (a step in its right side at 10.5), the row is taken in two strips
-// and each half of the edge has its own triangle: the browser's 63, 235. A stroke's grid keeps the exact areas.
-TEST(CanvasScan, FilledGlyphEdgesCrossingColumnsTakeTheBrowsersTriangles) {
+// An edge that crosses columns within a row of a path that is not one convex outline (a glyph's, say): the browser
+// covers the pixel its foot lies in, and on a crossing of two columns the pixel its top end lies in, with triangles
+// whose leg across and rows per pixel across are cut down to 32nds; the pixels between keep their exact area. The
+// browser's bytes for these edges are 58, 234 and 27, 243 (their exact areas 63, 231 and 27, 240), and 22, 124, 228
+// for one crossing two boundaries. Where another edge of the outline ends within the row (a step in its right side
+// at 10.5), the row is taken in two strips and each half of the edge has its own triangles: the browser's 63, 235.
+TEST(CanvasScan, EdgesCrossingColumnsTakeTheBrowsersTriangles) {
   struct Case {
     float top_x, bottom_x;  // the edge from (top_x, 10) to (bottom_x, 11), the shape to its right
     bool step;
     int first_column;
-    std::vector<int> glyph_fill, exact;
+    std::vector<int> browser;
   };
   const Case cases[] = {
-      {20.484375f, 19.203125f, false, 19, {57, 234}, {63, 231}},
-      {20.625f, 21.265625f, false, 20, {26, 243}, {27, 240}},
-      {20.34375f, 22.71875f, false, 20, {21, 124, 227}, {23, 124, 227}},
-      {20.484375f, 19.203125f, true, 19, {62, 234}, {63, 231}},
+      {20.484375f, 19.203125f, false, 19, {58, 234}},
+      {20.625f, 21.265625f, false, 20, {27, 243}},
+      {20.34375f, 22.71875f, false, 20, {22, 124, 228}},
+      {20.484375f, 19.203125f, true, 19, {63, 235}},
   };
   for (const Case& c : cases) {
     Polygon shape = {{c.top_x, 5}, {60, 5}, {60, 20}, {c.bottom_x, 20}, {c.bottom_x, 11}, {c.top_x, 10}};
     if (c.step) shape = {{c.top_x, 5}, {50, 5}, {50, 10.5f}, {60, 10.5f}, {60, 20}, {c.bottom_x, 20}, {c.bottom_x, 11}, {c.top_x, 10}};
-    CoverageMask fill(64, 21), stroke(64, 21);
-    fill.fill_path(polygon_path({shape}), FillRule::NonZero, {0, 0, 64, 21}, 0, 0, RowGrid::GlyphFill);
-    stroke.fill_path(polygon_path({shape}), FillRule::NonZero, {0, 0, 64, 21}, 0, 0, RowGrid::GlyphQuarters);
-    for (std::size_t i = 0; i < c.glyph_fill.size(); ++i) {
+    CoverageMask fill(64, 21);
+    fill.fill_path(polygon_path({shape}), FillRule::NonZero, {0, 0, 64, 21}, 0, 0, RowGrid::Quarters);
+    for (std::size_t i = 0; i < c.browser.size(); ++i) {
       const auto x = static_cast<std::uint32_t>(c.first_column + static_cast<int>(i));
-      EXPECT_EQ(fill.at(x, 10), c.glyph_fill[i]) << c.top_x << (c.step ? " with the step" : "") << " column " << x;
-      // Rounded rather than truncated, the stroke grid is within one level of the exact area.
-      EXPECT_NEAR(stroke.at(x, 10), c.exact[i], 1) << c.top_x << " column " << x;
+      EXPECT_NEAR(fill.at(x, 10), c.browser[i], 1) << c.top_x << (c.step ? " with the step" : "") << " column " << x;
     }
   }
 }

@@ -75,9 +75,27 @@ long ink(const CanvasBitmap& b) {
   return sum;
 }
 
+// The coverage of each glyph's placed outline filled as a path of its own, through `curve`, summed into `sum`.
+void glyph_by_glyph(CanvasFonts& fonts, std::span<const PlacedGlyph> glyphs, double x, double y, double squeeze,
+                    const CoverageCurve& curve, CoverageMask& sum) {
+  const std::uint32_t width = sum.width(), height = sum.height();
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    const std::optional<Path> outline = build_canvas_path(placed_glyph_outlines(fonts, glyphs.subspan(i, 1), x, y, squeeze));
+    if (!outline) continue;
+    CoverageMask one(width, height);
+    one.fill_path(*outline, FillRule::NonZero, {0, 0, width, height}, 0, 0, RowGrid::Quarters);
+    apply_coverage_curve(one, {0, 0, width, height}, curve);
+    for (std::uint32_t row = 0; row < height; ++row) {
+      for (std::uint32_t col = 0; col < width; ++col) {
+        sum.row(row)[col] = static_cast<std::uint8_t>(std::min(255, sum.at(col, row) + one.at(col, row)));
+      }
+    }
+  }
+}
+
 TEST_F(CanvasTextDejaVu, GlyphCoverageDrawsAsTheOutlinesFill) {
-  // Each glyph's origin moves to the nearest quarter pixel; there, the glyphs' own coverage, summed, is that of
-  // their outlines filled as one path (glyphs that share a pixel included), and the ink is the unmoved text's.
+  // Each glyph's origin moves to the nearest quarter pixel; there, the glyphs' own coverage is that of their outlines
+  // each filled as a path, summed where glyphs share a pixel, and the ink is the unmoved text's.
   const TextStyle s = style({"sans-serif"}, 16);
   const std::string line = "Wavy fillText, 0123";
   const CanvasText outlines = text(line, s);
@@ -115,13 +133,9 @@ TEST_F(CanvasTextDejaVu, GlyphCoverageDrawsAsTheOutlinesFill) {
     }
     ASSERT_EQ(placed, fill.path);
     fill.path = placed;
-    // Glyph coverage is the coverage of those outlines with their lines' ends on quarter rows, ties falling down
-    // the page (a path fill's fall up it), in whole 255ths, through the text curve of the colour.
-    const std::optional<Path> outlines_path = build_canvas_path(fill.path);
-    ASSERT_TRUE(outlines_path);
+    // Glyph coverage is the coverage of each glyph's outline as a path fills it, through the text curve of the colour.
     CoverageMask mask(200, 40);
-    mask.fill_path(*outlines_path, FillRule::NonZero, {0, 0, 200, 40}, 0, 0, RowGrid::GlyphFill);
-    apply_coverage_curve(mask, {0, 0, 200, 40}, text_coverage_curve(fill.paint.color));
+    glyph_by_glyph(*fonts_, glyphs->glyphs, c.x, c.y, 1, text_coverage_curve(fill.paint.color), mask);
     blend_solid_coverage(on_quarters, mask, {0, 0, 200, 40}, fill.paint.color, fill.alpha);
     ASSERT_TRUE(draws_by_glyph_coverage(text_fill(c.x, c.y)));
     ASSERT_TRUE(draw_glyph_coverage(by_glyphs, *fonts_, glyphs->glyphs, c.x, c.y, text_fill(c.x, c.y, c.alpha)));
@@ -166,13 +180,11 @@ TEST_F(CanvasTextDejaVu, FilledGlyphsTakeTheBrowsersBytes) {
   }
 }
 
-TEST_F(CanvasTextDejaVu, FilledGlyphsCountWholeTwoHundredFiftyFifths) {
-  // The stem of an l is a rectangle: the column its left side crosses is covered by (1 - that side's place in it),
-  // which the glyph's coverage gives in whole 255ths, the part left over dropped (the browser's 0.25 of a pixel is
-  // 63, 0.375 is 95), where the glyphs' quarter-row grid in 255ths (the old rule) rounds it.
-  int truncated = 0;
+TEST_F(CanvasTextDejaVu, FilledGlyphsCountWholeTwoHundredFiftySixths) {
+  // The stem of an h is upright: the column its left side crosses is covered by (1 - that side's place in it), which
+  // the glyph's coverage gives in whole 256ths, as a path's that is not one convex outline, held to 255.
   for (const double size : {16.0, 19.0, 22.0, 25.0, 28.0, 31.0}) {
-    auto glyphs = rasterize_canvas_text(*fonts_, "l", style({"sans-serif"}, size), TextOutput::Glyphs);
+    auto glyphs = rasterize_canvas_text(*fonts_, "h", style({"sans-serif"}, size), TextOutput::Glyphs);
     ASSERT_TRUE(glyphs);
     ASSERT_EQ(glyphs->glyphs.size(), 1u);
     const PlacedGlyph& g = glyphs->glyphs.front();
@@ -191,26 +203,9 @@ TEST_F(CanvasTextDejaVu, FilledGlyphsCountWholeTwoHundredFiftyFifths) {
       ASSERT_GE(column, 0);
       ASSERT_LT(column, static_cast<std::int64_t>(c.width));
       const std::uint8_t byte = c.bytes[std::size_t{c.height / 2} * c.width + static_cast<std::size_t>(column)];
-      EXPECT_EQ(byte, static_cast<int>(std::floor(covered * 255))) << size << " at " << x;
-      // The same outline on the glyphs' quarter-row grid, which rounds.
-      PathCommands placed = outline;
-      for (PathCommand& command : placed) {
-        for (std::size_t i = 1; i + 1 < command.size(); i += 2) {
-          command[i] += x + g.x;
-          command[i + 1] += 30;
-        }
-      }
-      const std::optional<Path> path = build_canvas_path(placed);
-      ASSERT_TRUE(path);
-      CoverageMask stroke_grid(60, 40);
-      stroke_grid.fill_path(*path, FillRule::NonZero, {0, 0, 60, 40}, 0, 0, RowGrid::GlyphQuarters);
-      const auto mask_x = static_cast<std::uint32_t>(std::floor(side));
-      const auto mask_y = static_cast<std::uint32_t>(at.origin_y + c.top + c.height / 2);
-      EXPECT_EQ(stroke_grid.at(mask_x, mask_y), static_cast<int>(std::lround(covered * 255))) << size << " at " << x;
-      truncated += byte != stroke_grid.at(mask_x, mask_y);
+      EXPECT_EQ(byte, std::min(255, static_cast<int>(std::floor(covered * 256)))) << size << " at " << x;
     }
   }
-  EXPECT_GT(truncated, 4);
 }
 
 // A long text drawn by its outlines keeps as many whole glyphs as the text's command budget holds of their outlines.
@@ -258,15 +253,14 @@ TEST_F(CanvasTextDejaVu, SqueezedTextIsTheHintedTextNarrowed) {
     EXPECT_NEAR(static_cast<double>(row_ink(narrow, y)), squeeze * static_cast<double>(full), 0.06 * full) << y;
   }
   EXPECT_NEAR(right_edge(narrow) - 10.0, squeeze * (right_edge(wide) - 10.0), 2);
-  // The outlines the coverage is made of, filled and put through the text curve, draw the same text (strokes are
+  // The outlines the coverage is made of, each filled and put through the text curve, draw the same text (strokes are
   // drawn along them).
   const std::optional<Path> outlines = build_canvas_path(placed_glyph_outlines(*fonts_, glyphs->glyphs, 10, 30, squeeze));
   ASSERT_TRUE(outlines);
   CoverageMask mask(200, 40);
   mask.fill_path(*outlines, FillRule::NonZero, {0, 0, 200, 40});
   CoverageMask curved(200, 40);
-  curved.fill_path(*outlines, FillRule::NonZero, {0, 0, 200, 40}, 0, 0, RowGrid::GlyphFill);
-  apply_coverage_curve(curved, {0, 0, 200, 40}, text_coverage_curve(text_fill(0, 0).paint.color));
+  glyph_by_glyph(*fonts_, glyphs->glyphs, 10, 30, squeeze, text_coverage_curve(text_fill(0, 0).paint.color), curved);
   CanvasBitmap filled = *CanvasBitmap::create(200, 40, true);
   blend_solid_coverage(filled, curved, {0, 0, 200, 40}, text_fill(0, 0).paint.color, 1);
   EXPECT_LE(largest_difference(filled, narrow), 1);
@@ -357,8 +351,8 @@ TEST(TextCoverageCurve, ColoursTakeTheCurveOfTheirChannelsTopBits) {
 
 TEST_F(CanvasTextDejaVu, TextOutlinesFilledOtherwiseTakeTheCurve) {
   // Text drawn as its outlines (a composite, shadow or paint the glyph coverage does not draw) inks as the glyph
-  // coverage does: the outlines' coverage on the glyphs' quarter rows, through the curve of its colour. A stroke of
-  // them is covered as a filled glyph is, from the stroke's outline, and goes through the same curve.
+  // coverage does: the outlines' coverage as a path fills them, through the curve of its colour. A stroke of them is
+  // covered as any stroke is, from the stroke's outline, and goes through the same curve.
   auto glyphs = rasterize_canvas_text(*fonts_, "Rag 8", style({"sans-serif"}, 24), TextOutput::Glyphs);
   ASSERT_TRUE(glyphs);
   Draw plain = text_fill(0, 0);
@@ -376,7 +370,7 @@ TEST_F(CanvasTextDejaVu, TextOutlinesFilledOtherwiseTakeTheCurve) {
   const std::optional<Path> outlines = build_canvas_path(plain.path);
   ASSERT_TRUE(outlines);
   CoverageMask fill(120, 40);
-  fill.fill_path(*outlines, FillRule::NonZero, {0, 0, 120, 40}, 0, 0, RowGrid::GlyphFill);
+  fill.fill_path(*outlines, FillRule::NonZero, {0, 0, 120, 40}, 0, 0, RowGrid::Quarters);
   const CoverageCurve& curve = text_coverage_curve(plain.paint.color);
   int changed = 0;
   for (std::uint32_t y = 0; y < 40; ++y) {
@@ -396,7 +390,7 @@ TEST_F(CanvasTextDejaVu, TextOutlinesFilledOtherwiseTakeTheCurve) {
       stroke_canvas_path(*outlines, *stroke.stroke, stroke.transform, Bounds{0, 0, 120, 40});
   ASSERT_TRUE(pen);
   CoverageMask stroked(120, 40);
-  stroked.fill_stroke(*pen, {0, 0, 120, 40}, 0, 0, RowGrid::GlyphFill);
+  stroked.fill_stroke(*pen, {0, 0, 120, 40}, 0, 0, RowGrid::Quarters);
   const CanvasBitmap s = drawn(text_stroke);
   int moved = 0;
   for (std::uint32_t y = 0; y < 40; ++y) {

@@ -48,10 +48,9 @@ class CoverageMask {
 };
 
 // The curve text's coverage goes through before it is blended, by the luminance of the text's colour: dark text's
-// edges are lightened and light text's darkened, as coverage blended on the opposite luminance with a gamma of
-// 1.2 and a contrast of 0.23 (weighted by the opposite luminance) looks. The luminance is taken in eight steps, of
-// the colour cut to the top three bits of each channel (0.2126 R + 0.7152 G + 0.0722 B of those bits made whole
-// bytes again, its top three bits), so colours a little apart share a curve. Ends stay put: 0 is 0, 255 is 255.
+// edges are lightened and light text's darkened. The coverage is a glyph's outline's as a path fills it; the
+// luminance is taken in eight steps, of the colour cut to the top three bits of each channel (0.2126 R + 0.7152 G +
+// 0.0722 B of those bits made whole bytes again, its top three bits), so colours a little apart share a curve.
 using CoverageCurve = std::array<std::uint8_t, 256>;
 [[nodiscard]] const CoverageCurve& text_coverage_curve(const std::array<double, 4>& colour);
 // Puts the box of the mask through the curve.

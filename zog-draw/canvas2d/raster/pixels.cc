@@ -413,10 +413,6 @@ std::optional<Shape> build_shape(const Draw& draw, std::uint32_t width, std::uin
   if (draw.text) {
     shape.curve = &text_coverage_curve(draw.paint.kind == PaintKind::Solid ? draw.paint.color : Colour{0, 0, 0, 1});
   }
-  // Text's outlines, filled or stroked, are covered as the glyph coverage covers a glyph: the browser makes a stroked
-  // glyph's coverage as it makes a filled one's, from the stroke's outline (measured: the text page's stroked line
-  // 646 -> 473 px off by more than a level against the quarter rows in 256ths that other strokes take).
-  if (draw.text) shape.grid = RowGrid::GlyphFill;
   if (draw.stroke) {
     std::optional<PreparedStroke> stroke = stroke_canvas_path(
         *path, *draw.stroke, draw.transform,

@@ -17,6 +17,11 @@ constexpr int kShift = 8;
 constexpr std::int64_t kOne = std::int64_t{1} << kShift;
 // Twice a whole pixel's area in square subunits: the unit of a swept cell.
 constexpr std::int64_t kFull = 2 * kOne * kOne;
+// Within a row's cells heights are kept in finer steps, kRowSteps a subunit, so that where a line crosses a column
+// boundary costs its pixels no rounding (a subunit of height there moves up to half a 256th between two pixels).
+constexpr std::int64_t kRowSteps = 256;
+// A whole pixel's swept value in the cells' unit.
+constexpr std::int64_t kCellFull = kFull * kRowSteps;
 // Positions stay within 32 bits, so that products of two differences fit in 64.
 constexpr std::int64_t kLimit = std::int64_t{3} << 29;
 constexpr double kFar = 2.0 * kLimit;
@@ -51,7 +56,7 @@ struct Scratch {
   std::vector<std::uint32_t> active;
   std::vector<std::int64_t> active_x;  // where each active edge crosses the top of the row
   std::vector<Cell> cells;
-  std::vector<std::uint32_t> contours;  // per edge, the subpath it belongs to (filled glyphs)
+  std::vector<std::uint32_t> contours;  // per edge, the subpath it belongs to (paths that are not one convex outline)
   // Per subpath, the quarter rows within the row being swept where its edges end (bit q - 1 for the row's top plus
   // q quarters), and the subpaths that have any.
   std::vector<std::uint8_t> cuts;
@@ -225,9 +230,9 @@ bool convex_outline(const Path& path) {
 class EdgeList {
  public:
   EdgeList(std::vector<Edge>& edges, const PixelBox& box, double origin_x, double origin_y, RowGrid grid,
-           bool sixteenths)
-      : edges_(edges), quarters_(grid != RowGrid::Exact),
-        walks_quads_(grid == RowGrid::Quarters || grid == RowGrid::GlyphFill), sixteenths_(sixteenths),
+           bool sixteenths, bool floors)
+      : edges_(edges), quarters_(grid != RowGrid::Exact), floors_(floors),
+        walks_quads_(grid == RowGrid::Quarters), sixteenths_(sixteenths),
         origin_y_(origin_y), ox_(round_to_int(origin_x * kOne)),
         oy_(round_to_int(origin_y * kOne)),
         top_(std::int64_t{box.top} << kShift), bottom_(std::int64_t{box.bottom} << kShift),
@@ -242,7 +247,7 @@ class EdgeList {
   }
   void next_contour() { ++contour_; }
 
-  // Whether quadratics are cut as the browser cuts them: on a path's quarter rows and a filled glyph's.
+  // Whether quadratics are cut as the browser cuts them: on a path's quarter rows.
   [[nodiscard]] bool walks_quads() const { return walks_quads_; }
 
   // A point as `fixed` gives it, but the subunit at or left of (above) it, as the browser's curves take their points.
@@ -256,10 +261,12 @@ class EdgeList {
 
   [[nodiscard]] Fixed fixed(Point p) const {
     // Points come through the guard band, well inside the limit; the clamp only keeps any other path defined.
-    auto along = [](float v, std::int64_t origin) {
-      return std::clamp(round_to_int(std::clamp(static_cast<double>(v) * kOne, -kFar, kFar)) - origin, -kLimit, kLimit);
+    auto along = [](float v, std::int64_t origin, bool floor) {
+      const double subunits = std::clamp(static_cast<double>(v) * kOne, -kFar, kFar);
+      return std::clamp((floor ? static_cast<std::int64_t>(std::floor(subunits)) : round_to_int(subunits)) - origin,
+                        -kLimit, kLimit);
     };
-    return {along(p.x, ox_), along(p.y, oy_)};
+    return {along(p.x, ox_, floors_), along(p.y, oy_, false)};
   }
 
   // A corner of the path (a point it moves or draws a line to), `f` as `fixed` gives it, but on quarter rows already
@@ -308,6 +315,7 @@ class EdgeList {
   std::vector<std::uint32_t>* contours_ = nullptr;
   std::uint32_t contour_ = 0;
   bool quarters_;
+  bool floors_;  // points across go to the subunit at or left of them, not the nearest
   bool walks_quads_;
   bool sixteenths_;
   double origin_y_;
@@ -454,7 +462,7 @@ void build_edges(const Path& path, EdgeList& out, std::vector<std::size_t>& step
     steps.push_back(n);
     total += n;
   }
-  // A path's quadratics and a filled glyph's are cut as the browser cuts them (at most twice 64 lines each) while the
+  // A path's quadratics (a glyph's among them) are cut as the browser cuts them (at most twice 64 lines each) while the
   // line budget holds that many (measured on 27029 pixels of glyphs of the text page, 4 quarter offsets: 5761 off by
   // more than a level with the tolerance's cuts, each curve halved first, 2983 with these).
   const bool walk_quads = out.walks_quads() && total <= kFlattenBudget / 128;
@@ -533,11 +541,12 @@ void build_edges(const Path& path, EdgeList& out, std::vector<std::size_t>& step
 
 // One row of cells over the box's columns; cells left of the box fold into its first cell, which only their cover
 // reaches, and cells right of it are dropped, as no pixel of the box depends on them.
+// Positions across come in subunits, or with `x_steps` 8 in 256ths of a subunit.
 class Row {
  public:
-  Row(std::vector<Cell>& cells, const PixelBox& box)
-      : cells_(cells), left_(std::int64_t{box.left} << kShift), right_(std::int64_t{box.right} << kShift),
-        first_(box.left) {
+  Row(std::vector<Cell>& cells, const PixelBox& box, int x_steps)
+      : cells_(cells), shift_(kShift + x_steps), one_(std::int64_t{1} << shift_),
+        left_(std::int64_t{box.left} << shift_), right_(std::int64_t{box.right} << shift_), first_(box.left) {
     cells_.assign(box.right - box.left, Cell{});
     reset();
   }
@@ -552,6 +561,8 @@ class Row {
 
   // The piece of a line within one row, from (xa, ya) to (xb, yb), with the path's direction `dir` along it.
   void piece(std::int64_t xa, std::int64_t ya, std::int64_t xb, std::int64_t yb, std::int64_t dir) {
+    ya *= kRowSteps;
+    yb *= kRowSteps;
     if (xa > xb) {
       std::swap(xa, xb);
       std::swap(ya, yb);
@@ -573,25 +584,26 @@ class Row {
       add(0, 0, 0, y - ya, dir);
       x = left_;
     }
-    std::int64_t column = x >> kShift;
+    std::int64_t column = x >> shift_;
     while (true) {
-      const std::int64_t cell_left = column << kShift;
+      const std::int64_t cell_left = column << shift_;
       if (cell_left >= right_) return;
-      const std::int64_t next = cell_left + kOne;
+      const std::int64_t next = cell_left + one_;
       const std::size_t index = static_cast<std::size_t>(column - first_);
       if (xb <= next) {
         add(index, x - cell_left, xb - cell_left, yb - y, dir);
         return;
       }
       const std::int64_t ny = cross(next);
-      add(index, x - cell_left, kOne, ny - y, dir);
+      add(index, x - cell_left, one_, ny - y, dir);
       x = next;
       y = ny;
       ++column;
     }
   }
 
-  // Takes `value` (twice a signed area, in square subunits) from the coverage of column `column` alone.
+  // Takes `value` (twice a signed area, in subunits across by row steps down) from the coverage of column `column`
+  // alone.
   void adjust(std::int64_t column, std::int64_t value) {
     const std::int64_t index = column - first_;
     if (index < 0 || index >= static_cast<std::int64_t>(cells_.size())) return;
@@ -610,43 +622,62 @@ class Row {
   }
 
   std::vector<Cell>& cells_;
-  std::int64_t left_, right_, first_;
+  int shift_;
+  std::int64_t one_, left_, right_, first_;
   std::size_t low_ = 0, high_ = 0;
 };
 
-std::int64_t x_at(const Edge& e, std::int64_t y) {
-  if (y == e.y0) return e.x0;
-  if (y == e.y1) return e.x1;
-  return e.x0 + round_to_int(static_cast<double>(y - e.y0) * static_cast<double>(std::int64_t{e.x1} - e.x0) /
-                             static_cast<double>(std::int64_t{e.y1} - e.y0));
+// Where the edge crosses the row boundary y, at the nearest subunit, or with `x_steps` 8 at the 256th of a subunit
+// at or left of it.
+std::int64_t x_at(const Edge& e, std::int64_t y, int x_steps = 0) {
+  const std::int64_t x0 = std::int64_t{e.x0} << x_steps;
+  if (y == e.y0) return x0;
+  if (y == e.y1) return std::int64_t{e.x1} << x_steps;
+  const double run = static_cast<double>(y - e.y0) * static_cast<double>((std::int64_t{e.x1} - e.x0) << x_steps) /
+                     static_cast<double>(std::int64_t{e.y1} - e.y0);
+  if (x_steps == 0) return x0 + round_to_int(run);
+  // The whole part at or below `run`, without a call.
+  auto whole = static_cast<std::int64_t>(run);
+  if (static_cast<double>(whole) > run) --whole;
+  return x0 + whole;
 }
 
-// A filled glyph's edge piece within one row, from (xa, ya) to (xb, yb), that crosses columns: the browser covers
-// the pixel it enters by and the pixel it leaves by with triangles of their own, except the pixel a piece as tall as
-// the row leaves by when it crosses more than one column boundary, which keeps its exact area (on the browser's cuts
-// of the curves the pieces are mostly shorter than a row: counting the pixel they leave by only where they cross into
-// one column, as on the tolerance's cuts, leaves 2983 of 27029 glyph pixels off by more than a level, not 2817).
-// Each triangle's leg across is cut down to a 32nd of a pixel, the edge's rows per pixel across are cut down to
-// 32nds, and the area is counted in whole 256ths of a pixel. The exact triangles the cells hold are swapped for those.
-void glyph_triangles(Row& row, std::int64_t xa, std::int64_t ya, std::int64_t xb, std::int64_t yb, std::int64_t dir) {
+// An edge piece within one row, from its top end (xa, ya) to its foot (xb, yb), that crosses columns: the browser
+// covers the pixel its foot lies in with a triangle of its own, and the pixel its top end lies in too where the piece
+// crosses one column boundary only or is shorter than the row; otherwise that pixel keeps its exact area (measured on
+// 1085 rows where edges 1.3 to 5.3 pixels across a row, leaning either way, cross more than one column boundary: the
+// foot's pixel is the browser's in 85% with its triangle and 44% with the exact area, the top end's in 87% with the
+// exact area and 41% with its triangle). Each triangle's leg across is cut down to a 32nd of a pixel and the edge's
+// rows per pixel across to 32nds, and its area is counted from those; the exact triangles the cells hold are swapped
+// for them. `x_steps` is the cells' steps across a subunit, as a shift.
+void corner_triangles(Row& row, std::int64_t xa, std::int64_t ya, std::int64_t xb, std::int64_t yb, std::int64_t dir,
+                      int x_steps) {
+  const int shift = kShift + x_steps;
   const std::int64_t left = std::min(xa, xb), right = std::max(xa, xb), dx = right - left, dy = yb - ya;
-  const std::int64_t first = left >> kShift, last = (right - 1) >> kShift;
+  const std::int64_t first = left >> shift, last = (right - 1) >> shift;
   if (last <= first || dy <= 0) return;
   constexpr int kLegStep = kShift - 5;  // a 32nd of a pixel in subunits
-  const std::int64_t slope = 32 * dy / dx;  // rows per pixel across, in 32nds
-  // A triangle's area in the cells' unit (twice the area in square subunits): the exact one, and the browser's.
+  const std::int64_t slope = (32 * dy << x_steps) / dx;  // rows per pixel across, in 32nds
+  // A triangle's area in the cells' unit (twice the area, in steps across by row steps down): the exact one the
+  // cells hold, and the browser's.
   const auto exact = [&](std::int64_t leg) {
-    return static_cast<double>(leg) * static_cast<double>(leg) * static_cast<double>(dy) / static_cast<double>(dx);
+    return static_cast<double>(leg) * static_cast<double>(leg) * static_cast<double>(dy * kRowSteps) /
+           static_cast<double>(dx);
   };
+  const double unit = static_cast<double>((kCellFull << x_steps) / 256);  // a 256th of a pixel
   const auto counted = [&](std::int64_t leg) {
-    const std::int64_t cut = leg >> kLegStep << kLegStep;
-    return ((cut * cut * slope) >> 14) * (kFull / 256);
+    const std::int64_t cut = leg >> (kLegStep + x_steps) << kLegStep;  // in subunits
+    return static_cast<double>(cut * cut * slope) / 16384.0 * unit;
   };
-  const std::int64_t enter = ((first + 1) << kShift) - left;
-  row.adjust(first, dir * round_to_int(static_cast<double>(counted(enter)) - exact(enter)));
-  if (last == first + 1 || dy < kOne) {
-    const std::int64_t leave = right - (last << kShift);
-    row.adjust(last, dir * round_to_int(exact(leave) - static_cast<double>(counted(leave))));
+  const bool both = last == first + 1 || dy < kOne;
+  const bool foot_left = xb < xa;
+  if (both || foot_left) {
+    const std::int64_t enter = ((first + 1) << shift) - left;
+    row.adjust(first, dir * round_to_int(counted(enter) - exact(enter)));
+  }
+  if (both || !foot_left) {
+    const std::int64_t leave = right - (last << shift);
+    row.adjust(last, dir * round_to_int(exact(leave) - counted(leave)));
   }
 }
 
@@ -692,17 +723,20 @@ void run_on_past_gentle_turns(std::vector<Edge>& edges, std::int64_t box_top) {
   }
 }
 
-// A swept value (twice the signed area, in square subunits) as a coverage byte under the rule: the area times
-// `scale` (255, or 256 held to 255), plus `half` of a unit before the division (half a unit rounds, none truncates).
-std::uint8_t coverage_byte(std::int64_t value, FillRule rule, std::uint64_t scale, std::uint64_t half) {
+// A swept value (twice the signed area, in the cells' unit, `full` being a whole pixel's) as a coverage byte under the
+// rule: the area times `scale` (255, or 256 held to 255), plus `half` of a unit before the division (half a unit
+// rounds, none truncates).
+std::uint8_t coverage_byte(std::int64_t value, FillRule rule, std::uint64_t scale, std::uint64_t half,
+                           std::int64_t full) {
   std::int64_t a = value < 0 ? -value : value;
   if (rule == FillRule::EvenOdd) {
-    a &= 2 * kFull - 1;
-    if (a > kFull) a = 2 * kFull - a;
-  } else if (a >= kFull) {
+    a &= 2 * full - 1;
+    if (a > full) a = 2 * full - a;
+  } else if (a >= full) {
     return 255;
   }
-  return static_cast<std::uint8_t>(std::min<std::uint64_t>(255, (static_cast<std::uint64_t>(a) * scale + half) / kFull));
+  return static_cast<std::uint8_t>(std::min<std::uint64_t>(255, (static_cast<std::uint64_t>(a) * scale + half) /
+                                                                    static_cast<std::uint64_t>(full)));
 }
 
 // Small paths met again, a step before their lines: the same path in the same place within its box (each point the
@@ -761,8 +795,10 @@ KeptPath* kept_path_slot(const Path& path, const PixelBox& box, double origin_x,
 }
 
 // The slot for a small fill's bytes, `found` when it already holds them; none for a fill too large to keep or with
-// lines too far out.
-KeptFill* kept_slot(const std::vector<Edge>& edges, const PixelBox& box, std::uint32_t kind, bool& found) {
+// lines too far out. A fill whose rows are cut where its edges' own subpaths end is kept by each edge's subpath too,
+// `contours` (in place of its first row, which its ends already tell).
+KeptFill* kept_slot(const std::vector<Edge>& edges, const std::vector<std::uint32_t>* contours, const PixelBox& box,
+                    std::uint32_t kind, bool& found) {
   found = false;
   const std::uint32_t width = box.right - box.left, height = box.bottom - box.top;
   if (width > kKeptSide || height > kKeptSide || edges.size() > kKeptLines) return nullptr;
@@ -774,13 +810,14 @@ KeptFill* kept_slot(const std::vector<Edge>& edges, const PixelBox& box, std::ui
   for (std::size_t i = 0; i < edges.size(); ++i) {
     const Edge& e = edges[i];
     if (far(e.x0) || far(e.x1) || far(e.y0) || far(e.y1)) return nullptr;
-    const Edge k{e.x0 - left, e.y0 - top, e.x1 - left, e.y1 - top, e.dir, e.row};
+    const Edge k{e.x0 - left, e.y0 - top, e.x1 - left, e.y1 - top, e.dir, contours ? (*contours)[i] : e.row};
     kept.key[i] = k;
     const auto pair = [](std::int32_t a, std::int32_t b) {
       return std::uint64_t{static_cast<std::uint32_t>(a)} << 32 | static_cast<std::uint32_t>(b);
     };
     KeptFills::mix(hash, pair(k.x0, k.y0));
     KeptFills::mix(hash, pair(k.x1, k.y1 ^ (k.dir << 30)));
+    if (contours != nullptr) KeptFills::mix(hash, k.row);
   }
   return &kept.slot(hash, width, height, kind, found);
 }
@@ -828,29 +865,32 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
   Scratch& s = scratch();
   const bool sixteenths = grid == RowGrid::Quarters && convex_outline(path);
   // A path's area becomes coverage as a share of 256, held to 255, as the browser's does (half a pixel is 128,
-  // fifteen sixteenths 240); glyphs keep 255 parts, which the text coverage curve is fitted to, and a filled glyph's
-  // parts are whole ones (a quarter of a pixel is 63).
+  // fifteen sixteenths 240); exact rows keep 255 parts.
   const std::uint64_t scale = grid == RowGrid::Quarters ? 256 : 255;
-  const bool glyph_fill = grid == RowGrid::GlyphFill;
-  const std::uint64_t half = glyph_fill ? 0 : kFull / 2;
   const bool snap = grid == RowGrid::Quarters && !sixteenths && snaps_faint_pixels(path, origin_x, origin_y);
-  EdgeList list(s.edges, box, origin_x, origin_y, grid, sixteenths);
-  if (glyph_fill) list.track_contours(s.contours);
+  // A path that is not one convex outline (a glyph's among them) is covered as the browser covers it: its points go
+  // to the subunit at or left of them and its lines' crossings of the rows are kept exactly from those (to a 256th of
+  // a subunit), the corners its lines cut off pixels are triangles of their own, and a pixel's coverage is its whole
+  // 256ths (measured on 3016 pixels of slanted edges and 60 upright ones, each side inside: all but 13 are the
+  // browser's, where the nearest subunits and rounded 256ths miss 1009).
+  const bool triangles = grid == RowGrid::Quarters && !sixteenths;
+  const int x_steps = triangles ? 8 : 0;
+  const std::int64_t full = kCellFull << x_steps;
+  const std::uint64_t half = triangles ? 0 : static_cast<std::uint64_t>(full / 2);
+  EdgeList list(s.edges, box, origin_x, origin_y, grid, sixteenths, triangles);
+  if (triangles) list.track_contours(s.contours);
   build_edges(path, list, s.steps);
-  if (glyph_fill) {
+  if (triangles) {
     s.cuts.assign(s.contours.empty() ? 0 : std::size_t{*std::ranges::max_element(s.contours)} + 1, 0);
     s.cut_contours.clear();
   }
   if (sixteenths) run_on_past_gentle_turns(s.edges, std::int64_t{box.top} << kShift);
 
   bool found = false;
-  // A filled glyph's rows are cut where its own contours' edges end, which its lines alone do not tell, so its
-  // bytes are kept by its path's points only.
-  KeptFill* kept = glyph_fill ? nullptr
-                              : kept_slot(s.edges, box,
-                                          static_cast<std::uint32_t>(rule == FillRule::EvenOdd) |
-                                              (scale == 256 ? 2u : 0u) | (sixteenths ? 4u : 0u) | (snap ? 8u : 0u),
-                                          found);
+  KeptFill* kept = kept_slot(s.edges, triangles ? &s.contours : nullptr, box,
+                             static_cast<std::uint32_t>(rule == FillRule::EvenOdd) | (scale == 256 ? 2u : 0u) |
+                                 (sixteenths ? 4u : 0u) | (snap ? 8u : 0u) | (triangles ? 16u : 0u),
+                             found);
   // Keeps the box's bytes for the path met again.
   const auto keep_path = [&] {
     if (kept_path != nullptr) kept_paths().keep(*kept_path, rows, stride, box);
@@ -874,19 +914,19 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
   s.active.clear();
   s.active_x.clear();
 
-  Row row(s.cells, box);
+  Row row(s.cells, box, x_steps);
   for (std::uint32_t r = 0; r < height; ++r) {
     const std::int64_t y = box.top + r, top = y << kShift, bottom = top + kOne;
     for (std::uint32_t k = s.starts[r]; k < s.starts[r + 1]; ++k) {
       const Edge& e = s.edges[s.order[k]];
       s.active.push_back(s.order[k]);
-      s.active_x.push_back(!sixteenths    ? x_at(e, std::max<std::int64_t>(e.y0, top))
+      s.active_x.push_back(!sixteenths    ? x_at(e, std::max<std::int64_t>(e.y0, top), x_steps)
                            : e.y0 < top   ? x_at_sixteenth(e, top)
                            : e.y0 == top  ? sixteenth(e.x0)
                                           : e.x0);
     }
-    if (glyph_fill) {
-      // A glyph's lines end on quarter rows, so those within the row are its top plus one, two or three quarters.
+    if (triangles) {
+      // The lines end on quarter rows, so those within the row are its top plus one, two or three quarters.
       for (const std::uint32_t contour : s.cut_contours) s.cuts[contour] = 0;
       s.cut_contours.clear();
       const auto mark = [&](std::uint32_t contour, std::int64_t y) {
@@ -908,22 +948,22 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
     for (std::size_t k = 0; k < s.active.size();) {
       const Edge& e = s.edges[s.active[k]];
       const std::int64_t ya = std::max<std::int64_t>(e.y0, top), yb = std::min<std::int64_t>(e.y1, bottom);
-      const std::int64_t xb = sixteenths && e.y1 > bottom ? x_at_sixteenth(e, yb) : x_at(e, yb);
+      const std::int64_t xb = sixteenths && e.y1 > bottom ? x_at_sixteenth(e, yb) : x_at(e, yb, x_steps);
       row.piece(s.active_x[k], ya, xb, yb, e.dir);
-      if (glyph_fill) {
-        // The browser takes a glyph's rows in strips between the rows where its outline's edges end; here those of
-        // the edge's own subpath, so that a glyph is covered alike filled alone or with the rest of its text.
+      if (triangles) {
+        // The browser takes such a path's rows in strips between the rows where its edges end; here those of the
+        // edge's own subpath, so that a glyph is covered alike filled alone or with the rest of its text.
         std::int64_t from_x = s.active_x[k], from_y = ya;
         const std::uint8_t cuts = s.cuts[s.contours[s.active[k]]];
         for (int quarter = 1; cuts != 0 && quarter < 4; ++quarter) {
           const std::int64_t cut = top + (std::int64_t{quarter} << (kShift - 2));
           if ((cuts & (1u << (quarter - 1))) == 0 || cut <= ya || cut >= yb) continue;
-          const std::int64_t cut_x = x_at(e, cut);
-          glyph_triangles(row, from_x, from_y, cut_x, cut, e.dir);
+          const std::int64_t cut_x = x_at(e, cut, x_steps);
+          corner_triangles(row, from_x, from_y, cut_x, cut, e.dir, x_steps);
           from_x = cut_x;
           from_y = cut;
         }
-        glyph_triangles(row, from_x, from_y, xb, yb, e.dir);
+        corner_triangles(row, from_x, from_y, xb, yb, e.dir, x_steps);
       }
       if (e.y1 <= bottom) {
         s.active[k] = s.active.back();
@@ -950,14 +990,14 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
           continue;
         }
         cover += cell.cover;
-        out[i] = coverage_byte(2 * kOne * cover - cell.area, rule, scale, half);
-        if (cell.cover != 0) run = coverage_byte(2 * kOne * cover, rule, scale, half);
+        out[i] = coverage_byte(2 * (kOne << x_steps) * cover - cell.area, rule, scale, half, full);
+        if (cell.cover != 0) run = coverage_byte(2 * (kOne << x_steps) * cover, rule, scale, half, full);
         cells[i] = Cell{};
       }
     }
     // Past the last cell a line touched, the row keeps the winding it has reached.
     const std::size_t rest = low < high ? high : 0;
-    std::memset(out + rest, coverage_byte(2 * kOne * cover, rule, scale, half), width - rest);
+    std::memset(out + rest, coverage_byte(2 * (kOne << x_steps) * cover, rule, scale, half, full), width - rest);
     if (snaps_row) {
       for (std::size_t i = low; i < high; ++i) out[i] = snapped(out[i]);
       if (rest < width) std::memset(out + rest, snapped(out[rest]), width - rest);

@@ -11,7 +11,7 @@ namespace zog::draw::canvas2d {
 
 // How far a flattened curve may stray from the curve, in device pixels: each curve is cut into the fewest lines, a
 // power of two of them, that keep this close, as the browser cuts the curves it fills (a path's quadratics on quarter
-// rows and a filled glyph's take the browser's own count and points instead). Its filled circles of radius 10, 20, 50
+// rows take the browser's own count and points instead). Its filled circles of radius 10, 20, 50
 // and 100 take 4, 8, 16 and 16 chords a quarter turn (the largest lies up to 0.12 px inside the true circle); cut
 // within 0.02, a fifth more of their edge pixels differ from the browser's by more than a level.
 inline constexpr double kFillTolerance = 0.2;
@@ -19,20 +19,19 @@ inline constexpr double kFillTolerance = 0.2;
 // Where the ends of a path's lines sit down the page: as given (to the 256th of a pixel), or on the nearest quarter
 // of a pixel, as the browser puts the lines of a path it fills, so that a shallow edge at 0.3 of a pixel lies where
 // the browser's does, at 0.25 (axis-aligned rectangles are covered exactly there, and stay exact here). A point
-// halfway between two quarters goes down the page, for a path (`Quarters`) as for a glyph's outline
-// (`GlyphQuarters`); a corner of the path goes to its quarter from where it lies, before it is rounded to a subunit.
-// On `Quarters`, a path that is one convex outline also has its corners, and its edges where they cross each row
-// boundary, on the nearest sixteenth of a pixel across, as the browser fills convex shapes (an upright edge of one
-// covers its column in steps of 16 levels); other paths keep their exact crossings. `GlyphFill` is `GlyphQuarters`
-// for a glyph's filled outline: each pixel's coverage is its area in whole 255ths, the part of a 255th left over
-// dropped, as the browser counts the glyphs it fills (an upright edge that leaves a quarter of a pixel covered gives
-// 63, where the same edge of a stroke gives 64).
-enum class RowGrid : std::uint8_t { Exact, Quarters, GlyphQuarters, GlyphFill };
+// halfway between two quarters goes down the page; a corner of the path goes to its quarter from where it lies,
+// before it is rounded to a subunit. On `Quarters`, a path that is one convex outline also has its corners, and its
+// edges where they cross each row boundary, on the nearest sixteenth of a pixel across, as the browser fills convex
+// shapes (an upright edge of one covers its column in steps of 16 levels); any other path (a glyph's outline among
+// them) has its points at the subunit at or left of them and keeps its exact crossings, and the corners its edges
+// cut off pixels are the browser's triangles.
+enum class RowGrid : std::uint8_t { Exact, Quarters };
 
 // Writes the coverage of `path` under `rule` into every byte of `box`. `rows` is pixel (0, 0) of a mask whose rows
 // are `stride` bytes apart; a path point less (origin_x, origin_y) is a mask position. Whole-pixel origins and
 // boxes change no byte: a pixel's coverage is the same whichever box and origin hold it. On `Quarters` a pixel's
-// byte is its area in 256ths, held to 255, as the browser counts a path's coverage; the other grids count 255ths.
+// byte is its area in 256ths (rounded, or on a path that is not one convex outline its whole 256ths), held to 255,
+// as the browser counts a path's coverage; exact rows count 255ths.
 void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double origin_x, double origin_y,
                std::uint8_t* rows, std::size_t stride, RowGrid grid = RowGrid::Exact);
 

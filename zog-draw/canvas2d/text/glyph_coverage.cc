@@ -46,7 +46,7 @@ GlyphCoverage make_coverage(CanvasFonts& fonts, const GlyphCoverageKey& key) {
   out.height = static_cast<std::uint32_t>(std::ceil(b.bottom) - out.top);
   CoverageMask mask(out.width, out.height);
   mask.fill_path(*path, FillRule::NonZero, PixelBox{0, 0, out.width, out.height}, out.left, out.top,
-                 RowGrid::GlyphFill);
+                 RowGrid::Quarters);
   out.bytes.resize(std::size_t{out.width} * out.height);
   for (std::uint32_t y = 0; y < out.height; ++y) {
     std::memcpy(out.bytes.data() + std::size_t{y} * out.width, mask.row(y), out.width);
