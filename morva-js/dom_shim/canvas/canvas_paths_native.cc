@@ -199,14 +199,15 @@ PathsAnswer text_draw_read(CanvasRealmState& state, std::string_view text, const
   };
   base::Result<c2d::Draw> drawn = std::move(read);
   const bool moves_only = t[0] == 1 && t[1] == 0 && t[2] == 0 && t[3] == 1;
-  if (moves_only || (!stroking && c2d::draws_by_glyph_coverage(*drawn))) {
+  const bool by_coverage = !stroking && c2d::draws_by_glyph_coverage(*drawn);
+  if (moves_only || by_coverage) {
     std::expected<c2d::CanvasText, std::string_view> glyphs =
         shape_canvas_text(state, text, style, c2d::TextOutput::Glyphs);
     if (!glyphs) return error(glyphs.error());
     if (glyphs->glyphs.empty()) return value(nullptr);
     const double squeeze = squeeze_of(glyphs->metrics.width);
     const double ax = t[0] * px + t[4], ay = t[3] * py + t[5];
-    if (!stroking && c2d::draws_by_glyph_coverage(*drawn)) {
+    if (by_coverage) {
       return draw_onto(state, *drawn, node, [&](zog::draw::CanvasBitmap& bitmap) {
         c2d::draw_glyph_coverage(bitmap, *state.fonts, glyphs->glyphs, ax, ay, *drawn, squeeze);
         return std::optional<std::string_view>();

@@ -302,12 +302,12 @@
     }
     return out;
   }
-  // An option's text leaves out what its script descendants (HTML or SVG) hold.
   // Only HTML and SVG scripts hold script text; a MathML or namespace-less "script" element is plain content.
   var SCRIPT_NAMESPACES = ['http://www.w3.org/1999/xhtml', 'http://www.w3.org/2000/svg'];
   function isScriptElement(node) {
     return node.localName === 'script' && SCRIPT_NAMESPACES.indexOf(node.namespaceURI) >= 0;
   }
+  // An option's text leaves out what its script descendants (HTML or SVG) hold.
   function textBesideScripts(el) {
     if (!el || !el.firstElementChild) return textOf(el);
     var text = '';

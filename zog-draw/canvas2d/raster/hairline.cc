@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-
 namespace zog::draw::canvas2d {
 
 namespace {

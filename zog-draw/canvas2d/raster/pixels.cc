@@ -440,8 +440,7 @@ std::optional<Shape> build_shape(const Draw& draw, std::uint32_t width, std::uin
       // Only a path reaching past the surface has curves to cut at its edges.
       const auto w = static_cast<float>(width), h = static_cast<float>(height);
       const bool within = bounds.left >= 0 && bounds.top >= 0 && bounds.right <= w && bounds.bottom <= h;
-      shape.fill = shape.grid == RowGrid::Quarters && !within ? cut_quads_at_surface_edges(*path, w, h)
-                                                              : std::move(*path);
+      shape.fill = within ? std::move(*path) : cut_quads_at_surface_edges(*path, w, h);
       shape.bounds = bounds;
     }
   }
@@ -468,13 +467,13 @@ bool render_coverage(CoverageMask& mask, const Shape& shape, const std::vector<C
     fill_hairline(mask, *shape.stroke, box, origin_x, origin_y);
   } else if (shape.stroke) {
     mask.clear(box);
-    mask.fill_stroke(*shape.stroke, box, origin_x, origin_y, shape.grid);
+    mask.fill_stroke(*shape.stroke, box, origin_x, origin_y, RowGrid::Quarters);
   } else if (const std::optional<Bounds> rect =
                  shape.curve == nullptr ? axis_aligned_rect(*shape.fill) : std::nullopt) {
     mask.clear(box);
     fill_rect_coverage(mask, *rect, box, origin_x, origin_y);
   } else {
-    mask.fill_path(*shape.fill, shape.rule, box, origin_x, origin_y, shape.grid);
+    mask.fill_path(*shape.fill, shape.rule, box, origin_x, origin_y, RowGrid::Quarters);
   }
   if (shape.curve != nullptr) apply_coverage_curve(mask, box, *shape.curve);
   return intersect_clips(mask, clips, box, surface, origin_x, origin_y);

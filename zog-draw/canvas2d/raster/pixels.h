@@ -22,9 +22,6 @@ struct Shape {
   Bounds bounds;  // device space
   // Text's coverage curve, or none.
   const CoverageCurve* curve = nullptr;
-  // Where the lines' ends sit down the page and how their coverage counts: text's outlines, filled or stroked, take
-  // the glyphs' rows.
-  RowGrid grid = RowGrid::Quarters;
   // A hairline stroke's share of the paint's alpha, in 256ths (see `hairline_alpha_share`); 0 for any other shape.
   std::uint32_t hairline_share = 0;
 };

@@ -232,7 +232,7 @@ class EdgeList {
   EdgeList(std::vector<Edge>& edges, const PixelBox& box, double origin_x, double origin_y, RowGrid grid,
            bool sixteenths, bool floors)
       : edges_(edges), quarters_(grid != RowGrid::Exact), floors_(floors),
-        walks_quads_(grid == RowGrid::Quarters), sixteenths_(sixteenths),
+        sixteenths_(sixteenths),
         origin_y_(origin_y), ox_(round_to_int(origin_x * kOne)),
         oy_(round_to_int(origin_y * kOne)),
         top_(std::int64_t{box.top} << kShift), bottom_(std::int64_t{box.bottom} << kShift),
@@ -248,7 +248,7 @@ class EdgeList {
   void next_contour() { ++contour_; }
 
   // Whether quadratics are cut as the browser cuts them: on a path's quarter rows.
-  [[nodiscard]] bool walks_quads() const { return walks_quads_; }
+  [[nodiscard]] bool walks_quads() const { return quarters_; }
 
   // A point as `fixed` gives it, but the subunit at or left of (above) it, as the browser's curves take their points.
   [[nodiscard]] Fixed floored(Point p) const {
@@ -316,7 +316,6 @@ class EdgeList {
   std::uint32_t contour_ = 0;
   bool quarters_;
   bool floors_;  // points across go to the subunit at or left of them, not the nearest
-  bool walks_quads_;
   bool sixteenths_;
   double origin_y_;
   std::int64_t ox_, oy_, top_, bottom_, right_;

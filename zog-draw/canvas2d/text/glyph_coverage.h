@@ -40,8 +40,7 @@ struct PlacedCoverage {
 
 // Draws the glyphs, their anchor at device point (x, y), as `draw` paints (solid colour, alpha, clips), the text
 // narrowed across by `squeeze` about its anchor and scaled by the draw's transform; the draw must pass
-// `draws_by_glyph_coverage`. False, with nothing
-// drawn, when a clip path does not build.
+// `draws_by_glyph_coverage`. False, with nothing drawn, when a clip path does not build.
 bool draw_glyph_coverage(CanvasBitmap& bitmap, CanvasFonts& fonts, std::span<const PlacedGlyph> glyphs, double x,
                          double y, const Draw& draw, double squeeze = 1);
 
