@@ -105,6 +105,9 @@ struct Draw {
   // a gradient or pattern), so text inks alike however it is painted. Set by the natives on the outlines they
   // make; a record read from script never carries it.
   bool text = false;
+  // Where each glyph's outline begins in `path`, for text's outlines made glyph by glyph: each glyph is then
+  // covered as a path of its own, as the browser draws text one glyph at a time. Empty for any other path.
+  std::vector<std::uint32_t> glyph_starts;
 
   friend bool operator==(const Draw&, const Draw&) = default;
 };

@@ -776,18 +776,25 @@ TEST(CanvasScan, EdgesCrossingColumnsTakeTheBrowsersTriangles) {
     bool step;
     int first_column;
     std::vector<int> browser;
+    bool apart = false;  // the step's line is a subpath of its own
   };
   const Case cases[] = {
       {20.484375f, 19.203125f, false, 19, {58, 234}},
       {20.625f, 21.265625f, false, 20, {27, 243}},
       {20.34375f, 22.71875f, false, 20, {22, 124, 228}},
       {20.484375f, 19.203125f, true, 19, {63, 235}},
+      // A line of another subpath ending inside the row cuts it as well.
+      {20.484375f, 19.203125f, true, 19, {63, 235}, true},
   };
   for (const Case& c : cases) {
-    Polygon shape = {{c.top_x, 5}, {60, 5}, {60, 20}, {c.bottom_x, 20}, {c.bottom_x, 11}, {c.top_x, 10}};
-    if (c.step) shape = {{c.top_x, 5}, {50, 5}, {50, 10.5f}, {60, 10.5f}, {60, 20}, {c.bottom_x, 20}, {c.bottom_x, 11}, {c.top_x, 10}};
+    std::vector<Polygon> shapes = {{{c.top_x, 5}, {60, 5}, {60, 20}, {c.bottom_x, 20}, {c.bottom_x, 11}, {c.top_x, 10}}};
+    if (c.step) shapes = {{{c.top_x, 5}, {50, 5}, {50, 10.5f}, {60, 10.5f}, {60, 20}, {c.bottom_x, 20}, {c.bottom_x, 11}, {c.top_x, 10}}};
+    if (c.apart) {
+      shapes = {{{c.top_x, 5}, {45, 5}, {45, 20}, {c.bottom_x, 20}, {c.bottom_x, 11}, {c.top_x, 10}},
+                {{50, 10.5f}, {60, 10.5f}, {60, 20}, {50, 20}}};
+    }
     CoverageMask fill(64, 21);
-    fill.fill_path(polygon_path({shape}), FillRule::NonZero, {0, 0, 64, 21}, 0, 0, RowGrid::Quarters);
+    fill.fill_path(polygon_path(shapes), FillRule::NonZero, {0, 0, 64, 21}, 0, 0, RowGrid::Quarters);
     for (std::size_t i = 0; i < c.browser.size(); ++i) {
       const auto x = static_cast<std::uint32_t>(c.first_column + static_cast<int>(i));
       EXPECT_NEAR(fill.at(x, 10), c.browser[i], 1) << c.top_x << (c.step ? " with the step" : "") << " column " << x;

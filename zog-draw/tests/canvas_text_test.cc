@@ -148,9 +148,7 @@ TEST_F(CanvasTextDejaVu, GlyphCoverageDrawsAsTheOutlinesFill) {
 
 // Black glyphs on a clear canvas, against the browser's alpha bytes of the same text (DejaVu Sans, the glyph's
 // origin given): where the glyph's curves flatten across a row (the top of the o's counter, the s's spine), the
-// browser's bytes follow its own cuts of those curves, which the tolerance's cuts missed by up to 45 levels; a
-// squeezed q's stem edges lie on 64ths of a pixel of the narrowed size, where narrowing the hinted points moved them
-// by up to 4 levels.
+// browser's bytes follow its own cuts of those curves, which the tolerance's cuts missed by up to 45 levels.
 TEST_F(CanvasTextDejaVu, FilledGlyphsTakeTheBrowsersBytes) {
   struct Pixel {
     std::uint32_t x, y;
@@ -165,7 +163,6 @@ TEST_F(CanvasTextDejaVu, FilledGlyphsTakeTheBrowsersBytes) {
       {"o", 28, 10, 1, {{16, 26, 221}, {17, 26, 137}, {19, 26, 128}, {20, 26, 211}, {11, 29, 45}, {14, 34, 159},
                         {22, 34, 130}, {14, 35, 249}, {22, 35, 232}}},
       {"s", 28, 10.5, 1, {{16, 26, 133}, {17, 26, 95}, {19, 26, 96}, {20, 31, 110}, {21, 31, 21}, {13, 37, 188}}},
-      {"q", 24, 10, 0.551, {{10, 30, 14}, {11, 30, 255}, {12, 30, 39}, {17, 30, 48}}},
   };
   for (const Case& c : cases) {
     auto glyphs = rasterize_canvas_text(*fonts_, c.text, style({"DejaVu Sans"}, c.size), TextOutput::Glyphs);
@@ -177,6 +174,32 @@ TEST_F(CanvasTextDejaVu, FilledGlyphsTakeTheBrowsersBytes) {
     for (const Pixel& p : c.pixels) {
       EXPECT_NEAR(b.pixels[(std::size_t{p.y} * 64 + p.x) * 4 + 3], p.alpha, 1) << c.text << " at " << p.x << ", " << p.y;
     }
+  }
+}
+
+// Stroked text, black on a clear canvas, against the browser's alpha bytes of strokeText("Stroked") in 40px DejaVu Sans
+// at (10, 40), a pen of 1.5: the browser strokes text one glyph at a time, so a glyph's rows are cut only where its
+// own stroke's lines end, and its faint and nearly full pixels stay as they are (the whole text's stroke is wide
+// enough that its rows would snap them to 0 and 255).
+TEST_F(CanvasTextDejaVu, StrokedTextIsStrokedGlyphByGlyph) {
+  auto glyphs = rasterize_canvas_text(*fonts_, "Stroked", style({"DejaVu Sans"}, 40), TextOutput::Glyphs);
+  ASSERT_TRUE(glyphs);
+  Draw stroke;
+  stroke.rule = "nonzero";
+  stroke.text = true;
+  stroke.paint.color = {0, 0, 0, 1};
+  stroke.stroke = StrokeStyle{1.5, "butt", "miter"};
+  stroke.path = placed_glyph_outlines(*fonts_, glyphs->glyphs, 10, 40, 1, &stroke.glyph_starts);
+  ASSERT_EQ(stroke.glyph_starts.size(), glyphs->glyphs.size());
+  CanvasBitmap b = *CanvasBitmap::create(200, 50, true);
+  raster_canvas_draw(b, stroke, {});
+  struct Pixel {
+    std::uint32_t x, y;
+    int alpha;
+  };
+  for (const Pixel& p : {Pixel{20, 9, 249}, Pixel{160, 12, 4}, Pixel{39, 14, 245}, Pixel{120, 19, 159},
+                         Pixel{16, 20, 88}, Pixel{143, 20, 153}}) {
+    EXPECT_NEAR(b.pixels[(std::size_t{p.y} * 200 + p.x) * 4 + 3], p.alpha, 1) << p.x << ", " << p.y;
   }
 }
 

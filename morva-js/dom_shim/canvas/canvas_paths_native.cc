@@ -213,7 +213,7 @@ PathsAnswer text_draw_read(CanvasRealmState& state, std::string_view text, const
         return std::optional<std::string_view>();
       });
     }
-    drawn->path = c2d::placed_glyph_outlines(*state.fonts, glyphs->glyphs, ax, ay, squeeze);
+    drawn->path = c2d::placed_glyph_outlines(*state.fonts, glyphs->glyphs, ax, ay, squeeze, &drawn->glyph_starts);
     if (drawn->path.empty()) return value(nullptr);
     drawn->text = true;
     if (stroking) drawn->transform = placement_of(squeeze);

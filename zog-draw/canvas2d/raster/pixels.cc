@@ -403,6 +403,32 @@ void blend_solid_coverage(CanvasBitmap& bitmap, const CoverageMask& mask, const 
 }
 
 std::optional<Shape> build_shape(const Draw& draw, std::uint32_t width, std::uint32_t height) {
+  if (draw.text && draw.glyph_starts.size() > 1) {
+    Shape text;
+    Draw glyph;
+    glyph.stroke = draw.stroke;
+    glyph.transform = draw.transform;
+    glyph.paint = draw.paint;
+    glyph.text = true;
+    const std::size_t count = draw.glyph_starts.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t begin = draw.glyph_starts[i], end = i + 1 < count ? draw.glyph_starts[i + 1] : draw.path.size();
+      if (begin >= end || end > draw.path.size()) continue;
+      glyph.path.assign(draw.path.begin() + static_cast<std::ptrdiff_t>(begin),
+                        draw.path.begin() + static_cast<std::ptrdiff_t>(end));
+      std::optional<Shape> one = build_shape(glyph, width, height);
+      if (!one) continue;
+      if (text.glyphs.empty()) {
+        text.bounds = one->bounds;
+      } else {
+        text.bounds = {std::min(text.bounds.left, one->bounds.left), std::min(text.bounds.top, one->bounds.top),
+                       std::max(text.bounds.right, one->bounds.right), std::max(text.bounds.bottom, one->bounds.bottom)};
+      }
+      text.glyphs.push_back(std::move(*one));
+    }
+    if (text.glyphs.empty()) return std::nullopt;
+    return text;
+  }
   std::optional<Path> path = build_canvas_path(draw.path, draw.stroke ? kStrokeArcCuts : kFillArcCuts);
   if (!path) return std::nullopt;
   Shape shape;
@@ -462,6 +488,34 @@ std::optional<Path> build_clip_path(const Clip& clip, std::uint32_t width, std::
 
 bool render_coverage(CoverageMask& mask, const Shape& shape, const std::vector<Clip>& clips, const PixelBox& box,
                      const RasterFrame& surface, double origin_x, double origin_y) {
+  if (!shape.glyphs.empty()) {
+    mask.clear(box);
+    // Each glyph is covered in a mask of the same size, within its own box, and added in.
+    thread_local std::unique_ptr<CoverageMask> scratch;
+    if (!scratch || scratch->width() != mask.width() || scratch->height() != mask.height()) {
+      scratch = std::make_unique<CoverageMask>(mask.width(), mask.height());
+    }
+    const auto within = [](double v, std::uint32_t low, std::uint32_t high) {
+      return static_cast<std::uint32_t>(std::clamp(v, static_cast<double>(low), static_cast<double>(high)));
+    };
+    for (const Shape& glyph : shape.glyphs) {
+      const Bounds& g = glyph.bounds;
+      const PixelBox b{within(std::floor(g.left - origin_x) - 1, box.left, box.right),
+                       within(std::floor(g.top - origin_y) - 1, box.top, box.bottom),
+                       within(std::ceil(g.right - origin_x) + 1, box.left, box.right),
+                       within(std::ceil(g.bottom - origin_y) + 1, box.top, box.bottom)};
+      if (b.empty()) continue;
+      if (!render_coverage(*scratch, glyph, {}, b, surface, origin_x, origin_y)) return false;
+      for (std::uint32_t y = b.top; y < b.bottom; ++y) {
+        std::uint8_t* to = mask.row(y);
+        const std::uint8_t* from = scratch->row(y);
+        for (std::uint32_t x = b.left; x < b.right; ++x) {
+          to[x] = static_cast<std::uint8_t>(std::min(255u, unsigned{to[x]} + from[x]));
+        }
+      }
+    }
+    return intersect_clips(mask, clips, box, surface, origin_x, origin_y);
+  }
   if (shape.stroke && shape.hairline_share != 0) {
     mask.clear(box);
     fill_hairline(mask, *shape.stroke, box, origin_x, origin_y);

@@ -24,6 +24,9 @@ struct Shape {
   const CoverageCurve* curve = nullptr;
   // A hairline stroke's share of the paint's alpha, in 256ths (see `hairline_alpha_share`); 0 for any other shape.
   std::uint32_t hairline_share = 0;
+  // Text drawn glyph by glyph (`Draw::glyph_starts`): each glyph's own shape, in place of `fill` and `stroke`. Each
+  // is covered alone and through the curve, and their coverage summed, as glyph coverage sums its glyphs.
+  std::vector<Shape> glyphs;
 };
 
 // Where a target bitmap sits: its pixel (0, 0) is pixel (origin_x, origin_y) of a surface of width × height (the

@@ -56,11 +56,6 @@ struct Scratch {
   std::vector<std::uint32_t> active;
   std::vector<std::int64_t> active_x;  // where each active edge crosses the top of the row
   std::vector<Cell> cells;
-  std::vector<std::uint32_t> contours;  // per edge, the subpath it belongs to (paths that are not one convex outline)
-  // Per subpath, the quarter rows within the row being swept where its edges end (bit q - 1 for the row's top plus
-  // q quarters), and the subpaths that have any.
-  std::vector<std::uint8_t> cuts;
-  std::vector<std::uint32_t> cut_contours;
 };
 
 Scratch& scratch() {
@@ -240,13 +235,6 @@ class EdgeList {
     edges_.clear();
   }
 
-  // Numbers each edge with its subpath, in `contours`, from here on.
-  void track_contours(std::vector<std::uint32_t>& contours) {
-    contours_ = &contours;
-    contours.clear();
-  }
-  void next_contour() { ++contour_; }
-
   // Whether quadratics are cut as the browser cuts them: on a path's quarter rows.
   [[nodiscard]] bool walks_quads() const { return quarters_; }
 
@@ -300,7 +288,6 @@ class EdgeList {
     const auto row = static_cast<std::uint32_t>((std::max(a.y, top_) - top_) >> kShift);
     edges_.push_back({static_cast<std::int32_t>(a.x), static_cast<std::int32_t>(a.y), static_cast<std::int32_t>(b.x),
                       static_cast<std::int32_t>(b.y), dir, row});
-    if (contours_ != nullptr) contours_->push_back(contour_);
   }
 
  private:
@@ -312,8 +299,6 @@ class EdgeList {
   }
 
   std::vector<Edge>& edges_;
-  std::vector<std::uint32_t>* contours_ = nullptr;
-  std::uint32_t contour_ = 0;
   bool quarters_;
   bool floors_;  // points across go to the subunit at or left of them, not the nearest
   bool sixteenths_;
@@ -478,7 +463,6 @@ void build_edges(const Path& path, EdgeList& out, std::vector<std::size_t>& step
     switch (s.op) {
       case PathOp::Move:
         out.line(from, start_corner);
-        out.next_contour();
         here = start_point = s.p[0];
         current = start = out.fixed(s.p[0]);
         from = start_corner = out.corner(s.p[0], start);
@@ -794,10 +778,8 @@ KeptPath* kept_path_slot(const Path& path, const PixelBox& box, double origin_x,
 }
 
 // The slot for a small fill's bytes, `found` when it already holds them; none for a fill too large to keep or with
-// lines too far out. A fill whose rows are cut where its edges' own subpaths end is kept by each edge's subpath too,
-// `contours` (in place of its first row, which its ends already tell).
-KeptFill* kept_slot(const std::vector<Edge>& edges, const std::vector<std::uint32_t>* contours, const PixelBox& box,
-                    std::uint32_t kind, bool& found) {
+// lines too far out.
+KeptFill* kept_slot(const std::vector<Edge>& edges, const PixelBox& box, std::uint32_t kind, bool& found) {
   found = false;
   const std::uint32_t width = box.right - box.left, height = box.bottom - box.top;
   if (width > kKeptSide || height > kKeptSide || edges.size() > kKeptLines) return nullptr;
@@ -809,14 +791,13 @@ KeptFill* kept_slot(const std::vector<Edge>& edges, const std::vector<std::uint3
   for (std::size_t i = 0; i < edges.size(); ++i) {
     const Edge& e = edges[i];
     if (far(e.x0) || far(e.x1) || far(e.y0) || far(e.y1)) return nullptr;
-    const Edge k{e.x0 - left, e.y0 - top, e.x1 - left, e.y1 - top, e.dir, contours ? (*contours)[i] : e.row};
+    const Edge k{e.x0 - left, e.y0 - top, e.x1 - left, e.y1 - top, e.dir, e.row};
     kept.key[i] = k;
     const auto pair = [](std::int32_t a, std::int32_t b) {
       return std::uint64_t{static_cast<std::uint32_t>(a)} << 32 | static_cast<std::uint32_t>(b);
     };
     KeptFills::mix(hash, pair(k.x0, k.y0));
     KeptFills::mix(hash, pair(k.x1, k.y1 ^ (k.dir << 30)));
-    if (contours != nullptr) KeptFills::mix(hash, k.row);
   }
   return &kept.slot(hash, width, height, kind, found);
 }
@@ -877,16 +858,11 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
   const std::int64_t full = kCellFull << x_steps;
   const std::uint64_t half = triangles ? 0 : static_cast<std::uint64_t>(full / 2);
   EdgeList list(s.edges, box, origin_x, origin_y, grid, sixteenths, triangles);
-  if (triangles) list.track_contours(s.contours);
   build_edges(path, list, s.steps);
-  if (triangles) {
-    s.cuts.assign(s.contours.empty() ? 0 : std::size_t{*std::ranges::max_element(s.contours)} + 1, 0);
-    s.cut_contours.clear();
-  }
   if (sixteenths) run_on_past_gentle_turns(s.edges, std::int64_t{box.top} << kShift);
 
   bool found = false;
-  KeptFill* kept = kept_slot(s.edges, triangles ? &s.contours : nullptr, box,
+  KeptFill* kept = kept_slot(s.edges, box,
                              static_cast<std::uint32_t>(rule == FillRule::EvenOdd) | (scale == 256 ? 2u : 0u) |
                                  (sixteenths ? 4u : 0u) | (snap ? 8u : 0u) | (triangles ? 16u : 0u),
                              found);
@@ -924,18 +900,16 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
                            : e.y0 == top  ? sixteenth(e.x0)
                                           : e.x0);
     }
+    // The quarter rows within the row where any of the path's lines end (bit q - 1 for the row's top plus q
+    // quarters): lines end on quarter rows, so those within it are its top plus one, two or three quarters.
+    std::uint8_t cuts = 0;
     if (triangles) {
-      // The lines end on quarter rows, so those within the row are its top plus one, two or three quarters.
-      for (const std::uint32_t contour : s.cut_contours) s.cuts[contour] = 0;
-      s.cut_contours.clear();
-      const auto mark = [&](std::uint32_t contour, std::int64_t y) {
-        if (y <= top || y >= bottom) return;
-        if (s.cuts[contour] == 0) s.cut_contours.push_back(contour);
-        s.cuts[contour] |= static_cast<std::uint8_t>(1u << (((y - top) >> (kShift - 2)) - 1));
+      const auto mark = [&](std::int64_t y) {
+        if (y > top && y < bottom) cuts |= static_cast<std::uint8_t>(1u << (((y - top) >> (kShift - 2)) - 1));
       };
       for (const std::uint32_t i : s.active) {
-        mark(s.contours[i], s.edges[i].y0);
-        mark(s.contours[i], s.edges[i].y1);
+        mark(s.edges[i].y0);
+        mark(s.edges[i].y1);
       }
     }
     const bool snaps_row = snap && std::ranges::any_of(s.active, [&](std::uint32_t i) {
@@ -950,10 +924,9 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
       const std::int64_t xb = sixteenths && e.y1 > bottom ? x_at_sixteenth(e, yb) : x_at(e, yb, x_steps);
       row.piece(s.active_x[k], ya, xb, yb, e.dir);
       if (triangles) {
-        // The browser takes such a path's rows in strips between the rows where its edges end; here those of the
-        // edge's own subpath, so that a glyph is covered alike filled alone or with the rest of its text.
+        // The browser takes such a path's rows in strips between the rows where any of its lines end (a text's
+        // glyphs are each their own path: see `Shape::glyphs`).
         std::int64_t from_x = s.active_x[k], from_y = ya;
-        const std::uint8_t cuts = s.cuts[s.contours[s.active[k]]];
         for (int quarter = 1; cuts != 0 && quarter < 4; ++quarter) {
           const std::int64_t cut = top + (std::int64_t{quarter} << (kShift - 2));
           if ((cuts & (1u << (quarter - 1))) == 0 || cut <= ya || cut >= yb) continue;

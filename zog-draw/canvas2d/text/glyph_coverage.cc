@@ -104,8 +104,9 @@ PlacedCoverage glyph_coverage_at(CanvasFonts& fonts, const PlacedGlyph& glyph, d
 }
 
 PathCommands placed_glyph_outlines(CanvasFonts& fonts, std::span<const PlacedGlyph> glyphs, double x, double y,
-                                   double squeeze) {
+                                   double squeeze, std::vector<std::uint32_t>* starts) {
   PathCommands path;
+  if (starts != nullptr) starts->clear();
   for (const PlacedGlyph& glyph : glyphs) {
     const Quantised qx = quantise(x + glyph.x * squeeze, kGlyphSubpixels), qy = quantise(y + glyph.y, 1);
     const double ox = static_cast<double>(qx.whole) + static_cast<double>(qx.step) / kGlyphSubpixels;
@@ -113,6 +114,8 @@ PathCommands placed_glyph_outlines(CanvasFonts& fonts, std::span<const PlacedGly
         hinted_glyph_outline(fonts, {glyph.face, glyph.glyph, glyph.size, ox, static_cast<double>(qy.whole)}, squeeze);
     // The text's budget counts whole glyphs: the same glyphs are kept as for a text that is filled as a path.
     if (path.size() + outline.size() > kMaxTextCommands) break;
+    if (outline.empty()) continue;
+    if (starts != nullptr) starts->push_back(static_cast<std::uint32_t>(path.size()));
     std::ranges::move(outline, std::back_inserter(path));
   }
   return path;

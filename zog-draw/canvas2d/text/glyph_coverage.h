@@ -31,8 +31,10 @@ struct PlacedCoverage {
 // the offset narrowed too) on a whole pixel row and a quarter of a pixel across. For text drawn otherwise than by
 // the coverage (stroked, or filled with a gradient or pattern or effects) under a transform that only moves, so it
 // sits on the grid as filled text does. The glyphs' own curves are kept whole, as the browser fills and offsets them.
+// With `starts`, where each glyph's outline begins in the path goes there.
 [[nodiscard]] PathCommands placed_glyph_outlines(CanvasFonts& fonts, std::span<const PlacedGlyph> glyphs, double x,
-                                                 double y, double squeeze = 1);
+                                                 double y, double squeeze = 1,
+                                                 std::vector<std::uint32_t>* starts = nullptr);
 
 // Whether a text draw may go by glyph coverage: a fill in a solid colour, source-over without shadow or filters,
 // under a transform that only moves and scales (by positive factors, without turning).

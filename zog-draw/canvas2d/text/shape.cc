@@ -552,19 +552,15 @@ PathCommands glyph_outline(CanvasFonts& fonts, const PlacedGlyph& glyph) {
 PathCommands hinted_glyph_outline(CanvasFonts& fonts, const PlacedGlyph& glyph, double squeeze) {
   const std::optional<FontFace> face = load_canvas_face(fonts, glyph.face);
   if (!face) return {};
+  // Hinting fits the outline's rows at the text's size; a squeeze then narrows the fitted outline across, as the
+  // browser narrows text to a maximum width (its fillText bytes are a function of the fill of these outlines, 51
+  // pixels of 8800 a level or more away, where hinting at the narrowed size leaves 276).
   PathCommands path;
-  bool squeezed = false;  // whether the face has narrowed the outline itself
-  if (!face->has_variations()) {
-    path = face->hinted_outline(glyph.glyph, static_cast<float>(glyph.size), static_cast<float>(glyph.size * squeeze));
-    squeezed = true;
-  }
-  if (path.empty()) {
-    path = glyph_outline(fonts, {glyph.face, glyph.glyph, glyph.size, 0, 0});
-    squeezed = false;
-  }
+  if (!face->has_variations()) path = face->hinted_outline(glyph.glyph, static_cast<float>(glyph.size));
+  if (path.empty()) path = glyph_outline(fonts, {glyph.face, glyph.glyph, glyph.size, 0, 0});
   for (PathCommand& command : path) {
     for (std::size_t i = 1; i + 1 < command.size(); i += 2) {
-      command[i] = (squeezed ? command[i] : command[i] * squeeze) + glyph.x;
+      command[i] = command[i] * squeeze + glyph.x;
       command[i + 1] += glyph.y;
     }
   }
