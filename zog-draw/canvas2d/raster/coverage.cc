@@ -30,7 +30,7 @@ void CoverageMask::fill_path(const Path& path, FillRule rule, const PixelBox& bo
 void CoverageMask::fill_stroke(const PreparedStroke& stroke, const PixelBox& box, double origin_x, double origin_y,
                                RowGrid grid) {
   if (box.empty()) return;
-  scan_fill(stroke_outline(stroke), FillRule::NonZero, box, origin_x, origin_y, bytes_.data(), stride_, grid);
+  scan_fill(stroke_outline(stroke), FillRule::NonZero, box, origin_x, origin_y, bytes_.data(), stride_, grid, true);
 }
 
 bool stroke_contains(const PreparedStroke& stroke, double x, double y) {

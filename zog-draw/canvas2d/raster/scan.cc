@@ -7,6 +7,8 @@
 #include <cstring>
 #include <utility>
 #include <vector>
+#include <climits>
+#include <cstdlib>
 
 namespace zog::draw::canvas2d {
 namespace {
@@ -28,6 +30,8 @@ constexpr double kFar = 2.0 * kLimit;
 // Scratch space kept between draws: lines of a path, and what depends on their number.
 constexpr std::size_t kKeptEdges = std::size_t{1} << 16;
 
+constexpr std::int32_t kNoSlope = INT32_MIN;
+
 struct Fixed {
   std::int64_t x = 0;
   std::int64_t y = 0;
@@ -39,6 +43,7 @@ struct Edge {
   std::int32_t x0, y0, x1, y1;
   std::int32_t dir;
   std::uint32_t row;
+  std::int32_t slope = kNoSlope;
 };
 
 // What the lines through one pixel add: `cover`, the signed height they cross, and `area`, twice the signed area
@@ -125,8 +130,8 @@ struct KeptBytes {
   }
 };
 
-// Kept by their lines less the box's top left corner; kind: the rule, the scale and whether the crossings go to
-// sixteenths.
+// Kept by their lines less the box's top left corner; kind: the rule, the scale and whether the path is one convex
+// outline.
 using KeptFills = KeptBytes<Edge>;
 using KeptFill = KeptFills::Slot;
 
@@ -224,10 +229,11 @@ bool convex_outline(const Path& path) {
 
 class EdgeList {
  public:
-  EdgeList(std::vector<Edge>& edges, const PixelBox& box, double origin_x, double origin_y, RowGrid grid,
-           bool sixteenths, bool floors)
-      : edges_(edges), quarters_(grid != RowGrid::Exact), floors_(floors),
-        sixteenths_(sixteenths),
+  // `convex`: the path is one convex outline; `slopes`: its lines (not its curves' pieces) run at the slope the
+  // browser gives them (see `line`).
+  EdgeList(std::vector<Edge>& edges, const PixelBox& box, double origin_x, double origin_y, RowGrid grid, bool convex,
+           bool slopes)
+      : edges_(edges), quarters_(grid != RowGrid::Exact), convex_(convex), slopes_(slopes && quarters_),
         origin_y_(origin_y), ox_(round_to_int(origin_x * kOne)),
         oy_(round_to_int(origin_y * kOne)),
         top_(std::int64_t{box.top} << kShift), bottom_(std::int64_t{box.bottom} << kShift),
@@ -254,7 +260,7 @@ class EdgeList {
       return std::clamp((floor ? static_cast<std::int64_t>(std::floor(subunits)) : round_to_int(subunits)) - origin,
                         -kLimit, kLimit);
     };
-    return {along(p.x, ox_, floors_), along(p.y, oy_, false)};
+    return {along(p.x, ox_, quarters_), along(p.y, oy_, false)};
   }
 
   // A corner of the path (a point it moves or draws a line to), `f` as `fixed` gives it, but on quarter rows already
@@ -269,14 +275,18 @@ class EdgeList {
   }
 
   // Keeps a line only where it can change the box: lines wholly above, below or right of it do not.
-  void line(Fixed a, Fixed b) {
+  // A line of the path, its ends as `fixed` (or a curve's walk) gives them; `walked`, a piece of a curve's walk;
+  // `upright`, the x both its ends were given at, for a line that stands upright.
+  void line(Fixed a, Fixed b, bool walked = false, const float* upright = nullptr) {
     if (quarters_) {
       a.y = snap(a.y);
       b.y = snap(b.y);
     }
-    if (sixteenths_) {
-      a.x = sixteenth(a.x);
-      b.x = sixteenth(b.x);
+    // An upright side of a convex outline lies on the sixteenth of a pixel nearest the subunit nearest it (halfway
+    // goes right): the browser's bytes for such a side at 10.03 are 15/16 of its column, not 0.97.
+    if (convex_ && upright != nullptr) {
+      const double subunits = std::clamp(static_cast<double>(*upright) * kOne, -kFar, kFar);
+      a.x = b.x = sixteenth(std::clamp(round_to_int(subunits) - ox_, -kLimit, kLimit));
     }
     if (a.y == b.y) return;
     std::int32_t dir = 1;
@@ -284,10 +294,22 @@ class EdgeList {
       std::swap(a, b);
       dir = -1;
     }
+    // The browser runs a line from its top end at the slope of its run across, cut down to a 64th of a pixel,
+    // over its rise (in 16.16 fixed point), so a long line drifts from its far end by up to a 64th (12 thin lines
+    // of 10 to 87 degrees: 810 of 810 pixels of their whole rows its bytes, 768 at the exact slope).
+    std::int32_t slope = kNoSlope;
+    if (slopes_ && !walked) {
+      const std::int64_t run = (b.x - a.x) >> 2, rise = (b.y - a.y) >> 2;
+      const std::int64_t s16 = (run << 16) / rise;
+      if (s16 > INT32_MIN && s16 <= INT32_MAX) {
+        slope = static_cast<std::int32_t>(s16);
+        b.x = a.x + ((s16 * (b.y - a.y)) >> 16);
+      }
+    }
     if (b.y <= top_ || a.y >= bottom_ || std::min(a.x, b.x) >= right_) return;
     const auto row = static_cast<std::uint32_t>((std::max(a.y, top_) - top_) >> kShift);
     edges_.push_back({static_cast<std::int32_t>(a.x), static_cast<std::int32_t>(a.y), static_cast<std::int32_t>(b.x),
-                      static_cast<std::int32_t>(b.y), dir, row});
+                      static_cast<std::int32_t>(b.y), dir, row, slope});
   }
 
  private:
@@ -299,9 +321,9 @@ class EdgeList {
   }
 
   std::vector<Edge>& edges_;
-  bool quarters_;
-  bool floors_;  // points across go to the subunit at or left of them, not the nearest
-  bool sixteenths_;
+  bool quarters_;  // also: points across go to the subunit at or left of them, not the nearest
+  bool convex_;
+  bool slopes_;
   double origin_y_;
   std::int64_t ox_, oy_, top_, bottom_, right_;
 };
@@ -412,9 +434,9 @@ class CurveWalk {
     // Across, a line's ends are held to the 1/64 of a pixel at or left of them, as the browser's lines are.
     const Fixed a{ax >> 10 << 2, ay >> 8}, b{bx >> 10 << 2, by >> 8};
     if (up) {
-      out_.line(b, a);
+      out_.line(b, a, true);
     } else {
-      out_.line(a, b);
+      out_.line(a, b, true);
     }
   }
 
@@ -462,16 +484,17 @@ void build_edges(const Path& path, EdgeList& out, std::vector<std::size_t>& step
     const Segment& s = path.segments[k];
     switch (s.op) {
       case PathOp::Move:
-        out.line(from, start_corner);
+        out.line(from, start_corner, false, here.x == start_point.x ? &here.x : nullptr);
         here = start_point = s.p[0];
         current = start = out.fixed(s.p[0]);
         from = start_corner = out.corner(s.p[0], start);
         break;
       case PathOp::Line: {
+        const bool upright = here.x == s.p[0].x;
         here = s.p[0];
         current = out.fixed(s.p[0]);
         const Fixed p = out.corner(s.p[0], current);
-        out.line(from, p);
+        out.line(from, p, false, upright ? &here.x : nullptr);
         from = p;
         break;
       }
@@ -512,14 +535,14 @@ void build_edges(const Path& path, EdgeList& out, std::vector<std::size_t>& step
         break;
       }
       case PathOp::Close:
-        out.line(from, start_corner);
+        out.line(from, start_corner, false, here.x == start_point.x ? &here.x : nullptr);
         here = start_point;
         current = start;
         from = start_corner;
         break;
     }
   }
-  out.line(from, start_corner);
+  out.line(from, start_corner, false, here.x == start_point.x ? &here.x : nullptr);
 }
 
 // One row of cells over the box's columns; cells left of the box fold into its first cell, which only their cover
@@ -615,6 +638,7 @@ class Row {
 std::int64_t x_at(const Edge& e, std::int64_t y, int x_steps = 0) {
   const std::int64_t x0 = std::int64_t{e.x0} << x_steps;
   if (y == e.y0) return x0;
+  if (x_steps == 8 && e.slope != kNoSlope) return x0 + ((std::int64_t{e.slope} * (y - e.y0)) >> 8);
   if (y == e.y1) return std::int64_t{e.x1} << x_steps;
   const double run = static_cast<double>(y - e.y0) * static_cast<double>((std::int64_t{e.x1} - e.x0) << x_steps) /
                      static_cast<double>(std::int64_t{e.y1} - e.y0);
@@ -634,13 +658,14 @@ std::int64_t x_at(const Edge& e, std::int64_t y, int x_steps = 0) {
 // rows per pixel across to 32nds, and its area is counted from those; the exact triangles the cells hold are swapped
 // for them. `x_steps` is the cells' steps across a subunit, as a shift.
 void corner_triangles(Row& row, std::int64_t xa, std::int64_t ya, std::int64_t xb, std::int64_t yb, std::int64_t dir,
-                      int x_steps) {
+                      int x_steps, std::int64_t line_slope = -1) {
   const int shift = kShift + x_steps;
   const std::int64_t left = std::min(xa, xb), right = std::max(xa, xb), dx = right - left, dy = yb - ya;
   const std::int64_t first = left >> shift, last = (right - 1) >> shift;
   if (last <= first || dy <= 0) return;
   constexpr int kLegStep = kShift - 5;  // a 32nd of a pixel in subunits
-  const std::int64_t slope = (32 * dy << x_steps) / dx;  // rows per pixel across, in 32nds
+  // Rows per pixel across, in 32nds: the line's own where given.
+  const std::int64_t slope = line_slope >= 0 ? line_slope : (32 * dy << x_steps) / dx;
   // A triangle's area in the cells' unit (twice the area, in steps across by row steps down): the exact one the
   // cells hold, and the browser's.
   const auto exact = [&](std::int64_t leg) {
@@ -664,14 +689,11 @@ void corner_triangles(Row& row, std::int64_t xa, std::int64_t ya, std::int64_t x
   }
 }
 
-// Where the edge crosses the row boundary y, to the nearest sixteenth of a pixel (halfway goes left), from the
-// exact crossing rather than one already rounded to a subunit.
-std::int64_t x_at_sixteenth(const Edge& e, std::int64_t y) {
-  constexpr double kSixteenth = static_cast<double>(kOne) / 16;
-  const double x = static_cast<double>(e.x0) + static_cast<double>(y - e.y0) *
-                                                  static_cast<double>(std::int64_t{e.x1} - e.x0) /
-                                                  static_cast<double>(std::int64_t{e.y1} - e.y0);
-  return ceil_to_int(x / kSixteenth - 0.5) * (kOne / 16);
+// A crossing of a convex outline's side with a row boundary (in 256ths of a subunit) on the nearest sixteenth of a
+// pixel, halfway going right, as the browser sweeps such outlines.
+std::int64_t on_sixteenth(std::int64_t x) {
+  constexpr int kStep = kShift + 8 - 4;
+  return (x + (std::int64_t{1} << (kStep - 1))) >> kStep << kStep;
 }
 
 // Where a convex outline's side turns gently inside a row and grows steeper (the slopes across per row down differ
@@ -687,7 +709,8 @@ void run_on_past_gentle_turns(std::vector<Edge>& edges, std::int64_t box_top) {
     if (edges[i].dir != edges[j].dir) continue;
     Edge& upper = edges[edges[i].dir > 0 ? i : j];
     Edge& lower = edges[edges[i].dir > 0 ? j : i];
-    if (upper.y1 != lower.y0 || upper.x1 != lower.x0 || (upper.y1 & (kOne - 1)) == 0) continue;
+    // The upper line's end, run at its own slope, may lie a few subunits off the point both lines were given.
+    if (upper.y1 != lower.y0 || std::abs(upper.x1 - lower.x0) > 8 || (upper.y1 & (kOne - 1)) == 0) continue;
     const std::int64_t foot = (std::int64_t{upper.y1} | (kOne - 1)) + 1;
     const auto slope = [](const Edge& e) {
       return static_cast<double>(std::int64_t{e.x1} - e.x0) / static_cast<double>(std::int64_t{e.y1} - e.y0);
@@ -698,9 +721,9 @@ void run_on_past_gentle_turns(std::vector<Edge>& edges, std::int64_t box_top) {
       continue;
     }
     const Edge above = upper, below = lower;
-    upper.x1 = static_cast<std::int32_t>(x_at_sixteenth(above, foot));
+    upper.x1 = static_cast<std::int32_t>(x_at(above, foot, 8) >> 8);
     upper.y1 = static_cast<std::int32_t>(foot);
-    lower.x0 = static_cast<std::int32_t>(x_at(below, foot));
+    lower.x0 = static_cast<std::int32_t>(x_at(below, foot, 8) >> 8);
     lower.y0 = static_cast<std::int32_t>(foot);
     lower.row = static_cast<std::uint32_t>((std::max(foot, box_top) - box_top) >> kShift);
   }
@@ -791,13 +814,14 @@ KeptFill* kept_slot(const std::vector<Edge>& edges, const PixelBox& box, std::ui
   for (std::size_t i = 0; i < edges.size(); ++i) {
     const Edge& e = edges[i];
     if (far(e.x0) || far(e.x1) || far(e.y0) || far(e.y1)) return nullptr;
-    const Edge k{e.x0 - left, e.y0 - top, e.x1 - left, e.y1 - top, e.dir, e.row};
+    const Edge k{e.x0 - left, e.y0 - top, e.x1 - left, e.y1 - top, e.dir, e.row, e.slope};
     kept.key[i] = k;
     const auto pair = [](std::int32_t a, std::int32_t b) {
       return std::uint64_t{static_cast<std::uint32_t>(a)} << 32 | static_cast<std::uint32_t>(b);
     };
     KeptFills::mix(hash, pair(k.x0, k.y0));
     KeptFills::mix(hash, pair(k.x1, k.y1 ^ (k.dir << 30)));
+    KeptFills::mix(hash, static_cast<std::uint32_t>(k.slope));
   }
   return &kept.slot(hash, width, height, kind, found);
 }
@@ -824,7 +848,7 @@ std::uint8_t snapped(std::uint8_t byte) {
 }  // namespace
 
 void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double origin_x, double origin_y,
-               std::uint8_t* rows, std::size_t stride, RowGrid grid) {
+               std::uint8_t* rows, std::size_t stride, RowGrid grid, bool stroke) {
   if (box.empty()) return;
   const std::uint32_t width = box.right - box.left;
   const std::uint32_t height = box.bottom - box.top;
@@ -836,35 +860,37 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
   bool path_found = false;
   KeptPath* kept_path = kept_path_slot(path, box, origin_x, origin_y,
                                        static_cast<std::uint32_t>(rule == FillRule::EvenOdd) |
-                                           static_cast<std::uint32_t>(grid) << 1,
+                                           static_cast<std::uint32_t>(grid) << 1 | (stroke ? 8u : 0u),
                                        path_found);
   if (path_found) {
     write_kept(kept_path->bytes);
     return;
   }
   Scratch& s = scratch();
-  const bool sixteenths = grid == RowGrid::Quarters && convex_outline(path);
+  const bool convex = grid == RowGrid::Quarters && convex_outline(path);
   // A path's area becomes coverage as a share of 256, held to 255, as the browser's does (half a pixel is 128,
   // fifteen sixteenths 240); exact rows keep 255 parts.
   const std::uint64_t scale = grid == RowGrid::Quarters ? 256 : 255;
-  const bool snap = grid == RowGrid::Quarters && !sixteenths && snaps_faint_pixels(path, origin_x, origin_y);
-  // A path that is not one convex outline (a glyph's among them) is covered as the browser covers it: its points go
-  // to the subunit at or left of them and its lines' crossings of the rows are kept exactly from those (to a 256th of
-  // a subunit), the corners its lines cut off pixels are triangles of their own, and a pixel's coverage is its whole
-  // 256ths (measured on 3016 pixels of slanted edges and 60 upright ones, each side inside: all but 13 are the
-  // browser's, where the nearest subunits and rounded 256ths miss 1009).
-  const bool triangles = grid == RowGrid::Quarters && !sixteenths;
+  const bool snap = grid == RowGrid::Quarters && !convex && snaps_faint_pixels(path, origin_x, origin_y);
+  // On quarter rows a path is covered as the browser covers it: its points go to the subunit at or left of them and
+  // its lines' crossings of the rows are kept exactly from those (to a 256th of a subunit), the corners its lines cut
+  // off pixels are triangles of their own, and a pixel's coverage is its whole 256ths (measured on 3016 pixels of
+  // slanted edges and 60 upright ones, each side inside: all but 13 are the browser's, where the nearest subunits
+  // and rounded 256ths miss 1009). A convex outline's crossings of whole rows go to sixteenths of a pixel.
+  const bool triangles = grid == RowGrid::Quarters;
   const int x_steps = triangles ? 8 : 0;
   const std::int64_t full = kCellFull << x_steps;
   const std::uint64_t half = triangles ? 0 : static_cast<std::uint64_t>(full / 2);
-  EdgeList list(s.edges, box, origin_x, origin_y, grid, sixteenths, triangles);
+  // A stroke's outline is made of pieces that end where the browser's outline has no corner, so only a convex one
+  // (a single straight stroke) takes the browser's slopes; the others keep their exact lines.
+  EdgeList list(s.edges, box, origin_x, origin_y, grid, convex, !stroke || convex);
   build_edges(path, list, s.steps);
-  if (sixteenths) run_on_past_gentle_turns(s.edges, std::int64_t{box.top} << kShift);
+  if (convex) run_on_past_gentle_turns(s.edges, std::int64_t{box.top} << kShift);
 
   bool found = false;
   KeptFill* kept = kept_slot(s.edges, box,
                              static_cast<std::uint32_t>(rule == FillRule::EvenOdd) | (scale == 256 ? 2u : 0u) |
-                                 (sixteenths ? 4u : 0u) | (snap ? 8u : 0u) | (triangles ? 16u : 0u),
+                                 (convex ? 4u : 0u) | (snap ? 8u : 0u) | (triangles ? 16u : 0u) | (stroke ? 32u : 0u),
                              found);
   // Keeps the box's bytes for the path met again.
   const auto keep_path = [&] {
@@ -895,10 +921,8 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
     for (std::uint32_t k = s.starts[r]; k < s.starts[r + 1]; ++k) {
       const Edge& e = s.edges[s.order[k]];
       s.active.push_back(s.order[k]);
-      s.active_x.push_back(!sixteenths    ? x_at(e, std::max<std::int64_t>(e.y0, top), x_steps)
-                           : e.y0 < top   ? x_at_sixteenth(e, top)
-                           : e.y0 == top  ? sixteenth(e.x0)
-                                          : e.x0);
+      const std::int64_t x = x_at(e, std::max<std::int64_t>(e.y0, top), x_steps);
+      s.active_x.push_back(convex && e.y0 <= top ? on_sixteenth(x) : x);
     }
     // The quarter rows within the row where any of the path's lines end (bit q - 1 for the row's top plus q
     // quarters): lines end on quarter rows, so those within it are its top plus one, two or three quarters.
@@ -921,7 +945,14 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
     for (std::size_t k = 0; k < s.active.size();) {
       const Edge& e = s.edges[s.active[k]];
       const std::int64_t ya = std::max<std::int64_t>(e.y0, top), yb = std::min<std::int64_t>(e.y1, bottom);
-      const std::int64_t xb = sixteenths && e.y1 > bottom ? x_at_sixteenth(e, yb) : x_at(e, yb, x_steps);
+      const std::int64_t xb = convex && e.y1 >= bottom ? on_sixteenth(x_at(e, yb, x_steps)) : x_at(e, yb, x_steps);
+      // The corners' triangles take the line's own rows per pixel across (its rise over its run cut down to a 64th
+      // of a pixel), not those of the piece within the row, whose ends are rounded.
+      std::int64_t line_slope = -1;
+      if (triangles) {
+        const std::int64_t run = std::abs((std::int64_t{e.x1} - e.x0) >> 2), rise = (std::int64_t{e.y1} - e.y0) >> 2;
+        if (run > 0) line_slope = (rise << 5) / run;
+      }
       row.piece(s.active_x[k], ya, xb, yb, e.dir);
       if (triangles) {
         // The browser takes such a path's rows in strips between the rows where any of its lines end (a text's
@@ -931,11 +962,11 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
           const std::int64_t cut = top + (std::int64_t{quarter} << (kShift - 2));
           if ((cuts & (1u << (quarter - 1))) == 0 || cut <= ya || cut >= yb) continue;
           const std::int64_t cut_x = x_at(e, cut, x_steps);
-          corner_triangles(row, from_x, from_y, cut_x, cut, e.dir, x_steps);
+          corner_triangles(row, from_x, from_y, cut_x, cut, e.dir, x_steps, line_slope);
           from_x = cut_x;
           from_y = cut;
         }
-        corner_triangles(row, from_x, from_y, xb, yb, e.dir, x_steps);
+        corner_triangles(row, from_x, from_y, xb, yb, e.dir, x_steps, line_slope);
       }
       if (e.y1 <= bottom) {
         s.active[k] = s.active.back();
