@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
-#include <climits>
-#include <cstdlib>
 
 namespace zog::draw::canvas2d {
 namespace {
@@ -274,9 +274,9 @@ class EdgeList {
     return f;
   }
 
-  // Keeps a line only where it can change the box: lines wholly above, below or right of it do not.
   // A line of the path, its ends as `fixed` (or a curve's walk) gives them; `walked`, a piece of a curve's walk;
-  // `upright`, the x both its ends were given at, for a line that stands upright.
+  // `upright`, the x both its ends were given at, for a line that stands upright. Keeps it only where it can change
+  // the box: lines wholly above, below or right of it do not.
   void line(Fixed a, Fixed b, bool walked = false, const float* upright = nullptr) {
     if (quarters_) {
       a.y = snap(a.y);
