@@ -496,6 +496,45 @@ TEST(CanvasRaster, PatternsAndImages) {
   EXPECT_EQ(middle[3], 255);
 }
 
+// An image whose sides stay upright is drawn without anti-aliasing, as the browser draws it: it covers the pixels
+// whose centres lie inside its rectangle (a centre on its left side out, on its right side in), and without
+// smoothing a centre mapped exactly onto a texel boundary takes the texel before it. Drawn half a pixel across, each
+// of 8 texels shows once in pixels 1 to 8 (the browser's bytes); enlarged 2.5 times, pixel 2 (source 1.0) shows
+// texel 0. Along rows and on the general sampler alike, unclipped and clipped.
+TEST(CanvasRaster, UprightImagesCoverWholePixelsAndTakeTheTexelBeforeABoundary) {
+  std::vector<std::uint8_t> texels;
+  for (int x = 0; x < 8; ++x) texels.insert(texels.end(), {static_cast<std::uint8_t>(x * 32), 0, 0, 255});
+  const CanvasImages images{{1, CanvasImage{std::make_shared<const std::vector<std::uint8_t>>(texels), 8, 1}}};
+  Paint image;
+  image.kind = PaintKind::Image;
+  image.image = 1;
+  image.smooth = false;
+  Paint skewed = image;
+  skewed.matrix[2] = 1e-300;
+  for (const bool clipped : {false, true}) {
+    for (Paint paint : {image, skewed}) {
+      paint.source = {0, 0, 8, 1};
+      paint.dest = {0.5, 0, 8, 1};
+      Draw half = fill(rect_path(0.5, 0, 8, 1), paint);
+      if (clipped) half.clips.push_back(Clip{rect_path(0, 0, 20, 1), "nonzero"});
+      CanvasBitmap b = bitmap(12, 1);
+      raster_canvas_draw(b, half, images);
+      EXPECT_EQ(pixel(b, 0, 0)[3], 0) << clipped;
+      for (std::uint32_t x = 1; x <= 8; ++x) EXPECT_EQ(pixel(b, x, 0), (Rgba{static_cast<int>(x - 1) * 32, 0, 0, 255})) << x;
+      EXPECT_EQ(pixel(b, 9, 0)[3], 0);
+
+      paint.source = {0, 0, 2, 1};
+      paint.dest = {0, 0, 5, 1};
+      Draw enlarged = fill(rect_path(0, 0, 5, 1), paint);
+      if (clipped) enlarged.clips = half.clips;
+      CanvasBitmap e = bitmap(6, 1);
+      raster_canvas_draw(e, enlarged, images);
+      EXPECT_EQ(pixel(e, 2, 0), (Rgba{0, 0, 0, 255}));
+      EXPECT_EQ(pixel(e, 3, 0), (Rgba{32, 0, 0, 255}));
+    }
+  }
+}
+
 TEST(CanvasRaster, FilteredImagesBlendInSixteenths) {
   // White beside black, two texels scaled to 64 pixels: every pixel is white times a whole number of sixteenths,
   // and near a texel's centre (x = 16) the texel's own colour, on both sampling roads (along rows, and the

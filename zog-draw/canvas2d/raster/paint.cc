@@ -89,6 +89,11 @@ Colour bilinear(double x, double y, Fetch fetch) {
   return out;
 }
 
+// The texel without smoothing whose span (k, k + 1] holds the sample point `s`: a pixel centre mapped exactly onto
+// the boundary of two texels takes the one before it, as the browser's does (a 2.5 times enlargement whose centre
+// lands on source 5.0 shows texel 4; an image drawn half a pixel across shows each texel once, not its neighbour).
+double texel_before(double s) { return std::ceil(s) - 1; }
+
 // A texel coordinate (a whole number, or not a number) as a texel of an axis of `size`: past an edge, the edge
 // texel.
 std::uint32_t clamp_texel(double v, std::uint32_t size) {
@@ -106,7 +111,7 @@ Colour sample_image(const Paint& paint, const CanvasImage& image, double u, doub
   // Past the edges every texel read is an edge texel, so far-away coordinates are brought near first.
   auto near = [](double c, std::uint32_t size) { return std::clamp(c, -2.0, static_cast<double>(size) + 1); };
   if (paint.smooth) return unpremultiply(bilinear(near(su - 0.5, image.width), near(sv - 0.5, image.height), clamped));
-  const double fx = std::floor(su), fy = std::floor(sv);
+  const double fx = texel_before(su), fy = texel_before(sv);
   if (!std::isfinite(fx) || !std::isfinite(fy)) return kTransparent;
   return unpremultiply(texel(image, clamp_texel(fx, image.width), clamp_texel(fy, image.height)));
 }
@@ -311,7 +316,7 @@ PaintSampler::Axis PaintSampler::axis(double s, std::uint32_t size) const {
     a.far = clamp_texel(static_cast<double>(tap.lower + 1), size);
     return a;
   }
-  const double f = std::floor(s);
+  const double f = texel_before(s);
   a.valid = std::isfinite(f);
   if (a.valid) a.near = a.far = clamp_texel(f, size);
   return a;

@@ -402,6 +402,12 @@ void blend_solid_coverage(CanvasBitmap& bitmap, const CoverageMask& mask, const 
   }
 }
 
+std::optional<Bounds> aliased_image_rect(const Bounds& rect) {
+  if (!(rect.right - rect.left >= 1) || !(rect.bottom - rect.top >= 1)) return std::nullopt;
+  const auto nearest = [](float v) { return std::floor(v + 0.5f); };
+  return Bounds{nearest(rect.left), nearest(rect.top), nearest(rect.right), nearest(rect.bottom)};
+}
+
 std::optional<Shape> build_shape(const Draw& draw, std::uint32_t width, std::uint32_t height) {
   if (draw.text && draw.glyph_starts.size() > 1) {
     Shape text;
@@ -433,6 +439,7 @@ std::optional<Shape> build_shape(const Draw& draw, std::uint32_t width, std::uin
   if (!path) return std::nullopt;
   Shape shape;
   shape.rule = fill_rule(draw.rule);
+  shape.image = draw.paint.kind == PaintKind::Image && !draw.stroke;
   // Text's coverage, filled or stroked, goes through the curve of its colour (measured on strokes of upright stems
   // at widths 0.5 to 3 in four colours: the browser's edge bytes are the curve's within a level, where the bare
   // coverage misses dark text's by up to 5 and light text's by up to 16).
@@ -525,7 +532,8 @@ bool render_coverage(CoverageMask& mask, const Shape& shape, const std::vector<C
   } else if (const std::optional<Bounds> rect =
                  shape.curve == nullptr ? axis_aligned_rect(*shape.fill) : std::nullopt) {
     mask.clear(box);
-    fill_rect_coverage(mask, *rect, box, origin_x, origin_y);
+    const std::optional<Bounds> aliased = shape.image ? aliased_image_rect(*rect) : std::nullopt;
+    fill_rect_coverage(mask, aliased.value_or(*rect), box, origin_x, origin_y);
   } else {
     mask.fill_path(*shape.fill, shape.rule, box, origin_x, origin_y, RowGrid::Quarters);
   }
@@ -595,6 +603,9 @@ void raster_canvas_draw_part(CanvasBitmap& bitmap, const Draw& draw, const Canva
     shape = build_shape(draw, frame.width, frame.height);
     if (!shape) return;
     if (plain) rect = axis_aligned_rect(*shape->fill);
+  }
+  if (rect && draw.paint.kind == PaintKind::Image) {
+    if (const std::optional<Bounds> aliased = aliased_image_rect(*rect)) rect = aliased;
   }
   // The box on the whole surface, then cut to the part this bitmap holds, in its own pixels.
   const PixelBox whole = draw_box(shape ? shape->bounds : *rect, frame.width, frame.height);

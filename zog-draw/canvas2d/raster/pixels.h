@@ -22,6 +22,8 @@ struct Shape {
   Bounds bounds;  // device space
   // Text's coverage curve, or none.
   const CoverageCurve* curve = nullptr;
+  // An image's rectangle, drawn without anti-aliasing where its sides stay upright (see `aliased_image_rect`).
+  bool image = false;
   // A hairline stroke's share of the paint's alpha, in 256ths (see `hairline_alpha_share`); 0 for any other shape.
   std::uint32_t hairline_share = 0;
   // Text drawn glyph by glyph (`Draw::glyph_starts`): each glyph's own shape, in place of `fill` and `stroke`. Each
@@ -37,6 +39,11 @@ struct RasterFrame {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
 };
+
+// The pixels an image drawn into `rect` (device space, its sides upright) covers: those whose centres lie inside it,
+// a centre on its left or top side out and on its right or bottom side in, as the browser draws an image whose
+// sides stay upright without anti-aliasing; none (draw it anti-aliased) for one less than a pixel across or down.
+[[nodiscard]] std::optional<Bounds> aliased_image_rect(const Bounds& rect);
 
 // None when the path does not build or its stroke draws nothing.
 [[nodiscard]] std::optional<Shape> build_shape(const Draw& draw, std::uint32_t width, std::uint32_t height);
