@@ -103,7 +103,6 @@ struct FontFace::Core {
   // under the library's lock.
   mutable FT_Face hinting = nullptr;
   mutable float hinting_size = 0;
-  mutable float hinting_width = 0;
 
   Core() = default;
   Core(const Core&) = delete;
@@ -198,11 +197,9 @@ std::vector<std::optional<GlyphInkBox>> FontFace::glyph_ink_boxes(std::span<cons
   return boxes;
 }
 
-std::vector<std::vector<double>> FontFace::hinted_outline(std::uint32_t glyph, float size, float width) const {
+std::vector<std::vector<double>> FontFace::hinted_outline(std::uint32_t glyph, float size) const {
   std::vector<std::vector<double>> out;
   if (!(size > 0) || !std::isfinite(size) || size > 4096) return out;
-  if (width == size) width = 0;
-  if (width != 0 && (!(width > 0) || !std::isfinite(width) || width > 4096)) return out;
   FreeTypeLibrary& lib = freetype();
   std::lock_guard lock(lib.mutex);
   const Core& core = *core_;
@@ -213,16 +210,12 @@ std::vector<std::vector<double>> FontFace::hinted_outline(std::uint32_t glyph, f
     return out;
   }
   FT_Face face = core.hinting;
-  if (core.hinting_size != size || core.hinting_width != width) {
-    // A width of 0 is the height's; a width that rounds to no 64th of a pixel is refused.
-    const auto width_64ths = static_cast<FT_F26Dot6>(std::lround(width * 64.0f));
-    if ((width != 0 && width_64ths == 0) ||
-        FT_Set_Char_Size(face, width_64ths, static_cast<FT_F26Dot6>(std::lround(size * 64.0f)), 72, 72) != 0) {
+  if (core.hinting_size != size) {
+    if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(size * 64.0f)), 72, 72) != 0) {
       core.hinting_size = 0;
       return out;
     }
     core.hinting_size = size;
-    core.hinting_width = width;
   }
   if (FT_Load_Glyph(face, glyph, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) != 0) return out;
   if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return out;

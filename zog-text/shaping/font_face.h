@@ -78,9 +78,8 @@ class FontFace {
                                                                         float size) const;
   // The glyph's outline at `size` pixels with FreeType's light hinting, which fits it to the pixel grid vertically
   // only: commands of an opcode (0 move, 1 line, 2 quadratic, 3 cubic, 4 close) and their points, in pixels from
-  // the pen position, y downward. A `width` other than 0 scales it across to that many pixels an em instead (the
-  // points still on 64ths of a pixel). Empty for a glyph with no outline or one the face cannot load.
-  [[nodiscard]] std::vector<std::vector<double>> hinted_outline(std::uint32_t glyph, float size, float width = 0) const;
+  // the pen position, y downward. Empty for a glyph with no outline or one the face cannot load.
+  [[nodiscard]] std::vector<std::vector<double>> hinted_outline(std::uint32_t glyph, float size) const;
   // Whether the face has variation axes.
   [[nodiscard]] bool has_variations() const;
   // Faces made from the same shared bytes and index are the same face.

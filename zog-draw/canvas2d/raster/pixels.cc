@@ -497,11 +497,8 @@ bool render_coverage(CoverageMask& mask, const Shape& shape, const std::vector<C
                      const RasterFrame& surface, double origin_x, double origin_y) {
   if (!shape.glyphs.empty()) {
     mask.clear(box);
-    // Each glyph is covered in a mask of the same size, within its own box, and added in.
+    // Each glyph is covered alone in a scratch mask of its own box (grown to the largest box met), and added in.
     thread_local std::unique_ptr<CoverageMask> scratch;
-    if (!scratch || scratch->width() != mask.width() || scratch->height() != mask.height()) {
-      scratch = std::make_unique<CoverageMask>(mask.width(), mask.height());
-    }
     const auto within = [](double v, std::uint32_t low, std::uint32_t high) {
       return static_cast<std::uint32_t>(std::clamp(v, static_cast<double>(low), static_cast<double>(high)));
     };
@@ -512,13 +509,18 @@ bool render_coverage(CoverageMask& mask, const Shape& shape, const std::vector<C
                        within(std::ceil(g.right - origin_x) + 1, box.left, box.right),
                        within(std::ceil(g.bottom - origin_y) + 1, box.top, box.bottom)};
       if (b.empty()) continue;
-      if (!render_coverage(*scratch, glyph, {}, b, surface, origin_x, origin_y)) return false;
-      for (std::uint32_t y = b.top; y < b.bottom; ++y) {
-        std::uint8_t* to = mask.row(y);
+      const std::uint32_t w = b.right - b.left, h = b.bottom - b.top;
+      if (!scratch || scratch->width() < w || scratch->height() < h) {
+        scratch = std::make_unique<CoverageMask>(std::max(w, scratch ? scratch->width() : 0u),
+                                                 std::max(h, scratch ? scratch->height() : 0u));
+      }
+      if (!render_coverage(*scratch, glyph, {}, {0, 0, w, h}, surface, origin_x + b.left, origin_y + b.top)) {
+        return false;
+      }
+      for (std::uint32_t y = 0; y < h; ++y) {
+        std::uint8_t* to = mask.row(b.top + y) + b.left;
         const std::uint8_t* from = scratch->row(y);
-        for (std::uint32_t x = b.left; x < b.right; ++x) {
-          to[x] = static_cast<std::uint8_t>(std::min(255u, unsigned{to[x]} + from[x]));
-        }
+        for (std::uint32_t x = 0; x < w; ++x) to[x] = static_cast<std::uint8_t>(std::min(255u, unsigned{to[x]} + from[x]));
       }
     }
     return intersect_clips(mask, clips, box, surface, origin_x, origin_y);

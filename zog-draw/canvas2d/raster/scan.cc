@@ -60,6 +60,7 @@ struct Scratch {
   std::vector<std::uint32_t> order;   // edges by their first row
   std::vector<std::uint32_t> active;
   std::vector<std::int64_t> active_x;  // where each active edge crosses the top of the row
+  std::vector<std::int64_t> active_slope;  // each active edge's rows per pixel across (see `line_rows_per_pixel`)
   std::vector<Cell> cells;
 };
 
@@ -656,15 +657,16 @@ std::int64_t x_at(const Edge& e, std::int64_t y, int x_steps = 0) {
 // foot's pixel is the browser's in 85% with its triangle and 44% with the exact area, the top end's in 87% with the
 // exact area and 41% with its triangle). Each triangle's leg across is cut down to a 32nd of a pixel and the edge's
 // rows per pixel across to 32nds, and its area is counted from those; the exact triangles the cells hold are swapped
-// for them. `x_steps` is the cells' steps across a subunit, as a shift.
+// for them. `x_steps` is the cells' steps across a subunit, as a shift; `line_slope`, the line's rows per pixel
+// (`line_rows_per_pixel`), or -1 to take the piece's.
 void corner_triangles(Row& row, std::int64_t xa, std::int64_t ya, std::int64_t xb, std::int64_t yb, std::int64_t dir,
-                      int x_steps, std::int64_t line_slope = -1) {
+                      int x_steps, std::int64_t line_slope) {
   const int shift = kShift + x_steps;
   const std::int64_t left = std::min(xa, xb), right = std::max(xa, xb), dx = right - left, dy = yb - ya;
   const std::int64_t first = left >> shift, last = (right - 1) >> shift;
   if (last <= first || dy <= 0) return;
   constexpr int kLegStep = kShift - 5;  // a 32nd of a pixel in subunits
-  // Rows per pixel across, in 32nds: the line's own where given.
+  // Rows per pixel across, in 32nds: the line's own where it has a run.
   const std::int64_t slope = line_slope >= 0 ? line_slope : (32 * dy << x_steps) / dx;
   // A triangle's area in the cells' unit (twice the area, in steps across by row steps down): the exact one the
   // cells hold, and the browser's.
@@ -687,6 +689,13 @@ void corner_triangles(Row& row, std::int64_t xa, std::int64_t ya, std::int64_t x
     const std::int64_t leave = right - (last << shift);
     row.adjust(last, dir * round_to_int(exact(leave) - counted(leave)));
   }
+}
+
+// A line's rows per pixel across in 32nds, its rise over its run cut down to a 64th of a pixel, which the corners'
+// triangles take rather than those of the piece within a row, whose ends are rounded; -1 for a line without a run.
+std::int64_t line_rows_per_pixel(const Edge& e) {
+  const std::int64_t run = std::abs((std::int64_t{e.x1} - e.x0) >> 2), rise = (std::int64_t{e.y1} - e.y0) >> 2;
+  return run > 0 ? (rise << 5) / run : -1;
 }
 
 // A crossing of a convex outline's side with a row boundary (in 256ths of a subunit) on the nearest sixteenth of a
@@ -914,6 +923,7 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
   }
   s.active.clear();
   s.active_x.clear();
+  s.active_slope.clear();
 
   Row row(s.cells, box, x_steps);
   for (std::uint32_t r = 0; r < height; ++r) {
@@ -923,6 +933,7 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
       s.active.push_back(s.order[k]);
       const std::int64_t x = x_at(e, std::max<std::int64_t>(e.y0, top), x_steps);
       s.active_x.push_back(convex && e.y0 <= top ? on_sixteenth(x) : x);
+      s.active_slope.push_back(triangles ? line_rows_per_pixel(e) : -1);
     }
     // The quarter rows within the row where any of the path's lines end (bit q - 1 for the row's top plus q
     // quarters): lines end on quarter rows, so those within it are its top plus one, two or three quarters.
@@ -946,13 +957,7 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
       const Edge& e = s.edges[s.active[k]];
       const std::int64_t ya = std::max<std::int64_t>(e.y0, top), yb = std::min<std::int64_t>(e.y1, bottom);
       const std::int64_t xb = convex && e.y1 >= bottom ? on_sixteenth(x_at(e, yb, x_steps)) : x_at(e, yb, x_steps);
-      // The corners' triangles take the line's own rows per pixel across (its rise over its run cut down to a 64th
-      // of a pixel), not those of the piece within the row, whose ends are rounded.
-      std::int64_t line_slope = -1;
-      if (triangles) {
-        const std::int64_t run = std::abs((std::int64_t{e.x1} - e.x0) >> 2), rise = (std::int64_t{e.y1} - e.y0) >> 2;
-        if (run > 0) line_slope = (rise << 5) / run;
-      }
+      const std::int64_t line_slope = s.active_slope[k];
       row.piece(s.active_x[k], ya, xb, yb, e.dir);
       if (triangles) {
         // The browser takes such a path's rows in strips between the rows where any of its lines end (a text's
@@ -973,6 +978,8 @@ void scan_fill(const Path& path, FillRule rule, const PixelBox& box, double orig
         s.active.pop_back();
         s.active_x[k] = s.active_x.back();
         s.active_x.pop_back();
+        s.active_slope[k] = s.active_slope.back();
+        s.active_slope.pop_back();
       } else {
         s.active_x[k] = xb;
         ++k;

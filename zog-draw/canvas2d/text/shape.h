@@ -45,9 +45,8 @@ struct CanvasText {
 [[nodiscard]] PathCommands glyph_outline(CanvasFonts& fonts, const PlacedGlyph& glyph);
 // The same outline fitted to the pixel grid vertically (FreeType's light hinting), for a glyph drawn unscaled with
 // its origin on a whole pixel row, as the browser draws such text; a face with variation axes, or a glyph FreeType
-// gives no outline, keeps its design outline. Narrowed across by `squeeze` about its origin, it is the face's outline
-// at that share of the size across: its points stay on 64ths of a pixel, as the browser's squeezed glyphs' do (an
-// upright edge of a glyph narrowed to 0.551 lies up to a 128th of a pixel from the narrowed points').
+// gives no outline, keeps its design outline. Narrowed across by `squeeze` about its origin, it is the outline hinted
+// at the full size and then narrowed, as the browser narrows text to a maximum width.
 [[nodiscard]] PathCommands hinted_glyph_outline(CanvasFonts& fonts, const PlacedGlyph& glyph, double squeeze = 1);
 
 // The font database's width step (1 ultra-condensed .. 5 normal .. 9 ultra-expanded) of a stretch keyword.
